@@ -1,0 +1,55 @@
+# One static library per source folder: src/<dir>/*.cpp becomes korv_<name>,
+# linking exactly the libraries named in DEPS, so that the direction of the
+# dependencies between subsystems is the link graph. tests/<dir>/*.cpp becomes
+# the GoogleTest program korv_test_<name>.
+
+set(KORV_ALL_LIBS "" CACHE INTERNAL "")
+set(KORV_HEADLESS_LIBS "" CACHE INTERNAL "")
+
+function(korv_library name)
+  cmake_parse_arguments(K "GUI" "DIR" "DEPS" ${ARGN})
+  if(NOT K_DIR)
+    set(K_DIR ${name})
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS
+    "${PROJECT_SOURCE_DIR}/src/${K_DIR}/*.cpp"
+    "${PROJECT_SOURCE_DIR}/src/${K_DIR}/*.c")
+  set(target korv_${name})
+  if(sources)
+    add_library(${target} STATIC ${sources})
+    target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}/src")
+    target_compile_options(${target} PRIVATE ${KORV_WARNINGS})
+    set(scope PUBLIC)
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE "${PROJECT_SOURCE_DIR}/src")
+    set(scope INTERFACE)
+  endif()
+  if(K_GUI)
+    target_link_libraries(${target} ${scope} korv_juce_gui)
+  else()
+    target_link_libraries(${target} ${scope} korv_juce_headless)
+    set(KORV_HEADLESS_LIBS ${KORV_HEADLESS_LIBS} ${target} CACHE INTERNAL "")
+  endif()
+  foreach(dep IN LISTS K_DEPS)
+    target_link_libraries(${target} ${scope} ${dep})
+  endforeach()
+  set(KORV_ALL_LIBS ${KORV_ALL_LIBS} ${target} CACHE INTERNAL "")
+
+  # The tests of this folder.
+  file(GLOB test_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/${K_DIR}/*.cpp")
+  if(test_sources)
+    set(test_target korv_test_${name})
+    add_executable(${test_target} ${test_sources})
+    target_link_libraries(${test_target} PRIVATE ${target} korv_testsupport GTest::gtest GTest::gmock)
+    target_compile_options(${test_target} PRIVATE ${KORV_WARNINGS})
+    if(K_GUI)
+      # GUI tests need a display; the test script runs them under Xvfb.
+      gtest_discover_tests(${test_target} DISCOVERY_TIMEOUT 120
+        PROPERTIES LABELS gui ENVIRONMENT "KORV_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
+    else()
+      gtest_discover_tests(${test_target} DISCOVERY_TIMEOUT 120
+        PROPERTIES LABELS headless ENVIRONMENT "KORV_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
+    endif()
+  endif()
+endfunction()
