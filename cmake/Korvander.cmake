@@ -41,7 +41,7 @@ function(korv_library name)
   if(test_sources)
     set(test_target korv_test_${name})
     add_executable(${test_target} ${test_sources})
-    target_link_libraries(${test_target} PRIVATE ${target} korv_testsupport GTest::gtest GTest::gmock)
+    target_link_libraries(${test_target} PRIVATE ${target} korv_testmain GTest::gtest GTest::gmock)
     target_compile_options(${test_target} PRIVATE ${KORV_WARNINGS})
     if(K_GUI)
       # GUI tests need a display; the test script runs them under Xvfb.
