@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iconv.h>
+#include <initializer_list>
 #include <set>
 #include <string>
 
@@ -99,7 +100,10 @@ TEST(CodePage, Cp1252RoundTripsEveryUpperByte)
 
 TEST(CodePage, EncodersAreExactlyThePublishedPages)
 {
-    for (auto [encoder, undefined] : {std::pair{UnicodeToCp1252, kCp1252Undefined}, std::pair{UnicodeToCp1250, kCp1250Undefined}}) {
+    struct Page { CodePageEncoder encoder; const unsigned char* undefined; };
+    for (const Page& page : {Page{UnicodeToCp1252, kCp1252Undefined}, Page{UnicodeToCp1250, kCp1250Undefined}}) {
+        const CodePageEncoder encoder = page.encoder;
+        const unsigned char* undefined = page.undefined;
         int mapped = 0;
         const std::set<int> bytes = EncodedBytes(encoder, mapped);
         // 256 bytes less the five without a character, each reached once.
