@@ -30,10 +30,11 @@ void ExpectSameComponents(const AxisVector& actual, const AxisVector& expected)
     for (int i = 0; i < kAxisCount; ++i) {
         const double a = actual.GetAxis(i);
         const double e = expected.GetAxis(i);
-        if (std::isnan(e))
+        if (std::isnan(e)) {
             EXPECT_TRUE(std::isnan(a)) << "axis " << i << " is " << a;
-        else
+        } else {
             EXPECT_DOUBLE_EQ(a, e) << "axis " << i;
+        }
     }
 }
 
@@ -382,10 +383,11 @@ TEST(AxisHelpers, JogDirToVectorForEveryBit)
         const AxisVector v = JogDirToVector(1u << bit);
         const int axis = bit / 2;
         for (int i = 0; i < kAxisCount; ++i) {
-            if (i == axis)
+            if (i == axis) {
                 EXPECT_EQ(v.GetAxis(i), bit % 2 ? 1.0 : -1.0) << "bit " << bit;
-            else
+            } else {
                 EXPECT_TRUE(std::isnan(v.GetAxis(i))) << "bit " << bit << " axis " << i;
+            }
         }
     }
     // Both bits: plus wins. Bits above 17 mean nothing.
