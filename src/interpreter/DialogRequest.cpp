@@ -1,0 +1,6 @@
+#include "interpreter/DialogRequest.h"
+
+void FreeControlRecord(GCodeDialogRequest* request)
+{
+    delete request;
+}

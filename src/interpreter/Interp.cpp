@@ -1,0 +1,257 @@
+#include "interpreter/Interp.h"
+
+#include "controllers/state/MachineState.h"
+#include "core/CodePage.h"
+#include "interpreter/DialogRequest.h"
+
+#include <cstring>
+#include <limits>
+
+Interpreter::InterpCls theInterp;
+
+namespace Interpreter {
+
+namespace {
+
+constexpr double kUnset = std::numeric_limits<double>::quiet_NaN();
+constexpr double kPositionTolerance = 1e-100;
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Include paths and name lists
+
+void AddIncludePaths(IncludePathList& list, const juce::String& text)
+{
+    juce::StringArray pieces;
+    pieces.addTokens(text.substring(0, kMaxIncludePathsText), "\n", "");
+    for (const juce::String& piece : pieces) {
+        if (piece.isNotEmpty())
+            list.push_front(piece.substring(0, kPathSize - 1));
+    }
+}
+
+const char* FindNameNoCase(TextListNode** list, const char* name)
+{
+    if (list == nullptr || name == nullptr)
+        return nullptr;
+    TextListNode* previous = nullptr;
+    for (TextListNode* node = *list; node != nullptr; previous = node, node = node->next) {
+        if (CompareNoCase(node->text, name, 512) != 0)
+            continue;
+        if (previous != nullptr) {
+            previous->next = node->next;
+            node->next = *list;
+            *list = node;
+        }
+        return node->text;
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Setup
+
+InterpSetup::InterpSetup()
+    : coordinateSystemsChanged(0), toolTable(nullptr), toolTableChanged(0), optionalBlock(0), saveOnEnd(0),
+      machinePositions(0), showDialogs(0), commentCommands(0), runScripts(0), endOfTextIsError(0), loopLimit(0),
+      firstLine(0), lastLine(0), machineRun(false)
+{
+}
+
+InterpSetup::~InterpSetup() = default;
+
+void InterpSetup::CopyOptionsFrom(const InterpSetup& source)
+{
+    toolTableChanged = source.toolTableChanged;
+    optionalBlock = source.optionalBlock;
+    saveOnEnd = source.saveOnEnd;
+    machinePositions = source.machinePositions;
+    showDialogs = source.showDialogs;
+    commentCommands = source.commentCommands;
+    runScripts = source.runScripts;
+    endOfTextIsError = source.endOfTextIsError;
+    loopLimit = source.loopLimit;
+    firstLine = source.firstLine;
+    lastLine = source.lastLine;
+    machineRun = source.machineRun;
+}
+
+// ---------------------------------------------------------------------------
+// Run-time state
+
+RuntimeState::RuntimeState(InterpCls* owner)
+    : readerState(0), top(0), linesRead(0), loopLimitHits(0), seekLineNumber(0), returnValue(kUnset),
+      blockDepth(0), dialogRecord(nullptr), dialogAccepted(false), outputOn(true), textIsNotProgram(false),
+      motionCount(0), numbered{}, systemParams(owner)
+{
+    startModalState.Init();
+    modal.Init();
+    cycle.Reset();
+    machinePosition.SetUnset();
+    syncPosition.SetUnset();
+    workPosition.SetUnset();
+}
+
+RuntimeState::~RuntimeState()
+{
+    FreeDialogRecord();
+}
+
+void RuntimeState::FreeDialogRecord()
+{
+    FreeControlRecord(dialogRecord);
+    dialogRecord = nullptr;
+}
+
+void RuntimeState::Reset(bool withParameters)
+{
+    readerState = 0;
+    top = 0;
+    for (CallFrame& frame : frames)
+        frame.Clear();
+    linesRead = 0;
+    loopLimitHits = 0;
+    skipName.Free();
+    seekLineNumber = 0;
+    returnValue = kUnset;
+    blockDepth = 0;
+    subs.Clear();
+    splinePoints.Clear();
+    FreeDialogRecord();
+    if (!withParameters)
+        return;
+    for (double& value : numbered)
+        value = 0.0;
+    modal.Init();
+    cycle.Reset();
+    machinePosition.SetUnset();
+    syncPosition.SetUnset();
+    workPosition.SetUnset();
+}
+
+CallFrame& RuntimeState::CurrentFrame()
+{
+    return frames[top >= 0 && top <= kMaxFrameIndex ? top : 0];
+}
+
+const CallFrame& RuntimeState::CurrentFrame() const
+{
+    return frames[top >= 0 && top <= kMaxFrameIndex ? top : 0];
+}
+
+int RuntimeState::GetLineNumber() const
+{
+    return CurrentFrame().lineCounter;
+}
+
+void RuntimeState::NextLine()
+{
+    ++CurrentFrame().lineCounter;
+}
+
+void RuntimeState::SetLineNumber(int line)
+{
+    CurrentFrame().lineCounter = line;
+}
+
+int RuntimeState::GetProgramLine() const
+{
+    return textIsNotProgram ? -1 : frames[0].lineCounter;
+}
+
+// ---------------------------------------------------------------------------
+// The interpreter
+
+InterpCls::InterpCls()
+    : error(this), utils(this), runtime(this), reader(this), exec(this),
+      script(this, /*Program*/ true, /*GCode*/ true, /*Misc*/ true), transformation(nullptr),
+      programText(nullptr), segmentUser(nullptr), segmentCallback(nullptr), chordTolerance(0.0),
+      motionUser(nullptr), motionCallback(nullptr), expression(nullptr), valueList(nullptr),
+      functionList(nullptr)
+{
+    SetUpExpression();
+}
+
+InterpCls::~InterpCls() = default;
+
+int InterpCls::Init(LineListCls* text, const InterpSetup* setupSource, const RuntimeState* runtimeSource)
+{
+    motionCallback = nullptr;
+    motionUser = nullptr;
+    segmentCallback = nullptr;
+    segmentUser = nullptr;
+    programText = text;
+
+    error.Clear();
+    parsedLine.Reset();
+    script.CreateContext();
+
+    if (setupSource != nullptr && setupSource != &setup)
+        CopySetupFrom(*setupSource);
+
+    if (runtimeSource == nullptr) {
+        runtime.Reset(true);
+    } else {
+        runtime.Reset(false);
+        if (runtimeSource != &runtime) {
+            std::memcpy(runtime.numbered, runtimeSource->numbered, sizeof runtime.numbered);
+            runtime.systemParams.CopyFrom(runtimeSource->systemParams);
+            runtime.modal = runtimeSource->modal;
+        }
+    }
+
+    CallFrame& mainFrame = runtime.frames[0];
+    mainFrame.name.Assign("MAIN");
+    mainFrame.lineCounter = 0;
+    mainFrame.text = programText;
+    runtime.textIsNotProgram = false;
+    runtime.outputOn = true;
+    runtime.startModalState = runtime.modal;
+    return 0;
+}
+
+void InterpCls::CopySetupFrom(const InterpSetup& source)
+{
+    setup.includePaths.clear();
+    for (const juce::String& path : source.includePaths) {
+        if (path.isNotEmpty())
+            AddIncludePaths(setup.includePaths, path);
+    }
+    setup.coordinateSystems.Clear();
+    setup.coordinateSystems.CopyFrom(source.coordinateSystems);
+    setup.coordinateSystemsChanged = source.coordinateSystemsChanged;
+    setup.CopyOptionsFrom(source);
+}
+
+int InterpCls::UpdateStatePositions(bool& changed)
+{
+    AxisVector position;
+    position.Zero();
+    const MachineState* const state = theMachineState;
+    if (setup.machinePositions != 0 && state != nullptr && state->isvalid) {
+        for (int axis = 0; axis < kAxisCount; ++axis)
+            *position.AxisPtr(axis) = state->machine[axis];
+    }
+    changed = !runtime.machinePosition.IsEqual(position, kPositionTolerance);
+    runtime.machinePosition = position;
+    runtime.syncPosition = position;
+    const int result = utils.ToWork(runtime.syncPosition, runtime.workPosition, true);
+    if (result != 0)
+        return error.LogError(result, "Interpreter::InterpCls::UpdateStatePositions", false, nullptr);
+    return 0;
+}
+
+juce::String InterpCls::GetErrorText() const
+{
+    if (error.message[0] == '\0')
+        return {};
+    juce::String text = StringFromCodePage(error.message, kErrorTextSize);
+    if (error.lineText[0] != '\0') {
+        text << "\n\nLine (" << juce::String(error.lineNumber + 1) << "):\n"
+             << StringFromCodePage(error.lineText, kErrorTextSize);
+    }
+    return text;
+}
+
+} // namespace Interpreter

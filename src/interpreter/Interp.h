@@ -1,0 +1,235 @@
+#pragma once
+// One complete G-code interpreter: error record, setup, run-time state
+// (call frames, control flow, parameters, modal state, positions), the parsed
+// line, reader, executor, script context, program transformation and the
+// output callbacks.
+//
+// theInterp drives the machine. Every other user (preview, exporters, syntax
+// check) builds a private instance for one pass and prepares it with Init
+// from theInterp's setup and run-time state. The object is large (fixed
+// arrays: 101 call frames, 5001 numbered parameters, 300 coordinate systems,
+// 301 tools, a few hundred kilobytes): build private instances on the heap
+// (std::make_unique<Interpreter::InterpCls>()), not on a thread's stack.
+//
+// An interpreter is used by one thread at a time; other threads read its
+// modal state, parameters and positions without a lock.
+#include "core/AxisVector.h"
+#include "core/TextUtils.h"
+#include "interpreter/CallFrame.h"
+#include "interpreter/CoordinateSystem.h"
+#include "interpreter/CycleState.h"
+#include "interpreter/InterpError.h"
+#include "interpreter/LineExec.h"
+#include "interpreter/LineReader.h"
+#include "interpreter/ModalState.h"
+#include "interpreter/NamedParams.h"
+#include "interpreter/OwnedString.h"
+#include "interpreter/ParsedLine.h"
+#include "interpreter/Script.h"
+#include "interpreter/SplinePoints.h"
+#include "interpreter/Utils.h"
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+#include <forward_list>
+#include <string>
+
+struct GCodeDialogRequest;
+
+namespace MotionCmd {
+class Data;
+}
+
+namespace ExprEval {
+class Expression;
+class ValueList;
+class FunctionList;
+} // namespace ExprEval
+
+namespace Interpreter {
+
+class LineListCls;
+class ToolTable;
+class Transformation;
+
+inline constexpr int kNumberedParamCount = 5001;    // #0..#5000
+inline constexpr int kMaxNumberedParam = kNumberedParamCount - 1;
+inline constexpr int kMaxIncludePathsText = 13000;  // characters AddIncludePaths takes
+
+// Receives each finished motion record in program order; false refuses it
+// and stops the run with code 2.
+using MotionCallback = bool (*)(void* user, const MotionCmd::Data* record);
+// Receives tool-path end points: program line, nine machine-axis values,
+// kind (2 rapid, 3 line, 4 arc chord, 5 synchronised, 6 probe) and the feed
+// per minute; false stops the run with code 2.
+using SegmentCallback = bool (*)(void* user, int line, const double position[kAxisCount], int kind, double feed);
+
+// Folders searched for sub files and M-code scripts, in list order.
+using IncludePathList = std::forward_list<juce::String>;
+
+// Splits text (at most 13000 characters) at "\n" and adds each non-empty
+// piece, cut to 259 characters, at the head of the list.
+void AddIncludePaths(IncludePathList& list, const juce::String& text);
+
+// In a list of names, the node whose name equals name over 512 characters
+// ignoring the case of a-z: it is moved to the head and its name returned;
+// null when there is none.
+const char* FindNameNoCase(TextListNode** list, const char* name);
+
+// What a private interpreter copies from theInterp.
+struct InterpSetup {
+    InterpSetup();
+    ~InterpSetup();
+    InterpSetup(const InterpSetup&) = delete;
+    InterpSetup& operator=(const InterpSetup&) = delete;
+
+    IncludePathList includePaths;
+    CoordinateSystemTable coordinateSystems;
+    uint8_t coordinateSystemsChanged; // cleared when "CoordinateSystem.txt" is saved at program end
+    ToolTable* toolTable;             // owned
+    uint8_t toolTableChanged;         // as coordinateSystemsChanged, for "ToolTable.txt"
+    uint8_t optionalBlock;            // a line beginning with '/' is executed, else skipped
+    uint8_t saveOnEnd;                // program end writes changed tables and "Parameters.txt"
+    uint8_t machinePositions;         // positions are taken from the machine status
+    uint8_t showDialogs;              // "dlg," dialogs are shown, else their defaults taken
+    uint8_t commentCommands;          // comment commands become Comment records
+    uint8_t runScripts;               // script lines run, else are discarded
+    uint8_t endOfTextIsError;         // running out of lines is "Unexpected end of file"
+    int loopLimit;                    // most passes of a loop or repeated program; 0 none
+    int firstLine;                    // 0-based program lines bounding a partial run; 0 not set
+    int lastLine;
+    bool machineRun;                  // a run of theInterp for the machine
+
+    // The eight flag bytes, loopLimit, firstLine, lastLine and machineRun.
+    void CopyOptionsFrom(const InterpSetup& source);
+};
+
+// Call frames, control-flow state, parameters, modal state and positions.
+struct RuntimeState {
+    explicit RuntimeState(InterpCls* owner);
+    ~RuntimeState();
+    RuntimeState(const RuntimeState&) = delete;
+    RuntimeState& operator=(const RuntimeState&) = delete;
+
+    // Clears the control-flow state: reader state, frames (line counters 0),
+    // counters, skip name, seek number, return value, block depth, subs,
+    // spline points and the dialog record. withParameters also zeroes the
+    // numbered parameters, initialises the modal state, resets the cycle and
+    // sets the three positions unset.
+    void Reset(bool withParameters);
+
+    // Frame top, or frame 0 when top is outside 0..100.
+    CallFrame& CurrentFrame();
+    const CallFrame& CurrentFrame() const;
+    // The current frame's line counter, and its changes.
+    int GetLineNumber() const;
+    void NextLine();
+    void SetLineNumber(int line);
+    // -1 when the text is not a program, else frame 0's line counter: the
+    // line every command and motion record carries.
+    int GetProgramLine() const;
+
+    // Frees the dialog record.
+    void FreeDialogRecord();
+
+    int readerState;            // 0 before the first content line, 1 reading, 2 in a script block
+    int top;                    // 0 main program, 1..100 called subs, -1 passing over a sub definition
+    CallFrame frames[kFrameCount];
+    int linesRead;              // lines read by ProcessLine in this run
+    unsigned loopLimitHits;     // loops cut off by loopLimit in this run
+    OwnedString skipName;       // O-word up to which lines are skipped; empty when none
+    int seekLineNumber;         // N number up to which lines are skipped; 0 none
+    double returnValue;         // value of the last return/endsub; NaN when none
+    int blockDepth;             // nesting of open if, do, while and repeat blocks
+    SubList subs;
+    SplinePoints splinePoints;
+    GCodeDialogRequest* dialogRecord; // owned; null when no dialog is pending
+    bool dialogAccepted;
+    bool outputOn;              // false while lines outside firstLine..lastLine run without output
+    ModalState startModalState; // saved when the run was prepared and when output stops
+    bool textIsNotProgram;      // an MDI line or command text: records carry line -1
+    int motionCount;            // motion commands emitted since the run began
+    double numbered[kNumberedParamCount];
+    NamedParamMap systemParams; // names beginning with '_', bound to the interpreter
+    ModalState modal;
+    CycleState cycle;
+    AxisVector machinePosition; // current machine position
+    AxisVector syncPosition;    // the copy work coordinates are computed from
+    AxisVector workPosition;    // syncPosition in work coordinates
+};
+
+class InterpCls {
+public:
+    // An empty interpreter: no error, empty setup and tables, 101 empty
+    // frames, empty runtime, null callbacks, chordTolerance 0, empty
+    // parameter file path, and the expression set-up.
+    InterpCls();
+    ~InterpCls();
+    InterpCls(const InterpCls&) = delete;
+    InterpCls& operator=(const InterpCls&) = delete;
+
+    // Prepares a run over text (may be null). Clears the callbacks, the error,
+    // the parsed line and the script context. A setup source other than the
+    // own setup is copied (include paths in reverse order, tables, options);
+    // a runtime source resets the control flow and, when it is another
+    // interpreter's, copies its numbered parameters, system parameters and
+    // modal state; no runtime source resets everything with the parameters.
+    // Frame 0 becomes "MAIN" at line 0 over text. Returns 0.
+    int Init(LineListCls* text, const InterpSetup* setupSource, const RuntimeState* runtimeSource);
+
+    // Takes the current position from the machine status (when the setup
+    // asks for machine positions and the status is valid; else zeros) and
+    // recomputes the sync and work positions. changed tells whether the
+    // machine position moved.
+    int UpdateStatePositions(bool& changed);
+
+    // The last error for display: the message and, when the line is known,
+    // "\n\nLine (" + line counted from 1 + "):\n" + the line text; empty
+    // without a message.
+    juce::String GetErrorText() const;
+
+    // Reads "Parameters.txt" into the system map and remembers the path for
+    // SaveParameters: -1 when the file cannot be opened, else 0.
+    int LoadParameters(const juce::String& path);
+    // Writes "Parameters.txt" to the remembered path: the G92 offsets, the two
+    // home positions, then every other persistent system parameter. False
+    // when no path is remembered or the file cannot be written.
+    bool SaveParameters();
+    // The text SaveParameters writes.
+    std::string ParametersText();
+
+    // The expression value-list resolver: names beginning with '_' from the
+    // system map, others from frame 0's locals.
+    static bool ResolveVariable(void* userData, const std::string& name, double* value);
+
+    ErrorCls error;
+    UtilsCls utils;
+    InterpSetup setup;
+    RuntimeState runtime;
+    ParsedLine parsedLine;   // errorCode is the interpreter's current error code
+    LineReaderCls reader;
+    LineExecCls exec;
+    ScriptCls script;
+    Transformation* transformation; // owned
+    LineListCls* programText;       // the text of the run, read by frame 0; not owned
+    void* segmentUser;
+    SegmentCallback segmentCallback; // previews and exporters; null for the machine
+    double chordTolerance;           // arc chord tolerance; not above 0: the display resolution
+    void* motionUser;
+    MotionCallback motionCallback;
+    juce::String parameterFilePath;  // "Parameters.txt"; at most 259 characters
+    ExprEval::Expression* expression;     // owned
+    ExprEval::ValueList* valueList;       // owned
+    ExprEval::FunctionList* functionList; // owned
+
+private:
+    void CopySetupFrom(const InterpSetup& source);
+    void SetUpExpression();
+};
+
+} // namespace Interpreter
+
+// The interpreter that drives the machine; constructed before the
+// application starts, destroyed at unload.
+extern Interpreter::InterpCls theInterp;

@@ -1,0 +1,106 @@
+#include "interpreter/OwnedString.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace Interpreter {
+
+std::size_t CopyBounded(char* buffer, std::size_t size, const char* text)
+{
+    if (buffer == nullptr || size == 0)
+        return 0;
+    std::size_t length = 0;
+    if (text != nullptr) {
+        while (length < size - 1 && text[length] != '\0')
+            ++length;
+        std::memcpy(buffer, text, length);
+    }
+    std::memset(buffer + length, 0, size - length);
+    return length;
+}
+
+void OwnedString::Free()
+{
+    std::free(text);
+    text = nullptr;
+    length = 0;
+}
+
+void OwnedString::Assign(const char* bytes, int count)
+{
+    if (bytes == text && bytes != nullptr)
+        return;
+    Free();
+    if (bytes == nullptr || count <= 0)
+        return;
+    text = static_cast<char*>(std::malloc(static_cast<size_t>(count) + 1));
+    if (text == nullptr)
+        return;
+    std::memcpy(text, bytes, static_cast<size_t>(count));
+    text[count] = '\0';
+    length = count;
+}
+
+void OwnedString::Assign(const OwnedString& other)
+{
+    if (&other == this)
+        return;
+    Assign(other.text, other.length);
+}
+
+void OwnedString::Assign(const char* value)
+{
+    Assign(value, value != nullptr ? static_cast<int>(std::strlen(value)) : 0);
+}
+
+void OwnedString::Format(int initialLength, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    FormatV(initialLength, format, args);
+    va_end(args);
+}
+
+void OwnedString::FormatV(int initialLength, const char* format, va_list args)
+{
+    Free();
+    if (format == nullptr)
+        return;
+    if (initialLength < 0)
+        initialLength = 0;
+    size_t capacity = static_cast<size_t>(initialLength) + 1;
+    char* buffer = static_cast<char*>(std::malloc(capacity));
+    if (buffer == nullptr)
+        return;
+    va_list first;
+    va_copy(first, args);
+    const int needed = std::vsnprintf(buffer, capacity, format, first);
+    va_end(first);
+    if (needed <= 0) {
+        std::free(buffer);
+        return;
+    }
+    if (static_cast<size_t>(needed) + 1 != capacity) {
+        // Resize to the formatted length; a longer text is formatted again
+        // into the larger buffer so that nothing is cut.
+        const size_t wanted = static_cast<size_t>(needed) + 1;
+        char* resized = static_cast<char*>(std::realloc(buffer, wanted));
+        if (resized == nullptr) {
+            std::free(buffer);
+            return;
+        }
+        buffer = resized;
+        if (wanted > capacity) {
+            va_list second;
+            va_copy(second, args);
+            std::vsnprintf(buffer, wanted, format, second);
+            va_end(second);
+        }
+        buffer[needed] = '\0';
+    }
+    text = buffer;
+    length = needed;
+}
+
+} // namespace Interpreter

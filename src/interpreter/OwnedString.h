@@ -1,0 +1,56 @@
+#pragma once
+// A heap-owned, NUL-terminated single-byte text with its length: names of call
+// frames and O-words, comments and script text of a parsed line.
+#include <cstdarg>
+#include <cstddef>
+
+namespace Interpreter {
+
+// Copies text into a fixed buffer of size bytes: at most size - 1 bytes and
+// always terminated (when size > 0); the rest of the buffer is zero-filled.
+// A null text gives an empty buffer. Returns the number of bytes copied.
+std::size_t CopyBounded(char* buffer, std::size_t size, const char* text);
+template <std::size_t N>
+std::size_t CopyBounded(char (&buffer)[N], const char* text)
+{
+    return CopyBounded(buffer, N, text);
+}
+
+class OwnedString {
+public:
+    OwnedString() = default;
+    ~OwnedString() { Free(); }
+    OwnedString(const OwnedString&) = delete;
+    OwnedString& operator=(const OwnedString&) = delete;
+
+    // Copies exactly other's length characters and a terminator; an empty
+    // other leaves this empty.
+    void Assign(const OwnedString& other);
+    // Copies length bytes of bytes (which need not be terminated).
+    void Assign(const char* bytes, int length);
+    // Copies a NUL-terminated text; null empties.
+    void Assign(const char* text);
+
+    // Formats into a fresh buffer of initialLength + 1 bytes; when the
+    // formatted text is longer or shorter the buffer is resized to the
+    // formatted length and holds the whole text. A null format (or a
+    // formatting failure) leaves the string empty.
+    void Format(int initialLength, const char* format, ...)
+#if defined(__GNUC__)
+        __attribute__((format(printf, 3, 4)))
+#endif
+        ;
+    void FormatV(int initialLength, const char* format, va_list args);
+
+    // Releases the buffer; length 0.
+    void Free();
+
+    bool IsEmpty() const { return length == 0; }
+    // The text, or "" when there is none; never null.
+    const char* CStr() const { return text != nullptr ? text : ""; }
+
+    char* text = nullptr; // owned; null when empty
+    int length = 0;
+};
+
+} // namespace Interpreter

@@ -1,0 +1,59 @@
+#pragma once
+// Line and word helpers shared by the readers of the profile tables
+// ("CoordinateSystem.txt", "Parameters.txt").
+#include <juce_core/juce_core.h>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Interpreter::TableText {
+
+// Longest line piece a reader handles; a longer line is read in pieces of
+// this many bytes, each handled as a line of its own.
+inline constexpr std::size_t kMaxLinePiece = 511;
+
+// Calls f(std::string_view piece) for every line piece of the text: up to and
+// including a '\n', at most kMaxLinePiece bytes. A NUL byte ends the piece's
+// content (the rest of that piece is ignored), as for a C string.
+template <typename F>
+void ForEachLinePiece(const char* data, std::size_t size, F&& f)
+{
+    std::size_t pos = 0;
+    while (pos < size) {
+        std::size_t end = pos;
+        while (end < size && end - pos < kMaxLinePiece) {
+            if (data[end++] == '\n')
+                break;
+        }
+        std::string_view piece(data + pos, end - pos);
+        const std::size_t nul = piece.find('\0');
+        if (nul != std::string_view::npos)
+            piece = piece.substr(0, nul);
+        f(piece);
+        pos = end;
+    }
+}
+
+// The piece without its line end ('\r' and '\n' at its end).
+std::string_view StripLineEnd(std::string_view line);
+
+// Splits at blanks (' ' only; tabs are not separators), skipping empty words.
+std::vector<std::string_view> SplitAtBlanks(std::string_view text);
+
+// The value of a word's number: the longest run of '+' and '-' followed by the
+// longest run of digits and '.', read with the locale-independent StrToDouble.
+// False when nothing converts; characters after the run are ignored.
+bool ReadNumberRun(std::string_view text, double& value);
+
+// The whole content of a stream; empty when it cannot be read.
+juce::MemoryBlock ReadAll(juce::InputStream& in);
+
+// The file of a stored path; a relative path is taken from the working folder.
+juce::File FileOfPath(const juce::String& path);
+
+// path cut to the stored path size (259 characters).
+juce::String CutPath(const juce::String& path);
+
+} // namespace Interpreter::TableText
