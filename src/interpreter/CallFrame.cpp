@@ -38,7 +38,9 @@ SubCls* SubList::Find(const char* name)
         return nullptr;
     auto before = records.before_begin();
     for (auto it = records.begin(); it != records.end(); before = it, ++it) {
-        if (CompareNoCase((*it)->name, name, kOWordNameSize) == 0) {
+        // Over the stored length, so that a name longer than the record's
+        // buffer still finds the record it was cut into.
+        if (CompareNoCase((*it)->name, name, kOWordNameSize - 1) == 0) {
             if (it != records.begin())
                 records.splice_after(records.before_begin(), records, before);
             return records.front().get();
