@@ -1,6 +1,10 @@
 #include "settings/LanguageFile.h"
 
+#include "core/CodePage.h"
+
+#include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace LanguageFile {
 
@@ -100,15 +104,6 @@ static bool IsValidUtf8(const unsigned char* s, size_t size)
     return true;
 }
 
-static juce::String DecodeSingleByte(const char* bytes, size_t size)
-{
-    juce::String text;
-    text.preallocateBytes(size * 2);
-    for (size_t i = 0; i < size; ++i)
-        text += static_cast<juce::juce_wchar>(static_cast<unsigned char>(bytes[i]));
-    return text;
-}
-
 juce::String DecodeLine(const char* bytes, size_t size)
 {
     if (const void* nul = std::memchr(bytes, 0, size))
@@ -117,7 +112,8 @@ juce::String DecodeLine(const char* bytes, size_t size)
         return {};
     if (IsValidUtf8(reinterpret_cast<const unsigned char*>(bytes), size))
         return juce::String::fromUTF8(bytes, static_cast<int>(size));
-    return DecodeSingleByte(bytes, size);
+    const size_t limit = static_cast<size_t>(std::numeric_limits<int>::max());
+    return StringFromCodePage(bytes, static_cast<int>(std::min(size, limit)), Cp1252ToUnicode);
 }
 
 LineReader::LineReader(juce::InputStream& source) : in(source) {}

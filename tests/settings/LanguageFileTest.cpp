@@ -124,7 +124,8 @@ TEST(LanguageFileDecodeLine, ReadsUtf8AndFallsBackToSingleByteText)
         {"Espa\xF1ol", "Espa\xC3\xB1ol"},                           // lone single byte
         {"\xC3", "\xC3\x83"},                                       // cut sequence
         {"\xC0\xAF", "\xC3\x80\xC2\xAF"},                           // overlong '/'
-        {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xC2\x80"},               // surrogate
+        {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},           // surrogate
+        {"\x80\x81\x9F", "\xE2\x82\xAC_\xC5\xB8"},                    // Windows-1252
         {std::string("ab\0cd", 5), "ab"},                           // NUL ends the text
         {"", ""},
     };
@@ -209,7 +210,7 @@ TEST(LanguageFileReadTexts, ReadsWhatCanBeRead)
         {"unbalanced quotes", "K=\"V\nL=\"W\"\n\"M=X\n", "", true, {{"K", "\"V"}, {"L", "\"W\""}}},
         {"binary junk", std::string("\x00\xFF=\x01\n\xFE\xFE\x00=x\n", 11), "", true, {}},
         {"junk then a good line", std::string("\xFF\xFE=\x80\nK=V"), "", true,
-         {{utf8("\xC3\xBF\xC3\xBE"), utf8("\xC2\x80")}, {"K", "V"}}},
+         {{utf8("\xC3\xBF\xC3\xBE"), utf8("\xE2\x82\xAC")}, {"K", "V"}}},
     };
     for (const auto& c : cases) {
         const ReadResult result = readTexts(c.bytes);
