@@ -161,8 +161,8 @@ void RotateInPlane(int plane, AxisVector& point, const Vec3& centre, double angl
 
 AxisVector UtilsCls::ApplyTransformation(const AxisVector& point, bool forward) const
 {
-    (void)forward;
-    return point;
+    const Transformation& t = interp->transformation;
+    return forward ? TransformPoint(t.matrix, point) : t.ApplyInverse(point);
 }
 
 int UtilsCls::ToMachine(const AxisVector& work, AxisVector& machine, bool applyTransformation) const
@@ -359,15 +359,15 @@ int UtilsCls::GetWorkOrigin(AxisVector& origin, double& angle) const
 
 int UtilsCls::GetToolDiameter(int toolNumber, double& diameter) const
 {
-    (void)toolNumber;
-    diameter = 0.0;
+    const ToolRecord* tool = interp->setup.toolTable.Get(toolNumber);
+    diameter = tool != nullptr ? tool->D : 0.0;
     return 0;
 }
 
 int UtilsCls::GetToolOffsets(int toolNumber, AxisVector& offsets) const
 {
-    (void)toolNumber;
-    (void)offsets;
+    if (const ToolRecord* tool = interp->setup.toolTable.Get(toolNumber))
+        offsets = tool->offsets;
     return 0;
 }
 

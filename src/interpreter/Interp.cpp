@@ -53,7 +53,7 @@ const char* FindNameNoCase(TextListNode** list, const char* name)
 // Setup
 
 InterpSetup::InterpSetup()
-    : coordinateSystemsChanged(0), toolTable(nullptr), toolTableChanged(0), optionalBlock(0), saveOnEnd(0),
+    : coordinateSystemsChanged(0), toolTableChanged(0), optionalBlock(0), saveOnEnd(0),
       machinePositions(0), showDialogs(0), commentCommands(0), runScripts(0), endOfTextIsError(0), loopLimit(0),
       firstLine(0), lastLine(0), machineRun(false)
 {
@@ -165,8 +165,7 @@ int RuntimeState::GetProgramLine() const
 
 InterpCls::InterpCls()
     : error(this), utils(this), runtime(this), reader(this), exec(this),
-      script(this, /*Program*/ true, /*GCode*/ true, /*Misc*/ true), transformation(nullptr),
-      programText(nullptr), segmentUser(nullptr), segmentCallback(nullptr), chordTolerance(0.0),
+      script(this, /*Program*/ true, /*GCode*/ true, /*Misc*/ true), programText(nullptr), segmentUser(nullptr), segmentCallback(nullptr), chordTolerance(0.0),
       motionUser(nullptr), motionCallback(nullptr), expression(nullptr), valueList(nullptr),
       functionList(nullptr)
 {
@@ -221,6 +220,8 @@ void InterpCls::CopySetupFrom(const InterpSetup& source)
     setup.coordinateSystems.Clear();
     setup.coordinateSystems.CopyFrom(source.coordinateSystems);
     setup.coordinateSystemsChanged = source.coordinateSystemsChanged;
+    setup.toolTable.Clear();
+    setup.toolTable.CopyFrom(source.toolTable);
     setup.CopyOptionsFrom(source);
 }
 

@@ -27,6 +27,8 @@
 #include "interpreter/ParsedLine.h"
 #include "interpreter/Script.h"
 #include "interpreter/SplinePoints.h"
+#include "interpreter/ToolTable.h"
+#include "interpreter/Transformation.h"
 #include "interpreter/Utils.h"
 
 #include <juce_core/juce_core.h>
@@ -50,8 +52,6 @@ class FunctionList;
 namespace Interpreter {
 
 class LineListCls;
-class ToolTable;
-class Transformation;
 
 inline constexpr int kNumberedParamCount = 5001;    // #0..#5000
 inline constexpr int kMaxNumberedParam = kNumberedParamCount - 1;
@@ -87,7 +87,7 @@ struct InterpSetup {
     IncludePathList includePaths;
     CoordinateSystemTable coordinateSystems;
     uint8_t coordinateSystemsChanged; // cleared when "CoordinateSystem.txt" is saved at program end
-    ToolTable* toolTable;             // owned
+    ToolTable toolTable;
     uint8_t toolTableChanged;         // as coordinateSystemsChanged, for "ToolTable.txt"
     uint8_t optionalBlock;            // a line beginning with '/' is executed, else skipped
     uint8_t saveOnEnd;                // program end writes changed tables and "Parameters.txt"
@@ -211,7 +211,7 @@ public:
     LineReaderCls reader;
     LineExecCls exec;
     ScriptCls script;
-    Transformation* transformation; // owned
+    Transformation transformation;
     LineListCls* programText;       // the text of the run, read by frame 0; not owned
     void* segmentUser;
     SegmentCallback segmentCallback; // previews and exporters; null for the machine

@@ -81,6 +81,8 @@ TEST(Interp, InitOfPrivateInterpreterCopiesSetupAndState)
     g55->rotation = 30.0;
     source->setup.coordinateSystems.SetPath("/profile/CoordinateSystem.txt");
     source->setup.coordinateSystemsChanged = 1;
+    source->setup.toolTable.Get(5)->number = 5;
+    source->setup.toolTable.Get(5)->D = 6.0;
     source->setup.optionalBlock = 1;
     source->setup.saveOnEnd = 1;
     source->setup.runScripts = 1;
@@ -109,6 +111,8 @@ TEST(Interp, InitOfPrivateInterpreterCopiesSetupAndState)
     EXPECT_EQ(copy->setup.coordinateSystems.GetPath(), "/profile/CoordinateSystem.txt");
     EXPECT_EQ(copy->setup.coordinateSystems.Get(1)->number, -1);
     EXPECT_EQ(copy->setup.coordinateSystemsChanged, 1);
+    EXPECT_EQ(copy->setup.toolTable.Get(5)->number, 5);
+    EXPECT_EQ(copy->setup.toolTable.Get(5)->D, 6.0);
     EXPECT_EQ(copy->setup.optionalBlock, 1);
     EXPECT_EQ(copy->setup.saveOnEnd, 1);
     EXPECT_EQ(copy->setup.runScripts, 1);
