@@ -161,7 +161,11 @@ void RotateInPlane(int plane, AxisVector& point, const Vec3& centre, double angl
 
 AxisVector UtilsCls::ApplyTransformation(const AxisVector& point, bool forward) const
 {
+    // The identity is skipped: a matrix product would spread an unset X, Y
+    // or Z into the other two.
     const Transformation& t = interp->transformation;
+    if (!MatrixIsNotIdentity(t.matrix))
+        return point;
     return forward ? TransformPoint(t.matrix, point) : t.ApplyInverse(point);
 }
 
