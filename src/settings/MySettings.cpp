@@ -1,0 +1,318 @@
+#include "settings/MySettings.h"
+
+#include "core/AtomicFile.h"
+#include "settings/SettingsText.h"
+
+MySettings* theMySettings = nullptr;
+
+namespace {
+
+// A settings file is a few tens of kilobytes; anything far larger is not one.
+constexpr juce::int64 kMaxFileBytes = 64 * 1024 * 1024;
+// The framework's parser recurses per element; settings files are two deep.
+constexpr int kMaxNesting = 256;
+
+bool IsNameStart(juce::juce_wchar c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
+bool IsNameChar(juce::juce_wchar c)
+{
+    return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+
+bool IsXmlChar(juce::juce_wchar c)
+{
+    return c == 0x9 || c == 0xa || c == 0xd || (c >= 0x20 && c <= 0xd7ff) || (c >= 0xe000 && c <= 0xfffd)
+        || (c >= 0x10000 && c <= 0x10ffff);
+}
+
+void AppendEscape(juce::String& out, juce::juce_wchar c)
+{
+    out << "_x" << juce::String::toHexString(static_cast<int>(c)).paddedLeft('0', 6).toUpperCase() << "_";
+}
+
+// Keys become element names. Plain ASCII names (every key of the record) pass
+// unchanged; any other character, and the '_' of a literal "_x", is escaped
+// so that every "_x" in a written name starts an escape.
+juce::String EncodeKey(const juce::String& key)
+{
+    juce::String out;
+    auto p = key.getCharPointer();
+    bool first = true;
+    while (!p.isEmpty())
+    {
+        const auto c = p.getAndAdvance();
+        const bool ok = first ? IsNameStart(c) : IsNameChar(c);
+        if (!ok || (c == '_' && *p == 'x'))
+            AppendEscape(out, c);
+        else
+            out += c;
+        first = false;
+    }
+    return out;
+}
+
+juce::String DecodeKey(const juce::String& name)
+{
+    if (!name.contains("_x"))
+        return name;
+    juce::String out;
+    const int length = name.length();
+    for (int i = 0; i < length; ++i)
+    {
+        const auto hex = name.substring(i + 2, i + 8);
+        const auto code = static_cast<juce::juce_wchar>(hex.getHexValue32());
+        if (name[i] == '_' && i + 8 < length && name[i + 1] == 'x' && name[i + 8] == '_'
+            && hex.containsOnly("0123456789abcdefABCDEF") && code != 0 && IsXmlChar(code))
+        {
+            out += code;
+            i += 8;
+        }
+        else
+            out += name[i];
+    }
+    return out;
+}
+
+
+// Text content: markup characters as entities, CR as a character reference so
+// that it survives line-end normalisation, and characters XML cannot carry at
+// all (control characters, unpaired surrogates) dropped.
+void AppendEscapedText(juce::String& out, const juce::String& text)
+{
+    // Readers drop text made only of blanks; as character references the
+    // blanks are content.
+    const bool onlyBlanks = !text.containsNonWhitespaceChars();
+    for (auto p = text.getCharPointer(); !p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        if (onlyBlanks && juce::CharacterFunctions::isWhitespace(c))
+        {
+            out << "&#" << static_cast<int>(c) << ";";
+            continue;
+        }
+        switch (c)
+        {
+            case '&': out << "&amp;"; break;
+            case '<': out << "&lt;"; break;
+            case '>': out << "&gt;"; break;
+            case '\r': out << "&#13;"; break;
+            default:
+                if (IsXmlChar(c))
+                    out += c;
+                break;
+        }
+    }
+}
+
+// Deepest element nesting of the text, counted generously (markup inside
+// comments counts too): enough to refuse input that would exhaust the stack.
+int NestingDepth(const juce::String& text)
+{
+    int depth = 0, deepest = 0;
+    juce::juce_wchar previous = 0;
+    for (auto p = text.getCharPointer(); !p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        if (c == '<' && *p != '/' && *p != '!' && *p != '?')
+            deepest = std::max(deepest, ++depth);
+        else if ((c == '<' && *p == '/') || (c == '>' && previous == '/'))
+            depth = std::max(0, depth - 1);
+        previous = c;
+    }
+    return deepest;
+}
+
+bool Fail(juce::String* error, const juce::String& reason)
+{
+    if (error != nullptr)
+        *error = reason;
+    return false;
+}
+
+} // namespace
+
+MySettings::MySettings(const juce::File& f, const juce::String& tag)
+    : juce::PropertySet(false), file(f), rootTag(tag)
+{
+    if (file == juce::File() || !file.exists())
+        loadedOk = true;
+    else
+        loadedOk = LoadXml(file, &loadError);
+}
+
+MySettings::~MySettings()
+{
+    stopTimer();
+    SaveIfNeeded();
+}
+
+bool MySettings::SaveIfNeeded()
+{
+    const juce::ScopedLock lock(getLock());
+    return !needsWriting || Save();
+}
+
+bool MySettings::Save()
+{
+    const juce::ScopedLock lock(getLock());
+    stopTimer();
+    if (doNotSave || file == juce::File() || file.isDirectory())
+        return false;
+    if (!file.getParentDirectory().createDirectory())
+        return false;
+    if (!KeepUnreadableFile())
+        return false;
+    if (!SaveXml(file))
+        return false;
+    needsWriting = false;
+    return true;
+}
+
+// The first save over a file that did not load would destroy what the user
+// had; the file is copied aside first, and the save refused when that fails.
+bool MySettings::KeepUnreadableFile()
+{
+    if (loadedOk || !file.existsAsFile() || badFileCopy != juce::File())
+        return true;
+    auto copy = file.getSiblingFile(file.getFileName() + ".bad");
+    if (copy.exists())
+        copy = copy.getNonexistentSibling(false);
+    if (!file.copyFileTo(copy))
+        return false;
+    badFileCopy = copy;
+    return true;
+}
+
+bool MySettings::LoadXml(const juce::File& source, juce::String* error)
+{
+    if (!source.existsAsFile())
+        return Fail(error, "File not found: " + source.getFullPathName());
+    if (source.getSize() > kMaxFileBytes)
+        return Fail(error, "File is too large to be a settings file: " + source.getFullPathName());
+    juce::FileInputStream in(source);
+    if (in.failedToOpen())
+        return Fail(error, "Cannot read " + source.getFullPathName() + ": " + in.getStatus().getErrorMessage());
+    Pairs pairs;
+    juce::String reason;
+    if (!ParseXml(in.readEntireStreamAsString(), rootTag, pairs, &reason))
+        return Fail(error, source.getFullPathName() + ": " + reason);
+
+    const juce::ScopedLock lock(getLock());
+    auto& properties = getAllProperties();
+    for (const auto& [key, value] : pairs)
+        properties.set(key, value);
+    return true;
+}
+
+bool MySettings::SaveXml(const juce::File& target, juce::String* error) const
+{
+    return AtomicFile::Write(target, ToXml(Snapshot(), rootTag), error);
+}
+
+MySettings::Pairs MySettings::Snapshot() const
+{
+    const juce::ScopedLock lock(getLock());
+    Pairs pairs;
+    const auto& properties = const_cast<MySettings*>(this)->getAllProperties();
+    const auto& keys = properties.getAllKeys();
+    const auto& values = properties.getAllValues();
+    pairs.reserve(static_cast<size_t>(keys.size()));
+    for (int i = 0; i < keys.size(); ++i)
+        pairs.emplace_back(keys[i], values[i]);
+    return pairs;
+}
+
+std::string MySettings::ToXml(const Pairs& pairs, const juce::String& tag)
+{
+    juce::String out;
+    out.preallocateBytes(pairs.size() * 48 + 128);
+    const auto root = EncodeKey(tag);
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<" << root << ">\n";
+    for (const auto& [key, value] : pairs)
+    {
+        if (key.isEmpty())
+            continue;
+        const auto name = EncodeKey(key);
+        if (value.isEmpty())
+        {
+            out << "  <" << name << "/>\n";
+            continue;
+        }
+        out << "  <" << name << ">";
+        AppendEscapedText(out, value);
+        out << "</" << name << ">\n";
+    }
+    out << "</" << root << ">\n";
+    return out.toStdString();
+}
+
+bool MySettings::ParseXml(const juce::String& text, const juce::String& tag, Pairs& out, juce::String* error)
+{
+    // Settings files never carry a document type; refusing one also keeps
+    // entity definitions (and their expansion) out of the parser.
+    if (text.contains("<!DOCTYPE") || text.contains("<!ENTITY"))
+        return Fail(error, "unexpected document type declaration");
+    if (NestingDepth(text) > kMaxNesting)
+        return Fail(error, "elements nested too deeply");
+    juce::XmlDocument document(text);
+    document.setEmptyTextElementsIgnored(false);
+    const auto root = document.getDocumentElement();
+    if (root == nullptr)
+    {
+        const auto reason = document.getLastParseError();
+        return Fail(error, "not a valid XML document" + (reason.isEmpty() ? juce::String() : ": " + reason));
+    }
+    if (root->getTagName() != EncodeKey(tag))
+        return Fail(error, "root element is <" + root->getTagName() + ">, expected <" + tag + ">");
+    out.clear();
+    for (auto* child : root->getChildIterator())
+        if (!child->isTextElement() && child->getTagName().isNotEmpty())
+            out.emplace_back(DecodeKey(child->getTagName()), child->getAllSubText());
+    return true;
+}
+
+bool MySettings::HasKey(const juce::String& key) const
+{
+    return containsKey(key);
+}
+
+int32_t MySettings::ReadInt(const juce::String& key, int32_t defaultValue) const
+{
+    const juce::ScopedLock lock(getLock());
+    return containsKey(key) ? SettingsText::ParseInt(getValue(key)) : defaultValue;
+}
+
+double MySettings::ReadDouble(const juce::String& key, double defaultValue) const
+{
+    const juce::ScopedLock lock(getLock());
+    return containsKey(key) ? SettingsText::ParseDouble(getValue(key)) : defaultValue;
+}
+
+juce::String MySettings::ReadText(const juce::String& key, const juce::String& defaultValue) const
+{
+    return getValue(key, defaultValue);
+}
+
+int MySettings::NumPairs() const
+{
+    const juce::ScopedLock lock(getLock());
+    return const_cast<MySettings*>(this)->getAllProperties().size();
+}
+
+void MySettings::propertyChanged()
+{
+    sendChangeMessage();
+    needsWriting = true;
+    if (saveDelayMs > 0)
+        startTimer(saveDelayMs);
+    else if (saveDelayMs == 0)
+        SaveIfNeeded();
+}
+
+void MySettings::timerCallback()
+{
+    SaveIfNeeded();
+}
