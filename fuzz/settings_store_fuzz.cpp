@@ -8,17 +8,18 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const auto text = juce::String::fromUTF8(reinterpret_cast<const char*>(data), static_cast<int>(size));
-    SettingsText::ParseInt(text);
-    SettingsText::ParseDouble(text);
-    SettingsText::ParseColour(text);
-
     MySettings::Pairs pairs;
-    if (!MySettings::ParseXml(text, "Settings", pairs, nullptr))
+    if (!MySettings::ParseXml(data, size, "Settings", pairs, nullptr))
         return 0;
+    for (const auto& [key, value] : pairs)
+    {
+        SettingsText::ParseInt(value);
+        SettingsText::ParseDouble(value);
+        SettingsText::ParseColour(value);
+    }
     const auto written = MySettings::ToXml(pairs, "Settings");
     MySettings::Pairs again;
-    if (!MySettings::ParseXml(juce::String::fromUTF8(written.c_str()), "Settings", again, nullptr))
+    if (!MySettings::ParseXml(written.data(), written.size(), "Settings", again, nullptr))
         std::abort(); // the writer produced a document its own reader refuses
     if (MySettings::ToXml(again, "Settings") != written)
         std::abort(); // a second round must not change anything

@@ -2,6 +2,7 @@
 
 #include "core/AtomicFile.h"
 #include "settings/SettingsText.h"
+#include "settings/XmlPairsReader.h"
 
 MySettings* theMySettings = nullptr;
 
@@ -9,8 +10,6 @@ namespace {
 
 // A settings file is a few tens of kilobytes; anything far larger is not one.
 constexpr juce::int64 kMaxFileBytes = 64 * 1024 * 1024;
-// The framework's parser recurses per element; settings files are two deep.
-constexpr int kMaxNesting = 256;
 
 bool IsNameStart(juce::juce_wchar c)
 {
@@ -80,49 +79,83 @@ juce::String DecodeKey(const juce::String& name)
 // Text content: markup characters as entities, CR as a character reference so
 // that it survives line-end normalisation, and characters XML cannot carry at
 // all (control characters, unpaired surrogates) dropped.
-void AppendEscapedText(juce::String& out, const juce::String& text)
+bool IsXmlBlank(juce::juce_wchar c)
 {
-    // Readers drop text made only of blanks; as character references the
-    // blanks are content.
-    const bool onlyBlanks = !text.containsNonWhitespaceChars();
-    for (auto p = text.getCharPointer(); !p.isEmpty();)
-    {
-        const auto c = p.getAndAdvance();
-        if (onlyBlanks && juce::CharacterFunctions::isWhitespace(c))
-        {
-            out << "&#" << static_cast<int>(c) << ";";
-            continue;
-        }
-        switch (c)
-        {
-            case '&': out << "&amp;"; break;
-            case '<': out << "&lt;"; break;
-            case '>': out << "&gt;"; break;
-            case '\r': out << "&#13;"; break;
-            default:
-                if (IsXmlChar(c))
-                    out += c;
-                break;
-        }
-    }
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-// Deepest element nesting of the text, counted generously (markup inside
-// comments counts too): enough to refuse input that would exhaust the stack.
-int NestingDepth(const juce::String& text)
+juce::String EscapedText(const juce::String& text)
 {
-    int depth = 0, deepest = 0;
-    juce::juce_wchar previous = 0;
+    juce::String kept;
+    bool onlyBlanks = true;
     for (auto p = text.getCharPointer(); !p.isEmpty();)
     {
         const auto c = p.getAndAdvance();
-        if (c == '<' && *p != '/' && *p != '!' && *p != '?')
-            deepest = std::max(deepest, ++depth);
-        else if ((c == '<' && *p == '/') || (c == '>' && previous == '/'))
-            depth = std::max(0, depth - 1);
-        previous = c;
+        if (IsXmlChar(c))
+        {
+            kept += c;
+            onlyBlanks = onlyBlanks && IsXmlBlank(c);
+        }
     }
-    return deepest;
+    juce::String out;
+    for (auto p = kept.getCharPointer(); !p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        // Many readers drop text made only of blanks; as character
+        // references the blanks are content.
+        if (onlyBlanks || c == '\r')
+            out << "&#" << static_cast<int>(c) << ";";
+        else if (c == '&')
+            out << "&amp;";
+        else if (c == '<')
+            out << "&lt;";
+        else if (c == '>')
+            out << "&gt;";
+        else
+            out += c;
+    }
+    return out;
+}
+
+// Strict UTF-8: no NUL, no overlong forms, no surrogates, nothing beyond
+// U+10FFFF. The framework's string and parser code trust their input to be
+// valid and read past the end of broken sequences.
+bool IsValidUtf8(const uint8_t* p, size_t size)
+{
+    size_t i = 0;
+    while (i < size)
+    {
+        const uint8_t lead = p[i];
+        if (lead == 0)
+            return false;
+        if (lead < 0x80)
+        {
+            ++i;
+            continue;
+        }
+        size_t extra;
+        uint32_t code, minimum;
+        if ((lead & 0xe0) == 0xc0)
+            extra = 1, code = lead & 0x1fu, minimum = 0x80;
+        else if ((lead & 0xf0) == 0xe0)
+            extra = 2, code = lead & 0x0fu, minimum = 0x800;
+        else if ((lead & 0xf8) == 0xf0)
+            extra = 3, code = lead & 0x07u, minimum = 0x10000;
+        else
+            return false;
+        if (size - i <= extra)
+            return false;
+        for (size_t k = 1; k <= extra; ++k)
+        {
+            if ((p[i + k] & 0xc0) != 0x80)
+                return false;
+            code = (code << 6) | (p[i + k] & 0x3fu);
+        }
+        if (code < minimum || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
+            return false;
+        i += extra + 1;
+    }
+    return true;
 }
 
 bool Fail(juce::String* error, const juce::String& reason)
@@ -192,12 +225,12 @@ bool MySettings::LoadXml(const juce::File& source, juce::String* error)
         return Fail(error, "File not found: " + source.getFullPathName());
     if (source.getSize() > kMaxFileBytes)
         return Fail(error, "File is too large to be a settings file: " + source.getFullPathName());
-    juce::FileInputStream in(source);
-    if (in.failedToOpen())
-        return Fail(error, "Cannot read " + source.getFullPathName() + ": " + in.getStatus().getErrorMessage());
+    juce::MemoryBlock bytes;
+    if (!source.loadFileAsData(bytes))
+        return Fail(error, "Cannot read " + source.getFullPathName());
     Pairs pairs;
     juce::String reason;
-    if (!ParseXml(in.readEntireStreamAsString(), rootTag, pairs, &reason))
+    if (!ParseXml(bytes.getData(), bytes.getSize(), rootTag, pairs, &reason))
         return Fail(error, source.getFullPathName() + ": " + reason);
 
     const juce::ScopedLock lock(getLock());
@@ -236,14 +269,11 @@ std::string MySettings::ToXml(const Pairs& pairs, const juce::String& tag)
         if (key.isEmpty())
             continue;
         const auto name = EncodeKey(key);
-        if (value.isEmpty())
-        {
+        const auto content = EscapedText(value);
+        if (content.isEmpty())
             out << "  <" << name << "/>\n";
-            continue;
-        }
-        out << "  <" << name << ">";
-        AppendEscapedText(out, value);
-        out << "</" << name << ">\n";
+        else
+            out << "  <" << name << ">" << content << "</" << name << ">\n";
     }
     out << "</" << root << ">\n";
     return out.toStdString();
@@ -251,26 +281,35 @@ std::string MySettings::ToXml(const Pairs& pairs, const juce::String& tag)
 
 bool MySettings::ParseXml(const juce::String& text, const juce::String& tag, Pairs& out, juce::String* error)
 {
-    // Settings files never carry a document type; refusing one also keeps
-    // entity definitions (and their expansion) out of the parser.
-    if (text.contains("<!DOCTYPE") || text.contains("<!ENTITY"))
-        return Fail(error, "unexpected document type declaration");
-    if (NestingDepth(text) > kMaxNesting)
-        return Fail(error, "elements nested too deeply");
-    juce::XmlDocument document(text);
-    document.setEmptyTextElementsIgnored(false);
-    const auto root = document.getDocumentElement();
-    if (root == nullptr)
-    {
-        const auto reason = document.getLastParseError();
-        return Fail(error, "not a valid XML document" + (reason.isEmpty() ? juce::String() : ": " + reason));
-    }
-    if (root->getTagName() != EncodeKey(tag))
-        return Fail(error, "root element is <" + root->getTagName() + ">, expected <" + tag + ">");
+    return ParseUtf8(text.toStdString(), tag, out, error);
+}
+
+bool MySettings::ParseXml(const void* data, size_t size, const juce::String& tag, Pairs& out, juce::String* error)
+{
+    auto* bytes = static_cast<const uint8_t*>(data);
+    if (size >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf)
+        bytes += 3, size -= 3;
+    if (size > static_cast<size_t>(kMaxFileBytes))
+        return Fail(error, "too large to be a settings file");
+    if (!IsValidUtf8(bytes, size))
+        return Fail(error, "not UTF-8 text");
+    return ParseUtf8(std::string(reinterpret_cast<const char*>(bytes), size), tag, out, error);
+}
+
+bool MySettings::ParseUtf8(const std::string& text, const juce::String& tag, Pairs& out, juce::String* error)
+{
+    XmlPairsDocument document;
+    std::string reason;
+    if (!ReadXmlPairs(text, document, reason))
+        return Fail(error, "not a well-formed XML document: " + juce::String::fromUTF8(reason.c_str()));
+    const auto root = juce::String::fromUTF8(document.rootName.c_str());
+    if (root != EncodeKey(tag))
+        return Fail(error, "root element is <" + root + ">, expected <" + tag + ">");
     out.clear();
-    for (auto* child : root->getChildIterator())
-        if (!child->isTextElement() && child->getTagName().isNotEmpty())
-            out.emplace_back(DecodeKey(child->getTagName()), child->getAllSubText());
+    out.reserve(document.children.size());
+    for (const auto& [name, value] : document.children)
+        out.emplace_back(DecodeKey(juce::String::fromUTF8(name.data(), static_cast<int>(name.size()))),
+                         juce::String::fromUTF8(value.data(), static_cast<int>(value.size())));
     return true;
 }
 

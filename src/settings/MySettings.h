@@ -67,16 +67,19 @@ public:
 
     // The document text of a list of pairs, and its reverse. ParseXml returns
     // false with a reason for text that is not a well-formed document whose
-    // root element is named rootTag.
+    // root element is named rootTag; the byte form also refuses bytes that
+    // are not UTF-8 (an initial byte-order mark is allowed).
     using Pairs = std::vector<std::pair<juce::String, juce::String>>;
     static std::string ToXml(const Pairs& pairs, const juce::String& rootTag);
     static bool ParseXml(const juce::String& text, const juce::String& rootTag, Pairs& out, juce::String* error);
+    static bool ParseXml(const void* data, size_t size, const juce::String& rootTag, Pairs& out, juce::String* error);
 
 protected:
     void propertyChanged() override;
 
 private:
     void timerCallback() override;
+    static bool ParseUtf8(const std::string& text, const juce::String& rootTag, Pairs& out, juce::String* error);
     bool KeepUnreadableFile();
     Pairs Snapshot() const;
 

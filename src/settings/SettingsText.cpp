@@ -1,5 +1,7 @@
 #include "settings/SettingsText.h"
 
+#include "core/NumberText.h"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -19,68 +21,40 @@ bool IsDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// The decimal number at the start of s (after blanks), as the text from_chars
-// reads: an optional '-', digits with an optional fraction, and an exponent
-// only when it has digits. Empty when s does not begin with a number.
-struct DecimalPrefix
+// The decimal number at the start of s (after blanks): an optional sign,
+// digits with an optional fraction, and an exponent only when it has digits.
+// Empty when s does not begin with one. Cutting the text to this keeps the
+// hexadecimal, "inf" and "nan" forms of strtod out of the reading.
+std::string DecimalPrefix(const std::string& s)
 {
-    std::string text;
-    bool negative = false;
-    long long decimalExponent = 0; // position of the leading non-zero digit
-    bool allZero = true;
-};
-
-DecimalPrefix ScanDecimal(const std::string& s)
-{
-    DecimalPrefix out;
     size_t i = 0;
     while (i < s.size() && IsSpace(s[i]))
         ++i;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
-        out.negative = s[i++] == '-';
     const size_t start = i;
-    long long intDigits = 0, leadingFractionZeros = 0;
-    bool seenNonZero = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+        ++i;
     size_t digits = 0;
-    for (; i < s.size() && IsDigit(s[i]); ++i, ++digits)
-    {
-        seenNonZero = seenNonZero || s[i] != '0';
-        if (seenNonZero)
-            ++intDigits;
-    }
+    for (; i < s.size() && IsDigit(s[i]); ++i)
+        ++digits;
     if (i < s.size() && s[i] == '.')
-    {
-        for (++i; i < s.size() && IsDigit(s[i]); ++i, ++digits)
-        {
-            if (!seenNonZero && s[i] == '0')
-                ++leadingFractionZeros;
-            seenNonZero = seenNonZero || s[i] != '0';
-        }
-    }
+        for (++i; i < s.size() && IsDigit(s[i]); ++i)
+            ++digits;
     if (digits == 0)
-        return DecimalPrefix{};
+        return {};
     size_t end = i;
-    long long exponent = 0;
     if (i < s.size() && (s[i] == 'e' || s[i] == 'E'))
     {
         size_t j = i + 1;
-        bool negativeExponent = false;
         if (j < s.size() && (s[j] == '+' || s[j] == '-'))
-            negativeExponent = s[j++] == '-';
+            ++j;
         if (j < s.size() && IsDigit(s[j]))
         {
-            for (; j < s.size() && IsDigit(s[j]); ++j)
-                if (exponent < 100000000)
-                    exponent = exponent * 10 + (s[j] - '0');
-            if (negativeExponent)
-                exponent = -exponent;
+            while (j < s.size() && IsDigit(s[j]))
+                ++j;
             end = j;
         }
     }
-    out.text = (out.negative ? "-" : "") + s.substr(start, end - start);
-    out.allZero = !seenNonZero;
-    out.decimalExponent = (intDigits > 0 ? intDigits : -leadingFractionZeros) + exponent;
-    return out;
+    return s.substr(start, end - start);
 }
 
 } // namespace
@@ -99,9 +73,7 @@ juce::String FormatDouble(double value)
 
 juce::String FormatColour(int32_t argb)
 {
-    char buffer[16] = {'0', 'x'};
-    const auto result = std::to_chars(buffer + 2, buffer + sizeof(buffer), static_cast<uint32_t>(argb), 16);
-    return juce::String(buffer, static_cast<size_t>(result.ptr - buffer));
+    return "0x" + IntToHex(static_cast<uint32_t>(argb));
 }
 
 int32_t ParseInt(const juce::String& text)
@@ -133,21 +105,15 @@ int32_t ParseInt(const juce::String& text)
 
 double ParseDouble(const juce::String& text)
 {
-    const auto prefix = ScanDecimal(text.toStdString());
-    if (prefix.text.empty())
+    const auto prefix = DecimalPrefix(text.toStdString());
+    if (prefix.empty())
         return 0.0;
-    double value = 0.0;
-    const auto* begin = prefix.text.data();
-    const auto result = std::from_chars(begin, begin + prefix.text.size(), value, std::chars_format::general);
-    if (result.ec == std::errc::result_out_of_range)
-    {
-        // Too large saturates to the largest finite value, so that what is
-        // read can always be written back; too small becomes zero.
-        const double magnitude = (!prefix.allZero && prefix.decimalExponent > 0)
-                                     ? std::numeric_limits<double>::max() : 0.0;
-        return prefix.negative ? -magnitude : magnitude;
-    }
-    return result.ec == std::errc() ? value : 0.0;
+    const double value = StrToDouble(prefix.c_str());
+    // Too large saturates to the largest finite value, so that what is read
+    // can always be written back and read again.
+    if (std::isinf(value))
+        return value < 0 ? -std::numeric_limits<double>::max() : std::numeric_limits<double>::max();
+    return value;
 }
 
 int32_t ParseColour(const juce::String& text)

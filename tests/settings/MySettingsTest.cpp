@@ -91,6 +91,27 @@ TEST(MySettings, DoNotSaveBatchesChangesIntoOneLaterWrite)
     EXPECT_FALSE(file.exists());
 }
 
+TEST(MySettings, DelayedSaveWritesAfterTheDelayOnTheMessageThread)
+{
+    TempDir tmp;
+    const auto file = tmp.file("Settings.settings");
+    MySettings store(file, kRoot);
+    store.saveDelayMs = 20;
+    store.setValue("a", "1");
+    EXPECT_FALSE(file.exists());
+    EXPECT_TRUE(store.NeedsWriting());
+    for (int i = 0; i < 200 && store.NeedsWriting(); ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+    EXPECT_TRUE(file.existsAsFile());
+    EXPECT_FALSE(store.NeedsWriting());
+
+    store.saveDelayMs = -1; // no automatic save at all
+    store.setValue("a", "2");
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    EXPECT_TRUE(store.NeedsWriting());
+    EXPECT_EQ(MySettings(file, kRoot).ReadText("a"), "1");
+}
+
 TEST(MySettings, ReadOnlyStoreNeverWritesItsFileNotEvenOnDestruction)
 {
     TempDir tmp;
@@ -162,6 +183,10 @@ TEST(MySettings, CharactersXmlCannotCarryAreDroppedSoTheFileStaysWellFormed)
     MySettings::Pairs back;
     ASSERT_TRUE(MySettings::ParseXml(MySettings::ToXml(pairs, kRoot), kRoot, back, nullptr));
     EXPECT_EQ(back[0].second, "ab");
+
+    // Nothing left to write: an empty element, the same on every round.
+    const auto onlyControls = MySettings::ToXml({{"k", juce::String::charToString(0x0c) + juce::String::charToString(0x19)}}, kRoot);
+    EXPECT_NE(onlyControls.find("<k/>"), std::string::npos);
 }
 
 TEST(MySettings, KeysThatAreNotXmlNamesAreEscapedReversibly)
@@ -321,6 +346,8 @@ INSTANTIATE_TEST_SUITE_P(
                       std::string("<?xml version=\"1.0\"?><settings><a>1</a></settings>"),
                       std::string("<?xml version=\"1.0\"?><Other/>"),
                       std::string("\x00\x01\x02\xff\xfe garbage", 12),
+                      std::string("<Settings><a>\xff\xff\xff\xff</a></Settings>"), // not UTF-8
+                      std::string("<Settings><a>\xc0\xaf</a></Settings>"),           // overlong form
                       std::string("<!DOCTYPE Settings [<!ENTITY a \"aaaa\">]><Settings><k>&a;</k></Settings>"),
                       std::string(20000, '<'),
                       [] {
