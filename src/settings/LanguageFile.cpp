@@ -1,0 +1,217 @@
+#include "settings/LanguageFile.h"
+
+#include "core/CodePage.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace LanguageFile {
+
+juce::String DefaultText(const juce::String& key)
+{
+    juce::String text;
+    auto p = key.getCharPointer();
+    while (!p.isEmpty()) {
+        const juce::juce_wchar c = p.getAndAdvance();
+        if (c != '/') {
+            text += c;
+        } else if (*p == '/') {
+            ++p;
+            text += '/';
+        } else {
+            text.clear(); // a separator: only what follows the last one counts
+        }
+    }
+    return text;
+}
+
+bool SplitTextLine(const juce::String& line, juce::String& key, juce::String& text)
+{
+    int equalsAt = -1;
+    bool quoted = false;
+    for (int i = 0; i < line.length(); ++i) {
+        const juce::juce_wchar c = line[i];
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (c == '=' && !quoted) {
+            if (equalsAt >= 0)
+                return false; // more than two tokens
+            equalsAt = i;
+        }
+    }
+    if (equalsAt < 0)
+        return false;
+    key = line.substring(0, equalsAt).trimCharactersAtStart("@");
+    text = line.substring(equalsAt + 1);
+    return true;
+}
+
+static const char* const kNameTag = "(name,";
+static constexpr int kNameTagLength = 6;
+
+LineKind Classify(const juce::String& trimmedLine, bool ignoreCase)
+{
+    if (trimmedLine.isEmpty() || trimmedLine.startsWithChar(';'))
+        return LineKind::Ignored;
+    const bool isName = ignoreCase ? trimmedLine.startsWithIgnoreCase(kNameTag) : trimmedLine.startsWith(kNameTag);
+    if (isName)
+        return LineKind::NameHeader;
+    if (trimmedLine.startsWithChar('('))
+        return LineKind::Ignored;
+    return LineKind::Text;
+}
+
+juce::String HeaderName(const juce::String& trimmedLine)
+{
+    return trimmedLine.substring(kNameTagLength).trimCharactersAtEnd(")");
+}
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+static bool IsValidUtf8(const unsigned char* s, size_t size)
+{
+    size_t i = 0;
+    while (i < size) {
+        const unsigned char lead = s[i];
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t extra;
+        uint32_t cp;
+        uint32_t minimum;
+        if ((lead & 0xE0) == 0xC0) {
+            extra = 1; cp = lead & 0x1Fu; minimum = 0x80;
+        } else if ((lead & 0xF0) == 0xE0) {
+            extra = 2; cp = lead & 0x0Fu; minimum = 0x800;
+        } else if ((lead & 0xF8) == 0xF0) {
+            extra = 3; cp = lead & 0x07u; minimum = 0x10000;
+        } else {
+            return false;
+        }
+        if (size - i <= extra)
+            return false;
+        for (size_t k = 1; k <= extra; ++k) {
+            const unsigned char follow = s[i + k];
+            if ((follow & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (follow & 0x3Fu);
+        }
+        if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+juce::String DecodeLine(const char* bytes, size_t size)
+{
+    if (const void* nul = std::memchr(bytes, 0, size))
+        size = static_cast<size_t>(static_cast<const char*>(nul) - bytes);
+    if (size == 0)
+        return {};
+    if (IsValidUtf8(reinterpret_cast<const unsigned char*>(bytes), size))
+        return juce::String::fromUTF8(bytes, static_cast<int>(size));
+    const size_t limit = static_cast<size_t>(std::numeric_limits<int>::max());
+    return StringFromCodePage(bytes, static_cast<int>(std::min(size, limit)), Cp1252ToUnicode);
+}
+
+LineReader::LineReader(juce::InputStream& source) : in(source) {}
+
+bool LineReader::FillBuffer()
+{
+    bufferPos = 0;
+    bufferSize = in.read(buffer, static_cast<int>(sizeof(buffer)));
+    if (bufferSize < 0)
+        bufferSize = 0;
+    if (atStart) {
+        atStart = false;
+        if (bufferSize >= 3 && std::memcmp(buffer, "\xEF\xBB\xBF", 3) == 0)
+            bufferPos = 3;
+    }
+    return bufferPos < bufferSize;
+}
+
+bool LineReader::PeekByte(char& c)
+{
+    if (bufferPos >= bufferSize && !FillBuffer())
+        return false;
+    c = buffer[bufferPos];
+    return true;
+}
+
+bool LineReader::NextByte(char& c)
+{
+    if (!PeekByte(c))
+        return false;
+    ++bufferPos;
+    return true;
+}
+
+bool LineReader::Next(juce::String& line)
+{
+    bytes.clear();
+    char c;
+    bool any = false;
+    while (NextByte(c)) {
+        any = true;
+        if (c == '\n')
+            break;
+        if (c == '\r') {
+            char following;
+            if (PeekByte(following) && following == '\n')
+                ++bufferPos;
+            break;
+        }
+        bytes.push_back(c);
+    }
+    if (!any)
+        return false;
+    line = DecodeLine(bytes.data(), bytes.size());
+    return true;
+}
+
+bool ReadTexts(juce::InputStream& in, const TextSink& onText, juce::String& name)
+{
+    LineReader reader(in);
+    juce::String line;
+    juce::String key;
+    juce::String text;
+    bool anyTextLine = false;
+    while (reader.Next(line)) {
+        const juce::String trimmed = line.trim();
+        switch (Classify(trimmed, false)) {
+        case LineKind::Ignored:
+            break;
+        case LineKind::NameHeader:
+            name = HeaderName(trimmed);
+            break;
+        case LineKind::Text:
+            anyTextLine = true;
+            if (SplitTextLine(trimmed, key, text))
+                onText(key, text);
+            break;
+        }
+    }
+    return anyTextLine;
+}
+
+juce::String ReadListedName(juce::InputStream& in)
+{
+    LineReader reader(in);
+    juce::String line;
+    while (reader.Next(line)) {
+        const juce::String trimmed = line.trim();
+        switch (Classify(trimmed, true)) {
+        case LineKind::Ignored:
+            break;
+        case LineKind::NameHeader:
+            return HeaderName(trimmed).trim();
+        case LineKind::Text:
+            return {};
+        }
+    }
+    return {};
+}
+
+} // namespace LanguageFile
