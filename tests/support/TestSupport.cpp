@@ -1,6 +1,7 @@
 #include "support/TestSupport.h"
 
 #include <cstdlib>
+#include <stdlib.h>
 #include <fstream>
 #include <sstream>
 
@@ -15,9 +16,18 @@ juce::File dataDir()
 
 TempDir::TempDir()
 {
-    folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                 .getNonexistentChildFile("korvtest", "", false);
-    folder.createDirectory();
+    // mkdtemp picks and creates the folder in one step: test programs run in
+    // parallel, and a name that was free a moment ago may be taken by now.
+    auto pattern = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                       .getChildFile("korvtest-XXXXXX").getFullPathName().toStdString();
+    if (::mkdtemp(pattern.data()) != nullptr)
+        folder = juce::File(pattern);
+    else
+    {
+        folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                     .getNonexistentChildFile("korvtest", "", false);
+        folder.createDirectory();
+    }
 }
 
 TempDir::~TempDir() { folder.deleteRecursively(); }

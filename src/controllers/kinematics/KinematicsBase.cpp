@@ -1,0 +1,5 @@
+#include "controllers/kinematics/KinematicsBase.h"
+
+KinematicsBase* theKinematics = nullptr;
+
+KinematicsBase::~KinematicsBase() = default;

@@ -1,0 +1,271 @@
+#include "settings/SettingsIO.h"
+
+#include "controllers/kinematics/KinematicsItem.h"
+#include "settings/MySettings.h"
+#include "settings/Password.h"
+#include "settings/SettingsData.h"
+#include "settings/SettingsKeys.h"
+#include "settings/SettingsText.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+juce::StringArray theRecentFiles;
+int64_t theAppStartTime = juce::Time::currentTimeMillis();
+
+namespace {
+
+CustomColoursHook customColoursHook = nullptr;
+
+constexpr double kCameraPerspective = -0.5235987755982988; // minus pi/6
+constexpr int kDefaultKinematicsId = 1;
+const char* const kTimeFormat = "%Y/%m/%d %H:%M:%S";
+
+int32_t& IntField(const SettingEntry& e, SettingsData& s)
+{
+    return *static_cast<int32_t*>(e.Field(s));
+}
+
+double& RealField(const SettingEntry& e, SettingsData& s)
+{
+    return *static_cast<double*>(e.Field(s));
+}
+
+char16_t* TextField(const SettingEntry& e, SettingsData& s)
+{
+    return static_cast<char16_t*>(e.Field(s));
+}
+
+int32_t SaturatedAdd(int32_t a, int64_t b)
+{
+    const int64_t sum = static_cast<int64_t>(a) + b;
+    return static_cast<int32_t>(std::clamp<int64_t>(sum, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
+
+int32_t LimitInt(const SettingKey& row, int32_t v)
+{
+    if (!row.hasRange)
+        return v;
+    const auto lo = static_cast<int32_t>(row.minValue), hi = static_cast<int32_t>(row.maxValue);
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+
+double LimitReal(const SettingKey& row, double x)
+{
+    if (!row.hasRange)
+        return x;
+    if (x < row.minValue)
+        return row.minValue;
+    if (std::isnan(x) || x >= row.maxValue)
+        return row.maxValue;
+    return x;
+}
+
+juce::String KinematicsParamKey(const KinematicsItem& item, int i)
+{
+    return "motionKinematics_" + item.GetName() + "_" + item.GetParamName(i);
+}
+
+// Only entries that name an existing file or folder are kept, at most
+// fileRecentSize of them, in the order of their keys.
+void LoadRecentFiles(const MySettings& store)
+{
+    theRecentFiles.clear();
+    const int wanted = theSettings.fileRecentSize;
+    // There cannot be more recent-file keys than pairs in the store, which
+    // bounds the scan when the count is absurdly large.
+    const int count = std::min(store.ReadInt("fileRecentCount", 0), store.NumPairs());
+    for (int i = 0; i < count && theRecentFiles.size() < wanted; ++i)
+    {
+        const auto path = store.ReadText("fileRecent" + juce::String(i));
+        if (path.isNotEmpty() && juce::File::getCurrentWorkingDirectory().getChildFile(path).exists())
+            theRecentFiles.add(path);
+    }
+}
+
+void LoadEntry(const MySettings& store, const SettingEntry& e, SettingsData& s)
+{
+    const auto& row = *e.row;
+    if (row.writeOnly)
+        return;
+    switch (row.type)
+    {
+        case SettingType::Integer:
+            IntField(e, s) = LimitInt(row, store.ReadInt(e.key, static_cast<int32_t>(e.Default())));
+            break;
+        case SettingType::Flag:
+            IntField(e, s) = store.ReadInt(e.key, static_cast<int32_t>(e.Default())) > 0 ? 1 : 0;
+            break;
+        case SettingType::Real:
+            RealField(e, s) = LimitReal(row, store.ReadDouble(e.key, e.Default()));
+            break;
+        case SettingType::Text:
+            SetSettingText(TextField(e, s), row.textCapacity, store.ReadText(e.key), row.textLimit);
+            break;
+        case SettingType::Colour:
+            IntField(e, s) = store.HasKey(e.key)
+                                 ? SettingsText::ParseColour(store.ReadText(e.key))
+                                 : static_cast<int32_t>(static_cast<uint32_t>(e.Default()));
+            break;
+        case SettingType::Kinematics:
+        {
+            const auto* kind = KinematicsItem::FindByName(store.ReadText(e.key));
+            IntField(e, s) = kind != nullptr ? kind->GetId() : kDefaultKinematicsId;
+            break;
+        }
+        case SettingType::RecentFiles:
+            LoadRecentFiles(store);
+            break;
+        case SettingType::SaveStamps:
+            break;
+    }
+}
+
+// The jog potentiometer's centre c maps to one half: with q = 1023 / c (whole
+// division) a reading e becomes ln(e / R0 + 1) / R1.
+void DeriveJogPotConstants(SettingsData& s)
+{
+    const int c = s.jogPotCenter;
+    const int q = 1023 / std::max(c, 1);
+    s.jogPotCenterR0 = static_cast<double>(c) / static_cast<double>(q - 2);
+    s.jogPotCenterR1 = 2.0 * std::log(static_cast<double>(q - 1));
+}
+
+// An older file holds the password itself; keep only its verifier.
+void MigratePassword(SettingsData& s)
+{
+    const auto stored = GetSettingText(s.password);
+    if (stored.isNotEmpty() && !IsPasswordVerifier(stored))
+        SetSettingText(s.password, MakePasswordVerifier(stored));
+    s.passwordEntered = 0;
+}
+
+void DeriveFields(SettingsData& s)
+{
+    s.cnt = SaturatedAdd(s.cnt, 1);
+    MigratePassword(s);
+    s.displayMenuDlgSize = std::min(s.displayMenuSize - 4, 32);
+    s.displayCameraPerspectiveX = kCameraPerspective;
+    s.displayCameraPerspectiveY = kCameraPerspective;
+    DeriveJogPotConstants(s);
+}
+
+void Set(MySettings& store, const juce::String& key, const juce::String& value)
+{
+    store.setValue(key, juce::var(value));
+}
+
+void SaveRecentFiles(MySettings& store)
+{
+    Set(store, "fileRecentCount", SettingsText::FormatInt(theRecentFiles.size()));
+    for (int i = 0; i < theRecentFiles.size(); ++i)
+        Set(store, "fileRecent" + juce::String(i), theRecentFiles[i]);
+}
+
+void SaveKinematics(MySettings& store, int32_t id)
+{
+    const auto* selected = KinematicsItem::FindById(id);
+    Set(store, "motionKinematics", selected != nullptr ? selected->GetName() : juce::String());
+    for (const auto* item : KinematicsItem::GetList())
+        for (int i = 0; i < item->GetParamCount(); ++i)
+            Set(store, KinematicsParamKey(*item, i), SettingsText::FormatDouble(item->GetParamValue(i)));
+}
+
+void SaveStamps(MySettings& store)
+{
+    Set(store, "applicatonStart", juce::Time(theAppStartTime).formatted(kTimeFormat));
+    Set(store, "applicatonEnd", juce::Time::getCurrentTime().formatted(kTimeFormat));
+    Set(store, "version", juce::String("20") + "18" + "09" + "17");
+}
+
+void SaveEntry(MySettings& store, const SettingEntry& e, SettingsData& s)
+{
+    switch (e.row->type)
+    {
+        case SettingType::Integer:
+        case SettingType::Flag:
+            Set(store, e.key, SettingsText::FormatInt(IntField(e, s)));
+            break;
+        case SettingType::Real:
+            Set(store, e.key, SettingsText::FormatDouble(RealField(e, s)));
+            break;
+        case SettingType::Text:
+            Set(store, e.key, GetSettingText(TextField(e, s), e.row->textCapacity));
+            break;
+        case SettingType::Colour:
+            Set(store, e.key, SettingsText::FormatColour(IntField(e, s)));
+            break;
+        case SettingType::Kinematics:
+            SaveKinematics(store, IntField(e, s));
+            break;
+        case SettingType::RecentFiles:
+            SaveRecentFiles(store);
+            break;
+        case SettingType::SaveStamps:
+            SaveStamps(store);
+            break;
+    }
+}
+
+} // namespace
+
+void SetCustomColoursHook(CustomColoursHook hook)
+{
+    customColoursHook = hook;
+}
+
+void LoadSettings()
+{
+    const MySettings empty{juce::File(), "Settings"};
+    const MySettings& store = theMySettings != nullptr ? *theMySettings : empty;
+    for (const auto& entry : SettingEntries())
+        LoadEntry(store, entry, theSettings);
+    DeriveFields(theSettings);
+    if (customColoursHook != nullptr)
+        customColoursHook({theSettings.displayColorCustom, theSettings.displayColorCustomWork,
+                           theSettings.displayColorCustomMachine, theSettings.displayColorCustomMotors,
+                           theSettings.displayColorCustomGCode});
+}
+
+void LoadKinematicsSettings()
+{
+    const MySettings empty{juce::File(), "Settings"};
+    const MySettings& store = theMySettings != nullptr ? *theMySettings : empty;
+    for (auto* item : KinematicsItem::GetList())
+    {
+        const auto kinematics = item->Create();
+        std::vector<double> values;
+        kinematics->GetParameters(values);
+        for (int i = 0; i < item->GetParamCount(); ++i)
+        {
+            const auto index = static_cast<size_t>(i);
+            const double fallback = index < values.size() ? values[index] : 0.0;
+            const double x = store.ReadDouble(KinematicsParamKey(*item, i), fallback);
+            if (values.size() <= index)
+                values.resize(index + 1, 0.0);
+            values[index] = x;
+            item->SetParamValue(i, x);
+        }
+        kinematics->SetParameters(values);
+    }
+}
+
+bool SaveSettings()
+{
+    if (theMySettings == nullptr)
+        return false;
+    auto& store = *theMySettings;
+    // Hold every write back until all keys are set, then write the file once.
+    store.doNotSave = true;
+    const double minutes = static_cast<double>(juce::Time::currentTimeMillis() - theAppStartTime) / 60000.0;
+    const double rounded = std::nearbyint(std::clamp(minutes, -1e12, 1e12)); // halves to even
+    theSettings.tim = SaturatedAdd(theSettings.tim, static_cast<int64_t>(rounded));
+    for (const auto& entry : SettingEntries())
+        SaveEntry(store, entry, theSettings);
+    if (theSettings.noSave != 0)
+        return true; // values for this run only: the profile's file stays as it is
+    store.doNotSave = false;
+    return store.SaveIfNeeded();
+}

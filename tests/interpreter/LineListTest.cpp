@@ -1,0 +1,528 @@
+#include "interpreter/LineList.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+using Interpreter::LineListCls;
+
+namespace {
+
+constexpr int kChunk = LineListCls::chunkSize;
+constexpr const char* sixteenByteLine = "G1 X0.25 Y0.50\r\n";
+
+// The lines a text must index to, worked out on the whole text: split at
+// '\n', a '\r' right before it dropped, no line after a final '\n'.
+std::vector<std::string> expectedLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        const bool hasEnd = end != std::string::npos;
+        if (!hasEnd)
+            end = text.size();
+        size_t stop = end;
+        if (hasEnd && stop > start && text[stop - 1] == '\r')
+            --stop;
+        lines.push_back(text.substr(start, stop - start));
+        start = hasEnd ? end + 1 : text.size();
+    }
+    return lines;
+}
+
+std::string lineAt(const LineListCls& list, int n)
+{
+    std::string buffer(static_cast<size_t>(std::max(list.GetLineLength(n), 0)) + 1, '\xAA');
+    const int length = list.GetLine(n, buffer.data(), static_cast<int>(buffer.size()));
+    EXPECT_GE(length, 0) << "line " << n;
+    return buffer.substr(0, static_cast<size_t>(std::max(length, 0)));
+}
+
+void expectLines(const LineListCls& list, const std::vector<std::string>& lines)
+{
+    ASSERT_EQ(list.GetLineCount(), static_cast<int>(lines.size()));
+    for (size_t n = 0; n < lines.size(); ++n)
+        ASSERT_EQ(lineAt(list, static_cast<int>(n)), lines[n]) << "line " << n;
+}
+
+// A few megabytes of program-like lines of many lengths, with the given line
+// end, some empty lines and a lone '\r' inside some lines.
+std::string programText(size_t bytes, const std::string& lineEnd, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::string text;
+    text.reserve(bytes + 1024);
+    int n = 0;
+    while (text.size() < bytes) {
+        const int kind = static_cast<int>(random() % 20);
+        if (kind == 0) {
+            // empty line
+        } else if (kind == 1) {
+            text += "(lone\rcarriage return)";
+        } else {
+            text += "N" + std::to_string(n) + " G1 X" + std::to_string(random() % 1000) + "."
+                    + std::to_string(random() % 1000) + std::string(random() % 120, 'Y');
+        }
+        text += lineEnd;
+        ++n;
+    }
+    return text;
+}
+
+// Loads the same bytes from a file or from a memory block.
+enum class Source { File, Memory };
+
+int64_t load(LineListCls& list, Source source, const std::string& text, const korvtest::TempDir& tmp)
+{
+    if (source == Source::Memory)
+        return list.SetText(text.data(), text.size());
+    const juce::File file = tmp.file("program.nc");
+    korvtest::writeFile(file, text);
+    return list.LoadFile(file.getFullPathName());
+}
+
+class LineListLoad : public ::testing::TestWithParam<Source> {
+protected:
+    korvtest::TempDir tmp;
+    LineListCls list;
+};
+
+INSTANTIATE_TEST_SUITE_P(FromFileAndMemory, LineListLoad, ::testing::Values(Source::File, Source::Memory),
+                         [](const auto& info) { return info.param == Source::File ? "File" : "Memory"; });
+
+TEST_P(LineListLoad, FourLinesOfMixedEnds)
+{
+    const std::string text = "G0 X1\r\nG1 X2\n\nM30";
+    EXPECT_EQ(load(list, GetParam(), text, tmp), static_cast<int64_t>(text.size()));
+    EXPECT_EQ(list.GetLineCount(), 0) << "lines are readable only after the index is built";
+    ASSERT_EQ(list.BuildLineIndex(), 4);
+    const int lengths[] = {5, 5, 0, 3};
+    for (int n = 0; n < 4; ++n)
+        EXPECT_EQ(list.GetLineLength(n), lengths[n]);
+    expectLines(list, {"G0 X1", "G1 X2", "", "M30"});
+    EXPECT_EQ(list.GetTotalBytes(), static_cast<int64_t>(text.size()));
+}
+
+TEST_P(LineListLoad, LoneCarriageReturnStaysInItsLine)
+{
+    const std::string text = "G0\rX1\nG1 X2\r\r\n\r\n";
+    load(list, GetParam(), text, tmp);
+    ASSERT_EQ(list.BuildLineIndex(), 3);
+    expectLines(list, {"G0\rX1", "G1 X2\r", ""});
+}
+
+TEST_P(LineListLoad, MegabytesOfLinesReadBackByNumber)
+{
+    // The larger text is held in the page arena, the smaller on the heap.
+    const std::pair<std::string, size_t> cases[] = {{"\n", 9u << 20}, {"\r\n", 3u << 20}};
+    for (const auto& [lineEnd, bytes] : cases) {
+        SCOPED_TRACE(lineEnd == "\n" ? "LF" : "CRLF");
+        for (bool finalLineEnd : {true, false}) {
+            std::string text = programText(bytes, lineEnd, 7);
+            if (!finalLineEnd)
+                text += "M30";
+            list.Clear();
+            EXPECT_EQ(load(list, GetParam(), text, tmp), static_cast<int64_t>(text.size()));
+            EXPECT_GT(list.GetChunkCount(), 10);
+            const auto lines = expectedLines(text);
+            EXPECT_EQ(list.BuildLineIndex(), static_cast<int>(lines.size()));
+            expectLines(list, lines);
+        }
+    }
+}
+
+// A text whose second line crosses the 256 KB mark so that the chunk must
+// extend by `extension` bytes (its '\n' included), followed by one more line.
+std::string straddlingText(int extension)
+{
+    std::string text(static_cast<size_t>(kChunk - 10), 'a');
+    text += '\n';
+    text += std::string(static_cast<size_t>(kChunk + extension - 1) - text.size(), 'b');
+    text += '\n';
+    text += "M30\n";
+    return text;
+}
+
+TEST_P(LineListLoad, LineCrossingTheChunkMarkStaysWhole)
+{
+    for (int extension : {1, 2, 100, LineListCls::chunkExtensionLimit}) {
+        SCOPED_TRACE(extension);
+        const std::string text = straddlingText(extension);
+        list.Clear();
+        EXPECT_EQ(load(list, GetParam(), text, tmp), static_cast<int64_t>(text.size()));
+        ASSERT_EQ(list.BuildLineIndex(), 3);
+        expectLines(list, expectedLines(text));
+        EXPECT_EQ(list.GetLineEntry(1)->chunk, 0) << "the crossing line belongs to the first chunk";
+        EXPECT_EQ(list.GetLineEntry(2)->chunk, 1);
+        EXPECT_EQ(list.GetLineEntry(2)->offset, 0);
+    }
+}
+
+TEST_P(LineListLoad, LineReaching512PastTheMarkFailsAndEmptiesTheStore)
+{
+    list.SetPath("/old/path.nc");
+    list.AddLine(3, "old");
+    list.BuildLineIndex();
+    const std::string text = straddlingText(LineListCls::chunkExtensionLimit + 1);
+    EXPECT_EQ(load(list, GetParam(), text, tmp), 0);
+    EXPECT_EQ(list.GetChunkCount(), 0);
+    EXPECT_EQ(list.GetLineCount(), 0);
+    EXPECT_EQ(list.GetTotalBytes(), 0);
+    EXPECT_TRUE(list.GetPath().isEmpty());
+    EXPECT_EQ(list.BuildLineIndex(), 0);
+}
+
+TEST_P(LineListLoad, LineLongerThanAChunk)
+{
+    // One line of more than 256 KB, ending within the extension limit.
+    const std::string longLine(static_cast<size_t>(kChunk + 300), 'L');
+    const std::string text = longLine + "\nG0\n";
+    load(list, GetParam(), text, tmp);
+    ASSERT_EQ(list.BuildLineIndex(), 2);
+    expectLines(list, {longLine, "G0"});
+    // A reader's small buffer gets the line cut to its size, never more.
+    char small[512];
+    std::memset(small, 'x', sizeof(small));
+    EXPECT_EQ(list.GetLine(0, small), 511);
+    EXPECT_EQ(small[511], '\0');
+    EXPECT_EQ(std::string(small), longLine.substr(0, 511));
+}
+
+TEST_P(LineListLoad, ExactMultipleOfTheChunkSize)
+{
+    std::string text;
+    while (text.size() < 2u * kChunk)
+        text += sixteenByteLine; // every 256 KB mark falls on a line end
+    ASSERT_EQ(text.size(), 2u * kChunk);
+    EXPECT_EQ(load(list, GetParam(), text, tmp), static_cast<int64_t>(text.size()));
+    // A file ends with one extra, empty chunk; a memory block knows its end.
+    EXPECT_EQ(list.GetChunkCount(), GetParam() == Source::File ? 3 : 2);
+    const auto lines = expectedLines(text);
+    EXPECT_EQ(list.BuildLineIndex(), static_cast<int>(lines.size()));
+    expectLines(list, lines);
+}
+
+TEST_P(LineListLoad, EmptyText)
+{
+    EXPECT_EQ(load(list, GetParam(), std::string(), tmp), 0);
+    EXPECT_EQ(list.GetChunkCount(), GetParam() == Source::File ? 1 : 0);
+    EXPECT_EQ(list.BuildLineIndex(), 0);
+    char buffer[16];
+    EXPECT_EQ(list.GetLine(0, buffer), -1);
+}
+
+TEST_P(LineListLoad, LoadingAppendsToWhatIsThere)
+{
+    load(list, GetParam(), "G0\nG1\n", tmp);
+    load(list, GetParam(), "G2", tmp);
+    EXPECT_EQ(list.GetTotalBytes(), 8);
+    ASSERT_EQ(list.BuildLineIndex(), 3);
+    expectLines(list, {"G0", "G1", "G2"});
+}
+
+TEST(LineList, NulEndsTheIndexedTextOfItsChunk)
+{
+    LineListCls list;
+    const std::string text("G0\nG1\0junk\nmore\n", 16);
+    EXPECT_EQ(list.SetText(text.data(), text.size()), 16);
+    ASSERT_EQ(list.BuildLineIndex(), 2);
+    expectLines(list, {"G0", "G1"});
+}
+
+TEST(LineList, NulWhileExtendingAChunkEndsTheText)
+{
+    LineListCls list;
+    std::string text(static_cast<size_t>(kChunk + 5), 'a');
+    text += '\0';
+    text += "lost\n";
+    EXPECT_EQ(list.SetText(text.data(), text.size()), kChunk + 5);
+    ASSERT_EQ(list.BuildLineIndex(), 1);
+    EXPECT_EQ(list.GetLineLength(0), kChunk + 5);
+}
+
+TEST(LineList, ReadFileWithoutFileChangesNothing)
+{
+    LineListCls list;
+    list.AddLine(2, "G0");
+    list.BuildLineIndex();
+    EXPECT_EQ(list.ReadFile(nullptr), -1);
+    EXPECT_EQ(list.GetLineCount(), 1);
+}
+
+TEST(LineList, LoadFileOfMissingFileKeepsThePath)
+{
+    LineListCls list;
+    EXPECT_EQ(list.LoadFile("/no/such/folder/program.nc"), -1);
+    EXPECT_EQ(list.GetPath(), "/no/such/folder/program.nc");
+}
+
+TEST(LineList, PathIsCutTo259Units)
+{
+    LineListCls list;
+    const juce::String longPath = juce::String::repeatedString("p", 300);
+    list.SetPath(longPath);
+    EXPECT_EQ(list.GetPath(), longPath.substring(0, 259));
+    // A cut through a surrogate pair keeps neither half.
+    const juce::String emoji = juce::String::repeatedString("q", 258) + juce::String::fromUTF8("\xF0\x9F\x98\x80");
+    list.SetPath(emoji);
+    EXPECT_EQ(list.GetPath(), emoji.substring(0, 258));
+    const juce::String accented = juce::String::fromUTF8("/tmp/\xC4\x8D\xC3\xA9/prog.nc");
+    list.SetText("G0\n", 3, accented);
+    EXPECT_EQ(list.GetPath(), accented);
+    list.Clear();
+    EXPECT_TRUE(list.GetPath().isEmpty());
+}
+
+TEST(LineList, GetLineOutsideTheRange)
+{
+    LineListCls list;
+    list.SetText("G0\nG1\n", 6);
+    list.BuildLineIndex();
+    for (int n : {-1, 2, 1000000}) {
+        char buffer[8] = "garbage";
+        EXPECT_EQ(list.GetLine(n, buffer), -1) << n;
+        EXPECT_STREQ(buffer, "") << n;
+        EXPECT_EQ(list.GetLineLength(n), -1);
+        EXPECT_TRUE(list.GetLineView(n).empty());
+        EXPECT_EQ(list.GetLineEntry(n), nullptr);
+    }
+    char one[1];
+    EXPECT_EQ(list.GetLine(0, one), 0);
+    EXPECT_EQ(one[0], '\0');
+    EXPECT_EQ(list.GetLineView(1), "G1");
+}
+
+TEST(LineList, AppendedLinesAppearAfterTheNextIndexBuild)
+{
+    LineListCls list;
+    list.SetText("G0\nG1", 5);
+    EXPECT_EQ(list.BuildLineIndex(), 2);
+    EXPECT_EQ(list.AddLine(2, "G2"), 3);
+    EXPECT_EQ(list.AddLineF("G%d X%.1f", 3, 1.5), 8);
+    EXPECT_EQ(list.GetLineCount(), 2);
+    EXPECT_EQ(list.GetTotalBytes(), 5 + 3 + 8);
+    ASSERT_EQ(list.BuildLineIndex(), 4);
+    expectLines(list, {"G0", "G1", "G2", "G3 X1.5"});
+}
+
+TEST(LineList, AppendingFillsChunksThatEndOnLineEnds)
+{
+    LineListCls list;
+    std::vector<std::string> lines;
+    std::string all;
+    for (int n = 0; n < 40000; ++n) {
+        lines.push_back("N" + std::to_string(n) + " G1 X" + std::to_string(n * 7 % 1000));
+        ASSERT_EQ(list.AddLine(static_cast<int>(lines.back().size()), lines.back().data()),
+                  static_cast<int>(lines.back().size()) + 1);
+        all += lines.back() + "\n";
+    }
+    // A line that does not fit into the space left in the open chunk.
+    lines.push_back(std::string(260000, 'W'));
+    list.AddLine(static_cast<int>(lines.back().size()), lines.back().data());
+    all += lines.back() + "\n";
+    lines.push_back("M30");
+    list.AddLine(3, "M30");
+    all += "M30\n";
+    ASSERT_EQ(list.BuildLineIndex(), static_cast<int>(lines.size()));
+    expectLines(list, lines);
+    EXPECT_EQ(list.GetTotalBytes(), static_cast<int64_t>(all.size()));
+    LineListCls::InputStream in(&list);
+    juce::MemoryBlock block;
+    in.readIntoMemoryBlock(block);
+    EXPECT_EQ(block.toString().toStdString(), all);
+    // Every chunk ends on a line end.
+    int lastChunk = -1;
+    for (int n = 0; n < list.GetLineCount(); ++n) {
+        const auto* entry = list.GetLineEntry(n);
+        if (entry->chunk != lastChunk) {
+            EXPECT_EQ(entry->offset, 0) << "line " << n << " starts chunk " << entry->chunk;
+            lastChunk = entry->chunk;
+        }
+    }
+    EXPECT_GE(lastChunk, 3);
+    const auto* longLine = list.GetLineEntry(static_cast<int>(lines.size()) - 2);
+    EXPECT_EQ(longLine->offset, 0) << "the line that did not fit starts a new chunk";
+}
+
+TEST(LineList, AddLineLimits)
+{
+    LineListCls list;
+    const std::string huge(static_cast<size_t>(LineListCls::chunkBufferSize), 'H');
+    EXPECT_EQ(list.AddLine(LineListCls::chunkBufferSize, huge.data()), 0);
+    EXPECT_EQ(list.AddLine(-1, "x"), 0);
+    EXPECT_EQ(list.AddLine(3, nullptr), 0);
+    EXPECT_EQ(list.GetTotalBytes(), 0);
+    EXPECT_EQ(list.AddLine(0, nullptr), 1);
+    EXPECT_EQ(list.AddLine(LineListCls::chunkBufferSize - 1, huge.data()), LineListCls::chunkBufferSize);
+    ASSERT_EQ(list.BuildLineIndex(), 2);
+    EXPECT_EQ(list.GetLineLength(0), 0);
+    EXPECT_EQ(list.GetLineLength(1), LineListCls::chunkBufferSize - 1);
+}
+
+TEST(LineList, AddLineFCutsTo511Bytes)
+{
+    LineListCls list;
+    const std::string longText(700, 'z');
+    EXPECT_EQ(list.AddLineF("%s", longText.c_str()), 512);
+    list.BuildLineIndex();
+    EXPECT_EQ(list.GetLineLength(0), 511);
+}
+
+TEST(LineList, AddStringEncodesAsWindows1250)
+{
+    LineListCls list;
+    EXPECT_EQ(list.AddString("G1 X1"), 6);
+    // c with caron is 0xE8 in Windows-1250; a character outside it becomes '_'.
+    EXPECT_EQ(list.AddString(juce::String::fromUTF8("(\xC4\x8D \xE2\x82\xAC \xE4\xB8\xAD)")), 8);
+    EXPECT_EQ(list.AddString(juce::String::repeatedString("x", 600)), 512);
+    ASSERT_EQ(list.BuildLineIndex(), 3);
+    EXPECT_EQ(list.GetLineView(0), "G1 X1");
+    EXPECT_EQ(list.GetLineView(1), "(\xE8 \x80 _)");
+    EXPECT_EQ(list.GetLineLength(2), 511);
+}
+
+TEST(LineList, ProgramLinesDecodeFromWindows1252)
+{
+    LineListCls list;
+    const std::string text = "G0 X1\nA\x81" "B \x80 \xE9\n";
+    list.SetText(text.data(), text.size());
+    ASSERT_EQ(list.BuildLineIndex(), 2);
+    EXPECT_EQ(list.GetProgramLine(0), "G0 X1");
+    EXPECT_EQ(list.GetProgramLine(1), juce::String::fromUTF8("A_B \xE2\x82\xAC \xC3\xA9"));
+    EXPECT_EQ(list.GetProgramLine(2), juce::String());
+    EXPECT_EQ(list.GetProgramLine(-1), juce::String());
+}
+
+TEST(LineList, RebuildAndClearFreeThePreviewRuns)
+{
+    // Runs that were not freed show up as leaks under the sanitizers.
+    LineListCls list;
+    list.SetText("G0\nG1\nG2\n", 9);
+    ASSERT_EQ(list.BuildLineIndex(), 3);
+    auto hangRuns = [&list] {
+        for (int n = 0; n < 3; ++n) {
+            auto* second = new ToolpathRun{n * 10 + 5, 2, nullptr};
+            list.GetLineEntry(n)->runs = new ToolpathRun{n * 10, 3, second};
+        }
+    };
+    hangRuns();
+    ASSERT_EQ(list.BuildLineIndex(), 3);
+    for (int n = 0; n < 3; ++n)
+        EXPECT_EQ(list.GetLineEntry(n)->runs, nullptr);
+    hangRuns();
+    list.ClearLineIndex();
+    EXPECT_EQ(list.GetLineCount(), 0);
+    ASSERT_EQ(list.BuildLineIndex(), 3);
+    hangRuns();
+    list.Clear();
+    EXPECT_EQ(list.GetLineCount(), 0);
+    EXPECT_EQ(list.GetChunkCount(), 0);
+}
+
+TEST(LineList, SaveWritesTheTextExactlyAsHeld)
+{
+    korvtest::TempDir tmp;
+    LineListCls list;
+    std::string text = programText(700000, "\r\n", 3);
+    text += std::string("with\0nul\n", 9);
+    text += "no final end";
+    list.SetText(text.data(), text.size());
+    list.BuildLineIndex();
+    list.AddLine(7, "pending"); // not yet indexed, still saved
+    const juce::File target = tmp.file("out.nc");
+    korvtest::writeFile(target, "old");
+    juce::String error;
+    ASSERT_TRUE(list.SaveProgram(target, &error)) << error;
+    EXPECT_EQ(korvtest::readFile(target), text + "pending\n");
+    EXPECT_EQ(tmp.dir().getNumberOfChildFiles(juce::File::findFilesAndDirectories, "*"), 1)
+        << "no temporary file is left behind";
+}
+
+TEST(LineList, SaveFailuresAreReportedAndKeepTheOldFile)
+{
+    korvtest::TempDir tmp;
+    LineListCls list;
+    list.SetText("G0\n", 3);
+    juce::String error;
+    EXPECT_FALSE(list.SaveProgram(tmp.file("missing").getChildFile("out.nc"), &error));
+    EXPECT_FALSE(error.isEmpty());
+    // The target is a folder: the rename over it fails.
+    const juce::File folder = tmp.file("taken");
+    ASSERT_TRUE(folder.createDirectory());
+    folder.getChildFile("keep.txt").replaceWithText("kept");
+    error.clear();
+    EXPECT_FALSE(list.SaveProgram(folder, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(folder.getChildFile("keep.txt").loadFileAsString(), "kept");
+}
+
+TEST(LineList, ProgramTextWithChunkLimit)
+{
+    LineListCls list;
+    std::string text;
+    while (text.size() < 41u * kChunk)
+        text += sixteenByteLine;
+    text += "\xE8\xA0\n"; // upper-half bytes become the characters of the same code
+    list.SetText(text.data(), text.size());
+    ASSERT_EQ(list.GetChunkCount(), 42);
+    const juce::String limited = list.GetProgramText(40);
+    EXPECT_EQ(limited.length(), 40 * kChunk + 19);
+    EXPECT_TRUE(limited.endsWith(juce::String(sixteenByteLine) + "ERROR: MEMORY LIMIT"));
+    const juce::String whole = list.GetProgramText(42);
+    EXPECT_FALSE(whole.contains("ERROR"));
+    EXPECT_EQ(whole.length(), static_cast<int>(text.size()));
+    EXPECT_TRUE(whole.endsWith(juce::String::charToString(0xE8) + juce::String::charToString(0xA0) + "\n"));
+    EXPECT_EQ(list.GetProgramText(0), "ERROR: MEMORY LIMIT");
+    EXPECT_EQ(LineListCls().GetProgramText(40), "");
+}
+
+TEST(LineList, InputStreamOverAnEmptyStore)
+{
+    LineListCls list;
+    LineListCls::InputStream in(&list);
+    EXPECT_EQ(in.getTotalLength(), 0);
+    EXPECT_TRUE(in.isExhausted());
+    char buffer[8];
+    EXPECT_EQ(in.read(buffer, 8), -1);
+
+    LineListCls::InputStream none(nullptr);
+    EXPECT_EQ(none.getTotalLength(), -1);
+    EXPECT_TRUE(none.isExhausted());
+    EXPECT_EQ(none.read(buffer, 8), -1);
+    EXPECT_EQ(none.getPosition(), -1);
+    EXPECT_FALSE(none.setPosition(0));
+}
+
+TEST(LineList, InputStreamReadsTheChunksInOrder)
+{
+    LineListCls list;
+    const std::string text = programText(3u * kChunk, "\n", 11) + "tail";
+    list.SetText(text.data(), text.size());
+    LineListCls::InputStream in(&list);
+    EXPECT_EQ(in.getTotalLength(), static_cast<juce::int64>(text.size()));
+    std::string read;
+    std::vector<char> buffer(100000);
+    for (int count; (count = in.read(buffer.data(), static_cast<int>(buffer.size()))) > 0;) {
+        EXPECT_LE(count, static_cast<int>(buffer.size()));
+        read.append(buffer.data(), static_cast<size_t>(count));
+    }
+    EXPECT_EQ(read, text);
+    EXPECT_TRUE(in.isExhausted());
+    // A read stops at the end of a chunk.
+    ASSERT_TRUE(in.setPosition(kChunk - 10));
+    const int firstLength = static_cast<int>(text.find('\n', kChunk - 1) + 1);
+    EXPECT_EQ(in.read(buffer.data(), 100000), firstLength - (kChunk - 10));
+    EXPECT_EQ(in.getPosition(), firstLength);
+    ASSERT_TRUE(in.setPosition(-5));
+    EXPECT_EQ(in.read(buffer.data(), 10), -1);
+    ASSERT_TRUE(in.setPosition(static_cast<juce::int64>(text.size()) + 10));
+    EXPECT_EQ(in.read(buffer.data(), 10), -1);
+}
+
+} // namespace
