@@ -24,7 +24,7 @@ void CallFrame::Clear()
 }
 
 SubCls::SubCls()
-    : startLine(0), kind(kSubNone), level(0), text(nullptr), fromFile(false), count(0), done(false),
+    : startLine(0), kind(kSubNone), level(0), fromFile(false), count(0), done(false),
       continued(false), remaining(0), seekLine(0), onReturn(nullptr), interp(nullptr)
 {
     std::memset(name, 0, sizeof name);

@@ -2,6 +2,7 @@
 // Call frames of the interpreter (frame 0 the main program, 1..100 called
 // subs) and the O-word records of subs, numbered programs, control blocks
 // and temporary subs.
+#include "interpreter/LineList.h"
 #include "interpreter/ModalState.h"
 #include "interpreter/NamedParams.h"
 #include "interpreter/OwnedString.h"
@@ -14,7 +15,6 @@
 namespace Interpreter {
 
 class InterpCls;
-class LineListCls;
 
 inline constexpr int kFrameCount = 101;    // frame 0 and up to 100 nested calls
 inline constexpr int kMaxFrameIndex = kFrameCount - 1;
@@ -69,7 +69,7 @@ public:
     int startLine;              // the definition's or the block's opening line in its text
     int kind;                   // SubKind
     int level;                  // blockDepth when the block was opened; -1 for subs
-    LineListCls* text;          // own text (a sub file, a temporary sub); see CallFrame.cpp
+    LineListCls text;           // own text (a sub file, a temporary sub); empty otherwise
     bool fromFile;              // text holds the sub
     int count;                  // passes made
     bool done;                  // if: a branch was taken; loops: the loop is to end

@@ -4,13 +4,9 @@
 
 #include "controllers/state/MachineState.h"
 #include "interpreter/Interp.h"
+#include "settings/SettingsData.h"
 
 #include <cmath>
-
-#if __has_include("settings/SettingsData.h")
-#include "settings/SettingsData.h"
-#define KORV_HAVE_SETTINGS 1
-#endif
 
 namespace Interpreter {
 
@@ -378,11 +374,7 @@ int UtilsCls::GetToolOffsets(int toolNumber, AxisVector& offsets) const
 double UtilsCls::GetSyncSpindleSpeed() const
 {
     const MachineState* const state = theMachineState;
-#ifdef KORV_HAVE_SETTINGS
     const int source = theSettings.displaySpindleRPM;
-#else
-    const int source = 0;
-#endif
     if (source == 1)
         return state != nullptr ? state->spindleidx_rpm : 0.0;
     if (source == 2)

@@ -166,8 +166,7 @@ int RuntimeState::GetProgramLine() const
 InterpCls::InterpCls()
     : error(this), utils(this), runtime(this), reader(this), exec(this),
       script(this, /*Program*/ true, /*GCode*/ true, /*Misc*/ true), programText(nullptr), segmentUser(nullptr), segmentCallback(nullptr), chordTolerance(0.0),
-      motionUser(nullptr), motionCallback(nullptr), expression(nullptr), valueList(nullptr),
-      functionList(nullptr)
+      motionUser(nullptr), motionCallback(nullptr)
 {
     SetUpExpression();
 }

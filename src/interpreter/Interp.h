@@ -14,12 +14,14 @@
 // An interpreter is used by one thread at a time; other threads read its
 // modal state, parameters and positions without a lock.
 #include "core/AxisVector.h"
+#include "core/ExprEval.h"
 #include "core/TextUtils.h"
 #include "interpreter/CallFrame.h"
 #include "interpreter/CoordinateSystem.h"
 #include "interpreter/CycleState.h"
 #include "interpreter/InterpError.h"
 #include "interpreter/LineExec.h"
+#include "interpreter/LineList.h"
 #include "interpreter/LineReader.h"
 #include "interpreter/ModalState.h"
 #include "interpreter/NamedParams.h"
@@ -43,15 +45,7 @@ namespace MotionCmd {
 class Data;
 }
 
-namespace ExprEval {
-class Expression;
-class ValueList;
-class FunctionList;
-} // namespace ExprEval
-
 namespace Interpreter {
-
-class LineListCls;
 
 inline constexpr int kNumberedParamCount = 5001;    // #0..#5000
 inline constexpr int kMaxNumberedParam = kNumberedParamCount - 1;
@@ -192,6 +186,8 @@ public:
     // Reads "Parameters.txt" into the system map and remembers the path for
     // SaveParameters: -1 when the file cannot be opened, else 0.
     int LoadParameters(const juce::String& path);
+    // The same for the bytes of such a file.
+    void ReadParameters(const void* data, std::size_t size);
     // Writes "Parameters.txt" to the remembered path: the G92 offsets, the two
     // home positions, then every other persistent system parameter. False
     // when no path is remembered or the file cannot be written.
@@ -219,9 +215,9 @@ public:
     void* motionUser;
     MotionCallback motionCallback;
     juce::String parameterFilePath;  // "Parameters.txt"; at most 259 characters
-    ExprEval::Expression* expression;     // owned
-    ExprEval::ValueList* valueList;       // owned
-    ExprEval::FunctionList* functionList; // owned
+    ExprEval::Expression expression;      // evaluates expression text against this interpreter
+    ExprEval::ValueList valueList;        // its variables, resolved by ResolveVariable
+    ExprEval::FunctionList functionList;  // the default functions and those reaching the parameters
 
 private:
     void CopySetupFrom(const InterpSetup& source);

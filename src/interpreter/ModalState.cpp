@@ -1,37 +1,13 @@
 #include "interpreter/ModalState.h"
 
+#include "settings/SettingsData.h"
+
 #include <algorithm>
 #include <cstring>
-
-#if __has_include("settings/SettingsData.h")
-#include "settings/SettingsData.h"
-#define KORV_HAVE_SETTINGS 1
-#endif
 
 namespace Interpreter {
 
 namespace {
-
-// The settings a fresh modal state starts from.
-struct ModalSettings {
-    int32_t units;
-    double speedFeed;
-    double speedSpindle;
-    double blendTolerance[3];
-    double camTolerance;
-};
-
-ModalSettings ReadModalSettings()
-{
-#ifdef KORV_HAVE_SETTINGS
-    return {theSettings.units, theSettings.speedFeed, theSettings.speedSpindle,
-            {theSettings.motionBlendTolerance[0], theSettings.motionBlendTolerance[1],
-             theSettings.motionBlendTolerance[2]},
-            theSettings.motionCAMTolerance};
-#else
-    return {0, 0.0, 0.0, {0.0, 0.0, 0.0}, 0.0};
-#endif
-}
 
 AxisVector ZeroVector()
 {
@@ -46,7 +22,7 @@ void ModalState::Init()
 {
     // Zero first so that padding and every field not named below are 0.
     std::memset(static_cast<void*>(this), 0, sizeof(*this));
-    const ModalSettings settings = ReadModalSettings();
+    const SettingsData& settings = theSettings;
 
     units = settings.units != 0 ? 1 : 0;
     plane = 0;
@@ -99,9 +75,9 @@ void ModalState::Init()
     cutterCompensation = 0;
     cutterCompensationDiameter = 0.0;
     pathMode = 0;
-    const double* blend = settings.blendTolerance;
+    const double* blend = settings.motionBlendTolerance;
     blendTolerance = std::max(blend[0], std::max(blend[1], blend[2]));
-    mergeTolerance = settings.camTolerance;
+    mergeTolerance = settings.motionCAMTolerance;
     home1 = ZeroVector();
     home2 = ZeroVector();
     motionMode = kMotionModeNone;

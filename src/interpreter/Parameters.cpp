@@ -75,10 +75,16 @@ int InterpCls::LoadParameters(const juce::String& path)
     if (in == nullptr || in->failedToOpen())
         return -1;
     const juce::MemoryBlock block = TableText::ReadAll(*in);
+    ReadParameters(block.getData(), block.getSize());
+    return 0;
+}
 
+void InterpCls::ReadParameters(const void* data, std::size_t size)
+{
+    if (data == nullptr)
+        return;
     NamedParamMap& map = runtime.systemParams;
-    TableText::ForEachLinePiece(static_cast<const char*>(block.getData()), block.getSize(),
-                                [&](std::string_view line) {
+    TableText::ForEachLinePiece(static_cast<const char*>(data), size, [&](std::string_view line) {
         if (line.empty() || line[0] == '\n' || line[0] == '\r' || line[0] == ';')
             return;
         const auto words = TableText::SplitAtBlanks(TableText::StripLineEnd(line));
@@ -94,7 +100,6 @@ int InterpCls::LoadParameters(const juce::String& path)
         }
         map.Set(words[0], value, kSystemIdUnknown, nullptr, kUnitUnknown, true);
     });
-    return 0;
 }
 
 std::string InterpCls::ParametersText()

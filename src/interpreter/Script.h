@@ -2,6 +2,8 @@
 // The script context of an interpreter: the JavaScript text collected for the
 // current script block, and the G-code lines the script generated, which the
 // interpreter reads before it reads on in the program.
+#include "interpreter/LineList.h"
+
 #include <memory>
 
 struct duk_hthread; // the engine's context (duk_context)
@@ -9,7 +11,6 @@ struct duk_hthread; // the engine's context (duk_context)
 namespace Interpreter {
 
 class InterpCls;
-class LineListCls;
 
 inline constexpr int kScriptErrorSize = 512; // bytes of the error text, terminator included
 
@@ -27,8 +28,8 @@ public:
     // empties the source and the output and sets the read index to 0.
     void CreateContext();
 
-    LineListCls* source;               // script text of the current block
-    LineListCls* output;               // G-code lines the script generated
+    LineListCls source;                // script text of the current block, one line per script line
+    LineListCls output;                // G-code lines the script generated
     int readIndex;                     // next output line the interpreter reads
     InterpCls* interp;
     duk_hthread* context;              // null when none could be created

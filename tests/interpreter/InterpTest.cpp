@@ -445,3 +445,48 @@ TEST(ParsedLine, ResetAndDeepCopy)
     EXPECT_EQ(line.commandCount, 0);
     EXPECT_EQ(line.reexecute, 0);
 }
+
+TEST(Interp, ExpressionResolvesNamesThroughTheParameters)
+{
+    auto interp = MakeInterp();
+    interp->runtime.systemParams.Set("_Depth", 2.0);
+    interp->runtime.frames[0].locals.Set("width", 5.0);
+    interp->expression.Parse("_depth * 10 + width + PI * 0");
+    EXPECT_EQ(interp->expression.Evaluate(), 25.0);
+    interp->expression.Parse("_nosuchname");
+    EXPECT_TRUE(std::isnan(interp->expression.Evaluate()));
+    interp->expression.Clear();
+
+    double value = 1.0;
+    EXPECT_FALSE(InterpCls::ResolveVariable(nullptr, "_depth", &value));
+    EXPECT_EQ(value, 1.0);
+    EXPECT_TRUE(InterpCls::ResolveVariable(interp.get(), std::string(2000, '_'), &value));
+    EXPECT_TRUE(std::isnan(value));
+}
+
+TEST(Interp, InitRenewsTheScriptContext)
+{
+    auto interp = MakeInterp();
+    interp->script.output.AddLine(5, "G0 X1");
+    interp->script.output.BuildLineIndex();
+    interp->script.readIndex = 1;
+    interp->script.outputReady = 1;
+    ASSERT_EQ(interp->script.output.GetLineCount(), 1);
+    interp->Init(nullptr, &interp->setup, &interp->runtime);
+    EXPECT_EQ(interp->script.output.GetLineCount(), 0);
+    EXPECT_EQ(interp->script.readIndex, 0);
+    EXPECT_EQ(interp->script.outputReady, 0);
+}
+
+TEST(Interp, FrameZeroReadsTheProgramText)
+{
+    LineListCls program;
+    const char text[] = "G0 X1\nG1 X2\n";
+    ASSERT_GT(program.SetText(text, sizeof text - 1), 0);
+    program.BuildLineIndex();
+    auto interp = std::make_unique<InterpCls>();
+    interp->Init(&program, nullptr, nullptr);
+    EXPECT_EQ(interp->programText, &program);
+    EXPECT_EQ(interp->runtime.frames[0].text, &program);
+    EXPECT_EQ(interp->runtime.frames[0].text->GetLineCount(), 2);
+}
