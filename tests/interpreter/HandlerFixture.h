@@ -45,7 +45,16 @@ protected:
     void SetUp() override
     {
         savedSettings = theSettings;
+        Fresh();
+    }
+
+    // A new interpreter with default settings, its run begun and nothing
+    // collected yet; table tests call it once per case.
+    virtual void Fresh()
+    {
         LoadSettings(); // no store: every default
+        records.clear();
+        segments.clear();
         interp = std::make_unique<Interpreter::InterpCls>();
         interp->Init(nullptr, nullptr, nullptr);
         interp->motionUser = this;
