@@ -77,10 +77,13 @@ bool IsProfileFolderName(const juce::String& name)
     return name.isNotEmpty() && name != "." && name != "..";
 }
 
-bool IsProfileSwitch(const juce::String& argument)
+// "/P" doubles as the start of absolute paths here ("/proj/part.nc"), so an
+// argument naming an existing file or folder is never taken as the switch.
+bool IsProfileSwitch(const juce::String& argument, const juce::File& workingFolder)
 {
-    return argument.startsWithIgnoreCase("/P") || argument.startsWithIgnoreCase("-P")
-           || argument.startsWithIgnoreCase("profile");
+    if (argument.startsWithIgnoreCase("/P"))
+        return !workingFolder.getChildFile(argument).exists();
+    return argument.startsWithIgnoreCase("-P") || argument.startsWithIgnoreCase("profile");
 }
 
 // The profile an argument ending ".settings" names: the folder of the file
@@ -308,7 +311,7 @@ juce::String FindProfileArgument(const juce::StringArray& arguments, const juce:
         const juce::String& argument = arguments[i];
         if (argument.endsWithIgnoreCase(kSettingsExtension))
             profile = ProfileOfSettingsArgument(argument, workingFolder);
-        if (IsProfileSwitch(argument)) {
+        if (IsProfileSwitch(argument, workingFolder)) {
             if (i + 1 >= arguments.size())
                 break;
             profile = arguments[++i];

@@ -516,6 +516,20 @@ TEST(CommandLine, FindProfileArgumentKeepsTheLastMatch)
     EXPECT_EQ(FindProfileArgument({"open", "x.nc"}, here), "");
 }
 
+TEST(CommandLine, AnExistingAbsolutePathIsNotTheProfileSwitch)
+{
+    korvtest::TempDir tmp;
+    const juce::File folder = tmp.dir().getChildFile("parts");
+    ASSERT_TRUE(folder.createDirectory());
+    const juce::String path = folder.getChildFile("a.nc").getFullPathName();
+    korvtest::writeFile(juce::File(path), "G0 X1\n");
+    // Only paths below a folder starting with "p" reach the prefix rule.
+    const juce::String asSwitch = "/proc/self";
+    EXPECT_EQ(FindProfileArgument({asSwitch, "Mill"}, tmp.dir()), "");
+    EXPECT_EQ(FindProfileArgument({"/Pnosuchthing", "Mill"}, tmp.dir()), "Mill");
+    EXPECT_EQ(FindProfileArgument({"/P", "Mill", path}, tmp.dir()), "Mill");
+}
+
 } // namespace
 
 namespace {
