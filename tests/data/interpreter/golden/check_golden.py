@@ -253,6 +253,10 @@ def check_g92(records, summary):
     check(len(t) == len(ends), "g92: %d rapids" % len(t))
     for rec, end in zip(t, ends):
         near_point(rec["end"], end, "g92 rapid")
+    # G10 L9 X0 Y2.5 writes the machine position of X and Y (mask bits 0, 1)
+    sp = of_type(records, "SetPosition")
+    check(len(sp) == 1 and sp[0]["mask"] == 3, "g92 set position %r" % sp)
+    near_point(sp[0]["position"], pos(0, 2.5), "g92 set position values")
 
 
 def check_units(records, summary):
