@@ -27,6 +27,7 @@ constexpr double kMinRadius = 1e-4;
 constexpr double kRadiusMismatchAbsolute = 2.8284271247461903;
 constexpr double kRadiusMismatchRelative = 0.028284271247461905;
 constexpr double kScaleDifference = 1e-13;
+constexpr double kMaxPocketRings = 100000;
 
 const char* const kPlaneNames[3] = {"XY", "YZ", "ZX"};
 const char* const kCentreLetters[3] = {"I", "J", "K"};
@@ -416,6 +417,10 @@ int LineExecCls::Cmd_MoveCircle(int line, uint8_t clockwise, double I, double J,
     if (hasQ && Q == 0.0)
         Q = P;
     const double radius = std::hypot(I, J);
+    // Every ring is a command of its own: a step-over that is tiny against
+    // the radius would keep the interpreter emitting rings for hours.
+    if (hasQ && !((radius - Q) / P <= kMaxPocketRings))
+        return interp->error.LogError(1, kCircleName, true, "Spiral pocket with too small value %s is invalid", "P");
     double k = hasQ ? std::min(Q / radius, 1.0) : 1.0;
     Point2 o = k * ij;
     Point2 current = C;

@@ -505,6 +505,7 @@ TEST_F(Motion, CircleChecks)
         {"P negative", 0, 0, 0, 5, 0, -1, 1, true, "Spiral pocket with negative value P is invalid"},
         {"Q missing", 0, 0, 0, 5, 0, 1, Nan(), true, "Circle with zero value Q is invalid"},
         {"Q negative", 0, 0, 0, 5, 0, 1, -1, true, "Spiral pocket with negative value Q is invalid"},
+        {"endless pocket", 0, 0, 0, 1e6, 0, 0.001, 1, true, "Spiral pocket with too small value P is invalid"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -520,8 +521,9 @@ TEST_F(Motion, CircleChecks)
 
 TEST_F(Motion, PocketWithAStepOverLostAgainstQEnds)
 {
-    // Q + P == Q in doubles: the pocket must still end, at the final radius.
-    ASSERT_EQ(exec().Cmd_MoveCircle(1, 1, 10, 0, 1e-300, 1, 0, 0), 0) << Message();
+    // Q just below the radius and Q + P == Q in doubles: the pocket must
+    // still end, at the final radius.
+    ASSERT_EQ(exec().Cmd_MoveCircle(1, 1, 1, 0, 1e-20, 0.9999999999999999, 0, 0), 0) << Message();
     Flush();
     EXPECT_EQ(OfType(MotionCmd::MoveArc).size(), 2u);
 }
