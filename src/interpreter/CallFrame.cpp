@@ -6,7 +6,8 @@
 
 namespace Interpreter {
 
-CallFrame::CallFrame() : lineCounter(0), text(nullptr), modalSaved(false), autoRestore(false)
+CallFrame::CallFrame()
+    : lineCounter(0), text(nullptr), modalSaved(false), autoRestore(false), blockDepthAtCall(0)
 {
     savedModal.Init();
 }
@@ -21,6 +22,7 @@ void CallFrame::Clear()
     savedModal.Init();
     modalSaved = false;
     autoRestore = false;
+    blockDepthAtCall = 0;
 }
 
 SubCls::SubCls()

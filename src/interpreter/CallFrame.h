@@ -29,7 +29,7 @@ public:
     CallFrame& operator=(const CallFrame&) = delete;
 
     // Frees the name, line counter 0, text null, saved parameters freed, local
-    // map emptied, savedModal re-initialised, both flags cleared.
+    // map emptied, savedModal re-initialised, both flags cleared, block depth 0.
     void Clear();
 
     OwnedString name;        // "MAIN" for frame 0
@@ -40,6 +40,9 @@ public:
     ModalState savedModal;   // saved by M70 or M73
     bool modalSaved;
     bool autoRestore;        // M73: restore when the sub returns
+    // The caller's block depth when this frame was entered: blocks opened
+    // inside the frame are closed with it when it returns from inside them.
+    int blockDepthAtCall;
 };
 
 // Kinds of O-word records.
@@ -71,7 +74,7 @@ public:
     int level;                  // blockDepth when the block was opened; -1 for subs
     LineListCls text;           // own text (a sub file, a temporary sub); empty otherwise
     bool fromFile;              // text holds the sub
-    int count;                  // passes made
+    int count;                  // passes completed before the current one
     bool done;                  // if: a branch was taken; loops: the loop is to end
     bool continued;             // set by continue
     int remaining;              // repetitions left (repeat, M98 L)

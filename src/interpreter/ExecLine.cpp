@@ -171,8 +171,10 @@ int LineExecCls::ExecLine()
 
     bool handedOver = false;
     const int result = ExecModalGroups(handedOver);
-    if (result != 0 || handedOver)
+    if (result != 0)
         return result;
+    if (handedOver)
+        return PassOn(TakeScriptStartError());
 
     if (const int completion = CheckCompletion())
         return completion;

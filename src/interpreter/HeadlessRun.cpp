@@ -62,6 +62,17 @@ void LoadProfileTables(InterpCls& interp, const juce::File& profile)
         interp.LoadParameters(parameters.getFullPathName());
 }
 
+// Sub files and M-code scripts: the folders of the setting, then the
+// profile's "Scripts" folder, each at the head of the list.
+void SetIncludePaths(InterpCls& interp, const juce::File& profile)
+{
+    IncludePathList& paths = interp.setup.includePaths;
+    paths.clear();
+    AddIncludePaths(paths, GetSettingText(theSettings.gcodeSubprocedureFolders));
+    if (profile != juce::File())
+        AddIncludePaths(paths, profile.getChildFile("Scripts").getFullPathName());
+}
+
 struct Collector {
     const RecordLineSink* sink;
     int count = 0;
@@ -124,6 +135,7 @@ HeadlessRunResult RunProgramHeadless(const juce::File& program, const HeadlessRu
     auto interp = std::make_unique<InterpCls>();
     interp->Init(text.get(), nullptr, nullptr);
     LoadProfileTables(*interp, options.profileFolder);
+    SetIncludePaths(*interp, options.profileFolder);
     InterpSetup& setup = interp->setup;
     setup.saveOnEnd = 0;
     setup.machinePositions = 0;

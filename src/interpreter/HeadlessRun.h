@@ -16,9 +16,11 @@
 namespace Interpreter {
 
 struct HeadlessRunOptions {
-    // Folder with "ToolTable.txt", "CoordinateSystem.txt", "Parameters.txt"
-    // and "Settings.settings" (each optional); none: default settings and
-    // empty tables.
+    // Folder with "ToolTable.txt", "CoordinateSystem.txt", "Parameters.txt",
+    // "Settings.settings" and "Scripts" (each optional); none: default
+    // settings and empty tables. Sub files and M-code scripts are looked up
+    // in the folders of the setting "gcodeSubprocedureFolders" and in
+    // "Scripts".
     juce::File profileFolder;
     // -1 the settings' units, 0 millimetres, 1 inches.
     int units = -1;

@@ -157,9 +157,19 @@ public:
     // Executes the O-word of the parsed line (also the M98, M99 and G65
     // calls, which line execution turns into O-words).
     int ExecOWord();
+    // The record of a sub: the registered one, or one loaded from the sub
+    // file of that name on the include paths. Null when there is neither.
+    SubCls* LoadSubFile(const char* name, int length);
+    // Searches the include paths in list order for "folder/name.extension",
+    // or without an extension "folder/name" and then "folder/name.sub"; the
+    // first regular file that opens for reading is returned in path.
+    bool FindSubFile(const char* name, int length, juce::String& path, const char* extension);
     // Runs the user script of an M code instead of its built-in action;
-    // true when a script was started.
+    // true when a script was started, or when it should have been and could
+    // not (scriptStartError then holds the error for ExecLine to return).
     bool ExecMCodeScript(int code);
+    // Takes the error of an M-code script that could not be started; 0 none.
+    int TakeScriptStartError();
     // A temporary sub in front of the rest of the current line; its text is
     // empty for the caller to fill. Null when none could be started.
     SubCls* BeginTempSub();
@@ -176,6 +186,7 @@ public:
     PendingMove* pendingNewest; // null when the chain is empty
     PendingMove* pendingOldest; // null when the chain is empty
     AxisVector chainStart;      // start of the oldest pending move; unset without a chain
+    int scriptStartError = 0;   // see ExecMCodeScript
 
 private:
     // Inline handlers of the dispatcher.

@@ -188,14 +188,31 @@ void AppendQuoted(std::string& out, const char* label, const OwnedString& text)
 
 } // namespace
 
+namespace {
+
+// Letter to word index, either case: the word checks of every line look up
+// each letter, so a search of the letter list showed in the run time.
+struct WordIndexTable {
+    signed char index[256];
+    constexpr WordIndexTable() : index{}
+    {
+        for (int c = 0; c < 256; ++c)
+            index[c] = -1;
+        for (int i = 0; i < kWordCount; ++i) {
+            const int letter = static_cast<unsigned char>(kWordLetters[i]);
+            index[letter] = static_cast<signed char>(i);
+            if (letter >= 'A' && letter <= 'Z')
+                index[letter - 'A' + 'a'] = static_cast<signed char>(i);
+        }
+    }
+};
+constexpr WordIndexTable kWordIndexTable;
+
+} // namespace
+
 int WordIndexOf(char letter)
 {
-    const char upper = (letter >= 'a' && letter <= 'z') ? static_cast<char>(letter - 'a' + 'A') : letter;
-    for (int i = 0; i < kWordCount; ++i) {
-        if (kWordLetters[i] == upper)
-            return i;
-    }
-    return -1;
+    return kWordIndexTable.index[static_cast<unsigned char>(letter)];
 }
 
 AxisVector ParsedLine::GetAxes(double defaultValue) const
@@ -289,8 +306,16 @@ char ParsedLine::HasRequiredWords(const char* required) const
 char ParsedLine::FindUnusedWord(const WordUseCounts& counts) const
 {
     static constexpr char kOrder[] = "XYZABCUVW@^IJKPQRDEHLM";
+    // Every line is checked, and most lines of loops and assignments have
+    // no word at all.
+    bool anyWord = M.present != 0;
+    for (const WordSlot& word : words)
+        anyWord = anyWord || word.present != 0;
+    if (!anyWord)
+        return 0;
     for (const char* letter = kOrder; *letter != '\0'; ++letter) {
-        if (HasWord(*letter) && counts.counts[UseCounterOf(*letter)] == 0)
+        const bool present = *letter == 'M' ? M.present != 0 : words[WordIndexOf(*letter)].present != 0;
+        if (present && counts.counts[UseCounterOf(*letter)] == 0)
             return *letter;
     }
     return 0;

@@ -6,8 +6,11 @@
 #include "interpreter/LineReader.h"
 #include "interpreter/ReaderInternal.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 namespace Interpreter {
@@ -56,7 +59,9 @@ int LineReaderCls::ReadOName(char* name, int size)
     int number = 0;
     if (const int result = ReadInteger(number))
         return result;
-    std::snprintf(name, static_cast<std::size_t>(size), "%d", number);
+    // "%d" without printf: every O-word line of a loop pass names itself.
+    const std::to_chars_result written = std::to_chars(name, name + size - 1, number);
+    *(written.ec == std::errc() ? written.ptr : name) = '\0';
     return 0;
 }
 
@@ -142,7 +147,15 @@ int LineReaderCls::ReadO()
             qualifier = runtime.frames[runtime.top].name.CStr();
         else if (runtime.top == -1)
             qualifier = runtime.skipName.CStr();
-        line.oWordName.Format(0, "%s#%s", qualifier, name);
+        // "qualifier#name", joined without printf: every block line of a
+        // loop pass comes here.
+        char joined[2 * kOWordNameSize];
+        const std::size_t qualifierLength = std::min(std::strlen(qualifier), std::size_t(kOWordNameSize - 1));
+        const std::size_t nameLength = std::strlen(name);
+        std::memcpy(joined, qualifier, qualifierLength);
+        joined[qualifierLength] = '#';
+        std::memcpy(joined + qualifierLength + 1, name, nameLength);
+        line.oWordName.Assign(joined, static_cast<int>(qualifierLength + 1 + nameLength));
     }
 
     if (runtime.top != -1) {

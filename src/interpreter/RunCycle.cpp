@@ -29,6 +29,13 @@ struct LineTextGuard {
     ParsedLine& line;
 };
 
+// The text ran out inside a sub, an open block or a search for an O-word or
+// N number: taking that for the normal end would drop the rest silently.
+bool EndsUnfinished(const RuntimeState& runtime)
+{
+    return runtime.top != 0 || !runtime.skipName.IsEmpty() || runtime.seekLineNumber > 0 || runtime.blockDepth > 0;
+}
+
 } // namespace
 
 int InterpCls::ScanLine()
@@ -81,7 +88,7 @@ int InterpCls::ProcessLine()
         if (frame.text == nullptr || frame.text->GetLineCount() <= 0)
             return -1;
         if (frame.lineCounter < 0 || frame.lineCounter >= frame.text->GetLineCount()) {
-            if (setup.endOfTextIsError != 0)
+            if (setup.endOfTextIsError != 0 || EndsUnfinished(runtime))
                 return error.LogError(1, kProcessLineName, true, "Unexpected end of file");
             return -1;
         }

@@ -304,6 +304,122 @@ def check_errors(records, summary):
     check(records[-1]["type"] == "End", "an End record after the error")
 
 
+# --- O-word programs: the moves their control flow must produce, worked out
+# here by running the same arithmetic in Python ------------------------------
+
+def move_ends(records):
+    return [r["end"][:3] for r in moves(records)]
+
+
+def check_ends(records, expected, what):
+    got = move_ends(records)
+    check(len(got) == len(expected), "%s: %d moves, expected %d" % (what, len(got), len(expected)))
+    for i, (g, e) in enumerate(zip(got, expected)):
+        near_point(g, e, "%s move %d" % (what, i))
+
+
+def polar(r, degrees):
+    a = math.radians(degrees)
+    return r * math.cos(a), r * math.sin(a)
+
+
+class Tracker:
+    """The tool position through a program's moves; a move to where the
+    tool already is gives no record, as the interpreter drops it."""
+
+    def __init__(self):
+        self.at = [0.0, 0.0, 0.0]
+        self.ends = []
+
+    def go(self, x=None, y=None, z=None):
+        new = [self.at[0] if x is None else x, self.at[1] if y is None else y, self.at[2] if z is None else z]
+        if any(abs(a - b) > 1e-9 for a, b in zip(new, self.at)):
+            self.ends.append(list(new))
+        self.at = new
+
+
+def check_oword_subs(records, summary):
+    t = Tracker()
+
+    def ring(radius, corners):
+        k = 0
+        while k <= corners:                      # one corner call per pass, back to the first
+            t.go(*polar(radius, 360.0 * k / corners))
+            k += 1
+        return k                                 # endsub [#3]
+
+    t.go(10, 0, 0)
+    t.go(z=ring(10, 6))                          # G0 Z[#0]: seven passes
+    inner = ring(5, 4)
+    t.go(z=inner)                                # inside the square sub
+    t.go(z=inner * 10)                           # the square's return value
+    t.go(3, 4)                                   # #1 and #2 came back after every call
+    check_ends(records, t.ends, "oword_subs")
+    check(summary["result"] == -1, "oword_subs: normal end")
+
+
+def check_oword_loops(records, summary):
+    t = Tracker()
+    n10 = 0
+    while True:                                  # do ... while [#10 lt 3]
+        n10 += 1
+        t.go(z=n10)
+        if not n10 < 3:
+            break
+    n11 = 0
+    for _ in range(4):                           # repeat [4]
+        n11 += 2
+        t.go(x=n11)
+    n12 = 0
+    while True:                                  # continue at 2, break above 4
+        n12 += 1
+        if n12 == 2:
+            continue
+        if n12 > 4:
+            break
+        t.go(y=n12)
+    t.go(z=math.sqrt(n10 * 12))                  # repeat [1]: once
+    for k in range(24):                          # the spiral
+        x, y = polar(10 + k * 0.5, k * 15)
+        t.go(x, y)
+    check_ends(records, t.ends, "oword_loops")
+    check(summary["result"] == -1, "oword_loops: normal end")
+
+
+def check_oword_numbered(records, summary):
+    t = Tracker()
+    n100 = 0
+    for _ in range(3):                           # M98 P100 L3
+        n100 += 1
+        t.go(x=n100 * 10)
+    t.go(y=n100)
+    t.go(z=7)                                    # M99 P30: G0 X-1 is passed over
+    t.go(4 * 6, 5)                               # G65 X4 Y5 Z6: X[#24*#26] Y[#25]
+    t.go(0, 0, 0)                                # #24..#26 restored after the call
+    check_ends(records, t.ends, "oword_numbered")
+
+
+def check_oword_scripts(records, summary):
+    t = Tracker()
+    t.go(z=50)                                   # the M6 script, its own M6 built in
+    t.go(z=10)
+    t.go(x=10)                                   # the rest of the line, once
+    t.go(1 * 10, 2 * 10, 3)                      # M100 P1 Q2 R3
+    for x, depth in ((5, -2), (15, -3)):         # drill.sub
+        t.go(x=x)
+        t.go(z=depth)
+        t.go(z=5)
+    t.go(z=3)                                    # the drill's return value
+    t.go(x=0)                                    # after M57 P0 the tool change has no moves
+    check_ends(records, t.ends, "oword_scripts")
+    tool_lines = [r["line"] for r in of_type(records, "Marker")]
+    check(tool_lines.count(9) == 2, "oword_scripts: built-in tool change of line 9 %r" % tool_lines)
+
+
+def check_error_oword_depth(records, summary):
+    z = [r["end"][2] for r in moves(records)]
+    check(z == [-float(k) for k in range(1, 101)], "error_oword_depth: one move per level, 100 levels")
+
 CHECKS = {
     "moves": check_moves,
     "arcs_xy": check_arcs_xy,
@@ -319,6 +435,15 @@ CHECKS = {
     "feedmodes": check_feedmodes,
     "spindle_coolant": check_spindle_coolant,
     "program_end": check_program_end,
+    "oword_subs": check_oword_subs,
+    "oword_loops": check_oword_loops,
+    "oword_numbered": check_oword_numbered,
+    "oword_scripts": check_oword_scripts,
+}
+
+# Error programs whose records are checked beyond the common error checks.
+ERROR_CHECKS = {
+    "error_oword_depth": check_error_oword_depth,
 }
 
 
@@ -331,6 +456,8 @@ def main():
         check(records and records[0]["type"] == "Begin", "%s: begins with Begin" % name)
         if name.startswith("error_"):
             check_errors(records, summary)
+            if name in ERROR_CHECKS:
+                ERROR_CHECKS[name](records, summary)
         elif name in CHECKS:
             CHECKS[name](records, summary)
         else:

@@ -1,0 +1,4 @@
+G21 G90
+G0 X1
+o100 endsub
+G0 X2
