@@ -13,17 +13,4 @@ LineExecCls::~LineExecCls()
     ClearPending();
 }
 
-void LineExecCls::ClearPending()
-{
-    PendingMove* node = pendingOldest;
-    while (node != nullptr) {
-        PendingMove* const newer = node->newer;
-        delete node;
-        node = newer;
-    }
-    pendingNewest = nullptr;
-    pendingOldest = nullptr;
-    chainStart.SetUnset();
-}
-
 } // namespace Interpreter
