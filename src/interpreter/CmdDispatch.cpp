@@ -470,7 +470,7 @@ int LineExecCls::Cmd_Set_Transformation(const CmdTransformationArgs& matrix)
 int LineExecCls::Cmd_MoveNURBSSpline(int line, uint8_t machineCoordinates)
 {
     constexpr const char* name = "Interpreter::LineExecCls::Cmd_MoveNURBSSpline";
-    constexpr int kNurbsPointCode = 520; // G5.2
+    constexpr int kNurbsPointCode = 52; // G5.2
     RuntimeState& runtime = interp->runtime;
     if (runtime.modal.motionMode != kNurbsPointCode)
         return interp->error.LogError(1, name, true, "Cannot use G5.3 without G5.2 first");

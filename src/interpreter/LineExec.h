@@ -201,29 +201,43 @@ private:
     // Line execution steps.
     int CheckLineWords();
     int ExecPartialRun(bool& lineDone);
-    int ExecAssignments();
-    int ExecMacroCalls(bool& lineDone);
+    int StartPartialRunSub(const AxisVector& position);
+    std::string MachinePositionMove(const AxisVector& position) const;
+    void ExecAssignments();
+    int ExecMacroCalls(bool& called);
     int ExecScriptText();
     int ExecCommentCommand();
-    int ExecModalGroups();
-    int ExecModalSaveRestore();
-    int ExecMCodeGroups();
-    int ExecIOGroup();
-    int ExecOptionSwitches();
+    void StoreArrayComment(const char* arguments);
+    void StoreCharacterComment(const char* arguments);
+    int ExecModalGroups(bool& handedOver);
+    int ExecModalStore();
+    int ExecSimpleModes();
+    int ExecFeedSpindleTool(bool& handedOver);
+    int ExecCoolant(bool& handedOver);
+    int ExecMachineMCodes(bool& handedOver);
+    int ExecOptionSwitch(int code);
+    int ExecIOCode(int code);
     int ExecG10();
+    AxisVector OffsetsReadingAs(const AxisVector& words, const AxisVector& activeOffsets);
     int ExecCoordinateSystemSelect();
     int ExecOffsetsAndFrames();
+    int ExecScaleAndRotation();
+    int ExecCompensationAndBlending();
     int ExecMotion();
-    int ExecProgramStop(bool& programEnded);
+    CmdCycleArgs CycleWords(int code, uint8_t machineCoordinates, double defaultRepeats) const;
+    int ExecProgramFlow(bool& handedOver);
     int ExecProgramEnd();
     int CheckCompletion();
+    // Advances past the line unless it came from a script or runs again.
     int EndLine();
     int Emit(const CmdData& cmd);
+    // An error detected by line execution, with the line.
     int Fail(const char* format, ...)
 #if defined(__GNUC__)
         __attribute__((format(printf, 2, 3)))
 #endif
         ;
+    // A callee's error with this level's trace entry; 0 and -1 unchanged.
     int PassOn(int code);
 
     // Motion output helpers.

@@ -1,0 +1,243 @@
+#pragma once
+// Shared pieces of the executor tests: a heap interpreter, a sink for the
+// motion and segment callbacks, and a brief text of each record.
+#include "core/NumberText.h"
+#include "interpreter/CodeDefs.h"
+#include "interpreter/Interp.h"
+#include "interpreter/RecordJson.h"
+#include "motion/record/MotionCmd.h"
+
+#include "support/TestSupport.h"
+
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace exectest {
+
+inline std::unique_ptr<Interpreter::InterpCls> MakeInterp()
+{
+    auto interp = std::make_unique<Interpreter::InterpCls>();
+    interp->Init(nullptr, nullptr, nullptr);
+    interp->runtime.machinePosition.Zero();
+    interp->runtime.syncPosition.Zero();
+    interp->runtime.workPosition.Zero();
+    return interp;
+}
+
+inline std::string Num(double value)
+{
+    char buffer[kNumberTextSize];
+    if (!std::isfinite(value))
+        return "nan";
+    SPrintNumber(buffer, value);
+    std::string text = buffer;
+    if (text.size() > 2 && text.compare(text.size() - 2, 2, ".0") == 0)
+        text.resize(text.size() - 2);
+    return text;
+}
+
+// "MoveLine@2 (0,0,0)->(10,0,0) v=10" for moves (A..W appended when set
+// and not 0), "Type@line {payload}" for the others; '@-' for line -1.
+inline std::string Brief(const MotionCmd::Data& record)
+{
+    std::string json = Interpreter::RecordToJson(record);
+    std::string name = record.type == MotionCmd::Marker ? "Marker" : MotionCmd::Typ2Str(record.type).toStdString();
+    std::string text = name + "@" + (record.line >= 0 ? std::to_string(record.line + 1) : std::string("-"));
+    if (record.IsMove()) {
+        const auto& m = record.move;
+        auto xyz = [](const double* p) { return "(" + Num(p[0]) + "," + Num(p[1]) + "," + Num(p[2]) + ")"; };
+        text += " " + xyz(m.start) + "->" + xyz(m.end);
+        static const char letters[] = "XYZABCUVW";
+        for (int i = 3; i < 9; ++i) {
+            if (std::isfinite(m.end[i]) && m.end[i] != 0.0)
+                text += std::string(" ") + letters[i] + Num(m.end[i]);
+        }
+        text += " v=" + Num(m.speed);
+        return text;
+    }
+    // The payload part of the JSON object, without type and line.
+    const std::size_t lineKey = json.find("\"line\":");
+    const std::size_t afterLine = json.find_first_of(",}", lineKey);
+    if (afterLine != std::string::npos && json[afterLine] == ',')
+        text += " {" + json.substr(afterLine + 1);
+    return text;
+}
+
+struct Segment {
+    int line;
+    double x, y, z;
+    int kind;
+    double feed;
+};
+
+// Collects what an interpreter hands to its owner. refuseAt: the index of the
+// first record the motion callback refuses (-1 never).
+struct RecordSink {
+    std::vector<MotionCmd::Data> records;
+    std::vector<Segment> segments;
+    int refuseAt = -1;
+    bool refuseSegments = false;
+
+    void Attach(Interpreter::InterpCls& interp, bool withSegments = false)
+    {
+        interp.motionCallback = &RecordSink::OnMotion;
+        interp.motionUser = this;
+        if (withSegments) {
+            interp.segmentCallback = &RecordSink::OnSegment;
+            interp.segmentUser = this;
+        }
+    }
+
+    static bool OnMotion(void* user, const MotionCmd::Data* record)
+    {
+        auto* sink = static_cast<RecordSink*>(user);
+        if (sink->refuseAt >= 0 && static_cast<int>(sink->records.size()) >= sink->refuseAt)
+            return false;
+        sink->records.push_back(*record);
+        return true;
+    }
+
+    static bool OnSegment(void* user, int line, const double position[kAxisCount], int kind, double feed)
+    {
+        auto* sink = static_cast<RecordSink*>(user);
+        if (sink->refuseSegments)
+            return false;
+        sink->segments.push_back({line, position[0], position[1], position[2], kind, feed});
+        return true;
+    }
+
+    std::vector<std::string> Briefs() const
+    {
+        std::vector<std::string> out;
+        for (const MotionCmd::Data& record : records)
+            out.push_back(Brief(record));
+        return out;
+    }
+
+    std::string Dump() const
+    {
+        std::string text;
+        for (const MotionCmd::Data& record : records)
+            text += Brief(record) + "\n";
+        return text;
+    }
+};
+
+// Fills a parsed line by hand, as the reader would: codes into the slots of
+// their groups, words with their values, one item each.
+class LineBuilder {
+public:
+    explicit LineBuilder(Interpreter::InterpCls& interp, const char* text = "test line")
+        : line(interp.parsedLine)
+    {
+        line.Reset();
+        line.text = text;
+    }
+
+    LineBuilder& G(int code) // code times 10
+    {
+        const GCodeDef* row = FindGCodeDef(code);
+        line.slots[row != nullptr ? row->group : 1] = code;
+        ++line.itemCount;
+        return *this;
+    }
+    LineBuilder& M(int number)
+    {
+        const MCodeDef* row = FindMCodeDef(number);
+        line.slots[row != nullptr ? Interpreter::kMSlotFirst + row->group : Interpreter::kUserMSlot] = number;
+        ++line.itemCount;
+        return *this;
+    }
+    LineBuilder& W(char letter, double value)
+    {
+        static const char letters[] = "XYZABCUVWIJKPQRDEHL@^";
+        Interpreter::WordSlot* slot = nullptr;
+        switch (letter) {
+        case 'F': slot = &line.F; break;
+        case 'S': slot = &line.S; break;
+        case 'T': slot = &line.T; break;
+        default:
+            for (int i = 0; letters[i] != '\0'; ++i) {
+                if (letters[i] == letter)
+                    slot = &line.words[i];
+            }
+        }
+        slot->present = 1;
+        slot->value = value;
+        ++line.itemCount;
+        return *this;
+    }
+    LineBuilder& N(int value)
+    {
+        line.N = {1, value};
+        ++line.itemCount;
+        return *this;
+    }
+    LineBuilder& Comment(const char* text, bool inParens = true)
+    {
+        line.comment.Assign(text);
+        line.commentInParens = inParens ? 1 : 0;
+        return *this;
+    }
+    LineBuilder& FromScript()
+    {
+        line.fromScript = 1;
+        return *this;
+    }
+
+private:
+    Interpreter::ParsedLine& line;
+};
+
+// Switches the process to a locale whose decimal point is ',', compiling one
+// into a private folder when the machine has none installed.
+class CommaLocale {
+public:
+    bool Enter()
+    {
+        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"}) {
+            if (TryLocale(name))
+                return true;
+        }
+        const auto folder = compiled.dir().getFullPathName();
+        const auto command = "localedef -i de_DE -f UTF-8 \"" + folder + "/de_DE.UTF-8\" >/dev/null 2>&1";
+        if (std::system(command.toRawUTF8()) == -1)
+            return false;
+        ::setenv("LOCPATH", folder.toRawUTF8(), 1);
+        return TryLocale("de_DE.UTF-8");
+    }
+
+    ~CommaLocale()
+    {
+        std::setlocale(LC_ALL, "C");
+        ::unsetenv("LOCPATH");
+    }
+
+private:
+    static bool TryLocale(const char* name)
+    {
+        if (std::setlocale(LC_ALL, name) != nullptr && std::strcmp(std::localeconv()->decimal_point, ",") == 0)
+            return true;
+        std::setlocale(LC_ALL, "C");
+        return false;
+    }
+
+    korvtest::TempDir compiled;
+};
+
+inline AxisVector Axes(double x, double y, double z)
+{
+    AxisVector v;
+    v.Zero();
+    v.X = x;
+    v.Y = y;
+    v.Z = z;
+    return v;
+}
+
+} // namespace exectest
