@@ -141,14 +141,12 @@ std::vector<SystemParamDef> BuildTable()
                {"_hw_spindle", "_hw_bufferavail", "_hw_bufferempty", "_hw_bufferutil", "_hw_sourceidx"})
         .Names(204, kUnitPlain, {"_line", "_progress", "_runtime", "_linecount", "_linecurent"})
         .Names(209, kUnitPlain,
-               {"_hw_output",       "_hw_output_freq1", "_hw_output_duty1", "_hw_output_freq2",
-                "_hw_output_duty2", "_hw_output_freq3", "_hw_output_duty3", "_hw_extin1",
-                "_hw_extin2",       "_hw_extout1",      "_hw_extout2",      "_hw_input",
-                "_hw_limit",        "_hw_jog",          "_hw_jogpot",       "_hw_ctrl",
-                "_hw_aux1",         "_hw_aux2",         "_hw_aux3",         "_hw_aux4",
-                "_hw_error",        "_hw_spindleidx_rpm", "_hw_spindleidx_val", "_hw_spindle_rpm",
-                "_hw_spindle_dir",  "_hw_spindle_val",  "_hw_mpg_rpm",      "_hw_mpg_dir",
-                "_hw_mpg_val",      "_hw_enc_rpm",      "_hw_enc_dir",      "_hw_enc_val"})
+               {"_hw_output", "_hw_output_freq1", "_hw_output_duty1", "_hw_output_freq2", "_hw_output_duty2",
+                "_hw_output_freq3", "_hw_output_duty3", "_hw_extin1", "_hw_extin2", "_hw_extout1", "_hw_extout2",
+                "_hw_input", "_hw_limit", "_hw_jog", "_hw_jogpot", "_hw_ctrl", "_hw_aux1", "_hw_aux2", "_hw_aux3",
+                "_hw_aux4", "_hw_error", "_hw_spindleidx_rpm", "_hw_spindleidx_val", "_hw_spindle_rpm",
+                "_hw_spindle_dir", "_hw_spindle_val", "_hw_mpg_rpm", "_hw_mpg_dir", "_hw_mpg_val", "_hw_enc_rpm",
+                "_hw_enc_dir", "_hw_enc_val"})
         .Names(291, kUnitPlain, {"_file_size", "_file_linecount"})
         .Names(293, kUnitLength, {"_file_totallen"})
         .Names(294, kUnitPlain, {"_file_totaltime", "_file_linelimit", "_file_looplimit"})
