@@ -1,5 +1,6 @@
 // Loading a 100 MB program into the text store and building its line index,
-// from memory and from a file (in the page cache after the first pass).
+// from memory and from a file (in the page cache after the first pass), and
+// the same program with lone '\r' line ends.
 // Counters: bytes_per_second over load plus index build, the lines, and the
 // memory: text_mem_ratio is the store's own count of its text memory divided
 // by the file size (goal: at most 1.1), index_mb the index on top of it, and
@@ -56,6 +57,24 @@ const std::string& Program()
     return text;
 }
 
+// The same program with every line ended by a lone '\r', as old Mac tools
+// write it.
+const std::string& CrOnlyProgram()
+{
+    static const std::string text = [] {
+        const std::string& lf = Program();
+        std::string t;
+        t.reserve(lf.size());
+        for (size_t at = 0; at < lf.size(); ++at) {
+            if (lf[at] == '\r')
+                continue;
+            t.push_back(lf[at] == '\n' ? '\r' : lf[at]);
+        }
+        return t;
+    }();
+    return text;
+}
+
 // Memory in use: the heap's blocks plus the pages resident in mappings made
 // outside it. The resident set counts both; the heap figure guards against
 // freed heap memory of an earlier pass being reused unseen.
@@ -77,9 +96,8 @@ double IndexBytes(int lines)
 }
 
 template <typename Load>
-void RunLoad(benchmark::State& state, Load load)
+void RunLoad(benchmark::State& state, const std::string& text, Load load)
 {
-    const std::string& text = Program();
     int lines = 0;
     double residentRatio = 0.0;
     double storeRatio = 0.0;
@@ -109,7 +127,7 @@ void RunLoad(benchmark::State& state, Load load)
 void BM_LoadFromMemoryAndIndex(benchmark::State& state)
 {
     const std::string& text = Program();
-    RunLoad(state, [&text](LineListCls& list) { list.SetText(text.data(), text.size()); });
+    RunLoad(state, text, [&text](LineListCls& list) { list.SetText(text.data(), text.size()); });
 }
 
 void BM_LoadFromFileAndIndex(benchmark::State& state)
@@ -118,12 +136,11 @@ void BM_LoadFromFileAndIndex(benchmark::State& state)
     const juce::File file = tmp.file("program.nc");
     korvtest::writeFile(file, Program());
     const juce::String path = file.getFullPathName();
-    RunLoad(state, [&path](LineListCls& list) { list.LoadFile(path); });
+    RunLoad(state, Program(), [&path](LineListCls& list) { list.LoadFile(path); });
 }
 
-void BM_BuildIndexOnly(benchmark::State& state)
+void BuildIndexOnly(benchmark::State& state, const std::string& text)
 {
-    const std::string& text = Program();
     LineListCls list;
     list.SetText(text.data(), text.size());
     int lines = 0;
@@ -135,8 +152,26 @@ void BM_BuildIndexOnly(benchmark::State& state)
     state.counters["lines"] = lines;
 }
 
+void BM_BuildIndexOnly(benchmark::State& state)
+{
+    BuildIndexOnly(state, Program());
+}
+
+void BM_LoadCrOnlyFromMemoryAndIndex(benchmark::State& state)
+{
+    const std::string& text = CrOnlyProgram();
+    RunLoad(state, text, [&text](LineListCls& list) { list.SetText(text.data(), text.size()); });
+}
+
+void BM_BuildIndexOnlyCrOnly(benchmark::State& state)
+{
+    BuildIndexOnly(state, CrOnlyProgram());
+}
+
 } // namespace
 
 BENCHMARK(BM_LoadFromMemoryAndIndex)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadFromFileAndIndex)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildIndexOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadCrOnlyFromMemoryAndIndex)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildIndexOnlyCrOnly)->Unit(benchmark::kMillisecond);

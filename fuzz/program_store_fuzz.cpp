@@ -1,11 +1,12 @@
 // Feeds arbitrary bytes to the program text store. The first byte repeats the
 // rest up to 64 times, so that short inputs still cross the 256 KB chunk
 // marks. Without NUL bytes a loaded text must index exactly to the lines of a
-// plain split at '\n' (a '\r' before it dropped), and its stream must give
-// back every byte taken.
+// plain split at "\n", "\r\n" and a lone '\r', whether it comes from memory or
+// from a file, and its stream must give back every byte taken.
 #include "interpreter/LineList.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -21,19 +22,48 @@ void Check(bool condition)
 std::vector<std::string> SplitLines(const std::string& text)
 {
     std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        const bool hasEnd = end != std::string::npos;
-        if (!hasEnd)
-            end = text.size();
-        size_t stop = end;
-        if (hasEnd && stop > start && text[stop - 1] == '\r')
-            --stop;
-        lines.push_back(text.substr(start, stop - start));
-        start = hasEnd ? end + 1 : text.size();
+    std::string line;
+    bool lineOpen = false;
+    for (size_t at = 0; at < text.size(); ++at) {
+        const char byte = text[at];
+        if (byte != '\n' && byte != '\r') {
+            line += byte;
+            lineOpen = true;
+            continue;
+        }
+        lines.push_back(line);
+        line.clear();
+        lineOpen = false;
+        if (byte == '\r' && at + 1 < text.size() && text[at + 1] == '\n')
+            ++at;
     }
+    if (lineOpen)
+        lines.push_back(line);
     return lines;
+}
+
+bool SameLines(const Interpreter::LineListCls& a, const Interpreter::LineListCls& b)
+{
+    if (a.GetLineCount() != b.GetLineCount())
+        return false;
+    for (int n = 0; n < a.GetLineCount(); ++n) {
+        if (a.GetLineView(n) != b.GetLineView(n))
+            return false;
+    }
+    return true;
+}
+
+// The same bytes read through a C file, to cover the file's chunk extension.
+void CheckFileLoad(const std::string& text, int64_t takenFromMemory, const Interpreter::LineListCls& fromMemory)
+{
+    FILE* const file = fmemopen(const_cast<char*>(text.data()), text.size(), "rb");
+    if (file == nullptr)
+        return;
+    Interpreter::LineListCls fromFile;
+    const int64_t taken = fromFile.ReadFile(file);
+    Check(taken == takenFromMemory);
+    fromFile.BuildLineIndex();
+    Check(SameLines(fromFile, fromMemory));
 }
 
 } // namespace
@@ -59,6 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const int length = list.GetLine(n, buffer);
         Check(length >= 0 && length < static_cast<int>(sizeof(buffer)));
         Check(list.GetLineView(n).substr(0, static_cast<size_t>(length)) == std::string(buffer, static_cast<size_t>(length)));
+        Check(list.GetLineView(n).find_first_of("\r\n") == std::string_view::npos);
     }
     Check(list.GetLine(lines, buffer) == -1 && buffer[0] == '\0');
 
@@ -73,21 +104,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (int count; (count = in.read(buffer, static_cast<int>(sizeof(buffer)))) > 0;)
             streamed.append(buffer, static_cast<size_t>(count));
         Check(streamed == text);
+        CheckFileLoad(text, taken, list);
+    } else if (taken == 0 && !text.empty() && text.find('\0') == std::string::npos) {
+        // A line too long past a chunk mark fails from a file as well.
+        CheckFileLoad(text, 0, list);
     }
 
-    // Appending the same lines gives the same index, except that a line which
-    // had no line end keeps a final '\r' that "\r\n" then swallows.
+    // Appending the same lines gives the same index: no line holds a line end.
     Interpreter::LineListCls appended;
     for (int n = 0; n < lines; ++n) {
         const std::string_view line = list.GetLineView(n);
         Check(appended.AddLine(static_cast<int>(line.size()), line.data()) == static_cast<int>(line.size()) + 1);
     }
     Check(appended.BuildLineIndex() == lines);
-    for (int n = 0; n < lines; ++n) {
-        std::string_view line = list.GetLineView(n);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        Check(appended.GetLineView(n) == line);
-    }
+    Check(SameLines(appended, list));
     return 0;
 }

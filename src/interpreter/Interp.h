@@ -203,6 +203,35 @@ public:
     // other loaded names become plain values. Returns 0.
     int RegisterSystemParams();
 
+    // ---- Run cycle: Init, ScanLine until non-zero, Reset, program begin,
+    // ProcessLine until non-zero, program end.
+
+    // One step of the pre-pass that registers the subs of frame 0's text:
+    // -1 when the text has no lines or every line was scanned, else the
+    // reader's result (0: go on).
+    int ScanLine();
+    // Prepares execution after the pre-pass: frames cleared, frame 0 "MAIN"
+    // at line 0 over the program text, no skip name, no return value. The
+    // subs, parameters and modal state stay. Returns 0.
+    int Reset();
+    // Reads and executes the next line (script output first, then the
+    // current frame's text): 0 go on, -1 end of the program, 1 error,
+    // 2 stopped, or a code passed on.
+    int ProcessLine();
+
+    // What CheckGCode checks.
+    enum CheckKind : int {
+        kCheckText = 0,   // one line of text (an MDI line): errors report line 1
+        kCheckFile = 1,   // the file at path
+        kCheckMemory = 2, // the memory block
+    };
+    // Runs a text in a private interpreter prepared from theInterp, without
+    // output, and returns the error text: empty when the text is valid,
+    // "Program is empty", "Unable to open file", the interpreter's error text
+    // or "Unknown error!".
+    static juce::String CheckGCode(int kind, const juce::String& text, const juce::String& path,
+                                   const void* data, std::size_t size);
+
     // The expression value-list resolver: names beginning with '_' from the
     // system map, others from frame 0's locals.
     static bool ResolveVariable(void* userData, const std::string& name, double* value);

@@ -202,7 +202,6 @@ private:
     int CheckLineWords();
     int ExecPartialRun(bool& lineDone);
     int StartPartialRunSub(const AxisVector& position);
-    std::string MachinePositionMove(const AxisVector& position) const;
     void ExecAssignments();
     int ExecMacroCalls(bool& called);
     int ExecScriptText();

@@ -110,6 +110,168 @@ bool ForEachNewline(const char* text, size_t length, OnNewline&& onNewline)
     return true;
 }
 
+// Which bytes of a 64-byte block are '\n' and which are '\r', one bit each.
+struct LineEndBits {
+    uint64_t lf;
+    uint64_t cr;
+};
+
+inline LineEndBits ClassifyBlock(const char* block)
+{
+    LineEndBits bits{0, 0};
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    for (int part = 0; part < 4; ++part) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block) + part);
+        bits.lf |= uint64_t(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)))) << (16 * part);
+        bits.cr |= uint64_t(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr)))) << (16 * part);
+    }
+#else
+    for (int i = 0; i < 64; ++i) {
+        bits.lf |= uint64_t(block[i] == '\n') << i;
+        bits.cr |= uint64_t(block[i] == '\r') << i;
+    }
+#endif
+    return bits;
+}
+
+// ForEachLineEnd for a text that holds '\r' bytes. Each 64-byte block is
+// classified at once; the last byte of every line end is a '\n' or a '\r'
+// not followed by '\n', and a '\n' right after a '\r' moves the line's stop
+// back by one.
+template <typename OnLineEnd>
+bool ForEachLineEndWithCr(const char* text, size_t length, OnLineEnd&& onLineEnd)
+{
+    uint64_t crBeforeBlock = 0; // 1 when the byte before the block is '\r'
+    // lfAfterBlock: 1 when the byte after the block is '\n'.
+    auto scanBlock = [&](size_t at, const LineEndBits& bits, uint64_t lfAfterBlock) {
+        const uint64_t lfAfter = (bits.lf >> 1) | (lfAfterBlock << 63);
+        const uint64_t lineEndLast = bits.lf | (bits.cr & ~lfAfter);
+        const uint64_t pairedLf = bits.lf & ((bits.cr << 1) | crBeforeBlock);
+        crBeforeBlock = bits.cr >> 63;
+        for (uint64_t mask = lineEndLast; mask != 0; mask &= mask - 1) {
+            const unsigned bit = static_cast<unsigned>(__builtin_ctzll(mask));
+            const size_t last = at + bit;
+            if (!onLineEnd(last - ((pairedLf >> bit) & 1), last + 1))
+                return false;
+        }
+        return true;
+    };
+    size_t at = 0;
+    for (; at + 64 <= length; at += 64) {
+        const uint64_t lfAfterBlock = at + 64 < length && text[at + 64] == '\n' ? 1 : 0;
+        if (!scanBlock(at, ClassifyBlock(text + at), lfAfterBlock))
+            return false;
+    }
+    if (at == length)
+        return true;
+    // The tail, padded with bytes that end no line.
+    char tail[64] = {};
+    std::memcpy(tail, text + at, length - at);
+    return scanBlock(at, ClassifyBlock(tail), 0);
+}
+
+// Calls onLineEnd(stop, next) for every line end in text[0, length), in
+// order, until it answers false: the line before it stops at `stop`, the next
+// one starts at `next`. Line ends are "\n", "\r\n" (one line end) and a lone
+// '\r'; a '\r' as the last byte is a lone one. Answers whether the scan went
+// to the end. Programs written on Linux and macOS hold no '\r' at all; a chunk
+// without one takes the faster plain '\n' scan.
+template <typename OnLineEnd>
+bool ForEachLineEnd(const char* text, size_t length, OnLineEnd&& onLineEnd)
+{
+    if (std::memchr(text, '\r', length) != nullptr)
+        return ForEachLineEndWithCr(text, length, onLineEnd);
+    return ForEachNewline(text, length, [&](size_t newline) { return onLineEnd(newline, newline + 1); });
+}
+
+enum class Extension { Complete, TextEnded, TooLong };
+
+// Extends a chunk whose first part ends on `lastByte` to the end of the line
+// it stops in, so that no line spans two chunks: takes bytes from `source`
+// until a line end has been taken. A '\r' at the chunk's end takes the '\n'
+// that follows it, since "\r\n" is one line end. At most
+// chunkExtensionLimit bytes, the line end included, may be taken.
+// Source: Peek() gives the next byte (0..255), or -1 where the text ends;
+// Take() appends the peeked byte to the chunk.
+template <typename Source>
+Extension ExtendToLineEnd(char lastByte, Source& source)
+{
+    int taken = 0;
+    auto takeNext = [&] {
+        if (taken == LineListCls::chunkExtensionLimit)
+            return false;
+        source.Take();
+        ++taken;
+        return true;
+    };
+    char last = lastByte;
+    while (last != '\n' && last != '\r') {
+        const int next = source.Peek();
+        if (next < 0)
+            return Extension::TextEnded;
+        if (!takeNext())
+            return Extension::TooLong;
+        last = static_cast<char>(next);
+    }
+    if (last == '\r' && source.Peek() == '\n' && !takeNext())
+        return Extension::TooLong;
+    return Extension::Complete;
+}
+
+// Bytes of an open file for ExtendToLineEnd, appended to a chunk buffer. A
+// byte peeked but not taken goes back to the file.
+class FileExtensionSource {
+public:
+    FileExtensionSource(FILE* f, char* chunk, size_t& chunkLength) : file(f), buffer(chunk), length(chunkLength) {}
+    FileExtensionSource(const FileExtensionSource&) = delete;
+    FileExtensionSource& operator=(const FileExtensionSource&) = delete;
+    ~FileExtensionSource()
+    {
+        if (peeked >= 0)
+            std::ungetc(peeked, file);
+    }
+
+    int Peek()
+    {
+        if (peeked < 0 && !atEnd) {
+            peeked = std::getc(file);
+            atEnd = peeked == EOF;
+        }
+        return peeked < 0 ? -1 : peeked;
+    }
+
+    void Take()
+    {
+        buffer[length++] = static_cast<char>(peeked);
+        peeked = -1;
+    }
+
+private:
+    FILE* file;
+    char* buffer;
+    size_t& length;
+    int peeked = -1;
+    bool atEnd = false;
+};
+
+// Bytes of a memory block for ExtendToLineEnd; the block's end or a NUL ends
+// the text.
+class MemoryExtensionSource {
+public:
+    MemoryExtensionSource(const char* block, size_t blockSize, size_t chunkEnd) : bytes(block), size(blockSize), end(chunkEnd) {}
+
+    int Peek() const { return end < size && bytes[end] != '\0' ? static_cast<unsigned char>(bytes[end]) : -1; }
+    void Take() { ++end; }
+    size_t End() const { return end; }
+
+private:
+    const char* bytes;
+    size_t size;
+    size_t end;
+};
+
 } // namespace
 
 // ---------------------------------------------------------------- page arena
@@ -298,19 +460,12 @@ int64_t LineListCls::ReadChunks(FILE* file, int64_t expectedBytes)
         };
         size_t length = std::fread(buffer, 1, chunkSize, file);
         ended = length < static_cast<size_t>(chunkSize);
-        if (!ended && buffer[length - 1] != '\n') {
-            for (int extra = 0;; ++extra) {
-                const int ch = std::getc(file);
-                if (ch == EOF) {
-                    ended = true;
-                    break;
-                }
-                if (extra == chunkExtensionLimit)
-                    return fail();
-                buffer[length++] = static_cast<char>(ch);
-                if (ch == '\n')
-                    break;
-            }
+        if (!ended) {
+            FileExtensionSource source(file, buffer, length);
+            const Extension extension = ExtendToLineEnd(buffer[length - 1], source);
+            if (extension == Extension::TooLong)
+                return fail();
+            ended = extension == Extension::TextEnded;
         }
         // A read error is not the end of the file: the program would be cut short.
         if (std::ferror(file) != 0)
@@ -344,19 +499,13 @@ int64_t LineListCls::SetText(const void* data, size_t size)
         // Up to 256 KB as they are, then up to the next line end; a NUL or the
         // block's end met there ends the text.
         size_t length = std::min(static_cast<size_t>(chunkSize), size - taken);
-        if (taken + length < size && bytes[taken + length - 1] != '\n') {
-            for (int extra = 0;; ++extra) {
-                const size_t at = taken + length;
-                if (at == size || bytes[at] == '\0') {
-                    ended = true;
-                    break;
-                }
-                if (extra == chunkExtensionLimit)
-                    return FailLoad(nullptr);
-                ++length;
-                if (bytes[at] == '\n')
-                    break;
-            }
+        if (taken + length < size) {
+            MemoryExtensionSource source(bytes, size, taken + length);
+            const Extension extension = ExtendToLineEnd(bytes[taken + length - 1], source);
+            if (extension == Extension::TooLong)
+                return FailLoad(nullptr);
+            ended = extension == Extension::TextEnded;
+            length = source.End() - taken;
         }
         char* const buffer = inArena ? textArena.Reserve(length + 1, TextRegionHint(static_cast<int64_t>(size - taken)))
                                      : static_cast<char*>(std::malloc(length + 1));
@@ -532,10 +681,9 @@ int LineListCls::BuildLineIndex()
         const char* const text = chunk.text;
         const size_t length = IndexedLength(text, static_cast<size_t>(chunk.length));
         size_t lineStart = 0;
-        const bool complete = ForEachNewline(text, length, [&](size_t newline) {
-            const size_t stop = newline > lineStart && text[newline - 1] == '\r' ? newline - 1 : newline;
+        const bool complete = ForEachLineEnd(text, length, [&](size_t stop, size_t next) {
             const bool more = addLine(c, lineStart, stop);
-            lineStart = newline + 1;
+            lineStart = next;
             return more;
         });
         if (complete && lineStart < length)

@@ -4,8 +4,9 @@
 // end, with a line index over them. A program of many megabytes loads without
 // one huge allocation and any line is found in constant time.
 //
-// The store keeps bytes as they are: '\n' ends a line, a '\r' right before it
-// is not part of the line, and a NUL byte ends the indexed text of its chunk.
+// The store keeps bytes as they are. A line ends at "\n", at "\r\n" (one line
+// end, not two) or at a lone '\r' (as old Mac tools write); a NUL byte ends the
+// indexed text of its chunk.
 // Text added from a framework string is encoded as Windows-1250 on the way in.
 //
 // Threads: loads, the closing of a chunk, index builds and Clear take the
@@ -32,7 +33,7 @@ namespace Interpreter {
 struct LineIndexEntry {
     int32_t chunk;      // index of the closed chunk that holds the line
     int32_t offset;     // offset of the line's first byte in that chunk
-    int32_t length;     // bytes of the line without "\n" or "\r\n"
+    int32_t length;     // bytes of the line without its line end
     ToolpathRun* runs;  // owned by the index; filled and read by the preview
 };
 
@@ -187,14 +188,16 @@ public:
     // and loads it with ReadFile.
     int64_t LoadFile(const juce::String& filePath);
 
-    // Appends the text of an open file as chunks and closes the file. -1 when
-    // no file is given; otherwise the bytes read, 0 when the file is empty or
-    // the load failed (a read error, memory exhausted, or a line that reaches
-    // 512 or more bytes past a 256 KB mark), in which case the store is cleared.
+    // Appends the text of an open file as chunks and closes the file. Each
+    // chunk ends on a complete line end: a '\r' at its end takes a following
+    // '\n' along. -1 when no file is given; otherwise the bytes read, 0 when
+    // the file is empty or the load failed (a read error, memory exhausted, or
+    // a line that reaches 512 or more bytes past a 256 KB mark, its line end
+    // included), in which case the store is cleared.
     int64_t ReadFile(FILE* file);
 
-    // Appends a memory block as chunks. A NUL met while a chunk is extended to
-    // its line end ends the text. The bytes taken; 0 when the block is empty or
+    // Appends a memory block as chunks, cut as ReadFile cuts a file. A NUL
+    // met while a chunk is extended to its line end ends the text. The bytes taken; 0 when the block is empty or
     // the load failed (the store is then cleared). The second form also keeps
     // the path.
     int64_t SetText(const void* data, size_t size);

@@ -1,5 +1,7 @@
 #include "interpreter/LineWords.h"
 
+#include "core/NumberText.h"
+
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -137,6 +139,25 @@ void FormatGCode(int code, char* buffer, std::size_t size)
         std::snprintf(buffer, size, "G%d", code / 10);
     else
         std::snprintf(buffer, size, "G%.1f", code / 10.0);
+}
+
+std::string MachineMoveLine(const AxisVector& position, bool inch)
+{
+    std::string move = "G53 G00";
+    for (int axis = 0; axis < kAxisCount; ++axis) {
+        double value = position.GetAxis(axis);
+        if (!std::isfinite(value))
+            continue;
+        const bool linear = axis < 3 || axis > 5;
+        if (inch && linear)
+            value /= 25.4;
+        char number[kNumberTextSize];
+        SPrintNumber(number, value);
+        move += ' ';
+        move += GetAxisLetter(axis);
+        move += number;
+    }
+    return move;
 }
 
 } // namespace Interpreter::LineWords

@@ -5,6 +5,7 @@
 #include "interpreter/ParsedLine.h"
 
 #include <cstddef>
+#include <string>
 
 namespace Interpreter::LineWords {
 
@@ -60,5 +61,10 @@ void FormatGCode(int code, char (&buffer)[N])
 {
     FormatGCode(code, buffer, N);
 }
+
+// "G53 G00 X.. Y.. ..": a rapid in machine coordinates to position, in
+// inches when inch is set. Numbers are written with '.' whatever the
+// locale; an axis whose position is not known is left out.
+std::string MachineMoveLine(const AxisVector& position, bool inch);
 
 } // namespace Interpreter::LineWords

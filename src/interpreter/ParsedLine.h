@@ -8,7 +8,10 @@
 #include "interpreter/OwnedString.h"
 #include "interpreter/ParamList.h"
 
+#include "core/AxisVector.h"
+
 #include <cstdint>
+#include <string>
 
 namespace Interpreter {
 
@@ -27,6 +30,10 @@ enum WordIndex : int {
     kWordPolarAngle,    // '^'
     kWordCount
 };
+
+// The index in ParsedLine::words of an address letter (either case), '@' or
+// '^'; -1 for any other character (F, S, T, M and N have slots of their own).
+int WordIndexOf(char letter);
 
 struct WordSlot {
     uint8_t present;
@@ -67,6 +74,29 @@ public:
     // and reexecute (0); texts and assignments are deep copies.
     void CopyFrom(const ParsedLine& other);
 
+    // The nine axis words X..W (or the three of a group), defaultValue for
+    // each absent word.
+    AxisVector GetAxes(double defaultValue) const;
+    Vec3 GetXYZ(double defaultValue) const;
+    Vec3 GetIJK(double defaultValue) const;
+    Vec3 GetPQR(double defaultValue) const;
+    // Any of the nine axis words is present; the polar words do not count.
+    bool HasAxisWord() const;
+
+    // Word-use checks of one line; the caller zeroes counts before the
+    // line's first code.
+    // Counts a use of every letter of a code's allowed words; returns the
+    // first letter already used by an earlier code of the line, else 0.
+    char MarkWordsUsed(const char* allowedWords, WordUseCounts& counts) const;
+    // The first letter of required that is not present ('*' for "no axis
+    // word"), else 0.
+    char HasRequiredWords(const char* required) const;
+    // The first word present on the line that no code used (X Y Z A B C U V
+    // W @ ^ I J K P Q R D E H L M; never F, S, T or N), else 0.
+    char FindUnusedWord(const WordUseCounts& counts) const;
+    // True when the word of that letter (either case, '@', '^') is present.
+    bool HasWord(char letter) const;
+
     int32_t errorCode;     // last error code recorded while this line was read or executed
     uint8_t programEnd;    // M2, M30 or a closing '%'
     uint8_t fromScript;    // produced by a script
@@ -84,6 +114,7 @@ public:
     ParamList numberedAssignments; // number 1..5000 and value
     NamedParamMap namedAssignments;
     OwnedString comment;   // the line's comments joined by '|'
+    int32_t commentCount;  // comments stored in comment (an empty one counts)
     uint8_t commentInParens;
     OwnedString scriptText;
     uint8_t scriptComplete;
@@ -95,5 +126,10 @@ public:
 private:
     void ResetScalars();
 };
+
+// A compact one-line description of a parsed line, stable for comparisons:
+// "items=2 N10 G1 X10 #1=5 comment()=\"a|b\"" (see the definition for the
+// order). Values are written with six decimals, trailing zeros cut.
+std::string DescribeParsedLine(const ParsedLine& line);
 
 } // namespace Interpreter

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using Interpreter::LineListCls;
@@ -16,23 +17,29 @@ namespace {
 constexpr int kChunk = LineListCls::chunkSize;
 constexpr const char* sixteenByteLine = "G1 X0.25 Y0.50\r\n";
 
-// The lines a text must index to, worked out on the whole text: split at
-// '\n', a '\r' right before it dropped, no line after a final '\n'.
+// The lines a text must index to, worked out byte by byte on the whole text:
+// a line ends at "\n", at "\r\n" or at a lone '\r'; no line follows a final
+// line end.
 std::vector<std::string> expectedLines(const std::string& text)
 {
     std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        const bool hasEnd = end != std::string::npos;
-        if (!hasEnd)
-            end = text.size();
-        size_t stop = end;
-        if (hasEnd && stop > start && text[stop - 1] == '\r')
-            --stop;
-        lines.push_back(text.substr(start, stop - start));
-        start = hasEnd ? end + 1 : text.size();
+    std::string line;
+    bool lineOpen = false;
+    for (size_t at = 0; at < text.size(); ++at) {
+        const char byte = text[at];
+        if (byte != '\n' && byte != '\r') {
+            line += byte;
+            lineOpen = true;
+            continue;
+        }
+        lines.push_back(line);
+        line.clear();
+        lineOpen = false;
+        if (byte == '\r' && at + 1 < text.size() && text[at + 1] == '\n')
+            ++at;
     }
+    if (lineOpen)
+        lines.push_back(line);
     return lines;
 }
 
@@ -51,29 +58,26 @@ void expectLines(const LineListCls& list, const std::vector<std::string>& lines)
         ASSERT_EQ(lineAt(list, static_cast<int>(n)), lines[n]) << "line " << n;
 }
 
-// A few megabytes of program-like lines of many lengths, with the given line
-// end, some empty lines and a lone '\r' inside some lines.
-std::string programText(size_t bytes, const std::string& lineEnd, unsigned seed)
+// A few megabytes of program-like lines of many lengths, each ended by one of
+// the given line ends (picked at random), and some empty lines.
+std::string programText(size_t bytes, const std::vector<std::string>& lineEnds, unsigned seed)
 {
     std::mt19937 random(seed);
     std::string text;
     text.reserve(bytes + 1024);
     int n = 0;
     while (text.size() < bytes) {
-        const int kind = static_cast<int>(random() % 20);
-        if (kind == 0) {
-            // empty line
-        } else if (kind == 1) {
-            text += "(lone\rcarriage return)";
-        } else {
+        if (random() % 20 != 0) {
             text += "N" + std::to_string(n) + " G1 X" + std::to_string(random() % 1000) + "."
                     + std::to_string(random() % 1000) + std::string(random() % 120, 'Y');
         }
-        text += lineEnd;
+        text += lineEnds[random() % lineEnds.size()];
         ++n;
     }
     return text;
 }
+
+const std::vector<std::string> allLineEnds = {"\n", "\r\n", "\r"};
 
 // Loads the same bytes from a file or from a memory block.
 enum class Source { File, Memory };
@@ -109,22 +113,86 @@ TEST_P(LineListLoad, FourLinesOfMixedEnds)
     EXPECT_EQ(list.GetTotalBytes(), static_cast<int64_t>(text.size()));
 }
 
-TEST_P(LineListLoad, LoneCarriageReturnStaysInItsLine)
+struct LineEndCase {
+    const char* name;
+    std::string text;
+    std::vector<std::string> lines;
+};
+
+// "\n", "\r\n" and a lone '\r' each end a line; "\r\n" is one line end.
+const LineEndCase lineEndCases[] = {
+    {"CrOnly", "G0 X1\rG1 X2\rM30", {"G0 X1", "G1 X2", "M30"}},
+    {"CrAtTheEnd", "G0 X1\rM30\r", {"G0 X1", "M30"}},
+    {"OnlyACr", "\r", {""}},
+    {"TwoCrs", "\r\r", {"", ""}},
+    {"OnlyACrLf", "\r\n", {""}},
+    {"LfThenCr", "\n\r", {"", ""}},
+    {"CrThenCrLf", "G0\r\r\nG1", {"G0", "", "G1"}},
+    {"CrLfThenCrLf", "G0\r\n\r\n", {"G0", ""}},
+    {"LfThenCrLf", "G0\n\r\nG1", {"G0", "", "G1"}},
+    {"MixedEnds", "G0 X1\r\nG1 X2\rG2 X3\n\nG3\r\rM30\r\n", {"G0 X1", "G1 X2", "G2 X3", "", "G3", "", "M30"}},
+    {"CrBeforeLastLine", "(a)\rM30", {"(a)", "M30"}},
+};
+
+void PrintTo(const LineEndCase& lineCase, std::ostream* out)
 {
-    const std::string text = "G0\rX1\nG1 X2\r\r\n\r\n";
-    load(list, GetParam(), text, tmp);
+    *out << lineCase.name;
+}
+
+class LineListLineEnds : public ::testing::TestWithParam<std::tuple<Source, LineEndCase>> {
+protected:
+    korvtest::TempDir tmp;
+    LineListCls list;
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, LineListLineEnds,
+                         ::testing::Combine(::testing::Values(Source::File, Source::Memory), ::testing::ValuesIn(lineEndCases)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) == Source::File ? "File" : "Memory") + "_"
+                                    + std::get<1>(info.param).name;
+                         });
+
+TEST_P(LineListLineEnds, EveryReaderAgreesOnTheLines)
+{
+    const auto& [source, lineCase] = GetParam();
+    ASSERT_EQ(expectedLines(lineCase.text), lineCase.lines) << "the reference splitter agrees with the table";
+    EXPECT_EQ(load(list, source, lineCase.text, tmp), static_cast<int64_t>(lineCase.text.size()));
+    ASSERT_EQ(list.BuildLineIndex(), static_cast<int>(lineCase.lines.size()));
+    expectLines(list, lineCase.lines);
+    for (size_t n = 0; n < lineCase.lines.size(); ++n) {
+        const int line = static_cast<int>(n);
+        EXPECT_EQ(list.GetLineLength(line), static_cast<int>(lineCase.lines[n].size())) << "line " << n;
+        EXPECT_EQ(list.GetLineView(line), lineCase.lines[n]) << "line " << n;
+        EXPECT_EQ(list.GetProgramLine(line), juce::String(lineCase.lines[n])) << "line " << n;
+    }
+    // The bytes themselves stay as they were.
+    LineListCls::InputStream in(&list);
+    juce::MemoryBlock block;
+    in.readIntoMemoryBlock(block);
+    EXPECT_EQ(block.toString().toStdString(), lineCase.text);
+    const juce::File saved = tmp.file("saved.nc");
+    ASSERT_TRUE(list.SaveProgram(saved));
+    EXPECT_EQ(korvtest::readFile(saved), lineCase.text);
+}
+
+TEST(LineList, AppendedLineWithALoneCrIsTwoLines)
+{
+    LineListCls list;
+    EXPECT_EQ(list.AddLine(5, "G0\rG1"), 6);
+    EXPECT_EQ(list.AddLine(3, "G2\r"), 4); // with the appended '\n' one line end
     ASSERT_EQ(list.BuildLineIndex(), 3);
-    expectLines(list, {"G0\rX1", "G1 X2\r", ""});
+    expectLines(list, {"G0", "G1", "G2"});
 }
 
 TEST_P(LineListLoad, MegabytesOfLinesReadBackByNumber)
 {
     // The larger text is held in the page arena, the smaller on the heap.
-    const std::pair<std::string, size_t> cases[] = {{"\n", 9u << 20}, {"\r\n", 3u << 20}};
-    for (const auto& [lineEnd, bytes] : cases) {
-        SCOPED_TRACE(lineEnd == "\n" ? "LF" : "CRLF");
+    const std::pair<std::vector<std::string>, size_t> cases[] = {
+        {{"\n"}, 9u << 20}, {{"\r\n"}, 3u << 20}, {{"\r"}, 9u << 20}, {allLineEnds, 3u << 20}};
+    for (const auto& [lineEnds, bytes] : cases) {
+        SCOPED_TRACE(lineEnds.size() > 1 ? "mixed" : lineEnds[0] == "\n" ? "LF" : lineEnds[0] == "\r" ? "CR" : "CRLF");
         for (bool finalLineEnd : {true, false}) {
-            std::string text = programText(bytes, lineEnd, 7);
+            std::string text = programText(bytes, lineEnds, 7);
             if (!finalLineEnd)
                 text += "M30";
             list.Clear();
@@ -194,18 +262,96 @@ TEST_P(LineListLoad, LineLongerThanAChunk)
     EXPECT_EQ(std::string(small), longLine.substr(0, 511));
 }
 
+// The length of the first chunk: a read from the start stops at its end.
+int firstChunkLength(const LineListCls& list)
+{
+    LineListCls::InputStream in(&list);
+    std::vector<char> buffer(static_cast<size_t>(2 * kChunk));
+    return in.read(buffer.data(), static_cast<int>(buffer.size()));
+}
+
+// Line ends around the 256 KB mark: `before` bytes of 'a', then `rest`.
+struct MarkCase {
+    const char* name;
+    int before;
+    std::string rest;
+    int firstChunk; // bytes of the first chunk; 0 when the load must fail
+};
+
+const MarkCase markCases[] = {
+    {"CrLfAcrossTheMark", kChunk - 1, "\r\nM30\n", kChunk + 1},
+    {"CrLfAcrossTheMarkThenCr", kChunk - 1, "\r\nM30\rM2", kChunk + 1},
+    {"LoneCrAtTheMark", kChunk - 1, "\rM30\r", kChunk},
+    {"CrAtTheMarkThenCrLf", kChunk - 1, "\r\r\nM30", kChunk},
+    {"LfAtTheMarkThenCr", kChunk - 1, "\n\rM30", kChunk},
+    {"CrAtTheMarkEndsTheText", kChunk - 1, "\r", kChunk},
+    {"CrLfEndsTheText", kChunk - 1, "\r\n", kChunk + 1},
+    {"LoneCrPastTheMark", kChunk + 10, "\rM30\r", kChunk + 11},
+    {"CrLfPastTheMark", kChunk + 10, "\r\nM30\r", kChunk + 12},
+    {"LoneCrAtTheLimit", kChunk + LineListCls::chunkExtensionLimit - 1, "\rM30", kChunk + LineListCls::chunkExtensionLimit},
+    {"CrLfAtTheLimit", kChunk + LineListCls::chunkExtensionLimit - 2, "\r\nM30", kChunk + LineListCls::chunkExtensionLimit},
+    {"CrLfOnePastTheLimit", kChunk + LineListCls::chunkExtensionLimit - 1, "\r\nM30", 0},
+};
+
+void PrintTo(const MarkCase& markCase, std::ostream* out)
+{
+    *out << markCase.name;
+}
+
+class LineListAtTheMark : public ::testing::TestWithParam<std::tuple<Source, MarkCase>> {
+protected:
+    korvtest::TempDir tmp;
+    LineListCls list;
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, LineListAtTheMark,
+                         ::testing::Combine(::testing::Values(Source::File, Source::Memory), ::testing::ValuesIn(markCases)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) == Source::File ? "File" : "Memory") + "_"
+                                    + std::get<1>(info.param).name;
+                         });
+
+TEST_P(LineListAtTheMark, ChunkEndsOnACompleteLineEnd)
+{
+    const auto& [source, markCase] = GetParam();
+    const std::string text = std::string(static_cast<size_t>(markCase.before), 'a') + markCase.rest;
+    const int64_t loaded = load(list, source, text, tmp);
+    if (markCase.firstChunk == 0) {
+        EXPECT_EQ(loaded, 0);
+        EXPECT_EQ(list.GetChunkCount(), 0);
+        EXPECT_EQ(list.BuildLineIndex(), 0);
+        return;
+    }
+    EXPECT_EQ(loaded, static_cast<int64_t>(text.size()));
+    EXPECT_EQ(firstChunkLength(list), markCase.firstChunk);
+    const auto lines = expectedLines(text);
+    ASSERT_EQ(list.BuildLineIndex(), static_cast<int>(lines.size()));
+    expectLines(list, lines);
+    EXPECT_EQ(list.GetLineEntry(0)->chunk, 0);
+    for (int n = 1; n < list.GetLineCount(); ++n)
+        EXPECT_EQ(list.GetLineEntry(n)->chunk, 1) << "line " << n;
+    if (list.GetLineCount() > 1) {
+        EXPECT_EQ(list.GetLineEntry(1)->offset, 0) << "the second chunk starts a new line";
+    }
+}
+
 TEST_P(LineListLoad, ExactMultipleOfTheChunkSize)
 {
-    std::string text;
-    while (text.size() < 2u * kChunk)
-        text += sixteenByteLine; // every 256 KB mark falls on a line end
-    ASSERT_EQ(text.size(), 2u * kChunk);
-    EXPECT_EQ(load(list, GetParam(), text, tmp), static_cast<int64_t>(text.size()));
-    // A file ends with one extra, empty chunk; a memory block knows its end.
-    EXPECT_EQ(list.GetChunkCount(), GetParam() == Source::File ? 3 : 2);
-    const auto lines = expectedLines(text);
-    EXPECT_EQ(list.BuildLineIndex(), static_cast<int>(lines.size()));
-    expectLines(list, lines);
+    // Every 256 KB mark falls on a line end.
+    for (const std::string line : {sixteenByteLine, "G1 X0.25 Y0.500\r"}) {
+        SCOPED_TRACE(line);
+        std::string text;
+        while (text.size() < 2u * kChunk)
+            text += line;
+        ASSERT_EQ(text.size(), 2u * kChunk);
+        list.Clear();
+        EXPECT_EQ(load(list, GetParam(), text, tmp), static_cast<int64_t>(text.size()));
+        // A file ends with one extra, empty chunk; a memory block knows its end.
+        EXPECT_EQ(list.GetChunkCount(), GetParam() == Source::File ? 3 : 2);
+        const auto lines = expectedLines(text);
+        EXPECT_EQ(list.BuildLineIndex(), static_cast<int>(lines.size()));
+        expectLines(list, lines);
+    }
 }
 
 TEST_P(LineListLoad, EmptyText)
@@ -429,7 +575,7 @@ TEST(LineList, SaveWritesTheTextExactlyAsHeld)
 {
     korvtest::TempDir tmp;
     LineListCls list;
-    std::string text = programText(700000, "\r\n", 3);
+    std::string text = programText(700000, allLineEnds, 3);
     text += std::string("with\0nul\n", 9);
     text += "no final end";
     list.SetText(text.data(), text.size());
@@ -502,7 +648,7 @@ TEST(LineList, InputStreamOverAnEmptyStore)
 TEST(LineList, InputStreamReadsTheChunksInOrder)
 {
     LineListCls list;
-    const std::string text = programText(3u * kChunk, "\n", 11) + "tail";
+    const std::string text = programText(3u * kChunk, {"\n"}, 11) + "tail";
     list.SetText(text.data(), text.size());
     LineListCls::InputStream in(&list);
     EXPECT_EQ(in.getTotalLength(), static_cast<juce::int64>(text.size()));

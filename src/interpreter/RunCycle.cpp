@@ -1,0 +1,188 @@
+// The run cycle of an interpreter: the pre-pass over the program, the reset
+// before execution, the reading and executing of one line at a time with
+// single steps, and the syntax check of a text, file or memory block in a
+// private interpreter.
+#include "core/CodePage.h"
+#include "interpreter/Interp.h"
+#include "interpreter/InterpHooks.h"
+#include "settings/SettingsData.h"
+
+#include <cstdio>
+#include <limits>
+#include <memory>
+
+namespace Interpreter {
+
+namespace {
+
+constexpr const char* kProcessLineName = "Interpreter::InterpCls::ProcessLine";
+constexpr const char* kCheckName = "Interpreter::InterpCls::CheckGCode";
+
+// A line runs again after a temporary sub it started has returned; a line
+// that keeps asking for that without end is refused rather than run forever.
+constexpr int kMaxLinePasses = 100000;
+
+// Clears the reader's pointer into a line buffer that is about to go away.
+struct LineTextGuard {
+    explicit LineTextGuard(ParsedLine& parsed) : line(parsed) {}
+    ~LineTextGuard() { line.text = nullptr; }
+    ParsedLine& line;
+};
+
+} // namespace
+
+int InterpCls::ScanLine()
+{
+    CallFrame& main = runtime.frames[0];
+    const LineListCls* const text = main.text;
+    if (text == nullptr || main.lineCounter < 0 || main.lineCounter >= text->GetLineCount())
+        return -1;
+    char buffer[kLineTextSize];
+    text->GetLine(main.lineCounter, buffer);
+    int result = 0;
+    if (buffer[0] != '\0') {
+        LineTextGuard guard(parsedLine);
+        result = reader.ReadSubs(buffer);
+    }
+    ++main.lineCounter;
+    return result;
+}
+
+int InterpCls::Reset()
+{
+    runtime.readerState = 0;
+    runtime.top = 0;
+    for (CallFrame& frame : runtime.frames)
+        frame.Clear();
+    CallFrame& main = runtime.frames[0];
+    main.name.Assign("MAIN");
+    main.lineCounter = 0;
+    main.text = programText;
+    runtime.skipName.Free();
+    runtime.returnValue = std::numeric_limits<double>::quiet_NaN();
+    return 0;
+}
+
+int InterpCls::ProcessLine()
+{
+    char buffer[kLineTextSize];
+    bool fromScript = false;
+
+    const int scriptLines = script.output.GetLineCount();
+    if (scriptLines > 0 && script.readIndex >= 0 && script.readIndex < scriptLines) {
+        script.output.GetLine(script.readIndex, buffer);
+        if (++script.readIndex >= scriptLines) {
+            script.output.Clear();
+            script.readIndex = 0;
+        }
+        fromScript = true;
+    } else {
+        CallFrame& frame = runtime.CurrentFrame();
+        if (frame.text == nullptr || frame.text->GetLineCount() <= 0)
+            return -1;
+        if (frame.lineCounter < 0 || frame.lineCounter >= frame.text->GetLineCount()) {
+            if (setup.endOfTextIsError != 0)
+                return error.LogError(1, kProcessLineName, true, "Unexpected end of file");
+            return -1;
+        }
+        frame.text->GetLine(frame.lineCounter, buffer);
+    }
+
+    ++runtime.linesRead;
+    if (buffer[0] == '\0') {
+        if (!fromScript)
+            runtime.NextLine();
+        return 0;
+    }
+
+    LineTextGuard guard(parsedLine);
+    int result = reader.ReadLine(buffer, fromScript);
+    if (result == 0) {
+        result = exec.ExecLine();
+        for (int pass = 1; result == 0 && parsedLine.reexecute != 0; ++pass) {
+            if (pass >= kMaxLinePasses)
+                return error.LogError(1, kProcessLineName, true, "Unexpected");
+            result = exec.ExecLine();
+        }
+    }
+
+    if (setup.machineRun) {
+        if (result > 0)
+            Hooks::PostStatusText({});
+        if (theSettings.singleStepEnabled != 0 && result == 0 && parsedLine.commandCount > 0) {
+            exec.Cmd_Pause(runtime.GetProgramLine(), 0); // a failed pause leaves the line's result
+            Hooks::PostStatusText(StringFromCodePage(buffer, kLineTextSize));
+        }
+    }
+    if (result > 0)
+        return error.LogError(result, kProcessLineName, false, nullptr);
+    return result;
+}
+
+juce::String InterpCls::CheckGCode(int kind, const juce::String& text, const juce::String& path, const void* data,
+                                   std::size_t size)
+{
+    auto interp = std::make_unique<InterpCls>();
+    auto store = std::make_unique<LineListCls>();
+    int lines = 0;
+    bool unreadable = false;
+
+    if (kind == kCheckText) {
+        store->AddString(text);
+        lines = store->BuildLineIndex();
+    } else if (kind == kCheckFile) {
+        // A longer path would be cut into the name of another file.
+        std::FILE* file = path.length() < kPathSize ? std::fopen(path.toRawUTF8(), "rb") : nullptr;
+        if (file == nullptr) {
+            unreadable = true;
+        } else {
+            store->SetPath(path);
+            store->ReadFile(file);
+            lines = store->BuildLineIndex();
+        }
+    } else if (kind == kCheckMemory && data != nullptr && size > 0) {
+        store->SetText(data, size);
+        lines = store->BuildLineIndex();
+    }
+
+    if (unreadable) {
+        interp->error.LogError(1, kCheckName, false, "Unable to open file");
+        return interp->GetErrorText();
+    }
+    if (lines <= 0) {
+        interp->error.LogError(1, kCheckName, false, "Program is empty");
+        return interp->GetErrorText();
+    }
+
+    interp->Init(store.get(), &theInterp.setup, &theInterp.runtime);
+    InterpSetup& setup = interp->setup;
+    setup.saveOnEnd = 0;
+    setup.machinePositions = 1;
+    setup.showDialogs = 0;
+    setup.commentCommands = 0;
+    setup.runScripts = 0;
+    setup.endOfTextIsError = 0;
+    setup.loopLimit = 10;
+    setup.firstLine = 0;
+    setup.lastLine = 0;
+    setup.machineRun = false;
+    interp->runtime.textIsNotProgram = kind == kCheckText;
+
+    int result = 0;
+    while (result == 0)
+        result = interp->ScanLine();
+    if (result != 1) {
+        interp->Reset();
+        result = interp->exec.Cmd_Program_Begin();
+        while (result == 0)
+            result = interp->ProcessLine();
+        interp->exec.Cmd_Program_End(result);
+    }
+
+    juce::String message = interp->GetErrorText();
+    if (message.isEmpty() && result == 1)
+        message = "Unknown error!";
+    return message;
+}
+
+} // namespace Interpreter
