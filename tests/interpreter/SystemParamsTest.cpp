@@ -807,3 +807,75 @@ TEST(SystemParams, HomeWritesRefuseValuesThatAreNotNumbers)
     EXPECT_EQ(interp->utils.SetLookupParam(IdOf(*interp, "_home1_x"), kNaN), 1);
     EXPECT_EQ(interp->runtime.modal.home1.Y, 0.0);
 }
+
+// ---------------------------------------------------------------------------
+// From program lines
+
+namespace {
+
+// Runs a program in a private interpreter registered beforehand; prepare
+// sets values before the first line.
+struct ProgramRun {
+    explicit ProgramRun(const std::string& program) : text(std::make_unique<LineListCls>())
+    {
+        text->SetText(program.data(), program.size());
+        text->BuildLineIndex();
+        interp = std::make_unique<InterpCls>();
+        interp->Init(text.get(), nullptr, nullptr);
+        interp->RegisterSystemParams();
+    }
+
+    int Run()
+    {
+        int result = 0;
+        while (result == 0)
+            result = interp->ScanLine();
+        interp->Reset();
+        result = 0;
+        for (int i = 0; result == 0 && i < 1000; ++i)
+            result = interp->ProcessLine();
+        return result;
+    }
+
+    std::unique_ptr<LineListCls> text;
+    std::unique_ptr<InterpCls> interp;
+};
+
+} // namespace
+
+TEST(SystemParams, AssigningAParameterToItselfInInchesChangesNothing)
+{
+    ProgramRun run("G20\n"
+                   "#<_workoff_x>=#<_workoff_x>\n"
+                   "#<_workoff_b>=#<_workoff_b>\n"
+                   "#<_coord_y_dlg>=#<_coord_y_dlg>\n"
+                   "#<_class_plain>=#<_class_plain>\n"
+                   "#<_class_steps>=#<_class_steps>\n"
+                   "#<_class_steps_angle>=#<_class_steps_angle>\n"
+                   "#<_class_surface>=#<_class_surface>\n"
+                   "#<_workoff_z>=2\n"
+                   "#100=#<_workoff_z>\n");
+    InterpCls& interp = *run.interp;
+    NamedParamMap& map = interp.runtime.systemParams;
+    ModalState& modal = interp.runtime.modal;
+    modal.workOffsets.X = 12.7;
+    modal.workOffsets.B = 15.0;
+    map.Set("_coord_y_dlg", 2.54);
+    map.Set("_class_plain", 3.0, kSystemIdPlain, nullptr, kUnitPlain);
+    map.Set("_class_steps", 200.0, kSystemIdPlain, nullptr, kUnitStepsPerLength);
+    map.Set("_class_steps_angle", 80.0, kSystemIdPlain, nullptr, kUnitStepsPerAngle);
+    map.Set("_class_surface", 120.0, kSystemIdPlain, nullptr, kUnitSurfaceSpeed);
+
+    EXPECT_EQ(run.Run(), -1) << interp.GetErrorText();
+    EXPECT_EQ(modal.units, 1);
+    EXPECT_DOUBLE_EQ(modal.workOffsets.X, 12.7);
+    EXPECT_DOUBLE_EQ(modal.workOffsets.B, 15.0);
+    EXPECT_DOUBLE_EQ(map.Get("_coord_y_dlg"), 2.54);
+    EXPECT_DOUBLE_EQ(map.Get("_class_plain"), 3.0);
+    EXPECT_DOUBLE_EQ(map.Get("_class_steps"), 200.0);
+    EXPECT_DOUBLE_EQ(map.Get("_class_steps_angle"), 80.0);
+    EXPECT_DOUBLE_EQ(map.Get("_class_surface"), 120.0);
+    // Two inches are stored as millimetres and read back as inches.
+    EXPECT_DOUBLE_EQ(modal.workOffsets.Z, 50.8);
+    EXPECT_DOUBLE_EQ(interp.runtime.numbered[100], 2.0);
+}
