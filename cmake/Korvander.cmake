@@ -45,10 +45,10 @@ function(korv_library name)
     target_compile_options(${test_target} PRIVATE ${KORV_WARNINGS})
     if(K_GUI)
       # GUI tests need a display; the test script runs them under Xvfb.
-      gtest_discover_tests(${test_target} DISCOVERY_TIMEOUT 120
+      gtest_discover_tests(${test_target} DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
         PROPERTIES LABELS gui ENVIRONMENT "KORV_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
     else()
-      gtest_discover_tests(${test_target} DISCOVERY_TIMEOUT 120
+      gtest_discover_tests(${test_target} DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
         PROPERTIES LABELS headless ENVIRONMENT "KORV_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
     endif()
   endif()

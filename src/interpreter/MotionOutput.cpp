@@ -3,6 +3,7 @@
 // other record first releases the chain and then goes, in program order, to
 // the owner's motion callback and, as tool-path end points, to its segment
 // callback.
+#include "interpreter/ArcSegments.h"
 #include "interpreter/Interp.h"
 #include "interpreter/LineExec.h"
 #include "settings/SettingsData.h"
@@ -226,10 +227,25 @@ int LineExecCls::DrawSegments(const MotionCmd::Data& record)
 
 int LineExecCls::DrawArc(const MotionCmd::Data& record)
 {
-    // Drawn as one chord to its end until arcs can be split into chords here.
+    // The arc as chords within the chord tolerance; the last chord ends
+    // exactly at the arc's end. An arc without chords is one chord to its end.
     const double feed = interp->runtime.modal.feedPerMinute;
-    return interp->segmentCallback(interp->segmentUser, record.line, record.move.end, kSegmentArcChord, feed) ? 0
-                                                                                                              : 2;
+    const double tolerance = interp->chordTolerance > 0.0 ? interp->chordTolerance : theSettings.displayResolution;
+    const MotionCmd::MovePayload& m = record.move;
+    ArcSegmenter segmenter;
+    segmenter.InitFromMotionCmd(AxesOf(m.end), AxesOf(m.delta), {m.center[0], m.center[1], m.center[2]},
+                                {m.helix[0], m.helix[1], m.helix[2]}, {m.normal[0], m.normal[1], m.normal[2]},
+                                m.angle, m.radius, tolerance);
+    bool last = false;
+    while (!last) {
+        AxisVector point;
+        last = segmenter.Next(point);
+        double position[kAxisCount];
+        CopyAxes(position, point);
+        if (!interp->segmentCallback(interp->segmentUser, record.line, position, kSegmentArcChord, feed))
+            return 2;
+    }
+    return 0;
 }
 
 // ---------------------------------------------------------------------------

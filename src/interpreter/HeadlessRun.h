@@ -1,0 +1,45 @@
+#pragma once
+// Runs one G-code program file through a fresh interpreter without a machine,
+// and hands every motion record to the caller as one JSON line: what the
+// command-line tool gcode-run prints and what the golden-file tests compare.
+//
+// The run is the machine run's sequence (pre-pass, reset, program begin, one
+// ProcessLine per line, program end) on a private interpreter. Nothing is
+// written back: the profile files are only read, the settings store refuses
+// to save, program end does not save, and the global settings record is
+// restored afterwards.
+#include <juce_core/juce_core.h>
+
+#include <functional>
+#include <string>
+
+namespace Interpreter {
+
+struct HeadlessRunOptions {
+    // Folder with "ToolTable.txt", "CoordinateSystem.txt", "Parameters.txt"
+    // and "Settings.settings" (each optional); none: default settings and
+    // empty tables.
+    juce::File profileFolder;
+    // -1 the settings' units, 0 millimetres, 1 inches.
+    int units = -1;
+};
+
+struct HeadlessRunResult {
+    int result = 0;         // the run's end: -1 normal end, 1 error, 2 stopped, other codes passed on
+    int recordCount = 0;    // motion records delivered
+    int linesRead = 0;      // lines read by the run
+    juce::String errorText; // the interpreter's error text; empty without an error
+    bool loaded = false;    // the program file could be read
+
+    bool Failed() const { return !loaded || result > 0; }
+    // {"summary": {...}} with the record count, the result and its name.
+    std::string SummaryJson() const;
+};
+
+using RecordLineSink = std::function<void(const std::string& jsonLine)>;
+
+// Runs the program; sink receives each record's JSON text in program order.
+HeadlessRunResult RunProgramHeadless(const juce::File& program, const HeadlessRunOptions& options,
+                                     const RecordLineSink& sink);
+
+} // namespace Interpreter

@@ -1,0 +1,11 @@
+(Arcs in the YZ and ZX planes, centre and radius forms)
+G21 G90 G94 F300
+G0 X0 Y0 Z0
+G19 G2 Y10 Z0 J5 K0
+G3 Y0 Z0 R5
+G0 X0 Y0 Z0
+G18 G2 X0 Z10 I0 K5
+G3 X0 Z0 R5
+G18 G2 X8 Z0 R5
+G17 G0 X0 Y0 Z0
+M30

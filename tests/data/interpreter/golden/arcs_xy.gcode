@@ -1,0 +1,11 @@
+(Arcs in the XY plane: centre words and radius words)
+G21 G90 G17 G94 F600
+G0 X0 Y0 Z0
+G2 X10 Y0 I5 J0
+G3 X0 Y0 I-5 J0
+G2 X6 Y0 R5
+G2 X0 Y0 R-5
+G3 X6 Y0 R5
+G90.1 G3 X0 Y0 I3 J-4
+G91.1 G2 X10 I5
+M30

@@ -1,0 +1,13 @@
+(Coordinate systems from the profile and the G10 L2 and L20 forms)
+G21 G90 G94
+G54 G0 X0 Y0 Z0
+G55 G0 X0 Y0
+G10 L2 P3 X-20 Y-10 Z5
+G56 G0 X0 Y0 Z0
+G10 L20 P1 X5
+G54 G0 X5 Y0
+G10 L2 P2 R90
+G55 G0 X10 Y0
+G91 G10 L2 P2 X10
+G90 G0 X0 Y0
+M30

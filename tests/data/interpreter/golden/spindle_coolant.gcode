@@ -1,0 +1,17 @@
+(Spindle, coolant, outputs, dwell and stops)
+G21 G90
+M3 S1000
+S2000
+M4
+M5
+S500
+M7
+M8
+M9
+M62 P0 Q5
+M62 P2 Q0
+M63 P1 Q1000 E25
+G4 P1.5
+M0
+M1
+M30

@@ -1,0 +1,12 @@
+(Tool table from the profile, G43 length offsets and G10 L1 and L10)
+G21 G90 G94
+T1 M6
+G43 G0 X0 Y0 Z0
+G10 L1 P2 Z-10 D4
+T2 M6 G43 H2
+G0 Z0
+G49 G0 Z0
+G10 L10 P3 Z2
+T3 M6 G43 H3
+G0 Z0
+M30
