@@ -555,7 +555,23 @@ TEST(SystemParams, WritesOfModesAndSwitches)
         {"_trans_en", 0, 0, "_trans_en", 0},
         {"_warp_en", 0, 0, "_warp_en", 0},
         {"_custom_en", 1e-14, 0, "_custom_en", 0},
+        {"_spindlemode", 96, 0, "_spindlemode", 96},
+        {"_spindlemode", 98, 1, "_spindlemode", 97},
+        {"_spindle", 3, 0, "_spindle", 3},
+        {"_spindle", 4, 0, "_spindle_ccw", 1},
+        {"_spindle", 6, 1, "_spindle", 5},
+        {"_spindle_on", 1, 0, "_spindle_cw", 1},
+        {"_spindle_ccw", 0.5, 0, "_spindle", 4},
+        {"_spindle_cw", 0, 0, "_spindle_on", 0},
+        {"_mist", 1, 0, "_mist", 1},
+        {"_flood", -2, 0, "_flood", 1},
+        {"_current_tool", 3.4, 0, "_current_tool", 3},
+        {"_selected_tool", 7, 0, "_selected_tool", 7},
+        {"_blendmode", 61, 0, "_blendmode", 61},
+        {"_blendmode", 62, 1, "_blendmode", 64},
         {"_workoff_x", 3.25, 0, "_workoff_x", 3.25},
+        {"_home1_y", -7.5, 0, "_home1_y", -7.5},
+        {"_home2_w", 12, 0, "_home2_w", 12},
         {"_workoff_c", -45, 0, "_workoff_c", -45},
         {"_workoff", 1, -1, "_workoff", 0},
         {"_x", 5, -1, "_x", 0},
@@ -796,6 +812,31 @@ TEST(SystemParams, WorkOffsetWriteStoresTheNumberGiven)
     Write(*interp, "_workoff_x", 2.0);
     EXPECT_EQ(interp->runtime.modal.workOffsets.X, 2.0);
     EXPECT_EQ(Read(*interp, "_workoff_x"), 2.0);
+}
+
+TEST(SystemParams, HomeWritesSetOneAxisInMillimetres)
+{
+    auto interp = RegisteredInterp();
+    ModalState& modal = interp->runtime.modal;
+    modal.home1.Zero();
+    modal.home2.Zero();
+    EXPECT_EQ(interp->utils.SetLookupParam(IdOf(*interp, "_home2_z"), 7.0), 0);
+    EXPECT_EQ(modal.home2.Z, 7.0);
+    EXPECT_EQ(modal.home2.X, 0.0);
+    EXPECT_EQ(modal.home1.Z, 0.0);
+
+    // The stored unit whatever the program's units, and in inches a
+    // program reads its own units back.
+    modal.units = 1;
+    EXPECT_EQ(interp->utils.SetLookupParam(IdOf(*interp, "_home1_x"), 25.4), 0);
+    EXPECT_DOUBLE_EQ(modal.home1.X, 25.4);
+    EXPECT_EQ(interp->utils.SetLookupParam(IdOf(*interp, "_home1_a"), 30.0), 0);
+    EXPECT_DOUBLE_EQ(modal.home1.A, 30.0);
+    WriteSystemParamInProgramUnits(*interp, "_home1_y", 2.0);
+    EXPECT_DOUBLE_EQ(modal.home1.Y, 50.8);
+    double read = 0.0;
+    ReadSystemParamInProgramUnits(*interp, "_home1_y", read);
+    EXPECT_DOUBLE_EQ(read, 2.0);
 }
 
 TEST(SystemParams, HomeWritesRefuseValuesThatAreNotNumbers)
