@@ -22,10 +22,11 @@ namespace {
 constexpr int kTestTimeoutMs = 200;
 
 // Scripts that end by themselves get a long time limit, so that a slow
-// (sanitizer) build still sees them end the way they do.
+// (sanitizer) build still sees them end the way they do; those meant to run
+// into the limit get the short one.
 constexpr int kLongTimeoutMs = 20000;
 
-std::unique_ptr<InterpCls> MakeInterp(int timeoutMs = kTestTimeoutMs)
+std::unique_ptr<InterpCls> MakeInterp(int timeoutMs = kLongTimeoutMs)
 {
     auto interp = std::make_unique<InterpCls>();
     interp->Init(nullptr, nullptr, nullptr);

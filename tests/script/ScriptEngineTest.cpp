@@ -50,7 +50,7 @@ TEST(ScriptEngine, ThrownValuesBecomeTheErrorText)
 
 TEST(ScriptEngine, EndlessLoopFailsWithTheTimeLimitAndTheEngineGoesOn)
 {
-    TestEngine t;
+    TestEngine t(ShortLimits());
     EXPECT_FALSE(t.Eval("for (;;) {}"));
     EXPECT_EQ(t.error, "Script time limit exceeded (200 ms)");
     EXPECT_EQ(t.Text("6 * 7"), "42");
@@ -69,7 +69,7 @@ TEST(ScriptEngine, ScriptCannotCatchTheTimeLimit)
         {"throw { toString: function() { for (;;) {} } }"},
     };
     for (const Case& c : cases) {
-        TestEngine t;
+        TestEngine t(ShortLimits());
         EXPECT_FALSE(t.Eval(c.script)) << c.script;
         EXPECT_EQ(t.error, "Script time limit exceeded (200 ms)") << c.script;
     }
@@ -134,14 +134,9 @@ TEST(ScriptEngine, ThreadAskedToExitStopsItsScript)
     EXPECT_EQ(thread.error, "Script stopped");
 }
 
-// Memory tests end by themselves: a long time limit keeps a slow
-// (sanitizer) build from ending them by time instead.
 Script::Limits MemoryLimits(std::size_t memoryBytes)
 {
-    Script::Limits limits;
-    limits.timeoutMs = 20000;
-    limits.memoryBytes = memoryBytes;
-    return limits;
+    return scripttest::LongLimits(memoryBytes);
 }
 
 TEST(ScriptEngine, MemoryLimitFailsTheScriptAndKeepsTheHeapBelowIt)

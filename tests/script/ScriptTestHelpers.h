@@ -11,7 +11,11 @@
 namespace scripttest {
 
 inline constexpr int kShortTimeoutMs = 200;
+// Scripts that end by themselves get a long limit, so that a slow
+// (sanitizer) build still sees them end the way they do.
+inline constexpr int kLongTimeoutMs = 20000;
 
+// For scripts meant to run into the time limit.
 inline Script::Limits ShortLimits(std::size_t memoryBytes = 8u << 20)
 {
     Script::Limits limits;
@@ -20,9 +24,17 @@ inline Script::Limits ShortLimits(std::size_t memoryBytes = 8u << 20)
     return limits;
 }
 
+inline Script::Limits LongLimits(std::size_t memoryBytes = 8u << 20)
+{
+    Script::Limits limits;
+    limits.timeoutMs = kLongTimeoutMs;
+    limits.memoryBytes = memoryBytes;
+    return limits;
+}
+
 class TestEngine {
 public:
-    explicit TestEngine(const Script::Limits& limits = ShortLimits()) : engine(limits, this)
+    explicit TestEngine(const Script::Limits& limits = LongLimits()) : engine(limits, this)
     {
         auto registerAll = [this](duk_context* ctx) {
             Script::RegisterGlobalFunctions(ctx);
