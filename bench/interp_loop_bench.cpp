@@ -53,7 +53,7 @@ void WhileLoopWithFunctions(benchmark::State& state)
     RunLoop(state, "#1=0\n"
                    "#2=0\n"
                    "o1 while [#1 lt " + std::to_string(kPasses) + "]\n"
-                   "  #2=[#2 + sin[#1] * cos[#1 * 0.5] / 2]\n"
+                   "  #2=[#2 + sin[#1] * cos[#1 * 0.5] + sqrt[#1 + 1] / [1 + abs[#2]]]\n"
                    "  #1=[#1 + 1]\n"
                    "o1 endwhile\n"
                    "M30\n");
