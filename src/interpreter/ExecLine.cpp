@@ -7,6 +7,7 @@
 #include "interpreter/InterpHooks.h"
 #include "interpreter/LineExec.h"
 #include "interpreter/LineWords.h"
+#include "interpreter/SystemParams.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -395,7 +396,7 @@ void LineExecCls::ExecAssignments()
     line.numberedAssignments.ApplyTo(runtime.numbered, kNumberedParamCount);
     for (const auto& [name, param] : line.namedAssignments.GetEntries()) {
         if (!name.empty() && name[0] == '_')
-            runtime.systemParams.Set(name, param.value);
+            WriteSystemParamInProgramUnits(*interp, name, param.value);
         else
             runtime.CurrentFrame().locals.Set(name, param.value);
     }

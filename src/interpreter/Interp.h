@@ -195,6 +195,14 @@ public:
     // The text SaveParameters writes.
     std::string ParametersText();
 
+    // Prepares the state for the system named parameters (positions from the
+    // machine, move count, canned cycle, feed and spindle speed from the
+    // settings, the active system's and tool's offsets) and registers every
+    // name of SystemParamDefs() that is not registered yet; names loaded from
+    // "Parameters.txt" take their ids and hand their values to their targets,
+    // other loaded names become plain values. Returns 0.
+    int RegisterSystemParams();
+
     // ---- Run cycle: Init, ScanLine until non-zero, Reset, program begin,
     // ProcessLine until non-zero, program end.
 
@@ -228,6 +236,17 @@ public:
     // system map, others from frame 0's locals.
     static bool ResolveVariable(void* userData, const std::string& name, double* value);
 
+    // The expression functions that reach this interpreter's parameters:
+    // param(n), paramset(n, v), named(x) and namedset(name, v) (ExprBridge.cpp).
+    class param_FunctionFactory;
+    class paramset_FunctionFactory;
+    class named_FunctionFactory;
+    class namedset_FunctionFactory;
+    class param_FunctionNode;
+    class paramset_FunctionNode;
+    class named_FunctionNode;
+    class namedset_FunctionNode;
+
     ErrorCls error;
     UtilsCls utils;
     InterpSetup setup;
@@ -258,3 +277,11 @@ private:
 // The interpreter that drives the machine; constructed before the
 // application starts, destroyed at unload.
 extern Interpreter::InterpCls theInterp;
+
+// Evaluates an expression text (UTF-8) with theInterp's expression, whose
+// functions and names reach its parameters; the parsed tree is deleted
+// afterwards. False, with out untouched, when the text does not parse or
+// evaluate. For the message thread only: the expression object is not shared.
+bool EvaluateInterpExpressionText(const juce::String& text, double& out);
+// The same with another interpreter's expression.
+bool EvaluateInterpExpressionText(Interpreter::InterpCls& interp, const juce::String& text, double& out);

@@ -1,12 +1,29 @@
 #pragma once
 // The script context of an interpreter: the JavaScript text collected for the
-// current script block, and the G-code lines the script generated, which the
-// interpreter reads before it reads on in the program.
+// current script block, the engine heap it runs in, and the G-code lines the
+// script generated, which the interpreter reads before it reads on in the
+// program.
+//
+// A context registers the globals "Include", "Debug" and "Print", the
+// objects "Utils" and "Math", and, as its constructor is told, "Program" (the
+// interpreter's numbered and named parameters), "GCode" (generated lines) and
+// "Misc" (a colour of the camera image). The heap lives from one
+// CreateContext to the next, so globals of one block stay visible to later
+// blocks of the same run.
+//
+// Scripts run under the limits of Script::Limits: a block that loops for
+// longer than the time limit, exhausts the heap's memory limit or is stopped
+// (RequestStop, or the running juce::Thread asked to exit) fails with a clear
+// error text, as a block that throws does.
 #include "interpreter/LineList.h"
+#include "script/ScriptEngine.h"
 
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <cstddef>
 #include <memory>
-
-struct duk_hthread; // the engine's context (duk_context)
+#include <string>
 
 namespace Interpreter {
 
@@ -24,9 +41,46 @@ public:
     ScriptCls(const ScriptCls&) = delete;
     ScriptCls& operator=(const ScriptCls&) = delete;
 
-    // Clears output ready and the error text, replaces the engine context,
-    // empties the source and the output and sets the read index to 0.
+    // Clears output ready and the error text, replaces the engine heap (with
+    // the current limits) and registers the globals and the enabled objects,
+    // empties the source and the output and sets the read index to 0. When
+    // no heap can be made, context stays null and every Prepare fails with
+    // "Context not valid".
     void CreateContext();
+
+    // Checks the collected block: false with "Context not valid" or "Block
+    // too large" (more than one chunk of source), the source and the output
+    // then emptied.
+    bool Prepare();
+    // Runs the source as one script in the global scope. False with the
+    // error text (the thrown value's text, or why the script was stopped) and
+    // an empty output; true with the output indexed and outputReady set.
+    bool Evaluate();
+    // Prepare and, when that succeeds, Evaluate; the source is emptied in
+    // both cases. The interpreter reports a failure as "Script error: %s"
+    // with GetErrorText().
+    bool Run();
+
+    // Registers an object whose "parent" is this context. Engine calls that
+    // throw: use while the context is being created.
+    void RegisterObject(duk_context* ctx, const char* name, const Script::FunctionEntry* table, std::size_t count);
+
+    // The last error text; "" when there is none.
+    const char* GetErrorText() const { return errorText ? errorText.get() : ""; }
+
+    // Limits of the heap: the memory limit applies at once, the time limit
+    // from the next evaluation; output bytes is the most text GCode.Add
+    // collects for one block.
+    void SetLimits(const Script::Limits& heapLimits, std::size_t outputLimit);
+    const Script::Limits& GetLimits() const { return limits; }
+    std::size_t GetOutputLimit() const { return outputLimitBytes; }
+
+    // Makes the running block fail as soon as possible (any thread); later
+    // blocks fail too until the next CreateContext.
+    void RequestStop();
+
+    // The engine of this context; null when none could be created.
+    Script::Engine* GetEngine() const { return engine.get(); }
 
     LineListCls source;                // script text of the current block, one line per script line
     LineListCls output;                // G-code lines the script generated
@@ -40,6 +94,36 @@ public:
     unsigned char enableProgram;
     unsigned char enableGCode;
     unsigned char enableMisc;
+
+private:
+    void SetError(const char* text, std::size_t length);
+    void SetError(const std::string& text) { SetError(text.data(), text.size()); }
+    void EmptyTexts();
+    void ResetEngine();
+    std::string SourceText() const;
+
+    std::unique_ptr<Script::Engine> engine;
+    Script::Limits limits;
+    std::size_t outputLimitBytes;
+    std::atomic<bool> stopRequested{false};
 };
 
+// Registers "Program", "GCode" and "Misc" of a context as its flags say
+// (ScriptBindings.cpp). Engine calls that throw.
+void RegisterInterpreterObjects(ScriptCls& script, duk_context* ctx);
+
+// Runs the profile's "Kinematics.txt" in theKinematicsScript: creates its
+// context anew, reads the file into the source and, when it has lines and the
+// preparation succeeds but the evaluation fails, creates the context anew,
+// posts "ERROR: Kinematics failed to initialize" to the log and returns
+// false (the main window then shows its warning). True otherwise. The
+// source is empty afterwards.
+bool RunKinematicsScript(const juce::File& file);
+
 } // namespace Interpreter
+
+// Builds theKinematicsScript when the library loads: interpreter theInterp,
+// Utils and Math only; its context is created at once.
+Interpreter::ScriptCls& InitTheKinematicsScript();
+// The context that runs "Kinematics.txt".
+extern Interpreter::ScriptCls& theKinematicsScript;

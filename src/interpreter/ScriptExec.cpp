@@ -1,6 +1,5 @@
-// Stand-in for running script blocks until the script engine is bound: a
-// complete block fails, so that a program never runs on as if its script
-// had done its work.
+// Runs a complete script block in the interpreter's script context; its
+// GCode.Add lines are read by the run cycle before the next program line.
 #include "interpreter/Interp.h"
 #include "interpreter/LineExec.h"
 
@@ -8,8 +7,10 @@ namespace Interpreter {
 
 bool LineExecCls::RunScriptBlock(std::string& errorText)
 {
-    interp->script.source.Clear();
-    errorText = "Not implemented in this version";
+    ScriptCls& script = interp->script;
+    if (script.Run())
+        return true;
+    errorText = script.GetErrorText();
     return false;
 }
 

@@ -3,6 +3,8 @@
 // refusal of unknown types.
 #include "ExecTestSupport.h"
 
+#include "settings/SettingsData.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -293,4 +295,31 @@ TEST(Dispatch, MotionTypesResetTheCycleFirst)
     interp->runtime.cycle.code = 830;
     ASSERT_EQ(interp->exec.ExecCmd(Cmd(kCmdMoveRapid)), 0);
     EXPECT_EQ(interp->runtime.cycle.code, 800);
+}
+
+TEST(Dispatch, RcServoPositionBecomesThePulseShareOfA50HzPeriod)
+{
+    const int savedLo = theSettings.ioOutputRCServoLo;
+    const int savedHi = theSettings.ioOutputRCServoHi;
+    theSettings.ioOutputRCServoLo = 1000;
+    theSettings.ioOutputRCServoHi = 2000;
+    const struct {
+        double position;
+        double duty;
+    } cases[] = {{0.0, 5.0}, {100.0, 10.0}, {50.0, 7.5}};
+    for (const auto& c : cases) {
+        auto interp = exectest::MakeInterp();
+        RecordSink sink;
+        sink.Attach(*interp);
+        CmdData cmd = Cmd(kCmdOutputRCServo);
+        cmd.args.rcServo = {3, c.position};
+        ASSERT_EQ(interp->exec.ExecCmd(cmd), 0);
+        ASSERT_EQ(sink.records.size(), 1u);
+        EXPECT_EQ(sink.records[0].type, MotionCmd::OutputPWM);
+        EXPECT_EQ(sink.records[0].outputPWM.pin, 3);
+        EXPECT_DOUBLE_EQ(sink.records[0].outputPWM.value, 50.0);
+        EXPECT_DOUBLE_EQ(sink.records[0].outputPWM.value2, c.duty) << c.position;
+    }
+    theSettings.ioOutputRCServoLo = savedLo;
+    theSettings.ioOutputRCServoHi = savedHi;
 }

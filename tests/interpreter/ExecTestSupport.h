@@ -194,6 +194,62 @@ private:
     Interpreter::ParsedLine& line;
 };
 
+// A program text and an interpreter prepared to run it.
+struct ProgramRun {
+    explicit ProgramRun(const std::string& program)
+        : text(std::make_unique<Interpreter::LineListCls>()), interp(MakeInterp())
+    {
+        text->SetText(program.data(), program.size());
+        text->BuildLineIndex();
+        interp->Init(text.get(), nullptr, nullptr);
+        interp->runtime.machinePosition.Zero();
+        interp->runtime.syncPosition.Zero();
+        interp->runtime.workPosition.Zero();
+        interp->setup.commentCommands = 1;
+        sink.Attach(*interp);
+    }
+
+    // Pre-pass and reset; the pre-pass result.
+    int Prepare()
+    {
+        int result = 0;
+        while (result == 0)
+            result = interp->ScanLine();
+        interp->Reset();
+        return result;
+    }
+
+    // ProcessLine until it returns non-zero (at most limit lines).
+    int Lines(int limit = 1000)
+    {
+        int result = 0;
+        for (int i = 0; result == 0 && i < limit; ++i)
+            result = interp->ProcessLine();
+        return result;
+    }
+
+    // The whole run as a machine would make it: pre-pass, reset, program
+    // begin, lines, program end with the result. The result.
+    int Whole(int limit = 1000)
+    {
+        int result = 0;
+        while (result == 0)
+            result = interp->ScanLine();
+        if (result == 1)
+            return result;
+        interp->Reset();
+        result = interp->exec.Cmd_Program_Begin();
+        if (result == 0)
+            result = Lines(limit);
+        interp->exec.Cmd_Program_End(result);
+        return result;
+    }
+
+    std::unique_ptr<Interpreter::LineListCls> text;
+    std::unique_ptr<Interpreter::InterpCls> interp;
+    RecordSink sink;
+};
+
 // Switches the process to a locale whose decimal point is ',', compiling one
 // into a private folder when the machine has none installed.
 class CommaLocale {

@@ -97,10 +97,12 @@ TEST(NamedParams, RefusedSystemWriteChangesNothing)
 {
     auto interp = MakeInterp();
     NamedParamMap& map = interp->runtime.systemParams;
+    interp->runtime.workPosition.X = 3.0;
     map.Set("_x", 0.0, 1, nullptr, kUnitLength, false);
-    map.Set("_x", 12.0); // no source takes the write
+    map.Set("_x", 12.0); // the work position cannot be written
     EXPECT_EQ(map.Find("_x")->systemId, 1);
-    EXPECT_EQ(map.Get("_x"), 0.0);
+    EXPECT_EQ(map.Get("_x"), 3.0);
+    EXPECT_EQ(interp->runtime.workPosition.X, 3.0);
 }
 
 TEST(NamedParams, CopyFromKeepsOwnEntriesAndRebindsToTheOwnState)

@@ -12,47 +12,10 @@
 #include <vector>
 
 using namespace Interpreter;
+using exectest::ProgramRun;
 using exectest::RecordSink;
 
 namespace {
-
-// A program text and an interpreter prepared to run it.
-struct ProgramRun {
-    explicit ProgramRun(const std::string& program) : text(std::make_unique<LineListCls>()), interp(exectest::MakeInterp())
-    {
-        text->SetText(program.data(), program.size());
-        text->BuildLineIndex();
-        interp->Init(text.get(), nullptr, nullptr);
-        interp->runtime.machinePosition.Zero();
-        interp->runtime.syncPosition.Zero();
-        interp->runtime.workPosition.Zero();
-        interp->setup.commentCommands = 1;
-        sink.Attach(*interp);
-    }
-
-    // Pre-pass and reset; the pre-pass result.
-    int Prepare()
-    {
-        int result = 0;
-        while (result == 0)
-            result = interp->ScanLine();
-        interp->Reset();
-        return result;
-    }
-
-    // ProcessLine until it returns non-zero (at most limit lines).
-    int Lines(int limit = 1000)
-    {
-        int result = 0;
-        for (int i = 0; result == 0 && i < limit; ++i)
-            result = interp->ProcessLine();
-        return result;
-    }
-
-    std::unique_ptr<LineListCls> text;
-    std::unique_ptr<InterpCls> interp;
-    RecordSink sink;
-};
 
 std::vector<juce::String> statusTexts;
 void CollectStatus(const juce::String& text)

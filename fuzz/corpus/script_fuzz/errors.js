@@ -1,0 +1,1 @@
+Include('/no/file'); var = ;

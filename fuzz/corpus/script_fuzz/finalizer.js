@@ -1,0 +1,1 @@
+var o = {}; Duktape.fin(o, function() { for (;;) {} }); o = null; Duktape.gc();

@@ -1,0 +1,1 @@
+var a = []; for (;;) a.push('x'.repeat(1000) + a.length);
