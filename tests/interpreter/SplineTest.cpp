@@ -25,7 +25,6 @@ using namespace Interpreter;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 
 struct PlanePoint {
     double x, y;
