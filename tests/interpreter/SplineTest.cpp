@@ -25,7 +25,6 @@ using namespace Interpreter;
 
 namespace {
 
-
 struct PlanePoint {
     double x, y;
 };
