@@ -141,7 +141,9 @@ HeadlessRunResult RunProgramHeadless(const juce::File& program, const HeadlessRu
     setup.machinePositions = 0;
     setup.showDialogs = 0;
     setup.commentCommands = 1;
-    setup.runScripts = 0;
+    // Script lines run as on the machine, so their generated moves show; the
+    // script context's time and memory limits bound a runaway script.
+    setup.runScripts = 1;
     setup.endOfTextIsError = 0;
     setup.loopLimit = theSettings.displayLoopLimit;
     setup.firstLine = 0;

@@ -7,7 +7,8 @@
 // ProcessLine per line, program end) on a private interpreter. Nothing is
 // written back: the profile files are only read, the settings store refuses
 // to save, program end does not save, and the global settings record is
-// restored afterwards.
+// restored afterwards. Script lines run, within the script context's time and
+// memory limits, so their generated moves are part of the output.
 #include <juce_core/juce_core.h>
 
 #include <functional>

@@ -142,6 +142,15 @@ public:
 
     int Cmd_CycleDrilling(int line, CycleState& cycle, uint8_t machineCoordinates);
     int Cmd_CycleSpiralPocket(int line, CycleState& cycle, uint8_t machineCoordinates);
+    // The approach of the drilling cycles: the R level, the level of the
+    // final retract and the position (X Y Z in program units, the other
+    // axes unset), with a rapid up to the R level when starting below it.
+    int Cmd_CycleFirst(int line, CycleState& cycle, uint8_t machineCoordinates, double& retractLevel,
+                       double& rLevel, AxisVector& position);
+    // A rapid, or a feed move, of Z alone to level (absolute for the move);
+    // position's Z follows.
+    int Cmd_CycleLevelRapid(int line, uint8_t machineCoordinates, double level, AxisVector& position);
+    int Cmd_CycleLevelMove(int line, uint8_t machineCoordinates, double level, AxisVector& position);
 
     // ---- Splines ----------------------------------------------------------
 

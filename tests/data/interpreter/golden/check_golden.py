@@ -299,6 +299,251 @@ def check_program_end(records, summary):
     check(summary["result"] == -1, "normal end")
 
 
+# --- canned cycles: the moves each cycle line should make, from its words -----
+
+class Drill:
+    """The expansion of drilling lines, kept apart from the interpreter: the
+    stored words of the cycle, the position, and the expected events
+    ("rapid"/"feed" with an end X Y Z, "dwell" with seconds, "spindle" with
+    a state)."""
+
+    def __init__(self, x, y, z, unit=1.0):
+        self.pos = [x, y, z]      # program units
+        self.unit = unit
+        self.words = {}
+        self.events = []
+
+    def reset(self):
+        self.words = {}
+
+    def move(self, kind, x=None, y=None, z=None):
+        for i, v in enumerate((x, y, z)):
+            if v is not None:
+                self.pos[i] = v
+        self.events.append((kind, tuple(v * self.unit for v in self.pos)))
+
+    def line(self, code, g98=True, incremental=False, spindle=1, **words):
+        self.words.update(words)
+        w = self.words
+        repeats = max(int(round(w.get("L", 1))), 1)
+        z0 = self.pos[2]
+        r_level = w["R"] + (z0 if incremental else 0.0)
+        retract = z0 if (g98 and z0 > r_level) else r_level
+        if z0 < retract:
+            self.move("rapid", z=r_level)
+        for _ in range(repeats):
+            if "X" in w or "Y" in w:
+                x = w["X"] + (self.pos[0] if incremental else 0.0) if "X" in w else None
+                y = w["Y"] + (self.pos[1] if incremental else 0.0) if "Y" in w else None
+                self.move("rapid", x=x, y=y)
+            if self.pos[2] != r_level:
+                self.move("rapid", z=r_level)
+            bottom = w["Z"] + (r_level if incremental else 0.0)
+            step = abs(w.get("Q", 0.0))
+            if code in (73, 83) and step:
+                n = 1
+                while r_level - n * step > bottom:
+                    self.move("feed", z=r_level - n * step)
+                    self.move("rapid", z=(r_level - n * step + step / 10) if code == 73 else r_level)
+                    n += 1
+            self.move("feed", z=bottom)
+            if "P" in w and code != 81:
+                self.events.append(("dwell", w["P"]))
+            if code in (85, 89):
+                self.move("feed", z=r_level)
+            if code in (86, 88):
+                self.events.append(("spindle", 0))
+            if code == 86:
+                self.move("rapid", z=r_level)
+                self.events.append(("spindle", spindle))
+            if self.pos[2] != retract:
+                self.move("rapid", z=retract)
+
+
+def compare_events(records, events, what):
+    """The records after Begin against the expected events, in order."""
+    kinds = {"MoveTraverse": "rapid", "MoveLine": "feed"}
+    got = []
+    for r in records[1:]:
+        if r["type"] in kinds:
+            got.append((kinds[r["type"]], tuple(r["end"][:3])))
+        elif r["type"] == "Delay":
+            got.append(("dwell", r["seconds"]))
+        elif r["type"] == "Spindle":
+            got.append(("spindle", r["state"]))
+    check(len(got) == len(events), "%s: %d events, expected %d" % (what, len(got), len(events)))
+    for i, (g, e) in enumerate(zip(got, events)):
+        check(g[0] == e[0], "%s event %d: %r, expected %r" % (what, i, g, e))
+        if g[0] == e[0] and isinstance(e[1], tuple):
+            near_point(g[1], e[1], "%s event %d" % (what, i))
+        elif g[0] == e[0]:
+            near(g[1], e[1], "%s event %d" % (what, i))
+
+
+def check_cycles_drill(records, summary):
+    d = Drill(0, 0, 0)
+    d.events.append(("spindle", 1))                       # M3
+    d.move("rapid", 0, 0, 10)
+    d.line(81, X=10, Y=10, Z=-5, R=2)
+    d.line(81, X=20)                                      # the stored words drill again
+    d.line(82, g98=False, X=30, Z=-4, R=1, P=0.5)
+    d.move("rapid", z=10)                                 # G0 keeps the words but the
+    d.line(85, X=40, Y=10, Z=-3, R=1, P=0.25)             # motion resets them; P came back
+    d.line(86, X=50, Z=-6, R=2)                           # P0.25 is still stored
+    d.line(89, X=60, Z=-2, R=1, P=1)
+    d.line(87, X=70, Z=-2, R=1, P=1.5)
+    d.line(88, X=80, Z=-4, R=2, P=2)
+    d.events.append(("spindle", 1))                       # M3
+    d.move("rapid", z=0)
+    d.reset()
+    d.line(81, X=90, Z=-5, R=2)                           # from below R: up first, back to R
+    d.move("rapid", 0, 0, 10)
+    d.reset()
+    d.line(81, X=5, Y=5, Z=-1, R=1, L=0)                  # L0 drills once
+    d.move("rapid", 0, 0, 10)
+    d.reset()
+    d.line(81, incremental=True, X=10, Z=-5, R=2, L=3)    # R level 12, bottom 7, X 10 20 30
+    compare_events(records, d.events, "cycles_drill")
+    for r in of_type(records, "MoveLine"):
+        near(r["speed"], 300 / 60, "cycles_drill feed")
+
+
+def check_cycles_peck(records, summary):
+    d = Drill(0, 0, 0)
+    d.move("rapid", 0, 0, 5)
+    d.line(83, Z=-10, R=1, Q=4)                           # Z -3, back to 1, -7, back, -10
+    d.line(73, X=10, Z=-10, R=1, Q=4, P=0.5)              # -3, up to -2.6, -7, -6.6, -10
+    d.line(83, X=20, Q=-3)                                # |Q|: -2, -5, -8, then -10
+    d.line(83, X=30, Q=20)                                # deeper than the hole: no pecks
+    d.line(73, incremental=True, X=5, Z=-3, R=-2, Q=1, L=2)
+    compare_events(records, d.events, "cycles_peck")
+
+
+def check_cycles_inch(records, summary):
+    d = Drill(0, 0, 0, unit=INCH)
+    d.move("rapid", 0, 0, 1)
+    d.line(81, g98=False, X=1, Y=0.5, Z=-0.25, R=0.1)
+    d.line(83, g98=False, incremental=True, X=0.5, Z=-0.5, R=0, Q=0.2, L=2)  # Y0.5 still stored
+    compare_events(records, d.events, "cycles_inch")
+    for r in of_type(records, "MoveLine"):
+        near(r["speed"], 10 * INCH / 60, "cycles_inch feed")
+
+
+def pocket_arcs(c, z_top, radius, tool, depth, per_level, step_over, passes, clockwise):
+    """The moves of a spiral pocket: ("feed", end) plunges and ("arc", end,
+    centre) half and full circles at each level."""
+    r = radius - tool / 2.0
+    s = step_over
+    moves = []
+    d, z = 0.0, z_top
+    while True:
+        step = -abs(per_level)
+        if d + step < -abs(depth):
+            step = -abs(depth) - d
+        d += step
+        z += step
+        moves.append(("feed", (c[0], c[1], z), None))
+        at = lambda dx: (c[0] + dx, c[1], z)
+        moves.append(("arc", at(s), at(s / 2)))
+        a = s
+        while a < r:
+            # half circle to the far side about the centre, then out to the
+            # next radius about the point halfway across
+            moves.append(("arc", at(-a), at(0)))
+            nxt = min(a + s, r)
+            moves.append(("arc", at(nxt), at((nxt - a) / 2)))
+            a = nxt
+        for _ in range(passes if d <= -abs(depth) else 1):
+            moves.append(("arc", at(r), at(0)))
+        moves.append(("arc", at(0), at(r / 2)))
+        if d <= -abs(depth):
+            return moves
+
+
+def check_pocket(records, start_index, expected, what, clockwise):
+    m = moves(records)[start_index:start_index + len(expected)]
+    check(len(m) == len(expected), "%s: %d moves" % (what, len(m)))
+    for i, (rec, (kind, end, centre)) in enumerate(zip(m, expected)):
+        tag = "%s move %d" % (what, i)
+        near_point(rec["end"], end, tag + " end")
+        if kind == "feed":
+            check(rec["type"] == "MoveLine", tag + " plunge")
+            continue
+        check(rec["type"] == "MoveArc", tag + " arc")
+        near_point(rec["centre"], centre, tag + " centre")
+        full = abs(end[0] - rec["start"][0]) < 1e-9 and abs(end[1] - rec["start"][1]) < 1e-9
+        near(rec["angle"], (-1 if clockwise else 1) * (2 * math.pi if full else math.pi), tag + " sweep")
+    return start_index + len(expected)
+
+
+def check_cycles_pocket(records, summary):
+    m = moves(records)
+    near_point(m[0]["end"], pos(50, 50, 5), "pocket start")
+    # G12.1 R10 D4 P3 K1 I2 E100 from Z5: levels 4, 3, 2; path radius 8
+    i = check_pocket(records, 1, pocket_arcs((50, 50), 5, 10, 4, 3, 1, 2, 1, True), "G12.1", True)
+    near_point(m[i]["end"], pos(50, 50, 5), "G12.1 back up")
+    # G13.1 X0 Y0 R6 D4 P1 K0.5 E60 H2 Z1: step-over 0.4 D = 1.6, radius 4,
+    # levels 0.5 and 0, two finishing circles on the last
+    near_point(m[i + 1]["end"], pos(0, 0, 5), "G13.1 centre")
+    near_point(m[i + 2]["end"], pos(0, 0, 1), "G13.1 start level")
+    i = check_pocket(records, i + 3, pocket_arcs((0, 0), 1, 6, 4, 1, 0.5, 1.6, 2, False), "G13.1", False)
+    near_point(m[i]["end"], pos(0, 0, 5), "G13.1 back up")
+    # G12.1 X20 R5 D2 P1.5 K1 I1.5 E50 with absolute centre words: levels
+    # 4 and 3.5 (the last one shortened), radius 4 reached by a last step of 1
+    near_point(m[i + 1]["end"], pos(20, 0, 5), "G12.1 centre")
+    i = check_pocket(records, i + 2, pocket_arcs((20, 0), 5, 5, 2, 1.5, 1, 1.5, 1, True), "G12.1 G90.1", True)
+    near_point(m[i]["end"], pos(20, 0, 5), "G12.1 G90.1 back up")
+    check(i + 1 == len(m), "pocket: %d moves" % len(m))
+    plunges = {round(60 * r["speed"], 3) for r in of_type(records, "MoveLine")}
+    check(plunges == {100.0, 60.0, 50.0}, "pocket plunge feeds %r" % plunges)
+    for r in of_type(records, "MoveArc"):
+        near(r["speed"], 300 / 60, "pocket feed")
+
+
+# --- splines: the end points against the reference curves ---------------------
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import spline_reference  # noqa: E402
+
+
+def check_spline_line(records, line, curve, what, tolerance=0.05):
+    """The moves of one program line (counted from 1) against the curve: 8 x
+    count moves, the sample points exactly on the curve, the joints near it,
+    and nothing moving but the plane's axes."""
+    m = [r for r in moves(records) if r["line"] == line]
+    count = len(curve.points)
+    check(len(m) == 8 * count, "%s: %d moves, expected %d" % (what, len(m), 8 * count))
+    first, second = curve.plane % 3, (curve.plane + 1) % 3
+    dense = [curve.point(curve.end_parameter() * j / 4000) for j in range(4001)]
+    for i, rec in enumerate(m):
+        end = (rec["end"][first], rec["end"][second])
+        if i % 2 == 1:
+            u = curve.end_parameter() * (i // 2 + 1) / (4 * count)
+            near_point(end, curve.point(u), "%s sample %d" % (what, i // 2 + 1))
+        else:
+            gap = min(math.hypot(end[0] - p[0], end[1] - p[1]) for p in dense)
+            check(gap <= tolerance, "%s joint %d: %g from the curve" % (what, i // 2, gap))
+        for axis in range(9):
+            if axis not in (first, second):
+                near(rec["end"][axis], m[0]["start"][axis], "%s axis %d stays" % (what, axis))
+
+
+def check_spline_cubic(records, summary):
+    C = spline_reference.Curve
+    check_spline_line(records, 4, C(3, 0, [(0, 0), (2, 2), (8, 2), (10, 0)]), "G5")
+    check_spline_line(records, 5, C(4, 0, [(10, 0), (12, -2), (18, -2), (20, 0)]), "G5 continued")
+    check_spline_line(records, 6, C(5, 1, [(0, 0), (2, 3), (9, 7), (10, 5)]), "G19 G5")
+    for r in moves(records)[1:]:
+        near(r["speed"], 10.0, "spline feed")
+    check(of_type(records, "MoveArc")[-1]["plane"] == -1, "G19 arcs in the YZ plane")
+
+
+def check_spline_nurbs(records, summary):
+    C = spline_reference.Curve
+    check_spline_line(records, 6, C(6, 0, [(0, 0), (10, 0), (10, 10)], [1, 1, 2], 3), "G5.2 block")
+    check_spline_line(records, 7, C(7, 0, [(10, 10), (10, 0), (0, 0)]), "G5.1")
+
+
 def check_errors(records, summary):
     check(summary["result"] == 1, "error result")
     check(records[-1]["type"] == "End", "an End record after the error")
@@ -439,6 +684,12 @@ CHECKS = {
     "oword_loops": check_oword_loops,
     "oword_numbered": check_oword_numbered,
     "oword_scripts": check_oword_scripts,
+    "cycles_drill": check_cycles_drill,
+    "cycles_peck": check_cycles_peck,
+    "cycles_inch": check_cycles_inch,
+    "cycles_pocket": check_cycles_pocket,
+    "spline_cubic": check_spline_cubic,
+    "spline_nurbs": check_spline_nurbs,
 }
 
 # Error programs whose records are checked beyond the common error checks.

@@ -1,0 +1,8 @@
+(Spiral pockets G12.1 and G13.1: levels, spiral, finishing circles)
+G21 G90 G17 G94 F300
+G0 X50 Y50 Z5
+G12.1 R10 D4 P3 K1 I2 E100
+G13.1 X0 Y0 R6 D4 P1 K0.5 E60 H2 Z1
+G90.1 G12.1 X20 Y0 R5 D2 P1.5 K1 I1.5 E50
+G91.1
+M30

@@ -1,0 +1,6 @@
+(G5.3 closes only a NURBS block)
+G21 G90 G17 G94 F600
+G0 X0 Y0
+G1 X5
+G5.3
+M30
