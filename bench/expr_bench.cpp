@@ -1,5 +1,6 @@
 // Costs of the expression engine: evaluating a parsed tree (no lookups, no
-// allocation), parsing, and the one-call evaluation of a numeric field.
+// allocation) for a short expression of the size G-code lines carry and for a
+// longer one, parsing, and the one-call evaluation of a numeric field.
 #include "core/ExprEval.h"
 
 #include <benchmark/benchmark.h>
@@ -21,6 +22,18 @@ struct Engine {
         expr.SetFunctionList(&functions);
     }
 };
+
+void EvaluateShortParsed(benchmark::State& state)
+{
+    Engine e;
+    e.values.Add("a", 1.25);
+    e.values.Add("b", 0.5);
+    e.expr.Parse("a * 2 + sin(b) / 3");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(e.expr.Evaluate());
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(EvaluateShortParsed);
 
 void EvaluateParsed(benchmark::State& state)
 {
