@@ -1,12 +1,19 @@
-// Costs of the interpreter's work that runs often: reading system parameters
-// (by name, as G-code and the panels do, and inside an expression text, as the
+// Costs of the interpreter's work that runs often: whole runs of generated
+// programs of plain moves and of arcs, with the records going to a counting
+// sink (items are program lines; the resident memory a run adds is reported
+// beside the size of the program text), and reading system parameters (by
+// name, as G-code and the panels do, and inside an expression text, as the
 // toolbar and the periodic expressions do).
 #include "interpreter/Interp.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_core/juce_core.h>
 
+#include <sys/resource.h>
+
+#include <cstdio>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -49,5 +56,102 @@ void SystemParamInExpression(benchmark::State& state)
     }
 }
 BENCHMARK(SystemParamInExpression);
+
+// ---------------------------------------------------------------------------
+// Whole runs
+
+struct CountingSink {
+    long long records = 0;
+};
+
+bool CountRecord(void* user, const MotionCmd::Data*)
+{
+    ++static_cast<CountingSink*>(user)->records;
+    return true;
+}
+
+long PeakResidentKilobytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// G1 moves wandering over a 100 mm square with some Z, feed on the first line.
+std::string PlainMoves(int lines)
+{
+    std::string text = "G21 G90 G17 F1200\n";
+    char line[96];
+    for (int i = 1; i < lines; ++i) {
+        std::snprintf(line, sizeof line, "G1 X%.3f Y%.3f Z%.3f\n", (i * 37 % 1000) * 0.1,
+                      (i * 91 % 1000) * 0.1, -(i % 7) * 0.25);
+        text += line;
+    }
+    return text;
+}
+
+// Half circles of 5 mm radius back and forth along X, alternating G2 and G3.
+std::string Arcs(int lines)
+{
+    std::string text = "G21 G90 G17 F1200 G0 X0 Y0\n";
+    for (int i = 1; i < lines; ++i)
+        text += (i % 2 != 0) ? "G2 X10 Y0 I5 J0\n" : "G3 X0 Y0 I-5 J0\n";
+    return text;
+}
+
+int RunToEnd(Interpreter::InterpCls& interp, Interpreter::LineListCls& text, CountingSink& sink)
+{
+    interp.Init(&text, nullptr, nullptr);
+    interp.motionUser = &sink;
+    interp.motionCallback = &CountRecord;
+    int result = 0;
+    while ((result = interp.ScanLine()) == 0) {
+    }
+    if (result != -1)
+        return result;
+    interp.Reset();
+    if ((result = interp.exec.Cmd_Program_Begin()) != 0)
+        return result;
+    while ((result = interp.ProcessLine()) == 0) {
+    }
+    interp.exec.Cmd_Program_End(result);
+    return result;
+}
+
+void RunGenerated(benchmark::State& state, const std::string& program)
+{
+    const int lines = static_cast<int>(state.range(0));
+    auto text = std::make_unique<Interpreter::LineListCls>();
+    text->SetText(program.data(), program.size());
+    text->BuildLineIndex();
+    auto interp = std::make_unique<Interpreter::InterpCls>();
+    interp->setup.saveOnEnd = 0;
+    CountingSink sink;
+    const long residentBefore = PeakResidentKilobytes();
+    for (auto _ : state) {
+        sink.records = 0;
+        const int result = RunToEnd(*interp, *text, sink);
+        if (result != -1) {
+            state.SkipWithError(interp->GetErrorText().toRawUTF8());
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * lines);
+    state.counters["records"] = static_cast<double>(sink.records);
+    state.counters["text_MB"] = program.size() / 1e6;
+    state.counters["run_added_MB"] = (PeakResidentKilobytes() - residentBefore) / 1e3;
+}
+
+void RunPlainMoves(benchmark::State& state)
+{
+    RunGenerated(state, PlainMoves(static_cast<int>(state.range(0))));
+}
+BENCHMARK(RunPlainMoves)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void RunArcs(benchmark::State& state)
+{
+    RunGenerated(state, Arcs(static_cast<int>(state.range(0))));
+}
+BENCHMARK(RunArcs)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 } // namespace
