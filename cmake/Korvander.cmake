@@ -53,3 +53,21 @@ function(korv_library name)
     endif()
   endif()
 endfunction()
+
+# A test program of headless code that is checked against JUCE's GUI modules
+# (for example JUCE constants the code writes out): korv_test_<name> from the
+# given SOURCES, linking DEPS and korv_juce_gui. Skipped when the GUI modules
+# cannot be built here.
+function(korv_gui_test name)
+  cmake_parse_arguments(K "" "" "SOURCES;DEPS" ${ARGN})
+  if(NOT TARGET korv_juce_gui)
+    message(WARNING "korv_test_${name} is not built: JUCE's GUI modules are not available")
+    return()
+  endif()
+  set(test_target korv_test_${name})
+  add_executable(${test_target} ${K_SOURCES})
+  target_link_libraries(${test_target} PRIVATE ${K_DEPS} korv_juce_gui korv_testmain GTest::gtest)
+  target_compile_options(${test_target} PRIVATE ${KORV_WARNINGS})
+  gtest_discover_tests(${test_target} DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
+    PROPERTIES LABELS gui ENVIRONMENT "KORV_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
+endfunction()
