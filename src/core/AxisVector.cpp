@@ -4,14 +4,6 @@
 
 namespace {
 
-// The components in axis order, so that loops and indexed access stay within
-// the language's rules for named members.
-constexpr double AxisVector::* kAxes[kAxisCount] = {
-    &AxisVector::X, &AxisVector::Y, &AxisVector::Z,
-    &AxisVector::A, &AxisVector::B, &AxisVector::C,
-    &AxisVector::U, &AxisVector::V, &AxisVector::W,
-};
-
 constexpr double kZeroTolerance = 1e-11;
 constexpr double kOutOfRange = 1.7976931348623158e307;
 constexpr double kMmPerInch = 25.4;
@@ -20,14 +12,14 @@ constexpr char kAxisLetters[kAxisCount + 1] = "XYZABCUVW";
 template <typename Fn>
 void ForEachAxis(AxisVector& v, Fn fn)
 {
-    for (auto member : kAxes)
+    for (auto member : kAxisMembers)
         fn(v.*member);
 }
 
 template <typename Fn>
 void ForEachPair(AxisVector& v, const AxisVector& other, Fn fn)
 {
-    for (auto member : kAxes)
+    for (auto member : kAxisMembers)
         fn(v.*member, other.*member);
 }
 
@@ -113,7 +105,7 @@ AxisVector AxisVector::ZeroWhereUnset(const AxisVector& mask) const
 
 bool AxisVector::IsEqual(const AxisVector& other, double tolerance) const
 {
-    for (auto member : kAxes) {
+    for (auto member : kAxisMembers) {
         const double a = this->*member;
         const double b = other.*member;
         const bool aSet = IsSet(a);
@@ -146,33 +138,11 @@ AxisVector AxisVector::Div(double divisor) const
     return result;
 }
 
-double* AxisVector::AxisPtr(int index)
-{
-    // Per thread, so that writes from different threads never race.
-    thread_local double scratch = 0.0;
-    if (index < 0 || index >= kAxisCount)
-        return &scratch;
-    return &(this->*kAxes[index]);
-}
-
-const double* AxisVector::AxisPtr(int index) const
-{
-    static const double zero = 0.0;
-    if (index < 0 || index >= kAxisCount)
-        return &zero;
-    return &(this->*kAxes[index]);
-}
-
-double AxisVector::GetAxis(int index) const
-{
-    return *AxisPtr(index);
-}
-
 bool AxisVector::AllSet(const AxisVector* v)
 {
     if (v == nullptr)
         return false;
-    for (auto member : kAxes)
+    for (auto member : kAxisMembers)
         if (!IsSet(v->*member))
             return false;
     return true;
@@ -182,7 +152,7 @@ bool AxisVector::AnySet(const AxisVector* v)
 {
     if (v == nullptr)
         return false;
-    for (auto member : kAxes)
+    for (auto member : kAxisMembers)
         if (IsSet(v->*member))
             return true;
     return false;
@@ -190,7 +160,7 @@ bool AxisVector::AnySet(const AxisVector* v)
 
 bool AxisVector::IsZero() const
 {
-    for (auto member : kAxes)
+    for (auto member : kAxisMembers)
         if (std::fabs(this->*member) > kZeroTolerance)
             return false;
     return true;
@@ -199,7 +169,7 @@ bool AxisVector::IsZero() const
 double AxisVector::Distance(const AxisVector& other) const
 {
     double sum = 0.0;
-    for (auto member : kAxes) {
+    for (auto member : kAxisMembers) {
         const double d = this->*member - other.*member;
         sum += d * d;
     }

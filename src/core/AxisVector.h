@@ -78,6 +78,37 @@ struct AxisVector {
 
 static_assert(std::is_standard_layout_v<AxisVector> && std::is_trivial_v<AxisVector>,
               "AxisVector is a plain record copied whole");
+
+// The components in axis order, so that loops and indexed access stay within
+// the language's rules for named members.
+inline constexpr double AxisVector::* kAxisMembers[kAxisCount] = {
+    &AxisVector::X, &AxisVector::Y, &AxisVector::Z,
+    &AxisVector::A, &AxisVector::B, &AxisVector::C,
+    &AxisVector::U, &AxisVector::V, &AxisVector::W,
+};
+
+// Indexed access is in the innermost loops of the interpreter: inline.
+inline double* AxisVector::AxisPtr(int index)
+{
+    // Per thread, so that writes from different threads never race.
+    thread_local double scratch = 0.0;
+    if (index < 0 || index >= kAxisCount)
+        return &scratch;
+    return &(this->*kAxisMembers[index]);
+}
+
+inline const double* AxisVector::AxisPtr(int index) const
+{
+    static const double zero = 0.0;
+    if (index < 0 || index >= kAxisCount)
+        return &zero;
+    return &(this->*kAxisMembers[index]);
+}
+
+inline double AxisVector::GetAxis(int index) const
+{
+    return *AxisPtr(index);
+}
 static_assert(sizeof(AxisVector) == kAxisCount * sizeof(double), "AxisVector holds exactly nine doubles");
 
 struct Vec3 {
