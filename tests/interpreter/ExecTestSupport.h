@@ -9,10 +9,7 @@
 
 #include "support/TestSupport.h"
 
-#include <clocale>
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -248,42 +245,6 @@ struct ProgramRun {
     std::unique_ptr<Interpreter::LineListCls> text;
     std::unique_ptr<Interpreter::InterpCls> interp;
     RecordSink sink;
-};
-
-// Switches the process to a locale whose decimal point is ',', compiling one
-// into a private folder when the machine has none installed.
-class CommaLocale {
-public:
-    bool Enter()
-    {
-        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"}) {
-            if (TryLocale(name))
-                return true;
-        }
-        const auto folder = compiled.dir().getFullPathName();
-        const auto command = "localedef -i de_DE -f UTF-8 \"" + folder + "/de_DE.UTF-8\" >/dev/null 2>&1";
-        if (std::system(command.toRawUTF8()) == -1)
-            return false;
-        ::setenv("LOCPATH", folder.toRawUTF8(), 1);
-        return TryLocale("de_DE.UTF-8");
-    }
-
-    ~CommaLocale()
-    {
-        std::setlocale(LC_ALL, "C");
-        ::unsetenv("LOCPATH");
-    }
-
-private:
-    static bool TryLocale(const char* name)
-    {
-        if (std::setlocale(LC_ALL, name) != nullptr && std::strcmp(std::localeconv()->decimal_point, ",") == 0)
-            return true;
-        std::setlocale(LC_ALL, "C");
-        return false;
-    }
-
-    korvtest::TempDir compiled;
 };
 
 inline AxisVector Axes(double x, double y, double z)
