@@ -6,6 +6,7 @@
 #include "interpreter/DialogRequest.h"
 #include "interpreter/Interp.h"
 
+#include "InterpTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -23,15 +24,9 @@
 using Interpreter::InterpCls;
 using Interpreter::ParsedLine;
 using Interpreter::WordUseCounts;
+using interptest::NewInterp;
 
 namespace {
-
-std::unique_ptr<InterpCls> NewInterp()
-{
-    auto interp = std::make_unique<InterpCls>();
-    interp->Init(nullptr, nullptr, nullptr);
-    return interp;
-}
 
 // Restores the default opener when a test ends.
 struct OpenerScope {

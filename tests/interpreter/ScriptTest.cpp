@@ -4,6 +4,8 @@
 #include "script/ScriptFunctions.h"
 #include "support/TestSupport.h"
 
+#include "InterpTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -28,8 +30,7 @@ constexpr int kLongTimeoutMs = 20000;
 
 std::unique_ptr<InterpCls> MakeInterp(int timeoutMs = kLongTimeoutMs)
 {
-    auto interp = std::make_unique<InterpCls>();
-    interp->Init(nullptr, nullptr, nullptr);
+    auto interp = interptest::NewInterp();
     Script::Limits limits;
     limits.timeoutMs = timeoutMs;
     limits.memoryBytes = 2u << 20;
