@@ -7,6 +7,7 @@
 #include "interpreter/RecordJson.h"
 #include "motion/record/MotionCmd.h"
 
+#include "InterpTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <cmath>
@@ -16,10 +17,10 @@
 
 namespace exectest {
 
+// A plain interpreter whose positions start at zero.
 inline std::unique_ptr<Interpreter::InterpCls> MakeInterp()
 {
-    auto interp = std::make_unique<Interpreter::InterpCls>();
-    interp->Init(nullptr, nullptr, nullptr);
+    auto interp = interptest::NewInterp();
     interp->runtime.machinePosition.Zero();
     interp->runtime.syncPosition.Zero();
     interp->runtime.workPosition.Zero();
@@ -191,9 +192,10 @@ private:
     Interpreter::ParsedLine& line;
 };
 
-// A program text and an interpreter prepared to run it.
-struct ProgramRun {
-    explicit ProgramRun(const std::string& program)
+// A program text in a fresh interpreter whose positions start at zero and
+// whose records the sink collects; the base of the program runs of the tests.
+struct LoadedProgram {
+    explicit LoadedProgram(const std::string& program)
         : text(std::make_unique<Interpreter::LineListCls>()), interp(MakeInterp())
     {
         text->SetText(program.data(), program.size());
@@ -202,16 +204,31 @@ struct ProgramRun {
         interp->runtime.machinePosition.Zero();
         interp->runtime.syncPosition.Zero();
         interp->runtime.workPosition.Zero();
-        interp->setup.commentCommands = 1;
         sink.Attach(*interp);
     }
 
-    // Pre-pass and reset; the pre-pass result.
-    int Prepare()
+    // ScanLine over the whole text; the result that ended the pre-pass.
+    int PrePass()
     {
         int result = 0;
         while (result == 0)
             result = interp->ScanLine();
+        return result;
+    }
+
+    std::unique_ptr<Interpreter::LineListCls> text;
+    std::unique_ptr<Interpreter::InterpCls> interp;
+    RecordSink sink;
+};
+
+// A program text and an interpreter prepared to run it, comment commands on.
+struct ProgramRun : LoadedProgram {
+    explicit ProgramRun(const std::string& program) : LoadedProgram(program) { interp->setup.commentCommands = 1; }
+
+    // Pre-pass and reset; the pre-pass result.
+    int Prepare()
+    {
+        const int result = PrePass();
         interp->Reset();
         return result;
     }
@@ -229,9 +246,7 @@ struct ProgramRun {
     // begin, lines, program end with the result. The result.
     int Whole(int limit = 1000)
     {
-        int result = 0;
-        while (result == 0)
-            result = interp->ScanLine();
+        int result = PrePass();
         if (result == 1)
             return result;
         interp->Reset();
@@ -241,10 +256,6 @@ struct ProgramRun {
         interp->exec.Cmd_Program_End(result);
         return result;
     }
-
-    std::unique_ptr<Interpreter::LineListCls> text;
-    std::unique_ptr<Interpreter::InterpCls> interp;
-    RecordSink sink;
 };
 
 inline AxisVector Axes(double x, double y, double z)
