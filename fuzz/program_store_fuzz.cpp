@@ -7,6 +7,8 @@
 
 #include "support/ReferenceLines.h"
 
+#include "FuzzCheck.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,12 +16,6 @@
 #include <vector>
 
 namespace {
-
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 bool SameLines(const Interpreter::LineListCls& a, const Interpreter::LineListCls& b)
 {
