@@ -3,18 +3,14 @@
 // the same text.
 #include "interpreter/Interp.h"
 
+#include "FuzzCheck.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
 namespace {
-
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 void FuzzCoordinateSystems(const uint8_t* data, size_t size)
 {

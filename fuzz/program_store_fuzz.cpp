@@ -5,6 +5,10 @@
 // from a file, and its stream must give back every byte taken.
 #include "interpreter/LineList.h"
 
+#include "support/ReferenceLines.h"
+
+#include "FuzzCheck.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,35 +16,6 @@
 #include <vector>
 
 namespace {
-
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-std::vector<std::string> SplitLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::string line;
-    bool lineOpen = false;
-    for (size_t at = 0; at < text.size(); ++at) {
-        const char byte = text[at];
-        if (byte != '\n' && byte != '\r') {
-            line += byte;
-            lineOpen = true;
-            continue;
-        }
-        lines.push_back(line);
-        line.clear();
-        lineOpen = false;
-        if (byte == '\r' && at + 1 < text.size() && text[at + 1] == '\n')
-            ++at;
-    }
-    if (lineOpen)
-        lines.push_back(line);
-    return lines;
-}
 
 bool SameLines(const Interpreter::LineListCls& a, const Interpreter::LineListCls& b)
 {
@@ -95,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     if (taken > 0 && text.find('\0') == std::string::npos) {
         Check(taken == static_cast<int64_t>(text.size()));
-        const auto expected = SplitLines(text);
+        const auto expected = korvtest::SplitLines(text);
         Check(static_cast<int>(expected.size()) == lines);
         for (int n = 0; n < lines; ++n)
             Check(list.GetLineView(n) == expected[static_cast<size_t>(n)]);

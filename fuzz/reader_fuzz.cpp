@@ -8,6 +8,8 @@
 #include "interpreter/DialogRequest.h"
 #include "interpreter/Interp.h"
 
+#include "FuzzCheck.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -17,12 +19,6 @@
 #include <string>
 
 namespace {
-
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 void Prepare(Interpreter::InterpCls& interp, uint8_t options)
 {

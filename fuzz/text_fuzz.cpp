@@ -5,6 +5,8 @@
 #include "core/NumberText.h"
 #include "core/TextUtils.h"
 
+#include "FuzzCheck.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -12,12 +14,6 @@
 #include <string>
 
 namespace {
-
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 void FuzzNumbers(const std::string& text)
 {

@@ -27,6 +27,10 @@ constexpr Limits Values(std::int32_t n) { return {n, n, 0, 0}; }
 constexpr Limits ValuesAndRefs(std::int32_t values, std::int32_t refs) { return {values, values, refs, refs}; }
 constexpr Limits AtLeastTwoValues() { return {2, -1, 0, 0}; }
 
+// Whether a function relies on the C math library, and so reports what it
+// leaves in errno.
+enum class MathErrors { Ignored, Reported };
+
 class BuiltinNode : public FunctionNode {
 public:
     using FunctionNode::FunctionNode;
@@ -39,10 +43,23 @@ protected:
         if (errno != 0)
             throw MathException(GetName());
     }
+
+    // The result of compute, which evaluates the arguments. A function that
+    // reports math errors clears errno before and checks it after.
+    template <MathErrors errors, class Compute>
+    double Computed(Compute compute)
+    {
+        if constexpr (errors == MathErrors::Reported)
+            errno = 0;
+        const double result = compute();
+        if constexpr (errors == MathErrors::Reported)
+            CheckErrno();
+        return result;
+    }
 };
 
-// A function whose result is one C math call on its single argument.
-#define KORV_UNARY_MATH_NODE(NodeName, text, call)                   \
+// A function whose result is one expression of its single argument.
+#define KORV_ONE_ARGUMENT_NODE(NodeName, text, errors, expression)   \
     class NodeName : public BuiltinNode {                            \
     public:                                                          \
         using BuiltinNode::BuiltinNode;                              \
@@ -50,44 +67,34 @@ protected:
         static constexpr Limits limits = Values(1);                  \
         double Evaluate() override                                   \
         {                                                            \
-            errno = 0;                                               \
-            const double a = Arg(0);                                 \
-            const double result = call;                              \
-            CheckErrno();                                            \
-            return result;                                           \
+            return Computed<errors>([this] {                         \
+                const double a = Arg(0);                             \
+                return expression;                                   \
+            });                                                      \
         }                                                            \
     };
 
-KORV_UNARY_MATH_NODE(sqrt_FunctionNode, "sqrt", std::sqrt(a))
-KORV_UNARY_MATH_NODE(sqr_FunctionNode, "sqr", a * a)
-KORV_UNARY_MATH_NODE(sin_FunctionNode, "sin", std::sin(a))
-KORV_UNARY_MATH_NODE(cos_FunctionNode, "cos", std::cos(a))
-KORV_UNARY_MATH_NODE(tan_FunctionNode, "tan", std::tan(a))
-KORV_UNARY_MATH_NODE(sinh_FunctionNode, "sinh", std::sinh(a))
-KORV_UNARY_MATH_NODE(cosh_FunctionNode, "cosh", std::cosh(a))
-KORV_UNARY_MATH_NODE(tanh_FunctionNode, "tanh", std::tanh(a))
-KORV_UNARY_MATH_NODE(asin_FunctionNode, "asin", std::asin(a))
-KORV_UNARY_MATH_NODE(acos_FunctionNode, "acos", std::acos(a))
-KORV_UNARY_MATH_NODE(atan_FunctionNode, "atan", std::atan(a))
-KORV_UNARY_MATH_NODE(log_FunctionNode, "log", std::log10(a))
-KORV_UNARY_MATH_NODE(ln_FunctionNode, "ln", std::log(a))
-KORV_UNARY_MATH_NODE(exp_FunctionNode, "exp", std::exp(a))
-
-#undef KORV_UNARY_MATH_NODE
-
-// A function of its single argument that never fails.
-#define KORV_UNARY_PLAIN_NODE(NodeName, text, expression)            \
+// A function whose result is one expression of its two arguments, which are
+// evaluated left to right.
+#define KORV_TWO_ARGUMENT_NODE(NodeName, text, errors, expression)   \
     class NodeName : public BuiltinNode {                            \
     public:                                                          \
         using BuiltinNode::BuiltinNode;                              \
         static constexpr const char* Name = text;                    \
-        static constexpr Limits limits = Values(1);                  \
+        static constexpr Limits limits = Values(2);                  \
         double Evaluate() override                                   \
         {                                                            \
-            const double a = Arg(0);                                 \
-            return expression;                                       \
+            return Computed<errors>([this] {                         \
+                const double a = Arg(0);                             \
+                const double b = Arg(1);                             \
+                return expression;                                   \
+            });                                                      \
         }                                                            \
     };
+
+// The short names of the table below.
+constexpr MathErrors Math = MathErrors::Reported;
+constexpr MathErrors Plain = MathErrors::Ignored;
 
 double IntegerPart(double a)
 {
@@ -102,69 +109,37 @@ double FractionalPart(double a)
     return std::modf(a, &whole);
 }
 
-KORV_UNARY_PLAIN_NODE(abs_FunctionNode, "abs", std::fabs(a))
-KORV_UNARY_PLAIN_NODE(ipart_FunctionNode, "ipart", IntegerPart(a))
-KORV_UNARY_PLAIN_NODE(fpart_FunctionNode, "fpart", FractionalPart(a))
-KORV_UNARY_PLAIN_NODE(ceil_FunctionNode, "ceil", std::ceil(a))
-KORV_UNARY_PLAIN_NODE(floor_FunctionNode, "floor", std::floor(a))
-KORV_UNARY_PLAIN_NODE(deg_FunctionNode, "deg", a * 180.0 / Pi)
-KORV_UNARY_PLAIN_NODE(rad_FunctionNode, "rad", a * Pi / 180.0)
-KORV_UNARY_PLAIN_NODE(not_FunctionNode, "not", a == 0.0 ? 1.0 : 0.0)
+KORV_ONE_ARGUMENT_NODE(sqrt_FunctionNode, "sqrt", Math, std::sqrt(a))
+KORV_ONE_ARGUMENT_NODE(sqr_FunctionNode, "sqr", Math, a * a)
+KORV_ONE_ARGUMENT_NODE(sin_FunctionNode, "sin", Math, std::sin(a))
+KORV_ONE_ARGUMENT_NODE(cos_FunctionNode, "cos", Math, std::cos(a))
+KORV_ONE_ARGUMENT_NODE(tan_FunctionNode, "tan", Math, std::tan(a))
+KORV_ONE_ARGUMENT_NODE(sinh_FunctionNode, "sinh", Math, std::sinh(a))
+KORV_ONE_ARGUMENT_NODE(cosh_FunctionNode, "cosh", Math, std::cosh(a))
+KORV_ONE_ARGUMENT_NODE(tanh_FunctionNode, "tanh", Math, std::tanh(a))
+KORV_ONE_ARGUMENT_NODE(asin_FunctionNode, "asin", Math, std::asin(a))
+KORV_ONE_ARGUMENT_NODE(acos_FunctionNode, "acos", Math, std::acos(a))
+KORV_ONE_ARGUMENT_NODE(atan_FunctionNode, "atan", Math, std::atan(a))
+KORV_ONE_ARGUMENT_NODE(log_FunctionNode, "log", Math, std::log10(a))
+KORV_ONE_ARGUMENT_NODE(ln_FunctionNode, "ln", Math, std::log(a))
+KORV_ONE_ARGUMENT_NODE(exp_FunctionNode, "exp", Math, std::exp(a))
+KORV_ONE_ARGUMENT_NODE(abs_FunctionNode, "abs", Plain, std::fabs(a))
+KORV_ONE_ARGUMENT_NODE(ipart_FunctionNode, "ipart", Plain, IntegerPart(a))
+KORV_ONE_ARGUMENT_NODE(fpart_FunctionNode, "fpart", Plain, FractionalPart(a))
+KORV_ONE_ARGUMENT_NODE(ceil_FunctionNode, "ceil", Plain, std::ceil(a))
+KORV_ONE_ARGUMENT_NODE(floor_FunctionNode, "floor", Plain, std::floor(a))
+KORV_ONE_ARGUMENT_NODE(deg_FunctionNode, "deg", Plain, a * 180.0 / Pi)
+KORV_ONE_ARGUMENT_NODE(rad_FunctionNode, "rad", Plain, a * Pi / 180.0)
+KORV_ONE_ARGUMENT_NODE(not_FunctionNode, "not", Plain, a == 0.0 ? 1.0 : 0.0)
 
-#undef KORV_UNARY_PLAIN_NODE
+KORV_TWO_ARGUMENT_NODE(mod_FunctionNode, "mod", Math, std::fmod(a, b))
+KORV_TWO_ARGUMENT_NODE(atan2_FunctionNode, "atan2", Math, std::atan2(a, b)) // atan2(y, x)
+KORV_TWO_ARGUMENT_NODE(equal_FunctionNode, "equal", Plain, a == b ? 1.0 : 0.0)
+KORV_TWO_ARGUMENT_NODE(above_FunctionNode, "above", Plain, a > b ? 1.0 : 0.0)
+KORV_TWO_ARGUMENT_NODE(below_FunctionNode, "below", Plain, a < b ? 1.0 : 0.0)
 
-// A function of two arguments, evaluated left to right, that never fails.
-#define KORV_BINARY_PLAIN_NODE(NodeName, text, expression)           \
-    class NodeName : public BuiltinNode {                            \
-    public:                                                          \
-        using BuiltinNode::BuiltinNode;                              \
-        static constexpr const char* Name = text;                    \
-        static constexpr Limits limits = Values(2);                  \
-        double Evaluate() override                                   \
-        {                                                            \
-            const double a = Arg(0);                                 \
-            const double b = Arg(1);                                 \
-            return expression;                                       \
-        }                                                            \
-    };
-
-KORV_BINARY_PLAIN_NODE(equal_FunctionNode, "equal", a == b ? 1.0 : 0.0)
-KORV_BINARY_PLAIN_NODE(above_FunctionNode, "above", a > b ? 1.0 : 0.0)
-KORV_BINARY_PLAIN_NODE(below_FunctionNode, "below", a < b ? 1.0 : 0.0)
-
-#undef KORV_BINARY_PLAIN_NODE
-
-class mod_FunctionNode : public BuiltinNode {
-public:
-    using BuiltinNode::BuiltinNode;
-    static constexpr const char* Name = "mod";
-    static constexpr Limits limits = Values(2);
-    double Evaluate() override
-    {
-        errno = 0;
-        const double a = Arg(0);
-        const double b = Arg(1);
-        const double result = std::fmod(a, b);
-        CheckErrno();
-        return result;
-    }
-};
-
-class atan2_FunctionNode : public BuiltinNode {
-public:
-    using BuiltinNode::BuiltinNode;
-    static constexpr const char* Name = "atan2";
-    static constexpr Limits limits = Values(2);
-    double Evaluate() override
-    {
-        errno = 0;
-        const double y = Arg(0);
-        const double x = Arg(1);
-        const double result = std::atan2(y, x);
-        CheckErrno();
-        return result;
-    }
-};
+#undef KORV_ONE_ARGUMENT_NODE
+#undef KORV_TWO_ARGUMENT_NODE
 
 // The base is evaluated first; base 1 fails at once.
 class logn_FunctionNode : public BuiltinNode {
@@ -174,13 +149,12 @@ public:
     static constexpr Limits limits = Values(2);
     double Evaluate() override
     {
-        errno = 0;
-        const double logBase = std::log(Arg(1));
-        if (logBase == 0.0)
-            throw MathException(GetName());
-        const double result = std::log(Arg(0)) / logBase;
-        CheckErrno();
-        return result;
+        return Computed<Math>([this] {
+            const double logBase = std::log(Arg(1));
+            if (logBase == 0.0)
+                throw MathException(GetName());
+            return std::log(Arg(0)) / logBase;
+        });
     }
 };
 
@@ -449,15 +423,15 @@ public:
     double Evaluate() override
     {
         const double x = Arg(0);
-        errno = 0;
-        const std::size_t count = GetArgumentCount();
-        double result = 0.0;
-        for (std::size_t i = 1; i < count; ++i) {
-            const double coefficient = Arg(i);
-            result += coefficient * std::pow(x, static_cast<double>(count - 1 - i));
-        }
-        CheckErrno();
-        return result;
+        return Computed<Math>([this, x] {
+            const std::size_t count = GetArgumentCount();
+            double result = 0.0;
+            for (std::size_t i = 1; i < count; ++i) {
+                const double coefficient = Arg(i);
+                result += coefficient * std::pow(x, static_cast<double>(count - 1 - i));
+            }
+            return result;
+        });
     }
 };
 

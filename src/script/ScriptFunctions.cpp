@@ -147,6 +147,7 @@ const FunctionEntry kUtilsFunctions[] = {
 
 using Unary = double (*)(double);
 using Binary = double (*)(double, double);
+using Predicate = bool (*)(double);
 
 template <Unary F>
 duk_ret_t UnaryNumber(duk_context* context)
@@ -166,6 +167,20 @@ template <Unary F>
 duk_ret_t UnaryInt(duk_context* context)
 {
     duk_push_int(context, ClampToInt32(F(ArgNumber(context, 0))));
+    return 1;
+}
+
+template <Predicate F>
+duk_ret_t NumberTest(duk_context* context)
+{
+    duk_push_boolean(context, F(ArgNumber(context, 0)));
+    return 1;
+}
+
+template <const double& Value>
+duk_ret_t Constant(duk_context* context)
+{
+    duk_push_number(context, Value);
     return 1;
 }
 
@@ -196,18 +211,9 @@ double Log2(double x) { return std::log2(x); }
 double Log10(double x) { return std::log10(x); }
 double Min(double a, double b) { return a < b ? a : b; }
 double Max(double a, double b) { return a > b ? a : b; }
-
-duk_ret_t MathPi(duk_context* context)
-{
-    duk_push_number(context, kPi);
-    return 1;
-}
-
-duk_ret_t MathE(duk_context* context)
-{
-    duk_push_number(context, kE);
-    return 1;
-}
+bool IsNan(double x) { return std::isnan(x); }
+bool IsInf(double x) { return std::isinf(x); }
+bool IsFinite(double x) { return std::isfinite(x); }
 
 // Integer quotient and remainder have no answer for a zero divisor, and the
 // quotient of the smallest int by -1 lies outside the int range: those throw
@@ -235,24 +241,6 @@ duk_ret_t MathRem(duk_context* context)
     return 1;
 }
 
-duk_ret_t MathIsNan(duk_context* context)
-{
-    duk_push_boolean(context, std::isnan(ArgNumber(context, 0)));
-    return 1;
-}
-
-duk_ret_t MathIsInf(duk_context* context)
-{
-    duk_push_boolean(context, std::isinf(ArgNumber(context, 0)));
-    return 1;
-}
-
-duk_ret_t MathIsFinite(duk_context* context)
-{
-    duk_push_boolean(context, std::isfinite(ArgNumber(context, 0)));
-    return 1;
-}
-
 const FunctionEntry kMathFunctions[] = {
     {"Abs", UnaryNumber<Abs>, 1},
     {"Round", UnaryInt<Round>, 1},
@@ -275,8 +263,8 @@ const FunctionEntry kMathFunctions[] = {
     {"ATan2", BinaryNumber<ATan2>, 2},
     {"R2D", UnaryNumber<R2D>, 1},
     {"D2R", UnaryNumber<D2R>, 1},
-    {"Pi", MathPi, 0},
-    {"e", MathE, 0},
+    {"Pi", Constant<kPi>, 0},
+    {"e", Constant<kE>, 0},
     {"Exp", UnaryNumber<Exp>, 1},
     {"Exp2", UnaryNumber<Exp2>, 1},
     {"Exp10", UnaryNumber<Exp10>, 1},
@@ -285,9 +273,9 @@ const FunctionEntry kMathFunctions[] = {
     {"Log10", UnaryNumber<Log10>, 1},
     {"Min", BinaryNumber<Min>, 2},
     {"Max", BinaryNumber<Max>, 2},
-    {"IsNAN", MathIsNan, 1},
-    {"IsINF", MathIsInf, 1},
-    {"IsFinite", MathIsFinite, 1},
+    {"IsNAN", NumberTest<IsNan>, 1},
+    {"IsINF", NumberTest<IsInf>, 1},
+    {"IsFinite", NumberTest<IsFinite>, 1},
 };
 
 } // namespace

@@ -95,28 +95,39 @@ private:
         return true;
     }
 
+    // Steps over a comment or a processing instruction at pos; `skipped`
+    // tells whether one stood there. False when it is unterminated.
+    bool SkipCommentOrInstruction(bool& skipped)
+    {
+        skipped = true;
+        if (StartsWith("<!--"))
+        {
+            pos += 4;
+            return SkipPast("-->") || Error("unterminated comment");
+        }
+        if (StartsWith("<?"))
+        {
+            pos += 2;
+            return SkipPast("?>") || Error("unterminated processing instruction");
+        }
+        skipped = false;
+        return true;
+    }
+
     // Blanks, comments and processing instructions (the declaration among them).
     bool SkipMisc()
     {
         for (;;)
         {
             SkipBlanks();
-            if (StartsWith("<!--"))
-            {
-                pos += 4;
-                if (!SkipPast("-->"))
-                    return Error("unterminated comment");
-            }
-            else if (StartsWith("<?"))
-            {
-                pos += 2;
-                if (!SkipPast("?>"))
-                    return Error("unterminated processing instruction");
-            }
-            else if (StartsWith("<!DOCTYPE"))
+            bool skipped = false;
+            if (!SkipCommentOrInstruction(skipped))
+                return false;
+            if (skipped)
+                continue;
+            if (StartsWith("<!DOCTYPE"))
                 return Error("document type declarations are not accepted");
-            else
-                return true;
+            return true;
         }
     }
 
@@ -259,19 +270,12 @@ private:
         {
             if (pos >= text.size())
                 return Error("unexpected end inside <" + (open.empty() ? std::string() : open.back()) + ">");
-            if (StartsWith("<!--"))
-            {
-                pos += 4;
-                if (!SkipPast("-->"))
-                    return Error("unterminated comment");
-            }
-            else if (StartsWith("<?"))
-            {
-                pos += 2;
-                if (!SkipPast("?>"))
-                    return Error("unterminated processing instruction");
-            }
-            else if (StartsWith("<![CDATA["))
+            bool skipped = false;
+            if (!SkipCommentOrInstruction(skipped))
+                return false;
+            if (skipped)
+                continue;
+            if (StartsWith("<![CDATA["))
             {
                 pos += 9;
                 const auto end = text.find("]]>", pos);

@@ -5,10 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <clocale>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -43,44 +41,6 @@ std::string ReferenceText(double value)
     }
     return s;
 }
-
-// Switches the process to a locale whose decimal point is ','. Debian images
-// often carry no such locale, so one is compiled into a private folder when
-// localedef is at hand. Returns false when none can be had.
-class CommaLocale {
-public:
-    bool Enter()
-    {
-        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "it_IT.UTF-8"})
-            if (TryLocale(name))
-                return true;
-        const juce::String folder = compiled.dir().getFullPathName();
-        const juce::String command = "localedef -i de_DE -f UTF-8 \"" + folder + "/de_DE.UTF-8\" >/dev/null 2>&1";
-        if (std::system(command.toRawUTF8()) == -1)
-            return false;
-        ::setenv("LOCPATH", folder.toRawUTF8(), 1);
-        return TryLocale("de_DE.UTF-8");
-    }
-
-    ~CommaLocale()
-    {
-        std::setlocale(LC_ALL, "C");
-        ::unsetenv("LOCPATH");
-    }
-
-private:
-    static bool TryLocale(const char* name)
-    {
-        if (std::setlocale(LC_ALL, name) == nullptr)
-            return false;
-        if (std::strcmp(std::localeconv()->decimal_point, ",") == 0)
-            return true;
-        std::setlocale(LC_ALL, "C");
-        return false;
-    }
-
-    korvtest::TempDir compiled;
-};
 
 } // namespace
 
@@ -271,7 +231,7 @@ TEST(ParseDoubleStrict, Table)
 
 TEST(NumberTextLocale, DecimalCommaLocaleChangesNothing)
 {
-    CommaLocale locale;
+    korvtest::CommaLocale locale;
     if (!locale.Enter())
         GTEST_SKIP() << "no locale with a decimal comma available";
     char probe[16];

@@ -1,6 +1,8 @@
 // Work and machine coordinates, move targets and polar words.
 #include "interpreter/Interp.h"
 
+#include "InterpTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,15 +11,9 @@
 #include <string>
 
 using namespace Interpreter;
+using interptest::NewInterp;
 
 namespace {
-
-std::unique_ptr<InterpCls> MakeInterp()
-{
-    auto interp = std::make_unique<InterpCls>();
-    interp->Init(nullptr, nullptr, nullptr);
-    return interp;
-}
 
 AxisVector Vec(double x, double y, double z, double a = 0, double b = 0, double c = 0, double u = 0, double v = 0,
                double w = 0)
@@ -116,7 +112,7 @@ TEST(Coordinates, HandComputedConversions)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto interp = MakeInterp();
+        auto interp = NewInterp();
         c.setUp(*interp);
         AxisVector machine;
         AxisVector work;
@@ -142,7 +138,7 @@ TEST(Coordinates, RoundTripUnderRandomOffsetsRotationsAndScales)
     };
     for (int round = 0; round < 500; ++round) {
         SCOPED_TRACE(round);
-        auto interp = MakeInterp();
+        auto interp = NewInterp();
         ModalState& m = interp->runtime.modal;
         m.coordinateSystemOffsets = randomVector();
         m.coordinateSystemRotation = choice(random) == 0 ? 0.0 : angle(random);
@@ -222,7 +218,7 @@ Target CalcTarget(InterpCls& interp, const AxisVector& start, const AxisVector& 
 
 TEST(Coordinates, PolarWordsInIncrementalG16)
 {
-    auto interp = MakeInterp();
+    auto interp = NewInterp();
     interp->runtime.modal.distanceMode = 1;
     interp->runtime.modal.polarMode = 1;
     AxisVector words = Unset();
@@ -248,7 +244,7 @@ TEST(Coordinates, PolarWordsInIncrementalG16)
 
 TEST(Coordinates, PolarRadiusAloneInAbsoluteMode)
 {
-    auto interp = MakeInterp();
+    auto interp = NewInterp();
     Target t = CalcTarget(*interp, Vec(0, 0, 0), Unset(), kAxisUnset, 10);
     EXPECT_EQ(t.result, 1);
     EXPECT_STREQ(interp->error.message, "Polar angle is required if at origin");
@@ -268,7 +264,7 @@ TEST(Coordinates, PolarRadiusAloneInAbsoluteMode)
 
 TEST(Coordinates, PolarWordsInOtherPlanesAndIncrementalG15)
 {
-    auto interp = MakeInterp();
+    auto interp = NewInterp();
     interp->runtime.modal.plane = 1; // YZ: Y and Z
     Target t = CalcTarget(*interp, Vec(0, 0, 0), Unset(), 90, 2);
     ASSERT_EQ(t.result, 0);
@@ -291,7 +287,7 @@ TEST(Coordinates, PolarWordsInOtherPlanesAndIncrementalG15)
 
 TEST(Coordinates, PolarAndPlaneAxisWordsConflict)
 {
-    auto interp = MakeInterp();
+    auto interp = NewInterp();
     interp->runtime.modal.polarMode = 1;
     AxisVector words = Unset();
     words.X = 10;
@@ -302,7 +298,7 @@ TEST(Coordinates, PolarAndPlaneAxisWordsConflict)
     EXPECT_EQ(interp->error.GetTrace().front().functionName, std::string("Interpreter::UtilsCls::CheckPolarWords"));
 
     // ZX plane names Z before X.
-    auto zx = MakeInterp();
+    auto zx = NewInterp();
     zx->runtime.modal.plane = 2;
     words = Unset();
     words.X = 1;
@@ -312,7 +308,7 @@ TEST(Coordinates, PolarAndPlaneAxisWordsConflict)
     EXPECT_STREQ(zx->error.message, "Polar coordinates and Z word not allowed");
 
     // Without G16 and without polar words nothing is checked.
-    auto plain = MakeInterp();
+    auto plain = NewInterp();
     AxisVector out;
     double a = 0.0;
     double r = 0.0;
@@ -323,14 +319,14 @@ TEST(Coordinates, PolarAndPlaneAxisWordsConflict)
 
 TEST(Coordinates, DiameterModeInchUnitsAndIncrementalRotaryAxes)
 {
-    auto interp = MakeInterp();
+    auto interp = NewInterp();
     interp->runtime.modal.latheDiameterMode = 1;
     AxisVector words = Unset();
     words.X = 20;
     Target t = CalcTarget(*interp, Vec(0, 0, 0), words, kAxisUnset, kAxisUnset);
     EXPECT_EQ(t.work.X, 10.0);
 
-    auto inch = MakeInterp();
+    auto inch = NewInterp();
     inch->runtime.modal.units = 1;
     inch->runtime.modal.rotaryDistanceMode = 1;
     words = Unset();
@@ -356,7 +352,7 @@ TEST(Coordinates, DiameterModeInchUnitsAndIncrementalRotaryAxes)
 
 TEST(Coordinates, AxesWithoutWordsKeepTheirMachinePositionExactly)
 {
-    auto interp = MakeInterp();
+    auto interp = NewInterp();
     ModalState& m = interp->runtime.modal;
     m.rotationAngle = 33.0;
     m.rotationCentre = {1.5, -2.25, 0};
@@ -390,7 +386,7 @@ TEST(Coordinates, MachineTargetAgreesWithTheWorkTarget)
     std::uniform_int_distribution<int> coin(0, 1);
     for (int round = 0; round < 200; ++round) {
         SCOPED_TRACE(round);
-        auto interp = MakeInterp();
+        auto interp = NewInterp();
         ModalState& m = interp->runtime.modal;
         m.coordinateSystemOffsets = Vec(value(random), value(random), value(random));
         m.coordinateSystemRotation = value(random);
@@ -416,7 +412,7 @@ TEST(Coordinates, MachineTargetAgreesWithTheWorkTarget)
 
 TEST(Coordinates, MachineCoordinateWords)
 {
-    auto interp = MakeInterp();
+    auto interp = NewInterp();
     interp->runtime.modal.workOffsets.X = 10;
     interp->runtime.modal.distanceMode = 1; // G53 words are still taken from the machine start
     AxisVector words = Unset();
@@ -429,7 +425,7 @@ TEST(Coordinates, MachineCoordinateWords)
 
 TEST(Coordinates, WorkOriginToolTableAndSpindle)
 {
-    auto interp = MakeInterp();
+    auto interp = NewInterp();
     ModalState& m = interp->runtime.modal;
     m.workOffsets.X = 10;
     m.toolOffsets.X = 99; // not part of the origin

@@ -424,7 +424,7 @@ TEST(ExecLine, PositioningLineOfAPartialRunIgnoresTheLocale)
     position.Y = -0.25;
     position.Z = 25.4;
     position.A = 90.0;
-    exectest::CommaLocale comma;
+    korvtest::CommaLocale comma;
     const bool commaLocale = comma.Enter();
     EXPECT_EQ(LineWords::MachineMoveLine(position, false), "G53 G00 X12.5 Y-0.25 Z25.4 A90.0");
     EXPECT_EQ(LineWords::MachineMoveLine(position, true), "G53 G00 X0.492126 Y-0.009843 Z1.0 A90.0");

@@ -7,22 +7,20 @@
 #include "interpreter/RecordJson.h"
 #include "motion/record/MotionCmd.h"
 
+#include "InterpTestSupport.h"
 #include "support/TestSupport.h"
 
-#include <clocale>
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace exectest {
 
+// A plain interpreter whose positions start at zero.
 inline std::unique_ptr<Interpreter::InterpCls> MakeInterp()
 {
-    auto interp = std::make_unique<Interpreter::InterpCls>();
-    interp->Init(nullptr, nullptr, nullptr);
+    auto interp = interptest::NewInterp();
     interp->runtime.machinePosition.Zero();
     interp->runtime.syncPosition.Zero();
     interp->runtime.workPosition.Zero();
@@ -194,9 +192,10 @@ private:
     Interpreter::ParsedLine& line;
 };
 
-// A program text and an interpreter prepared to run it.
-struct ProgramRun {
-    explicit ProgramRun(const std::string& program)
+// A program text in a fresh interpreter whose positions start at zero and
+// whose records the sink collects; the base of the program runs of the tests.
+struct LoadedProgram {
+    explicit LoadedProgram(const std::string& program)
         : text(std::make_unique<Interpreter::LineListCls>()), interp(MakeInterp())
     {
         text->SetText(program.data(), program.size());
@@ -205,16 +204,31 @@ struct ProgramRun {
         interp->runtime.machinePosition.Zero();
         interp->runtime.syncPosition.Zero();
         interp->runtime.workPosition.Zero();
-        interp->setup.commentCommands = 1;
         sink.Attach(*interp);
     }
 
-    // Pre-pass and reset; the pre-pass result.
-    int Prepare()
+    // ScanLine over the whole text; the result that ended the pre-pass.
+    int PrePass()
     {
         int result = 0;
         while (result == 0)
             result = interp->ScanLine();
+        return result;
+    }
+
+    std::unique_ptr<Interpreter::LineListCls> text;
+    std::unique_ptr<Interpreter::InterpCls> interp;
+    RecordSink sink;
+};
+
+// A program text and an interpreter prepared to run it, comment commands on.
+struct ProgramRun : LoadedProgram {
+    explicit ProgramRun(const std::string& program) : LoadedProgram(program) { interp->setup.commentCommands = 1; }
+
+    // Pre-pass and reset; the pre-pass result.
+    int Prepare()
+    {
+        const int result = PrePass();
         interp->Reset();
         return result;
     }
@@ -232,9 +246,7 @@ struct ProgramRun {
     // begin, lines, program end with the result. The result.
     int Whole(int limit = 1000)
     {
-        int result = 0;
-        while (result == 0)
-            result = interp->ScanLine();
+        int result = PrePass();
         if (result == 1)
             return result;
         interp->Reset();
@@ -244,46 +256,6 @@ struct ProgramRun {
         interp->exec.Cmd_Program_End(result);
         return result;
     }
-
-    std::unique_ptr<Interpreter::LineListCls> text;
-    std::unique_ptr<Interpreter::InterpCls> interp;
-    RecordSink sink;
-};
-
-// Switches the process to a locale whose decimal point is ',', compiling one
-// into a private folder when the machine has none installed.
-class CommaLocale {
-public:
-    bool Enter()
-    {
-        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"}) {
-            if (TryLocale(name))
-                return true;
-        }
-        const auto folder = compiled.dir().getFullPathName();
-        const auto command = "localedef -i de_DE -f UTF-8 \"" + folder + "/de_DE.UTF-8\" >/dev/null 2>&1";
-        if (std::system(command.toRawUTF8()) == -1)
-            return false;
-        ::setenv("LOCPATH", folder.toRawUTF8(), 1);
-        return TryLocale("de_DE.UTF-8");
-    }
-
-    ~CommaLocale()
-    {
-        std::setlocale(LC_ALL, "C");
-        ::unsetenv("LOCPATH");
-    }
-
-private:
-    static bool TryLocale(const char* name)
-    {
-        if (std::setlocale(LC_ALL, name) != nullptr && std::strcmp(std::localeconv()->decimal_point, ",") == 0)
-            return true;
-        std::setlocale(LC_ALL, "C");
-        return false;
-    }
-
-    korvtest::TempDir compiled;
 };
 
 inline AxisVector Axes(double x, double y, double z)

@@ -2,6 +2,8 @@
 // namedset, the name resolver and EvaluateInterpExpressionText.
 #include "interpreter/Interp.h"
 
+#include "InterpTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,8 +20,7 @@ constexpr double kUntouched = -12345.0;
 
 std::unique_ptr<InterpCls> PreparedInterp()
 {
-    auto interp = std::make_unique<InterpCls>();
-    interp->Init(nullptr, nullptr, nullptr);
+    auto interp = interptest::NewInterp();
     interp->RegisterSystemParams();
     for (int i = 0; i <= kMaxNumberedParam; ++i)
         interp->runtime.numbered[i] = i * 10.0;

@@ -2,6 +2,8 @@
 // pass an error on add to the trace, and the display text.
 #include "interpreter/Interp.h"
 
+#include "InterpTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,15 +12,9 @@
 #include <vector>
 
 using namespace Interpreter;
+using interptest::NewInterp;
 
 namespace {
-
-std::unique_ptr<InterpCls> MakeInterp()
-{
-    auto interp = std::make_unique<InterpCls>();
-    interp->Init(nullptr, nullptr, nullptr);
-    return interp;
-}
 
 std::vector<std::string> TraceOf(const ErrorCls& error)
 {
@@ -40,7 +36,7 @@ int PassOn(InterpCls& interp, int code, const char* name)
 
 TEST(InterpError, DetectorStoresLineAndMessageCallersAddTheirNames)
 {
-    auto interp = MakeInterp();
+    auto interp = NewInterp();
     const char line[] = "G1 X10 X20";
     interp->parsedLine.text = line;
     interp->runtime.frames[0].lineCounter = 4;
@@ -64,7 +60,7 @@ TEST(InterpError, DetectorStoresLineAndMessageCallersAddTheirNames)
 
 TEST(InterpError, CodeZeroMarksOnlyWhileAnErrorIsRecorded)
 {
-    auto interp = MakeInterp();
+    auto interp = NewInterp();
     EXPECT_EQ(interp->error.LogError(0, "Interpreter::LineExecCls::ExecLine", true, "ignored"), 0);
     EXPECT_TRUE(interp->error.GetTrace().empty());
     EXPECT_STREQ(interp->error.message, "");
@@ -83,7 +79,7 @@ TEST(InterpError, CodeZeroMarksOnlyWhileAnErrorIsRecorded)
 
 TEST(InterpError, ErrorInsideASubRecordsTheMainLineAndTheSubText)
 {
-    auto interp = MakeInterp();
+    auto interp = NewInterp();
     interp->runtime.frames[0].lineCounter = 3;
     interp->runtime.top = 1;
     interp->runtime.frames[1].lineCounter = 17;
@@ -95,7 +91,7 @@ TEST(InterpError, ErrorInsideASubRecordsTheMainLineAndTheSubText)
 
 TEST(InterpError, MessageWithoutLineTextStandsAlone)
 {
-    auto interp = MakeInterp();
+    auto interp = NewInterp();
     interp->error.LogError(1, "Interpreter::InterpCls::ProcessLine", true, "Unexpected end of file");
     EXPECT_EQ(interp->error.lineNumber, -1); // no current line
     EXPECT_EQ(interp->GetErrorText(), "Unexpected end of file");
@@ -108,7 +104,7 @@ TEST(InterpError, MessageWithoutLineTextStandsAlone)
 
 TEST(InterpError, SetMessageRecordsWithoutTraceAndClearEmpties)
 {
-    auto interp = MakeInterp();
+    auto interp = NewInterp();
     interp->parsedLine.text = "T400";
     interp->runtime.frames[0].lineCounter = 8;
     interp->error.SetMessage("Tool %d out of range", 400);
@@ -127,7 +123,7 @@ TEST(InterpError, SetMessageRecordsWithoutTraceAndClearEmpties)
 
 TEST(InterpError, FixedBuffersAreNeverOverrun)
 {
-    auto interp = MakeInterp();
+    auto interp = NewInterp();
     const std::string longName(300, 'f');
     const std::string longMessage(5000, 'm');
     // A line buffer without a terminator within its 512 bytes.
@@ -144,7 +140,7 @@ TEST(InterpError, FixedBuffersAreNeverOverrun)
 
 TEST(InterpError, TextWithHighBytesIsDecodedAsWindows1252)
 {
-    auto interp = MakeInterp();
+    auto interp = NewInterp();
     interp->parsedLine.text = "(caf\xE9)";
     interp->error.LogError(1, "x", true, "Unknown character '%s'", "\xE9");
     EXPECT_EQ(interp->GetErrorText(),

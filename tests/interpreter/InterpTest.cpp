@@ -1,12 +1,11 @@
 // The interpreter object: construction, preparation from another interpreter,
 // destruction, the run-time reset and the machine positions.
-//
-// Interpreters are big (fixed arrays of frames, parameters and tables), so the
-// tests build them on the heap.
 #include "interpreter/Interp.h"
 
 #include "controllers/state/MachineState.h"
 #include "interpreter/DialogRequest.h"
+
+#include "InterpTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -17,15 +16,9 @@
 #include <vector>
 
 using namespace Interpreter;
+using interptest::NewInterp;
 
 namespace {
-
-std::unique_ptr<InterpCls> MakeInterp()
-{
-    auto interp = std::make_unique<InterpCls>();
-    interp->Init(nullptr, nullptr, nullptr);
-    return interp;
-}
 
 std::vector<juce::String> PathsOf(const IncludePathList& list)
 {
@@ -48,7 +41,7 @@ struct ScopedMachineState {
 
 TEST(Interp, ConstructsInitialisesAndDestroys)
 {
-    auto interp = MakeInterp();
+    auto interp = NewInterp();
     EXPECT_EQ(interp->runtime.top, 0);
     EXPECT_STREQ(interp->runtime.frames[0].name.CStr(), "MAIN");
     EXPECT_EQ(interp->runtime.frames[0].lineCounter, 0);
@@ -72,7 +65,7 @@ TEST(Interp, ConstructsInitialisesAndDestroys)
 
 TEST(Interp, InitOfPrivateInterpreterCopiesSetupAndState)
 {
-    auto source = MakeInterp();
+    auto source = NewInterp();
     AddIncludePaths(source->setup.includePaths, "/a\n/b\n/c");
     ASSERT_EQ(PathsOf(source->setup.includePaths), (std::vector<juce::String>{"/c", "/b", "/a"}));
     CoordinateSystemEntry* g55 = source->setup.coordinateSystems.Get(2);
@@ -135,7 +128,7 @@ TEST(Interp, InitOfPrivateInterpreterCopiesSetupAndState)
 
 TEST(Interp, InitWithOwnSetupAndRuntimeKeepsThem)
 {
-    auto interp = MakeInterp();
+    auto interp = NewInterp();
     AddIncludePaths(interp->setup.includePaths, "/x\n/y");
     interp->setup.coordinateSystems.Get(7)->number = 7;
     interp->runtime.numbered[12] = 4.5;
@@ -160,7 +153,7 @@ TEST(Interp, InitWithOwnSetupAndRuntimeKeepsThem)
 
 TEST(Interp, InitWithoutRuntimeSourceResetsParametersAndModalState)
 {
-    auto interp = MakeInterp();
+    auto interp = NewInterp();
     interp->runtime.numbered[1] = 9.0;
     interp->runtime.modal.plane = 1;
     interp->runtime.cycle.code = 810;
@@ -174,7 +167,7 @@ TEST(Interp, InitWithoutRuntimeSourceResetsParametersAndModalState)
 
 TEST(Interp, RuntimeResetFreesControlFlowState)
 {
-    auto interp = MakeInterp();
+    auto interp = NewInterp();
     RuntimeState& rt = interp->runtime;
     rt.readerState = 2;
     rt.linesRead = 40;
@@ -217,7 +210,7 @@ TEST(Interp, RuntimeResetFreesControlFlowState)
 
 TEST(Interp, LineCountersWorkOnTheCurrentFrame)
 {
-    auto interp = MakeInterp();
+    auto interp = NewInterp();
     RuntimeState& rt = interp->runtime;
     rt.frames[0].lineCounter = 5;
     rt.top = 2;
@@ -238,7 +231,7 @@ TEST(Interp, LineCountersWorkOnTheCurrentFrame)
 
 TEST(Interp, UpdateStatePositionsWithoutMachineGivesZeros)
 {
-    auto interp = MakeInterp();
+    auto interp = NewInterp();
     interp->runtime.modal.workOffsets.X = 10.0;
     bool changed = false;
     ASSERT_EQ(interp->UpdateStatePositions(changed), 0);
@@ -255,7 +248,7 @@ TEST(Interp, UpdateStatePositionsTakesValidMachinePositions)
     ScopedMachineState machine;
     for (int axis = 0; axis < kAxisCount; ++axis)
         machine.state->machine[axis] = axis + 1.0;
-    auto interp = MakeInterp();
+    auto interp = NewInterp();
     bool changed = false;
 
     // Not asked for machine positions: zeros.
@@ -448,7 +441,7 @@ TEST(ParsedLine, ResetAndDeepCopy)
 
 TEST(Interp, ExpressionResolvesNamesThroughTheParameters)
 {
-    auto interp = MakeInterp();
+    auto interp = NewInterp();
     interp->runtime.systemParams.Set("_Depth", 2.0);
     interp->runtime.frames[0].locals.Set("width", 5.0);
     interp->expression.Parse("_depth * 10 + width + PI * 0");
@@ -466,7 +459,7 @@ TEST(Interp, ExpressionResolvesNamesThroughTheParameters)
 
 TEST(Interp, InitRenewsTheScriptContext)
 {
-    auto interp = MakeInterp();
+    auto interp = NewInterp();
     interp->script.output.AddLine(5, "G0 X1");
     interp->script.output.BuildLineIndex();
     interp->script.readIndex = 1;

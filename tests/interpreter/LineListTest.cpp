@@ -1,5 +1,6 @@
 #include "interpreter/LineList.h"
 
+#include "support/ReferenceLines.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -16,32 +17,6 @@ namespace {
 
 constexpr int kChunk = LineListCls::chunkSize;
 constexpr const char* sixteenByteLine = "G1 X0.25 Y0.50\r\n";
-
-// The lines a text must index to, worked out byte by byte on the whole text:
-// a line ends at "\n", at "\r\n" or at a lone '\r'; no line follows a final
-// line end.
-std::vector<std::string> expectedLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::string line;
-    bool lineOpen = false;
-    for (size_t at = 0; at < text.size(); ++at) {
-        const char byte = text[at];
-        if (byte != '\n' && byte != '\r') {
-            line += byte;
-            lineOpen = true;
-            continue;
-        }
-        lines.push_back(line);
-        line.clear();
-        lineOpen = false;
-        if (byte == '\r' && at + 1 < text.size() && text[at + 1] == '\n')
-            ++at;
-    }
-    if (lineOpen)
-        lines.push_back(line);
-    return lines;
-}
 
 std::string lineAt(const LineListCls& list, int n)
 {
@@ -155,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LineListLineEnds,
 TEST_P(LineListLineEnds, EveryReaderAgreesOnTheLines)
 {
     const auto& [source, lineCase] = GetParam();
-    ASSERT_EQ(expectedLines(lineCase.text), lineCase.lines) << "the reference splitter agrees with the table";
+    ASSERT_EQ(korvtest::SplitLines(lineCase.text), lineCase.lines) << "the reference splitter agrees with the table";
     EXPECT_EQ(load(list, source, lineCase.text, tmp), static_cast<int64_t>(lineCase.text.size()));
     ASSERT_EQ(list.BuildLineIndex(), static_cast<int>(lineCase.lines.size()));
     expectLines(list, lineCase.lines);
@@ -198,7 +173,7 @@ TEST_P(LineListLoad, MegabytesOfLinesReadBackByNumber)
             list.Clear();
             EXPECT_EQ(load(list, GetParam(), text, tmp), static_cast<int64_t>(text.size()));
             EXPECT_GT(list.GetChunkCount(), 10);
-            const auto lines = expectedLines(text);
+            const auto lines = korvtest::SplitLines(text);
             EXPECT_EQ(list.BuildLineIndex(), static_cast<int>(lines.size()));
             expectLines(list, lines);
         }
@@ -225,7 +200,7 @@ TEST_P(LineListLoad, LineCrossingTheChunkMarkStaysWhole)
         list.Clear();
         EXPECT_EQ(load(list, GetParam(), text, tmp), static_cast<int64_t>(text.size()));
         ASSERT_EQ(list.BuildLineIndex(), 3);
-        expectLines(list, expectedLines(text));
+        expectLines(list, korvtest::SplitLines(text));
         EXPECT_EQ(list.GetLineEntry(1)->chunk, 0) << "the crossing line belongs to the first chunk";
         EXPECT_EQ(list.GetLineEntry(2)->chunk, 1);
         EXPECT_EQ(list.GetLineEntry(2)->offset, 0);
@@ -324,7 +299,7 @@ TEST_P(LineListAtTheMark, ChunkEndsOnACompleteLineEnd)
     }
     EXPECT_EQ(loaded, static_cast<int64_t>(text.size()));
     EXPECT_EQ(firstChunkLength(list), markCase.firstChunk);
-    const auto lines = expectedLines(text);
+    const auto lines = korvtest::SplitLines(text);
     ASSERT_EQ(list.BuildLineIndex(), static_cast<int>(lines.size()));
     expectLines(list, lines);
     EXPECT_EQ(list.GetLineEntry(0)->chunk, 0);
@@ -348,7 +323,7 @@ TEST_P(LineListLoad, ExactMultipleOfTheChunkSize)
         EXPECT_EQ(load(list, GetParam(), text, tmp), static_cast<int64_t>(text.size()));
         // A file ends with one extra, empty chunk; a memory block knows its end.
         EXPECT_EQ(list.GetChunkCount(), GetParam() == Source::File ? 3 : 2);
-        const auto lines = expectedLines(text);
+        const auto lines = korvtest::SplitLines(text);
         EXPECT_EQ(list.BuildLineIndex(), static_cast<int>(lines.size()));
         expectLines(list, lines);
     }

@@ -6,10 +6,12 @@
 #include "interpreter/DialogRequest.h"
 #include "interpreter/Interp.h"
 
+#include "InterpTestSupport.h"
+#include "support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <clocale>
 #include <ctime>
 #include <cmath>
 #include <cstring>
@@ -22,15 +24,9 @@
 using Interpreter::InterpCls;
 using Interpreter::ParsedLine;
 using Interpreter::WordUseCounts;
+using interptest::NewInterp;
 
 namespace {
-
-std::unique_ptr<InterpCls> NewInterp()
-{
-    auto interp = std::make_unique<InterpCls>();
-    interp->Init(nullptr, nullptr, nullptr);
-    return interp;
-}
 
 // Restores the default opener when a test ends.
 struct OpenerScope {
@@ -280,26 +276,15 @@ TEST(LineReaderNumbers, PlainNumbersReadExactlyAsTheFullConversion)
 
 TEST(LineReaderNumbers, ReadingDoesNotDependOnTheLocale)
 {
-    const char* const locales[] = {"de_DE.UTF-8", "de_DE", "fr_FR.UTF-8", "C.UTF-8"};
-    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
-    const char* chosen = nullptr;
-    for (const char* name : locales) {
-        if (std::setlocale(LC_NUMERIC, name) != nullptr && std::strcmp(std::localeconv()->decimal_point, ",") == 0) {
-            chosen = name;
-            break;
-        }
-    }
-    if (chosen == nullptr) {
-        std::setlocale(LC_NUMERIC, previous.c_str());
-        GTEST_SKIP() << "no locale with a decimal comma is installed";
-    }
+    korvtest::CommaLocale comma;
+    if (!comma.Enter())
+        GTEST_SKIP() << "no locale with a decimal comma can be had";
     auto interp = NewInterp();
     interp->runtime.numbered[1] = 2.5;
     const int result = interp->reader.ReadLine("X1.25 Y0.1234567890123456789 (#1)", false);
     const std::string text = Interpreter::DescribeParsedLine(interp->parsedLine);
     const int bad = interp->reader.ReadLine("G1.25", false);
     const std::string message = interp->error.message;
-    std::setlocale(LC_NUMERIC, previous.c_str());
     EXPECT_EQ(0, result);
     EXPECT_EQ("items=2 X1.25 Y0.123457 comment()=\"2.500\"", text);
     EXPECT_EQ(1, bad);

@@ -9,19 +9,8 @@
 
 namespace owordtest {
 
-struct ProgramRun {
-    explicit ProgramRun(const std::string& program)
-        : text(std::make_unique<Interpreter::LineListCls>()), interp(exectest::MakeInterp())
-    {
-        text->SetText(program.data(), program.size());
-        text->BuildLineIndex();
-        interp->Init(text.get(), nullptr, nullptr);
-        interp->runtime.machinePosition.Zero();
-        interp->runtime.syncPosition.Zero();
-        interp->runtime.workPosition.Zero();
-        interp->setup.commentCommands = 1;
-        sink.Attach(*interp);
-    }
+struct ProgramRun : exectest::LoadedProgram {
+    explicit ProgramRun(const std::string& program) : LoadedProgram(program) { interp->setup.commentCommands = 1; }
 
     void AddIncludePath(const juce::File& folder)
     {
@@ -32,9 +21,7 @@ struct ProgramRun {
     // the pre-pass's or the begin's result.
     int Start()
     {
-        int result = 0;
-        while (result == 0)
-            result = interp->ScanLine();
+        const int result = PrePass();
         if (result != -1)
             return result;
         interp->Reset();
@@ -73,10 +60,6 @@ struct ProgramRun {
         }
         return ends;
     }
-
-    std::unique_ptr<Interpreter::LineListCls> text;
-    std::unique_ptr<Interpreter::InterpCls> interp;
-    exectest::RecordSink sink;
 };
 
 } // namespace owordtest

@@ -1,6 +1,7 @@
 // Named parameter maps and "Parameters.txt".
 #include "interpreter/Interp.h"
 
+#include "InterpTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -10,15 +11,9 @@
 #include <string>
 
 using namespace Interpreter;
+using interptest::NewInterp;
 
 namespace {
-
-std::unique_ptr<InterpCls> MakeInterp()
-{
-    auto interp = std::make_unique<InterpCls>();
-    interp->Init(nullptr, nullptr, nullptr);
-    return interp;
-}
 
 // Registers the 27 values the file begins with, bound to the modal state,
 // as the start-up registration does.
@@ -95,7 +90,7 @@ TEST(NamedParams, SetFollowsTheEntryKinds)
 
 TEST(NamedParams, RefusedSystemWriteChangesNothing)
 {
-    auto interp = MakeInterp();
+    auto interp = NewInterp();
     NamedParamMap& map = interp->runtime.systemParams;
     interp->runtime.workPosition.X = 3.0;
     map.Set("_x", 0.0, 1, nullptr, kUnitLength, false);
@@ -107,8 +102,8 @@ TEST(NamedParams, RefusedSystemWriteChangesNothing)
 
 TEST(NamedParams, CopyFromKeepsOwnEntriesAndRebindsToTheOwnState)
 {
-    auto source = MakeInterp();
-    auto copy = MakeInterp();
+    auto source = NewInterp();
+    auto copy = NewInterp();
     NamedParamMap& from = source->runtime.systemParams;
     from.Set("_a", 1.0);
     from.Set("_b", 2.0, kSystemIdPlain, nullptr, kUnitLength, true);
@@ -145,7 +140,7 @@ TEST(Parameters, FileRoundTripMatchesExpectedBytes)
     korvtest::TempDir tmp;
     const std::string expected = korvtest::readFile(DataFile("Parameters.expected.txt"));
 
-    auto interp = MakeInterp();
+    auto interp = NewInterp();
     RegisterFixedNames(*interp);
     ASSERT_EQ(interp->LoadParameters(DataFile("Parameters.txt").getFullPathName()), 0);
     // Registered names receive the value and their variable directly.
@@ -167,7 +162,7 @@ TEST(Parameters, FileRoundTripMatchesExpectedBytes)
     ASSERT_TRUE(interp->SaveParameters());
     EXPECT_EQ(korvtest::readFile(saved), expected);
 
-    auto again = MakeInterp();
+    auto again = NewInterp();
     RegisterFixedNames(*again);
     ASSERT_EQ(again->LoadParameters(saved.getFullPathName()), 0);
     ASSERT_TRUE(again->SaveParameters());
@@ -176,7 +171,7 @@ TEST(Parameters, FileRoundTripMatchesExpectedBytes)
 
 TEST(Parameters, UnsetOffsetsAreLeftOutButTheGroupsStay)
 {
-    auto interp = MakeInterp();
+    auto interp = NewInterp();
     interp->runtime.modal.workOffsets.SetUnset();
     interp->runtime.modal.home1.SetUnset();
     interp->runtime.modal.home2.SetUnset();
@@ -188,7 +183,7 @@ TEST(Parameters, UnsetOffsetsAreLeftOutButTheGroupsStay)
 
 TEST(Parameters, FixedNamesLoadedBeforeRegistrationAreWrittenOnce)
 {
-    auto interp = MakeInterp();
+    auto interp = NewInterp();
     ASSERT_EQ(interp->LoadParameters(DataFile("Parameters.txt").getFullPathName()), 0);
     const std::string text = interp->ParametersText();
     EXPECT_EQ(text.find("_workoff_x"), text.rfind("_workoff_x"));
@@ -197,7 +192,7 @@ TEST(Parameters, FixedNamesLoadedBeforeRegistrationAreWrittenOnce)
 
 TEST(Parameters, OnlyPersistentEntriesAreSaved)
 {
-    auto interp = MakeInterp();
+    auto interp = NewInterp();
     interp->runtime.systemParams.Set("_start_firstline", 5.0);
     interp->runtime.systemParams.Set("_keep", 1.25, kSystemIdPlain, nullptr, kUnitPlain, true);
     const std::string text = interp->ParametersText();
@@ -208,7 +203,7 @@ TEST(Parameters, OnlyPersistentEntriesAreSaved)
 TEST(Parameters, MissingFileAndFailedSaveAreReported)
 {
     korvtest::TempDir tmp;
-    auto interp = MakeInterp();
+    auto interp = NewInterp();
     EXPECT_FALSE(interp->SaveParameters()); // no path remembered
     const juce::String missing = tmp.file("none.txt").getFullPathName();
     EXPECT_EQ(interp->LoadParameters(missing), -1);
@@ -231,7 +226,7 @@ TEST(Parameters, LongAndBrokenLinesNeverCrash)
     text += std::string("_nul\0 5\r\n", 9);                     // a NUL ends the piece's content
     text += "_b\t2\r\n_c 3";                                    // tab is no separator; no final line end
     korvtest::writeFile(file, text);
-    auto interp = MakeInterp();
+    auto interp = NewInterp();
     ASSERT_EQ(interp->LoadParameters(file.getFullPathName()), 0);
     EXPECT_EQ(interp->runtime.systemParams.Find("_nul"), nullptr);
     EXPECT_EQ(interp->runtime.systemParams.Find("_b\t2"), nullptr);

@@ -15,20 +15,11 @@ namespace runtest {
 
 // A program run as a machine run: pre-pass, reset, begin, lines, end. A
 // motion callback that refuses record refuseAt (-1 never) stops the run.
-struct ProgramRun {
-    explicit ProgramRun(const std::string& program, int refuseAt = -1)
-        : text(std::make_unique<Interpreter::LineListCls>()), interp(exectest::MakeInterp())
+struct ProgramRun : exectest::LoadedProgram {
+    explicit ProgramRun(const std::string& program, int refuseAt = -1) : LoadedProgram(program)
     {
         sink.refuseAt = refuseAt;
-        text->SetText(program.data(), program.size());
-        text->BuildLineIndex();
-        interp->Init(text.get(), nullptr, nullptr);
-        interp->runtime.machinePosition.Zero();
-        interp->runtime.syncPosition.Zero();
-        interp->runtime.workPosition.Zero();
-        sink.Attach(*interp);
-        while (interp->ScanLine() == 0) {
-        }
+        PrePass();
         interp->Reset();
         result = interp->exec.Cmd_Program_Begin();
         for (int i = 0; result == 0 && i < 100000; ++i)
@@ -56,9 +47,6 @@ struct ProgramRun {
 
     std::string Message() const { return interp->error.message; }
 
-    std::unique_ptr<Interpreter::LineListCls> text;
-    std::unique_ptr<Interpreter::InterpCls> interp;
-    exectest::RecordSink sink;
     int result = 0;
 };
 

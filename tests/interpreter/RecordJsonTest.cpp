@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -115,7 +114,7 @@ TEST(RecordJson, CommentTextIsEscapedAndDecoded)
 
 TEST(RecordJson, NumbersDoNotFollowTheLocale)
 {
-    exectest::CommaLocale comma;
+    korvtest::CommaLocale comma;
     if (!comma.Enter())
         GTEST_SKIP() << "no locale with a decimal comma could be made";
     const std::string json = RecordToJson(LineMove());

@@ -2,7 +2,10 @@
 #include "interpreter/Script.h"
 #include "interpreter/ScriptBindings.h"
 #include "script/ScriptFunctions.h"
+#include "support/ScriptLogCapture.h"
 #include "support/TestSupport.h"
+
+#include "InterpTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +13,6 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,8 +30,7 @@ constexpr int kLongTimeoutMs = 20000;
 
 std::unique_ptr<InterpCls> MakeInterp(int timeoutMs = kLongTimeoutMs)
 {
-    auto interp = std::make_unique<InterpCls>();
-    interp->Init(nullptr, nullptr, nullptr);
+    auto interp = interptest::NewInterp();
     Script::Limits limits;
     limits.timeoutMs = timeoutMs;
     limits.memoryBytes = 2u << 20;
@@ -303,20 +304,10 @@ TEST(Script, KinematicsContextHasUtilsAndMathOnly)
         << script.GetErrorText();
 }
 
-std::mutex logMutex;
-std::vector<juce::String> logLines;
-
-void CollectLog(const juce::String& text)
-{
-    const std::lock_guard<std::mutex> guard(logMutex);
-    logLines.push_back(text);
-}
-
 TEST(Script, KinematicsFile)
 {
     korvtest::TempDir dir;
-    logLines.clear();
-    Script::SetLogHook(CollectLog);
+    korvtest::ScriptLogCapture log;
 
     const juce::File good = dir.file("Kinematics.txt");
     korvtest::writeFile(good, "var armLength = 150;\r\nfunction reach(a) { return armLength * Math.Cos(a); }\r\n");
@@ -328,17 +319,16 @@ TEST(Script, KinematicsFile)
     const juce::File empty = dir.file("empty.txt");
     korvtest::writeFile(empty, "");
     EXPECT_TRUE(RunKinematicsScript(empty));
-    EXPECT_TRUE(logLines.empty());
+    EXPECT_TRUE(log.Lines().empty());
 
     const juce::File bad = dir.file("bad.txt");
     korvtest::writeFile(bad, "var armLength = 150;\nthrow new Error('no arm');\n");
     EXPECT_FALSE(RunKinematicsScript(bad));
-    ASSERT_EQ(logLines.size(), 1u);
-    EXPECT_EQ(logLines[0], "ERROR: Kinematics failed to initialize");
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines()[0], "ERROR: Kinematics failed to initialize");
     // The context was created anew: nothing of the failed file is left.
     ASSERT_TRUE(RunBlock(theKinematicsScript, "if (typeof armLength !== 'undefined') throw 'kept';"))
         << theKinematicsScript.GetErrorText();
-    Script::SetLogHook(nullptr);
 }
 
 TEST(Script, HueOfColor)

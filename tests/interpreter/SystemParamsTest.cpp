@@ -10,6 +10,8 @@
 #include "settings/SettingsData.h"
 #include "support/TestSupport.h"
 
+#include "InterpTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -54,8 +56,7 @@ private:
 
 std::unique_ptr<InterpCls> RegisteredInterp()
 {
-    auto interp = std::make_unique<InterpCls>();
-    interp->Init(nullptr, nullptr, nullptr);
+    auto interp = interptest::NewInterp();
     interp->RegisterSystemParams();
     return interp;
 }
@@ -165,8 +166,7 @@ TEST(SystemParams, RegistrationBindsOffsetsHomesAndJogSettings)
 
 TEST(SystemParams, LoadedNamesTakeTheirIdsAndValues)
 {
-    auto interp = std::make_unique<InterpCls>();
-    interp->Init(nullptr, nullptr, nullptr);
+    auto interp = interptest::NewInterp();
     const std::string file = "_workoff_y 4.5\r\n_lastm 3\r\n_myvalue 7\r\n_x 99\r\n";
     interp->ReadParameters(file.data(), file.size());
     interp->RegisterSystemParams();

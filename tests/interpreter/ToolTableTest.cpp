@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -299,21 +298,12 @@ TEST(ToolTableFile, SampleSavesToTheExpectedBytesAndRoundTrips)
 
 TEST(ToolTableFile, SaveIsIndependentOfTheLocale)
 {
-    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
-    const std::string restore = previous ? previous : "C";
-    bool haveCommaLocale = false;
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "de_DE"})
-        if (std::setlocale(LC_NUMERIC, name) != nullptr) {
-            haveCommaLocale = true;
-            break;
-        }
+    korvtest::CommaLocale comma;
+    if (!comma.Enter())
+        GTEST_SKIP() << "no locale with a decimal comma can be had";
     ToolTable table;
     ReadText(table, "T1 D2.5 X-0.125\r\n");
-    const std::string text = table.ToText();
-    std::setlocale(LC_NUMERIC, restore.c_str());
-    if (!haveCommaLocale)
-        GTEST_SKIP() << "no locale with a decimal comma installed";
-    EXPECT_EQ(text, "T1 D2.5 X-0.125 Y0.0 Z0.0 A0.0 B0.0 C0.0 U0.0 V0.0 W0.0 I0.0 J0.0 Q0\r\n");
+    EXPECT_EQ(table.ToText(), "T1 D2.5 X-0.125 Y0.0 Z0.0 A0.0 B0.0 C0.0 U0.0 V0.0 W0.0 I0.0 J0.0 Q0\r\n");
 }
 
 TEST(ToolTableFile, SaveNeverBreaksALineOrLosesATool)

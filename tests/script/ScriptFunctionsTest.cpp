@@ -1,10 +1,10 @@
 #include "ScriptTestHelpers.h"
 
+#include "support/ScriptLogCapture.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <vector>
 
 using scripttest::TestEngine;
@@ -127,23 +127,13 @@ TEST(ScriptFunctions, MathNumbers)
     });
 }
 
-std::mutex logMutex;
-std::vector<juce::String> logLines;
-
-void CollectLog(const juce::String& text)
-{
-    const std::lock_guard<std::mutex> guard(logMutex);
-    logLines.push_back(text);
-}
-
 TEST(ScriptFunctions, PrintPostsTheFirst512BytesToTheLog)
 {
-    logLines.clear();
-    Script::SetLogHook(CollectLog);
+    korvtest::ScriptLogCapture log;
     TestEngine t;
     ASSERT_TRUE(t.Eval("Print('spindle on'); Print(42); Print(new Array(601).join('a')); Debug('not logged');"))
         << t.error;
-    Script::SetLogHook(nullptr);
+    const std::vector<juce::String> logLines = log.Lines();
     ASSERT_EQ(logLines.size(), 3u);
     EXPECT_EQ(logLines[0], "spindle on");
     EXPECT_EQ(logLines[1], ""); // a number is no text

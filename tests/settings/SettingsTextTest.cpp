@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
-#include <cstdlib>
 #include <cstring>
 #include <cmath>
 #include <limits>
@@ -84,49 +82,9 @@ TEST(SettingsValueText, ColourReadingShiftsInEveryHexDigit)
         EXPECT_EQ(static_cast<uint32_t>(ParseColour(c.text)), c.value) << c.text;
 }
 
-namespace {
-
-// Switches the process to a locale whose decimal point is ',', compiling one
-// into a private folder when the machine has none installed.
-class CommaLocale
-{
-public:
-    bool Enter()
-    {
-        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"})
-            if (TryLocale(name))
-                return true;
-        const auto folder = compiled.dir().getFullPathName();
-        const auto command = "localedef -i de_DE -f UTF-8 \"" + folder + "/de_DE.UTF-8\" >/dev/null 2>&1";
-        if (std::system(command.toRawUTF8()) == -1)
-            return false;
-        ::setenv("LOCPATH", folder.toRawUTF8(), 1);
-        return TryLocale("de_DE.UTF-8");
-    }
-
-    ~CommaLocale()
-    {
-        std::setlocale(LC_ALL, "C");
-        ::unsetenv("LOCPATH");
-    }
-
-private:
-    static bool TryLocale(const char* name)
-    {
-        if (std::setlocale(LC_ALL, name) != nullptr && std::strcmp(std::localeconv()->decimal_point, ",") == 0)
-            return true;
-        std::setlocale(LC_ALL, "C");
-        return false;
-    }
-
-    korvtest::TempDir compiled;
-};
-
-} // namespace
-
 TEST(SettingsValueText, IndependentOfTheProcessLocale)
 {
-    CommaLocale comma;
+    korvtest::CommaLocale comma;
     if (!comma.Enter())
         GTEST_SKIP() << "no locale with a decimal comma can be had";
     EXPECT_EQ(FormatDouble(2.5), "2.5");

@@ -1,6 +1,8 @@
 #include "support/TestSupport.h"
 
+#include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <stdlib.h>
 #include <fstream>
 #include <sstream>
@@ -44,6 +46,38 @@ void writeFile(const juce::File& f, const std::string& bytes)
 {
     std::ofstream out(f.getFullPathName().toStdString(), std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+namespace {
+
+bool TryCommaLocale(const char* name)
+{
+    if (std::setlocale(LC_ALL, name) != nullptr && std::strcmp(std::localeconv()->decimal_point, ",") == 0)
+        return true;
+    std::setlocale(LC_ALL, "C");
+    return false;
+}
+
+} // namespace
+
+bool CommaLocale::Enter()
+{
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "it_IT.UTF-8"}) {
+        if (TryCommaLocale(name))
+            return true;
+    }
+    const juce::String folder = compiled.dir().getFullPathName();
+    const juce::String command = "localedef -i de_DE -f UTF-8 \"" + folder + "/de_DE.UTF-8\" >/dev/null 2>&1";
+    if (std::system(command.toRawUTF8()) == -1)
+        return false;
+    ::setenv("LOCPATH", folder.toRawUTF8(), 1);
+    return TryCommaLocale("de_DE.UTF-8");
+}
+
+CommaLocale::~CommaLocale()
+{
+    std::setlocale(LC_ALL, "C");
+    ::unsetenv("LOCPATH");
 }
 
 } // namespace korvtest

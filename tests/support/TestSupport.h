@@ -25,4 +25,21 @@ private:
 std::string readFile(const juce::File& f);
 void writeFile(const juce::File& f, const std::string& bytes);
 
+// Switches the whole process to a locale whose decimal point is ',' and back
+// to "C" when destroyed. Debian images often carry no such locale, so one is
+// compiled into a private folder when localedef is at hand.
+class CommaLocale {
+public:
+    CommaLocale() = default;
+    ~CommaLocale();
+    CommaLocale(const CommaLocale&) = delete;
+    CommaLocale& operator=(const CommaLocale&) = delete;
+
+    // False when no such locale can be had; the process stays in "C" then.
+    bool Enter();
+
+private:
+    TempDir compiled;
+};
+
 } // namespace korvtest
