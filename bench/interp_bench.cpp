@@ -1,9 +1,10 @@
 // Costs of the interpreter's work that runs often: whole runs of generated
 // programs of plain moves and of arcs, with the records going to a counting
 // sink (items are program lines; the resident memory a run adds is reported
-// beside the size of the program text), and reading system parameters (by
-// name, as G-code and the panels do, and inside an expression text, as the
-// toolbar and the periodic expressions do).
+// beside the size of the program text); reading system parameters (by name,
+// as G-code and the panels do, and inside an expression text, as the toolbar
+// and the periodic expressions do); and O-word loops through the whole run
+// cycle (pre-pass, then read, execute, go round again).
 #include "interpreter/Interp.h"
 
 #include <benchmark/benchmark.h>
@@ -99,25 +100,6 @@ std::string Arcs(int lines)
     return text;
 }
 
-int RunToEnd(Interpreter::InterpCls& interp, Interpreter::LineListCls& text, CountingSink& sink)
-{
-    interp.Init(&text, nullptr, nullptr);
-    interp.motionUser = &sink;
-    interp.motionCallback = &CountRecord;
-    int result = 0;
-    while ((result = interp.ScanLine()) == 0) {
-    }
-    if (result != -1)
-        return result;
-    interp.Reset();
-    if ((result = interp.exec.Cmd_Program_Begin()) != 0)
-        return result;
-    while ((result = interp.ProcessLine()) == 0) {
-    }
-    interp.exec.Cmd_Program_End(result);
-    return result;
-}
-
 void RunGenerated(benchmark::State& state, const std::string& program)
 {
     const int lines = static_cast<int>(state.range(0));
@@ -125,12 +107,14 @@ void RunGenerated(benchmark::State& state, const std::string& program)
     text->SetText(program.data(), program.size());
     text->BuildLineIndex();
     auto interp = std::make_unique<Interpreter::InterpCls>();
-    interp->setup.saveOnEnd = 0;
     CountingSink sink;
     const long residentBefore = PeakResidentKilobytes();
     for (auto _ : state) {
         sink.records = 0;
-        const int result = RunToEnd(*interp, *text, sink);
+        interp->Init(text.get(), nullptr, nullptr);
+        interp->motionUser = &sink;
+        interp->motionCallback = &CountRecord;
+        const int result = interp->RunToEnd();
         if (result != -1) {
             state.SkipWithError(interp->GetErrorText().toRawUTF8());
             return;
@@ -153,5 +137,56 @@ void RunArcs(benchmark::State& state)
     RunGenerated(state, Arcs(static_cast<int>(state.range(0))));
 }
 BENCHMARK(RunArcs)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------------------
+// O-word loops: a while loop of kPasses passes doing arithmetic and
+// trigonometric functions, and a sub called from a repeat loop. Items are
+// loop passes.
+
+constexpr int kPasses = 200000;
+
+void RunLoop(benchmark::State& state, const std::string& program)
+{
+    auto text = std::make_unique<Interpreter::LineListCls>();
+    text->SetText(program.data(), program.size());
+    text->BuildLineIndex();
+    auto interp = std::make_unique<Interpreter::InterpCls>();
+    for (auto _ : state) {
+        interp->Init(text.get(), nullptr, nullptr);
+        interp->setup.loopLimit = 0;
+        const int result = interp->RunToEnd();
+        if (result != -1) {
+            state.SkipWithError(interp->GetErrorText().toRawUTF8());
+            return;
+        }
+        benchmark::DoNotOptimize(interp->runtime.numbered[2]);
+    }
+    state.SetItemsProcessed(state.iterations() * kPasses);
+}
+
+void WhileLoopWithFunctions(benchmark::State& state)
+{
+    RunLoop(state, "#1=0\n"
+                   "#2=0\n"
+                   "o1 while [#1 lt " + std::to_string(kPasses) + "]\n"
+                   "  #2=[#2 + sin[#1] * cos[#1 * 0.5] + sqrt[#1 + 1] / [1 + abs[#2]]]\n"
+                   "  #1=[#1 + 1]\n"
+                   "o1 endwhile\n"
+                   "M30\n");
+}
+BENCHMARK(WhileLoopWithFunctions)->Unit(benchmark::kMillisecond);
+
+void SubCalledFromRepeat(benchmark::State& state)
+{
+    RunLoop(state, "o<step> sub\n"
+                   "  #2=[#2 + atan2[#1, 3] * #1]\n"
+                   "o<step> endsub [#2]\n"
+                   "#1=1\n"
+                   "o1 repeat [" + std::to_string(kPasses) + "]\n"
+                   "  o<step> call [#1]\n"
+                   "o1 endrepeat\n"
+                   "M30\n");
+}
+BENCHMARK(SubCalledFromRepeat)->Unit(benchmark::kMillisecond);
 
 } // namespace

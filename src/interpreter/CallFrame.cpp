@@ -14,7 +14,7 @@ CallFrame::CallFrame()
 
 void CallFrame::Clear()
 {
-    name.Free();
+    name.Clear();
     lineCounter = 0;
     text = nullptr;
     savedParams.Clear();

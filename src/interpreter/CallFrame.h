@@ -28,7 +28,7 @@ public:
     CallFrame(const CallFrame&) = delete;
     CallFrame& operator=(const CallFrame&) = delete;
 
-    // Frees the name, line counter 0, text null, saved parameters freed, local
+    // Empties the name, line counter 0, text null, saved parameters and local
     // map emptied, savedModal re-initialised, both flags cleared, block depth 0.
     void Clear();
 

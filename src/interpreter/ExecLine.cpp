@@ -188,16 +188,29 @@ int LineExecCls::ExecLine()
 int LineExecCls::CheckLineWords()
 {
     ParsedLine& line = interp->parsedLine;
+    // A line that read no item, as most lines of loops and assignments,
+    // holds no code and no word.
+    if (line.itemCount == 0)
+        return 0;
     WordUseCounts used{};
 
+    // Most slots of a line are empty: only the taken ones are checked.
     for (int slot = 0; slot < kGSlotCount; ++slot) {
+        if (line.slots[slot] == kSlotEmpty)
+            continue;
         if (const int result = CheckGCode(line.slots[slot], used))
             return PassOn(result);
     }
     for (int slot = kMSlotFirst; slot < kSlotCount; ++slot) {
+        if (line.slots[slot] == kSlotEmpty)
+            continue;
         if (const int result = CheckMCode(line.slots[slot], used))
             return PassOn(result);
     }
+
+    // The rest is about words, which O-word lines and many others do not have.
+    if (!line.HasValueWord())
+        return 0;
 
     // A line of axis words that no code took moves in the modal motion mode.
     if (used.counts[WordUseCounts::kAxisUses] == 0 && (HasAxisWord(line) || HasPolarWord(line))) {

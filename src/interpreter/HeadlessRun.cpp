@@ -154,18 +154,7 @@ HeadlessRunResult RunProgramHeadless(const juce::File& program, const HeadlessRu
     interp->motionUser = &collector;
     interp->motionCallback = &OnRecord;
 
-    int result = 0;
-    while ((result = interp->ScanLine()) == 0) {
-    }
-    if (result == -1) {
-        interp->Reset();
-        result = interp->exec.Cmd_Program_Begin();
-        if (result == 0) {
-            while ((result = interp->ProcessLine()) == 0) {
-            }
-        }
-        interp->exec.Cmd_Program_End(result);
-    }
+    const int result = interp->RunToEnd();
     out.result = result;
     out.recordCount = collector.count;
     out.linesRead = interp->runtime.linesRead;

@@ -218,6 +218,11 @@ public:
     // current frame's text): 0 go on, -1 end of the program, 1 error,
     // 2 stopped, or a code passed on.
     int ProcessLine();
+    // The whole cycle without a machine to wait for, over the text given to
+    // Init: pre-pass, then (when it got through) reset, program begin, every
+    // line, program end. The result that ended it: -1 normal end, 1 error,
+    // 2 stopped, or a code passed on.
+    int RunToEnd();
 
     // What CheckGCode checks.
     enum CheckKind : int {

@@ -146,13 +146,6 @@ int FormatRounded(char* out, int size, double value)
 
 } // namespace reader
 
-void LineReaderCls::SkipWhiteSpace()
-{
-    ParsedLine& line = interp->parsedLine;
-    while (IsSpace(At(line.pos)))
-        ++line.pos;
-}
-
 int LineReaderCls::Fail(const char* function, const char* format, ...)
 {
     char message[kErrorTextSize];
@@ -663,7 +656,12 @@ int LineReaderCls::ReadNumber(double& value)
         return Fail(kReadNumber, "Invalid number %s", "");
 
     double result = 0.0;
-    if (exact && fractionDigits <= 22) {
+    if (exact && fractionDigits == 0) {
+        // A whole number of at most 15 digits is an exact double; most
+        // numbers of a line (parameter numbers, codes) are of this kind and
+        // need no division.
+        result = static_cast<double>(mantissa);
+    } else if (exact && fractionDigits <= 22) {
         // Both operands are exact doubles, so the one division rounds
         // correctly, exactly as a full conversion would.
         result = static_cast<double>(mantissa) / kExactPowersOfTen[fractionDigits];
@@ -701,8 +699,32 @@ int LineReaderCls::ApplyIntegerRule(const char* function, double value, int& out
     return 0;
 }
 
+// Parameter numbers, O-word numbers and M codes are nearly always a few
+// plain digits: up to nine of them, followed by neither a point nor another
+// digit, are taken here as they are, which is what reading them as a number
+// and applying the integer rule gives. False, with nothing consumed, for
+// anything else.
+bool LineReaderCls::ReadPlainDigits(int& value)
+{
+    constexpr int kMaxPlainDigits = 9; // always within the int range
+    ParsedLine& line = interp->parsedLine;
+    int p = line.pos;
+    int number = 0;
+    while (p - line.pos < kMaxPlainDigits && IsDigit(At(p))) {
+        number = number * 10 + (At(p) - '0');
+        ++p;
+    }
+    if (p == line.pos || IsDigit(At(p)) || At(p) == '.')
+        return false;
+    value = number;
+    line.pos = p;
+    return true;
+}
+
 int LineReaderCls::ReadInteger(int& value)
 {
+    if (ReadPlainDigits(value))
+        return 0;
     double number = 0.0;
     if (const int result = ReadNumber(number))
         return PassOn(result, kReadInteger);
@@ -711,6 +733,13 @@ int LineReaderCls::ReadInteger(int& value)
 
 int LineReaderCls::ReadIntegerValue(int& value)
 {
+    // Below the nesting limit the value reader skips the same white space
+    // and reads plain digits as plain digits; at the limit it refuses them.
+    if (nesting < kMaxValueNesting) {
+        SkipWhiteSpace();
+        if (ReadPlainDigits(value))
+            return 0;
+    }
     double number = 0.0;
     if (const int result = ReadNumberValue(number))
         return PassOn(result, kReadIntegerValue);

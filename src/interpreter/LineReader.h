@@ -158,6 +158,7 @@ private:
     int FindClosingParenthesis() const;
     void StoreComment(const char* text, int length, bool inParens);
     int ApplyIntegerRule(const char* function, double value, int& out);
+    bool ReadPlainDigits(int& value);
 
     int nesting = 0; // values being read inside values
 };

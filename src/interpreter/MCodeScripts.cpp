@@ -90,8 +90,7 @@ SubCls* LineExecCls::PushTempSub(SubReturnCallback onReturn)
     }
 
     CallFrame& caller = runtime.CurrentFrame();
-    for (int number = 1; number <= kCallParamCount; ++number)
-        caller.savedParams.Set(number, runtime.numbered[number]);
+    caller.savedParams.SetRange(1, runtime.numbered + 1, kCallParamCount);
     interp->parsedLine.numberedAssignments.ApplyTo(runtime.numbered, kCallParamCount + 1);
 
     SubCls* const record = runtime.subs.FindOrAdd(name, 0, kSubTemporary, -1);

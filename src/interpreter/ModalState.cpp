@@ -9,11 +9,11 @@ namespace Interpreter {
 
 namespace {
 
-AxisVector ZeroVector()
+// Value-initialised, every component 0.0, rather than zeroed by a call: every
+// call and return of a sub initialises a frame's saved state.
+constexpr AxisVector ZeroVector()
 {
-    AxisVector v;
-    v.Zero();
-    return v;
+    return AxisVector{};
 }
 
 } // namespace

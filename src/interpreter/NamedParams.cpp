@@ -107,6 +107,11 @@ int NamedParamMap::CopyFrom(const NamedParamMap& source)
 
 void NamedParamMap::Clear()
 {
+    // Every call and return of a sub clears a frame's locals, mostly empty
+    // already; only Clear removes entries, so an empty map holds no buckets
+    // worth releasing.
+    if (entries.empty())
+        return;
     entries.clear();
     entries.rehash(0);
 }

@@ -187,7 +187,7 @@ int OWordStep::Return()
             return Advance();
         if (runtime.blockDepth != 0)
             return Fail("Unexpected");
-        runtime.skipName.Free();
+        runtime.skipName.Clear();
         runtime.top = 0;
         return Advance();
     }
@@ -274,7 +274,7 @@ int OWordStep::Definition()
     }
     if (!SameName(name, runtime.frames[runtime.top].name.CStr()))
         return Fail(kNestedSub);
-    runtime.skipName.Free(); // the called sub's own definition line
+    runtime.skipName.Clear(); // the called sub's own definition line
     return Advance();
 }
 
@@ -286,8 +286,7 @@ int OWordStep::Call()
         return Fail(kTooManyLevels);
 
     CallFrame& caller = runtime.CurrentFrame();
-    for (int number = 1; number <= kCallParamCount; ++number)
-        caller.savedParams.Set(number, runtime.numbered[number]);
+    caller.savedParams.SetRange(1, runtime.numbered + 1, kCallParamCount);
     line.numberedAssignments.ApplyTo(runtime.numbered, kCallParamCount + 1);
 
     SubCls* const record = exec.LoadSubFile(name, line.oWordName.length);
@@ -368,7 +367,7 @@ int OWordStep::EndLoop(SubCls& record, bool cutByLimit)
 {
     if (cutByLimit)
         ++runtime.loopLimitHits;
-    runtime.skipName.Free();
+    runtime.skipName.Clear();
     return CloseBlock(record);
 }
 
@@ -377,7 +376,7 @@ int OWordStep::GoRoundAgain(SubCls& record)
     ++record.count;
     record.done = false;
     record.continued = false;
-    runtime.skipName.Free();
+    runtime.skipName.Clear();
     // Blocks a continue left open inside the body start afresh next pass.
     CloseBlocksAbove(record.level);
     runtime.SetLineNumber(record.startLine - 1);
@@ -391,7 +390,7 @@ int OWordStep::If()
     SubCls& record = OpenBlock(kSubIf);
     if (IsTrue(line.oWordValue)) {
         record.done = true;
-        runtime.skipName.Free();
+        runtime.skipName.Clear();
     } else {
         runtime.skipName.Assign(name);
     }
@@ -404,7 +403,7 @@ int OWordStep::ElseIf()
     if (record == nullptr)
         return Fail("Unexpected O-word 'elseif' without 'if' '%s'");
     if (!record->done && IsTrue(line.oWordValue)) {
-        runtime.skipName.Free();
+        runtime.skipName.Clear();
         record->done = true;
     } else {
         runtime.skipName.Assign(name);
@@ -420,7 +419,7 @@ int OWordStep::Else()
     if (record->done) {
         runtime.skipName.Assign(name);
     } else {
-        runtime.skipName.Free();
+        runtime.skipName.Clear();
         record->done = true;
     }
     return Advance();
@@ -431,7 +430,7 @@ int OWordStep::EndIf()
     SubCls* const record = RecordOfKind(kSubIf);
     if (record == nullptr)
         return Fail("Unexpected O-word 'endif' without 'if' '%s'");
-    runtime.skipName.Free();
+    runtime.skipName.Clear();
     return CloseBlock(*record);
 }
 
@@ -459,7 +458,7 @@ int OWordStep::While()
     if (record->kind == kSubWhile) {
         if (holds) {
             record->done = false;
-            runtime.skipName.Free();
+            runtime.skipName.Clear();
         } else {
             record->done = true;
             runtime.skipName.Assign(name);

@@ -25,19 +25,38 @@ void OwnedString::Free()
     std::free(text);
     text = nullptr;
     length = 0;
+    capacity = 0;
+}
+
+void OwnedString::Clear()
+{
+    if (text != nullptr)
+        text[0] = '\0';
+    length = 0;
 }
 
 void OwnedString::Assign(const char* bytes, int count)
 {
     if (bytes == text && bytes != nullptr)
         return;
-    Free();
-    if (bytes == nullptr || count <= 0)
+    if (bytes == nullptr || count <= 0) {
+        Clear();
         return;
-    text = static_cast<char*>(std::malloc(static_cast<size_t>(count) + 1));
-    if (text == nullptr)
-        return;
-    std::memcpy(text, bytes, static_cast<size_t>(count));
+    }
+    const std::size_t needed = static_cast<std::size_t>(count) + 1;
+    if (needed > static_cast<std::size_t>(capacity)) {
+        char* const buffer = static_cast<char*>(std::malloc(needed));
+        if (buffer == nullptr) {
+            Free();
+            return;
+        }
+        std::memcpy(buffer, bytes, static_cast<std::size_t>(count));
+        Free();
+        text = buffer;
+        capacity = static_cast<int>(needed);
+    } else {
+        std::memmove(text, bytes, static_cast<std::size_t>(count));
+    }
     text[count] = '\0';
     length = count;
 }
@@ -69,19 +88,19 @@ void OwnedString::FormatV(int initialLength, const char* format, va_list args)
         return;
     if (initialLength < 0)
         initialLength = 0;
-    size_t capacity = static_cast<size_t>(initialLength) + 1;
-    char* buffer = static_cast<char*>(std::malloc(capacity));
+    size_t bufferSize = static_cast<size_t>(initialLength) + 1;
+    char* buffer = static_cast<char*>(std::malloc(bufferSize));
     if (buffer == nullptr)
         return;
     va_list first;
     va_copy(first, args);
-    const int needed = std::vsnprintf(buffer, capacity, format, first);
+    const int needed = std::vsnprintf(buffer, bufferSize, format, first);
     va_end(first);
     if (needed <= 0) {
         std::free(buffer);
         return;
     }
-    if (static_cast<size_t>(needed) + 1 != capacity) {
+    if (static_cast<size_t>(needed) + 1 != bufferSize) {
         // Resize to the formatted length; a longer text is formatted again
         // into the larger buffer so that nothing is cut.
         const size_t wanted = static_cast<size_t>(needed) + 1;
@@ -91,7 +110,7 @@ void OwnedString::FormatV(int initialLength, const char* format, va_list args)
             return;
         }
         buffer = resized;
-        if (wanted > capacity) {
+        if (wanted > bufferSize) {
             va_list second;
             va_copy(second, args);
             std::vsnprintf(buffer, wanted, format, second);
@@ -101,6 +120,7 @@ void OwnedString::FormatV(int initialLength, const char* format, va_list args)
     }
     text = buffer;
     length = needed;
+    capacity = needed + 1;
 }
 
 } // namespace Interpreter

@@ -26,7 +26,9 @@ public:
     // Copies exactly other's length characters and a terminator; an empty
     // other leaves this empty.
     void Assign(const OwnedString& other);
-    // Copies length bytes of bytes (which need not be terminated).
+    // Copies length bytes of bytes (which need not be terminated; they may
+    // lie inside this string's own text). The buffer is reused when it is
+    // large enough.
     void Assign(const char* bytes, int length);
     // Copies a NUL-terminated text; null empties.
     void Assign(const char* text);
@@ -44,13 +46,19 @@ public:
 
     // Releases the buffer; length 0.
     void Free();
+    // Empties the text but keeps the buffer for the next Assign: names and
+    // texts that change on every line do not allocate each time.
+    void Clear();
 
     bool IsEmpty() const { return length == 0; }
     // The text, or "" when there is none; never null.
     const char* CStr() const { return text != nullptr ? text : ""; }
 
-    char* text = nullptr; // owned; null when empty
+    char* text = nullptr; // owned and terminated; null when no buffer is held
     int length = 0;
+
+private:
+    int capacity = 0; // bytes of the buffer text points to
 };
 
 } // namespace Interpreter

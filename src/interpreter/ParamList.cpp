@@ -1,19 +1,31 @@
 #include "interpreter/ParamList.h"
 
+#include <algorithm>
+
 namespace Interpreter {
 
 void ParamList::Set(int number, double value)
 {
-    auto before = entries.before_begin();
-    for (auto it = entries.begin(); it != entries.end(); before = it, ++it) {
-        if (it->number == number) {
-            it->value = value;
-            if (it != entries.begin())
-                entries.splice_after(entries.before_begin(), entries, before);
-            return;
-        }
+    const auto found = std::find_if(entries.begin(), entries.end(),
+                                    [number](const Entry& entry) { return entry.number == number; });
+    if (found == entries.end()) {
+        entries.push_back({number, value});
+        return;
     }
-    entries.push_front({number, value});
+    found->value = value;
+    std::rotate(found, found + 1, entries.end());
+}
+
+void ParamList::SetRange(int first, const double* values, int count)
+{
+    // The list is empty on every call: no entry to look for.
+    if (entries.empty()) {
+        for (int i = 0; i < count; ++i)
+            entries.push_back({first + i, values[i]});
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+        Set(first + i, values[i]);
 }
 
 void ParamList::ApplyTo(double* values, int count) const

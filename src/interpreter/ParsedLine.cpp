@@ -50,9 +50,9 @@ void ParsedLine::Reset()
         numberedAssignments.Clear();
     if (namedAssignments.Count() != 0)
         namedAssignments.Clear();
-    comment.Free();
-    scriptText.Free();
-    oWordName.Free();
+    comment.Clear();
+    scriptText.Clear();
+    oWordName.Clear();
 }
 
 void ParsedLine::CopyFrom(const ParsedLine& other)
@@ -251,6 +251,15 @@ bool ParsedLine::HasAxisWord() const
     return false;
 }
 
+bool ParsedLine::HasValueWord() const
+{
+    for (const WordSlot& word : words) {
+        if (word.present != 0)
+            return true;
+    }
+    return M.present != 0;
+}
+
 bool ParsedLine::HasWord(char letter) const
 {
     const char upper = (letter >= 'a' && letter <= 'z') ? static_cast<char>(letter - 'a' + 'A') : letter;
@@ -308,10 +317,7 @@ char ParsedLine::FindUnusedWord(const WordUseCounts& counts) const
     static constexpr char kOrder[] = "XYZABCUVW@^IJKPQRDEHLM";
     // Every line is checked, and most lines of loops and assignments have
     // no word at all.
-    bool anyWord = M.present != 0;
-    for (const WordSlot& word : words)
-        anyWord = anyWord || word.present != 0;
-    if (!anyWord)
+    if (!HasValueWord())
         return 0;
     for (const char* letter = kOrder; *letter != '\0'; ++letter) {
         const bool present = *letter == 'M' ? M.present != 0 : words[WordIndexOf(*letter)].present != 0;

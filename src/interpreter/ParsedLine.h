@@ -66,8 +66,8 @@ public:
     ParsedLine& operator=(const ParsedLine&) = delete;
 
     // errorCode 0, flags 0, no text, counters 0, every slot -1, every word
-    // absent with value 0, assignments emptied, texts freed, oWordType 0,
-    // oWordValue NaN, reexecute 0.
+    // absent with value 0, assignments and texts emptied (their storage is
+    // kept for the next line), oWordType 0, oWordValue NaN, reexecute 0.
     void Reset();
 
     // Every field of other except text (none), pos (0), commandCount (kept)
@@ -82,6 +82,8 @@ public:
     Vec3 GetPQR(double defaultValue) const;
     // Any of the nine axis words is present; the polar words do not count.
     bool HasAxisWord() const;
+    // Any of the 21 value words or the M word of a G65 line is present.
+    bool HasValueWord() const;
 
     // Word-use checks of one line; the caller zeroes counts before the
     // line's first code.

@@ -77,15 +77,6 @@ GCodeDialogField& TakeDialogField(GCodeDialogRequest& request, const char* label
 
 } // namespace
 
-int LineReaderCls::MatchNoCase(const char* word) const
-{
-    const int pos = interp->parsedLine.pos;
-    int k = 0;
-    while (word[k] != '\0' && ToLower(At(pos + k)) == word[k])
-        ++k;
-    return word[k] == '\0' ? k : 0;
-}
-
 int LineReaderCls::FindClosingParenthesis() const
 {
     for (int p = interp->parsedLine.pos; At(p) != '\0'; ++p) {

@@ -105,4 +105,20 @@ inline char LineReaderCls::Current() const
     return At(interp->parsedLine.pos);
 }
 
+inline void LineReaderCls::SkipWhiteSpace()
+{
+    ParsedLine& line = interp->parsedLine;
+    while (reader::IsSpace(At(line.pos)))
+        ++line.pos;
+}
+
+inline int LineReaderCls::MatchNoCase(const char* word) const
+{
+    const int pos = interp->parsedLine.pos;
+    int k = 0;
+    while (word[k] != '\0' && reader::ToLower(At(pos + k)) == word[k])
+        ++k;
+    return word[k] == '\0' ? k : 0;
+}
+
 } // namespace Interpreter

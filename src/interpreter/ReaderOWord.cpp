@@ -119,7 +119,10 @@ int LineReaderCls::ReadO()
     SkipWhiteSpace();
 
     int type = kOWordNone;
+    const char first = ToLower(Current());
     for (const OKeyword& keyword : kOKeywords) {
+        if (keyword.text[0] != first)
+            continue;
         if (const int length = MatchNoCase(keyword.text)) {
             line.pos += length;
             type = keyword.code;

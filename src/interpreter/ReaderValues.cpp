@@ -22,18 +22,38 @@ constexpr double kInchToMm = 25.4;
 constexpr double kEqualTolerance = 0.000001;
 constexpr int kMaxOperands = 8; // the precedence levels keep at most six
 
-struct OperatorText {
-    const char* text;
+// An operator of bracket expressions found in the text: its code and the
+// length of its text; kOpNone when there is none.
+struct OperatorMatch {
+    int code;
     int length;
+};
+
+// The symbol operator a text beginning with first and second starts with:
+// "**" wins over "*". Looked up by the first character, as every operand of
+// a bracket expression is followed by an operator.
+OperatorMatch SymbolOperator(char first, char second)
+{
+    switch (first) {
+    case ']': return {kOpClose, 1};
+    case '+': return {kOpPlus, 1};
+    case '-': return {kOpMinus, 1};
+    case '*': return second == '*' ? OperatorMatch{kOpPower, 2} : OperatorMatch{kOpTimes, 1};
+    case '/': return {kOpDivide, 1};
+    default: return {kOpNone, 0};
+    }
+}
+
+// The word operators, in either case, tried in this order when the text
+// begins with no symbol operator.
+struct OperatorWord {
+    const char* text;
     int code;
 };
 
-// Matched in this order, so that "**" wins over "*".
-constexpr OperatorText kOperators[] = {
-    {"]", 1, kOpClose}, {"+", 1, kOpPlus},  {"-", 1, kOpMinus}, {"**", 2, kOpPower},
-    {"*", 1, kOpTimes}, {"/", 1, kOpDivide}, {"mod", 3, kOpMod}, {"and", 3, kOpAnd},
-    {"or", 2, kOpOr},   {"xor", 3, kOpXor},  {"eq", 2, kOpEq},   {"ne", 2, kOpNe},
-    {"ge", 2, kOpGe},   {"gt", 2, kOpGt},    {"le", 2, kOpLe},   {"lt", 2, kOpLt},
+constexpr OperatorWord kOperatorWords[] = {
+    {"mod", kOpMod}, {"and", kOpAnd}, {"or", kOpOr}, {"xor", kOpXor}, {"eq", kOpEq},
+    {"ne", kOpNe},   {"ge", kOpGe},   {"gt", kOpGt}, {"le", kOpLe},   {"lt", kOpLt},
 };
 
 constexpr int kPrecedence[kOpClose + 1] = {
@@ -97,6 +117,17 @@ bool ToBits(double value, std::uint32_t& bits)
     return true;
 }
 
+// op of the low 32 bits of both values; NaN when either is not finite.
+template <typename Op>
+double Bitwise(double a, double b, Op op)
+{
+    std::uint32_t bitsA = 0;
+    std::uint32_t bitsB = 0;
+    if (!ToBits(a, bitsA) || !ToBits(b, bitsB))
+        return kNaN;
+    return static_cast<double>(op(bitsA, bitsB));
+}
+
 // A field of the local calendar time of seconds since 1970; NaN when the
 // time cannot be represented.
 double CalendarField(double seconds, int function)
@@ -137,17 +168,20 @@ int LineReaderCls::ReadNumberValue(double& value)
     const char c = Current();
     if (c == '\0')
         return Fail(kReadNumberValue, "Unexpected end of line");
-    const char next = At(line.pos + 1);
-    const bool signOfNumber = next == '\0' || IsDigit(next) || next == '.';
+    // A sign followed by a digit, a point or nothing belongs to the number.
+    auto signOfValue = [&] {
+        const char next = At(line.pos + 1);
+        return !(next == '\0' || IsDigit(next) || next == '.');
+    };
 
     int result = 0;
     if (c == '#') {
         int precision = -1;
         result = ReadParameter(value, precision, true);
-    } else if (c == '+' && !signOfNumber) {
+    } else if (c == '+' && signOfValue()) {
         ++line.pos;
         result = ReadNumberValue(value);
-    } else if (c == '-' && !signOfNumber) {
+    } else if (c == '-' && signOfValue()) {
         ++line.pos;
         result = ReadNumberValue(value);
         value = -value;
@@ -292,17 +326,24 @@ int LineReaderCls::ReadBinaryOperator(int& op)
 {
     ParsedLine& line = interp->parsedLine;
     SkipWhiteSpace();
-    if (Current() == '\0')
+    const char first = ToLower(Current());
+    if (first == '\0')
         return Fail(kReadBinaryOperator, "Missing right expression bracket");
-    for (const OperatorText& candidate : kOperators) {
-        int k = 0;
-        while (k < candidate.length && ToLower(At(line.pos + k)) == candidate.text[k])
-            ++k;
-        if (k == candidate.length) {
-            line.pos += candidate.length;
-            op = candidate.code;
-            return 0;
+    OperatorMatch match = SymbolOperator(first, At(line.pos + 1));
+    if (match.code == kOpNone) {
+        for (const OperatorWord& word : kOperatorWords) {
+            if (word.text[0] != first)
+                continue;
+            if (const int length = MatchNoCase(word.text)) {
+                match = {word.code, length};
+                break;
+            }
         }
+    }
+    if (match.code != kOpNone) {
+        line.pos += match.length;
+        op = match.code;
+        return 0;
     }
     char word[kOWordNameSize];
     if (const int result = ReadUnknownWord(word, sizeof word))
@@ -398,11 +439,14 @@ int LineReaderCls::ReadFunctionOperator(int& function, int& argumentCount)
 {
     ParsedLine& line = interp->parsedLine;
     SkipWhiteSpace();
-    if (Current() == '\0')
+    const char first = ToLower(Current());
+    if (first == '\0')
         return Fail(kReadFunctionOperator, "Unexpected end of line");
     for (int candidate = 0; candidate < kFnCount; ++candidate) {
         const char* name = kFunctions[candidate].name;
-        int k = 0;
+        if (name[0] != first)
+            continue;
+        int k = 1;
         while (name[k] != '\0' && ToLower(At(line.pos + k)) == name[k])
             ++k;
         if (name[k] == '\0') {
@@ -505,10 +549,6 @@ int LineReaderCls::ExecFuction(int function, int argumentCount, double& value)
         value = kNaN;
         return 0;
     };
-    std::uint32_t bitsA = 0;
-    std::uint32_t bitsB = 0;
-    const bool bothBits = ToBits(a, bitsA) && ToBits(b, bitsB);
-
     switch (function) {
     case kFnAbs: value = std::fabs(a); break;
     case kFnSqrt: return a < 0 ? domainError("SQRT") : (value = std::sqrt(a), 0);
@@ -536,12 +576,14 @@ int LineReaderCls::ExecFuction(int function, int argumentCount, double& value)
         break;
     case kFnMin: value = a < b ? a : b; break;
     case kFnMax: value = a > b ? a : b; break;
-    case kFnAnd: value = bothBits ? static_cast<double>(bitsA & bitsB) : kNaN; break;
-    case kFnOr: value = bothBits ? static_cast<double>(bitsA | bitsB) : kNaN; break;
-    case kFnXor: value = bothBits ? static_cast<double>(bitsA ^ bitsB) : kNaN; break;
+    case kFnAnd: value = Bitwise(a, b, [](std::uint32_t x, std::uint32_t y) { return x & y; }); break;
+    case kFnOr: value = Bitwise(a, b, [](std::uint32_t x, std::uint32_t y) { return x | y; }); break;
+    case kFnXor: value = Bitwise(a, b, [](std::uint32_t x, std::uint32_t y) { return x ^ y; }); break;
     case kFnNot: value = std::round(a) == 0 ? 1.0 : 0.0; break;
-    case kFnShl: value = bothBits ? static_cast<double>(static_cast<std::uint32_t>(bitsA << (bitsB & 31u))) : kNaN; break;
-    case kFnShr: value = bothBits ? static_cast<double>(bitsA >> (bitsB & 31u)) : kNaN; break;
+    case kFnShl:
+        value = Bitwise(a, b, [](std::uint32_t x, std::uint32_t y) { return static_cast<std::uint32_t>(x << (y & 31u)); });
+        break;
+    case kFnShr: value = Bitwise(a, b, [](std::uint32_t x, std::uint32_t y) { return x >> (y & 31u); }); break;
     case kFnRound: value = std::round(a); break;
     case kFnFloor: case kFnFix: value = std::floor(a); break;
     case kFnCeil: case kFnFup: value = std::ceil(a); break;

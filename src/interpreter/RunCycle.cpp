@@ -55,6 +55,21 @@ int InterpCls::ScanLine()
     return result;
 }
 
+int InterpCls::RunToEnd()
+{
+    int result = 0;
+    while ((result = ScanLine()) == 0) {
+    }
+    if (result != -1)
+        return result;
+    Reset();
+    result = exec.Cmd_Program_Begin();
+    while (result == 0)
+        result = ProcessLine();
+    exec.Cmd_Program_End(result);
+    return result;
+}
+
 int InterpCls::Reset()
 {
     runtime.readerState = 0;
@@ -175,16 +190,7 @@ juce::String InterpCls::CheckGCode(int kind, const juce::String& text, const juc
     setup.machineRun = false;
     interp->runtime.textIsNotProgram = kind == kCheckText;
 
-    int result = 0;
-    while (result == 0)
-        result = interp->ScanLine();
-    if (result != 1) {
-        interp->Reset();
-        result = interp->exec.Cmd_Program_Begin();
-        while (result == 0)
-            result = interp->ProcessLine();
-        interp->exec.Cmd_Program_End(result);
-    }
+    const int result = interp->RunToEnd();
 
     juce::String message = interp->GetErrorText();
     if (message.isEmpty() && result == 1)

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 using namespace Interpreter;
@@ -349,6 +350,63 @@ TEST(ParamList, SetMovesToHeadAndApplyToRespectsBounds)
     copy.CopyFrom(list);
     ASSERT_NE(copy.Find(7), nullptr);
     EXPECT_EQ(*copy.Find(7), 70.0);
+}
+
+TEST(ParamList, SetRangeActsAsSetOneByOne)
+{
+    const double values[3] = {1.5, 2.5, 3.5};
+    auto entries = [](const ParamList& list) {
+        std::vector<std::pair<int, double>> out;
+        for (const auto& entry : list)
+            out.emplace_back(entry.number, entry.value);
+        return out;
+    };
+
+    ParamList empty;
+    empty.SetRange(4, values, 3);
+    EXPECT_EQ(entries(empty), (std::vector<std::pair<int, double>>{{6, 3.5}, {5, 2.5}, {4, 1.5}}));
+
+    // An entry of the range is updated and becomes newer than the others.
+    ParamList used;
+    used.Set(5, 9.0);
+    used.Set(40, 4.0);
+    used.SetRange(4, values, 3);
+    EXPECT_EQ(entries(used), (std::vector<std::pair<int, double>>{{6, 3.5}, {5, 2.5}, {4, 1.5}, {40, 4.0}}));
+
+    used.Clear();
+    EXPECT_TRUE(used.IsEmpty());
+    used.Set(2, 1.0);
+    EXPECT_EQ(entries(used), (std::vector<std::pair<int, double>>{{2, 1.0}}));
+}
+
+TEST(OwnedString, ClearedTextTakesNewTextsOfAnyLength)
+{
+    OwnedString s;
+    s.Assign("a longer name");
+    s.Clear();
+    EXPECT_TRUE(s.IsEmpty());
+    EXPECT_STREQ(s.CStr(), "");
+
+    s.Assign("short");
+    EXPECT_EQ(s.length, 5);
+    EXPECT_STREQ(s.CStr(), "short");
+    // A piece of its own text: the bytes overlap the buffer they go to.
+    s.Assign(s.text + 2, 3);
+    EXPECT_EQ(s.length, 3);
+    EXPECT_STREQ(s.CStr(), "ort");
+    s.Assign("a text longer than any before it");
+    EXPECT_EQ(s.length, 32);
+    EXPECT_STREQ(s.CStr(), "a text longer than any before it");
+    s.Assign("", 0);
+    EXPECT_TRUE(s.IsEmpty());
+    EXPECT_STREQ(s.CStr(), "");
+
+    OwnedString copy;
+    copy.Assign(s);
+    EXPECT_TRUE(copy.IsEmpty());
+    s.Free();
+    EXPECT_EQ(s.text, nullptr);
+    EXPECT_STREQ(s.CStr(), "");
 }
 
 TEST(SubList, FindIgnoresCaseAndFindOrAddResetsRunFields)
