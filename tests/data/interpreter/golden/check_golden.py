@@ -665,6 +665,18 @@ def check_error_oword_depth(records, summary):
     z = [r["end"][2] for r in moves(records)]
     check(z == [-float(k) for k in range(1, 101)], "error_oword_depth: one move per level, 100 levels")
 
+def check_script_lines(records, summary):
+    t = Tracker()
+    points, radius = 5, 20
+    for k in range(points + 1):                  # the block's GCode.Add lines, after the block
+        a = k * 4 * math.pi / points
+        t.go(radius * math.cos(a), radius * math.sin(a))
+    t.go(z=radius / 4)                           # the one-line script reads the block's global
+    t.go(0, 0)
+    check_ends(records, t.ends, "script_lines")
+    check(summary["result"] == -1, "script_lines: normal end")
+
+
 CHECKS = {
     "moves": check_moves,
     "arcs_xy": check_arcs_xy,
@@ -690,6 +702,7 @@ CHECKS = {
     "cycles_pocket": check_cycles_pocket,
     "spline_cubic": check_spline_cubic,
     "spline_nurbs": check_spline_nurbs,
+    "script_lines": check_script_lines,
 }
 
 # Error programs whose records are checked beyond the common error checks.
