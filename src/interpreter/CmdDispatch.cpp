@@ -14,6 +14,7 @@ namespace Interpreter {
 
 using Cmd::kMmPerInch;
 using Cmd::NewRecord;
+using Cmd::PassError;
 
 namespace {
 
@@ -261,17 +262,13 @@ int LineExecCls::Cmd_ToolSelect(int line, int tool)
     modal.selectedToolDiameter = entry->D;
     modal.selectedToolOffsets = entry->offsets;
     const int result = Cmd_Dummy(line);
-    if (result != 0)
-        return interp->error.LogError(result, "Interpreter::LineExecCls::Cmd_ToolSelect", false, nullptr);
-    return 0;
+    return PassError(*interp, result, "Interpreter::LineExecCls::Cmd_ToolSelect");
 }
 
 int LineExecCls::Cmd_ToolChange(int line)
 {
     const int result = Cmd_ToolCurrent(line, interp->runtime.modal.selectedTool);
-    if (result != 0)
-        return interp->error.LogError(result, "Interpreter::LineExecCls::Cmd_ToolChange", false, nullptr);
-    return 0;
+    return PassError(*interp, result, "Interpreter::LineExecCls::Cmd_ToolChange");
 }
 
 int LineExecCls::Cmd_ToolSet(int line, int tool)
@@ -287,9 +284,7 @@ int LineExecCls::Cmd_ToolSet(int line, int tool)
     modal.selectedToolOffsets = entry->offsets;
     modal.currentToolOffsets = entry->offsets;
     const int result = Cmd_Dummy(line);
-    if (result != 0)
-        return interp->error.LogError(result, "Interpreter::LineExecCls::Cmd_ToolSet", false, nullptr);
-    return 0;
+    return PassError(*interp, result, "Interpreter::LineExecCls::Cmd_ToolSet");
 }
 
 int LineExecCls::Cmd_ToolOffset(int line, const AxisVector& offsets)
@@ -301,9 +296,7 @@ int LineExecCls::Cmd_ToolOffset(int line, const AxisVector& offsets)
     }
     interp->runtime.modal.toolOffsets.SetFrom(converted);
     const int result = Cmd_StopAndSync(line);
-    if (result != 0)
-        return interp->error.LogError(result, "Interpreter::LineExecCls::Cmd_ToolOffset", false, nullptr);
-    return 0;
+    return PassError(*interp, result, "Interpreter::LineExecCls::Cmd_ToolOffset");
 }
 
 // ---------------------------------------------------------------------------
@@ -328,9 +321,7 @@ int LineExecCls::Cmd_OutputRCServo(int line, int output, double position)
     const double hi = theSettings.ioOutputRCServoHi;
     const double duty = ((100.0 - position) * (lo - hi) + 100.0 * hi) / 20000.0;
     const int result = Cmd_OutputPWM(line, output, 50.0, duty);
-    if (result != 0)
-        return interp->error.LogError(result, "Interpreter::LineExecCls::Cmd_OutputRCServo", false, nullptr);
-    return 0;
+    return PassError(*interp, result, "Interpreter::LineExecCls::Cmd_OutputRCServo");
 }
 
 int LineExecCls::Cmd_OutputSPIpin(int line, int channel, int pin, uint8_t state, int size)
@@ -356,9 +347,7 @@ int LineExecCls::Cmd_OutputTX(int line, int value)
     MotionCmd::Data record = NewRecord(MotionCmd::TXOut, line);
     StoreIntValue(record.io, value, ByteSizeOf(value));
     const int result = MotionCmd_Process(record);
-    if (result != 0)
-        return interp->error.LogError(result, "Interpreter::LineExecCls::Cmd_OutputTX", false, nullptr);
-    return 0;
+    return PassError(*interp, result, "Interpreter::LineExecCls::Cmd_OutputTX");
 }
 
 int LineExecCls::Cmd_OutputTXparam(int line, int first, int count)
@@ -366,9 +355,7 @@ int LineExecCls::Cmd_OutputTXparam(int line, int first, int count)
     MotionCmd::Data record = NewRecord(MotionCmd::TXOut, line);
     record.io.count = FillParamBytes(interp->runtime.numbered, first, count, record.io.bytes);
     const int result = MotionCmd_Process(record);
-    if (result != 0)
-        return interp->error.LogError(result, "Interpreter::LineExecCls::Cmd_OutputTXparam", false, nullptr);
-    return 0;
+    return PassError(*interp, result, "Interpreter::LineExecCls::Cmd_OutputTXparam");
 }
 
 int LineExecCls::Cmd_OutputI2C(int line, int address, int value)
@@ -377,9 +364,7 @@ int LineExecCls::Cmd_OutputI2C(int line, int address, int value)
     record.io.address = address;
     StoreIntValue(record.io, value, ByteSizeOf(value));
     const int result = MotionCmd_Process(record);
-    if (result != 0)
-        return interp->error.LogError(result, "Interpreter::LineExecCls::Cmd_OutputI2C", false, nullptr);
-    return 0;
+    return PassError(*interp, result, "Interpreter::LineExecCls::Cmd_OutputI2C");
 }
 
 int LineExecCls::Cmd_OutputI2Cparam(int line, int address, int first, int count, int replyParam, int replyCount)
@@ -390,9 +375,7 @@ int LineExecCls::Cmd_OutputI2Cparam(int line, int address, int first, int count,
     record.io.param = replyParam;
     record.io.reply = replyCount;
     const int result = MotionCmd_Process(record);
-    if (result != 0)
-        return interp->error.LogError(result, "Interpreter::LineExecCls::Cmd_OutputI2Cparam", false, nullptr);
-    return 0;
+    return PassError(*interp, result, "Interpreter::LineExecCls::Cmd_OutputI2Cparam");
 }
 
 int LineExecCls::Cmd_InputSPI(int line, int channel, int target, int count)
@@ -519,9 +502,7 @@ int LineExecCls::Cmd_Cycle(int line, const CmdCycleArgs& words)
         return interp->error.LogError(1, "Interpreter::LineExecCls::Cmd_Cycle", true,
                                       "Not implemented in this version");
     }
-    if (result != 0)
-        return interp->error.LogError(result, "Interpreter::LineExecCls::Cmd_Cycle", false, nullptr);
-    return 0;
+    return PassError(*interp, result, "Interpreter::LineExecCls::Cmd_Cycle");
 }
 
 } // namespace Interpreter
