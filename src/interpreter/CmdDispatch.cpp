@@ -1,6 +1,7 @@
 // The command dispatcher and the handlers it holds inline: modal switches,
 // tool selection, the data I/O commands built from words, the tool offset,
 // the transformation matrix, the end of a NURBS block and the cycle words.
+#include "interpreter/CmdCommon.h"
 #include "interpreter/Interp.h"
 #include "interpreter/LineExec.h"
 #include "settings/SettingsData.h"
@@ -11,13 +12,16 @@
 
 namespace Interpreter {
 
+using Cmd::kMmPerInch;
+using Cmd::NewRecord;
+using Cmd::PassError;
+
 namespace {
 
 constexpr const char* kExecCmdName = "Interpreter::LineExecCls::ExecCmd";
 constexpr const char* kRangeMessage = "Value %s must be beween %d and %d";
 constexpr const char* kToolMessage = "Tool number is not valid";
 constexpr const char* kDataSizeMessage = "Maximum data size is 480";
-constexpr double kMmPerInch = 25.4;
 
 // The rounded value cut to its low byte (two's complement); 0 for a value
 // that is not a number or too large to round into 64 bits.
@@ -40,14 +44,6 @@ int ByteSizeOf(int value)
     if (u < 0x1000000u)
         return 3;
     return 4;
-}
-
-MotionCmd::Data MakeRecord(MotionCmd::Type type, int line)
-{
-    MotionCmd::Data record;
-    record.type = type;
-    record.line = line;
-    return record;
 }
 
 // The data bytes of numbered parameters #first .. #first + count - 1, at
@@ -266,17 +262,13 @@ int LineExecCls::Cmd_ToolSelect(int line, int tool)
     modal.selectedToolDiameter = entry->D;
     modal.selectedToolOffsets = entry->offsets;
     const int result = Cmd_Dummy(line);
-    if (result != 0)
-        return interp->error.LogError(result, "Interpreter::LineExecCls::Cmd_ToolSelect", false, nullptr);
-    return 0;
+    return PassError(*interp, result, "Interpreter::LineExecCls::Cmd_ToolSelect");
 }
 
 int LineExecCls::Cmd_ToolChange(int line)
 {
     const int result = Cmd_ToolCurrent(line, interp->runtime.modal.selectedTool);
-    if (result != 0)
-        return interp->error.LogError(result, "Interpreter::LineExecCls::Cmd_ToolChange", false, nullptr);
-    return 0;
+    return PassError(*interp, result, "Interpreter::LineExecCls::Cmd_ToolChange");
 }
 
 int LineExecCls::Cmd_ToolSet(int line, int tool)
@@ -292,9 +284,7 @@ int LineExecCls::Cmd_ToolSet(int line, int tool)
     modal.selectedToolOffsets = entry->offsets;
     modal.currentToolOffsets = entry->offsets;
     const int result = Cmd_Dummy(line);
-    if (result != 0)
-        return interp->error.LogError(result, "Interpreter::LineExecCls::Cmd_ToolSet", false, nullptr);
-    return 0;
+    return PassError(*interp, result, "Interpreter::LineExecCls::Cmd_ToolSet");
 }
 
 int LineExecCls::Cmd_ToolOffset(int line, const AxisVector& offsets)
@@ -306,9 +296,7 @@ int LineExecCls::Cmd_ToolOffset(int line, const AxisVector& offsets)
     }
     interp->runtime.modal.toolOffsets.SetFrom(converted);
     const int result = Cmd_StopAndSync(line);
-    if (result != 0)
-        return interp->error.LogError(result, "Interpreter::LineExecCls::Cmd_ToolOffset", false, nullptr);
-    return 0;
+    return PassError(*interp, result, "Interpreter::LineExecCls::Cmd_ToolOffset");
 }
 
 // ---------------------------------------------------------------------------
@@ -319,7 +307,7 @@ int LineExecCls::Cmd_InputWait(int line, int input)
     constexpr const char* name = "Interpreter::LineExecCls::Cmd_InputWait";
     if (input < 1 || input > 8)
         return interp->error.LogError(1, name, true, kRangeMessage, "P", 1, 8);
-    MotionCmd::Data record = MakeRecord(MotionCmd::WaitInput, line);
+    MotionCmd::Data record = NewRecord(MotionCmd::WaitInput, line);
     record.io.address = input;
     const int result = MotionCmd_Process(record);
     if (result != 0)
@@ -333,9 +321,7 @@ int LineExecCls::Cmd_OutputRCServo(int line, int output, double position)
     const double hi = theSettings.ioOutputRCServoHi;
     const double duty = ((100.0 - position) * (lo - hi) + 100.0 * hi) / 20000.0;
     const int result = Cmd_OutputPWM(line, output, 50.0, duty);
-    if (result != 0)
-        return interp->error.LogError(result, "Interpreter::LineExecCls::Cmd_OutputRCServo", false, nullptr);
-    return 0;
+    return PassError(*interp, result, "Interpreter::LineExecCls::Cmd_OutputRCServo");
 }
 
 int LineExecCls::Cmd_OutputSPIpin(int line, int channel, int pin, uint8_t state, int size)
@@ -345,7 +331,7 @@ int LineExecCls::Cmd_OutputSPIpin(int line, int channel, int pin, uint8_t state,
         return interp->error.LogError(1, name, true, kRangeMessage, "H", 1, 2);
     if (size > MotionCmd::kMaxDataBytes)
         return interp->error.LogError(1, name, true, kDataSizeMessage);
-    MotionCmd::Data record = MakeRecord(MotionCmd::ExtOut, line);
+    MotionCmd::Data record = NewRecord(MotionCmd::ExtOut, line);
     record.io.channel = channel;
     record.io.address = pin;
     record.io.count = size > 1 ? size : 1;
@@ -358,46 +344,38 @@ int LineExecCls::Cmd_OutputSPIpin(int line, int channel, int pin, uint8_t state,
 
 int LineExecCls::Cmd_OutputTX(int line, int value)
 {
-    MotionCmd::Data record = MakeRecord(MotionCmd::TXOut, line);
+    MotionCmd::Data record = NewRecord(MotionCmd::TXOut, line);
     StoreIntValue(record.io, value, ByteSizeOf(value));
     const int result = MotionCmd_Process(record);
-    if (result != 0)
-        return interp->error.LogError(result, "Interpreter::LineExecCls::Cmd_OutputTX", false, nullptr);
-    return 0;
+    return PassError(*interp, result, "Interpreter::LineExecCls::Cmd_OutputTX");
 }
 
 int LineExecCls::Cmd_OutputTXparam(int line, int first, int count)
 {
-    MotionCmd::Data record = MakeRecord(MotionCmd::TXOut, line);
+    MotionCmd::Data record = NewRecord(MotionCmd::TXOut, line);
     record.io.count = FillParamBytes(interp->runtime.numbered, first, count, record.io.bytes);
     const int result = MotionCmd_Process(record);
-    if (result != 0)
-        return interp->error.LogError(result, "Interpreter::LineExecCls::Cmd_OutputTXparam", false, nullptr);
-    return 0;
+    return PassError(*interp, result, "Interpreter::LineExecCls::Cmd_OutputTXparam");
 }
 
 int LineExecCls::Cmd_OutputI2C(int line, int address, int value)
 {
-    MotionCmd::Data record = MakeRecord(MotionCmd::I2C, line);
+    MotionCmd::Data record = NewRecord(MotionCmd::I2C, line);
     record.io.address = address;
     StoreIntValue(record.io, value, ByteSizeOf(value));
     const int result = MotionCmd_Process(record);
-    if (result != 0)
-        return interp->error.LogError(result, "Interpreter::LineExecCls::Cmd_OutputI2C", false, nullptr);
-    return 0;
+    return PassError(*interp, result, "Interpreter::LineExecCls::Cmd_OutputI2C");
 }
 
 int LineExecCls::Cmd_OutputI2Cparam(int line, int address, int first, int count, int replyParam, int replyCount)
 {
-    MotionCmd::Data record = MakeRecord(MotionCmd::I2C, line);
+    MotionCmd::Data record = NewRecord(MotionCmd::I2C, line);
     record.io.address = address;
     record.io.count = FillParamBytes(interp->runtime.numbered, first, count, record.io.bytes);
     record.io.param = replyParam;
     record.io.reply = replyCount;
     const int result = MotionCmd_Process(record);
-    if (result != 0)
-        return interp->error.LogError(result, "Interpreter::LineExecCls::Cmd_OutputI2Cparam", false, nullptr);
-    return 0;
+    return PassError(*interp, result, "Interpreter::LineExecCls::Cmd_OutputI2Cparam");
 }
 
 int LineExecCls::Cmd_InputSPI(int line, int channel, int target, int count)
@@ -405,7 +383,7 @@ int LineExecCls::Cmd_InputSPI(int line, int channel, int target, int count)
     constexpr const char* name = "Interpreter::LineExecCls::Cmd_InputSPI";
     if (channel < 1 || channel > 2)
         return interp->error.LogError(1, name, true, kRangeMessage, "H", 1, 2);
-    MotionCmd::Data record = MakeRecord(MotionCmd::ExtIn, line);
+    MotionCmd::Data record = NewRecord(MotionCmd::ExtIn, line);
     record.io.channel = channel;
     record.io.param = target;
     record.io.reply = count;
@@ -420,7 +398,7 @@ int LineExecCls::Cmd_InputSPIpin(int line, int channel, int pin, int target)
     constexpr const char* name = "Interpreter::LineExecCls::Cmd_InputSPIpin";
     if (channel < 1 || channel > 2)
         return interp->error.LogError(1, name, true, kRangeMessage, "H", 1, 2);
-    MotionCmd::Data record = MakeRecord(MotionCmd::ExtIn, line);
+    MotionCmd::Data record = NewRecord(MotionCmd::ExtIn, line);
     record.io.channel = channel;
     record.io.address = pin;
     record.io.param = target;
@@ -436,7 +414,7 @@ int LineExecCls::Cmd_InputAux(int line, int input, int target)
     constexpr const char* name = "Interpreter::LineExecCls::Cmd_InputAux";
     if (input < 1 || input > 4)
         return interp->error.LogError(1, name, true, kRangeMessage, "P", 1, 4);
-    MotionCmd::Data record = MakeRecord(MotionCmd::Aux, line);
+    MotionCmd::Data record = NewRecord(MotionCmd::Aux, line);
     record.io.address = input;
     record.io.param = target;
     record.io.reply = 2;
@@ -524,9 +502,7 @@ int LineExecCls::Cmd_Cycle(int line, const CmdCycleArgs& words)
         return interp->error.LogError(1, "Interpreter::LineExecCls::Cmd_Cycle", true,
                                       "Not implemented in this version");
     }
-    if (result != 0)
-        return interp->error.LogError(result, "Interpreter::LineExecCls::Cmd_Cycle", false, nullptr);
-    return 0;
+    return PassError(*interp, result, "Interpreter::LineExecCls::Cmd_Cycle");
 }
 
 } // namespace Interpreter

@@ -65,6 +65,20 @@ bool DrawSegment(InterpCls& interp, int line, const AxisVector& point, int kind)
     return interp.segmentCallback(interp.segmentUser, line, position, kind, interp.runtime.modal.feedPerMinute);
 }
 
+// After a rapid or feed line has gone out (result 0): the positions move on
+// to its end, and the run's first move is flushed so that it does not wait
+// behind anything held back.
+int FinishMove(LineExecCls& exec, InterpCls& interp, int result, const AxisVector& end, const MoveTarget& target,
+               const char* name)
+{
+    if (result != 0)
+        return PassError(interp, result, name);
+    AdvancePositions(interp, end, target.machine, target.work);
+    if (interp.runtime.outputOn && interp.runtime.motionCount == 1)
+        result = exec.MotionCmd_FlushPending(true);
+    return PassError(interp, result, name);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -83,14 +97,7 @@ int LineExecCls::Cmd_MoveRapid(int line, int code, const AxisVector& words, doub
 
     const AxisVector end = WarpCorrected(*interp, target.machine);
     MotionCmd::Data record = TraverseRecord(line, runtime.syncPosition, end);
-    result = MotionCmd_Process(record);
-    if (result != 0)
-        return PassError(*interp, result, name);
-    AdvancePositions(*interp, end, target.machine, target.work);
-    // The run's first move must not wait behind anything held back.
-    if (runtime.outputOn && runtime.motionCount == 1)
-        result = MotionCmd_FlushPending(true);
-    return PassError(*interp, result, name);
+    return FinishMove(*this, *interp, MotionCmd_Process(record), end, target, name);
 }
 
 int LineExecCls::Cmd_MoveLine(int line, int code, const AxisVector& words, double polarDistance,
@@ -123,12 +130,7 @@ int LineExecCls::Cmd_MoveLine(int line, int code, const AxisVector& words, doubl
         }
         end = from;
     }
-    if (result != 0)
-        return PassError(*interp, result, name);
-    AdvancePositions(*interp, end, target.machine, target.work);
-    if (runtime.outputOn && runtime.motionCount == 1)
-        result = MotionCmd_FlushPending(true);
-    return PassError(*interp, result, name);
+    return FinishMove(*this, *interp, result, end, target, name);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,12 +1,10 @@
 #include "interpreter/CoordinateSystem.h"
 
-#include "core/AtomicFile.h"
 #include "core/NumberText.h"
 #include "interpreter/TableText.h"
 
 #include <cmath>
 #include <cstdio>
-#include <memory>
 
 namespace Interpreter {
 
@@ -108,13 +106,8 @@ void CoordinateSystemTable::SetPath(const juce::String& path)
 int CoordinateSystemTable::Load(const juce::String& path)
 {
     SetPath(path);
-    const juce::File file = TableText::FileOfPath(filePath);
-    if (filePath.isEmpty() || !file.existsAsFile())
-        return -1;
-    std::unique_ptr<juce::FileInputStream> in(file.createInputStream());
-    if (in == nullptr || in->failedToOpen())
-        return -1;
-    return Read(*in);
+    const auto in = TableText::OpenTableFile(filePath);
+    return in != nullptr ? Read(*in) : -1;
 }
 
 int CoordinateSystemTable::Read(juce::InputStream& in)
@@ -166,9 +159,7 @@ std::string CoordinateSystemTable::ToText() const
 
 bool CoordinateSystemTable::Save() const
 {
-    if (filePath.isEmpty())
-        return false;
-    return AtomicFile::Write(TableText::FileOfPath(filePath), ToText());
+    return TableText::SaveTableFile(filePath, ToText());
 }
 
 void CoordinateSystemTable::CopyFrom(const CoordinateSystemTable& source)

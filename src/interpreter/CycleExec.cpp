@@ -229,6 +229,13 @@ int LineExecCls::Cmd_CycleDrilling(int line, CycleState& cycle, uint8_t machineC
         if (position.Z != rLevel)
             result = Cmd_CycleLevelRapid(line, machineCoordinates, rLevel, position);
         const double bottom = cycle.Z + (incremental ? rLevel : 0.0);
+        // Each step runs only while the ones before it succeeded.
+        auto feedToBottomAndDwell = [&]() {
+            if (result == 0)
+                result = feedTo(bottom);
+            if (result == 0)
+                result = dwell();
+        };
 
         switch (cycle.code) {
         case 810:
@@ -237,10 +244,7 @@ int LineExecCls::Cmd_CycleDrilling(int line, CycleState& cycle, uint8_t machineC
             break;
         case 820:
         case 870:
-            if (result == 0)
-                result = feedTo(bottom);
-            if (result == 0)
-                result = dwell();
+            feedToBottomAndDwell();
             break;
         case 730:
         case 830:
@@ -254,17 +258,11 @@ int LineExecCls::Cmd_CycleDrilling(int line, CycleState& cycle, uint8_t machineC
                 if (result == 0)
                     result = rapidTo(cycle.code == 730 ? depth + peck / 10.0 : rLevel);
             }
-            if (result == 0)
-                result = feedTo(bottom);
-            if (result == 0)
-                result = dwell();
+            feedToBottomAndDwell();
             break;
         case 850:
         case 890:
-            if (result == 0)
-                result = feedTo(bottom);
-            if (result == 0)
-                result = dwell();
+            feedToBottomAndDwell();
             if (result == 0)
                 result = feedTo(rLevel);
             break;
@@ -272,10 +270,7 @@ int LineExecCls::Cmd_CycleDrilling(int line, CycleState& cycle, uint8_t machineC
             // The spindle stops for the rapid out of the bore and turns again
             // as before, so that the next hole is not bored standing still.
             const int spindle = modal.spindle;
-            if (result == 0)
-                result = feedTo(bottom);
-            if (result == 0)
-                result = dwell();
+            feedToBottomAndDwell();
             if (result == 0)
                 result = Cmd_Spindle(line, 0);
             if (result == 0)
@@ -285,10 +280,7 @@ int LineExecCls::Cmd_CycleDrilling(int line, CycleState& cycle, uint8_t machineC
             break;
         }
         case 880:
-            if (result == 0)
-                result = feedTo(bottom);
-            if (result == 0)
-                result = dwell();
+            feedToBottomAndDwell();
             if (result == 0)
                 result = Cmd_Spindle(line, 0);
             break;

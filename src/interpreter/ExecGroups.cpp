@@ -14,8 +14,6 @@ using namespace LineWords;
 
 namespace {
 
-constexpr const char* kRequiredWordMessage = "Command '%s' without required '%s' word";
-constexpr const char* kUnusedWordMessage = "'%s' word without command that uses it";
 constexpr const char* kCoordinateSystemMessage = "Coordinate system number is not valid";
 constexpr double kUnset = kAxisUnset;
 constexpr double kMmPerInch = 25.4;

@@ -25,8 +25,6 @@ using namespace LineWords;
 namespace {
 
 constexpr const char* kExecLineName = "Interpreter::LineExecCls::ExecLine";
-constexpr const char* kRequiredWordMessage = "Command '%s' without required '%s' word";
-constexpr const char* kUnusedWordMessage = "'%s' word without command that uses it";
 constexpr double kUnset = kAxisUnset;
 
 // The O-word kind of a numbered program called by M98 or G65; the reader

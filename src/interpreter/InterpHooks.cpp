@@ -1,48 +1,27 @@
 #include "interpreter/InterpHooks.h"
 
-#include <atomic>
+#include "core/FunctionHook.h"
 
 namespace Interpreter::Hooks {
 
 namespace {
 
-std::atomic<ReadScriptFileFn> readScriptFile{nullptr};
-std::atomic<PostTextFn> postStatusText{nullptr};
-std::atomic<PostTextFn> postLog{nullptr};
+FunctionHook<ReadScriptFileFn> readScriptFile;
+FunctionHook<PostTextFn> postStatusText;
+FunctionHook<PostTextFn> postLog;
 
 } // namespace
 
-void SetReadScriptFile(ReadScriptFileFn function)
-{
-    readScriptFile.store(function);
-}
-
-void SetPostStatusText(PostTextFn function)
-{
-    postStatusText.store(function);
-}
-
-void SetPostLog(PostTextFn function)
-{
-    postLog.store(function);
-}
+void SetReadScriptFile(ReadScriptFileFn function) { readScriptFile.Set(function); }
+void SetPostStatusText(PostTextFn function) { postStatusText.Set(function); }
+void SetPostLog(PostTextFn function) { postLog.Set(function); }
 
 juce::String ReadScriptFile(int commandId)
 {
-    const ReadScriptFileFn function = readScriptFile.load();
-    return function != nullptr ? function(commandId) : juce::String();
+    return readScriptFile.CallOr(juce::String(), commandId);
 }
 
-void PostStatusText(const juce::String& text)
-{
-    if (const PostTextFn function = postStatusText.load())
-        function(text);
-}
-
-void PostLog(const juce::String& text)
-{
-    if (const PostTextFn function = postLog.load())
-        function(text);
-}
+void PostStatusText(const juce::String& text) { postStatusText.Call(text); }
+void PostLog(const juce::String& text) { postLog.Call(text); }
 
 } // namespace Interpreter::Hooks

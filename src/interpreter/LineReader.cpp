@@ -24,6 +24,7 @@ constexpr int kMSlotProgramControl = kMSlotFirst + 2; // M group 2: M0 M1 M2 M30
 constexpr int kGSlotMacroCall = 20;                   // G group 20: G65
 constexpr int kStoredG65 = 650;
 constexpr int kUserMGroup = 9;
+constexpr const char* kSameLineConflict = "Commands '%s' and '%s' can not be used in same line";
 
 // Trace names of the address words' readers, by letter.
 const char* WordReaderName(char upper)
@@ -142,6 +143,16 @@ int FormatFixed(char* out, int size, double value, int decimals)
 int FormatRounded(char* out, int size, double value)
 {
     return FormatFixed(out, size, std::round(value), 0);
+}
+
+void AppendParameterValue(BoundedText& text, double value, int precision)
+{
+    if (!std::isfinite(value))
+        return;
+    char number[kNumberTextSize];
+    const int count = precision <= 0 ? FormatRounded(number, sizeof number, value)
+                                     : FormatFixed(number, sizeof number, value, precision);
+    text.Append(number, count);
 }
 
 } // namespace reader
@@ -391,17 +402,20 @@ int LineReaderCls::ReadG()
 
     const int stored = static_cast<int>(code);
     const int group = gcodeDefs[gcodeIndex[stored]].group;
-    const char* conflictFormat = "Commands '%s' and '%s' can not be used in same line";
+    const GCodeText text(stored);
+    auto conflictWithM = [&](int takenSlot) {
+        return Fail(kReadG, kSameLineConflict, MCodeText(line.slots[takenSlot]).text, text.text);
+    };
     if (line.slots[group] != kSlotEmpty)
-        return Fail(kReadG, conflictFormat, GCodeText(line.slots[group]).text, GCodeText(stored).text);
+        return Fail(kReadG, kSameLineConflict, GCodeText(line.slots[group]).text, text.text);
     for (const int slot : {kUserMSlot, kMSlotProgramControl}) {
         if (line.slots[slot] != kSlotEmpty)
-            return Fail(kReadG, conflictFormat, MCodeText(line.slots[slot]).text, GCodeText(stored).text);
+            return conflictWithM(slot);
     }
     if (group == kGSlotMacroCall) {
         for (int slot = kMSlotFirst; slot < kSlotCount; ++slot) {
             if (line.slots[slot] != kSlotEmpty)
-                return Fail(kReadG, conflictFormat, MCodeText(line.slots[slot]).text, GCodeText(stored).text);
+                return conflictWithM(slot);
         }
     }
     line.slots[group] = stored;
@@ -417,16 +431,8 @@ int LineReaderCls::ReadM()
     ++line.pos;
 
     // On a G65 line the M word is an argument of the macro.
-    if (line.slots[kGSlotMacroCall] == kStoredG65) {
-        if (line.M.present)
-            return Fail(kReadM, "Multiple %s codes in one line", "M");
-        double value = 0.0;
-        if (const int result = ReadNumberValue(value))
-            return PassOn(result, kReadM);
-        line.M = {1, value};
-        ++line.itemCount;
-        return 0;
-    }
+    if (line.slots[kGSlotMacroCall] == kStoredG65)
+        return StoreWordValue(line.M, kReadM, "M");
 
     int number = 0;
     if (const int result = ReadIntegerValue(number))
@@ -437,9 +443,8 @@ int LineReaderCls::ReadM()
     const int group = row != nullptr ? row->group : kUserMGroup;
     const int slot = kMSlotFirst + group;
     const MCodeText text(number);
-    const char* conflictFormat = "Commands '%s' and '%s' can not be used in same line";
     auto conflictWithM = [&](int takenSlot) {
-        return Fail(kReadM, conflictFormat, MCodeText(line.slots[takenSlot]).text, text.text);
+        return Fail(kReadM, kSameLineConflict, MCodeText(line.slots[takenSlot]).text, text.text);
     };
 
     if (line.slots[slot] != kSlotEmpty)
@@ -464,7 +469,7 @@ int LineReaderCls::ReadM()
         }
         for (int taken = 0; taken < kGSlotCount; ++taken) {
             if (line.slots[taken] != kSlotEmpty)
-                return Fail(kReadM, conflictFormat, GCodeText(line.slots[taken]).text, text.text);
+                return Fail(kReadM, kSameLineConflict, GCodeText(line.slots[taken]).text, text.text);
         }
     } else {
         for (const int taken : {kUserMSlot, kMSlotProgramControl}) {
@@ -497,13 +502,18 @@ int LineReaderCls::ReadWord(char letter)
     }
     }
     ++line.pos;
-    if (word->present)
-        return Fail(name, "Multiple %s codes in one line", CharText(upper).text);
+    return StoreWordValue(*word, name, CharText(upper).text);
+}
+
+int LineReaderCls::StoreWordValue(WordSlot& word, const char* function, const char* letter)
+{
+    if (word.present)
+        return Fail(function, "Multiple %s codes in one line", letter);
     double value = 0.0;
     if (const int result = ReadNumberValue(value))
-        return PassOn(result, name);
-    *word = {1, value};
-    ++line.itemCount;
+        return PassOn(result, function);
+    word = {1, value};
+    ++interp->parsedLine.itemCount;
     return 0;
 }
 
@@ -585,12 +595,7 @@ int LineReaderCls::ReadParameterName(char* name, int& length, int& precision)
             int valuePrecision = -1;
             if (const int result = ReadParameter(value, valuePrecision, true))
                 return PassOn(result, kReadParameterName);
-            if (std::isfinite(value)) {
-                char number[kNumberTextSize];
-                const int count = valuePrecision <= 0 ? FormatRounded(number, sizeof number, value)
-                                                      : FormatFixed(number, sizeof number, value, valuePrecision);
-                text.Append(number, count);
-            }
+            AppendParameterValue(text, value, valuePrecision);
         } else if (c == ',') {
             ++line.pos;
             if (const int result = ReadInteger(precision))

@@ -17,6 +17,7 @@
 namespace Interpreter {
 
 class InterpCls;
+struct WordSlot;
 
 // Keyword codes of an O-word line (ParsedLine::oWordType).
 enum OWordType : int32_t {
@@ -139,6 +140,9 @@ private:
 #endif
         ;
     int PassOn(int code, const char* function);
+    // Reads the number of an address word into word (one per line) and counts
+    // the item; function names the reader in errors.
+    int StoreWordValue(WordSlot& word, const char* function, const char* letter);
 
     int ShowPendingDialog();
     int ReadPercent();

@@ -26,6 +26,10 @@ inline constexpr int kSlotFirstMachineGroup = 24;
 
 inline constexpr int kCodeG53 = 530;
 
+// Messages of the word checks of line execution (printf formats).
+inline constexpr const char* kRequiredWordMessage = "Command '%s' without required '%s' word";
+inline constexpr const char* kUnusedWordMessage = "'%s' word without command that uses it";
+
 // 'X' .. 'W', 'I' .. 'L', '@', '^' of a value word.
 char WordLetter(WordIndex word);
 // The value word of a letter (either case); kWordCount for letters that

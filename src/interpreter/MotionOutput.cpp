@@ -4,6 +4,7 @@
 // the owner's motion callback and, as tool-path end points, to its segment
 // callback.
 #include "interpreter/ArcSegments.h"
+#include "interpreter/CmdCommon.h"
 #include "interpreter/Interp.h"
 #include "interpreter/LineExec.h"
 #include "settings/SettingsData.h"
@@ -12,6 +13,9 @@
 #include <cmath>
 
 namespace Interpreter {
+
+using Cmd::AxesOf;
+using Cmd::CopyAxes;
 
 namespace {
 
@@ -30,20 +34,6 @@ constexpr int kSegmentArcChord = 4;
 
 // Speed modes up to this one are feeds that may merge and are drawn here.
 constexpr int kLastFeedSpeedMode = 2;
-
-void CopyAxes(double (&destination)[kAxisCount], const AxisVector& source)
-{
-    for (int i = 0; i < kAxisCount; ++i)
-        destination[i] = source.GetAxis(i);
-}
-
-AxisVector AxesOf(const double (&source)[kAxisCount])
-{
-    AxisVector v;
-    for (int i = 0; i < kAxisCount; ++i)
-        *v.AxisPtr(i) = source[i];
-    return v;
-}
 
 bool IsMergeableLine(const MotionCmd::Data& record)
 {

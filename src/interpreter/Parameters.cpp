@@ -5,7 +5,6 @@
 // same bytes.
 #include "interpreter/Interp.h"
 
-#include "core/AtomicFile.h"
 #include "core/NumberText.h"
 #include "interpreter/TableText.h"
 
@@ -68,11 +67,8 @@ void AppendLine(std::string& out, const std::string& name, double value)
 int InterpCls::LoadParameters(const juce::String& path)
 {
     parameterFilePath = TableText::CutPath(path);
-    const juce::File file = TableText::FileOfPath(parameterFilePath);
-    if (parameterFilePath.isEmpty() || !file.existsAsFile())
-        return -1;
-    std::unique_ptr<juce::FileInputStream> in(file.createInputStream());
-    if (in == nullptr || in->failedToOpen())
+    const auto in = TableText::OpenTableFile(parameterFilePath);
+    if (in == nullptr)
         return -1;
     const juce::MemoryBlock block = TableText::ReadAll(*in);
     ReadParameters(block.getData(), block.getSize());
@@ -133,9 +129,7 @@ std::string InterpCls::ParametersText()
 
 bool InterpCls::SaveParameters()
 {
-    if (parameterFilePath.isEmpty())
-        return false;
-    return AtomicFile::Write(TableText::FileOfPath(parameterFilePath), ParametersText());
+    return TableText::SaveTableFile(parameterFilePath, ParametersText());
 }
 
 } // namespace Interpreter

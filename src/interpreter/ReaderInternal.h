@@ -88,6 +88,9 @@ private:
 int FormatFixed(char* out, int size, double value, int decimals);
 // "%d" of the rounded value (halves away from 0), exact for any size.
 int FormatRounded(char* out, int size, double value);
+// A parameter's value inside a name or string: rounded for precision 0 or
+// less, else with that many decimals; nothing for an infinite or NaN value.
+void AppendParameterValue(BoundedText& text, double value, int precision);
 
 } // namespace reader
 

@@ -85,12 +85,7 @@ int LineReaderCls::ReadOString(char* name, int size)
             int precision = -1;
             if (const int result = ReadParameter(value, precision, false))
                 return PassOn(result, kReadString);
-            if (std::isfinite(value)) {
-                char number[kNumberTextSize];
-                const int count = precision <= 0 ? FormatRounded(number, sizeof number, value)
-                                                 : FormatFixed(number, sizeof number, value, precision);
-                text.Append(number, count);
-            }
+            AppendParameterValue(text, value, precision);
             continue;
         }
         if (!IsONameCharacter(c))

@@ -1,37 +1,25 @@
 #include "interpreter/StateProviders.h"
 
-#include <atomic>
+#include "core/FunctionHook.h"
 
 namespace Interpreter::StateProviders {
 
 namespace {
 
-std::atomic<PreviewFiguresFn> previewFigures{nullptr};
-std::atomic<ListingSelectionFn> listingSelection{nullptr};
-std::atomic<RingLineFn> ringLine{nullptr};
+FunctionHook<PreviewFiguresFn> previewFigures;
+FunctionHook<ListingSelectionFn> listingSelection;
+FunctionHook<RingLineFn> ringLine;
 
 } // namespace
 
-void SetPreviewFigures(PreviewFiguresFn provider)
-{
-    previewFigures.store(provider);
-}
-
-void SetListingSelection(ListingSelectionFn provider)
-{
-    listingSelection.store(provider);
-}
-
-void SetRingLine(RingLineFn provider)
-{
-    ringLine.store(provider);
-}
+void SetPreviewFigures(PreviewFiguresFn provider) { previewFigures.Set(provider); }
+void SetListingSelection(ListingSelectionFn provider) { listingSelection.Set(provider); }
+void SetRingLine(RingLineFn provider) { ringLine.Set(provider); }
 
 PreviewFigures GetPreviewFigures()
 {
     PreviewFigures figures;
-    if (const PreviewFiguresFn provider = previewFigures.load())
-        provider(figures);
+    previewFigures.Call(figures);
     return figures;
 }
 
@@ -39,15 +27,13 @@ ListingSelection GetListingSelection()
 {
     ListingSelection selection;
     selection.position.SetUnset();
-    if (const ListingSelectionFn provider = listingSelection.load())
-        provider(selection);
+    listingSelection.Call(selection);
     return selection;
 }
 
 int32_t GetRingLine(int32_t ringIndex)
 {
-    const RingLineFn provider = ringLine.load();
-    return provider != nullptr ? provider(ringIndex) : 0;
+    return ringLine.CallOr(int32_t{0}, ringIndex);
 }
 
 } // namespace Interpreter::StateProviders

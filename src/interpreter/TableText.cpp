@@ -1,5 +1,6 @@
 #include "interpreter/TableText.h"
 
+#include "core/AtomicFile.h"
 #include "core/NumberText.h"
 #include "interpreter/CoordinateSystem.h"
 
@@ -75,6 +76,22 @@ juce::File FileOfPath(const juce::String& path)
 juce::String CutPath(const juce::String& path)
 {
     return path.substring(0, kPathSize - 1);
+}
+
+std::unique_ptr<juce::FileInputStream> OpenTableFile(const juce::String& path)
+{
+    const juce::File file = FileOfPath(path);
+    if (path.isEmpty() || !file.existsAsFile())
+        return nullptr;
+    auto in = std::make_unique<juce::FileInputStream>(file);
+    if (in->failedToOpen())
+        return nullptr;
+    return in;
+}
+
+bool SaveTableFile(const juce::String& path, const std::string& text)
+{
+    return path.isNotEmpty() && AtomicFile::Write(FileOfPath(path), text);
 }
 
 } // namespace Interpreter::TableText

@@ -1,9 +1,10 @@
 #pragma once
 // Line and word helpers shared by the readers of the profile tables
-// ("CoordinateSystem.txt", "Parameters.txt").
+// ("CoordinateSystem.txt", "Parameters.txt", "ToolTable.txt").
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,5 +56,14 @@ juce::File FileOfPath(const juce::String& path);
 
 // path cut to the stored path size (259 characters).
 juce::String CutPath(const juce::String& path);
+
+// The table file of a stored path opened for reading; null when the path is
+// empty or names no file that opens.
+std::unique_ptr<juce::FileInputStream> OpenTableFile(const juce::String& path);
+
+// Writes text to the table file of a stored path through a temporary file
+// that replaces the old one. False (old file untouched) when the path is
+// empty or the file cannot be written.
+bool SaveTableFile(const juce::String& path, const std::string& text);
 
 } // namespace Interpreter::TableText

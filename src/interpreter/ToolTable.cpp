@@ -1,8 +1,8 @@
 #include "interpreter/ToolTable.h"
 
-#include "core/AtomicFile.h"
 #include "core/CodePage.h"
 #include "core/NumberText.h"
+#include "interpreter/TableText.h"
 
 #include <climits>
 #include <cmath>
@@ -192,14 +192,6 @@ void AppendToolLine(std::string& out, const ToolRecord& tool)
     out += "\r\n";
 }
 
-// The C library would take a relative path from the working folder; so do we.
-juce::File FileOfPath(const juce::String& path)
-{
-    if (juce::File::isAbsolutePath(path))
-        return juce::File(path);
-    return juce::File::getCurrentWorkingDirectory().getChildFile(path);
-}
-
 } // namespace
 
 void ToolRecord::Clear()
@@ -236,19 +228,13 @@ void ToolTable::Clear()
 int ToolTable::Load(const juce::String& newPath)
 {
     path = newPath;
-    const juce::File file = FileOfPath(path);
-    if (path.isEmpty() || file.isDirectory())
-        return -1;
-    juce::FileInputStream in(file);
-    if (!in.openedOk())
-        return -1;
-    return Read(in);
+    const auto in = TableText::OpenTableFile(path);
+    return in != nullptr ? Read(*in) : -1;
 }
 
 int ToolTable::Read(juce::InputStream& in)
 {
-    juce::MemoryBlock bytes;
-    in.readIntoMemoryBlock(bytes);
+    const juce::MemoryBlock bytes = TableText::ReadAll(in);
     return Read(bytes.getData(), bytes.getSize());
 }
 
@@ -281,9 +267,7 @@ std::string ToolTable::ToText() const
 
 bool ToolTable::Save() const
 {
-    if (path.isEmpty())
-        return false;
-    return AtomicFile::Write(FileOfPath(path), ToText());
+    return TableText::SaveTableFile(path, ToText());
 }
 
 void ToolTable::CopyFrom(const ToolTable& source)

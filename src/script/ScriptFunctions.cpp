@@ -1,12 +1,12 @@
 #include "script/ScriptFunctions.h"
 
 #include "core/CodePage.h"
+#include "core/FunctionHook.h"
 #include "core/NumberText.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -16,7 +16,7 @@ namespace Script {
 
 namespace {
 
-std::atomic<LogHook> logHook{nullptr};
+FunctionHook<LogHook> logHook;
 
 constexpr double kPi = 3.141592653589793;
 constexpr double kE = 2.718281828459045;
@@ -282,13 +282,12 @@ const FunctionEntry kMathFunctions[] = {
 
 void SetLogHook(LogHook hook)
 {
-    logHook.store(hook);
+    logHook.Set(hook);
 }
 
 void PostLog(const juce::String& text)
 {
-    if (const LogHook hook = logHook.load())
-        hook(text);
+    logHook.Call(text);
 }
 
 void RegisterGlobalFunctions(duk_context* context)

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,15 +36,23 @@ struct MergeCase {
     std::vector<std::string> expected;
 };
 
+// An interpreter in the path mode whose line moves merge within tolerance,
+// handing its records to sink.
+std::unique_ptr<InterpCls> MergingInterp(RecordSink& sink, int pathMode, double tolerance)
+{
+    auto interp = exectest::MakeInterp();
+    sink.Attach(*interp);
+    interp->runtime.modal.pathMode = pathMode;
+    interp->runtime.modal.mergeTolerance = tolerance;
+    return interp;
+}
+
 // Feeds the moves between successive points, then a pause that releases the
 // chain; returns the moves the owner received.
 std::vector<std::string> RunMoves(const MergeCase& c)
 {
-    auto interp = exectest::MakeInterp();
     RecordSink sink;
-    sink.Attach(*interp);
-    interp->runtime.modal.pathMode = c.pathMode;
-    interp->runtime.modal.mergeTolerance = c.tolerance;
+    auto interp = MergingInterp(sink, c.pathMode, c.tolerance);
     for (std::size_t i = 1; i < c.points.size(); ++i) {
         const Point& from = c.points[i - 1];
         const Point& to = c.points[i];
@@ -108,11 +117,8 @@ TEST(MotionMerge, CasesAtTheToleranceBoundary)
 
 TEST(MotionMerge, CombinedLineHasTheGeometryOfTheWholeRun)
 {
-    auto interp = exectest::MakeInterp();
     RecordSink sink;
-    sink.Attach(*interp);
-    interp->runtime.modal.pathMode = 0;
-    interp->runtime.modal.mergeTolerance = 0.1;
+    auto interp = MergingInterp(sink, 0, 0.1);
     ASSERT_EQ(interp->exec.MotionCmd_MoveLine(1, Axes(0, 0, 0), Axes(3, 4, 0), 7.0, kNaN), 0);
     ASSERT_EQ(interp->exec.MotionCmd_MoveLine(2, Axes(3, 4, 0), Axes(6, 8, 0), 7.0, kNaN), 0);
     EXPECT_TRUE(sink.records.empty()) << "line moves wait for the next record";
@@ -134,11 +140,8 @@ TEST(MotionMerge, CombinedLineHasTheGeometryOfTheWholeRun)
 TEST(MotionMerge, SynchronisedAndProbeMovesReleaseTheChainAndAreNeverMerged)
 {
     for (const bool probe : {false, true}) {
-        auto interp = exectest::MakeInterp();
         RecordSink sink;
-        sink.Attach(*interp);
-        interp->runtime.modal.pathMode = 0;
-        interp->runtime.modal.mergeTolerance = 0.5;
+        auto interp = MergingInterp(sink, 0, 0.5);
         ASSERT_EQ(interp->exec.MotionCmd_MoveLine(1, Axes(0, 0, 0), Axes(10, 0, 0), 10.0, kNaN), 0);
         MotionCmd::Data special;
         special.type = MotionCmd::MoveLine;
@@ -163,11 +166,8 @@ TEST(MotionMerge, SynchronisedAndProbeMovesReleaseTheChainAndAreNeverMerged)
 
 TEST(MotionOutput, SeparateFlushOutputsEveryPendingMoveInOrder)
 {
-    auto interp = exectest::MakeInterp();
     RecordSink sink;
-    sink.Attach(*interp);
-    interp->runtime.modal.pathMode = 0;
-    interp->runtime.modal.mergeTolerance = 0.5;
+    auto interp = MergingInterp(sink, 0, 0.5);
     ASSERT_EQ(interp->exec.MotionCmd_MoveLine(0, Axes(0, 0, 0), Axes(10, 0, 0), 10.0, kNaN), 0);
     ASSERT_EQ(interp->exec.MotionCmd_MoveLine(1, Axes(10, 0, 0), Axes(20, 0, 0), 10.0, kNaN), 0);
     ASSERT_EQ(interp->exec.MotionCmd_FlushPending(true), 0);
