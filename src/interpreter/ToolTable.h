@@ -52,8 +52,9 @@ public:
 
     // Takes path over (whole; a relative path counts from the working folder)
     // as the table's file and reads it. Tools missing from the file keep their
-    // previous contents (callers clear first when they want a fresh table). Returns the number of tool lines stored, or -1 when the
-    // file cannot be opened (the table is then unchanged, the path still taken).
+    // previous contents (callers clear first when they want a fresh table).
+    // Returns the number of tool lines stored, or -1 when the file cannot be
+    // opened (the table is then unchanged, the path still taken).
     int Load(const juce::String& path);
 
     // Parses every line of the stream and returns the number of tool lines
