@@ -1,5 +1,7 @@
 #pragma once
 // Texts shown to the user for durations and key bindings.
+#include "platform/KeyCodes.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
@@ -9,17 +11,6 @@
 // is below 0.001, with a leading "-" for negative values. NaN and the
 // infinities give "0.0".
 juce::String FormatDuration(double seconds);
-
-// Modifier flags of a stored key binding, in its upper 32 bits.
-inline constexpr std::uint32_t kKeyModShift = 1;
-inline constexpr std::uint32_t kKeyModCtrl = 2;
-inline constexpr std::uint32_t kKeyModAlt = 4;
-
-// Makes the 64-bit binding of a key code and modifier flags.
-inline std::int64_t MakeKeyPress(std::uint32_t keyCode, std::uint32_t modifiers)
-{
-    return static_cast<std::int64_t>((static_cast<std::uint64_t>(modifiers) << 32) | keyCode);
-}
 
 // Shortcut text of a binding (low 32 bits the key code as stored in
 // "Keys.txt": extended keys carry 0x10000, media keys 0x30000; high 32 bits

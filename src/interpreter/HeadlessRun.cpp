@@ -137,18 +137,13 @@ HeadlessRunResult RunProgramHeadless(const juce::File& program, const HeadlessRu
     LoadProfileTables(*interp, options.profileFolder);
     SetIncludePaths(*interp, options.profileFolder);
     InterpSetup& setup = interp->setup;
-    setup.saveOnEnd = 0;
+    setup.PrepareOffMachineRun();
     setup.machinePositions = 0;
-    setup.showDialogs = 0;
     setup.commentCommands = 1;
     // Script lines run as on the machine, so their generated moves show; the
     // script context's time and memory limits bound a runaway script.
     setup.runScripts = 1;
-    setup.endOfTextIsError = 0;
     setup.loopLimit = theSettings.displayLoopLimit;
-    setup.firstLine = 0;
-    setup.lastLine = 0;
-    setup.machineRun = false;
 
     Collector collector{&sink};
     interp->motionUser = &collector;

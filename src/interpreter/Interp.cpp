@@ -61,6 +61,16 @@ InterpSetup::InterpSetup()
 
 InterpSetup::~InterpSetup() = default;
 
+void InterpSetup::PrepareOffMachineRun()
+{
+    saveOnEnd = 0;
+    showDialogs = 0;
+    endOfTextIsError = 0;
+    firstLine = 0;
+    lastLine = 0;
+    machineRun = false;
+}
+
 void InterpSetup::CopyOptionsFrom(const InterpSetup& source)
 {
     toolTableChanged = source.toolTableChanged;

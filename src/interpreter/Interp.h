@@ -97,6 +97,11 @@ struct InterpSetup {
 
     // The eight flag bytes, loopLimit, firstLine, lastLine and machineRun.
     void CopyOptionsFrom(const InterpSetup& source);
+    // A whole-program run of a private interpreter, off the machine: nothing
+    // saved at its end, dialogs take their defaults, running out of text ends
+    // the program, no line range. The caller then chooses positions, comment
+    // commands, scripts and the loop limit.
+    void PrepareOffMachineRun();
 };
 
 // Call frames, control-flow state, parameters, modal state and positions.

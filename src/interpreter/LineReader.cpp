@@ -168,6 +168,11 @@ int LineReaderCls::Fail(const char* function, const char* format, ...)
     return interp->error.LogError(1, function, true, "%s", message);
 }
 
+int LineReaderCls::FailUnexpectedCurrent(const char* function)
+{
+    return Fail(function, "Unexpected character '%s'", CharText(Current()).text);
+}
+
 int LineReaderCls::PassOn(int code, const char* function)
 {
     return interp->error.LogError(code, function, false, nullptr);
@@ -380,7 +385,7 @@ int LineReaderCls::ReadG()
 {
     ParsedLine& line = interp->parsedLine;
     if (ToUpper(Current()) != 'G')
-        return Fail(kReadG, "Unexpected character '%s'", CharText(Current()).text);
+        return FailUnexpectedCurrent(kReadG);
     ++line.pos;
     double value = 0.0;
     if (const int result = ReadNumberValue(value))
@@ -427,7 +432,7 @@ int LineReaderCls::ReadM()
 {
     ParsedLine& line = interp->parsedLine;
     if (ToUpper(Current()) != 'M')
-        return Fail(kReadM, "Unexpected character '%s'", CharText(Current()).text);
+        return FailUnexpectedCurrent(kReadM);
     ++line.pos;
 
     // On a G65 line the M word is an argument of the macro.
@@ -524,7 +529,7 @@ int LineReaderCls::ReadParameterSet()
 {
     ParsedLine& line = interp->parsedLine;
     if (Current() != '#')
-        return Fail(kReadParameterSet, "Unexpected character '%s'", CharText(Current()).text);
+        return FailUnexpectedCurrent(kReadParameterSet);
     ++line.pos;
     SkipWhiteSpace();
 
@@ -571,7 +576,7 @@ int LineReaderCls::ReadParameterName(char* name, int& length, int& precision)
     length = 0;
     precision = -1;
     if (Current() != '<')
-        return Fail(kReadParameterName, "Unexpected character '%s'", CharText(Current()).text);
+        return FailUnexpectedCurrent(kReadParameterName);
     ++line.pos;
     SkipWhiteSpace();
 

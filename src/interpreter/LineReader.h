@@ -140,6 +140,8 @@ private:
 #endif
         ;
     int PassOn(int code, const char* function);
+    // "Unexpected character" naming the byte at pos.
+    int FailUnexpectedCurrent(const char* function);
     // Reads the number of an address word into word (one per line) and counts
     // the item; function names the reader in errors.
     int StoreWordValue(WordSlot& word, const char* function, const char* letter);

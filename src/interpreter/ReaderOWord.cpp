@@ -103,7 +103,7 @@ int LineReaderCls::ReadO()
     ParsedLine& line = interp->parsedLine;
     RuntimeState& runtime = interp->runtime;
     if (ToUpper(Current()) != 'O')
-        return Fail(kReadO, "Unexpected character '%s'", CharText(Current()).text);
+        return FailUnexpectedCurrent(kReadO);
     ++line.pos;
     if (line.itemCount > 0)
         return Fail(kReadO, "O should be first word in line");
@@ -295,7 +295,7 @@ int LineReaderCls::ScanSubs()
     ParsedLine& line = interp->parsedLine;
     RuntimeState& runtime = interp->runtime;
     if (ToUpper(Current()) != 'O')
-        return Fail(kScanSubs, "Unexpected character '%s'", CharText(Current()).text);
+        return FailUnexpectedCurrent(kScanSubs);
     if (runtime.top > 0)
         return Fail(kScanSubs, "Unexpected");
     ++line.pos;

@@ -213,7 +213,7 @@ int LineReaderCls::ReadParameter(double& value, int& precision, bool mustExist)
     if (guard.TooDeep())
         return Fail(kReadParameter, "Expression nested too deeply");
     if (Current() != '#')
-        return Fail(kReadParameter, "Unexpected character '%s'", CharText(Current()).text);
+        return FailUnexpectedCurrent(kReadParameter);
     ++line.pos;
     SkipWhiteSpace();
 
@@ -268,7 +268,7 @@ int LineReaderCls::ReadExpression(double& value)
 {
     ParsedLine& line = interp->parsedLine;
     if (Current() != '[')
-        return Fail(kReadExpression, "Unexpected character '%s'", CharText(Current()).text);
+        return FailUnexpectedCurrent(kReadExpression);
     ++line.pos;
 
     // Operator precedence with a stack: a value waits while the operators
@@ -470,7 +470,7 @@ int LineReaderCls::ReadTwoArguments(double& first, double& second)
         return PassOn(result, kExecFuction);
     SkipWhiteSpace();
     if (Current() != ',')
-        return Fail(kExecFuction, "Unexpected character '%s'", CharText(Current()).text);
+        return FailUnexpectedCurrent(kExecFuction);
     ++line.pos;
     if (const int result = ReadNumberValue(second))
         return PassOn(result, kExecFuction);

@@ -178,16 +178,11 @@ juce::String InterpCls::CheckGCode(int kind, const juce::String& text, const juc
 
     interp->Init(store.get(), &theInterp.setup, &theInterp.runtime);
     InterpSetup& setup = interp->setup;
-    setup.saveOnEnd = 0;
+    setup.PrepareOffMachineRun();
     setup.machinePositions = 1;
-    setup.showDialogs = 0;
     setup.commentCommands = 0;
     setup.runScripts = 0;
-    setup.endOfTextIsError = 0;
     setup.loopLimit = 10;
-    setup.firstLine = 0;
-    setup.lastLine = 0;
-    setup.machineRun = false;
     interp->runtime.textIsNotProgram = kind == kCheckText;
 
     const int result = interp->RunToEnd();

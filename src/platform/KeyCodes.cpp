@@ -8,12 +8,11 @@ constexpr std::uint32_t kVirtualKeyBase = 0x10000;
 constexpr std::uint32_t kWindowsF25 = 0x31000;
 constexpr std::uint32_t kWindowsPlay = 0x30000;
 
-// The stored modifier flags are JUCE's own keyboard flags.
-static_assert(JuceLinuxKey::kShiftModifier == 1 && JuceLinuxKey::kCtrlModifier == 2
-              && JuceLinuxKey::kAltModifier == 4);
-constexpr int kJuceModifierMask =
-    JuceLinuxKey::kShiftModifier | JuceLinuxKey::kCtrlModifier | JuceLinuxKey::kAltModifier;
-constexpr std::uint64_t kStoredModifierMask = kJuceModifierMask;
+// The stored modifier flags are JUCE's own keyboard flags, so they pass
+// through unchanged.
+static_assert(JuceLinuxKey::kShiftModifier == kKeyModShift && JuceLinuxKey::kCtrlModifier == kKeyModCtrl
+              && JuceLinuxKey::kAltModifier == kKeyModAlt);
+constexpr std::uint32_t kModifierMask = kKeyModShift | kKeyModCtrl | kKeyModAlt;
 
 // A run of `count` keys whose JUCE codes and stored codes both follow one
 // another.
@@ -135,8 +134,7 @@ std::int64_t StoredKeyFromJuceKey(int juceKeyCode, int juceModifierFlags)
     const std::uint32_t code = StoredCode(juceKeyCode);
     if (code == 0)
         return 0;
-    const auto modifiers = static_cast<std::uint64_t>(juceModifierFlags & kJuceModifierMask);
-    return static_cast<std::int64_t>((modifiers << 32) | code);
+    return MakeKeyPress(code, static_cast<std::uint32_t>(juceModifierFlags) & kModifierMask);
 }
 
 JuceKey JuceKeyFromStoredKey(std::int64_t storedKey)
@@ -145,7 +143,7 @@ JuceKey JuceKeyFromStoredKey(std::int64_t storedKey)
     const int keyCode = JuceCode(static_cast<std::uint32_t>(bits & 0xFFFFFFFFu));
     if (keyCode == 0)
         return {};
-    return {keyCode, static_cast<int>((bits >> 32) & kStoredModifierMask)};
+    return {keyCode, static_cast<int>((bits >> 32) & kModifierMask)};
 }
 
 JuceKeyStateCodes JuceKeysForKeyState(std::int64_t storedKey)

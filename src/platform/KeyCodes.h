@@ -18,6 +18,17 @@
 
 #include <cstdint>
 
+// Modifier flags of a stored key binding, in its upper 32 bits.
+inline constexpr std::uint32_t kKeyModShift = 1;
+inline constexpr std::uint32_t kKeyModCtrl = 2;
+inline constexpr std::uint32_t kKeyModAlt = 4;
+
+// Makes the 64-bit binding of a key code and modifier flags.
+inline std::int64_t MakeKeyPress(std::uint32_t keyCode, std::uint32_t modifiers)
+{
+    return static_cast<std::int64_t>((static_cast<std::uint64_t>(modifiers) << 32) | keyCode);
+}
+
 // JUCE 7's key codes and modifier flags on Linux, as juce_KeyPress and
 // juce_linux_XWindowSystem.cpp define them. They are written out here so that
 // this headless code needs no GUI module; a GUI-linked test compares them with
