@@ -18,7 +18,7 @@ void ParamList::Set(int number, double value)
 
 void ParamList::SetRange(int first, const double* values, int count)
 {
-    // The list is empty on every call: no entry to look for.
+    // A call saves into an empty list (its return clears it): nothing to look for.
     if (entries.empty()) {
         for (int i = 0; i < count; ++i)
             entries.push_back({first + i, values[i]});
