@@ -1,17 +1,22 @@
 # One static library per source folder: src/<dir>/*.cpp becomes korv_<name>,
 # linking exactly the libraries named in DEPS, so that the direction of the
 # dependencies between subsystems is the link graph. tests/<dir>/*.cpp becomes
-# the GoogleTest program korv_test_<name>.
+# the GoogleTest program korv_test_<name>. With RECURSE the library and its
+# tests also take the sub-folders (a subsystem split into folders by stage).
 
 set(KORV_ALL_LIBS "" CACHE INTERNAL "")
 set(KORV_HEADLESS_LIBS "" CACHE INTERNAL "")
 
 function(korv_library name)
-  cmake_parse_arguments(K "GUI" "DIR" "DEPS" ${ARGN})
+  cmake_parse_arguments(K "GUI;RECURSE" "DIR" "DEPS" ${ARGN})
   if(NOT K_DIR)
     set(K_DIR ${name})
   endif()
-  file(GLOB sources CONFIGURE_DEPENDS
+  set(glob GLOB)
+  if(K_RECURSE)
+    set(glob GLOB_RECURSE)
+  endif()
+  file(${glob} sources CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/src/${K_DIR}/*.cpp"
     "${PROJECT_SOURCE_DIR}/src/${K_DIR}/*.c")
   set(target korv_${name})
@@ -37,7 +42,7 @@ function(korv_library name)
   set(KORV_ALL_LIBS ${KORV_ALL_LIBS} ${target} CACHE INTERNAL "")
 
   # The tests of this folder.
-  file(GLOB test_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/${K_DIR}/*.cpp")
+  file(${glob} test_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/${K_DIR}/*.cpp")
   if(test_sources)
     set(test_target korv_test_${name})
     add_executable(${test_target} ${test_sources})

@@ -4,7 +4,7 @@
 // interpreter error is a normal outcome; crashes, leaks, hangs and undefined
 // behaviour are not.
 #include "interpreter/Interp.h"
-#include "interpreter/RecordJson.h"
+#include "interpreter/run/RecordJson.h"
 #include "motion/record/MotionCmd.h"
 
 #include <cstddef>

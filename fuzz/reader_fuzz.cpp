@@ -5,7 +5,7 @@
 // frame), the rest is split into lines at '\n'; each line is handed over in a
 // heap buffer of exactly its bytes, unterminated when it fills 512, so that
 // any read past a line is caught.
-#include "interpreter/DialogRequest.h"
+#include "interpreter/reader/DialogRequest.h"
 #include "interpreter/Interp.h"
 
 #include "FuzzCheck.h"

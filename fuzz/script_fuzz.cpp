@@ -2,7 +2,7 @@
 // with small time and memory limits. Script errors, time-outs and exhausted
 // memory are normal outcomes; crashes, leaks and undefined behaviour are not.
 #include "interpreter/Interp.h"
-#include "interpreter/Script.h"
+#include "interpreter/script/Script.h"
 
 #include <cstddef>
 #include <cstdint>

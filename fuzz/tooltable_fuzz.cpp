@@ -1,7 +1,7 @@
 // Reads arbitrary bytes as "ToolTable.txt". Beyond not crashing, the text a
 // table saves must read back into the same table: saving it again gives the
 // same bytes.
-#include "interpreter/ToolTable.h"
+#include "interpreter/tables/ToolTable.h"
 
 #include <cstdint>
 #include <cstdlib>

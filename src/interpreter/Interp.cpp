@@ -2,7 +2,7 @@
 
 #include "controllers/state/MachineState.h"
 #include "core/CodePage.h"
-#include "interpreter/DialogRequest.h"
+#include "interpreter/reader/DialogRequest.h"
 
 #include <cstring>
 #include <limits>

@@ -16,7 +16,7 @@
 // (closes chunks) or rebuilds the index (a line not yet indexed again reads as
 // missing meanwhile), but the store must not be cleared or replaced while
 // another thread may still read it.
-#include "interpreter/ToolpathRun.h"
+#include "interpreter/run/ToolpathRun.h"
 
 #include <juce_core/juce_core.h>
 

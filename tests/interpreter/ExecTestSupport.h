@@ -2,12 +2,12 @@
 // Shared pieces of the executor tests: a heap interpreter, a sink for the
 // motion and segment callbacks, and a brief text of each record.
 #include "core/NumberText.h"
-#include "interpreter/CodeDefs.h"
+#include "interpreter/reader/CodeDefs.h"
 #include "interpreter/Interp.h"
-#include "interpreter/RecordJson.h"
+#include "interpreter/run/RecordJson.h"
 #include "motion/record/MotionCmd.h"
 
-#include "InterpTestSupport.h"
+#include "interpreter/InterpTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <cmath>

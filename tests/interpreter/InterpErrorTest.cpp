@@ -2,7 +2,7 @@
 // pass an error on add to the trace, and the display text.
 #include "interpreter/Interp.h"
 
-#include "InterpTestSupport.h"
+#include "interpreter/InterpTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 #include "interpreter/Interp.h"
 
 #include "controllers/state/MachineState.h"
-#include "interpreter/DialogRequest.h"
+#include "interpreter/reader/DialogRequest.h"
 
-#include "InterpTestSupport.h"
+#include "interpreter/InterpTestSupport.h"
 
 #include <gtest/gtest.h>
 

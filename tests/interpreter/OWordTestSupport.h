@@ -1,7 +1,7 @@
 #pragma once
 // A program text run the way its owners run it (pre-pass, reset, program
 // begin, one ProcessLine per line), for the O-word and script tests.
-#include "ExecTestSupport.h"
+#include "interpreter/ExecTestSupport.h"
 
 #include <memory>
 #include <string>

@@ -2,7 +2,7 @@
 // A program text run the way a machine run goes (pre-pass, reset, program
 // begin, one ProcessLine per line, program end) on a fresh interpreter whose
 // records are collected, and the check that no move leaves an axis unset.
-#include "ExecTestSupport.h"
+#include "interpreter/ExecTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // and prints one JSON object per line for every motion record, then one line
 // {"summary": {...}}. On an interpreter error its text goes to standard error
 // and the exit code is 1; bad arguments give the usage and exit code 2.
-#include "interpreter/HeadlessRun.h"
+#include "interpreter/run/HeadlessRun.h"
 
 #include <juce_events/juce_events.h>
 

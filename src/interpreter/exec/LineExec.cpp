@@ -1,0 +1,16 @@
+#include "interpreter/exec/LineExec.h"
+
+namespace Interpreter {
+
+LineExecCls::LineExecCls(InterpCls* interpreter)
+    : interp(interpreter), pendingNewest(nullptr), pendingOldest(nullptr)
+{
+    chainStart.SetUnset();
+}
+
+LineExecCls::~LineExecCls()
+{
+    ClearPending();
+}
+
+} // namespace Interpreter

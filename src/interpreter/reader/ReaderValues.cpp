@@ -1,0 +1,612 @@
+// Values of a program line: numbers, parameter references, bracket
+// expressions with the dialect's operators, and the reader's functions. All
+// are evaluated at once, in doubles, from the interpreter's current state.
+#include "interpreter/Interp.h"
+#include "interpreter/reader/LineReader.h"
+#include "interpreter/reader/ReaderInternal.h"
+
+#include <cmath>
+#include <cstdint>
+#include <ctime>
+#include <limits>
+
+namespace Interpreter {
+
+using namespace reader;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInchToMm = 25.4;
+constexpr double kEqualTolerance = 0.000001;
+constexpr int kMaxOperands = 8; // the precedence levels keep at most six
+
+// An operator of bracket expressions found in the text: its code and the
+// length of its text; kOpNone when there is none.
+struct OperatorMatch {
+    int code;
+    int length;
+};
+
+// The symbol operator a text beginning with first and second starts with:
+// "**" wins over "*". Looked up by the first character, as every operand of
+// a bracket expression is followed by an operator.
+OperatorMatch SymbolOperator(char first, char second)
+{
+    switch (first) {
+    case ']': return {kOpClose, 1};
+    case '+': return {kOpPlus, 1};
+    case '-': return {kOpMinus, 1};
+    case '*': return second == '*' ? OperatorMatch{kOpPower, 2} : OperatorMatch{kOpTimes, 1};
+    case '/': return {kOpDivide, 1};
+    default: return {kOpNone, 0};
+    }
+}
+
+// The word operators, in either case, tried in this order when the text
+// begins with no symbol operator.
+struct OperatorWord {
+    const char* text;
+    int code;
+};
+
+constexpr OperatorWord kOperatorWords[] = {
+    {"mod", kOpMod}, {"and", kOpAnd}, {"or", kOpOr}, {"xor", kOpXor}, {"eq", kOpEq},
+    {"ne", kOpNe},   {"ge", kOpGe},   {"gt", kOpGt}, {"le", kOpLe},   {"lt", kOpLt},
+};
+
+constexpr int kPrecedence[kOpClose + 1] = {
+    0, // none
+    4, // +
+    4, // -
+    5, // *
+    5, // /
+    5, // mod
+    6, // **
+    3, 3, 3, 3, 3, 3, // eq ne gt lt ge le
+    2, 2, 2,          // and or xor
+    1,                // ]
+};
+
+struct FunctionName {
+    const char* name;
+    int arguments;
+};
+
+// By ReaderFunction; matched in this order, so that longer names sharing a
+// beginning ("sqrt", "atan2", "exp10", "log10", "minute") come first.
+constexpr FunctionName kFunctions[kFnCount] = {
+    {"abs", 1},      {"sqrt", 1},  {"sqr", 1},    {"sin", 1},    {"cos", 1},     {"tan", 1},
+    {"asin", 1},     {"acos", 1},  {"atan2", 2},  {"atan", 1},   {"pi", 0},      {"deg", 1},
+    {"rad", 1},      {"pow", 2},   {"exp10", 1},  {"exp2", 1},   {"exp", 1},     {"log10", 1},
+    {"log2", 1},     {"log", 1},   {"datetime", 0}, {"year", 1}, {"month", 1},   {"day", 1},
+    {"hour", 1},     {"minute", 1}, {"second", 1}, {"min", 2},   {"max", 2},     {"and", 2},
+    {"or", 2},       {"xor", 2},   {"not", 1},    {"shl", 2},    {"shr", 2},     {"hex", 1},
+    {"bin", 1},      {"round", 1}, {"floor", 1},  {"fix", 1},    {"ceil", 1},    {"fup", 1},
+    {"trunc", 1},    {"tomachine", 2}, {"towork", 2}, {"exists", 1},
+};
+
+// Counts the values being read inside each other and refuses to go deeper
+// than kMaxValueNesting, so that a line of brackets cannot exhaust the stack.
+class NestingGuard {
+public:
+    explicit NestingGuard(int& counter) : depth(counter) { ++depth; }
+    ~NestingGuard() { --depth; }
+    NestingGuard(const NestingGuard&) = delete;
+    NestingGuard& operator=(const NestingGuard&) = delete;
+    bool TooDeep() const { return depth > kMaxValueNesting; }
+
+private:
+    int& depth;
+};
+
+double Radians(double degrees) { return degrees * kPi / 180.0; }
+double Degrees(double radians) { return radians * 180.0 / kPi; }
+
+// The rounded value as the low 32 bits of its two's complement; false for a
+// value that is not finite.
+bool ToBits(double value, std::uint32_t& bits)
+{
+    if (!std::isfinite(value))
+        return false;
+    double wrapped = std::fmod(std::round(value), 4294967296.0);
+    if (wrapped < 0)
+        wrapped += 4294967296.0;
+    bits = static_cast<std::uint32_t>(wrapped);
+    return true;
+}
+
+// op of the low 32 bits of both values; NaN when either is not finite.
+template <typename Op>
+double Bitwise(double a, double b, Op op)
+{
+    std::uint32_t bitsA = 0;
+    std::uint32_t bitsB = 0;
+    if (!ToBits(a, bitsA) || !ToBits(b, bitsB))
+        return kNaN;
+    return static_cast<double>(op(bitsA, bitsB));
+}
+
+// A field of the local calendar time of seconds since 1970; NaN when the
+// time cannot be represented.
+double CalendarField(double seconds, int function)
+{
+    if (!std::isfinite(seconds) || std::fabs(seconds) > 1e15)
+        return kNaN;
+    const std::time_t time = static_cast<std::time_t>(std::floor(seconds));
+    std::tm local{};
+    if (localtime_r(&time, &local) == nullptr)
+        return kNaN;
+    switch (function) {
+    case kFnYear: return local.tm_year + 1900;
+    case kFnMonth: return local.tm_mon + 1;
+    case kFnDay: return local.tm_mday;
+    case kFnHour: return local.tm_hour;
+    case kFnMinute: return local.tm_min;
+    default: return local.tm_sec;
+    }
+}
+
+bool IsWordCharacter(char c)
+{
+    return IsLetter(c) || c == '-' || c == '.' || c == '_';
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Values
+
+int LineReaderCls::ReadNumberValue(double& value)
+{
+    ParsedLine& line = interp->parsedLine;
+    NestingGuard guard(nesting);
+    if (guard.TooDeep())
+        return Fail(kReadNumberValue, "Expression nested too deeply");
+    SkipWhiteSpace();
+    const char c = Current();
+    if (c == '\0')
+        return Fail(kReadNumberValue, "Unexpected end of line");
+    // A sign followed by a digit, a point or nothing belongs to the number.
+    auto signOfValue = [&] {
+        const char next = At(line.pos + 1);
+        return !(next == '\0' || IsDigit(next) || next == '.');
+    };
+
+    int result = 0;
+    if (c == '#') {
+        int precision = -1;
+        result = ReadParameter(value, precision, true);
+    } else if (c == '+' && signOfValue()) {
+        ++line.pos;
+        result = ReadNumberValue(value);
+    } else if (c == '-' && signOfValue()) {
+        ++line.pos;
+        result = ReadNumberValue(value);
+        value = -value;
+    } else if (IsLetter(c)) {
+        result = ReadFunction(value);
+    } else if (c == '[') {
+        result = ReadExpression(value);
+    } else {
+        result = ReadNumber(value);
+    }
+    if (result != 0)
+        return PassOn(result, kReadNumberValue);
+    if (interp->setup.machinePositions) {
+        if (std::isnan(value))
+            return Fail(kReadNumberValue, "Invalid number %s", "'NAN'");
+        if (std::isinf(value))
+            return Fail(kReadNumberValue, "Invalid number %s", "'INF'");
+    }
+    return 0;
+}
+
+int LineReaderCls::ReadParameter(double& value, int& precision, bool mustExist)
+{
+    ParsedLine& line = interp->parsedLine;
+    RuntimeState& runtime = interp->runtime;
+    precision = -1;
+    // References inside names nest without passing through ReadNumberValue.
+    NestingGuard guard(nesting);
+    if (guard.TooDeep())
+        return Fail(kReadParameter, "Expression nested too deeply");
+    if (Current() != '#')
+        return FailUnexpectedCurrent(kReadParameter);
+    ++line.pos;
+    SkipWhiteSpace();
+
+    if (Current() != '<') {
+        int number = 0;
+        if (const int result = ReadIntegerValue(number))
+            return PassOn(result, kReadParameter);
+        if (number < 0 || number > kMaxNumberedParam)
+            return Fail(kReadParameter, "Parameter is out of range '%d'", number);
+        value = runtime.numbered[number];
+        return 0;
+    }
+
+    char name[kOWordNameSize];
+    int length = 0;
+    int namePrecision = -1;
+    if (const int result = ReadParameterName(name, length, namePrecision))
+        return PassOn(result, kReadParameter);
+    if (length == 0)
+        return Fail(kReadParameter, "Invalid parameter name");
+    const std::string_view key(name, static_cast<std::size_t>(length));
+    value = kNaN;
+    bool found = false;
+    if (name[0] == '_') {
+        if (const NamedParam* parameter = runtime.systemParams.Find(key)) {
+            found = true;
+            value = parameter->value;
+            // Stored values are millimetres; an inch program reads inches.
+            if (runtime.modal.units == 1) {
+                if (parameter->unitClass == kUnitLength)
+                    value /= kInchToMm;
+                else if (parameter->unitClass == kUnitStepsPerLength)
+                    value *= kInchToMm;
+            }
+        }
+    } else if (runtime.top >= 0 && runtime.top <= kMaxFrameIndex) {
+        if (const NamedParam* parameter = runtime.frames[runtime.top].locals.Find(key)) {
+            found = true;
+            value = parameter->value;
+        }
+    }
+    if (mustExist && !found)
+        return Fail(kReadParameter, "Parameter does not exist '%s'", name);
+    precision = namePrecision;
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Bracket expressions
+
+int LineReaderCls::ReadExpression(double& value)
+{
+    ParsedLine& line = interp->parsedLine;
+    if (Current() != '[')
+        return FailUnexpectedCurrent(kReadExpression);
+    ++line.pos;
+
+    // Operator precedence with a stack: a value waits while the operators
+    // behind it bind more strongly; equal precedence reduces left to right.
+    double values[kMaxOperands];
+    int operators[kMaxOperands];
+    auto readOperand = [&](int index) {
+        if (const int result = ReadNumberValue(values[index]))
+            return result;
+        return ReadBinaryOperator(operators[index]);
+    };
+    auto precedenceOf = [&](int index, int& precedence) { return BinaryOperatorPrecedence(operators[index], precedence); };
+    auto reduce = [&](int index) {
+        if (const int result = ExecBinary(values[index - 1], operators[index - 1], values[index]))
+            return result;
+        operators[index - 1] = operators[index];
+        return 0;
+    };
+
+    if (const int result = readOperand(0))
+        return PassOn(result, kReadExpression);
+    int i = 1;
+    while (operators[0] != kOpClose) {
+        if (i >= kMaxOperands)
+            return Fail(kReadExpression, "Unexpected");
+        if (const int result = readOperand(i))
+            return PassOn(result, kReadExpression);
+        int current = 0;
+        int previous = 0;
+        if (const int result = precedenceOf(i, current) ? 1 : precedenceOf(i - 1, previous))
+            return PassOn(result, kReadExpression);
+        if (current > previous) {
+            ++i;
+            continue;
+        }
+        if (const int result = reduce(i))
+            return PassOn(result, kReadExpression);
+        while (i > 1) {
+            int moved = 0;
+            int below = 0;
+            if (const int result = precedenceOf(i - 1, moved) ? 1 : precedenceOf(i - 2, below))
+                return PassOn(result, kReadExpression);
+            if (moved > below)
+                break;
+            --i;
+            if (const int result = reduce(i))
+                return PassOn(result, kReadExpression);
+        }
+    }
+    value = values[0];
+    return 0;
+}
+
+int LineReaderCls::ReadBinaryOperator(int& op)
+{
+    ParsedLine& line = interp->parsedLine;
+    SkipWhiteSpace();
+    const char first = ToLower(Current());
+    if (first == '\0')
+        return Fail(kReadBinaryOperator, "Missing right expression bracket");
+    OperatorMatch match = SymbolOperator(first, At(line.pos + 1));
+    if (match.code == kOpNone) {
+        for (const OperatorWord& word : kOperatorWords) {
+            if (word.text[0] != first)
+                continue;
+            if (const int length = MatchNoCase(word.text)) {
+                match = {word.code, length};
+                break;
+            }
+        }
+    }
+    if (match.code != kOpNone) {
+        line.pos += match.length;
+        op = match.code;
+        return 0;
+    }
+    char word[kOWordNameSize];
+    if (const int result = ReadUnknownWord(word, sizeof word))
+        return PassOn(result, kReadBinaryOperator);
+    return Fail(kReadBinaryOperator, "Unknown operator '%s'", word);
+}
+
+int LineReaderCls::BinaryOperatorPrecedence(int op, int& precedence)
+{
+    if (op < 0 || op > kOpClose)
+        return Fail(kBinaryOperatorPrecedence, "Unexpected");
+    precedence = kPrecedence[op];
+    return 0;
+}
+
+int LineReaderCls::ExecBinary(double& left, int op, double right)
+{
+    const double a = left;
+    const double b = right;
+    switch (op) {
+    case kOpPlus: left = a + b; break;
+    case kOpMinus: left = a - b; break;
+    case kOpTimes: left = a * b; break;
+    case kOpDivide:
+        if (b == 0.0)
+            return Fail(kExecBinary, "Invalid argument for '%s'", "/");
+        left = a / b;
+        break;
+    case kOpMod: {
+        double remainder = std::fmod(a, b);
+        if (remainder < 0)
+            remainder += std::fabs(b);
+        left = remainder;
+        break;
+    }
+    case kOpPower:
+        if (a < 0 && b != std::floor(b))
+            return Fail(kExecBinary, "Invalid argument for '%s'", "**");
+        left = std::pow(a, b);
+        break;
+    case kOpEq: left = std::fabs(a - b) < kEqualTolerance ? 1.0 : 0.0; break;
+    case kOpNe: left = std::fabs(a - b) >= kEqualTolerance ? 1.0 : 0.0; break;
+    case kOpGt: left = a > b ? 1.0 : 0.0; break;
+    case kOpLt: left = a < b ? 1.0 : 0.0; break;
+    case kOpGe: left = a >= b ? 1.0 : 0.0; break;
+    case kOpLe: left = a <= b ? 1.0 : 0.0; break;
+    // In the logical operators NaN counts as not 0, as any comparison with 0 says.
+    case kOpAnd: left = (a != 0.0 && b != 0.0) ? 1.0 : 0.0; break;
+    case kOpOr: left = (a != 0.0 || b != 0.0) ? 1.0 : 0.0; break;
+    case kOpXor: left = ((a != 0.0) != (b != 0.0)) ? 1.0 : 0.0; break;
+    default: return Fail(kExecBinary, "Unexpected");
+    }
+    return 0;
+}
+
+int LineReaderCls::ReadUnknownWord(char* word, int size)
+{
+    // The word up to white space, for the message that names it; a digit or
+    // another character no name has is reported instead.
+    BoundedText text(word, size);
+    for (int p = interp->parsedLine.pos; At(p) != '\0' && !IsSpace(At(p)); ++p) {
+        if (!IsWordCharacter(At(p)))
+            return Fail(kReadString, "Invalid string");
+        text.Append(At(p));
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Functions
+
+int LineReaderCls::ReadFunction(double& value)
+{
+    ParsedLine& line = interp->parsedLine;
+    int function = 0;
+    int arguments = 0;
+    if (const int result = ReadFunctionOperator(function, arguments))
+        return PassOn(result, kReadFunction);
+    SkipWhiteSpace();
+    if (Current() != '[')
+        return Fail(kReadFunction, "Missing left expression bracket");
+    value = kNaN;
+    if (const int result = ExecFuction(function, arguments, value))
+        return PassOn(result, kReadFunction);
+    SkipWhiteSpace();
+    if (Current() != ']')
+        return Fail(kReadFunction, "Missing right expression bracket");
+    ++line.pos;
+    return 0;
+}
+
+int LineReaderCls::ReadFunctionOperator(int& function, int& argumentCount)
+{
+    ParsedLine& line = interp->parsedLine;
+    SkipWhiteSpace();
+    const char first = ToLower(Current());
+    if (first == '\0')
+        return Fail(kReadFunctionOperator, "Unexpected end of line");
+    for (int candidate = 0; candidate < kFnCount; ++candidate) {
+        const char* name = kFunctions[candidate].name;
+        if (name[0] != first)
+            continue;
+        int k = 1;
+        while (name[k] != '\0' && ToLower(At(line.pos + k)) == name[k])
+            ++k;
+        if (name[k] == '\0') {
+            line.pos += k;
+            function = candidate;
+            argumentCount = kFunctions[candidate].arguments;
+            return 0;
+        }
+    }
+    char word[kOWordNameSize];
+    if (const int result = ReadUnknownWord(word, sizeof word))
+        return PassOn(result, kReadFunctionOperator);
+    return Fail(kReadFunctionOperator, "Unknown function '%s'", word);
+}
+
+int LineReaderCls::ReadTwoArguments(double& first, double& second)
+{
+    ParsedLine& line = interp->parsedLine;
+    ++line.pos; // '['
+    if (const int result = ReadNumberValue(first))
+        return PassOn(result, kExecFuction);
+    SkipWhiteSpace();
+    if (Current() != ',')
+        return FailUnexpectedCurrent(kExecFuction);
+    ++line.pos;
+    if (const int result = ReadNumberValue(second))
+        return PassOn(result, kExecFuction);
+    return 0;
+}
+
+int LineReaderCls::ReadDigitsArgument(const char* function, int base, double& value)
+{
+    ParsedLine& line = interp->parsedLine;
+    ++line.pos; // '['
+    SkipWhiteSpace();
+    std::uint32_t number = 0; // digits beyond 32 bits fall off the top
+    int count = 0;
+    for (;; ++count, ++line.pos) {
+        const char c = ToLower(Current());
+        unsigned digit = 0;
+        if (IsDigit(c))
+            digit = static_cast<unsigned>(c - '0');
+        else if (c >= 'a' && c <= 'f')
+            digit = static_cast<unsigned>(c - 'a' + 10);
+        else
+            break;
+        if (digit >= static_cast<unsigned>(base))
+            break;
+        number = number * static_cast<std::uint32_t>(base) + digit;
+    }
+    if (count == 0)
+        return Fail(function, "Invalid number %s", "");
+    value = number;
+    return 0;
+}
+
+int LineReaderCls::ReadExistsArgument(double& value)
+{
+    ++interp->parsedLine.pos; // '['
+    SkipWhiteSpace();
+    double parameter = kNaN;
+    int precision = -1;
+    if (const int result = ReadParameter(parameter, precision, false))
+        return PassOn(result, kExecFuction);
+    value = std::isfinite(parameter) ? 1.0 : 0.0;
+    return 0;
+}
+
+int LineReaderCls::ExecFuction(int function, int argumentCount, double& value)
+{
+    ParsedLine& line = interp->parsedLine;
+    if (argumentCount > 2 || function < 0 || function >= kFnCount)
+        return Fail(kExecFuction, "Unexpected");
+    if (function == kFnHex)
+        return ReadDigitsArgument(kReadHex, 16, value);
+    if (function == kFnBin)
+        return ReadDigitsArgument(kReadBin, 2, value);
+    if (function == kFnExists)
+        return ReadExistsArgument(value);
+
+    double a = kNaN;
+    double b = kNaN;
+    if (argumentCount == 0) {
+        ++line.pos; // '['
+    } else if (argumentCount == 1) {
+        // The whole bracket is the argument; its ']' also closes the call.
+        if (const int result = ReadExpression(a))
+            return PassOn(result, kExecFuction);
+        --line.pos;
+    } else if (const int result = ReadTwoArguments(a, b)) {
+        return result;
+    }
+
+    // Domain errors stop a machine run; the preview and the exporters go on
+    // with NaN.
+    const bool strict = interp->setup.machinePositions != 0;
+    auto domainError = [&](const char* name) {
+        if (strict)
+            return Fail(kExecFuction, "Invalid argument for '%s'", name);
+        value = kNaN;
+        return 0;
+    };
+    switch (function) {
+    case kFnAbs: value = std::fabs(a); break;
+    case kFnSqrt: return a < 0 ? domainError("SQRT") : (value = std::sqrt(a), 0);
+    case kFnSqr: value = a * a; break;
+    case kFnSin: value = std::sin(Radians(a)); break;
+    case kFnCos: value = std::cos(Radians(a)); break;
+    case kFnTan: value = std::tan(Radians(a)); break;
+    case kFnAsin: value = Degrees(std::asin(a)); break;
+    case kFnAcos: value = Degrees(std::acos(a)); break;
+    case kFnAtan: value = Degrees(std::atan(a)); break;
+    case kFnAtan2: return (a == 0 && b == 0) ? domainError("ATAN2") : (value = Degrees(std::atan2(a, b)), 0);
+    case kFnPi: value = kPi; break;
+    case kFnDeg: value = Degrees(a); break;
+    case kFnRad: value = Radians(a); break;
+    case kFnPow: return (a < 0 && b != std::floor(b)) ? domainError("POW") : (value = std::pow(a, b), 0);
+    case kFnExp: value = std::exp(a); break;
+    case kFnExp10: value = std::pow(10.0, a); break;
+    case kFnExp2: value = std::exp2(a); break;
+    case kFnLog: return a <= 0 ? domainError("LOG") : (value = std::log(a), 0);
+    case kFnLog10: return a <= 0 ? domainError("LOG10") : (value = std::log10(a), 0);
+    case kFnLog2: return a <= 0 ? domainError("LOG2") : (value = std::log2(a), 0);
+    case kFnDatetime: value = static_cast<double>(std::time(nullptr)); break;
+    case kFnYear: case kFnMonth: case kFnDay: case kFnHour: case kFnMinute: case kFnSecond:
+        value = CalendarField(a, function);
+        break;
+    case kFnMin: value = a < b ? a : b; break;
+    case kFnMax: value = a > b ? a : b; break;
+    case kFnAnd: value = Bitwise(a, b, [](std::uint32_t x, std::uint32_t y) { return x & y; }); break;
+    case kFnOr: value = Bitwise(a, b, [](std::uint32_t x, std::uint32_t y) { return x | y; }); break;
+    case kFnXor: value = Bitwise(a, b, [](std::uint32_t x, std::uint32_t y) { return x ^ y; }); break;
+    case kFnNot: value = std::round(a) == 0 ? 1.0 : 0.0; break;
+    case kFnShl:
+        value = Bitwise(a, b, [](std::uint32_t x, std::uint32_t y) { return static_cast<std::uint32_t>(x << (y & 31u)); });
+        break;
+    case kFnShr: value = Bitwise(a, b, [](std::uint32_t x, std::uint32_t y) { return x >> (y & 31u); }); break;
+    case kFnRound: value = std::round(a); break;
+    case kFnFloor: case kFnFix: value = std::floor(a); break;
+    case kFnCeil: case kFnFup: value = std::ceil(a); break;
+    case kFnTrunc: value = std::trunc(a); break;
+    case kFnToMachine: case kFnToWork: {
+        const double axis = std::round(b);
+        if (!(axis >= 0 && axis <= kAxisCount - 1))
+            return Fail(kExecFuction, "Invalid argument for '%s'", function == kFnToMachine ? "TOMACHINE" : "TOWORK");
+        const int index = static_cast<int>(axis);
+        const RuntimeState& runtime = interp->runtime;
+        AxisVector from = function == kFnToMachine ? runtime.workPosition : runtime.machinePosition;
+        AxisVector to{};
+        *from.AxisPtr(index) = a;
+        if (function == kFnToMachine)
+            interp->utils.ToMachine(from, to, true);
+        else
+            interp->utils.ToWork(from, to, true);
+        value = to.GetAxis(index);
+        break;
+    }
+    default: return Fail(kExecFuction, "Unexpected");
+    }
+    return 0;
+}
+
+} // namespace Interpreter
