@@ -1,5 +1,6 @@
 #include "interpreter/InterpHooks.h"
 
+#include "app/hooks/MainFormHooks.h"
 #include "core/FunctionHook.h"
 
 namespace Interpreter::Hooks {
@@ -7,21 +8,21 @@ namespace Interpreter::Hooks {
 namespace {
 
 FunctionHook<ReadScriptFileFn> readScriptFile;
-FunctionHook<PostTextFn> postStatusText;
-FunctionHook<PostTextFn> postLog;
 
 } // namespace
 
 void SetReadScriptFile(ReadScriptFileFn function) { readScriptFile.Set(function); }
-void SetPostStatusText(PostTextFn function) { postStatusText.Set(function); }
-void SetPostLog(PostTextFn function) { postLog.Set(function); }
+// The status label and the log are the main window's, shared with every other
+// subsystem that reports there.
+void SetPostStatusText(PostTextFn function) { MainFormHooks::SetPostStatusText(function); }
+void SetPostLog(PostTextFn function) { MainFormHooks::SetPostLog(function); }
 
 juce::String ReadScriptFile(int commandId)
 {
     return readScriptFile.CallOr(juce::String(), commandId);
 }
 
-void PostStatusText(const juce::String& text) { postStatusText.Call(text); }
-void PostLog(const juce::String& text) { postLog.Call(text); }
+void PostStatusText(const juce::String& text) { MainFormHooks::PostStatusText(text); }
+void PostLog(const juce::String& text) { MainFormHooks::PostLog(text); }
 
 } // namespace Interpreter::Hooks

@@ -1,0 +1,39 @@
+#pragma once
+// What worker threads and the headless subsystems tell the main window: log
+// lines, the status label, the busy/progress indicator and the result of a
+// load or an import. The main window registers its functions once it exists
+// (each posts to the message thread); until then, and in the tests and the
+// command-line tools, a call does nothing. Callable from any thread.
+#include <juce_core/juce_core.h>
+
+// Program and import states of MainForm_State_CB.
+enum class MainFormState : int {
+    ProgramCleared = 0,
+    ProgramLoaded = 1,
+    ProgramError = 2,
+    Aborted = 3,
+    ImportFinished = 5,
+    ImportFailed = 6,
+};
+
+namespace MainFormHooks {
+
+using PostTextFn = void (*)(const juce::String& text);
+// value 100 shows the busy indicator, 0 hides it, a value between 0 and 1 is
+// the fraction done; the caption may be empty.
+using ProgressFn = void (*)(double value, const juce::String& caption);
+using StateFn = void (*)(int state, const juce::String& text);
+
+// Null removes a hook.
+void SetPostLog(PostTextFn function);
+void SetPostStatusText(PostTextFn function);
+void SetProgress(ProgressFn function);
+void SetState(StateFn function);
+
+void PostLog(const juce::String& text);
+void PostStatusText(const juce::String& text);
+
+} // namespace MainFormHooks
+
+void MainForm_Progress_CB(double value, const juce::String& caption = {});
+void MainForm_State_CB(int state, const juce::String& text = {});
