@@ -6,7 +6,7 @@ export CCACHE_SLOPPINESS=time_macros,include_file_mtime,include_file_ctime
 export CCACHE_NOHASHDIR=1
 export CCACHE_BASEDIR="$KORV_ROOT"
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-8G}
-KORV_JOBS=$(nproc)
+KORV_JOBS=${KORV_JOBS:-$(nproc)}
 
 # korv_configure <build folder> [cmake options...]
 korv_configure() {
