@@ -140,3 +140,22 @@ TEST(PasswordVerifier, CheckSettingsPasswordUsesTheRecord)
     EXPECT_FALSE(CheckSettingsPassword("garbage"));
     theSettings = saved;
 }
+
+TEST(PasswordVerifier, VerifiersStoredByEarlierBuildsStillCheck)
+{
+    // Written by the build before the hash moved to libcrypto (and checked
+    // against Python's hashlib.pbkdf2_hmac): whatever computes the hash, a
+    // stored verifier must keep opening the settings.
+    const struct { const char* verifier; const char* password; } stored[] = {
+        {"$GN1Sc1/EjcvaqmJydWbZnWQ/612d9g", "Korvander 7"},
+        {"$mwajKnNKlHMfnZPu5veAEWbWYQNJEw", "Fr\xc3\xa4se"},
+    };
+    const SettingsData saved = theSettings;
+    for (const auto& s : stored)
+    {
+        SetSettingText(theSettings.password, s.verifier);
+        EXPECT_TRUE(CheckSettingsPassword(juce::String(juce::CharPointer_UTF8(s.password)))) << s.verifier;
+        EXPECT_FALSE(CheckSettingsPassword(juce::String(juce::CharPointer_UTF8(s.password)) + "x")) << s.verifier;
+    }
+    theSettings = saved;
+}
