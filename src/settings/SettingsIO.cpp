@@ -133,12 +133,18 @@ void DeriveJogPotConstants(SettingsData& s)
     s.jogPotCenterR1 = 2.0 * std::log(static_cast<double>(q - 1));
 }
 
-// An older file holds the password itself; keep only its verifier.
+// An older file holds the password itself; keep only its verifier. Without a
+// verifier (no random source) the old text stays, which lets nobody in,
+// rather than dropping the password.
 void MigratePassword(SettingsData& s)
 {
     const auto stored = GetSettingText(s.password);
     if (stored.isNotEmpty() && !IsPasswordVerifier(stored))
-        SetSettingText(s.password, MakePasswordVerifier(stored));
+    {
+        const auto verifier = MakePasswordVerifier(stored);
+        if (verifier.isNotEmpty())
+            SetSettingText(s.password, verifier);
+    }
     s.passwordEntered = 0;
 }
 
