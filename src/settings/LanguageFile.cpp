@@ -1,10 +1,8 @@
 #include "settings/LanguageFile.h"
 
-#include "core/CodePage.h"
+#include "core/Utf8.h"
 
-#include <algorithm>
 #include <cstring>
-#include <limits>
 
 namespace LanguageFile {
 
@@ -67,55 +65,6 @@ juce::String HeaderName(const juce::String& trimmedLine)
     return trimmedLine.substring(kNameTagLength).trimCharactersAtEnd(")");
 }
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-static bool IsValidUtf8(const unsigned char* s, size_t size)
-{
-    size_t i = 0;
-    while (i < size) {
-        const unsigned char lead = s[i];
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t extra;
-        uint32_t cp;
-        uint32_t minimum;
-        if ((lead & 0xE0) == 0xC0) {
-            extra = 1; cp = lead & 0x1Fu; minimum = 0x80;
-        } else if ((lead & 0xF0) == 0xE0) {
-            extra = 2; cp = lead & 0x0Fu; minimum = 0x800;
-        } else if ((lead & 0xF8) == 0xF0) {
-            extra = 3; cp = lead & 0x07u; minimum = 0x10000;
-        } else {
-            return false;
-        }
-        if (size - i <= extra)
-            return false;
-        for (size_t k = 1; k <= extra; ++k) {
-            const unsigned char follow = s[i + k];
-            if ((follow & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (follow & 0x3Fu);
-        }
-        if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += extra + 1;
-    }
-    return true;
-}
-
-juce::String DecodeLine(const char* bytes, size_t size)
-{
-    if (const void* nul = std::memchr(bytes, 0, size))
-        size = static_cast<size_t>(static_cast<const char*>(nul) - bytes);
-    if (size == 0)
-        return {};
-    if (IsValidUtf8(reinterpret_cast<const unsigned char*>(bytes), size))
-        return juce::String::fromUTF8(bytes, static_cast<int>(size));
-    const size_t limit = static_cast<size_t>(std::numeric_limits<int>::max());
-    return StringFromCodePage(bytes, static_cast<int>(std::min(size, limit)), Cp1252ToUnicode);
-}
-
 LineReader::LineReader(juce::InputStream& source) : in(source) {}
 
 bool LineReader::FillBuffer()
@@ -167,7 +116,7 @@ bool LineReader::Next(juce::String& line)
     }
     if (!any)
         return false;
-    line = DecodeLine(bytes.data(), bytes.size());
+    line = StringFromUtf8OrCp1252(bytes.data(), bytes.size());
     return true;
 }
 

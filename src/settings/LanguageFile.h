@@ -36,13 +36,9 @@ LineKind Classify(const juce::String& trimmedLine, bool ignoreCase);
 // at its end removed. Nothing is trimmed.
 juce::String HeaderName(const juce::String& trimmedLine);
 
-// Turns the bytes of one line into text: UTF-8 when they are valid UTF-8,
-// otherwise single-byte Windows-1252, so that files saved by older editors
-// still read. Bytes after a NUL are dropped.
-juce::String DecodeLine(const char* bytes, size_t size);
-
 // Reads a stream line by line; lines end at LF, CR or CR LF. A leading UTF-8
-// byte-order mark is skipped.
+// byte-order mark is skipped. Each line is UTF-8 when its bytes are, otherwise
+// Windows-1252 (files saved by older editors); bytes after a NUL are dropped.
 class LineReader {
 public:
     explicit LineReader(juce::InputStream& source);

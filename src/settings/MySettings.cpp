@@ -1,8 +1,11 @@
 #include "settings/MySettings.h"
 
 #include "core/AtomicFile.h"
+#include "core/Utf8.h"
 #include "settings/SettingsText.h"
 #include "settings/XmlPairsReader.h"
+
+#include <cstring>
 
 MySettings* theMySettings = nullptr;
 
@@ -115,47 +118,6 @@ juce::String EscapedText(const juce::String& text)
             out += c;
     }
     return out;
-}
-
-// Strict UTF-8: no NUL, no overlong forms, no surrogates, nothing beyond
-// U+10FFFF. The framework's string and parser code trust their input to be
-// valid and read past the end of broken sequences.
-bool IsValidUtf8(const uint8_t* p, size_t size)
-{
-    size_t i = 0;
-    while (i < size)
-    {
-        const uint8_t lead = p[i];
-        if (lead == 0)
-            return false;
-        if (lead < 0x80)
-        {
-            ++i;
-            continue;
-        }
-        size_t extra;
-        uint32_t code, minimum;
-        if ((lead & 0xe0) == 0xc0)
-            extra = 1, code = lead & 0x1fu, minimum = 0x80;
-        else if ((lead & 0xf0) == 0xe0)
-            extra = 2, code = lead & 0x0fu, minimum = 0x800;
-        else if ((lead & 0xf8) == 0xf0)
-            extra = 3, code = lead & 0x07u, minimum = 0x10000;
-        else
-            return false;
-        if (size - i <= extra)
-            return false;
-        for (size_t k = 1; k <= extra; ++k)
-        {
-            if ((p[i + k] & 0xc0) != 0x80)
-                return false;
-            code = (code << 6) | (p[i + k] & 0x3fu);
-        }
-        if (code < minimum || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
-            return false;
-        i += extra + 1;
-    }
-    return true;
 }
 
 bool Fail(juce::String* error, const juce::String& reason)
@@ -291,7 +253,8 @@ bool MySettings::ParseXml(const void* data, size_t size, const juce::String& tag
         bytes += 3, size -= 3;
     if (size > static_cast<size_t>(kMaxFileBytes))
         return Fail(error, "too large to be a settings file");
-    if (!IsValidUtf8(bytes, size))
+    // A NUL is valid UTF-8 but no XML character.
+    if (std::memchr(bytes, 0, size) != nullptr || !IsStrictUtf8(bytes, size))
         return Fail(error, "not UTF-8 text");
     return ParseUtf8(std::string(reinterpret_cast<const char*>(bytes), size), tag, out, error);
 }

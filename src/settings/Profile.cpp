@@ -1,6 +1,6 @@
 #include "settings/Profile.h"
 
-#include "core/CodePage.h"
+#include "core/Utf8.h"
 #include "settings/MySettings.h"
 #include "settings/SettingsData.h"
 #include "settings/SettingsIO.h"
@@ -181,58 +181,6 @@ void RegisterSamplePrograms(const juce::File& hostFolder)
 }
 
 // ---------------------------------------------------------- command line
-
-struct Utf8Lead {
-    int extra;          // continuation bytes that follow
-    char32_t value;     // payload bits of the lead byte
-    char32_t smallest;  // below this the form is overlong
-};
-
-bool ReadUtf8Lead(unsigned char lead, Utf8Lead& out)
-{
-    if ((lead & 0xE0) == 0xC0)
-        out = {1, static_cast<char32_t>(lead & 0x1F), 0x80};
-    else if ((lead & 0xF0) == 0xE0)
-        out = {2, static_cast<char32_t>(lead & 0x0F), 0x800};
-    else if ((lead & 0xF8) == 0xF0)
-        out = {3, static_cast<char32_t>(lead & 0x07), 0x10000};
-    else
-        return false;
-    return true;
-}
-
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool IsUtf8(const unsigned char* bytes, size_t size)
-{
-    size_t i = 0;
-    while (i < size) {
-        if (bytes[i] < 0x80) {
-            ++i;
-            continue;
-        }
-        Utf8Lead lead{};
-        if (!ReadUtf8Lead(bytes[i], lead) || size - i <= static_cast<size_t>(lead.extra))
-            return false;
-        char32_t value = lead.value;
-        for (int k = 1; k <= lead.extra; ++k) {
-            const unsigned char next = bytes[i + static_cast<size_t>(k)];
-            if ((next & 0xC0) != 0x80)
-                return false;
-            value = (value << 6) | (next & 0x3F);
-        }
-        if (value < lead.smallest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-            return false;
-        i += static_cast<size_t>(lead.extra) + 1;
-    }
-    return true;
-}
-
-juce::String DecodeArgument(const char* bytes, size_t size)
-{
-    if (IsUtf8(reinterpret_cast<const unsigned char*>(bytes), size))
-        return juce::String::fromUTF8(bytes, static_cast<int>(size));
-    return StringFromCodePage(bytes, static_cast<int>(size));
-}
 
 bool IsBlank(juce::juce_wchar c)
 {
@@ -455,7 +403,7 @@ juce::StringArray ArgumentsFromArgv(int argc, const char* const* argv)
     juce::StringArray arguments;
     for (int i = 1; i < argc && argv != nullptr; ++i)
         if (argv[i] != nullptr)
-            arguments.add(DecodeArgument(argv[i], std::char_traits<char>::length(argv[i])));
+            arguments.add(StringFromUtf8OrCp1252(argv[i], std::char_traits<char>::length(argv[i])));
     return arguments;
 }
 
@@ -474,7 +422,7 @@ juce::StringArray ProcessArguments()
         size_t end = bytes.find('\0', start);
         if (end == std::string::npos)
             end = bytes.size();
-        arguments.add(DecodeArgument(bytes.data() + start, end - start));
+        arguments.add(StringFromUtf8OrCp1252(bytes.data() + start, end - start));
         start = end + 1;
     }
     return arguments;

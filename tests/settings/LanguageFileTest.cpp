@@ -110,30 +110,6 @@ TEST(LanguageFileHeaderName, DropsClosingParenthesesOnly)
     EXPECT_EQ(LanguageFile::HeaderName("(name,)"), "");
 }
 
-TEST(LanguageFileDecodeLine, ReadsUtf8AndFallsBackToSingleByteText)
-{
-    struct Case {
-        std::string bytes;
-        const char* text; // as UTF-8
-    };
-    const Case cases[] = {
-        {"plain", "plain"},
-        {"Schlie\xC3\x9F" "en", "Schlie\xC3\x9F" "en"},
-        {"\xE2\x82\xAC", "\xE2\x82\xAC"},                           // euro sign
-        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},                   // beyond the BMP
-        {"Espa\xF1ol", "Espa\xC3\xB1ol"},                           // lone single byte
-        {"\xC3", "\xC3\x83"},                                       // cut sequence
-        {"\xC0\xAF", "\xC3\x80\xC2\xAF"},                           // overlong '/'
-        {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},           // surrogate
-        {"\x80\x81\x9F", "\xE2\x82\xAC_\xC5\xB8"},                    // Windows-1252
-        {std::string("ab\0cd", 5), "ab"},                           // NUL ends the text
-        {"", ""},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(LanguageFile::DecodeLine(c.bytes.data(), c.bytes.size()), utf8(c.text))
-            << juce::String::toHexString(c.bytes.data(), static_cast<int>(c.bytes.size()));
-}
-
 std::vector<juce::String> readAllLines(const std::string& bytes)
 {
     juce::MemoryInputStream in(bytes.data(), bytes.size(), false);
