@@ -77,12 +77,12 @@ bool IsProfileFolderName(const juce::String& name)
     return name.isNotEmpty() && name != "." && name != "..";
 }
 
-// "/P" doubles as the start of absolute paths here ("/proj/part.nc"), so an
-// argument naming an existing file or folder is never taken as the switch.
-bool IsProfileSwitch(const juce::String& argument, const juce::File& workingFolder)
+// "/P" begins absolute paths here ("/print/part.nc"), so it is the switch only
+// as the whole argument; "-P" and "profile" switch by their prefix.
+bool IsProfileSwitch(const juce::String& argument)
 {
-    if (argument.startsWithIgnoreCase("/P"))
-        return !workingFolder.getChildFile(argument).exists();
+    if (argument.startsWithChar('/'))
+        return argument.equalsIgnoreCase("/P");
     return argument.startsWithIgnoreCase("-P") || argument.startsWithIgnoreCase("profile");
 }
 
@@ -259,7 +259,7 @@ juce::String FindProfileArgument(const juce::StringArray& arguments, const juce:
         const juce::String& argument = arguments[i];
         if (argument.endsWithIgnoreCase(kSettingsExtension))
             profile = ProfileOfSettingsArgument(argument, workingFolder);
-        if (IsProfileSwitch(argument, workingFolder)) {
+        if (IsProfileSwitch(argument)) {
             if (i + 1 >= arguments.size())
                 break;
             profile = arguments[++i];

@@ -116,7 +116,11 @@ const ChoiceCase kChoiceCases[] = {
     {{"-p", "Lathe", "/P", "Mill"}, "bin/Profiles/Mill"},
     {{"-port", "5", "x"}, "bin/Profiles/5"},
     {{"PROFILES", "Router"}, "bin/Profiles/Router"},
-    {{"/Profile", "Router"}, "bin/Profiles/Router"},
+    // "/P" only as the whole argument: longer ones are absolute paths here.
+    {{"/p", "Mill"}, "bin/Profiles/Mill"},
+    {{"/Profile", "Router"}, "bin/Profiles/Default"},
+    {{"/print/missing.nc", "Mill"}, "bin/Profiles/Default"},
+    {{"/Print/missing.nc", "Mill", "-P", "Lathe"}, "bin/Profiles/Lathe"},
     {{"open", "part.nc", "hide"}, "bin/Profiles/Default"},
     {{"Mill.settings"}, "bin/Profiles/Mill"},
     {{"MILL.SETTINGS"}, "bin/Profiles/MILL"},
