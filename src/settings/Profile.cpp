@@ -364,7 +364,11 @@ void InitProfile(const ProfileStartup& startup)
 
     LoadSettings();
     theSettings.noSave = 0;
-    theTranslator->LoadLanguage(GetSettingText(theSettings.lang));
+    // The setting comes from a file anyone may have edited: only a language
+    // of the list (a "*.txt" file of "Lang" with its "(name," header) loads.
+    const juce::String language = GetSettingText(theSettings.lang);
+    if (theTranslator->IsListedFile(language))
+        theTranslator->LoadLanguage(language);
 
     if (firstStart)
         RegisterSamplePrograms(hostFolder);

@@ -53,7 +53,8 @@ inline constexpr size_t kMaxProfilePathChars = 260;
 // window: start time, profile choice, folder creation and migration,
 // theTranslator with its language list, theMySettings over the profile's
 // "Settings.settings", theSettingsWritable, LoadSettings, the language of the
-// "lang" setting, and on a profile's first start the sample programs beside
+// "lang" setting when the language list has that file, and on a profile's
+// first start the sample programs beside
 // the host executable. Translator and store of an earlier call are deleted
 // first.
 void InitProfile();

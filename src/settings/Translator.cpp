@@ -128,6 +128,15 @@ std::vector<LanguageEntry> Translator::GetLanguages() const
     return languages;
 }
 
+bool Translator::IsListedFile(const juce::String& fileName) const
+{
+    if (fileName.isEmpty())
+        return false;
+    std::shared_lock lock(mutex);
+    return std::any_of(languages.begin(), languages.end(),
+                       [&fileName](const LanguageEntry& entry) { return entry.file == fileName; });
+}
+
 juce::String Translator::GetCurrentFile() const
 {
     std::shared_lock lock(mutex);

@@ -66,6 +66,9 @@ public:
     // Entry i of the language list; an empty entry when i is out of range.
     LanguageEntry GetLanguage(int index) const;
     std::vector<LanguageEntry> GetLanguages() const;
+    // True when an entry of the language list has this file (compared
+    // exactly); false for an empty name.
+    bool IsListedFile(const juce::String& fileName) const;
     // File name and "(name," display name of the loaded language; empty when
     // none is loaded.
     juce::String GetCurrentFile() const;

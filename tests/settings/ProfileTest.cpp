@@ -393,6 +393,32 @@ TEST_F(ProfileStart, LoadsTheSettingsAndTheLanguageOfAnExistingProfile)
     EXPECT_TRUE(theRecentFiles.isEmpty());
 }
 
+TEST_F(ProfileStart, TheLanguageSettingMustNameAListedLanguage)
+{
+    Put(Bin("Lang/DEU.txt"), "(name,Deutsch)\nWnd/Work=Arbeit\n");
+    Put(Bin("Lang/Own.txt"), "(name,English)\nWnd/Work=Workpiece\n");
+    Put(Bin("Lang/notes.txt"), "Wnd/Work=Notiz\n");        // no header: not a language
+    Put(Bin("Lang/extra.lng"), "(name,Extra)\nWnd/Work=Extra\n"); // not a "*.txt" file
+    const struct { const char* lang; const char* file; const char* work; } cases[] = {
+        {"DEU.txt", "DEU.txt", "Arbeit"},
+        {"Own.txt", "Own.txt", "Workpiece"}, // the file of the English entry
+        {"notes.txt", "", "Work"},
+        {"extra.lng", "", "Work"},
+        {"deu.txt", "", "Work"},
+        {"Missing.txt", "", "Work"},
+        {"", "", "Work"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lang);
+        Put(MillFolder().getChildFile("Settings.settings"),
+            SettingsXml(std::string("<lang>") + c.lang + "</lang>"));
+        Restart({"/P", "Mill"});
+        ASSERT_NE(theTranslator, nullptr);
+        EXPECT_EQ(theTranslator->GetCurrentFile(), c.file);
+        EXPECT_EQ(theTranslator->Translate("Wnd/Work"), c.work);
+    }
+}
+
 TEST_F(ProfileStart, AnUnreadableSettingsFileIsKeptAside)
 {
     const juce::File settings = MillFolder().getChildFile("Settings.settings");
