@@ -54,9 +54,8 @@ inline constexpr size_t kMaxProfilePathChars = 260;
 // theTranslator with its language list, theMySettings over the profile's
 // "Settings.settings", theSettingsWritable, LoadSettings, the language of the
 // "lang" setting when the language list has that file, and on a profile's
-// first start the sample programs beside
-// the host executable. Translator and store of an earlier call are deleted
-// first.
+// first start the sample programs beside the host executable. Translator and
+// store of an earlier call are deleted first.
 void InitProfile();
 void InitProfile(const ProfileStartup& startup);
 
