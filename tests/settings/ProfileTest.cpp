@@ -546,18 +546,18 @@ TEST(CommandLine, FindProfileArgumentKeepsTheLastMatch)
     EXPECT_EQ(FindProfileArgument({"open", "x.nc"}, here), "");
 }
 
-TEST(CommandLine, AnExistingAbsolutePathIsNotTheProfileSwitch)
+TEST(CommandLine, OnlyTheWholeArgumentSlashPIsTheProfileSwitch)
 {
     korvtest::TempDir tmp;
     const juce::File folder = tmp.dir().getChildFile("parts");
     ASSERT_TRUE(folder.createDirectory());
     const juce::String path = folder.getChildFile("a.nc").getFullPathName();
     korvtest::writeFile(juce::File(path), "G0 X1\n");
-    // Only paths below a folder starting with "p" reach the prefix rule.
-    const juce::String asSwitch = "/proc/self";
-    EXPECT_EQ(FindProfileArgument({asSwitch, "Mill"}, tmp.dir()), "");
-    EXPECT_EQ(FindProfileArgument({"/Pnosuchthing", "Mill"}, tmp.dir()), "Mill");
+    // Existing or not, a path beginning "/p" is no switch.
+    EXPECT_EQ(FindProfileArgument({"/proc/self", "Mill"}, tmp.dir()), "");
+    EXPECT_EQ(FindProfileArgument({"/Pnosuchthing", "Mill"}, tmp.dir()), "");
     EXPECT_EQ(FindProfileArgument({"/P", "Mill", path}, tmp.dir()), "Mill");
+    EXPECT_EQ(FindProfileArgument({"/p", "Mill"}, tmp.dir()), "Mill");
 }
 
 } // namespace
