@@ -48,12 +48,11 @@ bool SplitTextLine(const juce::String& line, juce::String& key, juce::String& te
 static const char* const kNameTag = "(name,";
 static constexpr int kNameTagLength = 6;
 
-LineKind Classify(const juce::String& trimmedLine, bool ignoreCase)
+LineKind Classify(const juce::String& trimmedLine)
 {
     if (trimmedLine.isEmpty() || trimmedLine.startsWithChar(';'))
         return LineKind::Ignored;
-    const bool isName = ignoreCase ? trimmedLine.startsWithIgnoreCase(kNameTag) : trimmedLine.startsWith(kNameTag);
-    if (isName)
+    if (trimmedLine.startsWithIgnoreCase(kNameTag))
         return LineKind::NameHeader;
     if (trimmedLine.startsWithChar('('))
         return LineKind::Ignored;
@@ -129,7 +128,7 @@ bool ReadTexts(juce::InputStream& in, const TextSink& onText, juce::String& name
     bool anyTextLine = false;
     while (reader.Next(line)) {
         const juce::String trimmed = line.trim();
-        switch (Classify(trimmed, false)) {
+        switch (Classify(trimmed)) {
         case LineKind::Ignored:
             break;
         case LineKind::NameHeader:
@@ -151,7 +150,7 @@ juce::String ReadListedName(juce::InputStream& in)
     juce::String line;
     while (reader.Next(line)) {
         const juce::String trimmed = line.trim();
-        switch (Classify(trimmed, true)) {
+        switch (Classify(trimmed)) {
         case LineKind::Ignored:
             break;
         case LineKind::NameHeader:

@@ -28,9 +28,10 @@ enum class LineKind {
     Text        // anything else: a key line
 };
 
-// Classifies a trimmed line. ignoreCase selects how "(name," is compared: the
-// language list compares without regard to case, loading a language with it.
-LineKind Classify(const juce::String& trimmedLine, bool ignoreCase);
+// Classifies a trimmed line; "(name," is compared without regard to case, so
+// a file the language list shows under its header name is loaded under that
+// name too.
+LineKind Classify(const juce::String& trimmedLine);
 
 // The rest of a "(name," line after its 6 characters, with the ')' characters
 // at its end removed. Nothing is trimmed.
@@ -62,8 +63,7 @@ private:
 using TextSink = std::function<void(const juce::String& key, const juce::String& text)>;
 
 // Reads a whole language file: every well-formed text line goes to onText in
-// file order, the last "(name," header (compared with regard to case) sets
-// name. Returns true when at least one line was a text line, well formed or
+// file order, the last "(name," header sets name. Returns true when at least one line was a text line, well formed or
 // not.
 bool ReadTexts(juce::InputStream& in, const TextSink& onText, juce::String& name);
 

@@ -82,24 +82,22 @@ TEST(LanguageFileClassify, ClassifiesTrimmedLines)
     using LanguageFile::LineKind;
     struct Case {
         const char* line;
-        LineKind exact;
-        LineKind ignoringCase;
+        LineKind kind;
     };
     const Case cases[] = {
-        {"", LineKind::Ignored, LineKind::Ignored},
-        {";General", LineKind::Ignored, LineKind::Ignored},
-        {"; a comment = with equals", LineKind::Ignored, LineKind::Ignored},
-        {"(name,Deutsch)", LineKind::NameHeader, LineKind::NameHeader},
-        {"(NAME,Deutsch)", LineKind::Ignored, LineKind::NameHeader},
-        {"(version,2)", LineKind::Ignored, LineKind::Ignored},
-        {"(Key=Text", LineKind::Ignored, LineKind::Ignored},
-        {"Wnd/Work=Arbeit", LineKind::Text, LineKind::Text},
-        {"NoEquals", LineKind::Text, LineKind::Text},
+        {"", LineKind::Ignored},
+        {";General", LineKind::Ignored},
+        {"; a comment = with equals", LineKind::Ignored},
+        {"(name,Deutsch)", LineKind::NameHeader},
+        {"(NAME,Deutsch)", LineKind::NameHeader},
+        {"(Name,Deutsch)", LineKind::NameHeader},
+        {"(version,2)", LineKind::Ignored},
+        {"(Key=Text", LineKind::Ignored},
+        {"Wnd/Work=Arbeit", LineKind::Text},
+        {"NoEquals", LineKind::Text},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(LanguageFile::Classify(c.line, false), c.exact) << c.line;
-        EXPECT_EQ(LanguageFile::Classify(c.line, true), c.ignoringCase) << c.line;
-    }
+    for (const auto& c : cases)
+        EXPECT_EQ(LanguageFile::Classify(c.line), c.kind) << c.line;
 }
 
 TEST(LanguageFileHeaderName, DropsClosingParenthesesOnly)
@@ -178,7 +176,7 @@ TEST(LanguageFileReadTexts, ReadsWhatCanBeRead)
     const std::vector<Case> cases = {
         {"no header", "Wnd/Work=Arbeit\n", "", true, {{"Wnd/Work", "Arbeit"}}},
         {"header later wins", "(name,A)\n(name,B)\nK=V", "B", true, {{"K", "V"}}},
-        {"header with other case", "(NAME,A)\nK=V", "", true, {{"K", "V"}}},
+        {"header with other case", "(NAME,A)\nK=V", "A", true, {{"K", "V"}}},
         {"untrimmed name", "(name, A )\n", " A ", false, {}},
         {"only malformed lines", "NoEquals\nA=B=C\n", "", true, {}},
         {"trimmed line", "  \tK = V \t\r\n", "", true, {{"K ", " V"}}},
