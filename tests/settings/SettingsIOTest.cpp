@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <memory>
 #include <random>
@@ -343,15 +344,68 @@ TEST_F(SettingsIO, DerivedFieldsAreComputedAtLoadAndNeverRead)
     EXPECT_EQ(theSettings.displayMenuDlgSize, 16);
     EXPECT_EQ(theSettings.jogPotCenterR0, 100.0 / 8); // q = 10
     EXPECT_DOUBLE_EQ(theSettings.jogPotCenterR1, 2 * std::log(9.0));
+}
 
-    // Beyond a third of the scale the mapping has no usable constants, but
-    // computing them must not fail.
-    LoadFrom({{"jogPotCenter", "400"}});
-    EXPECT_TRUE(std::isinf(theSettings.jogPotCenterR0));
-    EXPECT_EQ(theSettings.jogPotCenterR1, 0);
-    LoadFrom({{"jogPotCenter", "1023"}});
-    EXPECT_EQ(theSettings.jogPotCenterR0, -1023);
-    EXPECT_TRUE(std::isinf(theSettings.jogPotCenterR1));
+// The fraction of the jog speed the engine and the jog panel make of a reading.
+double JogFraction(double reading)
+{
+    return std::log(reading / theSettings.jogPotCenterR0 + 1) / theSettings.jogPotCenterR1;
+}
+
+TEST_F(SettingsIO, JogPotConstantsAreFiniteForEveryCentre)
+{
+    // Up to 341 the whole quotient 1023 / c gives the curve; beyond it the
+    // whole quotient (2 or 1) would give infinite constants.
+    LoadFrom({{"jogPotCenter", "341"}});
+    EXPECT_EQ(theSettings.jogPotCenterR0, 341.0);
+    EXPECT_DOUBLE_EQ(theSettings.jogPotCenterR1, 2 * std::log(2.0));
+
+    for (const int centre : {1, 2, 100, 167, 341, 342, 400, 511, 512, 600, 1000, 1022, 1023})
+    {
+        SCOPED_TRACE(centre);
+        LoadFrom({{"jogPotCenter", juce::String(centre)}});
+        EXPECT_TRUE(std::isfinite(theSettings.jogPotCenterR0));
+        EXPECT_TRUE(std::isfinite(theSettings.jogPotCenterR1));
+        EXPECT_NE(theSettings.jogPotCenterR1, 0.0);
+        EXPECT_EQ(JogFraction(0), 0.0);
+        if (centre < 1023)
+        {
+            EXPECT_NEAR(JogFraction(centre), 0.5, 1e-9);
+        }
+        if (centre > 341)
+        {
+            EXPECT_NEAR(JogFraction(1023), 1.0, 1e-9); // the whole scale is used
+        }
+        for (int reading = 0; reading <= 1023; reading += 31)
+            EXPECT_TRUE(std::isfinite(JogFraction(reading))) << reading;
+
+        ASSERT_TRUE(SaveSettings());
+        const auto pairs = PairsOf(SettingsFile());
+        for (const char* key : {"jogPotCenterR0", "jogPotCenterR1"})
+        {
+            const auto text = pairs.at(key);
+            EXPECT_FALSE(text.containsIgnoreCase("inf") || text.containsIgnoreCase("nan")) << key << " " << text;
+            EXPECT_TRUE(std::isfinite(SettingsText::ParseDouble(text))) << key << " " << text;
+        }
+    }
+}
+
+TEST_F(SettingsIO, SaveWritesTheJogPotConstantsOfTheCentre)
+{
+    // A centre set after the load (the settings page) with constants that do
+    // not belong to it.
+    LoadFrom({});
+    theSettings.jogPotCenter = 600;
+    theSettings.jogPotCenterR0 = std::numeric_limits<double>::infinity();
+    theSettings.jogPotCenterR1 = -std::numeric_limits<double>::infinity();
+    ASSERT_TRUE(SaveSettings());
+    const auto expected = DeriveJogPotConstants(600);
+    EXPECT_EQ(theSettings.jogPotCenterR0, expected.r0);
+    EXPECT_EQ(theSettings.jogPotCenterR1, expected.r1);
+    const auto pairs = PairsOf(SettingsFile());
+    EXPECT_EQ(pairs.at("jogPotCenter"), "600");
+    EXPECT_EQ(SettingsText::ParseDouble(pairs.at("jogPotCenterR0")), expected.r0);
+    EXPECT_EQ(SettingsText::ParseDouble(pairs.at("jogPotCenterR1")), expected.r1);
 }
 
 TEST_F(SettingsIO, EveryLoadCountsAStartAndClearsPasswordEntered)
