@@ -727,6 +727,35 @@ TEST_F(SettingsIO, KinematicsParametersLoadWithTheKindsDefaultsAndSave)
     EXPECT_EQ(pairs.count("motionKinematics_Trivial_"), 0u);
 }
 
+TEST_F(SettingsIO, KinematicsParameterKeysAreWrittenAsTheyAre)
+{
+    KinematicsItemStore<TestArm> gantry(7, "Gantry", "Test gantry", {"xOffset", "Length"});
+    gantry.SetParamValue(0, 12.5);
+    LoadFrom({});
+    ASSERT_TRUE(SaveSettings());
+    const auto text = readFile(SettingsFile());
+    EXPECT_NE(text.find("<motionKinematics_Gantry_xOffset>12.5</motionKinematics_Gantry_xOffset>"), std::string::npos);
+    EXPECT_EQ(text.find("_x00005F_"), std::string::npos);
+    EXPECT_EQ(PairsOf(SettingsFile()).at("motionKinematics_Gantry_xOffset"), "12.5");
+
+    // A file written with the escaped form still loads, and the next save
+    // writes the plain form.
+    const std::string old = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Settings>"
+                            "<motionKinematics_Gantry_x00005F_xOffset>3.25</motionKinematics_Gantry_x00005F_xOffset>"
+                            "</Settings>\n";
+    CloseStore();
+    writeFile(SettingsFile(), old);
+    theMySettings = new MySettings(SettingsFile(), "Settings");
+    LoadSettings();
+    LoadKinematicsSettings();
+    EXPECT_EQ(gantry.GetParamValue(0), 3.25);
+    EXPECT_EQ(gantry.GetParamValue(1), 5.0);
+    ASSERT_TRUE(SaveSettings());
+    const auto pairs = PairsOf(SettingsFile());
+    EXPECT_EQ(pairs.at("motionKinematics_Gantry_xOffset"), "3.25");
+    EXPECT_EQ(readFile(SettingsFile()).find("_x00005F_"), std::string::npos);
+}
+
 TEST_F(SettingsIO, OldClearTextPasswordBecomesAVerifier)
 {
     LoadFrom({{"password", "hunter2"}});
