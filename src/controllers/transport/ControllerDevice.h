@@ -35,7 +35,8 @@ inline constexpr int kDevNotOpen = -101;    // the device has no open connection
 inline constexpr uint16_t kBoardVendorId = 0x2121;
 inline constexpr uint16_t kBoardProductId = 0x2130;
 
-struct ControllerDevice {
+class ControllerDevice {
+public:
     ControllerDevice();
     ~ControllerDevice();
     ControllerDevice(const ControllerDevice&) = delete;

@@ -65,6 +65,8 @@ void BoardModel::FillStatus(Bytes& reply) const
     }
     Frame::PutF32(r, 88, spindle);
     Frame::PutU32(r, 92, outputs);
+    if (patchStatus)
+        patchStatus(r);
 }
 
 Bytes BoardModel::Handle(const uint8_t* frame, size_t length)

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <vector>
 
 namespace fakeboard {
@@ -63,6 +64,9 @@ public:
     std::vector<Bytes> configs;    // configuration frames (command 0x02)
     Bytes extendedBlock;           // offered (reply byte 5) until fetched; bytes 8.. of that reply
     int lastSequence = -1;         // sequence number of the last request run
+    // Called on every status block the board sends (reply frame, after the
+    // model's own fields), for fields the model does not keep.
+    std::function<void(uint8_t* reply)> patchStatus;
 
 private:
     bool Queues(const uint8_t* frame) const;
