@@ -1,14 +1,18 @@
 #include "converters/export/DelaunayTriangulation.h"
 #include "converters/export/RobustPredicates.h"
 
+#include "support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <map>
 #include <random>
 #include <set>
+#include <sstream>
 #include <utility>
 
 namespace {
@@ -102,7 +106,78 @@ std::vector<StlPoint> Grid(int columns, int rows, float step, float x0 = 0, floa
     return points;
 }
 
+std::vector<StlPoint> ReadPoints(const juce::File& file)
+{
+    std::vector<StlPoint> points;
+    std::istringstream in(korvtest::readFile(file));
+    std::string x, y, z;
+    while (in >> x >> y >> z)
+        points.push_back({std::strtof(x.c_str(), nullptr), std::strtof(y.c_str(), nullptr),
+                          std::strtof(z.c_str(), nullptr)});
+    return points;
+}
+
+using Corners = std::array<int, 3>;
+
+Corners Sorted(int a, int b, int c)
+{
+    Corners corners = {a, b, c};
+    std::sort(corners.begin(), corners.end());
+    return corners;
+}
+
+// Whether a fourth point of the set lies on the triangle's circumcircle:
+// then another triangulation of those points is just as valid.
+bool OnSharedCircle(const std::vector<StlPoint>& points, const Corners& t)
+{
+    const StlPoint &a = points[t[0]], &b = points[t[1]], &c = points[t[2]];
+    for (size_t i = 0; i < points.size(); ++i) {
+        if (int(i) == t[0] || int(i) == t[1] || int(i) == t[2])
+            continue;
+        if (RobustPredicates::InCircle(a.x, a.y, b.x, b.y, c.x, c.y, points[i].x, points[i].y) == 0)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
+
+TEST(DelaunayTriangulation, MatchesScipyExceptForCocircularTies)
+{
+    for (const char* name : {"random", "float_grid", "arcs", "raster"}) {
+        SCOPED_TRACE(name);
+        const juce::File folder = korvtest::dataDir().getChildFile("converters/export/delaunay");
+        const std::vector<StlPoint> points = ReadPoints(folder.getChildFile(juce::String(name) + ".points"));
+        ASSERT_GT(points.size(), 100u);
+        std::set<Corners> reference;
+        std::istringstream in(korvtest::readFile(folder.getChildFile(juce::String(name) + ".scipy")));
+        int a, b, c;
+        while (in >> a >> b >> c)
+            reference.insert(Sorted(a, b, c));
+
+        const Triangles triangles = Triangulate(points, 1e-7f);
+        ExpectDelaunay(points, triangles);
+        std::set<Corners> ours;
+        for (const auto& t : triangles)
+            ours.insert(Sorted(t.a, t.b, t.c));
+        EXPECT_EQ(ours.size(), reference.size());
+        int ties = 0;
+        for (const Corners& t : ours) {
+            if (reference.count(t) == 0) {
+                EXPECT_TRUE(OnSharedCircle(points, t)) << "not in scipy's result: " << t[0] << " " << t[1] << " " << t[2];
+                ++ties;
+            }
+        }
+        for (const Corners& t : reference) {
+            if (ours.count(t) == 0) {
+                EXPECT_TRUE(OnSharedCircle(points, t)) << "missing: " << t[0] << " " << t[1] << " " << t[2];
+            }
+        }
+        if (std::string(name) == "random") {
+            EXPECT_EQ(ties, 0);
+        }
+    }
+}
 
 TEST(DelaunayTriangulation, FewerThanThreePointsAreRefused)
 {
