@@ -12,6 +12,7 @@ namespace ControllerSignals {
 
 using SignalFn = void (*)();
 using EventFn = void (*)(int abortCode);
+using ControlWordFn = int (*)();
 
 // Null removes a function.
 void SetEngineStopHardBegin(SignalFn function);
@@ -19,6 +20,7 @@ void SetEngineStopHardNone(SignalFn function);
 void SetEngineEvent(EventFn function);
 void SetEngineLimitReached(SignalFn function);
 void SetSpindleAndCoolantOff(SignalFn function);
+void SetEngineControlWord(ControlWordFn function);
 
 // The controller's emergency stop is active: the engine's control word
 // becomes StopHardBegin unless it is already StopHardBegin or StopHard.
@@ -35,5 +37,8 @@ void EngineLimitReached();
 // The command layer forgets a running spindle, mist and flood (its
 // remembered states go to off).
 void SpindleAndCoolantOff();
+// The engine's control word (MotionCmd::Ctrl as a number); 0 without an
+// engine.
+int EngineControlWord();
 
 } // namespace ControllerSignals
