@@ -166,7 +166,7 @@ int Backlash::Analyze(Data* cmd)
                     AnalyzeCornerBacklashExternal(cmd);
                 AnalyzeArcBacklash(cmd);
             } else {
-                CheckMotionLimits(cmd, 1);
+                ClipMove(*cmd, 1);
                 AnalyzeBlend(cmd);
             }
         } else {

@@ -108,6 +108,8 @@ private:
     // A take-up move from base by takeUp, as a line of source's slot.
     void FillTakeUpMove(MotionCmd::Data& t, const MotionCmd::Data& source, const double* base) const;
     bool TakeUpCrossesLimit(MotionCmd::Data* cmd, bool withSpeedMode, const double* base);
+    // CheckMotionLimits on a record known to be finite.
+    bool ClipMove(MotionCmd::Data& cmd, int mode);
     bool ClipLine(MotionCmd::Data& cmd, int mode);
     bool ClipArc(MotionCmd::Data& cmd, int mode);
     void RefuseMove(MotionCmd::Data& cmd);

@@ -20,7 +20,7 @@ constexpr int kBacklashByPlanner = 2;
 // The direction after a reversal is looked at this far past it (pi/20).
 constexpr double kPastReversal = 0.15707963267948966;
 // An arc has four reversals per turn; a damaged sweep must not cut forever.
-constexpr int kMaxCuts = 4096;
+constexpr int kMaxCuts = 1024;
 
 } // namespace
 
@@ -48,7 +48,10 @@ void Backlash::AnalyzeArcBacklash(Data* cmd)
     cmd->DataExClear();
     if (!(std::fabs(sweep) > kEps && cmd->move.radius > kEps && cmd->move.length[0] > kEps))
         return;
-    blend.CalcBacklashAngleArray(cmd);
+    // Without a table of reversals (a kinematics other than the trivial
+    // one) the axes of the arc are not the motors: nothing to cut.
+    if (!blend.CalcBacklashAngleArray(cmd) && blend.angleCount <= 0)
+        return;
     double next = blend.FindBacklashAngle(cmd->move.angleStart, sweep);
     double d = WrapAngle(next - cmd->move.angleStart);
     double turned = d; // from the arc command's start angle
@@ -94,7 +97,7 @@ void Backlash::SplitArcPiece(Data& cur, Data& rest, double d, const double* shif
     const double sweep = c.angle;
     c.angle = d;
     r.angle = sweep - d;
-    c.angleEnd = c.angleStart + d;
+    c.angleEnd = WrapAngle(c.angleStart + d);
     r.angleStart = c.angleEnd;
 
     const double length = c.length[0];
@@ -189,7 +192,7 @@ bool Backlash::AddArcBacklash(Data* cmd, double d)
     std::copy(std::begin(offset), std::end(offset), t->move.transitionEnd.backlashDir);
     std::copy(std::begin(offset), std::end(offset), rest->move.transitionEnd.backlashDir);
 
-    const bool ok = !CheckMotionLimits(cur, 1) && !CheckMotionLimits(t, 1);
+    const bool ok = !ClipMove(*cur, 1) && !ClipMove(*t, 1);
     if (!ok) {
         // The arc ends at the reversal (or where the limit cut it); the rest is dropped.
         SplitArcOuterGroups(*cur, nullptr, nullptr, oldEnd, oldLength);

@@ -187,8 +187,6 @@ void Blend::AnalyzePoints(Data* first, Data* second)
 {
     if (first == nullptr || second == nullptr || !first->IsMove() || !second->IsMove())
         return;
-    if (!HasFiniteGeometry(*first) || !HasFiniteGeometry(*second))
-        return;
     const SettingsData& s = *settings;
     std::fill(std::begin(blendGroup), std::end(blendGroup), false);
     for (int g = 0; g < kGroups; ++g) {

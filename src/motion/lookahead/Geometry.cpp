@@ -1,5 +1,9 @@
 #include "motion/lookahead/Geometry.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
 namespace Lookahead {
 
 double DeltaAngle(double a, double b)
@@ -46,13 +50,28 @@ MotionCmd::Data* LastSegment(MotionCmd::Data* cmd)
 
 namespace {
 
-bool AllFinite(const double* v, int n)
+// True when none of n consecutive doubles has the all-ones exponent of NaN
+// and the infinities (an integer test, so that it vectorises).
+bool FiniteBits(const double* v, int n)
 {
-    for (int i = 0; i < n; ++i)
-        if (!std::isfinite(v[i]))
-            return false;
-    return true;
+    constexpr uint64_t kExponent = 0x7ff0000000000000ULL;
+    uint64_t bad = 0;
+    for (int i = 0; i < n; ++i) {
+        uint64_t bits;
+        std::memcpy(&bits, v + i, sizeof bits);
+        bad |= static_cast<uint64_t>((bits & kExponent) == kExponent);
+    }
+    return bad == 0;
 }
+
+// end, delta, length, angleToNext, dirStart, dirEnd and ratio lie one after
+// the other in the record, as do the arc fields from radius to angleEnd.
+constexpr int kLineBlock = 9 + 9 + 3 + 3 + 9 + 9 + 9;
+constexpr int kArcBlock = 1 + 1 + 3 + 3 + 3 + 1 + 1 + 1;
+static_assert(offsetof(MotionCmd::MovePayload, ratio) + 9 * sizeof(double) ==
+              offsetof(MotionCmd::MovePayload, end) + kLineBlock * sizeof(double));
+static_assert(offsetof(MotionCmd::MovePayload, angleEnd) + sizeof(double) ==
+              offsetof(MotionCmd::MovePayload, radius) + kArcBlock * sizeof(double));
 
 } // namespace
 
@@ -61,13 +80,9 @@ bool HasFiniteGeometry(const MotionCmd::Data& cmd)
     if (!cmd.IsMove())
         return true;
     const MotionCmd::MovePayload& m = cmd.move;
-    if (!AllFinite(m.end, kAxes) || !AllFinite(m.length, kGroups) || !AllFinite(m.dirStart, kAxes) ||
-        !AllFinite(m.dirEnd, kAxes) || !AllFinite(m.ratio, kAxes) || !std::isfinite(m.speed))
+    if (!FiniteBits(m.end, kLineBlock) || !std::isfinite(m.speed))
         return false;
-    if (cmd.type != MotionCmd::MoveArc)
-        return true;
-    return AllFinite(m.center, 3) && std::isfinite(m.radius) && std::isfinite(m.angle) &&
-           std::isfinite(m.angleStart) && std::isfinite(m.angleEnd) && std::isfinite(m.arcLength);
+    return cmd.type != MotionCmd::MoveArc || FiniteBits(&m.radius, kArcBlock);
 }
 
 } // namespace Lookahead

@@ -41,6 +41,17 @@ struct LimitSet {
 
 constexpr Side kSides[2] = { Side::Neg, Side::Pos };
 
+// Mode 0: the motion limits; mode 1: the motor limits.
+LimitSet LimitsOf(Backlash& b, int mode)
+{
+    const SettingsData& s = b.Settings();
+    if (mode == 0)
+        return { s.motionLimitNeg, s.motionLimitPos, s.motionLimitNegAct, s.motionLimitPosAct,
+                 b.outsideMotionNeg, b.outsideMotionPos };
+    return { s.motorLimitNeg, s.motorLimitPos, s.motorLimitNegAct, s.motorLimitPosAct, b.outsideMotorNeg,
+             b.outsideMotorPos };
+}
+
 // Whether a direction component points out through that side's limit.
 bool PointsOut(Side side, double component)
 {
@@ -81,12 +92,7 @@ bool Backlash::CheckMotionLimits(Data* cmd, int mode)
         return false;
 
     if (cmd->type == MotionCmd::Begin) {
-        const SettingsData& s = *settings;
-        const LimitSet limits = mode == 0
-            ? LimitSet{ s.motionLimitNeg, s.motionLimitPos, s.motionLimitNegAct, s.motionLimitPosAct,
-                        outsideMotionNeg, outsideMotionPos }
-            : LimitSet{ s.motorLimitNeg, s.motorLimitPos, s.motorLimitNegAct, s.motorLimitPosAct,
-                        outsideMotorNeg, outsideMotorPos };
+        const LimitSet limits = LimitsOf(*this, mode);
         for (int i = 0; i < kAxes; ++i) {
             const double position =
                 cmd->begin.position[i] - (mode == 1 ? cmd->begin.backlashState[i] : 0.0);
@@ -97,29 +103,32 @@ bool Backlash::CheckMotionLimits(Data* cmd, int mode)
         return false;
     }
 
+    // A damaged record is refused by the interpolator, not clipped here.
+    return HasFiniteGeometry(*cmd) && ClipMove(*cmd, mode);
+}
+
+bool Backlash::ClipMove(Data& cmd, int mode)
+{
+    const int m = EffectiveLimitMode(cmd);
+    if (mode == 0 && m != 0 && m != 1)
+        return false;
+    if (mode == 1 && m != 0 && m != 2)
+        return false;
     bool clipped = false;
-    if (!HasFiniteGeometry(*cmd))
-        clipped = false;
-    else if ((cmd->type == MotionCmd::MoveTraverse || cmd->type == MotionCmd::MoveLine) &&
-             cmd->GetLengthMax() > kEps)
-        clipped = ClipLine(*cmd, mode);
-    else if (cmd->type == MotionCmd::MoveArc)
-        clipped = ClipArc(*cmd, mode);
+    if ((cmd.type == MotionCmd::MoveTraverse || cmd.type == MotionCmd::MoveLine) && cmd.GetLengthMax() > kEps)
+        clipped = ClipLine(cmd, mode);
+    else if (cmd.type == MotionCmd::MoveArc)
+        clipped = ClipArc(cmd, mode);
     if (clipped) {
         limitReached = true;
-        limitPos.index = cmd->ringIndex;
+        limitPos.index = cmd.ringIndex;
     }
     return clipped;
 }
 
 bool Backlash::ClipLine(Data& cmd, int mode)
 {
-    const SettingsData& s = *settings;
-    const LimitSet limits = mode == 0
-        ? LimitSet{ s.motionLimitNeg, s.motionLimitPos, s.motionLimitNegAct, s.motionLimitPosAct,
-                    outsideMotionNeg, outsideMotionPos }
-        : LimitSet{ s.motorLimitNeg, s.motorLimitPos, s.motorLimitNegAct, s.motorLimitPosAct,
-                    outsideMotorNeg, outsideMotorPos };
+    const LimitSet limits = LimitsOf(*this, mode);
     MotionCmd::MovePayload& m = cmd.move;
     bool clipped = false;
     for (int i = 0; i < kAxes; ++i) {
@@ -197,12 +206,7 @@ double TurnInTravel(double start, double angle, double sweep)
 
 bool Backlash::ClipArc(Data& cmd, int mode)
 {
-    const SettingsData& s = *settings;
-    const LimitSet limits = mode == 0
-        ? LimitSet{ s.motionLimitNeg, s.motionLimitPos, s.motionLimitNegAct, s.motionLimitPosAct,
-                    outsideMotionNeg, outsideMotionPos }
-        : LimitSet{ s.motorLimitNeg, s.motorLimitPos, s.motorLimitNegAct, s.motorLimitPosAct,
-                    outsideMotorNeg, outsideMotorPos };
+    const LimitSet limits = LimitsOf(*this, mode);
     MotionCmd::MovePayload& m = cmd.move;
     const MotionCmd::PlaneAxes axes = MotionCmd::AxesOfPlane(m.plane);
     const double sweep = m.angle;
@@ -283,7 +287,7 @@ bool Backlash::TakeUpCrossesLimit(Data* cmd, bool withSpeedMode, const double* b
     FillTakeUpMove(*t, *cmd, base);
     if (withSpeedMode)
         t->move.speedMode = cmd->move.speedMode;
-    const bool clipped = CheckMotionLimits(t, 1);
+    const bool clipped = ClipMove(*t, 1);
     cmd->DataExClear();
     if (clipped)
         limitPos.index = PrevIndex(cmd->ringIndex); // stop before the take-up
@@ -294,7 +298,7 @@ bool Backlash::CheckLimits(Data* cmd)
 {
     if (AnyTakeUp() && TakeUpCrossesLimit(cmd, false, lastPos))
         return true;
-    CheckMotionLimits(cmd, 1);
+    ClipMove(*cmd, 1);
     return false;
 }
 
@@ -317,7 +321,7 @@ bool Backlash::CheckLimitsExternal(Data* cmd)
         crossed = TakeUpCrossesLimit(cmd, true, motorPos);
     }
     if (!crossed)
-        CheckMotionLimits(cmd, 1);
+        ClipMove(*cmd, 1);
     for (int i = 0; i < kAxes; ++i)
         cmd->move.end[i] += offset[i];
     if (arc)

@@ -465,12 +465,6 @@ void ArcTangent(const MovePayload& m, const double* point, PlaneAxes axes, doubl
 
 } // namespace
 
-PlaneAxes AxesOfPlane(int32_t plane)
-{
-    const int base = static_cast<int>(((-static_cast<int64_t>(plane)) % 3 + 3) % 3);
-    return { base, (base + 1) % 3, (base + 2) % 3 };
-}
-
 void Data::CalcLength()
 {
     if (!IsMove())

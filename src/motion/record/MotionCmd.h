@@ -75,7 +75,11 @@ struct PlaneAxes {
     int second;
     int normal;
 };
-PlaneAxes AxesOfPlane(int32_t plane);
+inline PlaneAxes AxesOfPlane(int32_t plane)
+{
+    const int base = static_cast<int>(((-static_cast<int64_t>(plane)) % 3 + 3) % 3);
+    return { base, (base + 1) % 3, (base + 2) % 3 };
+}
 
 constexpr int kRecordSize = 1952;
 constexpr int kRegionCount = 7;       // planning regions of a move
