@@ -200,8 +200,9 @@ TEST(GerberGeometry, ClearingRowsKeepTheInsetFromTheOutline)
             const double left = std::min(a.x, b.x), right = std::max(a.x, b.x);
             EXPECT_GE(left, -1.6 - 1e-9);
             EXPECT_LE(right, 11.6 + 1e-9);
-            if (a.y > 0 && a.y <= 10)
+            if (a.y > 0 && a.y <= 10) {
                 EXPECT_TRUE(right <= -0.4 + 1e-9 || left >= 10.4 - 1e-9) << a.y;
+            }
         }
     }
     std::sort(rows.begin(), rows.end());
