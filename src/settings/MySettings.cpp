@@ -283,8 +283,9 @@ bool MySettings::ParseXml(const void* data, size_t size, const juce::String& tag
         bytes += 3, size -= 3;
     if (size > static_cast<size_t>(kMaxFileBytes))
         return Fail(error, "too large to be a settings file");
-    // A NUL is valid UTF-8 but no XML character.
-    if (std::memchr(bytes, 0, size) != nullptr || !IsStrictUtf8(bytes, size))
+    // A NUL is valid UTF-8 but no XML character. (An empty file may come
+    // without a buffer.)
+    if (size > 0 && (std::memchr(bytes, 0, size) != nullptr || !IsStrictUtf8(bytes, size)))
         return Fail(error, "not UTF-8 text");
     return ParseUtf8(std::string(reinterpret_cast<const char*>(bytes), size), tag, out, error);
 }

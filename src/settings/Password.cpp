@@ -31,9 +31,9 @@ std::vector<uint8_t> Pbkdf2HmacSha256(const void* password, size_t passwordSize,
     if (passwordSize > kMaxLength || saltSize > kMaxLength || outputSize > kMaxLength || iterations < 1)
         return {};
     // libcrypto reads no byte of an empty buffer, but wants a valid pointer.
-    const unsigned char none = 0;
-    const auto* passwordBytes = passwordSize > 0 ? static_cast<const char*>(password) : reinterpret_cast<const char*>(&none);
-    const auto* saltBytes = saltSize > 0 ? static_cast<const unsigned char*>(salt) : &none;
+    static const char none = 0;
+    const char* passwordBytes = passwordSize > 0 ? static_cast<const char*>(password) : &none;
+    const auto* saltBytes = reinterpret_cast<const unsigned char*>(saltSize > 0 ? static_cast<const char*>(salt) : &none);
     std::vector<uint8_t> output(outputSize);
     if (PKCS5_PBKDF2_HMAC(passwordBytes, static_cast<int>(passwordSize), saltBytes, static_cast<int>(saltSize),
                           iterations, EVP_sha256(), static_cast<int>(outputSize), output.data()) != 1)

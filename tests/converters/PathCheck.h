@@ -65,9 +65,10 @@ inline double DistanceToPaths(const ImportWriter& writer, double px, double py)
 }
 
 // The interpreter ran the program to its end and its cutting points (kinds
-// 3 and 4) follow the writer's paths; every vertex is reached by some point.
+// 3 and 4) follow the writer's paths; every vertex is reached by some point
+// (the interpreter passes over moves shorter than about a micrometre).
 inline void ExpectPathFollowsInput(const ImportWriter& writer, const InterpretedProgram& run, double tolerance,
-                                   const std::string& name)
+                                   double vertexTolerance, const std::string& name)
 {
     EXPECT_EQ(-1, run.result) << name << ": " << run.errorText;
     EXPECT_TRUE(run.errorText.isEmpty()) << name << ": " << run.errorText;
@@ -89,7 +90,7 @@ inline void ExpectPathFollowsInput(const ImportWriter& writer, const Interpreted
                     const Vec3 p = DrawingPoint(point.position, writer.Plane);
                     nearest = std::min(nearest, std::hypot(p.x - vertex.X * writer.Scale, p.y - vertex.Y * writer.Scale));
                 }
-                EXPECT_LE(nearest, tolerance) << name << ": vertex " << vertex.X << ", " << vertex.Y << " not reached";
+                EXPECT_LE(nearest, vertexTolerance) << name << ": vertex " << vertex.X << ", " << vertex.Y << " not reached";
             }
 }
 

@@ -240,9 +240,9 @@ TEST(MySettings, KeysThatAreXmlNamesAreWrittenUnchanged)
 TEST(MySettings, NamesEscapedByEarlierBuildsStillRead)
 {
     MySettings::Pairs back;
-    ASSERT_TRUE(MySettings::ParseXml(Xml("<motionKinematics_Gantry_x00005F_xOffset>2.5</motionKinematics_Gantry_x00005F_xOffset>"
-                                         "<plain_x00005F_x>1</plain_x00005F_x>"),
-                                     kRoot, back, nullptr));
+    const std::string old = "<motionKinematics_Gantry_x00005F_xOffset>2.5</motionKinematics_Gantry_x00005F_xOffset>"
+                            "<plain_x00005F_x>1</plain_x00005F_x>";
+    ASSERT_TRUE(MySettings::ParseXml(Xml(old), kRoot, back, nullptr));
     ASSERT_EQ(back.size(), 2u);
     EXPECT_EQ(back[0].first, "motionKinematics_Gantry_xOffset");
     EXPECT_EQ(back[0].second, "2.5");

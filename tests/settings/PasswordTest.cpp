@@ -42,6 +42,8 @@ TEST(PasswordHash, Pbkdf2KnownValues)
     // More than one output block.
     EXPECT_EQ(Pbkdf2Hex("passwordPASSWORDpassword", "saltSALTsaltSALTsaltSALTsaltSALTsalt", 4096, 40),
               "348c89dbcbd32b2f32d814b8116e84cf2b17347ebc1800181c4e2a1fb8dd53e1c635518c7dac47e9");
+    // Empty password and salt (Python's hashlib.pbkdf2_hmac gives the same).
+    EXPECT_EQ(Pbkdf2Hex("", "", 1, 16), "f7ce0b653d2d72a4108cf5abe912ffdd");
 }
 
 TEST(PasswordHash, Base64WithoutPadding)

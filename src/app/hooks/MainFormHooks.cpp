@@ -2,6 +2,8 @@
 
 #include "core/FunctionHook.h"
 
+#include <atomic>
+
 namespace MainFormHooks {
 
 namespace {
@@ -10,6 +12,8 @@ FunctionHook<PostTextFn> postLog;
 FunctionHook<PostTextFn> postStatusText;
 FunctionHook<ProgressFn> progress;
 FunctionHook<StateFn> state;
+FunctionHook<BusyFn> busy;
+std::atomic<double> progressValue{0.0};
 FunctionHook<MessageFn> showMessage;
 
 } // namespace
@@ -18,10 +22,15 @@ void SetPostLog(PostTextFn function) { postLog.Set(function); }
 void SetPostStatusText(PostTextFn function) { postStatusText.Set(function); }
 void SetProgress(ProgressFn function) { progress.Set(function); }
 void SetState(StateFn function) { state.Set(function); }
+void SetSetBusy(BusyFn function) { busy.Set(function); }
 void SetShowMessage(MessageFn function) { showMessage.Set(function); }
 
 void PostLog(const juce::String& text) { postLog.Call(text); }
 void PostStatusText(const juce::String& text) { postStatusText.Call(text); }
+void SetBusy(bool on) { busy.Call(on); }
+
+void SetProgressValue(double value) { progressValue.store(value); }
+double GetProgressValue() { return progressValue.load(); }
 
 void ShowMessage(const juce::String& title, const juce::String& text)
 {

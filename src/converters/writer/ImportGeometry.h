@@ -47,7 +47,23 @@ struct ImportPath {
     // Reverses the vertex order; every bulge moves to the vertex that now
     // starts its segment and changes sign, so each arc keeps its geometry.
     void Reverse();
+
+    // ---- Preparation (PathPreparation.cpp)
+    // Adds the nine offsets to every vertex (NaN stays NaN).
+    void Offset(const AxisVector& offsets);
+    // Widens the bounds by every vertex and by the extreme points of every
+    // arc segment (bulge above 3.2e-5). A NaN value makes its bound NaN; the
+    // next number replaces a NaN bound.
+    void GetExtents(AxisVector& minimum, AxisVector& maximum) const;
+    // Replaces every arc (bulge above 1e-10) by chords that leave the arc by
+    // at most tolerance; at most kMaxChordsPerArc chords per arc.
+    void LinearizeArcs(double tolerance);
 };
+
+inline constexpr int kMaxChordsPerArc = 100000;
+// Most cutting pieces AddTabs may make of one layer; a tab distance too
+// small for the paths is refused.
+inline constexpr int kMaxTabPieces = 200000;
 
 struct ImportLayer {
     juce::String Name;
@@ -59,6 +75,23 @@ struct ImportLayer {
     // lives and its paths are not replaced.
     ImportPath& AddPath();
     int CountPaths() const { return static_cast<int>(Paths.size()); }
+
+    // ---- Preparation (PathPreparation.cpp)
+    // Orders the paths by nearest start from the origin, each path starting
+    // where the last one ended (reversed when allowReverse and its end is
+    // nearer); paths without vertices are dropped. With merge, a path that
+    // starts within the window (minDX..maxDX, minDY..maxDY, absolute
+    // differences, 1e-5 slack) of the previous path's end is appended to it.
+    void SortPaths(bool allowReverse, bool merge = false, double minDX = 0, double maxDX = 0, double minDY = 0,
+                   double maxDY = 0);
+    // Joins paths whose start lies within tolerance of the previous path's
+    // end; an exact duplicate vertex (both bulges 0) at a join is dropped.
+    void JoinPaths(double tolerance);
+    // Cuts every path into pieces of cutting length distance with tabs of
+    // length size left out between them, the first tab beginning after
+    // firstOffset; each piece becomes a path. False, with the layer
+    // unchanged, when more than kMaxTabPieces pieces would be made.
+    bool AddTabs(double distance, double size, double firstOffset);
 };
 
 // An arc given by its end points and bulge.
@@ -72,3 +105,11 @@ struct BulgeArc {
 };
 
 BulgeArc BulgeToArc(double x1, double y1, double x2, double y2, double bulge);
+
+// A segment from `from` to `to` (from's bulge) cut at a length along it.
+struct SegmentSplit {
+    ImportVertex Point;       // the point at the length
+    double FirstBulge = 0.0;  // bulge of from .. Point
+    double SecondBulge = 0.0; // bulge of Point .. to
+};
+SegmentSplit SplitBulgeSegment(const ImportVertex& from, const ImportVertex& to, double length);

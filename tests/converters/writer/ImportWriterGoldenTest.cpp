@@ -32,6 +32,14 @@ void AddRectangleAndCircle(ImportLayer& layer, double z)
     circle.AddXYZ(50, 10, z, 0);
 }
 
+ImportPath& Line(ImportLayer& layer, double x1, double y1, double x2, double y2, double bulge = 0)
+{
+    ImportPath& path = layer.AddPath();
+    path.AddXYZ(x1, y1, 0, bulge);
+    path.AddXYZ(x2, y2, 0, 0);
+    return path;
+}
+
 // A 3D path that climbs while it turns.
 void AddRamp(ImportLayer& layer)
 {
@@ -162,6 +170,44 @@ std::vector<GoldenCase> Cases()
              path.AddXYZ(-10, 20, 0, 0);
              path.AddXYZ(-20, 19.99912734, 0, 0);  // 180.005 degrees: too small a turn
          }},
+        {"prepare_tabs", {"Tabs"}, [](ImportWriter& w) {
+             w.TabEnabled = true;
+             w.TabDistance = 30;
+             w.TabSize = 5;
+             Line(w.GetLayer("Tabs"), 0, 0, 100, 0);
+             ImportPath& arc = w.GetLayer("Tabs").AddPath();
+             arc.AddXYZ(100, 40, 0, -1);
+             arc.AddXYZ(0, 40, 0, 0);
+             ASSERT_TRUE(w.PreparePaths());
+         }},
+        {"prepare_tabs_no_safe_height", {"Tabs"}, [](ImportWriter& w) {
+             w.TabEnabled = true;
+             w.SafeHeightEnabled = false;
+             w.TabDistance = 30;
+             w.TabSize = 5;
+             Line(w.GetLayer("Tabs"), 0, 0, 100, 0);
+             ASSERT_TRUE(w.PreparePaths());
+         }},
+        {"prepare_sorted_joined_aligned", {"Parts"}, [](ImportWriter& w) {
+             w.Extents = 4;
+             ImportLayer& layer = w.GetLayer("Parts");
+             Line(layer, 60, 50, 80, 50);
+             Line(layer, 40, 30, 60, 50.0004, 0.3); // joined to the end of the next one
+             Line(layer, 20, 30, 40, 30);           // the nearest start: first
+             Line(layer, 14, 25, 10, 20);           // ends at the corner: reversed, first of all
+             ASSERT_TRUE(w.PreparePaths());
+         }},
+        {"prepare_uvw_chords", {"Ramp"}, [](ImportWriter& w) {
+             w.Mode = 1;
+             w.AxesUVW = true;
+             w.SafeHeightEnabled = false;
+             w.SafeHeight = 5;
+             w.CurveTolerance = 0.05;
+             AddRamp(w.GetLayer("Ramp"));
+             w.LinearizeArcs();
+             w.CopyXYZToUVW();
+             ASSERT_TRUE(w.PreparePaths());
+         }},
         {"writer_drill", {"Holes"}, [](ImportWriter& w) {
              w.StartHeight = 1;
              w.CutHeight = -2;
@@ -205,6 +251,18 @@ TEST(ImportWriterGolden, LayersGiveTheirExpectedProgramAndRunAlongTheirPaths)
         convtest::ExpectGolden(GoldenFile(c.name), text);
         // The knife turns and the event dwells are no path points; every
         // cutting point lies on the input within the chord tolerance.
-        convtest::ExpectPathFollowsInput(writer, convtest::Interpret(text), 1e-4, c.name);
+        const convtest::InterpretedProgram run = convtest::Interpret(text);
+        convtest::ExpectPathFollowsInput(writer, run, 1e-4, 1e-3, c.name);
+        // No rapid move sideways below the start height (2D) or the safe
+        // height (3D), whatever the safe-height option says.
+        const double lowest = writer.Mode == 0 ? writer.StartHeight : writer.SafeHeight;
+        for (size_t k = 1; k < run.points.size(); ++k) {
+            const Vec3 from = convtest::DrawingPoint(run.points[k - 1].position, writer.Plane);
+            const Vec3 to = convtest::DrawingPoint(run.points[k].position, writer.Plane);
+            const bool sideways = std::hypot(to.x - from.x, to.y - from.y) > 1e-9;
+            if (run.points[k].kind == 2 && sideways && k > 1) {
+                EXPECT_GE(to.z, lowest - 1e-9) << c.name << ": program line " << run.points[k].line + 1;
+            }
+        }
     }
 }
