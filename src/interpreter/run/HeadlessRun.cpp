@@ -13,26 +13,41 @@ namespace Interpreter {
 
 namespace {
 
-// Puts the global settings record and store back as they were, so that a
-// run with a profile leaves no trace in the process.
-class SettingsRestorer {
-public:
-    SettingsRestorer() : saved(std::make_unique<SettingsData>(theSettings)), savedStore(theMySettings) {}
-    ~SettingsRestorer()
-    {
-        theSettings = *saved;
-        theMySettings = savedStore;
-    }
-    SettingsRestorer(const SettingsRestorer&) = delete;
-    SettingsRestorer& operator=(const SettingsRestorer&) = delete;
-
-private:
-    std::unique_ptr<SettingsData> saved;
-    MySettings* savedStore;
+struct Collector {
+    const RecordLineSink* sink;
+    int count = 0;
 };
 
-// The profile's settings when it has a settings file, else every default.
-// The store is read-only: nothing is ever written back.
+bool OnRecord(void* user, const MotionCmd::Data* record)
+{
+    auto* collector = static_cast<Collector*>(user);
+    ++collector->count;
+    if (*collector->sink)
+        (*collector->sink)(RecordToJson(*record));
+    return true;
+}
+
+const char* ResultName(int result)
+{
+    switch (result) {
+    case -1: return "end";
+    case 0: return "running";
+    case 1: return "error";
+    case 2: return "stopped";
+    default: return "other";
+    }
+}
+
+} // namespace
+
+SettingsRestorer::SettingsRestorer() : saved(std::make_unique<SettingsData>(theSettings)), savedStore(theMySettings) {}
+
+SettingsRestorer::~SettingsRestorer()
+{
+    theSettings = *saved;
+    theMySettings = savedStore;
+}
+
 void LoadRunSettings(const juce::File& profile)
 {
     std::unique_ptr<MySettings> store;
@@ -62,8 +77,6 @@ void LoadProfileTables(InterpCls& interp, const juce::File& profile)
         interp.LoadParameters(parameters.getFullPathName());
 }
 
-// Sub files and M-code scripts: the folders of the setting, then the
-// profile's "Scripts" folder, each at the head of the list.
 void SetIncludePaths(InterpCls& interp, const juce::File& profile)
 {
     IncludePathList& paths = interp.setup.includePaths;
@@ -72,33 +85,6 @@ void SetIncludePaths(InterpCls& interp, const juce::File& profile)
     if (profile != juce::File())
         AddIncludePaths(paths, profile.getChildFile("Scripts").getFullPathName());
 }
-
-struct Collector {
-    const RecordLineSink* sink;
-    int count = 0;
-};
-
-bool OnRecord(void* user, const MotionCmd::Data* record)
-{
-    auto* collector = static_cast<Collector*>(user);
-    ++collector->count;
-    if (*collector->sink)
-        (*collector->sink)(RecordToJson(*record));
-    return true;
-}
-
-const char* ResultName(int result)
-{
-    switch (result) {
-    case -1: return "end";
-    case 0: return "running";
-    case 1: return "error";
-    case 2: return "stopped";
-    default: return "other";
-    }
-}
-
-} // namespace
 
 std::string HeadlessRunResult::SummaryJson() const
 {

@@ -12,7 +12,11 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <memory>
 #include <string>
+
+struct SettingsData;
+class MySettings;
 
 namespace Interpreter {
 
@@ -40,6 +44,35 @@ struct HeadlessRunResult {
 };
 
 using RecordLineSink = std::function<void(const std::string& jsonLine)>;
+
+class InterpCls;
+
+// The profile set-up of a run without the application, shared by the
+// command-line tools.
+
+// Puts the global settings record and store back as they were when it was
+// made, so that a run with a profile leaves no trace in the process.
+class SettingsRestorer {
+public:
+    SettingsRestorer();
+    ~SettingsRestorer();
+    SettingsRestorer(const SettingsRestorer&) = delete;
+    SettingsRestorer& operator=(const SettingsRestorer&) = delete;
+
+private:
+    std::unique_ptr<SettingsData> saved;
+    MySettings* savedStore;
+};
+
+// Fills theSettings from the profile's "Settings.settings" when it has one
+// (read only: nothing is ever written back), else with every default.
+void LoadRunSettings(const juce::File& profile);
+// Loads "ToolTable.txt", "CoordinateSystem.txt" and "Parameters.txt" of the
+// profile (each when present) into interp.
+void LoadProfileTables(InterpCls& interp, const juce::File& profile);
+// Sub files and M-code scripts: the folders of the setting
+// "gcodeSubprocedureFolders", then the profile's "Scripts" folder.
+void SetIncludePaths(InterpCls& interp, const juce::File& profile);
 
 // Runs the program; sink receives each record's JSON text in program order.
 HeadlessRunResult RunProgramHeadless(const juce::File& program, const HeadlessRunOptions& options,
