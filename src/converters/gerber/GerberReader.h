@@ -54,6 +54,8 @@ public:
     const GerberApertureList& Apertures() const { return apertures; }
     const GerberMacroList& MacroDefinitions() const { return macroDefinitions; }
     double CurveTolerance() const { return tolerance; }
+    // The chord tolerance of round outlines and arcs (millimetres).
+    void SetCurveTolerance(double value) { tolerance = value; }
     // The first error comment written, empty when reading met no error.
     const std::string& FirstError() const { return firstError; }
 
