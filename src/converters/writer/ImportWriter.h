@@ -81,6 +81,8 @@ public:
     // The import script run when ScriptEnabled: "Scripts.txt" of the profile
     // in theSettings when the writer was built.
     juce::File ScriptFile;
+    // Longest single call into the script (its load or one hook).
+    int ScriptTimeoutMs = 10000;
 
     // ---- Output program
     // Where finished lines go; none (null) discards every line.
