@@ -319,16 +319,16 @@ bool BuildGerberOutlines(Gerber2GCode& converter, bool usePolygons, bool useTrac
     return true;
 }
 
-bool ConvertGerber(Gerber2GCode& converter, const ImportGerberOptions& o, Interpreter::LineListCls& program)
+bool ConvertGerber(Gerber2GCode& converter, const ImportGerberOptions& o, Interpreter::LineListCls& program,
+                   juce::String& error)
 {
     const juce::File file(o.FileName.substring(0, Interpreter::LineListCls::pathCapacity - 1));
-    if (!file.existsAsFile())
-        return false;
     Interpreter::LineListCls lines;
-    if (file.getSize() > 0 && lines.LoadFile(file.getFullPathName()) <= 0)
+    if (!file.existsAsFile() || (file.getSize() > 0 && lines.LoadFile(file.getFullPathName()) <= 0)) {
+        error = "cannot read " + o.FileName;
         return false;
+    }
     lines.BuildLineIndex();
-    theSourceFilePath.Set(o.FileName);
 
     converter.phases = o.ClearCopperEnabled ? 4.0 : o.CutModeIsolation ? 2.0 : 1.0;
     converter.base = 0.0;
@@ -341,14 +341,43 @@ bool ConvertGerber(Gerber2GCode& converter, const ImportGerberOptions& o, Interp
 
     bool ok = ReadFile(converter, lines);
     converter.base = 1.0 / converter.phases;
-    if (ok) {
+    if (!ok) {
+        error = juce::String(converter.reader.FirstError().c_str()).trimCharactersAtStart(";");
+    } else {
         ok = BuildLayers(converter, o);
         if (ok)
             WriteProgram(converter, o);
+        else
+            error = "the copper outlines could not be made";
     }
     converter.reader.Clear();
     converter.Printf("%%");
     converter.FlushLine();
     MainForm_Progress_CB(0.0);
-    return ok && !converter.Failed();
+    if (ok && converter.Failed()) {
+        error = converter.FailureText();
+        ok = false;
+    }
+    return ok;
+}
+
+bool Gerber2GCodeThread::Convert(Interpreter::LineListCls& staged, juce::String& error)
+{
+    Gerber2GCode converter;
+    const bool ok = ConvertGerber(converter, options, staged, error);
+    if (ok)
+        SetSourcePath(options.FileName);
+    return ok;
+}
+
+Gerber2GCodeThread& TheGerber2GCodeThread()
+{
+    static Gerber2GCodeThread thread;
+    return thread;
+}
+
+bool StartGerber2GCode(const ImportGerberOptions& options)
+{
+    Gerber2GCodeThread& thread = TheGerber2GCodeThread();
+    return StartImportThread(thread, [&] { thread.options.CopyFrom(options); });
 }

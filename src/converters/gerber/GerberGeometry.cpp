@@ -272,7 +272,10 @@ bool BuildGerberCopper(const GerberObjectList& objects, const GerberCopperSelect
         Paths polygons;
         for (size_t i = 0; i < objects.size(); ++i) {
             const GerberObject& object = *objects[i];
-            if (SelectedPolygons(object, selection, offset, tolerance, polygons)) {
+            // Clear objects shrink where dark ones grow, so that a contour
+            // keeps its distance from the copper on both sides of an edge.
+            const double objectOffset = object.clear ? -offset : offset;
+            if (SelectedPolygons(object, selection, objectOffset, tolerance, polygons)) {
                 if (object.clear) {
                     uniteBatch();
                     Combine(copper, polygons, ClipperLib::ctDifference, copper);

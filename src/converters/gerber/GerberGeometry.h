@@ -48,7 +48,8 @@ struct GerberCopperSelection {
 using GerberProgress = std::function<void(double fraction)>;
 
 // The copper of all selected objects grown by `offset`, built object after
-// object in file order: dark objects are united, clear ones cut away, and the
+// object in file order: dark objects, grown, are united; clear ones, shrunk
+// by the offset, are cut away; and the
 // outline is thinned by the chord tolerance after each step. Runs of up to
 // `batchSize` consecutive dark objects are united in one step (1 unites each
 // object on its own). False when the polygon library refused the input.

@@ -2,6 +2,8 @@
 
 #include "app/hooks/MainFormHooks.h"
 #include "converters/csv/CSV2GCodeThread.h"
+#include "converters/gerber/Gerber2GCode.h"
+#include "converters/options/ImportOptions.h"
 #include "interpreter/LineList.h"
 #include "settings/MySettings.h"
 #include "settings/SettingsData.h"
@@ -11,6 +13,9 @@
 #include <mutex>
 
 namespace {
+
+constexpr const char* kGerberExtensions = ".gbr;.grb;.gko;.gm1;.gbo;.gbs;.gbp;.gto;.gts;.gtp;.top;.bot;.cmp;.sol;.plc;"
+                                          ".pls;.stc;.sts;.smc;.sms;.ssc;.sss;.gbl;.gtl";
 
 // One row per import kind: its file extensions, its thread and how the
 // import command starts it with the options of theSettings.
@@ -26,6 +31,13 @@ const std::vector<ImportKind>& Kinds()
     static const std::vector<ImportKind> kinds = {
         {"csv", ".csv", [] () -> ImportThread& { return TheCSV2GCodeThread(); },
          [](const juce::File& file) { return StartCSV2GCode(file.getFullPathName()); }},
+        {"gerber", kGerberExtensions, [] () -> ImportThread& { return TheGerber2GCodeThread(); },
+         [](const juce::File& file) {
+             ImportGerberOptions options;
+             options.LoadFromSettings(theSettings);
+             options.FileName = file.getFullPathName();
+             return StartGerber2GCode(options);
+         }},
     };
     return kinds;
 }
@@ -38,8 +50,7 @@ struct KindExtensions {
 constexpr KindExtensions kAllKinds[] = {
     {"dxf", ".dxf"},
     {"hpgl", ".plt;.plo;.hg;.hgl;.hpg;.hpgl;.hpgl2"},
-    {"gerber", ".gbr;.grb;.gko;.gm1;.gbo;.gbs;.gbp;.gto;.gts;.gtp;.top;.bot;.cmp;.sol;.plc;.pls;.stc;.sts;.smc;.sms;"
-               ".ssc;.sss;.gbl;.gtl"},
+    {"gerber", kGerberExtensions},
     {"drill", ".drl;.drd;.ncd"},
     {"csv", ".csv"},
 };

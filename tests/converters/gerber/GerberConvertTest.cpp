@@ -26,7 +26,7 @@ protected:
     bool Convert(const std::string& gerber)
     {
         korvtest::writeFile(juce::File(options.FileName), gerber);
-        return ConvertGerber(converter, options, program);
+        return ConvertGerber(converter, options, program, error);
     }
 
     std::string Text() { return convtest::ProgramText(program); }
@@ -38,6 +38,7 @@ protected:
     ImportGerberOptions options;
     Gerber2GCode converter;
     Interpreter::LineListCls program;
+    juce::String error;
 };
 
 const char* kFlashes = "%FSLAX24Y24*%\n%MOMM*%\n%ADD10R,2X1*%\n%ADD11C,1*%\nD10*\nX100000Y0D03*\nD11*\nX200000Y0D03*\n";
@@ -52,12 +53,13 @@ TEST_F(GerberConvert, ReaderErrorFailsAndKeepsTheComment)
 {
     EXPECT_FALSE(Convert("%FSLAX24Y24*%\n%MOMM*%\n%ADD10C,1*%\nD10*\nX0Y0D03*\nG12*\nX1000Y0D03*\n"));
     EXPECT_EQ(Text(), "%\n;ERROR: G; line:6\n%\n");
+    EXPECT_EQ(error, "ERROR: G; line:6");
 }
 
 TEST_F(GerberConvert, UnreadableFileWritesNothing)
 {
     options.FileName = temp.file("missing.gbr").getFullPathName();
-    EXPECT_FALSE(ConvertGerber(converter, options, program));
+    EXPECT_FALSE(ConvertGerber(converter, options, program, error));
     EXPECT_EQ(Text(), "");
 }
 
@@ -185,7 +187,7 @@ TEST_F(GerberConvert, HostileFilesEndWithAClearMessage)
         Gerber2GCode fresh;
         Interpreter::LineListCls out;
         korvtest::writeFile(juce::File(options.FileName), c.text);
-        EXPECT_FALSE(ConvertGerber(fresh, options, out)) << c.text;
+        EXPECT_FALSE(ConvertGerber(fresh, options, out, error)) << c.text;
         const std::string text = convtest::ProgramText(out);
         EXPECT_NE(text.find(c.error), std::string::npos) << text;
     }
@@ -354,7 +356,7 @@ TEST_P(GerberBoard, ReadsWithoutErrorsAndCopperMatchesTheReferences)
 
 TEST_P(GerberBoard, IsolationKeepsTheToolRadiusFromTheCopper)
 {
-    ASSERT_TRUE(ConvertGerber(converter, options, program));
+    ASSERT_TRUE(ConvertGerber(converter, options, program, error));
     EXPECT_EQ(Text().find(";ERROR"), std::string::npos);
     const ImportLayer* isolation = Layer("Isolation");
     ASSERT_NE(isolation, nullptr);

@@ -91,6 +91,16 @@ TEST(GerberGeometry, ClearRegionInsideDarkRegionMakesAHole)
     ASSERT_EQ(holed.size(), 2u);
     EXPECT_NEAR(std::fabs(ClipperLib::Area(holed[0]) + ClipperLib::Area(holed[1])) / 1e12, 100.0 - 4.0, 1e-6);
 
+    // Grown for isolation, the hole shrinks by the offset as the outline grows.
+    ReaderHarness grown;
+    const Paths contour = Copper(grown, kHeader + dark + clear, 0.1);
+    ASSERT_EQ(contour.size(), 2u);
+    const auto& hole = ClipperLib::Orientation(contour[0]) ? contour[1] : contour[0];
+    const Box inner = BoxOf(Paths{hole});
+    EXPECT_NEAR(inner.minX, 4.1, 2e-6);
+    EXPECT_NEAR(inner.maxY, 5.9, 2e-6);
+    EXPECT_NEAR(BoxOf(contour).maxX, 10.1, 2e-6);
+
     // Clear copper drawn before any dark copper removes nothing.
     ReaderHarness before;
     const Paths whole = Copper(before, kHeader + clear + dark, 0.0);
