@@ -81,10 +81,11 @@ int LineExecCls::ExecModalGroups(bool& handedOver)
             return result;
     }
     if (slots[kSlotNonModal] == 281 || slots[kSlotNonModal] == 301) {
+        // The home becomes the current position; axis words on the line are
+        // the line's move, made after it.
         CmdData cmd(kCmdHomeSet, programLine);
         cmd.args.home.home = slots[kSlotNonModal] == 281 ? 1 : 2;
-        cmd.args.home.axes = AxisWords(line);
-        ConsumeAxisWords(line);
+        cmd.args.home.axes.SetUnset();
         slots[kSlotNonModal] = kSlotEmpty;
         if (const int result = Emit(cmd))
             return result;
@@ -222,7 +223,7 @@ int LineExecCls::ExecFeedSpindleTool(bool& handedOver)
 
     if (line.T.present != 0) {
         CmdData cmd(kCmdToolSelect, programLine);
-        cmd.args.intValue = RoundToInt(line.T.value);
+        cmd.args.intValue = RoundToNumber(line.T.value);
         line.T.present = 0;
         if (const int result = Emit(cmd))
             return result;
@@ -237,7 +238,7 @@ int LineExecCls::ExecFeedSpindleTool(bool& handedOver)
         }
         CmdData cmd(code == 6 ? kCmdToolChange : kCmdToolSet, programLine);
         if (code == 61) {
-            cmd.args.intValue = RoundToInt(Value(line, kWordQ, 0.0));
+            cmd.args.intValue = RoundToNumber(Value(line, kWordQ, 0.0));
             Consume(line, kWordQ);
         }
         slots[kSlotTool] = kSlotEmpty;
@@ -520,14 +521,14 @@ int LineExecCls::ExecG10()
     RuntimeState& runtime = interp->runtime;
     const ModalState& modal = runtime.modal;
     const int programLine = runtime.GetProgramLine();
-    const int form = RoundToInt(Value(line, kWordL, 0.0));
+    const int form = RoundToNumber(Value(line, kWordL, 0.0));
 
     char formText[16];
     std::snprintf(formText, sizeof formText, "G10 L%d", form);
     const bool needsP = form == 1 || form == 2 || form == 10 || form == 20;
     if (needsP && !Has(line, kWordP))
         return Fail(kRequiredWordMessage, formText, "P");
-    const int number = RoundToInt(Value(line, kWordP, 0.0));
+    const int number = RoundToNumber(Value(line, kWordP, 0.0));
     const AxisVector words = AxisWords(line);
 
     CmdData cmd(kCmdNone, programLine);
@@ -553,8 +554,8 @@ int LineExecCls::ExecG10()
         cmd.type = kCmdSetCoordinateSystem;
         CmdSetCoordinateSystemArgs& c = cmd.args.setCoordinateSystem;
         c.system = number;
-        c.offsets = form == 2 ? words : OffsetsReadingAs(words, modal.coordinateSystemOffsets);
         c.rotation = Value(line, kWordR);
+        c.offsets = form == 2 ? words : SystemOffsetsReadingAs(number, words, c.rotation);
         break;
     }
     case 3: {
@@ -604,6 +605,53 @@ AxisVector LineExecCls::OffsetsReadingAs(const AxisVector& words, const AxisVect
     return offsets;
 }
 
+AxisVector LineExecCls::SystemOffsetsReadingAs(int system, const AxisVector& words, double rotationWord)
+{
+    // The offset O of the system must make the current machine point M read
+    // as the words, with the rotation R the system has after the command:
+    // M = O + rot(R) q, where q is the point before the system's offset and
+    // rotation. q is taken from the active system and moved by what each
+    // word changes; without rotation this is O = active offset + work - word.
+    const ModalState& modal = interp->runtime.modal;
+    const AxisVector& active = modal.coordinateSystemOffsets;
+    const double activeRotation = modal.coordinateSystemRotation;
+    double rotation = activeRotation;
+    if (const CoordinateSystemEntry* entry = interp->setup.coordinateSystems.Get(system))
+        rotation = entry->rotation;
+    if (AxisVector::IsSet(rotationWord))
+        rotation = modal.distanceMode == 1 ? rotation + rotationWord : rotationWord;
+    const bool rotated = std::fabs(activeRotation) >= kAnglePresent || std::fabs(rotation) >= kAnglePresent;
+    const bool planeWord = AxisVector::IsSet(words.X) || AxisVector::IsSet(words.Y);
+    if (!rotated || !planeWord)
+        return OffsetsReadingAs(words, active);
+
+    AxisVector offsets = OffsetsReadingAs(words, active);
+    const bool inch = modal.units == 1;
+    AxisVector work;
+    interp->utils.ToWork(interp->runtime.syncPosition, work, true);
+    AxisVector machine = interp->runtime.syncPosition;
+    if (modal.transformationEnabled == 1)
+        machine = interp->utils.ApplyTransformation(machine, false);
+    AxisVector q;
+    q.Zero();
+    q.X = machine.X - active.X;
+    q.Y = machine.Y - active.Y;
+    const Vec3 origin = MakeVec3(0.0, 0.0, 0.0);
+    RotateInPlane(0, q, origin, -activeRotation);
+    for (double AxisVector::*axis : {&AxisVector::X, &AxisVector::Y}) {
+        if (AxisVector::IsSet(words.*axis))
+            q.*axis -= work.*axis - interp->utils.ToMillimeters(words.*axis);
+    }
+    RotateInPlane(0, q, origin, rotation);
+    offsets.X = machine.X - q.X;
+    offsets.Y = machine.Y - q.Y;
+    if (inch) {
+        offsets.X /= kMmPerInch;
+        offsets.Y /= kMmPerInch;
+    }
+    return offsets;
+}
+
 // ---------------------------------------------------------------------------
 // Coordinate systems, offsets, scaling, rotation, compensation, blending
 
@@ -630,7 +678,7 @@ int LineExecCls::ExecCoordinateSystemSelect()
             system = code == 541 ? 0 : 6;
             break;
         }
-        const int number = RoundToInt(line.words[kWordP].value);
+        const int number = RoundToNumber(line.words[kWordP].value);
         const int last = code == 541 ? 294 : 300;
         if (number < 1 || number > last)
             return Fail(kCoordinateSystemMessage);
@@ -675,7 +723,11 @@ int LineExecCls::ExecOffsetsAndFrames()
         CmdData cmd(kCmdToolOffset, programLine);
         AxisVector& offsets = cmd.args.axes.axes;
         if (code == 430 || code == 440) {
-            const int tool = Has(line, kWordH) ? RoundToInt(line.words[kWordH].value) : modal.currentTool;
+            const bool given = Has(line, kWordH);
+            const int tool = given ? RoundToNumber(line.words[kWordH].value) : modal.currentTool;
+            // An H that names no tool would apply no offset without a word said.
+            if (given && (tool < 0 || tool > kMaxToolNumber))
+                return Fail("Tool number is not valid");
             offsets = ZeroAxes();
             if (tool >= 0)
                 interp->utils.GetToolOffsets(tool, offsets);
@@ -797,7 +849,10 @@ int LineExecCls::ExecCompensationAndBlending()
             c.side = 0;
             c.diameter = 0.0;
         } else if (code == 410 || code == 420) {
-            const int tool = Has(line, kWordD) ? RoundToInt(line.words[kWordD].value) : modal.currentTool;
+            const bool given = Has(line, kWordD);
+            const int tool = given ? RoundToNumber(line.words[kWordD].value) : modal.currentTool;
+            if (given && (tool < 0 || tool > kMaxToolNumber))
+                return Fail("Tool number is not valid");
             c.side = code == 410 ? 1 : 2;
             interp->utils.GetToolDiameter(tool, c.diameter);
             Consume(line, kWordD);
@@ -842,10 +897,23 @@ int LineExecCls::ExecMotion()
     const int code = slots[kSlotMotion];
     const uint8_t machineCoordinates = slots[kSlotNonModal] == kCodeG53 ? 1 : 0;
     const int programLine = interp->runtime.GetProgramLine();
-    const AxisVector axes = AxisWords(line);
     const double F = line.F.present != 0 ? line.F.value : kUnset;
-    const double polarDistance = Value(line, kWordPolarDistance);
-    const double polarAngle = Value(line, kWordPolarAngle);
+    if (const int result = CheckOpenSplineBlock(code))
+        return result;
+
+    // Under G16 the moves that take polar words read the plane's two axis
+    // words as distance and angle.
+    AxisVector axes = AxisWords(line);
+    double polarDistance = Value(line, kWordPolarDistance);
+    double polarAngle = Value(line, kWordPolarAngle);
+    if (code == 0 || code == 10 || code == 20 || code == 30) {
+        const AxisVector words = axes;
+        const int result =
+            interp->utils.CheckPolarWords(words, Value(line, kWordPolarAngle), Value(line, kWordPolarDistance), axes,
+                                          polarAngle, polarDistance);
+        if (result != 0)
+            return PassOn(result);
+    }
 
     CmdData cmd(kCmdNone, programLine);
     CmdData::Args& a = cmd.args;
@@ -870,7 +938,10 @@ int LineExecCls::ExecMotion()
         arc.clockwise = code == 20 ? 1 : 0;
         arc.ijk = MakeVec3(Value(line, kWordI), Value(line, kWordJ), Value(line, kWordK));
         arc.R = Value(line, kWordR);
-        arc.turns = Has(line, kWordP) ? RoundToInt(line.words[kWordP].value) : 1;
+        arc.turns = 1;
+        // A turn count below 1 would run the arc the other way round.
+        if (Has(line, kWordP) && (!RoundedInt(line.words[kWordP].value, arc.turns) || arc.turns < 1))
+            return Fail("Number of turns P must be 1 or more");
         arc.machineCoordinates = machineCoordinates;
         arc.F = F;
         consumesAxesAndPolar = true;
@@ -983,6 +1054,19 @@ int LineExecCls::ExecMotion()
     slots[kSlotMotion] = kSlotEmpty;
     slots[kSlotNonModal] = kSlotEmpty;
     return Emit(cmd);
+}
+
+int LineExecCls::CheckOpenSplineBlock(int code)
+{
+    // Another move would drop the collected points without a word said.
+    if (code == 52 || code == 53 || !SplineBlockOpen())
+        return 0;
+    return Fail(kOpenSplineBlockMessage);
+}
+
+bool LineExecCls::SplineBlockOpen() const
+{
+    return interp->runtime.modal.motionMode == 52 && interp->runtime.splinePoints.count > 0;
 }
 
 CmdCycleArgs LineExecCls::CycleWords(int code, uint8_t machineCoordinates, double defaultRepeats) const

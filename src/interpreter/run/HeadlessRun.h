@@ -4,7 +4,8 @@
 // command-line tool gcode-run prints and what the golden-file tests compare.
 //
 // The run is the machine run's sequence (pre-pass, reset, program begin, one
-// ProcessLine per line, program end) on a private interpreter. Nothing is
+// ProcessLine per line, program end) on a private interpreter prepared as the
+// machine's is at start-up; no loop is cut unless a loop limit is given. Nothing is
 // written back: the profile files are only read, the settings store refuses
 // to save, program end does not save, and the global settings record is
 // restored afterwards. Script lines run, within the script context's time and
@@ -25,17 +26,22 @@ struct HeadlessRunOptions {
     juce::File profileFolder;
     // -1 the settings' units, 0 millimetres, 1 inches.
     int units = -1;
+    // Most passes of one loop or repeated program; 0: no limit, as on the
+    // machine.
+    int loopLimit = 0;
 };
 
 struct HeadlessRunResult {
     int result = 0;         // the run's end: -1 normal end, 1 error, 2 stopped, other codes passed on
     int recordCount = 0;    // motion records delivered
     int linesRead = 0;      // lines read by the run
+    unsigned loopsCut = 0;  // loops and repeated programs cut off by the loop limit
     juce::String errorText; // the interpreter's error text; empty without an error
     bool loaded = false;    // the program file could be read
 
     bool Failed() const { return !loaded || result > 0; }
-    // {"summary": {...}} with the record count, the result and its name.
+    // {"summary": {...}} with the record count, the result and its name, the
+    // lines read and the loops cut.
     std::string SummaryJson() const;
 };
 
