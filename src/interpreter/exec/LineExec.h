@@ -202,6 +202,9 @@ public:
     PendingMove* pendingNewest; // null when the chain is empty
     PendingMove* pendingOldest; // null when the chain is empty
     AxisVector chainStart;      // start of the oldest pending move; unset without a chain
+    // At least the largest distance of a pending end from the line from
+    // chainStart to the newest end: lets a join skip the walk over the chain.
+    double chainDistance = 0.0;
     int scriptStartError = 0;   // see ExecMCodeScript
 
 private:
@@ -269,8 +272,10 @@ private:
     int PassOn(int code);
 
     // Motion output helpers.
-    bool CanJoinChain(const MotionCmd::Data& move) const;
-    void PushPending(const MotionCmd::Data& move);
+    // Whether move may join the chain; distance receives the new bound of
+    // chainDistance when it may.
+    bool CanJoinChain(const MotionCmd::Data& move, double& distance) const;
+    void PushPending(const MotionCmd::Data& move, double distance);
     int DrawSegments(const MotionCmd::Data& record);
     int DrawArc(const MotionCmd::Data& record);
 };
