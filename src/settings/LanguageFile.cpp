@@ -1,10 +1,8 @@
 #include "settings/LanguageFile.h"
 
-#include "core/CodePage.h"
+#include "core/Utf8.h"
 
-#include <algorithm>
 #include <cstring>
-#include <limits>
 
 namespace LanguageFile {
 
@@ -50,12 +48,11 @@ bool SplitTextLine(const juce::String& line, juce::String& key, juce::String& te
 static const char* const kNameTag = "(name,";
 static constexpr int kNameTagLength = 6;
 
-LineKind Classify(const juce::String& trimmedLine, bool ignoreCase)
+LineKind Classify(const juce::String& trimmedLine)
 {
     if (trimmedLine.isEmpty() || trimmedLine.startsWithChar(';'))
         return LineKind::Ignored;
-    const bool isName = ignoreCase ? trimmedLine.startsWithIgnoreCase(kNameTag) : trimmedLine.startsWith(kNameTag);
-    if (isName)
+    if (trimmedLine.startsWithIgnoreCase(kNameTag))
         return LineKind::NameHeader;
     if (trimmedLine.startsWithChar('('))
         return LineKind::Ignored;
@@ -65,55 +62,6 @@ LineKind Classify(const juce::String& trimmedLine, bool ignoreCase)
 juce::String HeaderName(const juce::String& trimmedLine)
 {
     return trimmedLine.substring(kNameTagLength).trimCharactersAtEnd(")");
-}
-
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-static bool IsValidUtf8(const unsigned char* s, size_t size)
-{
-    size_t i = 0;
-    while (i < size) {
-        const unsigned char lead = s[i];
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t extra;
-        uint32_t cp;
-        uint32_t minimum;
-        if ((lead & 0xE0) == 0xC0) {
-            extra = 1; cp = lead & 0x1Fu; minimum = 0x80;
-        } else if ((lead & 0xF0) == 0xE0) {
-            extra = 2; cp = lead & 0x0Fu; minimum = 0x800;
-        } else if ((lead & 0xF8) == 0xF0) {
-            extra = 3; cp = lead & 0x07u; minimum = 0x10000;
-        } else {
-            return false;
-        }
-        if (size - i <= extra)
-            return false;
-        for (size_t k = 1; k <= extra; ++k) {
-            const unsigned char follow = s[i + k];
-            if ((follow & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (follow & 0x3Fu);
-        }
-        if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += extra + 1;
-    }
-    return true;
-}
-
-juce::String DecodeLine(const char* bytes, size_t size)
-{
-    if (const void* nul = std::memchr(bytes, 0, size))
-        size = static_cast<size_t>(static_cast<const char*>(nul) - bytes);
-    if (size == 0)
-        return {};
-    if (IsValidUtf8(reinterpret_cast<const unsigned char*>(bytes), size))
-        return juce::String::fromUTF8(bytes, static_cast<int>(size));
-    const size_t limit = static_cast<size_t>(std::numeric_limits<int>::max());
-    return StringFromCodePage(bytes, static_cast<int>(std::min(size, limit)), Cp1252ToUnicode);
 }
 
 LineReader::LineReader(juce::InputStream& source) : in(source) {}
@@ -167,7 +115,7 @@ bool LineReader::Next(juce::String& line)
     }
     if (!any)
         return false;
-    line = DecodeLine(bytes.data(), bytes.size());
+    line = StringFromUtf8OrCp1252(bytes.data(), bytes.size());
     return true;
 }
 
@@ -180,7 +128,7 @@ bool ReadTexts(juce::InputStream& in, const TextSink& onText, juce::String& name
     bool anyTextLine = false;
     while (reader.Next(line)) {
         const juce::String trimmed = line.trim();
-        switch (Classify(trimmed, false)) {
+        switch (Classify(trimmed)) {
         case LineKind::Ignored:
             break;
         case LineKind::NameHeader:
@@ -202,7 +150,7 @@ juce::String ReadListedName(juce::InputStream& in)
     juce::String line;
     while (reader.Next(line)) {
         const juce::String trimmed = line.trim();
-        switch (Classify(trimmed, true)) {
+        switch (Classify(trimmed)) {
         case LineKind::Ignored:
             break;
         case LineKind::NameHeader:

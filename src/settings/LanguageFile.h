@@ -28,21 +28,18 @@ enum class LineKind {
     Text        // anything else: a key line
 };
 
-// Classifies a trimmed line. ignoreCase selects how "(name," is compared: the
-// language list compares without regard to case, loading a language with it.
-LineKind Classify(const juce::String& trimmedLine, bool ignoreCase);
+// Classifies a trimmed line; "(name," is compared without regard to case, so
+// a file the language list shows under its header name is loaded under that
+// name too.
+LineKind Classify(const juce::String& trimmedLine);
 
 // The rest of a "(name," line after its 6 characters, with the ')' characters
 // at its end removed. Nothing is trimmed.
 juce::String HeaderName(const juce::String& trimmedLine);
 
-// Turns the bytes of one line into text: UTF-8 when they are valid UTF-8,
-// otherwise single-byte Windows-1252, so that files saved by older editors
-// still read. Bytes after a NUL are dropped.
-juce::String DecodeLine(const char* bytes, size_t size);
-
 // Reads a stream line by line; lines end at LF, CR or CR LF. A leading UTF-8
-// byte-order mark is skipped.
+// byte-order mark is skipped. Each line is UTF-8 when its bytes are, otherwise
+// Windows-1252 (files saved by older editors); bytes after a NUL are dropped.
 class LineReader {
 public:
     explicit LineReader(juce::InputStream& source);
@@ -66,8 +63,7 @@ private:
 using TextSink = std::function<void(const juce::String& key, const juce::String& text)>;
 
 // Reads a whole language file: every well-formed text line goes to onText in
-// file order, the last "(name," header (compared with regard to case) sets
-// name. Returns true when at least one line was a text line, well formed or
+// file order, the last "(name," header sets name. Returns true when at least one line was a text line, well formed or
 // not.
 bool ReadTexts(juce::InputStream& in, const TextSink& onText, juce::String& name);
 

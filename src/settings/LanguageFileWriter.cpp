@@ -7,6 +7,7 @@
 #include "settings/LanguageKeys.h"
 
 #include <mutex>
+#include <set>
 
 namespace {
 
@@ -36,7 +37,9 @@ void Translator::WriteKey(juce::OutputStream& out, const juce::String& key) cons
         WriteLine(out, key + "=" + Translate(key));
 }
 
-static void WriteMenuEntries(juce::OutputStream& out, const MenuEntryLookup& menuEntries)
+// Writes the menu lines and adds their keys to written.
+static void WriteMenuEntries(juce::OutputStream& out, const MenuEntryLookup& menuEntries,
+                             std::set<juce::String>& written)
 {
     if (!menuEntries)
         return;
@@ -46,7 +49,24 @@ static void WriteMenuEntries(juce::OutputStream& out, const MenuEntryLookup& men
             continue; // no entry, or a hidden one
         if (entry->path.startsWithChar('@'))
             Translator::WriteLine(out, {}); // a menu or submenu starts a block
-        Translator::WriteLine(out, entry->path.trimCharactersAtStart("@/") + "=" + entry->displayName);
+        const juce::String key = entry->path.trimCharactersAtStart("@/");
+        Translator::WriteLine(out, key + "=" + entry->displayName);
+        written.insert(key);
+    }
+}
+
+void Translator::WriteOtherKeys(juce::OutputStream& out, const std::set<juce::String>& written) const
+{
+    bool first = true;
+    for (const auto& key : GetLoadedKeys()) {
+        if (key.isEmpty() || written.count(key) != 0)
+            continue;
+        if (first) {
+            WriteLine(out, {});
+            WriteLine(out, ";Other");
+            first = false;
+        }
+        WriteKey(out, key);
     }
 }
 
@@ -72,22 +92,26 @@ bool Translator::WriteLanguageFile(const MenuEntryLookup& menuEntries) const
     juce::MemoryOutputStream out;
     WriteLine(out, "(name," + name + ")");
     WriteLine(out, {});
+    std::set<juce::String> written;
     const auto& sections = LanguageKeys::Sections();
     for (size_t s = 0; s < sections.size(); ++s) {
         const LanguageKeys::Section& section = sections[s];
         WriteLine(out, juce::String(";") + section.name);
         if (section.isMenu)
-            WriteMenuEntries(out, menuEntries);
+            WriteMenuEntries(out, menuEntries, written);
         for (size_t g = 0; g < section.groups.size(); ++g) {
             if (g > 0)
                 WriteLine(out, {});
             const LanguageKeys::KeyGroup& group = section.groups[g];
-            for (int k = 0; k < group.count; ++k)
+            for (int k = 0; k < group.count; ++k) {
                 WriteKey(out, group.keys[k]);
+                written.insert(group.keys[k]);
+            }
         }
         if (s + 1 < sections.size())
             WriteLine(out, {});
     }
+    WriteOtherKeys(out, written);
 
     return AtomicFile::Write(FileInFolder(fileName), out.getData(), out.getDataSize());
 }

@@ -2,8 +2,11 @@
 
 #include "core/AtomicFile.h"
 #include "core/FileRead.h"
+#include "core/Utf8.h"
 #include "settings/SettingsText.h"
 #include "settings/XmlPairsReader.h"
+
+#include <cstring>
 
 MySettings* theMySettings = nullptr;
 
@@ -12,14 +15,37 @@ namespace {
 // A settings file is a few tens of kilobytes; anything far larger is not one.
 constexpr juce::int64 kMaxFileBytes = 64 * 1024 * 1024;
 
+bool InRange(juce::juce_wchar c, juce::juce_wchar lo, juce::juce_wchar hi)
+{
+    return c >= lo && c <= hi;
+}
+
+// XML 1.0 name characters, without ':' (a name with a colon is not
+// namespace-well-formed, which many readers refuse).
 bool IsNameStart(juce::juce_wchar c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+    return InRange(c, 'a', 'z') || InRange(c, 'A', 'Z') || c == '_' || InRange(c, 0xC0, 0xD6)
+        || InRange(c, 0xD8, 0xF6) || InRange(c, 0xF8, 0x2FF) || InRange(c, 0x370, 0x37D)
+        || InRange(c, 0x37F, 0x1FFF) || InRange(c, 0x200C, 0x200D) || InRange(c, 0x2070, 0x218F)
+        || InRange(c, 0x2C00, 0x2FEF) || InRange(c, 0x3001, 0xD7FF) || InRange(c, 0xF900, 0xFDCF)
+        || InRange(c, 0xFDF0, 0xFFFD) || InRange(c, 0x10000, 0xEFFFF);
 }
 
 bool IsNameChar(juce::juce_wchar c)
 {
-    return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+    return IsNameStart(c) || InRange(c, '0', '9') || c == '-' || c == '.' || c == 0xB7 || InRange(c, 0x300, 0x36F)
+        || InRange(c, 0x203F, 0x2040);
+}
+
+bool IsXmlName(const juce::String& text)
+{
+    auto p = text.getCharPointer();
+    if (p.isEmpty() || !IsNameStart(p.getAndAdvance()))
+        return false;
+    while (!p.isEmpty())
+        if (!IsNameChar(p.getAndAdvance()))
+            return false;
+    return true;
 }
 
 bool IsXmlChar(juce::juce_wchar c)
@@ -33,10 +59,11 @@ void AppendEscape(juce::String& out, juce::juce_wchar c)
     out << "_x" << juce::String::toHexString(static_cast<int>(c)).paddedLeft('0', 6).toUpperCase() << "_";
 }
 
-// Keys become element names. Plain ASCII names (every key of the record) pass
-// unchanged; any other character, and the '_' of a literal "_x", is escaped
-// so that every "_x" in a written name starts an escape.
-juce::String EncodeKey(const juce::String& key)
+// Every "_x" + six hexadecimal digits + "_" of a written name stands for one
+// character. Keys that are names and hold no such sequence are written as they
+// are; in any other key the characters that cannot be in a name, and the '_'
+// of every "_x", are escaped, so that the escapes are the only "_x" left.
+juce::String EscapeKey(const juce::String& key)
 {
     juce::String out;
     auto p = key.getCharPointer();
@@ -76,6 +103,12 @@ juce::String DecodeKey(const juce::String& name)
     return out;
 }
 
+juce::String EncodeKey(const juce::String& key)
+{
+    if (IsXmlName(key) && DecodeKey(key) == key)
+        return key;
+    return EscapeKey(key);
+}
 
 // Text content: markup characters as entities, CR as a character reference so
 // that it survives line-end normalisation, and characters XML cannot carry at
@@ -116,47 +149,6 @@ juce::String EscapedText(const juce::String& text)
             out += c;
     }
     return out;
-}
-
-// Strict UTF-8: no NUL, no overlong forms, no surrogates, nothing beyond
-// U+10FFFF. The framework's string and parser code trust their input to be
-// valid and read past the end of broken sequences.
-bool IsValidUtf8(const uint8_t* p, size_t size)
-{
-    size_t i = 0;
-    while (i < size)
-    {
-        const uint8_t lead = p[i];
-        if (lead == 0)
-            return false;
-        if (lead < 0x80)
-        {
-            ++i;
-            continue;
-        }
-        size_t extra;
-        uint32_t code, minimum;
-        if ((lead & 0xe0) == 0xc0)
-            extra = 1, code = lead & 0x1fu, minimum = 0x80;
-        else if ((lead & 0xf0) == 0xe0)
-            extra = 2, code = lead & 0x0fu, minimum = 0x800;
-        else if ((lead & 0xf8) == 0xf0)
-            extra = 3, code = lead & 0x07u, minimum = 0x10000;
-        else
-            return false;
-        if (size - i <= extra)
-            return false;
-        for (size_t k = 1; k <= extra; ++k)
-        {
-            if ((p[i + k] & 0xc0) != 0x80)
-                return false;
-            code = (code << 6) | (p[i + k] & 0x3fu);
-        }
-        if (code < minimum || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
-            return false;
-        i += extra + 1;
-    }
-    return true;
 }
 
 bool Fail(juce::String* error, const juce::String& reason)
@@ -291,7 +283,9 @@ bool MySettings::ParseXml(const void* data, size_t size, const juce::String& tag
         bytes += 3, size -= 3;
     if (size > static_cast<size_t>(kMaxFileBytes))
         return Fail(error, "too large to be a settings file");
-    if (!IsValidUtf8(bytes, size))
+    // A NUL is valid UTF-8 but no XML character. (An empty file may come
+    // without a buffer.)
+    if (size > 0 && (std::memchr(bytes, 0, size) != nullptr || !IsStrictUtf8(bytes, size)))
         return Fail(error, "not UTF-8 text");
     return ParseUtf8(std::string(reinterpret_cast<const char*>(bytes), size), tag, out, error);
 }

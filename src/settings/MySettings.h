@@ -6,9 +6,12 @@
 //
 // File format: UTF-8 with the declaration version "1.0" and encoding "UTF-8",
 // one root element named by the root tag, one child element per pair whose
-// only content is the value text. Keys that are not valid XML names are stored
-// with the offending characters written as "_xHHHH_" (and a literal "_x" that
-// would look like such an escape as "_x005F_x"), which reading reverses.
+// only content is the value text. Keys that are XML names (without ':') are
+// element names as they are. Other keys are stored with the offending
+// characters written as "_x" + six hexadecimal digits + "_" and the '_' of
+// every "_x" as "_x00005F_", which reading reverses; a name key that happens
+// to hold such a sequence is escaped the same way. Reading decodes every name,
+// so files that escaped the "_x" of name keys too still read.
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 

@@ -12,7 +12,8 @@
 #include <vector>
 
 // The verifier of a typed password with a fresh random salt; empty for an
-// empty password.
+// empty password, and also when no random salt or hash can be had (which the
+// password page must then refuse rather than store "no password").
 juce::String MakePasswordVerifier(const juce::String& password);
 
 // True when theSettings.password is empty or the typed text matches it.
@@ -25,20 +26,20 @@ bool MatchesPasswordVerifier(const juce::String& verifier, const juce::String& t
 // True when the text has the verifier form ("$", 8 and 22 Base64 characters).
 bool IsPasswordVerifier(const juce::String& text);
 
-// The primitives, exposed for their tests.
+// The pieces of a verifier, exposed for their tests. The hash and the random
+// salt come from OpenSSL's libcrypto.
 namespace PasswordHash {
 
 constexpr int kIterations = 100000;
 constexpr size_t kSaltBytes = 6;
 constexpr size_t kHashBytes = 16;
 
-std::array<uint8_t, 32> Sha256(const void* data, size_t size);
-std::array<uint8_t, 32> HmacSha256(const void* key, size_t keySize, const void* data, size_t size);
+// PBKDF2 with HMAC-SHA-256; empty when libcrypto fails.
 std::vector<uint8_t> Pbkdf2HmacSha256(const void* password, size_t passwordSize, const void* salt,
                                       size_t saltSize, int iterations, size_t outputSize);
 // Standard alphabet, no padding.
 juce::String Base64NoPad(const uint8_t* data, size_t size);
-// A verifier made with the given salt.
+// A verifier made with the given salt; empty when the hash cannot be computed.
 juce::String MakeVerifierWithSalt(const juce::String& password, const std::array<uint8_t, kSaltBytes>& salt);
 
 } // namespace PasswordHash

@@ -1,6 +1,6 @@
 #include "settings/Profile.h"
 
-#include "core/CodePage.h"
+#include "core/Utf8.h"
 #include "settings/MySettings.h"
 #include "settings/SettingsData.h"
 #include "settings/SettingsIO.h"
@@ -77,12 +77,12 @@ bool IsProfileFolderName(const juce::String& name)
     return name.isNotEmpty() && name != "." && name != "..";
 }
 
-// "/P" doubles as the start of absolute paths here ("/proj/part.nc"), so an
-// argument naming an existing file or folder is never taken as the switch.
-bool IsProfileSwitch(const juce::String& argument, const juce::File& workingFolder)
+// "/P" begins absolute paths here ("/print/part.nc"), so it is the switch only
+// as the whole argument; "-P" and "profile" switch by their prefix.
+bool IsProfileSwitch(const juce::String& argument)
 {
-    if (argument.startsWithIgnoreCase("/P"))
-        return !workingFolder.getChildFile(argument).exists();
+    if (argument.startsWithChar('/'))
+        return argument.equalsIgnoreCase("/P");
     return argument.startsWithIgnoreCase("-P") || argument.startsWithIgnoreCase("profile");
 }
 
@@ -182,58 +182,6 @@ void RegisterSamplePrograms(const juce::File& hostFolder)
 
 // ---------------------------------------------------------- command line
 
-struct Utf8Lead {
-    int extra;          // continuation bytes that follow
-    char32_t value;     // payload bits of the lead byte
-    char32_t smallest;  // below this the form is overlong
-};
-
-bool ReadUtf8Lead(unsigned char lead, Utf8Lead& out)
-{
-    if ((lead & 0xE0) == 0xC0)
-        out = {1, static_cast<char32_t>(lead & 0x1F), 0x80};
-    else if ((lead & 0xF0) == 0xE0)
-        out = {2, static_cast<char32_t>(lead & 0x0F), 0x800};
-    else if ((lead & 0xF8) == 0xF0)
-        out = {3, static_cast<char32_t>(lead & 0x07), 0x10000};
-    else
-        return false;
-    return true;
-}
-
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool IsUtf8(const unsigned char* bytes, size_t size)
-{
-    size_t i = 0;
-    while (i < size) {
-        if (bytes[i] < 0x80) {
-            ++i;
-            continue;
-        }
-        Utf8Lead lead{};
-        if (!ReadUtf8Lead(bytes[i], lead) || size - i <= static_cast<size_t>(lead.extra))
-            return false;
-        char32_t value = lead.value;
-        for (int k = 1; k <= lead.extra; ++k) {
-            const unsigned char next = bytes[i + static_cast<size_t>(k)];
-            if ((next & 0xC0) != 0x80)
-                return false;
-            value = (value << 6) | (next & 0x3F);
-        }
-        if (value < lead.smallest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-            return false;
-        i += static_cast<size_t>(lead.extra) + 1;
-    }
-    return true;
-}
-
-juce::String DecodeArgument(const char* bytes, size_t size)
-{
-    if (IsUtf8(reinterpret_cast<const unsigned char*>(bytes), size))
-        return juce::String::fromUTF8(bytes, static_cast<int>(size));
-    return StringFromCodePage(bytes, static_cast<int>(size));
-}
-
 bool IsBlank(juce::juce_wchar c)
 {
     return c == ' ' || c == '\t';
@@ -311,7 +259,7 @@ juce::String FindProfileArgument(const juce::StringArray& arguments, const juce:
         const juce::String& argument = arguments[i];
         if (argument.endsWithIgnoreCase(kSettingsExtension))
             profile = ProfileOfSettingsArgument(argument, workingFolder);
-        if (IsProfileSwitch(argument, workingFolder)) {
+        if (IsProfileSwitch(argument)) {
             if (i + 1 >= arguments.size())
                 break;
             profile = arguments[++i];
@@ -416,7 +364,11 @@ void InitProfile(const ProfileStartup& startup)
 
     LoadSettings();
     theSettings.noSave = 0;
-    theTranslator->LoadLanguage(GetSettingText(theSettings.lang));
+    // The setting comes from a file anyone may have edited: only a language
+    // of the list (a "*.txt" file of "Lang" with its "(name," header) loads.
+    const juce::String language = GetSettingText(theSettings.lang);
+    if (theTranslator->IsListedFile(language))
+        theTranslator->LoadLanguage(language);
 
     if (firstStart)
         RegisterSamplePrograms(hostFolder);
@@ -455,7 +407,7 @@ juce::StringArray ArgumentsFromArgv(int argc, const char* const* argv)
     juce::StringArray arguments;
     for (int i = 1; i < argc && argv != nullptr; ++i)
         if (argv[i] != nullptr)
-            arguments.add(DecodeArgument(argv[i], std::char_traits<char>::length(argv[i])));
+            arguments.add(StringFromUtf8OrCp1252(argv[i], std::char_traits<char>::length(argv[i])));
     return arguments;
 }
 
@@ -474,7 +426,7 @@ juce::StringArray ProcessArguments()
         size_t end = bytes.find('\0', start);
         if (end == std::string::npos)
             end = bytes.size();
-        arguments.add(DecodeArgument(bytes.data() + start, end - start));
+        arguments.add(StringFromUtf8OrCp1252(bytes.data() + start, end - start));
         start = end + 1;
     }
     return arguments;

@@ -11,8 +11,9 @@
 // Command-line rules (scanned from first to last, a later match wins):
 //   - an argument ending ".settings" (any case) names the profile by the folder
 //     of that file when the file exists, else by the argument less ".settings";
-//   - an argument beginning "/P", "-P" or "profile" (any case) takes the next
-//     argument as the profile (it is then skipped);
+//   - the argument "/P", or one beginning "-P" or "profile" (any case), takes
+//     the next argument as the profile (it is then skipped); "/P" counts only
+//     as the whole argument, since longer ones are absolute paths here;
 //   - none gives "Default".
 // A bare name selects "Profiles/<name>" beside the host executable; a name
 // with a folder part ("D:/Machines/Mill") selects "Profiles/<last component>"
@@ -52,9 +53,9 @@ inline constexpr size_t kMaxProfilePathChars = 260;
 // window: start time, profile choice, folder creation and migration,
 // theTranslator with its language list, theMySettings over the profile's
 // "Settings.settings", theSettingsWritable, LoadSettings, the language of the
-// "lang" setting, and on a profile's first start the sample programs beside
-// the host executable. Translator and store of an earlier call are deleted
-// first.
+// "lang" setting when the language list has that file, and on a profile's
+// first start the sample programs beside the host executable. Translator and
+// store of an earlier call are deleted first.
 void InitProfile();
 void InitProfile(const ProfileStartup& startup);
 

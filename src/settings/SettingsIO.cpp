@@ -123,22 +123,25 @@ void LoadEntry(const MySettings& store, const SettingEntry& e, SettingsData& s)
     }
 }
 
-// The jog potentiometer's centre c maps to one half: with q = 1023 / c (whole
-// division) a reading e becomes ln(e / R0 + 1) / R1.
-void DeriveJogPotConstants(SettingsData& s)
+void SetJogPotConstants(SettingsData& s)
 {
-    const int c = s.jogPotCenter;
-    const int q = 1023 / std::max(c, 1);
-    s.jogPotCenterR0 = static_cast<double>(c) / static_cast<double>(q - 2);
-    s.jogPotCenterR1 = 2.0 * std::log(static_cast<double>(q - 1));
+    const JogPotConstants constants = DeriveJogPotConstants(s.jogPotCenter);
+    s.jogPotCenterR0 = constants.r0;
+    s.jogPotCenterR1 = constants.r1;
 }
 
-// An older file holds the password itself; keep only its verifier.
+// An older file holds the password itself; keep only its verifier. Without a
+// verifier (no random source) the old text stays, which lets nobody in,
+// rather than dropping the password.
 void MigratePassword(SettingsData& s)
 {
     const auto stored = GetSettingText(s.password);
     if (stored.isNotEmpty() && !IsPasswordVerifier(stored))
-        SetSettingText(s.password, MakePasswordVerifier(stored));
+    {
+        const auto verifier = MakePasswordVerifier(stored);
+        if (verifier.isNotEmpty())
+            SetSettingText(s.password, verifier);
+    }
     s.passwordEntered = 0;
 }
 
@@ -149,7 +152,7 @@ void DeriveFields(SettingsData& s)
     s.displayMenuDlgSize = std::min(s.displayMenuSize - 4, 32);
     s.displayCameraPerspectiveX = kCameraPerspective;
     s.displayCameraPerspectiveY = kCameraPerspective;
-    DeriveJogPotConstants(s);
+    SetJogPotConstants(s);
 }
 
 void Set(MySettings& store, const juce::String& key, const juce::String& value)
@@ -211,6 +214,19 @@ void SaveEntry(MySettings& store, const SettingEntry& e, SettingsData& s)
 
 } // namespace
 
+JogPotConstants DeriveJogPotConstants(int32_t centre)
+{
+    // With k = 1023 / c, R0 = c / (k - 2) and R1 = 2 ln(k - 1) put the half
+    // at c and the whole at k c. The whole division keeps k at 3 or more up
+    // to c = 341; beyond that it gives k = 2 or 1 and an infinite constant, so
+    // there the exact quotient is taken (never 2, 1023 being odd), which puts
+    // the whole at 1023. At c = 341 both give k = 3.
+    const int c = std::clamp<int32_t>(centre, 1, 1022);
+    const int whole = 1023 / c;
+    const double k = whole >= 3 ? static_cast<double>(whole) : 1023.0 / static_cast<double>(c);
+    return {static_cast<double>(c) / (k - 2.0), 2.0 * std::log(k - 1.0)};
+}
+
 void SetCustomColoursHook(CustomColoursHook hook)
 {
     customColoursHook = hook;
@@ -262,6 +278,8 @@ bool SaveSettings()
     const double minutes = static_cast<double>(juce::Time::currentTimeMillis() - theAppStartTime) / 60000.0;
     const double rounded = std::nearbyint(std::clamp(minutes, -1e12, 1e12)); // halves to even
     theSettings.tim = SaturatedAdd(theSettings.tim, static_cast<int64_t>(rounded));
+    // Whoever set the centre, the file gets the constants that belong to it.
+    SetJogPotConstants(theSettings);
     for (const auto& entry : SettingEntries())
         SaveEntry(store, entry, theSettings);
     if (theSettings.noSave != 0)

@@ -16,11 +16,25 @@ void LoadSettings();
 // theMySettings ("motionKinematics_" + kind + "_" + parameter).
 void LoadKinematicsSettings();
 
-// Writes every field, the recent files, the kinematics parameters and the
-// stamps into theMySettings, then writes the file once unless
+// Writes every field (the jog potentiometer constants derived afresh from
+// jogPotCenter), the recent files, the kinematics parameters and the stamps
+// into theMySettings, then writes the file once unless
 // theSettings.noSave is set. False when there is no store or the file could
 // not be written; true when nothing needed writing or noSave holds it back.
 bool SaveSettings();
+
+// The constants of the jog potentiometer's curve: a reading e (0 to 1023)
+// gives the fraction ln(e / r0 + 1) / r1 of the jog speed, 0 at e = 0 and one
+// half at the centre reading. Finite for every centre: below 342 they are
+// those of the whole quotient 1023 / centre, above it those of the exact one
+// (the whole one would give infinite values), and centres are taken within
+// 1 to 1022. LoadSettings and SaveSettings set the record's pair with these.
+struct JogPotConstants
+{
+    double r0;
+    double r1;
+};
+JogPotConstants DeriveJogPotConstants(int32_t centre);
 
 // The recent file paths, newest first.
 extern juce::StringArray theRecentFiles;

@@ -505,7 +505,7 @@ std::vector<SettingKey> BuildTable()
         FLAG(importGerber_UsePads, 1),
         FLAG(importGerber_UsePadsWithHoles, 1),
         FLAG(importGerber_CutModeIsolation, 1),
-        FLAG(importGerber_CutModePasses, 1),
+        INT(importGerber_CutModePasses, 1, 1, 100),
         FLAG(importGerber_ClearCopperOutline, 1),
         FLAG(importGerber_ScriptEnabled, 0),
         FLAG(importGerber_UseToolChange, 0),

@@ -70,6 +70,7 @@ bool Translator::LoadLanguage(const juce::String& fileName)
     // The file is read without the lock, so that translations on other
     // threads go on meanwhile; the result is swapped in at once.
     TextMap loaded(kTextSlots);
+    juce::StringArray keys;
     juce::String loadedFile;
     juce::String loadedName;
     bool anyTextLine = false;
@@ -80,13 +81,19 @@ bool Translator::LoadLanguage(const juce::String& fileName)
             if (in.openedOk()) {
                 loadedFile = fileName;
                 anyTextLine = LanguageFile::ReadTexts(
-                    in, [&loaded](const juce::String& key, const juce::String& text) { loaded.set(key, text); },
+                    in,
+                    [&loaded, &keys](const juce::String& key, const juce::String& text) {
+                        if (!loaded.contains(key))
+                            keys.add(key);
+                        loaded.set(key, text);
+                    },
                     loadedName);
             }
         }
     }
     std::unique_lock lock(mutex);
     texts.swapWith(loaded);
+    loadedKeys.swapWith(keys);
     currentFile = loadedFile;
     currentName = loadedName;
     return anyTextLine;
@@ -126,6 +133,21 @@ std::vector<LanguageEntry> Translator::GetLanguages() const
 {
     std::shared_lock lock(mutex);
     return languages;
+}
+
+juce::StringArray Translator::GetLoadedKeys() const
+{
+    std::shared_lock lock(mutex);
+    return loadedKeys;
+}
+
+bool Translator::IsListedFile(const juce::String& fileName) const
+{
+    if (fileName.isEmpty())
+        return false;
+    std::shared_lock lock(mutex);
+    return std::any_of(languages.begin(), languages.end(),
+                       [&fileName](const LanguageEntry& entry) { return entry.file == fileName; });
 }
 
 juce::String Translator::GetCurrentFile() const

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <optional>
+#include <set>
 #include <shared_mutex>
 #include <vector>
 
@@ -66,6 +67,9 @@ public:
     // Entry i of the language list; an empty entry when i is out of range.
     LanguageEntry GetLanguage(int index) const;
     std::vector<LanguageEntry> GetLanguages() const;
+    // True when an entry of the language list has this file (compared
+    // exactly); false for an empty name.
+    bool IsListedFile(const juce::String& fileName) const;
     // File name and "(name," display name of the loaded language; empty when
     // none is loaded.
     juce::String GetCurrentFile() const;
@@ -74,7 +78,9 @@ public:
 
     // Rewrites the active language's file as a complete template: every fixed
     // key with its current text, and the menu entries from the registered
-    // source. Without an active named language "ENG.txt" named "English" is
+    // source. Keys of the loaded file that are neither follow in a last
+    // section ";Other", in file order, so that a translator's own lines
+    // survive. Without an active named language "ENG.txt" named "English" is
     // written. The file is replaced atomically; false when the folder is
     // missing or the file cannot be written (the old file then stays).
     bool WriteLanguageFile() const;
@@ -95,12 +101,16 @@ private:
     static constexpr int kTextSlots = 101;
 
     juce::File FileInFolder(const juce::String& fileName) const;
+    juce::StringArray GetLoadedKeys() const;
+    // The loaded file's keys that are not in written, after ";Other".
+    void WriteOtherKeys(juce::OutputStream& out, const std::set<juce::String>& written) const;
 
     const juce::File languageFolder;
 
     mutable std::shared_mutex mutex; // guards everything below
     std::vector<LanguageEntry> languages;
     mutable TextMap texts{kTextSlots};
+    juce::StringArray loadedKeys; // keys of the loaded file, in file order, each once
     juce::String currentFile;
     juce::String currentName;
 };

@@ -82,24 +82,22 @@ TEST(LanguageFileClassify, ClassifiesTrimmedLines)
     using LanguageFile::LineKind;
     struct Case {
         const char* line;
-        LineKind exact;
-        LineKind ignoringCase;
+        LineKind kind;
     };
     const Case cases[] = {
-        {"", LineKind::Ignored, LineKind::Ignored},
-        {";General", LineKind::Ignored, LineKind::Ignored},
-        {"; a comment = with equals", LineKind::Ignored, LineKind::Ignored},
-        {"(name,Deutsch)", LineKind::NameHeader, LineKind::NameHeader},
-        {"(NAME,Deutsch)", LineKind::Ignored, LineKind::NameHeader},
-        {"(version,2)", LineKind::Ignored, LineKind::Ignored},
-        {"(Key=Text", LineKind::Ignored, LineKind::Ignored},
-        {"Wnd/Work=Arbeit", LineKind::Text, LineKind::Text},
-        {"NoEquals", LineKind::Text, LineKind::Text},
+        {"", LineKind::Ignored},
+        {";General", LineKind::Ignored},
+        {"; a comment = with equals", LineKind::Ignored},
+        {"(name,Deutsch)", LineKind::NameHeader},
+        {"(NAME,Deutsch)", LineKind::NameHeader},
+        {"(Name,Deutsch)", LineKind::NameHeader},
+        {"(version,2)", LineKind::Ignored},
+        {"(Key=Text", LineKind::Ignored},
+        {"Wnd/Work=Arbeit", LineKind::Text},
+        {"NoEquals", LineKind::Text},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(LanguageFile::Classify(c.line, false), c.exact) << c.line;
-        EXPECT_EQ(LanguageFile::Classify(c.line, true), c.ignoringCase) << c.line;
-    }
+    for (const auto& c : cases)
+        EXPECT_EQ(LanguageFile::Classify(c.line), c.kind) << c.line;
 }
 
 TEST(LanguageFileHeaderName, DropsClosingParenthesesOnly)
@@ -108,30 +106,6 @@ TEST(LanguageFileHeaderName, DropsClosingParenthesesOnly)
     EXPECT_EQ(LanguageFile::HeaderName("(name,Deutsch"), "Deutsch");
     EXPECT_EQ(LanguageFile::HeaderName("(name, Deutsch ))"), " Deutsch ");
     EXPECT_EQ(LanguageFile::HeaderName("(name,)"), "");
-}
-
-TEST(LanguageFileDecodeLine, ReadsUtf8AndFallsBackToSingleByteText)
-{
-    struct Case {
-        std::string bytes;
-        const char* text; // as UTF-8
-    };
-    const Case cases[] = {
-        {"plain", "plain"},
-        {"Schlie\xC3\x9F" "en", "Schlie\xC3\x9F" "en"},
-        {"\xE2\x82\xAC", "\xE2\x82\xAC"},                           // euro sign
-        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},                   // beyond the BMP
-        {"Espa\xF1ol", "Espa\xC3\xB1ol"},                           // lone single byte
-        {"\xC3", "\xC3\x83"},                                       // cut sequence
-        {"\xC0\xAF", "\xC3\x80\xC2\xAF"},                           // overlong '/'
-        {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},           // surrogate
-        {"\x80\x81\x9F", "\xE2\x82\xAC_\xC5\xB8"},                    // Windows-1252
-        {std::string("ab\0cd", 5), "ab"},                           // NUL ends the text
-        {"", ""},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(LanguageFile::DecodeLine(c.bytes.data(), c.bytes.size()), utf8(c.text))
-            << juce::String::toHexString(c.bytes.data(), static_cast<int>(c.bytes.size()));
 }
 
 std::vector<juce::String> readAllLines(const std::string& bytes)
@@ -202,7 +176,7 @@ TEST(LanguageFileReadTexts, ReadsWhatCanBeRead)
     const std::vector<Case> cases = {
         {"no header", "Wnd/Work=Arbeit\n", "", true, {{"Wnd/Work", "Arbeit"}}},
         {"header later wins", "(name,A)\n(name,B)\nK=V", "B", true, {{"K", "V"}}},
-        {"header with other case", "(NAME,A)\nK=V", "", true, {{"K", "V"}}},
+        {"header with other case", "(NAME,A)\nK=V", "A", true, {{"K", "V"}}},
         {"untrimmed name", "(name, A )\n", " A ", false, {}},
         {"only malformed lines", "NoEquals\nA=B=C\n", "", true, {}},
         {"trimmed line", "  \tK = V \t\r\n", "", true, {{"K ", " V"}}},

@@ -128,6 +128,75 @@ TEST(LanguageFileWriter, WrittenFileReadsBackToTheSameTexts)
     EXPECT_EQ(second.GetLanguage(1).name, "Deutsch");
 }
 
+TEST(LanguageFileWriter, AHeaderInAnyCaseNamesTheLanguageWritten)
+{
+    for (const char* header : {"(NAME,Deutsch)", "(Name,Deutsch)", "(name,Deutsch)"}) {
+        SCOPED_TRACE(header);
+        TempDir temp;
+        writeFile(temp.file("DEU.txt"), std::string(header) + "\nWnd/Work=Arbeit\n");
+        writeFile(temp.file("ENG.txt"), "(name,English)\nWnd/Work=Work\n");
+        Translator translator(temp.dir());
+        ASSERT_TRUE(translator.LoadLanguage("DEU.txt"));
+        EXPECT_EQ(translator.GetCurrentName(), "Deutsch");
+        ASSERT_TRUE(translator.WriteLanguageFile(englishMenu().lookup()));
+
+        EXPECT_EQ(readFile(temp.file("ENG.txt")), "(name,English)\nWnd/Work=Work\n");
+        const std::string written = readFile(temp.file("DEU.txt"));
+        EXPECT_EQ(written.rfind("(name,Deutsch)\n\n;General\n", 0), 0u);
+        EXPECT_NE(written.find("\nWnd/Work=Arbeit\n"), std::string::npos);
+    }
+}
+
+TEST(LanguageFileWriter, KeysOutsideTheListSurviveAnUpdate)
+{
+    TempDir temp;
+    writeFile(temp.file("DEU.txt"), "(name,Deutsch)\n"
+                                    ";Mine\n"
+                                    "Alert/Spindle hot=Spindel hei\xC3\x9F\n"
+                                    "Wnd/Work=Arbeit\n"
+                                    "@@File/Open ...=\xC3\x96" "ffnen\n" // a menu line: written from the table
+                                    "Status/Homing=Referenzfahrt\n"
+                                    "Alert/Spindle hot=Spindel zu hei\xC3\x9F\n" // a later line replaces the text
+                                    "Hidden/Thing=Ding\n"
+                                    "=no key\n");
+    Translator translator(temp.dir());
+    ASSERT_TRUE(translator.LoadLanguage("DEU.txt"));
+    translator.Translate("Status/Asked only"); // a cached default is no line of the file
+    FakeCommandTable table = germanMenu();
+    ASSERT_TRUE(translator.WriteLanguageFile(table.lookup()));
+
+    const std::string tail = "\n\n;Other\n"
+                             "Alert/Spindle hot=Spindel zu hei\xC3\x9F\n"
+                             "Status/Homing=Referenzfahrt\n"
+                             "Hidden/Thing=Ding\n";
+    const std::string written = readFile(temp.file("DEU.txt"));
+    ASSERT_GE(written.size(), tail.size());
+    EXPECT_EQ(written.substr(written.size() - tail.size()), tail);
+    EXPECT_EQ(written.find("Status/Asked only"), std::string::npos);
+    EXPECT_EQ(written.find("\xC3\x96" "ffnen\n"), std::string::npos);
+    EXPECT_FALSE(temp.file("ENG.txt").exists());
+
+    // The next update finds the same lines and writes the same file.
+    Translator again(temp.dir());
+    ASSERT_TRUE(again.LoadLanguage("DEU.txt"));
+    EXPECT_EQ(again.Translate("Status/Homing"), "Referenzfahrt");
+    ASSERT_TRUE(again.WriteLanguageFile(table.lookup()));
+    EXPECT_EQ(readFile(temp.file("DEU.txt")), written);
+}
+
+TEST(LanguageFileWriter, OnlyListedKeysGiveNoOtherSection)
+{
+    TempDir temp;
+    writeFile(temp.file("DEU.txt"), "(name,Deutsch)\nWnd/Work=Arbeit\nFile/Open ...=Offnen\n");
+    Translator translator(temp.dir());
+    ASSERT_TRUE(translator.LoadLanguage("DEU.txt"));
+    ASSERT_TRUE(translator.WriteLanguageFile(englishMenu().lookup()));
+    const std::string written = readFile(temp.file("DEU.txt"));
+    EXPECT_EQ(written.find(";Other"), std::string::npos);
+    const std::string last = "\n;Msg\nHelp file does not exist!=Help file does not exist!\n";
+    EXPECT_EQ(written.substr(written.size() - last.size()), last);
+}
+
 TEST(LanguageFileWriter, ALanguageWithoutADisplayNameWritesEnglish)
 {
     TempDir temp;

@@ -209,6 +209,46 @@ TEST(MySettings, KeysThatAreNotXmlNamesAreEscapedReversibly)
               std::string::npos);
 }
 
+TEST(MySettings, KeysThatAreXmlNamesAreWrittenUnchanged)
+{
+    const struct { const char* key; const char* element; } cases[] = {
+        {"motionKinematics_Gantry_xOffset", "motionKinematics_Gantry_xOffset"},
+        {"_x", "_x"},
+        {"a-b.c_1", "a-b.c_1"},
+        {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},           // letters beyond ASCII are name characters
+        {"_x0041_", "_x0041_"},                         // four digits: no escape
+        {"a b", "a_x000020_b"},                         // not a name: escaped
+        {"a:b", "a_x00003A_b"},                         // a colon would be a namespace prefix
+        {"1st", "_x000031_st"},
+        {"a\xC3\x97" "b", "a_x0000D7_b"},             // U+00D7 is no name character
+        {"k_x000041_", "k_x00005F_x000041_"},          // a name that would read as an escape
+        {"my kind_xOffset", "my_x000020_kind_x00005F_xOffset"},
+    };
+    for (const auto& c : cases)
+    {
+        const juce::String key = juce::String::fromUTF8(c.key);
+        const auto xml = MySettings::ToXml({{key, "v"}}, kRoot);
+        const std::string element = std::string("<") + c.element + ">v</" + c.element + ">";
+        EXPECT_NE(xml.find(element), std::string::npos) << c.key << "\n" << xml;
+        MySettings::Pairs back;
+        ASSERT_TRUE(MySettings::ParseXml(juce::String::fromUTF8(xml.c_str()), kRoot, back, nullptr)) << c.key;
+        ASSERT_EQ(back.size(), 1u);
+        EXPECT_EQ(back[0].first, key);
+    }
+}
+
+TEST(MySettings, NamesEscapedByEarlierBuildsStillRead)
+{
+    MySettings::Pairs back;
+    const std::string old = "<motionKinematics_Gantry_x00005F_xOffset>2.5</motionKinematics_Gantry_x00005F_xOffset>"
+                            "<plain_x00005F_x>1</plain_x00005F_x>";
+    ASSERT_TRUE(MySettings::ParseXml(Xml(old), kRoot, back, nullptr));
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back[0].first, "motionKinematics_Gantry_xOffset");
+    EXPECT_EQ(back[0].second, "2.5");
+    EXPECT_EQ(back[1].first, "plain_x");
+}
+
 TEST(MySettings, NestedElementsGiveTheirConcatenatedText)
 {
     MySettings::Pairs back;

@@ -34,30 +34,6 @@ std::string Pbkdf2Hex(const std::string& password, const std::string& salt, int 
 
 } // namespace
 
-TEST(PasswordHash, Sha256KnownDigests)
-{
-    EXPECT_EQ(Hex(PasswordHash::Sha256("", 0)), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-    EXPECT_EQ(Hex(PasswordHash::Sha256("abc", 3)), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-    const std::string twoBlocks = "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq";
-    EXPECT_EQ(Hex(PasswordHash::Sha256(twoBlocks.data(), twoBlocks.size())),
-              "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
-    const std::string million(1000000, 'a');
-    EXPECT_EQ(Hex(PasswordHash::Sha256(million.data(), million.size())),
-              "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
-}
-
-TEST(PasswordHash, HmacSha256KnownValues)
-{
-    const std::string data = "what do ya want for nothing?";
-    EXPECT_EQ(Hex(PasswordHash::HmacSha256("Jefe", 4, data.data(), data.size())),
-              "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843");
-    // A key longer than a block is hashed first.
-    const std::string longKey(131, '\xaa');
-    const std::string text = "Test Using Larger Than Block-Size Key - Hash Key First";
-    EXPECT_EQ(Hex(PasswordHash::HmacSha256(longKey.data(), longKey.size(), text.data(), text.size())),
-              "60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54");
-}
-
 TEST(PasswordHash, Pbkdf2KnownValues)
 {
     EXPECT_EQ(Pbkdf2Hex("password", "salt", 1, 32), "120fb6cffcf8b32c43e7225256c4f837a86548c92ccc35480805987cb70be17b");
@@ -66,6 +42,8 @@ TEST(PasswordHash, Pbkdf2KnownValues)
     // More than one output block.
     EXPECT_EQ(Pbkdf2Hex("passwordPASSWORDpassword", "saltSALTsaltSALTsaltSALTsaltSALTsalt", 4096, 40),
               "348c89dbcbd32b2f32d814b8116e84cf2b17347ebc1800181c4e2a1fb8dd53e1c635518c7dac47e9");
+    // Empty password and salt (Python's hashlib.pbkdf2_hmac gives the same).
+    EXPECT_EQ(Pbkdf2Hex("", "", 1, 16), "f7ce0b653d2d72a4108cf5abe912ffdd");
 }
 
 TEST(PasswordHash, Base64WithoutPadding)
@@ -138,5 +116,24 @@ TEST(PasswordVerifier, CheckSettingsPasswordUsesTheRecord)
     // A field that holds something other than a verifier lets nobody in.
     SetSettingText(theSettings.password, "garbage");
     EXPECT_FALSE(CheckSettingsPassword("garbage"));
+    theSettings = saved;
+}
+
+TEST(PasswordVerifier, VerifiersStoredByEarlierBuildsStillCheck)
+{
+    // Written by the build before the hash moved to libcrypto (and checked
+    // against Python's hashlib.pbkdf2_hmac): whatever computes the hash, a
+    // stored verifier must keep opening the settings.
+    const struct { const char* verifier; const char* password; } stored[] = {
+        {"$GN1Sc1/EjcvaqmJydWbZnWQ/612d9g", "Korvander 7"},
+        {"$mwajKnNKlHMfnZPu5veAEWbWYQNJEw", "Fr\xc3\xa4se"},
+    };
+    const SettingsData saved = theSettings;
+    for (const auto& s : stored)
+    {
+        SetSettingText(theSettings.password, s.verifier);
+        EXPECT_TRUE(CheckSettingsPassword(juce::String(juce::CharPointer_UTF8(s.password)))) << s.verifier;
+        EXPECT_FALSE(CheckSettingsPassword(juce::String(juce::CharPointer_UTF8(s.password)) + "x")) << s.verifier;
+    }
     theSettings = saved;
 }

@@ -116,7 +116,11 @@ const ChoiceCase kChoiceCases[] = {
     {{"-p", "Lathe", "/P", "Mill"}, "bin/Profiles/Mill"},
     {{"-port", "5", "x"}, "bin/Profiles/5"},
     {{"PROFILES", "Router"}, "bin/Profiles/Router"},
-    {{"/Profile", "Router"}, "bin/Profiles/Router"},
+    // "/P" only as the whole argument: longer ones are absolute paths here.
+    {{"/p", "Mill"}, "bin/Profiles/Mill"},
+    {{"/Profile", "Router"}, "bin/Profiles/Default"},
+    {{"/print/missing.nc", "Mill"}, "bin/Profiles/Default"},
+    {{"/Print/missing.nc", "Mill", "-P", "Lathe"}, "bin/Profiles/Lathe"},
     {{"open", "part.nc", "hide"}, "bin/Profiles/Default"},
     {{"Mill.settings"}, "bin/Profiles/Mill"},
     {{"MILL.SETTINGS"}, "bin/Profiles/MILL"},
@@ -389,6 +393,32 @@ TEST_F(ProfileStart, LoadsTheSettingsAndTheLanguageOfAnExistingProfile)
     EXPECT_TRUE(theRecentFiles.isEmpty());
 }
 
+TEST_F(ProfileStart, TheLanguageSettingMustNameAListedLanguage)
+{
+    Put(Bin("Lang/DEU.txt"), "(name,Deutsch)\nWnd/Work=Arbeit\n");
+    Put(Bin("Lang/Own.txt"), "(name,English)\nWnd/Work=Workpiece\n");
+    Put(Bin("Lang/notes.txt"), "Wnd/Work=Notiz\n");        // no header: not a language
+    Put(Bin("Lang/extra.lng"), "(name,Extra)\nWnd/Work=Extra\n"); // not a "*.txt" file
+    const struct { const char* lang; const char* file; const char* work; } cases[] = {
+        {"DEU.txt", "DEU.txt", "Arbeit"},
+        {"Own.txt", "Own.txt", "Workpiece"}, // the file of the English entry
+        {"notes.txt", "", "Work"},
+        {"extra.lng", "", "Work"},
+        {"deu.txt", "", "Work"},
+        {"Missing.txt", "", "Work"},
+        {"", "", "Work"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lang);
+        Put(MillFolder().getChildFile("Settings.settings"),
+            SettingsXml(std::string("<lang>") + c.lang + "</lang>"));
+        Restart({"/P", "Mill"});
+        ASSERT_NE(theTranslator, nullptr);
+        EXPECT_EQ(theTranslator->GetCurrentFile(), c.file);
+        EXPECT_EQ(theTranslator->Translate("Wnd/Work"), c.work);
+    }
+}
+
 TEST_F(ProfileStart, AnUnreadableSettingsFileIsKeptAside)
 {
     const juce::File settings = MillFolder().getChildFile("Settings.settings");
@@ -516,18 +546,18 @@ TEST(CommandLine, FindProfileArgumentKeepsTheLastMatch)
     EXPECT_EQ(FindProfileArgument({"open", "x.nc"}, here), "");
 }
 
-TEST(CommandLine, AnExistingAbsolutePathIsNotTheProfileSwitch)
+TEST(CommandLine, OnlyTheWholeArgumentSlashPIsTheProfileSwitch)
 {
     korvtest::TempDir tmp;
     const juce::File folder = tmp.dir().getChildFile("parts");
     ASSERT_TRUE(folder.createDirectory());
     const juce::String path = folder.getChildFile("a.nc").getFullPathName();
     korvtest::writeFile(juce::File(path), "G0 X1\n");
-    // Only paths below a folder starting with "p" reach the prefix rule.
-    const juce::String asSwitch = "/proc/self";
-    EXPECT_EQ(FindProfileArgument({asSwitch, "Mill"}, tmp.dir()), "");
-    EXPECT_EQ(FindProfileArgument({"/Pnosuchthing", "Mill"}, tmp.dir()), "Mill");
+    // Existing or not, a path beginning "/p" is no switch.
+    EXPECT_EQ(FindProfileArgument({"/proc/self", "Mill"}, tmp.dir()), "");
+    EXPECT_EQ(FindProfileArgument({"/Pnosuchthing", "Mill"}, tmp.dir()), "");
     EXPECT_EQ(FindProfileArgument({"/P", "Mill", path}, tmp.dir()), "Mill");
+    EXPECT_EQ(FindProfileArgument({"/p", "Mill"}, tmp.dir()), "Mill");
 }
 
 } // namespace

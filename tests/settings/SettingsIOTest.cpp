@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <memory>
 #include <random>
@@ -343,15 +344,68 @@ TEST_F(SettingsIO, DerivedFieldsAreComputedAtLoadAndNeverRead)
     EXPECT_EQ(theSettings.displayMenuDlgSize, 16);
     EXPECT_EQ(theSettings.jogPotCenterR0, 100.0 / 8); // q = 10
     EXPECT_DOUBLE_EQ(theSettings.jogPotCenterR1, 2 * std::log(9.0));
+}
 
-    // Beyond a third of the scale the mapping has no usable constants, but
-    // computing them must not fail.
-    LoadFrom({{"jogPotCenter", "400"}});
-    EXPECT_TRUE(std::isinf(theSettings.jogPotCenterR0));
-    EXPECT_EQ(theSettings.jogPotCenterR1, 0);
-    LoadFrom({{"jogPotCenter", "1023"}});
-    EXPECT_EQ(theSettings.jogPotCenterR0, -1023);
-    EXPECT_TRUE(std::isinf(theSettings.jogPotCenterR1));
+// The fraction of the jog speed the engine and the jog panel make of a reading.
+double JogFraction(double reading)
+{
+    return std::log(reading / theSettings.jogPotCenterR0 + 1) / theSettings.jogPotCenterR1;
+}
+
+TEST_F(SettingsIO, JogPotConstantsAreFiniteForEveryCentre)
+{
+    // Up to 341 the whole quotient 1023 / c gives the curve; beyond it the
+    // whole quotient (2 or 1) would give infinite constants.
+    LoadFrom({{"jogPotCenter", "341"}});
+    EXPECT_EQ(theSettings.jogPotCenterR0, 341.0);
+    EXPECT_DOUBLE_EQ(theSettings.jogPotCenterR1, 2 * std::log(2.0));
+
+    for (const int centre : {1, 2, 100, 167, 341, 342, 400, 511, 512, 600, 1000, 1022, 1023})
+    {
+        SCOPED_TRACE(centre);
+        LoadFrom({{"jogPotCenter", juce::String(centre)}});
+        EXPECT_TRUE(std::isfinite(theSettings.jogPotCenterR0));
+        EXPECT_TRUE(std::isfinite(theSettings.jogPotCenterR1));
+        EXPECT_NE(theSettings.jogPotCenterR1, 0.0);
+        EXPECT_EQ(JogFraction(0), 0.0);
+        if (centre < 1023)
+        {
+            EXPECT_NEAR(JogFraction(centre), 0.5, 1e-9);
+        }
+        if (centre > 341)
+        {
+            EXPECT_NEAR(JogFraction(1023), 1.0, 1e-9); // the whole scale is used
+        }
+        for (int reading = 0; reading <= 1023; reading += 31)
+            EXPECT_TRUE(std::isfinite(JogFraction(reading))) << reading;
+
+        ASSERT_TRUE(SaveSettings());
+        const auto pairs = PairsOf(SettingsFile());
+        for (const char* key : {"jogPotCenterR0", "jogPotCenterR1"})
+        {
+            const auto text = pairs.at(key);
+            EXPECT_FALSE(text.containsIgnoreCase("inf") || text.containsIgnoreCase("nan")) << key << " " << text;
+            EXPECT_TRUE(std::isfinite(SettingsText::ParseDouble(text))) << key << " " << text;
+        }
+    }
+}
+
+TEST_F(SettingsIO, SaveWritesTheJogPotConstantsOfTheCentre)
+{
+    // A centre set after the load (the settings page) with constants that do
+    // not belong to it.
+    LoadFrom({});
+    theSettings.jogPotCenter = 600;
+    theSettings.jogPotCenterR0 = std::numeric_limits<double>::infinity();
+    theSettings.jogPotCenterR1 = -std::numeric_limits<double>::infinity();
+    ASSERT_TRUE(SaveSettings());
+    const auto expected = DeriveJogPotConstants(600);
+    EXPECT_EQ(theSettings.jogPotCenterR0, expected.r0);
+    EXPECT_EQ(theSettings.jogPotCenterR1, expected.r1);
+    const auto pairs = PairsOf(SettingsFile());
+    EXPECT_EQ(pairs.at("jogPotCenter"), "600");
+    EXPECT_EQ(SettingsText::ParseDouble(pairs.at("jogPotCenterR0")), expected.r0);
+    EXPECT_EQ(SettingsText::ParseDouble(pairs.at("jogPotCenterR1")), expected.r1);
 }
 
 TEST_F(SettingsIO, EveryLoadCountsAStartAndClearsPasswordEntered)
@@ -671,6 +725,35 @@ TEST_F(SettingsIO, KinematicsParametersLoadWithTheKindsDefaultsAndSave)
     EXPECT_EQ(pairs.at("motionKinematics_Arm_Length"), "250.5");
     EXPECT_EQ(pairs.at("motionKinematics_Arm_Offset"), "0.10000000000000000555");
     EXPECT_EQ(pairs.count("motionKinematics_Trivial_"), 0u);
+}
+
+TEST_F(SettingsIO, KinematicsParameterKeysAreWrittenAsTheyAre)
+{
+    KinematicsItemStore<TestArm> gantry(7, "Gantry", "Test gantry", {"xOffset", "Length"});
+    gantry.SetParamValue(0, 12.5);
+    LoadFrom({});
+    ASSERT_TRUE(SaveSettings());
+    const auto text = readFile(SettingsFile());
+    EXPECT_NE(text.find("<motionKinematics_Gantry_xOffset>12.5</motionKinematics_Gantry_xOffset>"), std::string::npos);
+    EXPECT_EQ(text.find("_x00005F_"), std::string::npos);
+    EXPECT_EQ(PairsOf(SettingsFile()).at("motionKinematics_Gantry_xOffset"), "12.5");
+
+    // A file written with the escaped form still loads, and the next save
+    // writes the plain form.
+    const std::string old = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Settings>"
+                            "<motionKinematics_Gantry_x00005F_xOffset>3.25</motionKinematics_Gantry_x00005F_xOffset>"
+                            "</Settings>\n";
+    CloseStore();
+    writeFile(SettingsFile(), old);
+    theMySettings = new MySettings(SettingsFile(), "Settings");
+    LoadSettings();
+    LoadKinematicsSettings();
+    EXPECT_EQ(gantry.GetParamValue(0), 3.25);
+    EXPECT_EQ(gantry.GetParamValue(1), 5.0);
+    ASSERT_TRUE(SaveSettings());
+    const auto pairs = PairsOf(SettingsFile());
+    EXPECT_EQ(pairs.at("motionKinematics_Gantry_xOffset"), "3.25");
+    EXPECT_EQ(readFile(SettingsFile()).find("_x00005F_"), std::string::npos);
 }
 
 TEST_F(SettingsIO, OldClearTextPasswordBecomesAVerifier)

@@ -121,7 +121,7 @@ TEST(TranslatorLoadLanguage, ResultAndNamesFollowTheFileContents)
     };
     const Case cases[] = {
         {"header and text", "(name,Deutsch)\nWnd/Work=Arbeit\n", true, "Deutsch", "Wnd/Work", "Arbeit"},
-        {"header with other case", "(NAME,Deutsch)\nWnd/Work=Arbeit\n", true, "", "Wnd/Work", "Arbeit"},
+        {"header with other case", "(NAME,Deutsch)\nWnd/Work=Arbeit\n", true, "Deutsch", "Wnd/Work", "Arbeit"},
         {"name untrimmed", "(name, Deutsch ))\n", false, " Deutsch ", "Wnd/Work", "Work"},
         {"only comments", "; nothing\n;Wnd\n", false, "", "Wnd/Work", "Work"},
         {"empty file", "", false, "", "Wnd/Work", "Work"},

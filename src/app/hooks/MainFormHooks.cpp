@@ -2,6 +2,8 @@
 
 #include "core/FunctionHook.h"
 
+#include <atomic>
+
 namespace MainFormHooks {
 
 namespace {
@@ -10,6 +12,9 @@ FunctionHook<PostTextFn> postLog;
 FunctionHook<PostTextFn> postStatusText;
 FunctionHook<ProgressFn> progress;
 FunctionHook<StateFn> state;
+FunctionHook<BusyFn> busy;
+std::atomic<double> progressValue{0.0};
+FunctionHook<MessageFn> showMessage;
 
 } // namespace
 
@@ -17,9 +22,23 @@ void SetPostLog(PostTextFn function) { postLog.Set(function); }
 void SetPostStatusText(PostTextFn function) { postStatusText.Set(function); }
 void SetProgress(ProgressFn function) { progress.Set(function); }
 void SetState(StateFn function) { state.Set(function); }
+void SetSetBusy(BusyFn function) { busy.Set(function); }
+void SetShowMessage(MessageFn function) { showMessage.Set(function); }
 
 void PostLog(const juce::String& text) { postLog.Call(text); }
 void PostStatusText(const juce::String& text) { postStatusText.Call(text); }
+void SetBusy(bool on) { busy.Call(on); }
+
+void SetProgressValue(double value) { progressValue.store(value); }
+double GetProgressValue() { return progressValue.load(); }
+
+void ShowMessage(const juce::String& title, const juce::String& text)
+{
+    if (const MessageFn function = showMessage.Get())
+        function(title, text);
+    else
+        PostLog(title + ": " + text);
+}
 
 } // namespace MainFormHooks
 
@@ -31,4 +50,29 @@ void MainForm_Progress_CB(double value, const juce::String& caption)
 void MainForm_State_CB(int state, const juce::String& text)
 {
     MainFormHooks::state.Call(state, text);
+}
+
+SourceFilePath theSourceFilePath;
+
+void SourceFilePath::Set(const juce::String& newPath)
+{
+    // At most kMaxLength UTF-16 units, as the host's path field holds them,
+    // never splitting a surrogate pair.
+    size_t units = 0;
+    int characters = 0;
+    for (auto it = newPath.getCharPointer(); !it.isEmpty(); ++it, ++characters) {
+        const size_t need = *it >= 0x10000 ? 2 : 1;
+        if (units + need > static_cast<size_t>(kMaxLength))
+            break;
+        units += need;
+    }
+    const juce::String kept = newPath.substring(0, characters);
+    const juce::ScopedLock guard(lock);
+    path = kept;
+}
+
+juce::String SourceFilePath::Get() const
+{
+    const juce::ScopedLock guard(lock);
+    return path;
 }

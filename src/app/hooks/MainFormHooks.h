@@ -23,17 +23,53 @@ using PostTextFn = void (*)(const juce::String& text);
 // the fraction done; the caption may be empty.
 using ProgressFn = void (*)(double value, const juce::String& caption);
 using StateFn = void (*)(int state, const juce::String& text);
+using BusyFn = void (*)(bool busy);
+// Shows a message box with a title and a text and returns at once: the box
+// is opened on the message thread, the caller never waits for it.
+using MessageFn = void (*)(const juce::String& title, const juce::String& text);
 
 // Null removes a hook.
 void SetPostLog(PostTextFn function);
 void SetPostStatusText(PostTextFn function);
 void SetProgress(ProgressFn function);
 void SetState(StateFn function);
+void SetSetBusy(BusyFn function);
+void SetShowMessage(MessageFn function);
 
 void PostLog(const juce::String& text);
 void PostStatusText(const juce::String& text);
+// Shows or removes the main form's busy overlay.
+void SetBusy(bool busy);
+
+// The value (0 to 1) of the main form's progress bar, which the main form
+// shows on its refresh; long operations on other threads write it directly
+// (the firmware upload after every block).
+void SetProgressValue(double value);
+double GetProgressValue();
+// Without a registered function the message goes to the log as
+// "title: text".
+void ShowMessage(const juce::String& title, const juce::String& text);
 
 } // namespace MainFormHooks
 
 void MainForm_Progress_CB(double value, const juce::String& caption = {});
 void MainForm_State_CB(int state, const juce::String& text = {});
+
+// The path of the file the loaded program came from (empty when none): the
+// open-file command and every importer set it once the source has been read;
+// the main form puts it into the recent files. At most 259 characters are
+// kept. Set and read from any thread.
+class SourceFilePath {
+public:
+    static constexpr int kMaxLength = 259;
+
+    void Set(const juce::String& path);
+    juce::String Get() const;
+    void Clear() { Set({}); }
+
+private:
+    mutable juce::CriticalSection lock;
+    juce::String path;
+};
+
+extern SourceFilePath theSourceFilePath;

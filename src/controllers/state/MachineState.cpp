@@ -1,10 +1,12 @@
 #include "controllers/state/MachineState.h"
 
+#include "settings/SettingsData.h"
+
 #include <algorithm>
 #include <iterator>
 #include <limits>
 
-MachineState* theMachineState = nullptr;
+std::atomic<MachineState*> theMachineState{nullptr};
 
 MachineState::MachineState()
 {
@@ -26,11 +28,13 @@ void MachineState::Reset()
     version = 0;
     versionOk = false;
     isvalid = false;
-    std::fill(std::begin(motor), std::end(motor), nan);
-    std::fill(std::begin(machine), std::end(machine), nan);
-    std::fill(std::begin(backlash), std::end(backlash), 0.0);
-    std::fill(std::begin(thc), std::end(thc), 0.0);
-    std::fill(std::begin(probe), std::end(probe), 0.0);
+    for (int i = 0; i < kAxisCount; ++i) {
+        motor[i] = nan;
+        machine[i] = nan;
+        backlash[i] = 0.0;
+        thc[i] = 0.0;
+        probe[i] = 0.0;
+    }
     speed = 0.0;
     accel = 0.0;
     spindle = 0.0;
@@ -61,6 +65,41 @@ void MachineState::Reset()
     enc_val = 0;
 }
 
+void MachineState::Connect(int kind, int model, int serialNumber, int ip, int port)
+{
+    const juce::ScopedLock held(lock);
+    Disconnect();
+    ControllerTarget target;
+    target.serial = serialNumber;
+    const DriverChoice choice = ChooseDriver(kind, model);
+    if (choice == DriverChoice::Board && kind == kControllerKindNetworkBoard) {
+        target.ip = ip;
+        target.port = port;
+    }
+    controller = CreateController(choice, target);
+    if (controller == nullptr)
+        return;
+    if (!controller->Connect()) {
+        Disconnect();
+        return;
+    }
+    // The time stamp is the identity of the connection: a reconnect within
+    // the same millisecond must still be seen as a new connection.
+    const int64_t now = juce::Time::currentTimeMillis();
+    lastConnectTime = std::max(now, lastConnectTime + 1);
+    theSettings.firmware = controller->version;
+    theSettings.serial = controller->serial;
+    isinit = true;
+    connectTime = lastConnectTime;
+}
+
+void MachineState::ConnectConfigured()
+{
+    const int32_t device = theSettings.connectionPrimaryDevice;
+    Connect(ControllerKindOf(device), ControllerModelOf(device), theSettings.connectionPrimarySerial,
+            theSettings.connectionPrimaryIP, theSettings.connectionPrimaryPort);
+}
+
 void MachineState::Disconnect()
 {
     const juce::ScopedLock held(lock);
@@ -71,4 +110,56 @@ void MachineState::Disconnect()
         // destructor reaches back into this record finds no driver.
         controller.reset();
     }
+}
+
+void MachineState::Update(int maxAgeMs)
+{
+    const juce::ScopedLock held(lock);
+    if (controller != nullptr && controller->IsConnected())
+        controller->Update(maxAgeMs);
+    else
+        Reset();
+}
+
+ControllerDevice* MachineState::GetDevice()
+{
+    const juce::ScopedLock held(lock);
+    return controller != nullptr ? controller->GetDevice() : nullptr;
+}
+
+bool MachineState::IsConnected()
+{
+    return WithConnectedDriver([](ControllerBase&) { return true; });
+}
+
+bool MachineState::CmdSync(int id)
+{
+    return WithConnectedDriver([&](ControllerBase& d) { return d.CmdSync(id); });
+}
+
+bool MachineState::SetEStop(bool on)
+{
+    return WithConnectedDriver([&](ControllerBase& d) { return d.SetEStop(on); });
+}
+
+bool MachineState::CmdEnd()
+{
+    return WithConnectedDriver([](ControllerBase& d) { return d.CmdEnd(); });
+}
+
+bool MachineState::ClearMoves()
+{
+    return WithConnectedDriver([](ControllerBase& d) { return d.ClearMoves(); });
+}
+
+bool MachineState::CmdMove(int id, const int32_t steps[kAxisCount], const int16_t backlashSteps[kAxisCount],
+                           float velocity, float acceleration, uint8_t kind)
+{
+    return WithConnectedDriver(
+        [&](ControllerBase& d) { return d.CmdMove(id, steps, backlashSteps, velocity, acceleration, kind); });
+}
+
+bool MachineState::CmdOutput(int id, int pin, int value, bool immediate)
+{
+    return WithConnectedDriver([&](ControllerBase& d) { return d.CmdOutput(id, pin, value, immediate); });
 }

@@ -3,19 +3,25 @@
 // controller driver with the lock that serialises every call into it.
 //
 // The drivers write the snapshot while their caller holds the lock. Readers of
-// single fields take no lock: each field is a plain value written whole, so a
-// reader may see fields of two consecutive status polls side by side. Code that
-// needs fields that agree with each other takes the lock.
+// single fields take no lock: every field is an atomic value (StatusField), so
+// a reader never sees a torn value, but it may see fields of two consecutive
+// status polls side by side. Code that needs fields that agree with each
+// other takes the lock.
 #include "controllers/state/ControllerBase.h"
+#include "controllers/state/ControllerFactory.h"
+#include "controllers/state/StatusField.h"
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
 class MachineState {
 public:
     static constexpr int kAxisCount = 9; // X Y Z A B C U V W
+    // Maximum status age of the keep-alive poll.
+    static constexpr int kKeepAliveMaxAgeMs = 100;
 
     // No driver; the snapshot reset.
     MachineState();
@@ -30,72 +36,116 @@ public:
     // lock alone and takes no lock (callers hold it, or own the record).
     void Reset();
 
-    // Under the lock: resets the snapshot; when a driver exists, disconnects
-    // and deletes it.
+    // Every operation below holds the lock for its whole duration.
+
+    // Closes any previous driver, then makes the driver that the controller
+    // kind and model choose (ChooseDriver) for serial, ip and port, and
+    // connects it. On success records the connection time (a new connectTime
+    // that differs from every earlier one), copies the driver's version and
+    // serial into the settings firmware and serial, and sets isinit. On
+    // failure, or when the kind gets no driver, no driver is left.
+    void Connect(int kind, int model, int serial, int ip, int port);
+    // Connect with the controller configured in theSettings.
+    void ConnectConfigured();
+    // Resets the snapshot; when a driver exists, disconnects and deletes it.
     void Disconnect();
+    // The keep-alive: with a connected driver, its Update(maxAgeMs); without
+    // one (none, or one that lost its connection) the snapshot is reset.
+    void Update(int maxAgeMs = kKeepAliveMaxAgeMs);
+    // The driver's open transport record, or null without a driver.
+    ControllerDevice* GetDevice();
+    // Whether a driver exists and answers that it is connected.
+    bool IsConnected();
+
+    // Forwarders: false without a driver or while it is not connected,
+    // otherwise the driver operation's result.
+    bool CmdSync(int id);
+    bool SetEStop(bool on);
+    bool CmdEnd();
+    bool ClearMoves();
+    bool CmdMove(int id, const int32_t steps[kAxisCount], const int16_t backlash[kAxisCount], float velocity,
+                 float acceleration, uint8_t kind);
+    bool CmdOutput(int id, int pin, int value, bool immediate);
+
+    // Calls operation(driver) under the lock with the connected driver and
+    // answers its result; answers false without a driver or connection. For
+    // the driver operations that have no forwarder of their own.
+    template <typename Operation>
+    bool WithConnectedDriver(Operation&& operation)
+    {
+        const juce::ScopedLock held(lock);
+        ControllerBase* const driver = controller.get();
+        if (driver == nullptr || !driver->IsConnected())
+            return false;
+        return operation(*driver);
+    }
 
     // Connection (set by a successful connect).
-    bool isinit;          // a driver connected successfully
-    int64_t connectTime;  // ms time stamp of the connection; its identity, 0 without one
+    StatusField<bool> isinit;          // a driver connected successfully
+    StatusField<int64_t> connectTime;  // ms time stamp of the connection; its identity, 0 without one
     // Controller identity (set by the driver's connect).
-    int32_t type;         // driver type code: 258 board, 1 simulator
-    int32_t serial;
-    int32_t version;      // firmware version
-    bool versionOk;       // version is the one the driver expects
+    StatusField<int32_t> type;         // driver type code: 258 board, 1 simulator
+    StatusField<int32_t> serial;
+    StatusField<int32_t> version;      // firmware version
+    StatusField<bool> versionOk;       // version is the one the driver expects
     // Status (set by each status decode).
-    bool isvalid;         // a status block was decoded since the last reset
-    double motor[kAxisCount];    // motor positions in units
-    double machine[kAxisCount];  // axis positions from motor by the kinematics; NaN where it failed
-    double backlash[kAxisCount]; // backlash offset the controller applies per motor
-    double thc[kAxisCount];      // torch-height offset; only thcAxis non-zero
-    double probe[kAxisCount];    // motor positions where the last probing move tripped
-    double speed;
-    double accel;
-    double spindle;
-    int32_t bufferavail;  // free command slots the engine may still fill
-    bool bufferempty;
-    double bufferutil;    // 0 empty .. 1 full
-    int32_t sourceidx;    // ring index of the command being executed, -1 none
-    bool probeValid;      // probe holds the result of the last probing move
-    uint32_t output;
-    uint32_t output_freq1;
-    uint32_t output_duty1;
-    uint32_t output_freq2;
-    uint32_t output_duty2;
-    uint32_t output_freq3;
-    uint32_t output_duty3;
-    uint32_t extin1;
-    uint32_t extin2;
-    uint32_t extout1;
-    uint32_t extout2;
-    uint16_t input;
-    uint16_t limit;
-    uint16_t jog;
-    uint16_t jogpot;      // jog potentiometer
-    uint32_t ctrl;        // controller control word
-    uint16_t aux1;        // bit 14 of ctrl
-    uint16_t aux2;
-    uint16_t aux3;        // bit 15 of ctrl
-    uint16_t aux4;
-    bool error;           // bit 16 of ctrl
-    double spindleidx_rpm; // spindle index pulse
-    uint32_t spindleidx_val;
-    double spindle_rpm;    // spindle encoder
-    int8_t spindle_dir;    // -1, 0, 1
-    uint32_t spindle_val;
-    double mpg_rpm;        // handwheel
-    int8_t mpg_dir;
-    uint32_t mpg_val;
-    double enc_rpm;        // encoder
-    int8_t enc_dir;
-    uint32_t enc_val;
+    StatusField<bool> isvalid;         // a status block was decoded since the last reset
+    StatusField<double> motor[kAxisCount];    // motor positions in units
+    StatusField<double> machine[kAxisCount];  // axis positions from motor by the kinematics; NaN where it failed
+    StatusField<double> backlash[kAxisCount]; // backlash offset the controller applies per motor
+    StatusField<double> thc[kAxisCount];      // torch-height offset; only thcAxis non-zero
+    StatusField<double> probe[kAxisCount];    // motor positions where the last probing move tripped
+    StatusField<double> speed;
+    StatusField<double> accel;
+    StatusField<double> spindle;
+    StatusField<int32_t> bufferavail;  // free command slots the engine may still fill
+    StatusField<bool> bufferempty;
+    StatusField<double> bufferutil;    // 0 empty .. 1 full
+    StatusField<int32_t> sourceidx;    // ring index of the command being executed, -1 none
+    StatusField<bool> probeValid;      // probe holds the result of the last probing move
+    StatusField<uint32_t> output;
+    StatusField<uint32_t> output_freq1;
+    StatusField<uint32_t> output_duty1;
+    StatusField<uint32_t> output_freq2;
+    StatusField<uint32_t> output_duty2;
+    StatusField<uint32_t> output_freq3;
+    StatusField<uint32_t> output_duty3;
+    StatusField<uint32_t> extin1;
+    StatusField<uint32_t> extin2;
+    StatusField<uint32_t> extout1;
+    StatusField<uint32_t> extout2;
+    StatusField<uint16_t> input;
+    StatusField<uint16_t> limit;
+    StatusField<uint16_t> jog;
+    StatusField<uint16_t> jogpot;      // jog potentiometer
+    StatusField<uint32_t> ctrl;        // controller control word
+    StatusField<uint16_t> aux1;        // bit 14 of ctrl
+    StatusField<uint16_t> aux2;
+    StatusField<uint16_t> aux3;        // bit 15 of ctrl
+    StatusField<uint16_t> aux4;
+    StatusField<bool> error;           // bit 16 of ctrl
+    StatusField<double> spindleidx_rpm; // spindle index pulse
+    StatusField<uint32_t> spindleidx_val;
+    StatusField<double> spindle_rpm;    // spindle encoder
+    StatusField<int8_t> spindle_dir;    // -1, 0, 1
+    StatusField<uint32_t> spindle_val;
+    StatusField<double> mpg_rpm;        // handwheel
+    StatusField<int8_t> mpg_dir;
+    StatusField<uint32_t> mpg_val;
+    StatusField<double> enc_rpm;        // encoder
+    StatusField<int8_t> enc_dir;
+    StatusField<uint32_t> enc_val;
 
     // The current driver, null when none. Guarded by lock.
     std::unique_ptr<ControllerBase> controller;
     // Re-entrant; guards controller and every call into it.
     juce::CriticalSection lock;
+
+private:
+    int64_t lastConnectTime = 0; // guarded by lock
 };
 
 // Created by the main window before the motion engine and deleted after it;
-// null outside that time.
-extern MachineState* theMachineState;
+// null outside that time. Atomic, because host threads test it while the
+// main window sets it.
+extern std::atomic<MachineState*> theMachineState;

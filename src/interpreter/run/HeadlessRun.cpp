@@ -14,44 +14,6 @@ namespace Interpreter {
 
 namespace {
 
-// Puts the global settings record and store back as they were, so that a
-// run with a profile leaves no trace in the process.
-class SettingsRestorer {
-public:
-    SettingsRestorer() : saved(std::make_unique<SettingsData>(theSettings)), savedStore(theMySettings) {}
-    ~SettingsRestorer()
-    {
-        theSettings = *saved;
-        theMySettings = savedStore;
-    }
-    SettingsRestorer(const SettingsRestorer&) = delete;
-    SettingsRestorer& operator=(const SettingsRestorer&) = delete;
-
-private:
-    std::unique_ptr<SettingsData> saved;
-    MySettings* savedStore;
-};
-
-// The profile's settings when it has a settings file, else every default.
-// The store is read-only: nothing is ever written back. A settings file that
-// is there but does not load gives its reason.
-juce::String LoadRunSettings(const juce::File& profile)
-{
-    std::unique_ptr<MySettings> store;
-    const juce::File file = profile.getChildFile("Settings.settings");
-    if (profile != juce::File() && file.exists()) {
-        store = std::make_unique<MySettings>(file, "Settings");
-        store->doNotSave = true;
-        store->saveDelayMs = -1;
-        if (!store->LoadedOk())
-            return "Unable to read settings: " + store->LoadError();
-    }
-    theMySettings = store.get();
-    LoadSettings();
-    theMySettings = nullptr;
-    return {};
-}
-
 struct Collector {
     const RecordLineSink* sink;
     int count = 0;
@@ -78,6 +40,31 @@ const char* ResultName(int result)
 }
 
 } // namespace
+
+SettingsRestorer::SettingsRestorer() : saved(std::make_unique<SettingsData>(theSettings)), savedStore(theMySettings) {}
+
+SettingsRestorer::~SettingsRestorer()
+{
+    theSettings = *saved;
+    theMySettings = savedStore;
+}
+
+juce::String LoadRunSettings(const juce::File& profile)
+{
+    std::unique_ptr<MySettings> store;
+    const juce::File file = profile.getChildFile("Settings.settings");
+    if (profile != juce::File() && file.exists()) {
+        store = std::make_unique<MySettings>(file, "Settings");
+        store->doNotSave = true;
+        store->saveDelayMs = -1;
+        if (!store->LoadedOk())
+            return "Unable to read settings: " + store->LoadError();
+    }
+    theMySettings = store.get();
+    LoadSettings();
+    theMySettings = nullptr;
+    return {};
+}
 
 std::string HeadlessRunResult::SummaryJson() const
 {

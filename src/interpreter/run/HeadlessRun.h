@@ -10,10 +10,16 @@
 // to save, program end does not save, and the global settings record is
 // restored afterwards. Script lines run, within the script context's time and
 // memory limits, so their generated moves are part of the output.
+#include "interpreter/run/Preparation.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <memory>
 #include <string>
+
+struct SettingsData;
+class MySettings;
 
 namespace Interpreter {
 
@@ -46,6 +52,31 @@ struct HeadlessRunResult {
 };
 
 using RecordLineSink = std::function<void(const std::string& jsonLine)>;
+
+class InterpCls;
+
+// The profile set-up of a run without the application, shared by the
+// command-line tools.
+
+// Puts the global settings record and store back as they were when it was
+// made, so that a run with a profile leaves no trace in the process.
+class SettingsRestorer {
+public:
+    SettingsRestorer();
+    ~SettingsRestorer();
+    SettingsRestorer(const SettingsRestorer&) = delete;
+    SettingsRestorer& operator=(const SettingsRestorer&) = delete;
+
+private:
+    std::unique_ptr<SettingsData> saved;
+    MySettings* savedStore;
+};
+
+// Fills theSettings from the profile's "Settings.settings" when it has one
+// (read only: nothing is ever written back), else with every default. A
+// settings file that is there but does not load gives its reason; empty
+// otherwise.
+juce::String LoadRunSettings(const juce::File& profile);
 
 // Runs the program; sink receives each record's JSON text in program order.
 HeadlessRunResult RunProgramHeadless(const juce::File& program, const HeadlessRunOptions& options,

@@ -7,17 +7,6 @@ namespace Interpreter {
 
 namespace {
 
-// Sub files and M-code scripts: the folders of the setting, then the
-// profile's "Scripts" folder, each at the head of the list.
-void SetIncludePaths(InterpCls& interp, const juce::File& profile)
-{
-    IncludePathList& paths = interp.setup.includePaths;
-    paths.clear();
-    AddIncludePaths(paths, GetSettingText(theSettings.gcodeSubprocedureFolders));
-    if (profile != juce::File())
-        AddIncludePaths(paths, profile.getChildFile("Scripts").getFullPathName());
-}
-
 // The table takes its path in the profile whether its file is there or not
 // (a program end may write it); a file that is there but does not load names
 // itself in the returned text.
@@ -50,6 +39,35 @@ void SetMachineOptions(InterpSetup& setup)
 
 } // namespace
 
+void SetIncludePaths(InterpCls& interp, const juce::File& profile)
+{
+    // Each at the head of the list: "Scripts" is searched first.
+    IncludePathList& paths = interp.setup.includePaths;
+    paths.clear();
+    AddIncludePaths(paths, GetSettingText(theSettings.gcodeSubprocedureFolders));
+    if (profile != juce::File())
+        AddIncludePaths(paths, profile.getChildFile("Scripts").getFullPathName());
+}
+
+juce::String LoadProfileTables(InterpCls& interp, const juce::File& profile)
+{
+    InterpSetup& setup = interp.setup;
+    juce::String problem = LoadTable(profile, "CoordinateSystem.txt", [&](const juce::String& path) {
+        return setup.coordinateSystems.Load(path);
+    });
+    const juce::String tools = LoadTable(profile, "ToolTable.txt", [&](const juce::String& path) {
+        return setup.toolTable.Load(path);
+    });
+    const juce::String parameters = LoadTable(profile, "Parameters.txt", [&](const juce::String& path) {
+        return interp.LoadParameters(path);
+    });
+    for (const juce::String& text : {tools, parameters}) {
+        if (problem.isEmpty())
+            problem = text;
+    }
+    return problem;
+}
+
 juce::String PrepareInterpreter(InterpCls& interp, const juce::File& profileFolder)
 {
     interp.Init(nullptr, nullptr, nullptr);
@@ -58,20 +76,7 @@ juce::String PrepareInterpreter(InterpCls& interp, const juce::File& profileFold
     setup.coordinateSystems.Clear();
     setup.toolTable.Clear();
     interp.runtime.systemParams.Clear();
-
-    juce::String problem = LoadTable(profileFolder, "CoordinateSystem.txt", [&](const juce::String& path) {
-        return setup.coordinateSystems.Load(path);
-    });
-    const juce::String tools = LoadTable(profileFolder, "ToolTable.txt", [&](const juce::String& path) {
-        return setup.toolTable.Load(path);
-    });
-    const juce::String parameters = LoadTable(profileFolder, "Parameters.txt", [&](const juce::String& path) {
-        return interp.LoadParameters(path);
-    });
-    for (const juce::String& text : {tools, parameters}) {
-        if (problem.isEmpty())
-            problem = text;
-    }
+    const juce::String problem = LoadProfileTables(interp, profileFolder);
     interp.RegisterSystemParams();
     SetMachineOptions(setup);
     return problem;

@@ -22,4 +22,12 @@ class InterpCls;
 // empty; the reason is logged).
 juce::String PrepareInterpreter(InterpCls& interp, const juce::File& profileFolder);
 
+// The two steps of it that other set-ups share. Sub files and M-code
+// scripts: the folders of the setting "gcodeSubprocedureFolders", then the
+// profile's "Scripts" folder.
+void SetIncludePaths(InterpCls& interp, const juce::File& profile);
+// "CoordinateSystem.txt", "ToolTable.txt" and "Parameters.txt" of the profile
+// into interp, as PrepareInterpreter reads them; the same result.
+juce::String LoadProfileTables(InterpCls& interp, const juce::File& profile);
+
 } // namespace Interpreter

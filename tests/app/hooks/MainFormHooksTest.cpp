@@ -10,6 +10,7 @@ void Log(const juce::String& text) { calls.add("log " + text); }
 void Status(const juce::String& text) { calls.add("status " + text); }
 void Progress(double value, const juce::String& caption) { calls.add("progress " + juce::String(value) + " " + caption); }
 void State(int state, const juce::String& text) { calls.add("state " + juce::String(state) + " " + text); }
+void Busy(bool busy) { calls.add(busy ? "busy" : "idle"); }
 
 TEST(MainFormHooks, CallsReachTheRegisteredFunctionsAndNothingWithout)
 {
@@ -34,6 +35,24 @@ TEST(MainFormHooks, CallsReachTheRegisteredFunctionsAndNothingWithout)
     MainFormHooks::PostLog("gone");
 
     EXPECT_EQ(calls.joinIntoString("|"), "log a|status b|progress 0.5 Reading|state 6 c");
+}
+
+TEST(MainFormHooks, BusyOverlayAndProgressValue)
+{
+    calls.clear();
+    MainFormHooks::SetBusy(true);
+    EXPECT_TRUE(calls.isEmpty());
+    MainFormHooks::SetSetBusy(&Busy);
+    MainFormHooks::SetBusy(true);
+    MainFormHooks::SetBusy(false);
+    MainFormHooks::SetSetBusy(nullptr);
+    MainFormHooks::SetBusy(true);
+    EXPECT_EQ(calls.joinIntoString("|"), "busy|idle");
+
+    EXPECT_EQ(MainFormHooks::GetProgressValue(), 0.0);
+    MainFormHooks::SetProgressValue(0.25);
+    EXPECT_EQ(MainFormHooks::GetProgressValue(), 0.25);
+    MainFormHooks::SetProgressValue(0.0);
 }
 
 } // namespace

@@ -4,14 +4,25 @@
 
 #include <atomic>
 #include <cmath>
+#include <initializer_list>
 #include <thread>
 #include <type_traits>
 
 namespace {
 
-// The fields the interpreter and the panels read, with the widths they read them at.
+// The fields the interpreter and the panels read, with the widths they read
+// them at; each is atomic, so readers on other threads never see a torn value.
+template <typename Expected>
+struct AsStatusField {
+    using type = StatusField<Expected>;
+};
+template <typename Expected, size_t N>
+struct AsStatusField<Expected[N]> {
+    using type = StatusField<Expected>[N];
+};
 template <typename Field, typename Expected>
-constexpr bool kIs = std::is_same_v<Field, Expected>;
+constexpr bool kIs = std::is_same_v<Field, typename AsStatusField<Expected>::type>;
+
 static_assert(kIs<decltype(MachineState::isinit), bool>);
 static_assert(kIs<decltype(MachineState::connectTime), int64_t>);
 static_assert(kIs<decltype(MachineState::type), int32_t>);
@@ -112,16 +123,16 @@ void ExpectResetSnapshot(const MachineState& s)
     EXPECT_EQ(s.bufferutil, 0.0);
     EXPECT_EQ(s.sourceidx, -1);
     EXPECT_FALSE(s.probeValid);
-    for (uint32_t word : { s.output, s.output_freq1, s.output_duty1, s.output_freq2, s.output_duty2,
+    for (uint32_t word : std::initializer_list<uint32_t>{ s.output, s.output_freq1, s.output_duty1, s.output_freq2, s.output_duty2,
                            s.output_freq3, s.output_duty3, s.extin1, s.extin2, s.extout1, s.extout2,
                            s.ctrl, s.spindleidx_val, s.spindle_val, s.mpg_val, s.enc_val })
         EXPECT_EQ(word, 0u);
-    for (uint16_t word : { s.input, s.limit, s.jog, s.jogpot, s.aux1, s.aux2, s.aux3, s.aux4 })
+    for (uint16_t word : std::initializer_list<uint16_t>{ s.input, s.limit, s.jog, s.jogpot, s.aux1, s.aux2, s.aux3, s.aux4 })
         EXPECT_EQ(word, 0);
     EXPECT_FALSE(s.error);
-    for (double rpm : { s.spindleidx_rpm, s.spindle_rpm, s.mpg_rpm, s.enc_rpm })
+    for (double rpm : std::initializer_list<double>{ s.spindleidx_rpm, s.spindle_rpm, s.mpg_rpm, s.enc_rpm })
         EXPECT_EQ(rpm, 0.0);
-    for (int8_t dir : { s.spindle_dir, s.mpg_dir, s.enc_dir })
+    for (int8_t dir : std::initializer_list<int8_t>{ s.spindle_dir, s.mpg_dir, s.enc_dir })
         EXPECT_EQ(dir, 0);
 }
 
@@ -146,6 +157,10 @@ public:
         if (reenter)
             owner.Disconnect(); // as a driver that tidies up its owner on the way out
     }
+
+    bool Connect() override { return true; }
+    bool Update(int) override { return false; }
+    bool IsConnected() override { return true; }
 
     void Disconnect() override
     {

@@ -1,0 +1,64 @@
+// Triangulation of the STL export: a square grid (every cell's corners on one
+// circle, all boundary points collinear) and a uniform random set, from 62500
+// to 1 million points, so that the growth with the point count shows.
+#include "converters/export/DelaunayTriangulation.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace {
+
+std::vector<StlPoint> GridPoints(int count)
+{
+    const int side = static_cast<int>(std::sqrt(static_cast<double>(count)));
+    std::vector<StlPoint> points;
+    points.reserve(static_cast<size_t>(side) * side);
+    for (int row = 0; row < side; ++row)
+        for (int column = 0; column < side; ++column)
+            points.push_back({column * 0.1f, row * 0.1f, -0.01f * static_cast<float>((row + column) % 7)});
+    return points;
+}
+
+std::vector<StlPoint> RandomPoints(int count)
+{
+    std::mt19937 random(1);
+    std::uniform_real_distribution<float> coordinate(0.0f, 500.0f);
+    std::vector<StlPoint> points(static_cast<size_t>(count));
+    for (StlPoint& p : points)
+        p = {coordinate(random), coordinate(random), coordinate(random) * 0.01f};
+    return points;
+}
+
+void Triangulate(benchmark::State& state, const std::vector<StlPoint>& points)
+{
+    std::vector<DelaunayTriangulation::Triangle> triangles;
+    for (auto _ : state) {
+        DelaunayTriangulation triangulation;
+        triangles.clear();
+        triangulation.Init(points, 1e-5f);
+        triangulation.InsertPoints();
+        triangulation.GetTriangles(triangles);
+        benchmark::DoNotOptimize(triangles.data());
+    }
+    state.counters["points"] = static_cast<double>(points.size());
+    state.counters["triangles"] = static_cast<double>(triangles.size());
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(points.size()));
+}
+
+void BM_TriangulateGrid(benchmark::State& state)
+{
+    Triangulate(state, GridPoints(static_cast<int>(state.range(0))));
+}
+
+void BM_TriangulateRandom(benchmark::State& state)
+{
+    Triangulate(state, RandomPoints(static_cast<int>(state.range(0))));
+}
+
+} // namespace
+
+BENCHMARK(BM_TriangulateGrid)->RangeMultiplier(4)->Range(62500, 1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TriangulateRandom)->RangeMultiplier(4)->Range(62500, 1000000)->Unit(benchmark::kMillisecond);

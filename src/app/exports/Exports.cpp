@@ -1,0 +1,193 @@
+// The exported functions. Each reads the global pointer of its object once
+// and answers the fallback while it is null.
+#include "app/exports/korvander.h"
+
+#include "app/lifecycle/Lifecycle.h"
+#include "controllers/kinematics/KinematicsHolder.h"
+#include "controllers/kinematics/KinematicsItem.h"
+#include "controllers/state/MachineState.h"
+#include "motion/ring/MotionEngineBuffer.h"
+#include "settings/SettingsData.h"
+#include "settings/SettingsIO.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+MotionEngineBuffer* Ring() { return theMotionEngineBuffer.load(); }
+
+template <typename R, typename Fn>
+R WithRing(R fallback, Fn&& fn)
+{
+    MotionEngineBuffer* ring = Ring();
+    return ring != nullptr ? fn(*ring) : fallback;
+}
+
+template <typename R, typename Fn>
+R WithKinematics(R fallback, Fn&& fn)
+{
+    const KinematicsRef kinematics = AcquireKinematics();
+    return kinematics != nullptr ? fn(*kinematics) : fallback;
+}
+
+} // namespace
+
+extern "C" {
+
+void machine_Update(void)
+{
+    if (MachineState* state = theMachineState)
+        state->Update();
+}
+
+// ---------------------------------------------------------------------------
+// Command ring
+
+int eng_GetBufferSize(void) { return WithRing(0, [](MotionEngineBuffer& r) { return r.GetSize(); }); }
+int eng_GetBufferFull(void) { return WithRing(0, [](MotionEngineBuffer& r) { return r.GetUsed(); }); }
+int eng_GetBufferFree(void) { return WithRing(0, [](MotionEngineBuffer& r) { return r.GetFree(); }); }
+int eng_GetBufferUnread(void) { return WithRing(0, [](MotionEngineBuffer& r) { return r.GetUnread(); }); }
+int eng_GetWriteIdx(void) { return WithRing(0, [](MotionEngineBuffer& r) { return r.GetWriteIdx(); }); }
+int eng_GetFreeIdx(void) { return WithRing(0, [](MotionEngineBuffer& r) { return r.GetFreeIdx(); }); }
+int eng_GetReadIdx(void) { return WithRing(0, [](MotionEngineBuffer& r) { return r.GetReadIdx(); }); }
+
+korv_motion_cmd* eng_Read(void)
+{
+    return WithRing<MotionCmd::Data*>(nullptr, [](MotionEngineBuffer& r) { return r.Read(); });
+}
+
+korv_motion_cmd* eng_Peek(int index)
+{
+    return WithRing<MotionCmd::Data*>(nullptr, [index](MotionEngineBuffer& r) { return r.Peek(index); });
+}
+
+void eng_SetReadIdx(int index)
+{
+    if (MotionEngineBuffer* ring = Ring())
+        ring->SetReadIdx(index);
+}
+
+void eng_Free(int idx)
+{
+    if (MotionEngineBuffer* ring = Ring())
+        ring->Free(idx);
+}
+
+void eng_FreeUnread(void)
+{
+    if (MotionEngineBuffer* ring = Ring())
+        ring->FreeUnread();
+}
+
+bool eng_Write(const korv_motion_cmd* record)
+{
+    MotionEngineBuffer* ring = Ring();
+    if (ring == nullptr || record == nullptr)
+        return false;
+    // The host's bytes, without a sub-record list the ring could not own.
+    MotionCmd::Data copy;
+    std::memcpy(static_cast<void*>(&copy), record, sizeof(MotionCmd::Data));
+    copy.dataEx = nullptr;
+    copy.dataExCount = 0;
+    return ring->Write(copy);
+}
+
+// ---------------------------------------------------------------------------
+// Motion engine: this library has no engine yet, so each answers as while
+// the engine does not exist.
+
+int eng_GetJogDir(double* speed)
+{
+    if (speed != nullptr)
+        *speed = 0.0;
+    return 0;
+}
+
+int eng_GetCtrl(void) { return 0; }
+int eng_GetCtrlAbort(void) { return 0; }
+void eng_SetCtrlAbort(int) {}
+bool eng_SetCtrlPauseBegin(void) { return false; }
+bool eng_SetCtrlPauseEnd(void) { return false; }
+bool eng_SetCtrlPauseNone(void) { return false; }
+bool eng_SetCtrlStopSoftBegin(void) { return false; }
+bool eng_SetCtrlStopSoftNone(void) { return false; }
+bool eng_SetCtrlStopHardBegin(void) { return false; }
+bool eng_SetCtrlStopHard(void) { return false; }
+bool eng_SetCtrlStopHardNone(void) { return false; }
+bool eng_SetCtrlPause(void) { return false; }
+bool eng_SetCtrlStopSoft(void) { return false; }
+void eng_RegisterInterpolator(korv_motion_interp*) {}
+korv_interpolator_output_cb eng_GetInterpolatorOutputCB(void) { return nullptr; }
+bool eng_SpindleStop(void) { return false; }
+bool eng_SpindleReverse(void) { return false; }
+
+double eng_GetSpindleRPM(void)
+{
+    const MachineState* state = theMachineState;
+    if (state == nullptr)
+        return 0.0;
+    switch (theSettings.displaySpindleRPM) {
+    case 1: return state->spindleidx_rpm;
+    case 2: return state->spindle_dir * state->spindle_rpm;
+    default: return state->spindle;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Kinematics
+
+int kinematics_GetName(wchar_t* buffer)
+{
+    if (buffer == nullptr)
+        return 0;
+    return WithKinematics(0, [buffer](KinematicsBase& k) {
+        const KinematicsItem* entry = KinematicsItem::FindById(k.GetIdx());
+        const juce::String name = entry != nullptr ? entry->GetName() : juce::String();
+        const juce::CharPointer_UTF32 source = name.toUTF32();
+        int length = 0;
+        for (; length < KORV_KINEMATICS_NAME_SIZE - 1 && source[length] != 0; ++length)
+            buffer[length] = static_cast<wchar_t>(source[length]);
+        buffer[length] = 0;
+        return KORV_KINEMATICS_NAME_SIZE;
+    });
+}
+
+int kinematics_GetIdx(void)
+{
+    return WithKinematics(0, [](KinematicsBase& k) { return k.GetIdx(); });
+}
+
+bool kinematics_Forward(const double* motor, double* axis)
+{
+    if (motor == nullptr || axis == nullptr)
+        return false;
+    return WithKinematics(false, [&](KinematicsBase& k) { return k.Forward(motor, axis); });
+}
+
+bool kinematics_Inverse(const double* axis, double* motor)
+{
+    if (axis == nullptr || motor == nullptr)
+        return false;
+    return WithKinematics(false, [&](KinematicsBase& k) { return k.Inverse(axis, motor); });
+}
+
+bool kinematics_Limits(intptr_t a, intptr_t b, intptr_t c, intptr_t d)
+{
+    return WithKinematics(false, [&](KinematicsBase& k) { return k.Limits(a, b, c, d); });
+}
+
+// ---------------------------------------------------------------------------
+// Headless hosts
+
+bool app_CreateHeadless(void)
+{
+    if (AppLifecycle::SingletonsExist())
+        return false;
+    LoadSettings();
+    return AppLifecycle::CreateSingletons();
+}
+
+void app_DeleteHeadless(void) { AppLifecycle::DeleteSingletons(); }
+
+} // extern "C"

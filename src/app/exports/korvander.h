@@ -1,0 +1,115 @@
+/* The functions libkorvander exports to code in the host process.
+ *
+ * Every function first tests the object it serves (the motion engine and its
+ * command ring, the machine state, the kinematics) and answers 0, false or
+ * null while that object does not exist: before start-up has created it and
+ * after shutdown has begun. They may be called from any thread.
+ */
+#ifndef KORVANDER_H
+#define KORVANDER_H
+
+#include <stdbool.h>
+#include <stdint.h>
+#include <wchar.h>
+
+#if defined(KORV_BUILDING_LIBRARY)
+#define KORV_API __attribute__((visibility("default")))
+#else
+#define KORV_API
+#endif
+
+#ifdef __cplusplus
+namespace MotionCmd { class Data; }
+class MotionInterp;
+typedef MotionCmd::Data korv_motion_cmd;
+typedef MotionInterp korv_motion_interp;
+extern "C" {
+#else
+/* A motion command record (1952 bytes, layout fixed) and an interpolator
+ * object; C code handles them through pointers only. */
+typedef struct korv_motion_cmd korv_motion_cmd;
+typedef struct korv_motion_interp korv_motion_interp;
+#endif
+
+/* Capacity of the buffer kinematics_GetName fills, terminating zero included. */
+#define KORV_KINEMATICS_NAME_SIZE 260
+
+/* The callback through which an interpolator emits a point: ring slot of the
+ * command, the command, nine positions X..W, backlash-only flag; false when
+ * the controller did not take the point. */
+typedef bool (*korv_interpolator_output_cb)(int ringIndex, korv_motion_cmd* command, double position[9],
+                                            bool backlashOnly);
+
+/* Machine state */
+KORV_API void machine_Update(void); /* the keep-alive poll of the controller */
+
+/* Command ring: counts modulo the ring size; read without the ring's lock */
+KORV_API int eng_GetBufferSize(void);
+KORV_API int eng_GetBufferFull(void);   /* (write - free) mod size */
+KORV_API int eng_GetBufferFree(void);   /* (free - write - 1) mod size */
+KORV_API int eng_GetBufferUnread(void); /* (write - read) mod size */
+KORV_API int eng_GetWriteIdx(void);
+KORV_API int eng_GetFreeIdx(void);
+KORV_API int eng_GetReadIdx(void);
+/* The record at the read index, which then advances; null when nothing is unread. */
+KORV_API korv_motion_cmd* eng_Read(void);
+/* The record in a slot; null when empty or outside 0 .. size - 1. */
+KORV_API korv_motion_cmd* eng_Peek(int index);
+/* Ignored outside 0 .. size - 1. */
+KORV_API void eng_SetReadIdx(int index);
+/* Frees the records before slot idx that were read, never the engine's own. */
+KORV_API void eng_Free(int idx);
+/* Drops the unread and pending records. */
+KORV_API void eng_FreeUnread(void);
+/* For hosts that run without the motion engine: writes a copy of a record
+ * into the ring as the interpreter's output does (without its sub-record
+ * list); false when the record was not stored, and always while an engine,
+ * the ring's own writer, exists. */
+KORV_API bool eng_Write(const korv_motion_cmd* record);
+
+/* Motion engine */
+KORV_API int eng_GetJogDir(double* speed); /* jog direction bits; speed 0 without an engine */
+KORV_API int eng_GetCtrl(void);
+KORV_API int eng_GetCtrlAbort(void);
+KORV_API void eng_SetCtrlAbort(int value);
+KORV_API bool eng_SetCtrlPauseBegin(void);
+KORV_API bool eng_SetCtrlPauseEnd(void);
+KORV_API bool eng_SetCtrlPauseNone(void);
+KORV_API bool eng_SetCtrlStopSoftBegin(void);
+KORV_API bool eng_SetCtrlStopSoftNone(void);
+KORV_API bool eng_SetCtrlStopHardBegin(void);
+KORV_API bool eng_SetCtrlStopHard(void);
+KORV_API bool eng_SetCtrlStopHardNone(void);
+KORV_API bool eng_SetCtrlPause(void);
+KORV_API bool eng_SetCtrlStopSoft(void);
+/* Installs an interpolator owned by the caller; null installs the trivial one. */
+KORV_API void eng_RegisterInterpolator(korv_motion_interp* interp);
+KORV_API korv_interpolator_output_cb eng_GetInterpolatorOutputCB(void);
+/* Spindle speed in revolutions per minute, by the setting displaySpindleRPM. */
+KORV_API double eng_GetSpindleRPM(void);
+KORV_API bool eng_SpindleStop(void);
+KORV_API bool eng_SpindleReverse(void);
+
+/* Kinematics */
+/* Fills buffer (KORV_KINEMATICS_NAME_SIZE wchar_t elements; wchar_t is a
+ * 32-bit UTF-32 code unit on Linux) with the name of the kinematics kind,
+ * zero-terminated, at most KORV_KINEMATICS_NAME_SIZE - 1 characters; answers
+ * KORV_KINEMATICS_NAME_SIZE, or 0 without kinematics or buffer. */
+KORV_API int kinematics_GetName(wchar_t* buffer);
+KORV_API int kinematics_GetIdx(void);
+KORV_API bool kinematics_Forward(const double* motor, double* axis);
+KORV_API bool kinematics_Inverse(const double* axis, double* motor);
+KORV_API bool kinematics_Limits(intptr_t a, intptr_t b, intptr_t c, intptr_t d);
+
+/* Hosts that run the machine side without the main window (tools, tests):
+ * create and delete its long-lived objects in the main window's order.
+ * app_CreateHeadless loads the default settings first; false when the
+ * objects already exist. */
+KORV_API bool app_CreateHeadless(void);
+KORV_API void app_DeleteHeadless(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,91 @@
+#include "app/lifecycle/Lifecycle.h"
+
+#include "controllers/kinematics/KinematicsHolder.h"
+#include "controllers/kinematics/KinematicsItem.h"
+#include "controllers/kinematics/Kinematics_Trivial.h"
+#include "controllers/state/MachineState.h"
+#include "motion/ring/MotionEngineBuffer.h"
+#include "settings/SettingsData.h"
+#include "settings/SettingsIO.h"
+
+#include <atomic>
+#include <thread>
+
+namespace AppLifecycle {
+
+namespace {
+
+std::atomic<bool> created{false};
+
+// How long shutdown waits for other threads to let go of the kinematics.
+constexpr int kKinematicsReleaseWaitMs = 1000;
+
+KinematicsItem* ConfiguredKinematicsEntry()
+{
+    if (KinematicsItem* entry = KinematicsItem::FindById(theSettings.motionKinematics))
+        return entry;
+    return KinematicsItem::FindById(Kinematics_Trivial::kId);
+}
+
+void DeleteKinematics()
+{
+    InstallKinematics(nullptr);
+    for (int waited = 0; !CollectRetiredKinematics() && waited < kKinematicsReleaseWaitMs; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+template <typename T>
+void DeleteGlobal(std::atomic<T*>& global)
+{
+    delete global.exchange(nullptr);
+}
+
+} // namespace
+
+// A changed id and changed parameters alike install a new object: changing
+// the parameters of the object in use would race with the threads that
+// convert positions through it.
+void ApplyKinematicsSettings()
+{
+    KinematicsItem* entry = ConfiguredKinematicsEntry();
+    if (entry == nullptr)
+        return;
+    std::unique_ptr<KinematicsBase> kinematics = entry->Create();
+    kinematics->SetParameters(entry->GetParamValues());
+    InstallKinematics(std::move(kinematics));
+}
+
+bool CreateSingletons()
+{
+    if (created.exchange(true))
+        return false;
+    // The controller list comes first once it exists.
+    LoadKinematicsSettings();
+    ApplyKinematicsSettings();
+    theMachineState = new MachineState();
+    // The command ring, until the motion engine exists to own it.
+    theMotionEngineBuffer = new MotionEngineBuffer(theSettings.motionEngineBuffer);
+    return true;
+}
+
+void DeleteSingletons()
+{
+    if (!created.exchange(false))
+        return;
+    DeleteGlobal(theMotionEngineBuffer);
+    if (MachineState* state = theMachineState.exchange(nullptr)) {
+        state->Disconnect();
+        delete state;
+    }
+    DeleteKinematics();
+}
+
+bool SingletonsExist() { return created.load(); }
+
+void ConnectConfiguredController()
+{
+    if (MachineState* state = theMachineState)
+        state->ConnectConfigured();
+}
+
+} // namespace AppLifecycle

@@ -1,0 +1,33 @@
+#pragma once
+// The long-lived objects of the machine side, created and deleted in the
+// main window's fixed order; the application's main window calls these, and
+// so do hosts and tests that run without a window.
+//
+// Creation order: the controller list, the kinematics (after the kinematics
+// parameters are read from the settings), the machine state, the motion
+// engine, the command layer, the preview, the listing, the 3D view and the
+// main form. Deletion runs the other way round as far as the machine side is
+// concerned: the engine, the machine state (its driver disconnected and
+// deleted under its lock first), the kinematics, the controller list. Each
+// global pointer is cleared before its object is deleted, so a thread that
+// tests it afterwards finds null.
+namespace AppLifecycle {
+
+// Creates every object that does not exist yet, in order; false when they
+// already existed.
+bool CreateSingletons();
+// Deletes them in order; nothing when they do not exist.
+void DeleteSingletons();
+// Whether CreateSingletons ran and DeleteSingletons did not yet.
+bool SingletonsExist();
+
+// Connects to the controller configured in the settings.
+void ConnectConfiguredController();
+
+// Installs the kinematics the settings choose: the registry entry of
+// motionKinematics, else id 1, with the entry's parameter values applied.
+// Also run after settings were applied: the object is always a new one, so
+// threads still using the previous one are never disturbed.
+void ApplyKinematicsSettings();
+
+} // namespace AppLifecycle

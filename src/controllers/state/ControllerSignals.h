@@ -1,0 +1,39 @@
+#pragma once
+// What a controller driver's status decode tells the layers above it: the
+// controller's emergency stop and its events. The motion engine and the
+// command layer live above the controllers and register their functions once
+// they exist; until then, and in tests that install none, a call does
+// nothing. Callable from any thread.
+//
+// Drivers call these with the machine-state lock held; the engine takes its
+// control-word lock inside, so the lock order stays machine state first,
+// then the engine's control word.
+namespace ControllerSignals {
+
+using SignalFn = void (*)();
+using EventFn = void (*)(int abortCode);
+
+// Null removes a function.
+void SetEngineStopHardBegin(SignalFn function);
+void SetEngineStopHardNone(SignalFn function);
+void SetEngineEvent(EventFn function);
+void SetEngineLimitReached(SignalFn function);
+void SetSpindleAndCoolantOff(SignalFn function);
+
+// The controller's emergency stop is active: the engine's control word
+// becomes StopHardBegin unless it is already StopHardBegin or StopHard.
+void EngineStopHardBegin();
+// The emergency stop is not active: StopHardBegin and StopHard return to none.
+void EngineStopHardNone();
+// The controller reports an event: while the engine is not idle and its
+// abort word is 0, the abort word becomes abortCode (under the control lock).
+void EngineEvent(int abortCode);
+// A motor target lies beyond what the controller can be sent (the step
+// count left the 32-bit range): the engine ends the run as at a machine
+// limit ("Machine limit reached.").
+void EngineLimitReached();
+// The command layer forgets a running spindle, mist and flood (its
+// remembered states go to off).
+void SpindleAndCoolantOff();
+
+} // namespace ControllerSignals

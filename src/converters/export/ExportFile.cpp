@@ -1,0 +1,92 @@
+#include "converters/export/ExportFile.h"
+
+namespace {
+
+// Room for many small writes (CSV rows, DXF groups) between system calls.
+constexpr size_t kBufferSize = 16384;
+
+} // namespace
+
+ExportFile::ExportFile(const juce::File& targetFile) : target(targetFile) {}
+
+ExportFile::~ExportFile()
+{
+    Discard();
+}
+
+bool ExportFile::Fail(const juce::String& reason)
+{
+    if (error.isEmpty())
+        error = reason;
+    return false;
+}
+
+bool ExportFile::Open()
+{
+    Discard();
+    writeFailed = false;
+    error.clear();
+    if (target == juce::File())
+        return Fail("No target file");
+    if (target.isDirectory())
+        return Fail("Cannot write " + target.getFullPathName() + ": it is a folder");
+    if (!target.getParentDirectory().isDirectory())
+        return Fail("Folder does not exist: " + target.getParentDirectory().getFullPathName());
+
+    temporary = std::make_unique<juce::TemporaryFile>(target, juce::TemporaryFile::useHiddenFile);
+    auto out = std::make_unique<juce::FileOutputStream>(temporary->getFile(), kBufferSize);
+    if (out->failedToOpen()) {
+        const juce::String reason = out->getStatus().getErrorMessage();
+        temporary.reset();
+        return Fail("Cannot create a file in " + target.getParentDirectory().getFullPathName() + ": " + reason);
+    }
+    // the name was free when it was chosen; make sure nothing was appended to
+    out->setPosition(0);
+    out->truncate();
+    stream = std::move(out);
+    return true;
+}
+
+bool ExportFile::Write(const void* data, size_t size)
+{
+    if (stream == nullptr || writeFailed)
+        return false;
+    if (size > 0 && !stream->write(data, size)) {
+        writeFailed = true;
+        return Fail("Cannot write " + target.getFullPathName() + ": " + stream->getStatus().getErrorMessage());
+    }
+    return true;
+}
+
+bool ExportFile::Commit()
+{
+    if (stream == nullptr)
+        return Fail("Cannot write " + target.getFullPathName());
+    if (!writeFailed && stream->getStatus().failed()) {
+        writeFailed = true;
+        Fail("Cannot write " + target.getFullPathName() + ": " + stream->getStatus().getErrorMessage());
+    }
+    if (!writeFailed) {
+        stream->flush(); // also syncs the file to disk
+        if (stream->getStatus().failed()) {
+            writeFailed = true;
+            Fail("Cannot write " + target.getFullPathName() + ": " + stream->getStatus().getErrorMessage());
+        }
+    }
+    stream.reset();
+    if (writeFailed) {
+        Discard();
+        return false;
+    }
+    const bool replaced = temporary->overwriteTargetFileWithTemporary();
+    Discard();
+    if (!replaced)
+        return Fail("Cannot replace " + target.getFullPathName());
+    return true;
+}
+
+void ExportFile::Discard()
+{
+    stream.reset();
+    temporary.reset(); // deletes the temporary file when it is still there
+}

@@ -1,0 +1,340 @@
+#include "converters/threads/ConverterThreads.h"
+
+#include "app/hooks/MainFormHooks.h"
+#include "settings/SettingsData.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Every converter thread object, for the one-import-at-a-time rule and the
+// stop at shutdown.
+struct Registry {
+    std::mutex lock;
+    std::vector<ImportThread*> imports;
+    std::vector<ExportThread*> exports;
+};
+
+Registry& Threads()
+{
+    static Registry registry;
+    return registry;
+}
+
+std::atomic<bool> startsRefused{false};
+
+// Held by an import while it converts and replaces theProgram: two importers
+// never write the program (or run an import script) at the same time.
+std::timed_mutex& ImportSlot()
+{
+    static std::timed_mutex slot;
+    return slot;
+}
+
+template <typename T>
+void Remove(std::vector<T*>& list, T* item)
+{
+    list.erase(std::remove(list.begin(), list.end(), item), list.end());
+}
+
+// Waits for each thread in turn, sharing one deadline; true when all ended.
+template <typename T>
+bool WaitAll(const std::vector<T*>& threads, juce::uint32 deadline)
+{
+    bool allEnded = true;
+    for (T* thread : threads) {
+        const juce::uint32 now = juce::Time::getMillisecondCounter();
+        const int remaining = deadline > now ? static_cast<int>(deadline - now) : 0;
+        if (!thread->waitForThreadToExit(std::max(remaining, 1)))
+            allEnded = false;
+    }
+    return allEnded;
+}
+
+} // namespace
+
+// ---- Imports
+
+ImportThread::ImportThread(const juce::String& threadName) : juce::Thread(threadName)
+{
+    const std::lock_guard<std::mutex> guard(Threads().lock);
+    Threads().imports.push_back(this);
+}
+
+ImportThread::~ImportThread()
+{
+    StopBeforeDestruction();
+    const std::lock_guard<std::mutex> guard(Threads().lock);
+    Remove(Threads().imports, this);
+}
+
+void ImportThread::StopBeforeDestruction()
+{
+    stopThread(kStopTimeoutMs);
+}
+
+ImportThread::Result ImportThread::LastResult() const
+{
+    const juce::ScopedLock guard(resultLock);
+    return result;
+}
+
+void ImportThread::PostProgress(double fraction)
+{
+    const juce::uint32 now = juce::Time::getMillisecondCounter();
+    if (now - lastProgressMs > kProgressIntervalMs) {
+        lastProgressMs = now;
+        MainForm_Progress_CB(fraction);
+    }
+}
+
+bool ImportThread::Commit(Interpreter::LineListCls& staged, juce::String& error)
+{
+    staged.BuildLineIndex();
+    juce::MemoryOutputStream text;
+    if (!staged.WriteText(text)) {
+        error = "Out of memory while the program was written";
+        return false;
+    }
+    theProgram.Clear();
+    if (text.getDataSize() > 0 && theProgram.SetText(text.getData(), text.getDataSize()) <= 0) {
+        theProgram.Clear();
+        theProgram.BuildLineIndex();
+        error = "The imported program could not be stored";
+        return false;
+    }
+    theProgram.BuildLineIndex();
+    return true;
+}
+
+void ImportThread::run()
+{
+    MainForm_Progress_CB(100);
+    lastProgressMs = juce::Time::getMillisecondCounter();
+    sourcePath.clear();
+    juce::String error;
+    bool ok = false;
+    {
+        std::unique_lock<std::timed_mutex> slot(ImportSlot(), std::defer_lock);
+        if (!slot.try_lock_for(std::chrono::milliseconds(kStopTimeoutMs))) {
+            error = "Another import is still running";
+        } else {
+            auto staged = std::make_unique<Interpreter::LineListCls>();
+            ok = Convert(*staged, error);
+            if (ok && threadShouldExit()) {
+                ok = false;
+                error = "The import was stopped";
+            }
+            if (ok)
+                ok = Commit(*staged, error);
+            if (ok)
+                theSourceFilePath.Set(sourcePath);
+        }
+    }
+    MainForm_Progress_CB(0);
+    if (!ok && error.isEmpty())
+        error = "The import failed";
+    {
+        const juce::ScopedLock guard(resultLock);
+        result.state = ok ? static_cast<int>(MainFormState::ImportFinished) : static_cast<int>(MainFormState::ImportFailed);
+        result.error = ok ? juce::String() : error;
+    }
+    if (!ok)
+        MainFormHooks::PostLog(getThreadName() + ": " + error);
+    MainForm_State_CB(ok ? static_cast<int>(MainFormState::ImportFinished) : static_cast<int>(MainFormState::ImportFailed),
+                      ok ? juce::String() : error);
+    notify();
+}
+
+bool StartImportThread(ImportThread& thread, const std::function<void()>& copyIn, int stopTimeoutMs)
+{
+    if (startsRefused.load())
+        return false;
+    std::vector<ImportThread*> running;
+    {
+        const std::lock_guard<std::mutex> guard(Threads().lock);
+        for (ImportThread* import : Threads().imports)
+            if (import->isThreadRunning())
+                running.push_back(import);
+    }
+    for (ImportThread* import : running) {
+        import->signalThreadShouldExit();
+        import->notify();
+    }
+    const juce::uint32 deadline =
+        juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(std::max(stopTimeoutMs, 0));
+    if (!WaitAll(running, deadline)) {
+        MainForm_State_CB(static_cast<int>(MainFormState::ImportFailed), "The previous import could not be stopped");
+        return false;
+    }
+    if (copyIn)
+        copyIn();
+    return thread.startThread(juce::Thread::Priority::normal);
+}
+
+// ---- Exports
+
+ExportThread::ExportThread(const juce::String& threadName) : juce::Thread(threadName)
+{
+    const std::lock_guard<std::mutex> guard(Threads().lock);
+    Threads().exports.push_back(this);
+}
+
+ExportThread::~ExportThread()
+{
+    StopBeforeDestruction();
+    const std::lock_guard<std::mutex> guard(Threads().lock);
+    Remove(Threads().exports, this);
+}
+
+void ExportThread::StopBeforeDestruction()
+{
+    stopThread(ImportThread::kStopTimeoutMs);
+}
+
+void ExportThread::SetTarget(const juce::String& path)
+{
+    const juce::ScopedLock guard(targetLock);
+    target = path;
+}
+
+juce::String ExportThread::GetTarget() const
+{
+    const juce::ScopedLock guard(targetLock);
+    return target;
+}
+
+void ExportThread::SetCompletionHook(CompletionHook hook)
+{
+    const juce::ScopedLock guard(targetLock);
+    completion = std::move(hook);
+}
+
+double ExportThread::ChordTolerance() const
+{
+    return theSettings.displayResolution;
+}
+
+bool ExportThread::OnSegment(void* user, int line, const double position[kAxisCount], int kind, double feed)
+{
+    return static_cast<ExportThread*>(user)->Segment(line, position, kind, feed);
+}
+
+bool ExportThread::StartRun()
+{
+    const juce::ScopedLock guard(targetLock);
+    if (isThreadRunning())
+        return false;
+    runTarget = target;
+    runCompletion = completion;
+    return startThread(juce::Thread::Priority::normal);
+}
+
+void ExportThread::run()
+{
+    juce::String path;
+    CompletionHook hook;
+    {
+        const juce::ScopedLock guard(targetLock);
+        path = runTarget;
+        hook = runCompletion;
+    }
+    bool success = false;
+    if (OpenTarget(path)) {
+        MainForm_Progress_CB(100);
+        const ExportPassResult pass = RunExportInterpreterPass(&ExportThread::OnSegment, this, ChordTolerance(), this);
+        success = pass.Succeeded();
+        FinishOutput(success);
+    }
+    MainForm_Progress_CB(0);
+    lastSuccess.store(success);
+    notify();
+    if (hook)
+        hook(success);
+}
+
+bool StartExportThread(ExportThread& thread, const juce::String& target, ExportThread::CompletionHook hook)
+{
+    if (startsRefused.load() || theProgram.GetLineCount() <= 0)
+        return false;
+    thread.SetTarget(target);
+    thread.SetCompletionHook(hook ? std::move(hook) : [](bool) {});
+    return thread.StartRun();
+}
+
+// ---- The private interpreter pass
+
+ExportPassResult RunExportInterpreterPass(Interpreter::SegmentCallback callback, void* user, double chordTolerance,
+                                          const juce::Thread* thread)
+{
+    ExportPassResult out;
+    const juce::ScopedReadLock programGuard(theProgram.GetLock());
+    auto interp = std::make_unique<Interpreter::InterpCls>();
+    int code = interp->Init(&theProgram, &theInterp.setup, &theInterp.runtime);
+    interp->segmentCallback = callback;
+    interp->segmentUser = user;
+    interp->chordTolerance = chordTolerance;
+    auto stopWanted = [thread] { return thread != nullptr && thread->threadShouldExit(); };
+
+    if (code == 0) {
+        Interpreter::InterpSetup& setup = interp->setup;
+        // A private pass: every run option off.
+        setup.PrepareOffMachineRun();
+        setup.optionalBlock = 0;
+        setup.machinePositions = 0;
+        setup.commentCommands = 0;
+        setup.runScripts = 0;
+        setup.loopLimit = theSettings.displayLoopLimit;
+        interp->runtime.linesRead = 0;
+        interp->runtime.loopLimitHits = 0;
+
+        while ((code = interp->ScanLine()) == 0) {
+            if (stopWanted()) {
+                code = 2;
+                break;
+            }
+        }
+        if (code == -1) {
+            interp->Reset();
+            code = interp->exec.Cmd_Program_Begin();
+            while (code == 0) {
+                if (stopWanted()) {
+                    code = 2;
+                    break;
+                }
+                code = interp->ProcessLine();
+            }
+            interp->exec.Cmd_Program_End(code);
+        }
+    }
+    out.code = code;
+    out.errorText = interp->GetErrorText();
+    return out;
+}
+
+// ---- Shutdown
+
+bool StopConverterThreads(int timeoutMs)
+{
+    startsRefused.store(true);
+    std::vector<juce::Thread*> all;
+    {
+        const std::lock_guard<std::mutex> guard(Threads().lock);
+        all.insert(all.end(), Threads().imports.begin(), Threads().imports.end());
+        all.insert(all.end(), Threads().exports.begin(), Threads().exports.end());
+    }
+    for (juce::Thread* thread : all) {
+        thread->signalThreadShouldExit();
+        thread->notify();
+    }
+    return WaitAll(all, juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(std::max(timeoutMs, 0)));
+}
+
+void AllowConverterStarts()
+{
+    startsRefused.store(false);
+}

@@ -1,0 +1,206 @@
+#include "converters/threads/HeadlessImport.h"
+
+#include "app/hooks/MainFormHooks.h"
+#include "converters/csv/CSV2GCodeThread.h"
+#include "interpreter/LineList.h"
+#include "settings/MySettings.h"
+#include "settings/SettingsData.h"
+#include "settings/SettingsIO.h"
+
+#include <memory>
+#include <mutex>
+
+namespace {
+
+// One row per import kind: its file extensions, its thread and how the
+// import command starts it with the options of theSettings.
+struct ImportKind {
+    const char* name;
+    const char* extensions; // ";"-separated, lower case
+    ImportThread& (*thread)();
+    bool (*start)(const juce::File& file); // true when the worker was started
+};
+
+const std::vector<ImportKind>& Kinds()
+{
+    static const std::vector<ImportKind> kinds = {
+        {"csv", ".csv", [] () -> ImportThread& { return TheCSV2GCodeThread(); },
+         [](const juce::File& file) { return StartCSV2GCode(file.getFullPathName()); }},
+    };
+    return kinds;
+}
+
+// Extensions of the kinds whose importers come with their own converters.
+struct KindExtensions {
+    const char* name;
+    const char* extensions;
+};
+constexpr KindExtensions kAllKinds[] = {
+    {"dxf", ".dxf"},
+    {"hpgl", ".plt;.plo;.hg;.hgl;.hpg;.hpgl;.hpgl2"},
+    {"gerber", ".gbr;.grb;.gko;.gm1;.gbo;.gbs;.gbp;.gto;.gts;.gtp;.top;.bot;.cmp;.sol;.plc;.pls;.stc;.sts;.smc;.sms;"
+               ".ssc;.sss;.gbl;.gtl"},
+    {"drill", ".drl;.drd;.ncd"},
+    {"csv", ".csv"},
+};
+
+// What the worker posted while the tool waited.
+struct Collector {
+    std::mutex lock;
+    HeadlessImportResult* result = nullptr;
+};
+
+Collector& TheCollector()
+{
+    static Collector collector;
+    return collector;
+}
+
+void CollectState(int state, const juce::String& text)
+{
+    Collector& c = TheCollector();
+    const std::lock_guard<std::mutex> guard(c.lock);
+    if (c.result != nullptr && (state == 5 || state == 6)) {
+        c.result->state = state;
+        if (state == 6 && c.result->error.isEmpty())
+            c.result->error = text;
+    }
+}
+
+void CollectText(const juce::String& text)
+{
+    Collector& c = TheCollector();
+    const std::lock_guard<std::mutex> guard(c.lock);
+    if (c.result != nullptr)
+        c.result->messages.push_back(text);
+}
+
+void CollectMessage(const juce::String& title, const juce::String& text)
+{
+    CollectText(title + ": " + text);
+}
+
+// Puts the settings record and store back as they were.
+class SettingsGuard {
+public:
+    SettingsGuard() : saved(std::make_unique<SettingsData>(theSettings)), savedStore(theMySettings) {}
+    ~SettingsGuard()
+    {
+        theSettings = *saved;
+        theMySettings = savedStore;
+    }
+    SettingsGuard(const SettingsGuard&) = delete;
+    SettingsGuard& operator=(const SettingsGuard&) = delete;
+
+private:
+    std::unique_ptr<SettingsData> saved;
+    MySettings* savedStore;
+};
+
+// The profile's settings (read only) or every default, and the profile
+// folder, where the import script "Scripts.txt" is looked up.
+void LoadProfile(const juce::File& profile)
+{
+    std::unique_ptr<MySettings> store;
+    const juce::File file = profile.getChildFile("Settings.settings");
+    if (profile != juce::File() && file.existsAsFile()) {
+        store = std::make_unique<MySettings>(file, "Settings");
+        store->doNotSave = true;
+        store->saveDelayMs = -1;
+    }
+    theMySettings = store.get();
+    LoadSettings();
+    theMySettings = nullptr;
+    if (profile != juce::File()) {
+        SetSettingText(theSettings.profilesFolder,
+                       profile.getParentDirectory().getFullPathName() + juce::File::getSeparatorString());
+        SetSettingText(theSettings.profileName, profile.getFileName());
+    } else {
+        SetSettingText(theSettings.profilesFolder, {});
+        SetSettingText(theSettings.profileName, {});
+    }
+}
+
+} // namespace
+
+juce::String ImportKindOfFile(const juce::File& file)
+{
+    const juce::String extension = file.getFileExtension().toLowerCase();
+    if (extension.isEmpty())
+        return {};
+    for (const KindExtensions& kind : kAllKinds)
+        if (juce::StringArray::fromTokens(kind.extensions, ";", "").contains(extension))
+            return kind.name;
+    return {};
+}
+
+juce::StringArray AvailableImportKinds()
+{
+    juce::StringArray names;
+    for (const ImportKind& kind : Kinds())
+        names.add(kind.name);
+    return names;
+}
+
+HeadlessImportResult RunImportHeadless(const juce::File& file, const juce::String& kindName, const juce::File& profile,
+                                       int units)
+{
+    HeadlessImportResult result;
+    const juce::String name = kindName.isNotEmpty() ? kindName.toLowerCase() : ImportKindOfFile(file);
+    const ImportKind* kind = nullptr;
+    for (const ImportKind& candidate : Kinds())
+        if (name == candidate.name)
+            kind = &candidate;
+    if (kind == nullptr) {
+        result.error = name.isEmpty() ? "the import kind cannot be told from the file name"
+                                      : "no importer for the kind \"" + name + "\" in this build";
+        return result;
+    }
+
+    SettingsGuard settings;
+    LoadProfile(profile);
+    if (units == 0 || units == 1)
+        theSettings.units = units;
+
+    Collector& collector = TheCollector();
+    {
+        const std::lock_guard<std::mutex> guard(collector.lock);
+        collector.result = &result;
+    }
+    MainFormHooks::SetState(&CollectState);
+    MainFormHooks::SetPostLog(&CollectText);
+    MainFormHooks::SetShowMessage(&CollectMessage);
+
+    // theProgram is not cleared first: the import replaces it only when it
+    // succeeds, so a failed import keeps the program that was loaded.
+    ImportThread& thread = kind->thread();
+    const bool started = kind->start(file);
+    // The worker ends by itself; wait in short steps until it has.
+    while (started && thread.isThreadRunning())
+        thread.waitForThreadToExit(100);
+
+    MainFormHooks::SetState(nullptr);
+    MainFormHooks::SetPostLog(nullptr);
+    MainFormHooks::SetShowMessage(nullptr);
+    {
+        const std::lock_guard<std::mutex> guard(collector.lock);
+        collector.result = nullptr;
+    }
+    if (!started && result.state == 0) {
+        result.state = 6;
+        result.error = "the import could not be started";
+    }
+    if (result.state == 0) {
+        const ImportThread::Result last = thread.LastResult();
+        result.state = last.state;
+        result.error = last.error;
+    }
+    if (result.state == 5) {
+        theProgram.BuildLineIndex();
+        for (int i = 0; i < theProgram.GetLineCount(); ++i) {
+            result.program += std::string(theProgram.GetLineView(i));
+            result.program += "\n";
+        }
+    }
+    return result;
+}

@@ -1,0 +1,745 @@
+#include "converters/writer/ImportWriter.h"
+
+#include "converters/script/ImportScript.h"
+#include "core/CodePage.h"
+#include "core/NumberText.h"
+#include "interpreter/LineList.h"
+#include "settings/SettingsData.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+
+namespace {
+
+constexpr double kPositionTolerance = 1e-11; // a word is due when its axis moves more than this
+constexpr double kHeightTolerance = 1e-5;    // retract and plunge heights
+constexpr double kArcBulge = 1e-10;          // a bulge above this (magnitude) makes an arc
+constexpr double kKnifeMinTurn = 0.01;       // degrees
+constexpr double kRadToDeg = 57.29577951308232;
+
+bool Known(double value)
+{
+    return std::isfinite(value);
+}
+
+// Unknown, or farther from value than tolerance.
+bool Differs(double currentValue, double value, double tolerance)
+{
+    return !Known(currentValue) || std::fabs(currentValue - value) > tolerance;
+}
+
+AxisVector Scaled(const ImportVertex& vertex, double scale)
+{
+    AxisVector axes = vertex.Axes();
+    axes.Scale(scale);
+    return axes;
+}
+
+// Control characters of outside text would start new program lines.
+void ReplaceControlCharacters(char* text)
+{
+    for (; *text != '\0'; ++text)
+        if (static_cast<unsigned char>(*text) < 0x20)
+            *text = ' ';
+}
+
+} // namespace
+
+ImportWriter::ImportWriter() : layerMap(101)
+{
+    current.SetUnset();
+    knifeAngle = kAxisUnset;
+    Offset.Zero();
+    inchOutput = theSettings.units == 1;
+    if (std::isfinite(theSettings.curveTolerance) && theSettings.curveTolerance > 0.0)
+        CurveTolerance = theSettings.curveTolerance;
+    ScriptFile = ImportScript::ProfileScriptFile();
+}
+
+ImportWriter::~ImportWriter()
+{
+    EndScript();
+}
+
+void ImportWriter::Fail(const juce::String& reason)
+{
+    if (failure.isEmpty())
+        failure = reason.isNotEmpty() ? reason : juce::String("Import failed");
+}
+
+// ---- Layers
+
+ImportLayer& ImportWriter::GetLayer(const juce::String& name)
+{
+    if (ImportLayer* existing = FindLayer(name))
+        return *existing;
+    layerStore.push_back(std::make_unique<ImportLayer>());
+    ImportLayer* layer = layerStore.back().get();
+    layer->Name = name;
+    layerMap.set(name, layer);
+    return *layer;
+}
+
+ImportLayer* ImportWriter::FindLayer(const juce::String& name) const
+{
+    return layerMap.contains(name) ? layerMap[name] : nullptr;
+}
+
+std::vector<ImportLayer*> ImportWriter::Layers() const
+{
+    std::vector<ImportLayer*> layers;
+    layers.reserve(layerStore.size());
+    for (juce::HashMap<juce::String, ImportLayer*>::Iterator it(layerMap); it.next();)
+        layers.push_back(it.getValue());
+    return layers;
+}
+
+void ImportWriter::BeginLayerIteration()
+{
+    iteration = Layers();
+    iterationIndex = 0;
+}
+
+ImportLayer* ImportWriter::NextLayer()
+{
+    return iterationIndex < iteration.size() ? iteration[iterationIndex++] : nullptr;
+}
+
+int ImportWriter::CountPaths() const
+{
+    int count = 0;
+    for (const auto& layer : layerStore)
+        count += layer->CountPaths();
+    return count;
+}
+
+// ---- Line buffer
+
+void ImportWriter::Printf(const char* format, ...)
+{
+    if (output == nullptr || lineLength >= kLineSize - 1)
+        return;
+    const int room = kLineSize - lineLength;
+    va_list args;
+    va_start(args, format);
+    const int written = std::vsnprintf(line + lineLength, static_cast<size_t>(room), format, args);
+    va_end(args);
+    if (written < 0) {
+        line[lineLength] = '\0';
+        return;
+    }
+    if (written >= room) {
+        lineLength = kLineSize - 1;
+        lineCut = true;
+    } else {
+        lineLength += written;
+    }
+}
+
+void ImportWriter::AppendNumber(double value)
+{
+    char number[kNumberTextSize];
+    if (SPrintNumber(number, value) > 0)
+        Printf("%s", number);
+}
+
+void ImportWriter::AppendAxisLetter(char letter)
+{
+    static const char* const kPlaneLetters[3][6] = {
+        {"X", "Y", "Z", "I", "J", "K"},
+        {"Z", "X", "Y", "K", "I", "J"},
+        {"Y", "Z", "X", "J", "K", "I"},
+    };
+    static const char kMapped[] = "XYZIJK";
+    switch (letter) {
+    case 'A': case 'B': case 'C': case 'U': case 'V': case 'W':
+        Printf("%c", letter);
+        return;
+    default:
+        break;
+    }
+    for (int k = 0; k < 6; ++k)
+        if (kMapped[k] == letter) {
+            const int plane = Plane == 1 || Plane == 2 ? Plane : 0;
+            Printf("%s", kPlaneLetters[plane][k]);
+            return;
+        }
+    Printf("?");
+}
+
+void ImportWriter::FlushLine()
+{
+    if (output != nullptr)
+        output->AddLine(lineLength, line);
+    lineLength = 0;
+    lineCut = false;
+    line[0] = '\0';
+}
+
+void ImportWriter::WriteLine(const juce::String& text)
+{
+    char bytes[kLineSize];
+    StringToCodePage(text, bytes);
+    ReplaceControlCharacters(bytes);
+    Printf("%s", bytes);
+    FlushLine();
+}
+
+// ---- Helpers of the emitters
+
+AxisVector ImportWriter::TargetToOutput(const AxisVector& target) const
+{
+    AxisVector out = target;
+    if (inchOutput)
+        out.MmToInch();
+    return out;
+}
+
+void ImportWriter::AppendFeedIfChanged(double feed)
+{
+    if (feed != lastFeed) {
+        Printf(" F");
+        AppendNumber(feed);
+        lastFeed = feed;
+    }
+}
+
+void ImportWriter::WriteSpindleStart()
+{
+    Printf("M03");
+    if (SpindleSpeed > 0.0 && SpindleSpeed != lastSpindleSpeed) {
+        Printf(" S");
+        AppendNumber(SpindleSpeed);
+        lastSpindleSpeed = SpindleSpeed;
+    }
+    FlushLine();
+    spindleOn = true;
+}
+
+void ImportWriter::WriteEventActions(bool switchOff, bool spindle, bool flood, bool mist, double delay, bool pause)
+{
+    if (switchOff) {
+        if (spindle && spindleOn) {
+            Printf("M05");
+            FlushLine();
+            spindleOn = false;
+        }
+        if ((flood && floodOn) || (mist && mistOn)) {
+            Printf("M09");
+            FlushLine();
+            floodOn = mistOn = false;
+        }
+    } else {
+        if (spindle && !spindleOn)
+            WriteSpindleStart();
+        if (flood && !floodOn) {
+            Printf("M08");
+            FlushLine();
+            floodOn = true;
+        }
+        if (mist && !mistOn) {
+            Printf("M07");
+            FlushLine();
+            mistOn = true;
+        }
+    }
+    if (delay > 0.0) {
+        Printf("G04 P");
+        AppendNumber(delay);
+        FlushLine();
+    }
+    if (pause) {
+        Printf("M00");
+        FlushLine();
+    }
+}
+
+void ImportWriter::SpindleAndCoolantOn()
+{
+    if (UseFlood && !floodOn) {
+        Printf("M08");
+        FlushLine();
+        floodOn = true;
+    }
+    if (UseMist && !mistOn) {
+        Printf("M07");
+        FlushLine();
+        mistOn = true;
+    }
+    if (UseSpindle && !spindleOn)
+        WriteSpindleStart();
+}
+
+void ImportWriter::SpindleAndCoolantOff()
+{
+    if (spindleOn) {
+        Printf("M05");
+        FlushLine();
+        spindleOn = false;
+    }
+    if (floodOn || mistOn) {
+        Printf("M09");
+        FlushLine();
+        floodOn = mistOn = false;
+    }
+}
+
+void ImportWriter::CancelToolOffset()
+{
+    if (offsetTool > 0) {
+        Printf("G49");
+        FlushLine();
+        offsetTool = -1;
+    }
+}
+
+// ---- Output
+
+void ImportWriter::WriteHeader()
+{
+    EndScript();
+    if (ScriptEnabled) {
+        script = ImportScript::Open(*this, ScriptFile);
+        if (script != nullptr) {
+            script->CallHeader(SourceName);
+            EndScriptAfterFailure(false);
+        }
+    }
+
+    Printf("%s", Plane == 1 ? "G18" : (Plane == 2 ? "G19" : "G17"));
+    FlushLine();
+    Printf("G90");
+    FlushLine();
+    Printf("%s", inchOutput ? "G20" : "G21");
+    FlushLine();
+
+    firstLayer = true;
+    forceXY = true;
+    if (SafeHeightEnabled)
+        MoveUp();
+    if (!UseToolChange)
+        SpindleAndCoolantOn();
+}
+
+void ImportWriter::WriteLayer(const juce::String& layerName, int loopNumber)
+{
+    ImportLayer* layer = FindLayer(layerName);
+    if (layer == nullptr || layer->Paths.empty())
+        return;
+    LayerChange(*layer, loopNumber);
+    const bool knife = TangKnifeEnabled && Mode == 0;
+    // 3D output without a safe height still lifts before each traverse.
+    const bool lift3D = !SafeHeightEnabled && Mode == 1;
+
+    for (const auto& pathPointer : layer->Paths) {
+        const std::vector<ImportVertex>& v = pathPointer->Vertices;
+        if (v.empty())
+            continue;
+        AxisVector target = Scaled(v[0], Scale);
+        if (lift3D)
+            RetractBeforeTraverse3D(target);
+        if (SafeHeightEnabled || lift3D) {
+            target.Z = FromOutput(current.Z);
+            if (lift3D && AxesUVW)
+                target.W = FromOutput(current.W);
+        }
+        MoveLine(true, target);
+
+        if (SafeHeightEnabled || Mode == 0 || lift3D) {
+            AxisVector down = target;
+            if (Mode == 1)
+                down.Z = v[0].Z * Scale;
+            if (knife && v.size() >= 2)
+                TangentKnifeRotate(v[0], v[1], true);
+            MoveDown(&down);
+            if (lift3D && AxesUVW && Known(v[0].W)) {
+                const double w = ToOutput(v[0].W * Scale);
+                if (Differs(current.W, w, kPositionTolerance)) {
+                    Printf("G01 W");
+                    AppendNumber(w);
+                    AppendFeedIfChanged(ToOutput(PlungeSpeed));
+                    FlushLine();
+                    current.W = w;
+                }
+            }
+        }
+
+        for (size_t k = 0; k + 1 < v.size(); ++k) {
+            const AxisVector end = Scaled(v[k + 1], Scale);
+            if (std::fabs(v[k].Bulge) > kArcBulge) {
+                const double sx = v[k].X * Scale;
+                const double sy = v[k].Y * Scale;
+                const BulgeArc arc = BulgeToArc(sx, sy, end.X, end.Y, v[k].Bulge);
+                const double i = arc.CenterX - sx;
+                const double j = arc.CenterY - sy;
+                if (!(i == 0.0 && j == 0.0)) {
+                    if (knife && k > 0)
+                        TangentKnifeRotate(v[k], v[k + 1], false);
+                    MoveArc(v[k].Bulge > 0.0, end, i, j, arc.Angle);
+                    continue;
+                }
+            }
+            if (knife && k > 0)
+                TangentKnifeRotate(v[k], v[k + 1], false);
+            MoveLine(false, end);
+        }
+
+        if (SafeHeightEnabled || Mode == 0)
+            MoveUp();
+    }
+}
+
+void ImportWriter::WriteDrillLayer(const juce::String& layerName)
+{
+    ImportLayer* layer = FindLayer(layerName);
+    if (layer == nullptr || layer->Paths.empty())
+        return;
+    LayerChange(*layer, 0);
+    for (const auto& path : layer->Paths)
+        for (const ImportVertex& vertex : path->Vertices) {
+            AxisVector target = Scaled(vertex, Scale);
+            if (SafeHeightEnabled)
+                target.Z = FromOutput(current.Z);
+            MoveLine(true, target);
+            MoveDown(&target);
+            MoveUp();
+        }
+}
+
+void ImportWriter::WriteFooter()
+{
+    SpindleAndCoolantOff();
+    CancelToolOffset();
+    ScriptHook("onImportFooter");
+    EndScript();
+}
+
+void ImportWriter::LayerChange(const ImportLayer& layer, int loopNumber)
+{
+    if (!firstLayer && SafeHeightEnabled)
+        MoveUp();
+    firstLayer = false;
+    if (currentTool > 0 && currentTool == layer.ToolNumber)
+        return;
+    if (UseToolChange) {
+        SpindleAndCoolantOff();
+        CancelToolOffset();
+    }
+    WriteLayerComment(layer, loopNumber);
+    if (script != nullptr)
+        EndScriptAfterFailure(script->CallLayerChange(layer.Name, layer.ToolNumber, layer.ToolDiameter));
+    if (UseToolChangePause) {
+        Printf("M00");
+        FlushLine();
+    }
+    if (UseToolChange) {
+        const int tool = layer.ToolNumber;
+        if (tool == 0 || tool != currentTool) {
+            Printf("T%d M06", tool);
+            FlushLine();
+            currentTool = tool;
+        }
+        if (tool > 0 && tool != offsetTool) {
+            CancelToolOffset();
+            Printf("G43 H%d", currentTool);
+            FlushLine();
+            offsetTool = currentTool;
+        }
+        SpindleAndCoolantOn();
+    }
+    forceXY = true;
+}
+
+void ImportWriter::WriteLayerComment(const ImportLayer& layer, int loopNumber)
+{
+    // "%.4f" with '.' whatever the locale.
+    auto fixed = [this](const char* label, double value, const char* unit) {
+        char number[kNumberTextSize];
+        std::snprintf(number, sizeof number, "%.4f", value);
+        for (char* c = number; *c != '\0'; ++c)
+            if (*c == ',')
+                *c = '.';
+        Printf(";  %s: %s%s%s", label, number, unit[0] != '\0' ? " " : "", unit);
+        FlushLine();
+    };
+    if (loopNumber > 0) {
+        Printf(";  Loop: %d", loopNumber);
+        FlushLine();
+    }
+    char name[kLineSize];
+    StringToCodePage(layer.Name, name);
+    ReplaceControlCharacters(name);
+    Printf(";  Layer: %s", name);
+    FlushLine();
+    fixed("Feed Speed", ToOutput(FeedSpeed), "");
+    fixed("Plunge Speed", ToOutput(PlungeSpeed), "");
+    if (SafeHeightEnabled)
+        fixed("Safe Height", ToOutput(SafeHeight), "");
+    if (Mode == 0) {
+        fixed("Start Height", ToOutput(StartHeight), "");
+        fixed("Cut Height", ToOutput(CutHeight), "");
+    }
+    if (layer.ToolNumber > 0) {
+        Printf(";  Tool Number: %d", layer.ToolNumber);
+        FlushLine();
+    }
+    if (layer.ToolDiameter > 0.0)
+        fixed("Tool Diameter", ToOutput(layer.ToolDiameter), inchOutput ? "in" : "mm");
+}
+
+// ---- Emitters
+
+void ImportWriter::MoveUp()
+{
+    const double safe = ToOutput(SafeHeight);
+    const double start = ToOutput(StartHeight);
+    const double feed = ToOutput(FeedSpeed);
+    if (Differs(current.Z, safe, kHeightTolerance) && ScriptHook("onImportMoveUp"))
+        return;
+    if (Known(current.Z))
+        WriteEventActions(true, BottomOffSpindle, BottomOffFlood, BottomOffMist, BottomOffDelay, BottomOffPause);
+    if (Mode == 0) {
+        if (!SafeHeightEnabled) {
+            RetractToStartHeight2D();
+        } else if (Known(current.Z) && Differs(current.Z, safe, kHeightTolerance) &&
+                   Differs(current.Z, start, kHeightTolerance)) {
+            Printf("G01 ");
+            AppendAxisLetter('Z');
+            AppendNumber(start);
+            AppendFeedIfChanged(feed);
+            FlushLine();
+            current.Z = start;
+        }
+    }
+    if (SafeHeightEnabled && Differs(current.Z, safe, kHeightTolerance)) {
+        Printf("G00 ");
+        AppendAxisLetter('Z');
+        AppendNumber(safe);
+        FlushLine();
+        current.Z = safe;
+    }
+    WriteEventActions(true, TopOffSpindle, TopOffFlood, TopOffMist, TopOffDelay, TopOffPause);
+}
+
+void ImportWriter::RetractToStartHeight2D()
+{
+    // Without a safe height the traverse to the next path (or across a tab)
+    // would run at cutting depth: the tool rises at least to the start height.
+    const double start = ToOutput(StartHeight);
+    if (!Known(current.Z) || current.Z >= start - kHeightTolerance)
+        return;
+    Printf("G01 ");
+    AppendAxisLetter('Z');
+    AppendNumber(start);
+    AppendFeedIfChanged(ToOutput(FeedSpeed));
+    FlushLine();
+    current.Z = start;
+}
+
+void ImportWriter::RetractBeforeTraverse3D(const AxisVector& nextStart)
+{
+    const AxisVector next = TargetToOutput(nextStart);
+    if (Known(current.X) && Known(current.Y) && Known(next.X) && Known(next.Y) &&
+        !Differs(current.X, next.X, kPositionTolerance) && !Differs(current.Y, next.Y, kPositionTolerance))
+        return; // no traverse follows
+    double height = ToOutput(SafeHeight);
+    if (Known(current.Z))
+        height = std::max(height, current.Z);
+    if (Known(next.Z))
+        height = std::max(height, next.Z);
+    const bool liftZ = Differs(current.Z, height, kHeightTolerance);
+    const bool liftW = AxesUVW && Differs(current.W, height, kHeightTolerance);
+    if (!liftZ && !liftW)
+        return;
+    Printf("G00");
+    if (liftZ) {
+        Printf(" ");
+        AppendAxisLetter('Z');
+        AppendNumber(height);
+        current.Z = height;
+    }
+    if (liftW) {
+        Printf(" W");
+        AppendNumber(height);
+        current.W = height;
+    }
+    FlushLine();
+}
+
+void ImportWriter::MoveDown(const AxisVector* target)
+{
+    double depth = ToOutput(CutHeight);
+    if (Mode == 1)
+        depth = target != nullptr ? ToOutput(target->Z) : kAxisUnset;
+    const double start = ToOutput(StartHeight);
+    const double plunge = ToOutput(PlungeSpeed);
+    if ((!Known(depth) || Differs(current.Z, depth, kHeightTolerance)) && ScriptHook("onImportMoveDown"))
+        return;
+    WriteEventActions(false, TopOnSpindle, TopOnFlood, TopOnMist, TopOnDelay, TopOnPause);
+    if (Mode == 0 && Differs(current.Z, start, kHeightTolerance)) {
+        Printf("G00 ");
+        AppendAxisLetter('Z');
+        AppendNumber(start);
+        FlushLine();
+        current.Z = start;
+    }
+    if (Known(depth) && Differs(current.Z, depth, kHeightTolerance)) {
+        Printf("G01 ");
+        AppendAxisLetter('Z');
+        AppendNumber(depth);
+        AppendFeedIfChanged(plunge);
+        FlushLine();
+        current.Z = depth;
+    }
+    WriteEventActions(false, BottomOnSpindle, BottomOnFlood, BottomOnMist, BottomOnDelay, BottomOnPause);
+}
+
+void ImportWriter::MoveLine(bool traverse, const AxisVector& target)
+{
+    const AxisVector t = TargetToOutput(target);
+    const double feed = ToOutput(FeedSpeed);
+    if (ScriptMove(traverse ? "onImportMoveTraverse" : "onImportMoveFeed", t))
+        return;
+
+    bool due[kAxisCount] = {};
+    for (int axis = 0; axis < kAxisCount; ++axis) {
+        const double value = t.GetAxis(axis);
+        if (!Known(value))
+            continue; // a word without a number would be no move at all
+        const bool moves = Differs(current.GetAxis(axis), value, kPositionTolerance);
+        switch (axis) {
+        case 0: case 1: due[axis] = AxesXYZ && (moves || forceXY); break;
+        case 2: due[axis] = AxesXYZ && Mode == 1 && moves; break;
+        case 3: case 4: case 5: due[axis] = AxesABC && moves; break;
+        case 6: case 7: due[axis] = AxesUVW && (moves || forceXY); break;
+        default: due[axis] = AxesUVW && Mode == 1 && moves; break;
+        }
+    }
+    if (std::none_of(std::begin(due), std::end(due), [](bool d) { return d; })) {
+        forceXY = false;
+        return;
+    }
+    static const char kLetters[] = "XYZABCUVW";
+    Printf("%s", traverse ? "G00" : "G01");
+    for (int axis = 0; axis < kAxisCount; ++axis) {
+        if (!due[axis])
+            continue;
+        const double value = t.GetAxis(axis);
+        Printf(" ");
+        AppendAxisLetter(kLetters[axis]);
+        AppendNumber(value);
+        *current.AxisPtr(axis) = value;
+    }
+    if (!traverse)
+        AppendFeedIfChanged(feed);
+    FlushLine();
+    forceXY = false;
+}
+
+void ImportWriter::MoveArc(bool counterClockwise, const AxisVector& target, double i, double j, double sweep)
+{
+    const AxisVector t = TargetToOutput(target);
+    const double oi = ToOutput(i);
+    const double oj = ToOutput(j);
+    const double feed = ToOutput(FeedSpeed);
+    if (script != nullptr) {
+        const double values[5] = {t.X, t.Y, t.Z, oi, oj};
+        if (ScriptMove("onImportMoveArc", t, values, 5))
+            return;
+    }
+    Printf("%s", counterClockwise ? "G03" : "G02");
+    Printf(" ");
+    AppendAxisLetter('X');
+    AppendNumber(t.X);
+    current.X = t.X;
+    Printf(" ");
+    AppendAxisLetter('Y');
+    AppendNumber(t.Y);
+    current.Y = t.Y;
+    if (Mode == 1 && Known(t.Z) && Differs(current.Z, t.Z, kPositionTolerance)) {
+        Printf(" ");
+        AppendAxisLetter('Z');
+        AppendNumber(t.Z);
+        current.Z = t.Z;
+    }
+    if (oi != 0.0) {
+        Printf(" ");
+        AppendAxisLetter('I');
+        AppendNumber(oi);
+    }
+    if (oj != 0.0) {
+        Printf(" ");
+        AppendAxisLetter('J');
+        AppendNumber(oj);
+    }
+    if (TangKnifeEnabled && Mode == 0) {
+        knifeAngle = (Known(knifeAngle) ? knifeAngle : 0.0) + sweep * kRadToDeg;
+        Printf(" C");
+        AppendNumber(std::round(knifeAngle * 100.0) / 100.0);
+    }
+    AppendFeedIfChanged(feed);
+    FlushLine();
+}
+
+void ImportWriter::TangentKnifeRotate(const ImportVertex& from, const ImportVertex& to, bool firstOfPath)
+{
+    if (!TangKnifeEnabled || Mode != 0)
+        return;
+    double direction;
+    if (std::fabs(from.Bulge) > kArcBulge) {
+        const BulgeArc arc = BulgeToArc(from.X * Scale, from.Y * Scale, to.X * Scale, to.Y * Scale, from.Bulge);
+        direction = arc.StartDirection * kRadToDeg;
+    } else {
+        const double dx = (to.X - from.X) * Scale;
+        const double dy = (to.Y - from.Y) * Scale;
+        if (!Known(dx) || !Known(dy) || (std::fabs(dx) <= kPositionTolerance && std::fabs(dy) <= kPositionTolerance))
+            return;
+        direction = AngleOfXY(dx, dy) * kRadToDeg;
+    }
+    if (!Known(direction))
+        return;
+    const double knife = Known(knifeAngle) ? knifeAngle : 0.0;
+    double turn = std::fmod(direction - knife, 360.0);
+    if (turn >= 180.0)
+        turn -= 360.0;
+    else if (turn < -180.0)
+        turn += 360.0;
+    if (std::fabs(turn) < kKnifeMinTurn)
+        return;
+    if (!firstOfPath)
+        MoveUp();
+    knifeAngle = knife + turn;
+    Printf("G00 C");
+    AppendNumber(std::round(knifeAngle * 100.0) / 100.0);
+    FlushLine();
+    if (!firstOfPath)
+        MoveDown(nullptr);
+}
+
+// ---- Script
+
+void ImportWriter::EndScript()
+{
+    script.reset();
+}
+
+bool ImportWriter::EndScriptAfterFailure(bool result)
+{
+    if (script != nullptr && script->Failed()) {
+        EndScript();
+        return false;
+    }
+    return result;
+}
+
+bool ImportWriter::ScriptHook(const char* hook)
+{
+    return script != nullptr && EndScriptAfterFailure(script->CallHook(hook));
+}
+
+bool ImportWriter::ScriptMove(const char* hook, const AxisVector& target, const double* values, int count)
+{
+    return script != nullptr && EndScriptAfterFailure(script->CallMove(hook, target, values, count));
+}

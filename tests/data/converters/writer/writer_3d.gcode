@@ -1,0 +1,16 @@
+G17
+G90
+G21
+G00 Z5.0
+M03
+;  Layer: Ramp
+;  Feed Speed: 1000.0000
+;  Plunge Speed: 100.0000
+;  Safe Height: 5.0000
+G00 X0.0 Y0.0
+G01 Z-1.0 F100.0
+G01 X10.0 Z-1.5 F1000.0
+G02 X20.0 Y5.0 Z-2.0 I6.875 J-1.25
+G01 Y15.0 Z-2.5
+G00 Z5.0
+M05

@@ -1,0 +1,29 @@
+G17
+G90
+G21
+G00 Z20.0
+M03
+;  Layer: Holes
+;  Feed Speed: 1000.0000
+;  Plunge Speed: 100.0000
+;  Safe Height: 20.0000
+;  Start Height: 1.0000
+;  Cut Height: -2.0000
+;  Tool Number: 3
+;  Tool Diameter: 0.8000 mm
+G00 X5.0 Y5.0
+G00 Z1.0
+G01 Z-2.0 F100.0
+G01 Z1.0 F1000.0
+G00 Z20.0
+G00 X15.0
+G00 Z1.0
+G01 Z-2.0 F100.0
+G01 Z1.0 F1000.0
+G00 Z20.0
+G00 Y25.0
+G00 Z1.0
+G01 Z-2.0 F100.0
+G01 Z1.0 F1000.0
+G00 Z20.0
+M05

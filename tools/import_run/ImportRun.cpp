@@ -1,0 +1,95 @@
+// import-run [--profile DIR] [--units mm|inch] [--kind dxf|hpgl|gerber|drill|csv] FILE
+//
+// Runs the importer for FILE (its kind from the extension unless --kind
+// names it) with the import options of the profile, exactly as the
+// program's import command does, and writes the G-code program to standard
+// output. The converter's state and messages go to standard error. Exit
+// code 0 when the import finished (state 5), 1 when it failed (state 6),
+// 2 for bad arguments.
+#include "converters/threads/HeadlessImport.h"
+
+#include <juce_events/juce_events.h>
+
+#include <cstdio>
+#include <iostream>
+
+namespace {
+
+const char* const kUsage = "usage: import-run [--profile DIR] [--units mm|inch] [--kind dxf|hpgl|gerber|drill|csv] FILE\n";
+
+int Usage(const char* problem)
+{
+    if (problem != nullptr)
+        std::cerr << "import-run: " << problem << "\n";
+    std::cerr << kUsage;
+    return 2;
+}
+
+juce::File ArgumentFile(const juce::String& argument)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile(argument);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juceRuntime;
+    juce::File profile;
+    juce::String kind;
+    juce::String file;
+    int units = -1;
+    const juce::StringArray kinds{"dxf", "hpgl", "gerber", "drill", "csv"};
+    for (int i = 1; i < argc; ++i) {
+        const juce::String arg = juce::String::fromUTF8(argv[i]);
+        if (arg == "--profile") {
+            if (++i >= argc)
+                return Usage("--profile needs a folder");
+            profile = ArgumentFile(juce::String::fromUTF8(argv[i]));
+            if (!profile.isDirectory())
+                return Usage("the profile folder does not exist");
+        } else if (arg == "--kind") {
+            if (++i >= argc)
+                return Usage("--kind needs a kind");
+            kind = juce::String::fromUTF8(argv[i]).toLowerCase();
+            if (!kinds.contains(kind))
+                return Usage("--kind takes dxf, hpgl, gerber, drill or csv");
+        } else if (arg == "--units") {
+            if (++i >= argc)
+                return Usage("--units needs mm or inch");
+            const juce::String value = juce::String::fromUTF8(argv[i]);
+            if (value == "mm")
+                units = 0;
+            else if (value == "inch")
+                units = 1;
+            else
+                return Usage("--units takes mm or inch");
+        } else if (arg == "--help" || arg == "-h") {
+            std::cout << kUsage;
+            return 0;
+        } else if (arg.startsWith("--") || file.isNotEmpty()) {
+            return Usage("unexpected argument");
+        } else {
+            file = arg;
+        }
+    }
+    if (file.isEmpty())
+        return Usage("no file to import");
+    const juce::File source = ArgumentFile(file);
+    if (kind.isEmpty() && ImportKindOfFile(source).isEmpty())
+        return Usage("the kind cannot be told from the file name: give --kind");
+    const juce::String effectiveKind = kind.isNotEmpty() ? kind : ImportKindOfFile(source);
+    if (!AvailableImportKinds().contains(effectiveKind))
+        return Usage(("no importer for \"" + effectiveKind + "\" in this build").toRawUTF8());
+
+    const HeadlessImportResult result = RunImportHeadless(source, effectiveKind, profile, units);
+    for (const juce::String& message : result.messages)
+        std::cerr << message.toStdString() << "\n";
+    std::fwrite(result.program.data(), 1, result.program.size(), stdout);
+    std::fflush(stdout);
+    std::cerr << "state " << result.state << (result.Finished() ? " (import finished)" : " (import failed)");
+    if (result.error.isNotEmpty())
+        std::cerr << ": " << result.error.toStdString();
+    std::cerr << "\n";
+    return result.Finished() ? 0 : 1;
+}
