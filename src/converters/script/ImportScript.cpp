@@ -271,45 +271,29 @@ struct ImportScriptBindings {
 
     static duk_ret_t SetSpindleOff(duk_context* context)
     {
-        ImportScript* self = Self(context);
-        if (self != nullptr && self->writer.spindleOn) {
-            self->writer.Printf("M5");
-            self->writer.FlushLine();
-            self->writer.spindleOn = false;
-        }
+        if (ImportScript* self = Self(context))
+            self->writer.WriteSwitch(self->writer.spindleOn, false, "M5");
         return 0;
     }
 
     static duk_ret_t SetMistOn(duk_context* context)
     {
-        ImportScript* self = Self(context);
-        if (self != nullptr && !self->writer.mistOn) {
-            self->writer.Printf("M7");
-            self->writer.FlushLine();
-            self->writer.mistOn = true;
-        }
+        if (ImportScript* self = Self(context))
+            self->writer.WriteSwitch(self->writer.mistOn, true, "M7");
         return 0;
     }
 
     static duk_ret_t SetFloodOn(duk_context* context)
     {
-        ImportScript* self = Self(context);
-        if (self != nullptr && !self->writer.floodOn) {
-            self->writer.Printf("M8");
-            self->writer.FlushLine();
-            self->writer.floodOn = true;
-        }
+        if (ImportScript* self = Self(context))
+            self->writer.WriteSwitch(self->writer.floodOn, true, "M8");
         return 0;
     }
 
     static duk_ret_t SetMistFloodOff(duk_context* context)
     {
-        ImportScript* self = Self(context);
-        if (self != nullptr && (self->writer.mistOn || self->writer.floodOn)) {
-            self->writer.Printf("M9");
-            self->writer.FlushLine();
-            self->writer.mistOn = self->writer.floodOn = false;
-        }
+        if (ImportScript* self = Self(context))
+            self->writer.WriteCoolantOff("M9");
         return 0;
     }
 

@@ -3,9 +3,8 @@
 #include "app/hooks/MainFormHooks.h"
 #include "converters/csv/CSV2GCodeThread.h"
 #include "interpreter/LineList.h"
-#include "settings/MySettings.h"
+#include "interpreter/run/HeadlessRun.h"
 #include "settings/SettingsData.h"
-#include "settings/SettingsIO.h"
 
 #include <memory>
 #include <mutex>
@@ -80,37 +79,11 @@ void CollectMessage(const juce::String& title, const juce::String& text)
     CollectText(title + ": " + text);
 }
 
-// Puts the settings record and store back as they were.
-class SettingsGuard {
-public:
-    SettingsGuard() : saved(std::make_unique<SettingsData>(theSettings)), savedStore(theMySettings) {}
-    ~SettingsGuard()
-    {
-        theSettings = *saved;
-        theMySettings = savedStore;
-    }
-    SettingsGuard(const SettingsGuard&) = delete;
-    SettingsGuard& operator=(const SettingsGuard&) = delete;
-
-private:
-    std::unique_ptr<SettingsData> saved;
-    MySettings* savedStore;
-};
-
 // The profile's settings (read only) or every default, and the profile
 // folder, where the import script "Scripts.txt" is looked up.
 void LoadProfile(const juce::File& profile)
 {
-    std::unique_ptr<MySettings> store;
-    const juce::File file = profile.getChildFile("Settings.settings");
-    if (profile != juce::File() && file.existsAsFile()) {
-        store = std::make_unique<MySettings>(file, "Settings");
-        store->doNotSave = true;
-        store->saveDelayMs = -1;
-    }
-    theMySettings = store.get();
-    LoadSettings();
-    theMySettings = nullptr;
+    Interpreter::LoadRunSettings(profile);
     if (profile != juce::File()) {
         SetSettingText(theSettings.profilesFolder,
                        profile.getParentDirectory().getFullPathName() + juce::File::getSeparatorString());
@@ -157,7 +130,7 @@ HeadlessImportResult RunImportHeadless(const juce::File& file, const juce::Strin
         return result;
     }
 
-    SettingsGuard settings;
+    Interpreter::SettingsRestorer settings;
     LoadProfile(profile);
     if (units == 0 || units == 1)
         theSettings.units = units;
