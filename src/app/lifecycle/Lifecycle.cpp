@@ -6,6 +6,7 @@
 #include "controllers/kinematics/KinematicsItem.h"
 #include "controllers/kinematics/Kinematics_Trivial.h"
 #include "controllers/state/MachineState.h"
+#include "motion/engine/MotionEngine.h"
 #include "motion/ring/MotionEngineBuffer.h"
 #include "settings/SettingsData.h"
 #include "settings/SettingsIO.h"
@@ -67,8 +68,8 @@ bool CreateSingletons()
     theMachineState = new MachineState();
     RegisterBoardDriver();
     RegisterSimulatorDriver();
-    // The command ring, until the motion engine exists to own it.
-    theMotionEngineBuffer = new MotionEngineBuffer(theSettings.motionEngineBuffer);
+    // The engine owns the command ring; its thread starts here.
+    theMotionEngine = new MotionEngine();
     return true;
 }
 
@@ -76,7 +77,7 @@ void DeleteSingletons()
 {
     if (!created.exchange(false))
         return;
-    DeleteGlobal(theMotionEngineBuffer);
+    DeleteGlobal(theMotionEngine);
     if (MachineState* state = theMachineState.exchange(nullptr)) {
         state->Disconnect();
         delete state;

@@ -74,8 +74,10 @@ MotionEngine::MotionEngine(MotionInterp* given)
 
 MotionEngine::~MotionEngine()
 {
+    // The creator may have cleared the pointer already.
     MotionEngine* self = this;
-    if (theMotionEngine.compare_exchange_strong(self, nullptr))
+    theMotionEngine.compare_exchange_strong(self, nullptr);
+    if (theMotionEngine.load() == nullptr)
         InstallSignals(false);
     StopEngineThread();
     ResetRun();
