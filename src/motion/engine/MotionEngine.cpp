@@ -170,6 +170,7 @@ void MotionEngine::run()
         case Finished: FinishPass(); break;
         default: state = Idle; break;
         }
+        ++passCount;
     }
 }
 
@@ -183,13 +184,13 @@ void MotionEngine::WatchConnection()
         connectionStamp = 0;
         return;
     }
-    if (connectionStamp == 0) {
+    if (connectionStamp.load() == 0) {
         // The first connection the engine sees; a run armed on it in the
         // meantime keeps going.
         connectionStamp = connection;
         return;
     }
-    if (connection != connectionStamp) {
+    if (connection != connectionStamp.load()) {
         if (state.load() != Idle)
             LoseRun();
         connectionStamp = connection;

@@ -193,8 +193,9 @@ public:
         return Waits{waitForController.load(), waitSynchronize.load(), waitInput.load(),
                      msgdlgOpen.load(),       pauseStop.load(),       probeKind.load()};
     }
-    // The engine's thread id (for assertions that work belongs to it).
-    juce::Thread::ThreadID GetThreadId() const { return getThreadId(); }
+    // Passes the engine loop has made; a caller that saw it grow knows the
+    // thread has run (and everything it did before is visible).
+    uint32_t GetPassCount() const { return passCount.load(); }
 
 private:
     // A jog asked for by another thread, started by the engine thread.
@@ -273,7 +274,7 @@ private:
     juce::CriticalSection immediateLock;
     std::vector<MotionCmd::Data*> immediate; // guarded by immediateLock
     std::atomic<int32_t> immediateQueued{0};
-    int64_t connectionStamp = 0;             // engine thread
+    std::atomic<int64_t> connectionStamp{0}; // written by the engine thread
     std::FILE* logFile = nullptr;            // engine thread (and ResetRun while idle)
     std::FILE* probeFile = nullptr;
     juce::String statusMessage;              // guarded by textLock
@@ -316,6 +317,7 @@ private:
     bool jogSynced = false;                  // engine thread: the jog synchronised
     bool realtime = false;
     int64_t roomWaitIdleSince = 0;           // engine thread
+    std::atomic<uint32_t> passCount{0};
 };
 
 // The one engine while it exists; null before start-up made it and after

@@ -184,9 +184,8 @@ protected:
     void StartEngine(MotionInterp* interp = nullptr)
     {
         engine = std::make_unique<MotionEngine>(interp);
-        // One idle pass ran once the keep-alive has polled the status again.
-        ASSERT_TRUE(WaitFor([&] { return engine->GetState() == MotionEngine::Idle; }));
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        // Two passes: the thread has started and adopted the connection.
+        ASSERT_TRUE(WaitFor([&] { return engine->GetPassCount() >= 2; }));
     }
 
     void LoadProgram(const std::string& text)
