@@ -94,6 +94,37 @@ std::string HeadlessRunResult::SummaryJson() const
     return text;
 }
 
+bool LoadProgramText(const juce::File& program, LineListCls& text, juce::String& errorText)
+{
+    if (!program.existsAsFile() || (text.LoadFile(program.getFullPathName()) <= 0 && program.getSize() > 0)) {
+        errorText = "Unable to open file";
+        return false;
+    }
+    text.BuildLineIndex();
+    return true;
+}
+
+void PrepareHeadlessInterp(InterpCls& interp, LineListCls* text, const juce::File& profile)
+{
+    interp.Init(text, nullptr, nullptr);
+    LoadProfileTables(interp, profile);
+    SetIncludePaths(interp, profile);
+    InterpSetup& setup = interp.setup;
+    setup.PrepareOffMachineRun();
+    setup.machinePositions = 0;
+    setup.commentCommands = 1;
+    // Script lines run as on the machine, so their generated moves show; the
+    // script context's time and memory limits bound a runaway script.
+    setup.runScripts = 1;
+    setup.loopLimit = theSettings.displayLoopLimit;
+}
+
+juce::String RunErrorText(InterpCls& interp)
+{
+    const juce::String text = interp.GetErrorText();
+    return text.isEmpty() ? juce::String("Unknown error!") : text;
+}
+
 HeadlessRunResult RunProgramHeadless(const juce::File& program, const HeadlessRunOptions& options,
                                      const RecordLineSink& sink)
 {
@@ -104,32 +135,15 @@ HeadlessRunResult RunProgramHeadless(const juce::File& program, const HeadlessRu
         theSettings.units = options.units;
 
     auto text = std::make_unique<LineListCls>();
-    if (!program.existsAsFile()) {
+    if (!LoadProgramText(program, *text, out.errorText)) {
         out.result = 1;
-        out.errorText = "Unable to open file";
-        return out;
-    }
-    if (text->LoadFile(program.getFullPathName()) <= 0 && program.getSize() > 0) {
-        out.result = 1;
-        out.errorText = "Unable to open file";
         return out;
     }
     out.loaded = true;
-    text->BuildLineIndex();
 
     // Large: on the heap, never on the stack.
     auto interp = std::make_unique<InterpCls>();
-    interp->Init(text.get(), nullptr, nullptr);
-    LoadProfileTables(*interp, options.profileFolder);
-    SetIncludePaths(*interp, options.profileFolder);
-    InterpSetup& setup = interp->setup;
-    setup.PrepareOffMachineRun();
-    setup.machinePositions = 0;
-    setup.commentCommands = 1;
-    // Script lines run as on the machine, so their generated moves show; the
-    // script context's time and memory limits bound a runaway script.
-    setup.runScripts = 1;
-    setup.loopLimit = theSettings.displayLoopLimit;
+    PrepareHeadlessInterp(*interp, text.get(), options.profileFolder);
 
     Collector collector{&sink};
     interp->motionUser = &collector;
@@ -139,11 +153,8 @@ HeadlessRunResult RunProgramHeadless(const juce::File& program, const HeadlessRu
     out.result = result;
     out.recordCount = collector.count;
     out.linesRead = interp->runtime.linesRead;
-    if (result > 0) {
-        out.errorText = interp->GetErrorText();
-        if (out.errorText.isEmpty())
-            out.errorText = "Unknown error!";
-    }
+    if (result > 0)
+        out.errorText = RunErrorText(*interp);
     return out;
 }
 

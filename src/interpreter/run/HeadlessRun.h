@@ -74,6 +74,17 @@ void LoadProfileTables(InterpCls& interp, const juce::File& profile);
 // "gcodeSubprocedureFolders", then the profile's "Scripts" folder.
 void SetIncludePaths(InterpCls& interp, const juce::File& profile);
 
+class LineListCls;
+// Reads a program file into text and indexes its lines; false, with the
+// error text "Unable to open file", when it cannot be read.
+bool LoadProgramText(const juce::File& program, LineListCls& text, juce::String& errorText);
+// Prepares interp for a run of text without a machine: the profile's tables
+// and include paths, positions not taken from a machine, comment commands
+// and script lines on, the settings' loop limit.
+void PrepareHeadlessInterp(InterpCls& interp, LineListCls* text, const juce::File& profile);
+// The interpreter's error text, "Unknown error!" when it has none.
+juce::String RunErrorText(InterpCls& interp);
+
 // Runs the program; sink receives each record's JSON text in program order.
 HeadlessRunResult RunProgramHeadless(const juce::File& program, const HeadlessRunOptions& options,
                                      const RecordLineSink& sink);

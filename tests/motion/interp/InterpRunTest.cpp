@@ -28,3 +28,29 @@ TEST(InterpRun, SingleLineRunsItsTrapezoidAndEndsExactly)
     EXPECT_NEAR(static_cast<double>(points.size()), 1400.0, 1.0);
     EXPECT_EQ(h.out.back().type, MotionCmd::End);
 }
+
+TEST(InterpRun, CommandsBetweenMovesGoOutWithTheCornerPositionAndTheCycleGoesOn)
+{
+    Harness h(PlainSettings());
+    h.Begin();
+    h.LineTo(XYZ(10, 0), 10);
+    h.Write(Simple(MotionCmd::Spindle));
+    h.LineTo(XYZ(20, 0), 10);
+    h.End();
+    ASSERT_EQ(h.Run(), StateFinished);
+    size_t spindle = 0;
+    for (size_t i = 0; i < h.out.size(); ++i)
+        if (h.out[i].type == MotionCmd::Spindle)
+            spindle = i;
+    ASSERT_GT(spindle, 0u);
+    ASSERT_LT(spindle + 1, h.out.size());
+    const Emitted& before = h.out[spindle - 1];
+    const Emitted& at = h.out[spindle];
+    const Emitted& after = h.out[spindle + 1];
+    EXPECT_EQ(at.pos[0], 10.0);
+    EXPECT_LT(before.pos[0], 10.0);
+    EXPECT_GT(after.pos[0], 10.0);
+    // At full speed through the junction: one whole cycle between the points around it.
+    EXPECT_NEAR(after.pos[0] - before.pos[0], 0.01, 1e-12);
+    EXPECT_EQ(h.MovePoints().back()[0], 20.0);
+}

@@ -208,3 +208,37 @@ inline double Dist(const Axes& a, const Axes& b)
 }
 
 } // namespace interptest
+
+namespace interptest {
+
+// Per-axis speeds and accelerations measured between consecutive points one
+// cycle apart, starting from standstill at start.
+struct Measured {
+    Axes maxSpeed{};
+    Axes maxAccel{};
+    double maxPathSpeed = 0.0;
+    std::vector<double> pathSpeed; // per cycle, XYZ
+};
+
+inline Measured Measure(const std::vector<Axes>& points, const Axes& start, double dt)
+{
+    Measured m;
+    Axes prev = start;
+    Axes prevV{};
+    for (const Axes& p : points) {
+        Axes v{};
+        for (int i = 0; i < 9; ++i) {
+            v[i] = (p[i] - prev[i]) / dt;
+            m.maxSpeed[i] = std::max(m.maxSpeed[i], std::fabs(v[i]));
+            m.maxAccel[i] = std::max(m.maxAccel[i], std::fabs(v[i] - prevV[i]) / dt);
+        }
+        const double speed = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        m.pathSpeed.push_back(speed);
+        m.maxPathSpeed = std::max(m.maxPathSpeed, speed);
+        prev = p;
+        prevV = v;
+    }
+    return m;
+}
+
+} // namespace interptest
