@@ -176,6 +176,8 @@ public:
     Interpolator_v1 interp;
     std::vector<Emitted> out;
     bool accept = true;
+    // Called for every emitted point, inside the interpolator's step.
+    std::function<void(Harness&, const Emitted&)> onEmit;
     long steps = 0;
     Axes last{};
     int lineNo = 0;
@@ -195,6 +197,8 @@ private:
         for (int i = 0; i < 9; ++i)
             e.pos[i] = position[i];
         h->out.push_back(e);
+        if (h->onEmit)
+            h->onEmit(*h, e);
         return h->accept;
     }
 };
