@@ -46,7 +46,7 @@ public:
     bool Step()
     {
         if (options.beforeStep)
-            options.beforeStep(result.cycles, engine);
+            options.beforeStep(result.cycles, interp.interpolator.state, engine);
         const int64_t emittedBefore = emitted;
         const int state = interp.SwitchState();
         idleSteps = emitted != emittedBefore ? 0 : idleSteps + 1;
@@ -60,8 +60,8 @@ public:
         }
         // A pause or a stop at a Pause command waits for the control word,
         // which only a caller that sets it can give.
-        if ((state == StatePaused || state == StateStopped) && !options.beforeStep)
-            return false;
+        if (state == StatePaused || state == StateStopped)
+            return static_cast<bool>(options.beforeStep);
         return !IsFinal(state);
     }
 
@@ -176,8 +176,13 @@ Result Run(Interpreter::LineListCls& text, const Options& options, const PointSi
     runner->result.loaded = true;
     runner->result.interpreterResult = interpreted;
     if (interpreted > 0) {
-        runner->result.errorText = Interpreter::RunErrorText(*interp);
-        return runner->Finish();
+        // When the interpolator ended the run while the interpreter still
+        // wrote, the interpreter failed only because the ring was not read
+        // any more: the interpolator's state tells why.
+        Result result = runner->Finish();
+        if (!IsFinal(result.state) || result.state == StatePaused || result.state == StateStopped)
+            result.errorText = Interpreter::RunErrorText(*interp);
+        return result;
     }
     runner->RunToTheEnd();
     Result result = runner->Finish();

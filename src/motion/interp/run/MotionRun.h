@@ -27,8 +27,9 @@ struct Options {
     // Applied to the settings after the profile's (tests, tools).
     std::function<void(SettingsData&)> adjustSettings;
     // Called before every step of the interpolator with the cycles done so
-    // far: the place to set control and abort words.
-    std::function<void(int64_t cycles, LocalInterpEngine& engine)> beforeStep;
+    // far and the interpolator's state: the place to set control and abort
+    // words. Without it a pause or a stop at a Pause command ends the run.
+    std::function<void(int64_t cycles, int state, LocalInterpEngine& engine)> beforeStep;
 };
 
 struct Point {
