@@ -138,6 +138,25 @@ TEST(InterpPlan, LimitStopsTheRunOnTheLimit)
     EXPECT_LT(m.pathSpeed.back(), 0.2);
 }
 
+TEST(InterpPlan, DamagedMoveStopsTheRunBeforeIt)
+{
+    Harness h(PlainSettings());
+    h.Begin();
+    h.LineTo(XYZ(10, 0), 10);
+    h.LineTo(XYZ(20, 0), 10);
+    Data bad = LineRecord(XYZ(20, 0), XYZ(30, 0), 10);
+    bad.move.dirStart[0] = std::nan("");
+    h.Write(bad);
+    h.LineTo(XYZ(40, 0), 10);
+    h.End();
+    EXPECT_EQ(h.Run(), StateLimit);
+    for (const Emitted& e : h.out)
+        for (double v : e.pos)
+            ASSERT_TRUE(std::isfinite(v));
+    EXPECT_LE(h.interp.position[0], 20.0);
+    EXPECT_NEAR(h.interp.velocity, 0.0, 1e-9);
+}
+
 TEST(InterpPlan, MinimumBrakingDistance)
 {
     struct Case {
