@@ -1,5 +1,6 @@
 #include "app/lifecycle/Lifecycle.h"
 
+#include "controllers/board/BoardDriver.h"
 #include "controllers/kinematics/KinematicsHolder.h"
 #include "controllers/kinematics/KinematicsItem.h"
 #include "controllers/kinematics/Kinematics_Trivial.h"
@@ -63,6 +64,7 @@ bool CreateSingletons()
     LoadKinematicsSettings();
     ApplyKinematicsSettings();
     theMachineState = new MachineState();
+    RegisterBoardDriver();
     // The command ring, until the motion engine exists to own it.
     theMotionEngineBuffer = new MotionEngineBuffer(theSettings.motionEngineBuffer);
     return true;

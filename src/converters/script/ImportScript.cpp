@@ -22,10 +22,10 @@ juce::String Translated(const char* key)
     return theTranslator != nullptr ? theTranslator->Translate(key) : juce::String(key);
 }
 
-Script::Limits ImportLimits()
+Script::Limits ImportLimits(int timeoutMs)
 {
     Script::Limits limits;
-    limits.timeoutMs = ImportScript::kCallTimeoutMs;
+    limits.timeoutMs = timeoutMs > 0 ? timeoutMs : 10000;
     return limits;
 }
 
@@ -89,8 +89,11 @@ struct ImportScriptBindings {
     {
         ImportScript* self = Self(context);
         char text[3 * 330 + 8] = {};
+        // An unset value reads "nan" whatever the sign of its bits.
+        auto shown = [](double v) { return std::isnan(v) ? std::fabs(v) : v; };
         if (self != nullptr)
-            std::snprintf(text, sizeof text, "X%f Y%f Z%f", self->position[0], self->position[1], self->position[2]);
+            std::snprintf(text, sizeof text, "X%f Y%f Z%f", shown(self->position[0]), shown(self->position[1]),
+                          shown(self->position[2]));
         duk_push_string(context, text);
         return 1;
     }
@@ -268,45 +271,29 @@ struct ImportScriptBindings {
 
     static duk_ret_t SetSpindleOff(duk_context* context)
     {
-        ImportScript* self = Self(context);
-        if (self != nullptr && self->writer.spindleOn) {
-            self->writer.Printf("M5");
-            self->writer.FlushLine();
-            self->writer.spindleOn = false;
-        }
+        if (ImportScript* self = Self(context))
+            self->writer.WriteSwitch(self->writer.spindleOn, false, "M5");
         return 0;
     }
 
     static duk_ret_t SetMistOn(duk_context* context)
     {
-        ImportScript* self = Self(context);
-        if (self != nullptr && !self->writer.mistOn) {
-            self->writer.Printf("M7");
-            self->writer.FlushLine();
-            self->writer.mistOn = true;
-        }
+        if (ImportScript* self = Self(context))
+            self->writer.WriteSwitch(self->writer.mistOn, true, "M7");
         return 0;
     }
 
     static duk_ret_t SetFloodOn(duk_context* context)
     {
-        ImportScript* self = Self(context);
-        if (self != nullptr && !self->writer.floodOn) {
-            self->writer.Printf("M8");
-            self->writer.FlushLine();
-            self->writer.floodOn = true;
-        }
+        if (ImportScript* self = Self(context))
+            self->writer.WriteSwitch(self->writer.floodOn, true, "M8");
         return 0;
     }
 
     static duk_ret_t SetMistFloodOff(duk_context* context)
     {
-        ImportScript* self = Self(context);
-        if (self != nullptr && (self->writer.mistOn || self->writer.floodOn)) {
-            self->writer.Printf("M9");
-            self->writer.FlushLine();
-            self->writer.mistOn = self->writer.floodOn = false;
-        }
+        if (ImportScript* self = Self(context))
+            self->writer.WriteCoolantOff("M9");
         return 0;
     }
 
@@ -363,7 +350,7 @@ struct ImportScriptBindings {
 
 // ---- Life cycle
 
-ImportScript::ImportScript(ImportWriter& owner) : writer(owner), engine(ImportLimits(), this)
+ImportScript::ImportScript(ImportWriter& owner) : writer(owner), engine(ImportLimits(owner.ScriptTimeoutMs), this)
 {
     const AxisVector& held = writer.current;
     for (int axis = 0; axis < 9; ++axis)

@@ -14,8 +14,8 @@
 //
 // Each context belongs to its writer: the functions act on the writer that
 // owns the context they run in, so two imports never share a context.
-// Every call into the script runs under the engine's time limit and stops
-// when its thread is asked to exit. A script that fails to load, or a hook
+// Every call into the script runs under the engine's time limit (the
+// writer's ScriptTimeoutMs) and stops when its thread is asked to exit. A script that fails to load, or a hook
 // that throws, runs out of time or is stopped, ends the script; the writer
 // then records the failure and carries on without it.
 #include "script/ScriptEngine.h"
@@ -31,8 +31,6 @@ struct AxisVector;
 
 class ImportScript {
 public:
-    // Longest single call into the script (the load or one hook).
-    static constexpr int kCallTimeoutMs = 10000;
     // Largest script file read.
     static constexpr juce::int64 kMaxScriptBytes = 16 * 1024 * 1024;
 

@@ -36,9 +36,18 @@ std::timed_mutex& ImportSlot()
 }
 
 template <typename T>
-void Remove(std::vector<T*>& list, T* item)
+void Register(std::vector<T*> Registry::*list, T* item)
 {
-    list.erase(std::remove(list.begin(), list.end(), item), list.end());
+    const std::lock_guard<std::mutex> guard(Threads().lock);
+    (Threads().*list).push_back(item);
+}
+
+template <typename T>
+void Unregister(std::vector<T*> Registry::*list, T* item)
+{
+    const std::lock_guard<std::mutex> guard(Threads().lock);
+    auto& items = Threads().*list;
+    items.erase(std::remove(items.begin(), items.end(), item), items.end());
 }
 
 // Waits for each thread in turn, sharing one deadline; true when all ended.
@@ -61,15 +70,13 @@ bool WaitAll(const std::vector<T*>& threads, juce::uint32 deadline)
 
 ImportThread::ImportThread(const juce::String& threadName) : juce::Thread(threadName)
 {
-    const std::lock_guard<std::mutex> guard(Threads().lock);
-    Threads().imports.push_back(this);
+    Register(&Registry::imports, this);
 }
 
 ImportThread::~ImportThread()
 {
     StopBeforeDestruction();
-    const std::lock_guard<std::mutex> guard(Threads().lock);
-    Remove(Threads().imports, this);
+    Unregister(&Registry::imports, this);
 }
 
 void ImportThread::StopBeforeDestruction()
@@ -180,15 +187,13 @@ bool StartImportThread(ImportThread& thread, const std::function<void()>& copyIn
 
 ExportThread::ExportThread(const juce::String& threadName) : juce::Thread(threadName)
 {
-    const std::lock_guard<std::mutex> guard(Threads().lock);
-    Threads().exports.push_back(this);
+    Register(&Registry::exports, this);
 }
 
 ExportThread::~ExportThread()
 {
     StopBeforeDestruction();
-    const std::lock_guard<std::mutex> guard(Threads().lock);
-    Remove(Threads().exports, this);
+    Unregister(&Registry::exports, this);
 }
 
 void ExportThread::StopBeforeDestruction()

@@ -1,0 +1,35 @@
+#pragma once
+// What a controller driver tells the motion engine from the controller's
+// status: its emergency stop, its events and targets it cannot be sent. The
+// engine lives above the controllers and registers its functions once it
+// exists; until then, and in tests that install none, a call does nothing.
+// Callable from any thread.
+//
+// Drivers call these with the machine-state lock held; the engine takes its
+// control-word lock inside, so the lock order stays machine state first,
+// then the engine's control word.
+namespace ControllerSignals {
+
+using SignalFn = void (*)();
+using EventFn = void (*)(int abortCode);
+
+// Null removes a function.
+void SetEngineStopHardBegin(SignalFn function);
+void SetEngineStopHardNone(SignalFn function);
+void SetEngineEvent(EventFn function);
+void SetEngineLimitReached(SignalFn function);
+
+// The controller's emergency stop is active: the engine's control word
+// becomes StopHardBegin unless it is already StopHardBegin or StopHard.
+void EngineStopHardBegin();
+// The emergency stop is not active: StopHardBegin and StopHard return to none.
+void EngineStopHardNone();
+// The controller reports an event: while the engine is not idle and its
+// abort word is 0, the abort word becomes abortCode (under the control lock).
+void EngineEvent(int abortCode);
+// A motor target lies beyond what the controller can be sent (the step
+// count left the 32-bit range): the engine ends the run as at a machine
+// limit ("Machine limit reached.").
+void EngineLimitReached();
+
+} // namespace ControllerSignals

@@ -1,0 +1,156 @@
+// The request/reply exchange with its retries, over any FrameTransport.
+#include "controllers/transport/ControllerDevice.h"
+#include "controllers/transport/Deadline.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr int kUsbSends = 4;
+constexpr int kUsbReceivesPerSend = 12;
+constexpr int kNetSends = 12;
+constexpr int kNetWaitsPerSend = 12;
+constexpr int kNetWaitMs = 100;
+// Upper bound of one network exchange. The caller holds the machine-state
+// lock across it, so a silent board must give up well inside a second for an
+// emergency stop or a disconnect on another thread to get through.
+constexpr int kNetExchangeLimitMs = 500;
+
+// Stamps the sequence number and the checksum; repeated sends of this
+// exchange reuse the frame unchanged, so a board that already executed it
+// answers "duplicate".
+void BeginExchange(ControllerDevice& device)
+{
+    ++device.sequence;
+    device.request[Frame::kSequence] = device.sequence;
+    device.request[Frame::kChecksum] = Frame::Checksum(device.request);
+}
+
+bool KnownStatus(uint8_t status)
+{
+    return status == Frame::kDone || status == Frame::kDuplicate || status == Frame::kRepeat
+        || status == Frame::kRepeatToo;
+}
+
+// A received frame belongs to this exchange only with the full length, the
+// request's sequence number, a correct checksum and a known status.
+bool Acceptable(const ControllerDevice& device, const uint8_t* frame, int length)
+{
+    return length == device.replyLength && frame[Frame::kSequence] == device.sequence
+        && frame[Frame::kChecksum] == Frame::Checksum(frame) && KnownStatus(frame[0]);
+}
+
+// Books the repeats of one exchange and, for an answer, takes the reply.
+int Finish(ControllerDevice& device, const uint8_t* frame, int sendRepeats, int readRepeats)
+{
+    device.RetriesSendCnt += sendRepeats;
+    device.RetriesReadCnt += readRepeats;
+    device.ForeignReplyCnt += device.connection->TakeDroppedForeign();
+    if (frame == nullptr) {
+        ++device.ErrorTransferCnt;
+        return kDevNoReply;
+    }
+    std::memcpy(device.reply, frame, static_cast<size_t>(device.replyLength));
+    ++device.CommCnt;
+    if (frame[0] == Frame::kDuplicate) {
+        ++device.DuplicateCnt;
+        return kDevDuplicate;
+    }
+    return kDevOk;
+}
+
+bool Answered(uint8_t status) { return status == Frame::kDone || status == Frame::kDuplicate; }
+
+} // namespace
+
+int DevTransferUsb(ControllerDevice* device, bool awaitReply)
+{
+    if (device == nullptr)
+        return kDevNoDevice;
+    if (device->connection == nullptr)
+        return kDevNotOpen;
+    BeginExchange(*device);
+    FrameTransport& link = *device->connection;
+    uint8_t frame[Frame::kSize];
+    int sendRepeats = 0;
+    int readRepeats = 0;
+    for (int send = 0; send < kUsbSends; ++send) {
+        if (send > 0)
+            ++sendRepeats;
+        if (link.Send(device->request, device->requestLength, device->RequestTimeout) != device->requestLength)
+            continue;
+        if (!awaitReply)
+            continue;
+        for (int receive = 0; receive < kUsbReceivesPerSend; ++receive) {
+            if (receive > 0)
+                ++readRepeats;
+            const int length = link.Receive(frame, device->replyLength, device->ResponseTimeout);
+            if (length == FrameTransport::kFailed)
+                break;
+            if (length == FrameTransport::kTimedOut || !Acceptable(*device, frame, length))
+                continue;
+            if (Answered(frame[0]))
+                return Finish(*device, frame, sendRepeats, readRepeats);
+            break; // the board asks for the request again
+        }
+    }
+    return Finish(*device, nullptr, sendRepeats, readRepeats);
+}
+
+int DevTransferNet(ControllerDevice* device)
+{
+    if (device == nullptr)
+        return kDevNoDevice;
+    if (device->connection == nullptr)
+        return kDevNotOpen;
+    if (device->SubType < kSubTypeGeneric || device->SubType > kSubTypeLastModel)
+        return kDevBadRequest;
+    BeginExchange(*device);
+    FrameTransport& link = *device->connection;
+    const Deadline deadline(kNetExchangeLimitMs);
+    uint8_t frame[Frame::kSize];
+    int sendRepeats = 0;
+    int readRepeats = 0;
+    for (int send = 0; send < kNetSends && !deadline.Passed(); ++send) {
+        if (send > 0)
+            ++sendRepeats;
+        if (link.Send(device->request, Frame::kSize, kNetWaitMs) != Frame::kSize) {
+            Finish(*device, nullptr, sendRepeats, readRepeats);
+            return kDevNoDevice;
+        }
+        for (int wait = 0; wait < kNetWaitsPerSend; ++wait) {
+            const int left = deadline.RemainingMs();
+            if (left == 0)
+                break;
+            if (wait > 0)
+                ++readRepeats;
+            const int length = link.Receive(frame, Frame::kSize, std::min(kNetWaitMs, left));
+            // A quiet wait means the request or its reply was lost: send the
+            // same frame again rather than wait out the rest of the budget.
+            if (length == FrameTransport::kTimedOut)
+                break;
+            if (length == FrameTransport::kFailed || !Acceptable(*device, frame, length))
+                continue;
+            if (Answered(frame[0]))
+                return Finish(*device, frame, sendRepeats, readRepeats);
+            break; // the board asks for the request again
+        }
+    }
+    return Finish(*device, nullptr, sendRepeats, readRepeats);
+}
+
+int DevTransfer(ControllerDevice* device)
+{
+    if (device == nullptr)
+        return kDevNoDevice;
+    switch (device->Type) {
+    case kTransportUsb:
+        return DevTransferUsb(device, true);
+    case kTransportUdp:
+    case kTransportTcp:
+        return DevTransferNet(device);
+    default:
+        return kDevNoDevice;
+    }
+}

@@ -1,0 +1,125 @@
+#pragma once
+// The setting of the board driver tests: a machine status record, the
+// identity kinematics, default settings, an engine stand-in that keeps the
+// control and abort words by the engine's rules, and a driver connected to
+// the board model through a scripted link (the USB path) or to the fake board
+// on 127.0.0.1 (the network path).
+#include "controllers/board/ControllerKorvander.h"
+#include "commands/hooks/CommandHooks.h"
+#include "controllers/kinematics/KinematicsHolder.h"
+#include "controllers/kinematics/Kinematics_Trivial.h"
+#include "controllers/state/ControllerSignals.h"
+#include "controllers/state/MachineState.h"
+#include "controllers/support/FakeBoard.h"
+#include "controllers/support/ScriptedLink.h"
+#include "settings/SettingsData.h"
+#include "settings/SettingsIO.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace boardtest {
+
+// The engine's control and abort words as the status decode drives them.
+struct EngineStandIn {
+    std::atomic<int> ctrl{0};
+    std::atomic<int> abortWord{0};
+    std::atomic<bool> idle{false};
+    std::atomic<int> stopHardBeginChanges{0};
+    std::atomic<int> limitReached{0};
+};
+inline EngineStandIn engine;
+
+inline void StandInStopHardBegin()
+{
+    if (engine.ctrl < 8) {
+        engine.ctrl = 8;
+        ++engine.stopHardBeginChanges;
+    }
+}
+inline void StandInStopHardNone()
+{
+    if (engine.ctrl == 8 || engine.ctrl == 9)
+        engine.ctrl = 0;
+}
+inline void StandInEvent(int code)
+{
+    if (!engine.idle && engine.abortWord == 0)
+        engine.abortWord = code;
+}
+inline void StandInLimitReached() { ++engine.limitReached; }
+
+// A fixed clock the tests step by hand.
+inline int64_t testNow = 1000;
+inline int64_t TestClock() { return testNow; }
+
+class BoardTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        LoadSettings(); // the defaults: no settings store is open
+        state = std::make_unique<MachineState>();
+        theMachineState = state.get();
+        InstallKinematics(std::make_unique<Kinematics_Trivial>());
+        engine.ctrl = 0;
+        engine.abortWord = 0;
+        engine.idle = false;
+        engine.stopHardBeginChanges = 0;
+        engine.limitReached = 0;
+        ControllerSignals::SetEngineStopHardBegin(&StandInStopHardBegin);
+        ControllerSignals::SetEngineStopHardNone(&StandInStopHardNone);
+        ControllerSignals::SetEngineEvent(&StandInEvent);
+        ControllerSignals::SetEngineLimitReached(&StandInLimitReached);
+    }
+
+    void TearDown() override
+    {
+        driver.reset();
+        ControllerSignals::SetEngineStopHardBegin(nullptr);
+        ControllerSignals::SetEngineStopHardNone(nullptr);
+        ControllerSignals::SetEngineEvent(nullptr);
+        ControllerSignals::SetEngineLimitReached(nullptr);
+        InstallKinematics(nullptr);
+        CollectRetiredKinematics();
+        theMachineState = nullptr;
+        state.reset();
+        LoadSettings();
+    }
+
+    // Connects a driver to the board model over a scripted USB link; the
+    // frames of the connect are forgotten unless keepFrames.
+    bool ConnectScripted(fakeboard::Identity identity = {}, bool keepFrames = false)
+    {
+        board = std::make_unique<fakeboard::BoardModel>(identity);
+        auto owned = std::make_unique<fakeboard::ScriptedLink>(board.get());
+        link = owned.get();
+        driver = std::make_unique<ControllerKorvander>(&TestClock);
+        driver->SetTarget(identity.serial, 0, 0);
+        const bool connected = driver->ConnectWith(DevOpenOver(std::move(owned), kTransportUsb, 6, identity.serial));
+        if (!connected)
+            link = nullptr; // closed with the device
+        else if (!keepFrames)
+            link->sent.clear();
+        return connected;
+    }
+
+    // The frames the driver sent since the connect with this command byte.
+    std::vector<fakeboard::Bytes> SentOf(uint8_t command) const
+    {
+        std::vector<fakeboard::Bytes> matching;
+        for (const fakeboard::Bytes& frame : link->sent)
+            if (frame[Frame::kCommand] == command)
+                matching.push_back(frame);
+        return matching;
+    }
+
+    std::unique_ptr<MachineState> state;
+    std::unique_ptr<fakeboard::BoardModel> board;
+    fakeboard::ScriptedLink* link = nullptr;
+    std::unique_ptr<ControllerKorvander> driver;
+};
+
+} // namespace boardtest

@@ -1,0 +1,169 @@
+#include "controllers/support/FakeBoard.h"
+
+#include "controllers/transport/Frame.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+namespace fakeboard {
+
+namespace {
+
+constexpr int kPollMs = 1;
+
+struct Outgoing {
+    std::vector<Bytes> replies; // sent in order
+    bool foreign = false;       // from the second port
+    int delayMs = 0;
+};
+
+} // namespace
+
+int FakeBoard::Address()
+{
+    return static_cast<int>(Platform::LoopbackEndpoint(0).address);
+}
+
+FakeBoard::FakeBoard(Identity identity) : model(identity)
+{
+    udp = Platform::Socket::BindUdp(Platform::LoopbackEndpoint(0));
+    foreignUdp = Platform::Socket::BindUdp(Platform::LoopbackEndpoint(0));
+    listener = Platform::Socket::ListenTcp(Platform::LoopbackEndpoint(0));
+    if (udp == nullptr || foreignUdp == nullptr || listener == nullptr)
+        throw std::runtime_error("fake board: no loopback sockets");
+    udpPort = udp->LocalEndpoint().port;
+    tcpPort = listener->LocalEndpoint().port;
+    thread = std::thread([this] { Loop(); });
+}
+
+FakeBoard::~FakeBoard()
+{
+    stop = true;
+    thread.join();
+}
+
+void FakeBoard::SetFaults(const Faults& f)
+{
+    const std::lock_guard<std::mutex> held(mutex);
+    faults = f;
+}
+
+std::vector<Received> FakeBoard::Frames() const
+{
+    const std::lock_guard<std::mutex> held(mutex);
+    return frames;
+}
+
+std::vector<Received> FakeBoard::FramesOf(uint8_t command) const
+{
+    const std::lock_guard<std::mutex> held(mutex);
+    std::vector<Received> matching;
+    for (const Received& received : frames)
+        if (received.frame.size() > static_cast<size_t>(Frame::kCommand) && received.frame[Frame::kCommand] == command)
+            matching.push_back(received);
+    return matching;
+}
+
+void FakeBoard::ClearFrames()
+{
+    const std::lock_guard<std::mutex> held(mutex);
+    frames.clear();
+}
+
+void FakeBoard::Loop()
+{
+    uint8_t buffer[2048];
+    while (!stop) {
+        if (udp->WaitReadable(kPollMs) == Platform::WaitResult::Ready) {
+            Platform::Endpoint sender;
+            const long length = udp->ReceiveFrom(buffer, sizeof buffer, &sender);
+            if (length >= 0) {
+                Serve(buffer, static_cast<size_t>(std::min<long>(length, sizeof buffer)),
+                      [&](const Bytes& reply) { udp->SendTo(reply.data(), reply.size(), sender); },
+                      [&](const Bytes& reply) { foreignUdp->SendTo(reply.data(), reply.size(), sender); });
+            }
+        }
+        if (client == nullptr) {
+            client = listener->Accept(0);
+            continue;
+        }
+        if (client->WaitReadable(0) != Platform::WaitResult::Ready)
+            continue;
+        const long length = client->Receive(streamBuffer + streamLength, sizeof streamBuffer - streamLength);
+        if (length == 0) {
+            client.reset();
+            streamLength = 0;
+            continue;
+        }
+        if (length < 0)
+            continue;
+        streamLength += static_cast<size_t>(length);
+        while (streamLength >= static_cast<size_t>(Frame::kSize)) {
+            Serve(streamBuffer, Frame::kSize, [&](const Bytes& reply) { client->Send(reply.data(), reply.size()); },
+                  nullptr);
+            streamLength -= Frame::kSize;
+            std::memmove(streamBuffer, streamBuffer + Frame::kSize, streamLength);
+        }
+    }
+}
+
+void FakeBoard::Serve(const uint8_t* frame, size_t length, const SendFn& send, const SendFn& sendForeign)
+{
+    Outgoing out;
+    {
+        const std::lock_guard<std::mutex> held(mutex);
+        frames.push_back(Received{Bytes(frame, frame + length), std::chrono::steady_clock::now()});
+        if (faults.silent)
+            return;
+        const bool valid = length == static_cast<size_t>(Frame::kSize) && frame[0] == Frame::kRequestMark
+            && frame[Frame::kChecksum] == Frame::Checksum(frame);
+        if (valid && faults.dropRequests > 0) {
+            --faults.dropRequests;
+            return;
+        }
+        Bytes reply = model.Handle(frame, length);
+        if (reply.empty())
+            return;
+        if (faults.dropReplies > 0) {
+            --faults.dropReplies;
+            return;
+        }
+        out.delayMs = faults.delayMs;
+        if (faults.corruptReplies > 0) {
+            --faults.corruptReplies;
+            ++reply[Frame::kChecksum];
+        }
+        if (faults.shortReplies > 0) {
+            --faults.shortReplies;
+            reply.resize(64);
+        }
+        if (faults.staleReplies > 0) {
+            --faults.staleReplies;
+            Bytes stale = reply;
+            --stale[Frame::kSequence];
+            stale[Frame::kChecksum] = Frame::Checksum(stale.data());
+            out.replies.push_back(stale);
+        }
+        out.replies.push_back(reply);
+        if (faults.repeatReplies > 0) {
+            --faults.repeatReplies;
+            out.replies.push_back(reply);
+        }
+        if (faults.foreignReplies > 0) {
+            --faults.foreignReplies;
+            out.foreign = true;
+        }
+    }
+    if (out.delayMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(out.delayMs));
+    // A stream has no other port to answer from: a foreign reply is lost there.
+    for (const Bytes& reply : out.replies) {
+        if (!out.foreign)
+            send(reply);
+        else if (sendForeign)
+            sendForeign(reply);
+    }
+}
+
+} // namespace fakeboard

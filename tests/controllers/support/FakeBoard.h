@@ -1,0 +1,87 @@
+#pragma once
+// A board on the network for tests: a thread that answers request frames on
+// 127.0.0.1 over UDP and TCP with a BoardModel, records every frame it
+// receives, and can be told to misbehave (drop, delay, corrupt, repeat,
+// answer out of sequence or from another port, go silent).
+#include "controllers/support/BoardModel.h"
+#include "platform/Socket.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace fakeboard {
+
+struct Received {
+    Bytes frame;
+    std::chrono::steady_clock::time_point at;
+};
+
+// Misbehaviour, each count used up one valid request at a time.
+struct Faults {
+    int dropRequests = 0;   // ignored: not run, no reply
+    int dropReplies = 0;    // run, but the reply is lost
+    int corruptReplies = 0; // reply with a wrong checksum
+    int repeatReplies = 0;  // reply sent twice
+    int staleReplies = 0;   // a reply with another sequence number first, then the right one
+    int shortReplies = 0;   // only the first 64 bytes of the reply
+    int foreignReplies = 0; // reply from another port only
+    int delayMs = 0;        // every reply waits this long
+    bool silent = false;    // nothing is answered at all
+};
+
+class FakeBoard {
+public:
+    explicit FakeBoard(Identity identity = {});
+    ~FakeBoard();
+    FakeBoard(const FakeBoard&) = delete;
+    FakeBoard& operator=(const FakeBoard&) = delete;
+
+    int UdpPort() const { return udpPort; }
+    int TcpPort() const { return tcpPort; }
+    // 127.0.0.1 as the settings hold an address.
+    static int Address();
+
+    // Runs f on the board model under the board's lock.
+    template <typename F>
+    auto With(F&& f)
+    {
+        const std::lock_guard<std::mutex> held(mutex);
+        return f(model);
+    }
+    void SetFaults(const Faults& faults);
+
+    // Every frame received so far (valid or not), in order of arrival.
+    std::vector<Received> Frames() const;
+    // The received frames with this command byte.
+    std::vector<Received> FramesOf(uint8_t command) const;
+    void ClearFrames();
+
+private:
+    void Loop();
+    using SendFn = std::function<void(const Bytes&)>;
+    void Serve(const uint8_t* frame, size_t length, const SendFn& send, const SendFn& sendForeign);
+
+    mutable std::mutex mutex;
+    BoardModel model;
+    Faults faults;
+    std::vector<Received> frames;
+
+    std::unique_ptr<Platform::Socket> udp;
+    std::unique_ptr<Platform::Socket> foreignUdp;
+    std::unique_ptr<Platform::Socket> listener;
+    std::unique_ptr<Platform::Socket> client;
+    uint8_t streamBuffer[2 * 512] = {}; // bytes of the TCP stream not yet served
+    size_t streamLength = 0;
+    int udpPort = 0;
+    int tcpPort = 0;
+    std::atomic<bool> stop{false};
+    std::thread thread;
+};
+
+} // namespace fakeboard

@@ -1,0 +1,133 @@
+// The exchange over UDP and TCP against the fake board on 127.0.0.1, with
+// the faults a network board or an outsider can produce.
+#include "controllers/support/FakeBoard.h"
+#include "controllers/transport/ControllerDevice.h"
+
+#include <gtest/gtest.h>
+
+using fakeboard::FakeBoard;
+using fakeboard::Faults;
+
+namespace {
+
+ControllerDevicePtr OpenUdp(FakeBoard& board, int serial = 123)
+{
+    return DevOpen(kTransportUdp, serial, FakeBoard::Address(), board.UdpPort());
+}
+
+int PollOnce(ControllerDevice& device)
+{
+    return DevRequestStatus(&device);
+}
+
+// A board opened over UDP that misbehaves from then on.
+struct FaultyBoard {
+    explicit FaultyBoard(void (*set)(Faults&))
+    {
+        device = OpenUdp(board);
+        Faults faults;
+        set(faults);
+        board.SetFaults(faults);
+        board.ClearFrames();
+    }
+    FakeBoard board;
+    ControllerDevicePtr device;
+};
+
+} // namespace
+
+TEST(NetworkExchange, OpensOverUdpAndTcp)
+{
+    FakeBoard board;
+    ControllerDevicePtr udp = OpenUdp(board);
+    ASSERT_NE(udp, nullptr);
+    EXPECT_EQ(udp->Type, kTransportUdp);
+    EXPECT_EQ(udp->SubType, 6);
+    EXPECT_EQ(udp->VersionMain, 20180612);
+    EXPECT_EQ(PollOnce(*udp), kDevOk);
+
+    ControllerDevicePtr tcp = DevOpen(kTransportTcp, 123, FakeBoard::Address(), board.TcpPort());
+    ASSERT_NE(tcp, nullptr);
+    EXPECT_EQ(tcp->Type, kTransportTcp);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(PollOnce(*tcp), kDevOk);
+    EXPECT_EQ(tcp->CommCnt, 5);
+}
+
+TEST(NetworkExchange, ABoardWithAnotherSerialIsRefused)
+{
+    FakeBoard board;
+    EXPECT_EQ(OpenUdp(board, 77), nullptr);
+    EXPECT_EQ(DevOpen(kTransportUdp, 123, FakeBoard::Address(), 0), nullptr);
+}
+
+TEST(NetworkExchange, ASilentBoardGivesUp)
+{
+    FaultyBoard b([](Faults& f) { f.silent = true; });
+    ASSERT_NE(b.device, nullptr);
+    EXPECT_EQ(PollOnce(*b.device), kDevNoReply);
+    EXPECT_EQ(b.device->ErrorTransferCnt, 1);
+    // The same frame went out again after every quiet wait.
+    const std::vector<fakeboard::Received> frames = b.board.Frames();
+    ASSERT_GE(frames.size(), 2u);
+    for (const fakeboard::Received& received : frames)
+        EXPECT_EQ(received.frame, frames.front().frame);
+}
+
+TEST(NetworkExchange, BrokenRepliesAreSkippedAndTheRequestRepeated)
+{
+    struct Case {
+        const char* name;
+        void (*faults)(Faults&);
+        int result; // the resent request was already run: duplicate
+    };
+    const Case cases[] = {
+        {"short reply", [](Faults& f) { f.shortReplies = 1; }, kDevDuplicate},
+        {"bad checksum", [](Faults& f) { f.corruptReplies = 1; }, kDevDuplicate},
+        {"lost reply", [](Faults& f) { f.dropReplies = 1; }, kDevDuplicate},
+        {"lost request", [](Faults& f) { f.dropRequests = 1; }, kDevOk},
+    };
+    for (const Case& c : cases) {
+        FaultyBoard b(c.faults);
+        ASSERT_NE(b.device, nullptr) << c.name;
+        EXPECT_EQ(PollOnce(*b.device), c.result) << c.name;
+        EXPECT_EQ(b.board.Frames().size(), 2u) << c.name;
+        EXPECT_EQ(b.device->RetriesSendCnt, 1) << c.name;
+    }
+}
+
+TEST(NetworkExchange, AReplyFromAnotherPortIsDroppedAndCounted)
+{
+    FaultyBoard b([](Faults& f) { f.foreignReplies = 1; });
+    ASSERT_NE(b.device, nullptr);
+    EXPECT_EQ(PollOnce(*b.device), kDevDuplicate);
+    EXPECT_EQ(b.device->ForeignReplyCnt, 1);
+}
+
+TEST(NetworkExchange, AStaleReplyIsSkipped)
+{
+    FaultyBoard b([](Faults& f) { f.staleReplies = 1; });
+    ASSERT_NE(b.device, nullptr);
+    EXPECT_EQ(PollOnce(*b.device), kDevOk);
+    EXPECT_EQ(b.device->RetriesReadCnt, 1);
+    EXPECT_EQ(b.board.Frames().size(), 1u);
+}
+
+TEST(NetworkExchange, ARepeatedReplyDoesNotAnswerTheNextRequest)
+{
+    FaultyBoard b([](Faults& f) { f.repeatReplies = 1; });
+    ASSERT_NE(b.device, nullptr);
+    EXPECT_EQ(PollOnce(*b.device), kDevOk);
+    const int readsBefore = b.device->RetriesReadCnt;
+    EXPECT_EQ(PollOnce(*b.device), kDevOk);
+    EXPECT_EQ(b.device->RetriesReadCnt, readsBefore + 1); // the stray copy was skipped
+    EXPECT_EQ(b.device->reply[Frame::kSequence], b.device->sequence);
+}
+
+TEST(NetworkExchange, ASlowBoardIsWaitedFor)
+{
+    FaultyBoard b([](Faults& f) { f.delayMs = 30; });
+    ASSERT_NE(b.device, nullptr);
+    EXPECT_EQ(PollOnce(*b.device), kDevOk);
+    EXPECT_EQ(b.device->RetriesSendCnt, 0);
+}
