@@ -7,6 +7,7 @@
 #include "interpreter/Interp.h"
 #include "interpreter/LineList.h"
 #include "interpreter/run/HeadlessRun.h"
+#include "interpreter/run/Preparation.h"
 
 #include <mutex>
 
@@ -54,15 +55,6 @@ void SetLogCollection(std::vector<juce::String>* lines)
     MainFormHooks::SetPostLog(lines != nullptr ? &CollectLog : nullptr);
 }
 
-// theInterp as the application prepares it at start-up.
-void PrepareMachineInterpreter(const juce::File& profile)
-{
-    theInterp.Init(nullptr, nullptr, nullptr);
-    Interpreter::SetIncludePaths(theInterp, profile);
-    Interpreter::LoadProfileTables(theInterp, profile);
-    theInterp.RegisterSystemParams();
-}
-
 bool LoadProgram(const juce::File& program, juce::String& error)
 {
     theProgram.Clear();
@@ -103,8 +95,15 @@ HeadlessExportResult RunExportHeadless(const juce::File& program, const juce::St
     }
 
     Interpreter::SettingsRestorer settings;
-    Interpreter::LoadRunSettings(profile);
-    PrepareMachineInterpreter(profile);
+    const juce::String settingsError = Interpreter::LoadRunSettings(profile);
+    if (settingsError.isNotEmpty()) {
+        result.error = settingsError;
+        return result;
+    }
+    // theInterp as the application prepares it at start-up
+    const juce::String tablesError = Interpreter::PrepareInterpreter(theInterp, profile);
+    if (tablesError.isNotEmpty())
+        result.messages.push_back(tablesError);
     if (!LoadProgram(program, result.error))
         return result;
 
