@@ -2,6 +2,7 @@
 
 #include "controllers/board/BoardDriver.h"
 #include "controllers/kinematics/KinematicsHolder.h"
+#include "controllers/sim/ControllerSim.h"
 #include "controllers/kinematics/KinematicsItem.h"
 #include "controllers/kinematics/Kinematics_Trivial.h"
 #include "controllers/state/MachineState.h"
@@ -65,6 +66,7 @@ bool CreateSingletons()
     ApplyKinematicsSettings();
     theMachineState = new MachineState();
     RegisterBoardDriver();
+    RegisterSimulatorDriver();
     // The command ring, until the motion engine exists to own it.
     theMotionEngineBuffer = new MotionEngineBuffer(theSettings.motionEngineBuffer);
     return true;

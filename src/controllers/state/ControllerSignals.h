@@ -12,12 +12,14 @@ namespace ControllerSignals {
 
 using SignalFn = void (*)();
 using EventFn = void (*)(int abortCode);
+using ControlWordFn = int (*)();
 
 // Null removes a function.
 void SetEngineStopHardBegin(SignalFn function);
 void SetEngineStopHardNone(SignalFn function);
 void SetEngineEvent(EventFn function);
 void SetEngineLimitReached(SignalFn function);
+void SetEngineControlWord(ControlWordFn function);
 
 // The controller's emergency stop is active: the engine's control word
 // becomes StopHardBegin unless it is already StopHardBegin or StopHard.
@@ -31,5 +33,8 @@ void EngineEvent(int abortCode);
 // count left the 32-bit range): the engine ends the run as at a machine
 // limit ("Machine limit reached.").
 void EngineLimitReached();
+// The engine's control word (MotionCmd::Ctrl as a number); 0 without an
+// engine.
+int EngineControlWord();
 
 } // namespace ControllerSignals
