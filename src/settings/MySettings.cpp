@@ -1,6 +1,7 @@
 #include "settings/MySettings.h"
 
 #include "core/AtomicFile.h"
+#include "core/FileRead.h"
 #include "core/Utf8.h"
 #include "settings/SettingsText.h"
 #include "settings/XmlPairsReader.h"
@@ -213,13 +214,12 @@ bool MySettings::KeepUnreadableFile()
 
 bool MySettings::LoadXml(const juce::File& source, juce::String* error)
 {
-    if (!source.existsAsFile())
-        return Fail(error, "File not found: " + source.getFullPathName());
-    if (source.getSize() > kMaxFileBytes)
-        return Fail(error, "File is too large to be a settings file: " + source.getFullPathName());
+    // Only a regular file of bounded size is read: a FIFO or device would
+    // block or never end.
     juce::MemoryBlock bytes;
-    if (!source.loadFileAsData(bytes))
-        return Fail(error, "Cannot read " + source.getFullPathName());
+    FileRead::Failure failure = FileRead::Failure::None;
+    if (!FileRead::ReadAll(source, kMaxFileBytes, bytes, &failure))
+        return Fail(error, FileRead::Describe(failure, kMaxFileBytes) + ": " + source.getFullPathName());
     Pairs pairs;
     juce::String reason;
     if (!ParseXml(bytes.getData(), bytes.getSize(), rootTag, pairs, &reason))

@@ -1,15 +1,21 @@
-// gcode-run [--profile DIR] [--units mm|inch] FILE
+// gcode-run [--profile DIR] [--units mm|inch] [--loop-limit N] FILE
 //
-// Runs the G-code program FILE through a fresh interpreter without a machine
-// and prints one JSON object per line for every motion record, then one line
-// {"summary": {...}}. On an interpreter error its text goes to standard error
-// and the exit code is 1; bad arguments give the usage and exit code 2.
+// Runs the G-code program FILE as the machine would run it, without a
+// machine, and prints one JSON object per line for every motion record, then
+// one line {"summary": {...}}. No loop is cut unless --loop-limit N is given;
+// the summary counts the loops cut. On an interpreter error its text goes to
+// standard error and the exit code is 1; bad arguments give the usage and
+// exit code 2. Anything else the run prints (the script functions Print and
+// Debug, the interpreter's log) goes to standard error, never into the
+// records on standard output.
+#include "interpreter/InterpHooks.h"
 #include "interpreter/run/HeadlessRun.h"
 
 #include <juce_events/juce_events.h>
 
 #include <cstdio>
 #include <iostream>
+#include <unistd.h>
 
 namespace {
 
@@ -17,13 +23,38 @@ int Usage(const char* problem)
 {
     if (problem != nullptr)
         std::cerr << "gcode-run: " << problem << "\n";
-    std::cerr << "usage: gcode-run [--profile DIR] [--units mm|inch] FILE\n";
+    std::cerr << "usage: gcode-run [--profile DIR] [--units mm|inch] [--loop-limit N] FILE\n";
     return 2;
 }
 
 juce::File ArgumentFile(const juce::String& argument)
 {
     return juce::File::getCurrentWorkingDirectory().getChildFile(argument);
+}
+
+// The records get a stream of their own on the original standard output;
+// standard output itself then goes to standard error, so that text printed
+// by scripts cannot end up between the records.
+std::FILE* TakeRecordStream()
+{
+    std::fflush(stdout);
+    const int records = ::dup(STDOUT_FILENO);
+    if (records < 0 || ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0)
+        return nullptr;
+    return ::fdopen(records, "w");
+}
+
+void LogToStandardError(const juce::String& text)
+{
+    std::cerr << text.toStdString() << "\n";
+}
+
+bool ReadCount(const juce::String& text, int& count)
+{
+    if (!text.containsOnly("0123456789") || text.isEmpty() || text.length() > 9)
+        return false;
+    count = text.getIntValue();
+    return count > 0;
 }
 
 } // namespace
@@ -51,6 +82,9 @@ int main(int argc, char** argv)
                 options.units = 1;
             else
                 return Usage("--units takes mm or inch");
+        } else if (arg == "--loop-limit") {
+            if (++i >= argc || !ReadCount(juce::String::fromUTF8(argv[i]), options.loopLimit))
+                return Usage("--loop-limit needs a number of passes from 1 to 999999999");
         } else if (arg == "--help" || arg == "-h") {
             Usage(nullptr);
             return 0;
@@ -63,17 +97,33 @@ int main(int argc, char** argv)
     if (programPath.isEmpty())
         return Usage("no program file");
 
+    std::FILE* const records = TakeRecordStream();
+    if (records == nullptr) {
+        std::cerr << "gcode-run: cannot set up the output\n";
+        return 1;
+    }
+    Interpreter::Hooks::SetPostLog(&LogToStandardError);
+    // Records are written whole, in one buffered stream.
+    static char buffer[1 << 16];
+    std::setvbuf(records, buffer, _IOFBF, sizeof buffer);
+
     const Interpreter::HeadlessRunResult run =
-        Interpreter::RunProgramHeadless(ArgumentFile(programPath), options, [](const std::string& line) {
-            std::fwrite(line.data(), 1, line.size(), stdout);
-            std::fputc('\n', stdout);
+        Interpreter::RunProgramHeadless(ArgumentFile(programPath), options, [records](const std::string& line) {
+            std::fwrite(line.data(), 1, line.size(), records);
+            std::fputc('\n', records);
         });
     const std::string summary = run.SummaryJson();
-    std::fwrite(summary.data(), 1, summary.size(), stdout);
-    std::fputc('\n', stdout);
+    std::fwrite(summary.data(), 1, summary.size(), records);
+    std::fputc('\n', records);
     std::fflush(stdout);
+    const bool written = std::fflush(records) == 0 && std::ferror(records) == 0;
+    Interpreter::Hooks::SetPostLog(nullptr);
     if (run.Failed()) {
         std::cerr << run.errorText.toStdString() << "\n";
+        return 1;
+    }
+    if (!written) {
+        std::cerr << "gcode-run: cannot write the records\n";
         return 1;
     }
     return 0;

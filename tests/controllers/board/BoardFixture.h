@@ -5,6 +5,8 @@
 // the board model through a scripted link (the USB path) or to the fake board
 // on 127.0.0.1 (the network path).
 #include "controllers/board/ControllerKorvander.h"
+#include "commands/hooks/CommandHooks.h"
+#include "controllers/kinematics/KinematicsHolder.h"
 #include "controllers/kinematics/Kinematics_Trivial.h"
 #include "controllers/state/ControllerSignals.h"
 #include "controllers/state/MachineState.h"
@@ -27,7 +29,6 @@ struct EngineStandIn {
     std::atomic<int> abortWord{0};
     std::atomic<bool> idle{false};
     std::atomic<int> stopHardBeginChanges{0};
-    std::atomic<int> spindleOffCalls{0};
     std::atomic<int> limitReached{0};
 };
 inline EngineStandIn engine;
@@ -49,7 +50,6 @@ inline void StandInEvent(int code)
     if (!engine.idle && engine.abortWord == 0)
         engine.abortWord = code;
 }
-inline void StandInSpindleOff() { ++engine.spindleOffCalls; }
 inline void StandInLimitReached() { ++engine.limitReached; }
 
 // A fixed clock the tests step by hand.
@@ -63,18 +63,15 @@ protected:
         LoadSettings(); // the defaults: no settings store is open
         state = std::make_unique<MachineState>();
         theMachineState = state.get();
-        kinematics = std::make_unique<Kinematics_Trivial>();
-        theKinematics = kinematics.get();
+        InstallKinematics(std::make_unique<Kinematics_Trivial>());
         engine.ctrl = 0;
         engine.abortWord = 0;
         engine.idle = false;
         engine.stopHardBeginChanges = 0;
-        engine.spindleOffCalls = 0;
         engine.limitReached = 0;
         ControllerSignals::SetEngineStopHardBegin(&StandInStopHardBegin);
         ControllerSignals::SetEngineStopHardNone(&StandInStopHardNone);
         ControllerSignals::SetEngineEvent(&StandInEvent);
-        ControllerSignals::SetSpindleAndCoolantOff(&StandInSpindleOff);
         ControllerSignals::SetEngineLimitReached(&StandInLimitReached);
     }
 
@@ -84,9 +81,9 @@ protected:
         ControllerSignals::SetEngineStopHardBegin(nullptr);
         ControllerSignals::SetEngineStopHardNone(nullptr);
         ControllerSignals::SetEngineEvent(nullptr);
-        ControllerSignals::SetSpindleAndCoolantOff(nullptr);
         ControllerSignals::SetEngineLimitReached(nullptr);
-        theKinematics = nullptr;
+        InstallKinematics(nullptr);
+        CollectRetiredKinematics();
         theMachineState = nullptr;
         state.reset();
         LoadSettings();
@@ -120,7 +117,6 @@ protected:
     }
 
     std::unique_ptr<MachineState> state;
-    std::unique_ptr<Kinematics_Trivial> kinematics;
     std::unique_ptr<fakeboard::BoardModel> board;
     fakeboard::ScriptedLink* link = nullptr;
     std::unique_ptr<ControllerKorvander> driver;
