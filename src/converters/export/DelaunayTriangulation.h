@@ -73,6 +73,9 @@ private:
     int FindConflictByScan(int p) const;
     bool Conflicts(int t, int p) const;
     bool IsGhost(int t) const;
+    double X(int point) const;
+    double Y(int point) const;
+    bool SamePlace(int a, int b) const;
     int Orient(int a, int b, int c) const;
     bool StrictlyBetween(int a, int b, int p) const;
 
