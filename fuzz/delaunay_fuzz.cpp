@@ -1,7 +1,7 @@
 // Triangulates arbitrary points: the bytes are read as float triples (any
 // bit pattern: NaN, infinities, denormals, huge and equal values). Whatever
 // the input, every triangle has three distinct finite corners in clockwise
-// order, no directed edge is used twice (no overlap), and the count is that
+// order (as the triangulation sees coordinates), no directed edge is used twice (no overlap), and the count is that
 // of a triangulation of the points taking part.
 #include "converters/export/DelaunayTriangulation.h"
 #include "converters/export/RobustPredicates.h"
@@ -39,9 +39,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             Check(edges.insert({index[k], index[(k + 1) % 3]}).second);
             corners.insert(index[k]);
         }
-        const StlPoint &a = points[static_cast<size_t>(t.a)], &b = points[static_cast<size_t>(t.b)],
-                       &c = points[static_cast<size_t>(t.c)];
-        Check(RobustPredicates::Orient(a.x, a.y, b.x, b.y, c.x, c.y) < 0);
+        double x[3], y[3];
+        for (int k = 0; k < 3; ++k) {
+            x[k] = DelaunayTriangulation::PlanarValue(points[static_cast<size_t>(index[k])].x);
+            y[k] = DelaunayTriangulation::PlanarValue(points[static_cast<size_t>(index[k])].y);
+        }
+        Check(RobustPredicates::Orient(x[0], y[0], x[1], y[1], x[2], y[2]) < 0);
     }
     // a triangulation of v points has at most 2 v - 5 triangles (v >= 3)
     Check(triangles.empty() || triangles.size() + 5 <= 2 * corners.size());

@@ -6,6 +6,7 @@
 // replaced only when the export succeeded. Log lines of the run and the
 // reason of a failure go to standard error. Exit code 0 on success, 1 when
 // the export failed or did not start, 2 for bad arguments.
+#include "common/ToolArguments.h"
 #include "converters/export/HeadlessExport.h"
 
 #include <juce_events/juce_events.h>
@@ -18,15 +19,7 @@ const char* const kUsage = "usage: export-run --format csv|dxf|stl [--profile DI
 
 int Usage(const char* problem)
 {
-    if (problem != nullptr)
-        std::cerr << "export-run: " << problem << "\n";
-    std::cerr << kUsage;
-    return 2;
-}
-
-juce::File ArgumentFile(const juce::String& argument)
-{
-    return juce::File::getCurrentWorkingDirectory().getChildFile(argument);
+    return ToolArguments::Usage("export-run", kUsage, problem);
 }
 
 } // namespace
@@ -46,11 +39,8 @@ int main(int argc, char** argv)
             if (!ExportFormats().contains(format))
                 return Usage("--format takes csv, dxf or stl");
         } else if (arg == "--profile") {
-            if (++i >= argc)
-                return Usage("--profile needs a folder");
-            profile = ArgumentFile(juce::String::fromUTF8(argv[i]));
-            if (!profile.isDirectory())
-                return Usage("the profile folder does not exist");
+            if (const char* problem = ToolArguments::ReadProfile(argc, argv, i, profile))
+                return Usage(problem);
         } else if (arg == "--help" || arg == "-h") {
             std::cout << kUsage;
             return 0;
@@ -65,7 +55,8 @@ int main(int argc, char** argv)
     if (files.size() != 2)
         return Usage("give the program and the output file");
 
-    const HeadlessExportResult result = RunExportHeadless(ArgumentFile(files[0]), format, ArgumentFile(files[1]), profile);
+    const HeadlessExportResult result = RunExportHeadless(ToolArguments::ArgumentFile(files[0]), format,
+                                                            ToolArguments::ArgumentFile(files[1]), profile);
     for (const juce::String& message : result.messages)
         std::cerr << message.toStdString() << "\n";
     if (!result.succeeded) {

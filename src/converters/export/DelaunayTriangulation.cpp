@@ -22,15 +22,7 @@ int Previous(int i)
     return i == 0 ? 2 : i - 1;
 }
 
-// Coordinates closer to 0 than this count as 0 in the geometric tests: the
-// exact arithmetic behind them then never meets numbers so small that their
-// rounding errors fall below the smallest double (no tool path comes near).
 constexpr double kSmallest = 1e-30;
-
-double Snapped(float value)
-{
-    return std::fabs(value) < kSmallest ? 0.0 : static_cast<double>(value);
-}
 
 bool IsFinite(const StlPoint& p)
 {
@@ -66,6 +58,11 @@ uint32_t GridCell(double value, double low, double span)
 }
 
 } // namespace
+
+double DelaunayTriangulation::PlanarValue(float coordinate)
+{
+    return std::fabs(coordinate) < kSmallest ? 0.0 : static_cast<double>(coordinate);
+}
 
 bool DelaunayTriangulation::Init(const std::vector<StlPoint>& pointList, float toleranceValue)
 {
@@ -398,12 +395,12 @@ bool DelaunayTriangulation::IsGhost(int t) const
 
 double DelaunayTriangulation::X(int point) const
 {
-    return Snapped((*points)[static_cast<size_t>(point)].x);
+    return PlanarValue((*points)[static_cast<size_t>(point)].x);
 }
 
 double DelaunayTriangulation::Y(int point) const
 {
-    return Snapped((*points)[static_cast<size_t>(point)].y);
+    return PlanarValue((*points)[static_cast<size_t>(point)].y);
 }
 
 bool DelaunayTriangulation::SamePlace(int a, int b) const

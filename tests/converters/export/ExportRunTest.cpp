@@ -6,15 +6,15 @@
 #include "converters/export/GCode2CSV.h"
 #include "converters/export/GCode2STL.h"
 #include "converters/export/HeadlessExport.h"
+#include "converters/export/FileSizeLimit.h"
 #include "converters/export/StlFile.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstring>
 #include <map>
 #include <sstream>
-#include <sys/resource.h>
+#include <memory>
 
 namespace {
 
@@ -53,17 +53,12 @@ protected:
         const juce::File target = tmp.file(targetName);
         const juce::File profile = Profile();
         Export out;
-        rlimit saved{};
-        if (fileSizeLimit > 0) {
-            std::signal(SIGXFSZ, SIG_IGN);
-            getrlimit(RLIMIT_FSIZE, &saved);
-            rlimit limited = saved;
-            limited.rlim_cur = fileSizeLimit;
-            setrlimit(RLIMIT_FSIZE, &limited);
+        {
+            std::unique_ptr<FileSizeLimit> limit;
+            if (fileSizeLimit > 0)
+                limit = std::make_unique<FileSizeLimit>(fileSizeLimit);
+            out.result = RunExportHeadless(programFile, format, target, profile);
         }
-        out.result = RunExportHeadless(programFile, format, target, profile);
-        if (fileSizeLimit > 0)
-            setrlimit(RLIMIT_FSIZE, &saved);
         out.exists = target.existsAsFile();
         if (out.exists)
             out.bytes = korvtest::readFile(target);
