@@ -9,7 +9,11 @@
 // consecutive points, the final position and the interpolator's end state.
 // The profile's settings (cycle time, limits, blend tolerance, backlash) are
 // used as gcode-run uses them. Exit code 0 when the program ran to its end,
-// 1 otherwise (the reason on standard error), 2 for bad arguments.
+// 1 otherwise (the reason on standard error), 2 for bad arguments. Anything
+// else the run prints goes to standard error, never between the points.
+#include "common/ToolArguments.h"
+#include "common/ToolOutput.h"
+#include "interpreter/InterpHooks.h"
 #include "motion/interp/run/MotionRun.h"
 
 #include <juce_events/juce_events.h>
@@ -19,23 +23,11 @@
 
 namespace {
 
+const char* const kUsage = "usage: motion-run [--profile DIR] [--every N] FILE\n";
+
 int Usage(const char* problem)
 {
-    if (problem != nullptr)
-        std::cerr << "motion-run: " << problem << "\n";
-    std::cerr << "usage: motion-run [--profile DIR] [--every N] FILE\n";
-    return 2;
-}
-
-juce::File ArgumentFile(const juce::String& argument)
-{
-    return juce::File::getCurrentWorkingDirectory().getChildFile(argument);
-}
-
-void PrintLine(const std::string& line)
-{
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
+    return ToolArguments::Usage("motion-run", kUsage, problem);
 }
 
 } // namespace
@@ -49,18 +41,11 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const juce::String arg = juce::String::fromUTF8(argv[i]);
         if (arg == "--profile") {
-            if (++i >= argc)
-                return Usage("--profile needs a folder");
-            options.profileFolder = ArgumentFile(juce::String::fromUTF8(argv[i]));
-            if (!options.profileFolder.isDirectory())
-                return Usage("the profile folder does not exist");
+            if (const char* problem = ToolArguments::ReadProfile(argc, argv, i, options.profileFolder))
+                return Usage(problem);
         } else if (arg == "--every") {
-            if (++i >= argc)
-                return Usage("--every needs a number");
-            const juce::String value = juce::String::fromUTF8(argv[i]);
-            every = value.getIntValue();
-            if (!value.containsOnly("0123456789") || every < 1)
-                return Usage("--every takes a whole number of at least 1");
+            if (++i >= argc || !ToolArguments::ReadCount(juce::String::fromUTF8(argv[i]), every))
+                return Usage("--every needs a number of points from 1 to 999999999");
         } else if (arg == "--help" || arg == "-h") {
             Usage(nullptr);
             return 0;
@@ -73,18 +58,33 @@ int main(int argc, char** argv)
     if (programPath.isEmpty())
         return Usage("no program file");
 
-    const MotionRun::Result run =
-        MotionRun::RunFile(ArgumentFile(programPath), options, [every](const MotionRun::Point& point) {
-            if (point.cycle % every == 0)
-                PrintLine(MotionRun::PointJson(point));
-        });
-    PrintLine(run.SummaryJson());
+    std::FILE* const points = ToolOutput::TakeRecordStream();
+    if (points == nullptr) {
+        std::cerr << "motion-run: cannot set up the output\n";
+        return 1;
+    }
+    Interpreter::Hooks::SetPostLog(&ToolOutput::LogToStandardError);
+    static char buffer[1 << 16];
+    std::setvbuf(points, buffer, _IOFBF, sizeof buffer);
+
+    const MotionRun::Result run = MotionRun::RunFile(ToolArguments::ArgumentFile(programPath), options,
+                                                     [points, every](const MotionRun::Point& point) {
+                                                         if (point.cycle % every == 0)
+                                                             ToolOutput::WriteLine(points, MotionRun::PointJson(point));
+                                                     });
+    ToolOutput::WriteLine(points, run.SummaryJson());
     std::fflush(stdout);
+    const bool written = std::fflush(points) == 0 && std::ferror(points) == 0;
+    Interpreter::Hooks::SetPostLog(nullptr);
     if (run.Failed()) {
         std::cerr << (run.errorText.isNotEmpty() ? run.errorText.toStdString()
                                                  : std::string("the run ended in state ") +
                                                        MotionRun::StateName(run.state))
                   << "\n";
+        return 1;
+    }
+    if (!written) {
+        std::cerr << "motion-run: cannot write the points\n";
         return 1;
     }
     return 0;

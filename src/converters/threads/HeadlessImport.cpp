@@ -2,6 +2,8 @@
 
 #include "app/hooks/MainFormHooks.h"
 #include "converters/csv/CSV2GCodeThread.h"
+#include "converters/gerber/Gerber2GCode.h"
+#include "converters/options/ImportOptions.h"
 #include "interpreter/LineList.h"
 #include "interpreter/run/HeadlessRun.h"
 #include "settings/SettingsData.h"
@@ -10,6 +12,9 @@
 #include <mutex>
 
 namespace {
+
+constexpr const char* kGerberExtensions = ".gbr;.grb;.gko;.gm1;.gbo;.gbs;.gbp;.gto;.gts;.gtp;.top;.bot;.cmp;.sol;.plc;"
+                                          ".pls;.stc;.sts;.smc;.sms;.ssc;.sss;.gbl;.gtl";
 
 // One row per import kind: its file extensions, its thread and how the
 // import command starts it with the options of theSettings.
@@ -25,6 +30,13 @@ const std::vector<ImportKind>& Kinds()
     static const std::vector<ImportKind> kinds = {
         {"csv", ".csv", [] () -> ImportThread& { return TheCSV2GCodeThread(); },
          [](const juce::File& file) { return StartCSV2GCode(file.getFullPathName()); }},
+        {"gerber", kGerberExtensions, [] () -> ImportThread& { return TheGerber2GCodeThread(); },
+         [](const juce::File& file) {
+             ImportGerberOptions options;
+             options.LoadFromSettings(theSettings);
+             options.FileName = file.getFullPathName();
+             return StartGerber2GCode(options);
+         }},
     };
     return kinds;
 }
@@ -37,8 +49,7 @@ struct KindExtensions {
 constexpr KindExtensions kAllKinds[] = {
     {"dxf", ".dxf"},
     {"hpgl", ".plt;.plo;.hg;.hgl;.hpg;.hpgl;.hpgl2"},
-    {"gerber", ".gbr;.grb;.gko;.gm1;.gbo;.gbs;.gbp;.gto;.gts;.gtp;.top;.bot;.cmp;.sol;.plc;.pls;.stc;.sts;.smc;.sms;"
-               ".ssc;.sss;.gbl;.gtl"},
+    {"gerber", kGerberExtensions},
     {"drill", ".drl;.drd;.ncd"},
     {"csv", ".csv"},
 };

@@ -167,7 +167,13 @@ private:
 Result Run(Interpreter::LineListCls& text, const Options& options, const PointSink& sink)
 {
     auto interp = std::make_unique<Interpreter::InterpCls>();
-    Interpreter::PrepareHeadlessInterp(*interp, &text, options.profileFolder);
+    const juce::String problem = Interpreter::PrepareHeadlessInterp(*interp, &text, options.profileFolder, 0);
+    if (problem.isNotEmpty()) {
+        Result failed;
+        failed.interpreterResult = 1;
+        failed.errorText = problem;
+        return failed;
+    }
     auto runner = std::make_unique<Runner>(options, sink, theSettings.motionEngineBuffer);
     interp->motionUser = &runner->Ring();
     interp->motionCallback = &InterpreterOutputCB;
@@ -193,11 +199,14 @@ Result Run(Interpreter::LineListCls& text, const Options& options, const PointSi
     return result;
 }
 
-void PrepareSettings(const Options& options)
+// The profile's settings, then the caller's changes; the reason when the
+// profile's settings cannot be read.
+juce::String PrepareSettings(const Options& options)
 {
-    Interpreter::LoadRunSettings(options.profileFolder);
+    const juce::String problem = Interpreter::LoadRunSettings(options.profileFolder);
     if (options.adjustSettings)
         options.adjustSettings(theSettings);
+    return problem;
 }
 
 std::string Number(double value)
@@ -284,20 +293,26 @@ const char* StateName(int state)
 Result RunFile(const juce::File& program, const Options& options, const PointSink& sink)
 {
     const Interpreter::SettingsRestorer restorer;
-    PrepareSettings(options);
-    auto text = std::make_unique<Interpreter::LineListCls>();
     Result failed;
-    if (!Interpreter::LoadProgramText(program, *text, failed.errorText)) {
-        failed.interpreterResult = 1;
+    failed.interpreterResult = 1;
+    failed.errorText = PrepareSettings(options);
+    if (failed.errorText.isNotEmpty())
         return failed;
-    }
+    auto text = std::make_unique<Interpreter::LineListCls>();
+    failed.errorText = Interpreter::LoadProgramText(program, *text);
+    if (failed.errorText.isNotEmpty())
+        return failed;
     return Run(*text, options, sink);
 }
 
 Result RunText(const juce::String& program, const Options& options, const PointSink& sink)
 {
     const Interpreter::SettingsRestorer restorer;
-    PrepareSettings(options);
+    Result failed;
+    failed.interpreterResult = 1;
+    failed.errorText = PrepareSettings(options);
+    if (failed.errorText.isNotEmpty())
+        return failed;
     auto text = std::make_unique<Interpreter::LineListCls>();
     juce::StringArray lines;
     lines.addLines(program);
