@@ -157,36 +157,10 @@ korv_interpolator_output_cb eng_GetInterpolatorOutputCB(void)
     return Engine() != nullptr ? &EngineOutputCB : nullptr;
 }
 
-// A spindle code for immediate execution between interpolation steps.
-static bool QueueSpindleCode(int code)
-{
-    MotionEngine* engine = Engine();
-    if (engine == nullptr)
-        return false;
-    auto* record = new MotionCmd::Data();
-    record->type = MotionCmd::SpindleCmd;
-    record->line = -1;
-    record->ringIndex = -1;
-    record->spindleCmd.code = code;
-    record->spindleCmd.immediate = 0;
-    engine->QueueImmediate(record);
-    return true;
-}
+bool eng_SpindleStop(void) { return WithEngine(false, [](MotionEngine& e) { return e.QueueSpindleCode(1); }); }
+bool eng_SpindleReverse(void) { return WithEngine(false, [](MotionEngine& e) { return e.QueueSpindleCode(2); }); }
 
-bool eng_SpindleStop(void) { return QueueSpindleCode(1); }
-bool eng_SpindleReverse(void) { return QueueSpindleCode(2); }
-
-double eng_GetSpindleRPM(void)
-{
-    const MachineState* state = theMachineState;
-    if (state == nullptr)
-        return 0.0;
-    switch (theSettings.displaySpindleRPM) {
-    case 1: return state->spindleidx_rpm;
-    case 2: return state->spindle_dir * state->spindle_rpm;
-    default: return state->spindle;
-    }
-}
+double eng_GetSpindleRPM(void) { return MachineSpindleRPM(); }
 
 // ---------------------------------------------------------------------------
 // Kinematics

@@ -78,6 +78,10 @@ int SocketLink::ReceiveStream(uint8_t* reply, int capacity, int timeoutMs)
     const Deadline deadline(timeoutMs);
     while (pendingLength < capacity) {
         const int waited = WaitReadable(*socket, deadline);
+        // A board sends a frame at once: bytes of one that stopped short
+        // would shift every later frame, so they are dropped.
+        if (waited == kTimedOut)
+            pendingLength = 0;
         if (waited != kReady)
             return waited;
         const long length = socket->Receive(pending + pendingLength, static_cast<size_t>(capacity - pendingLength));
@@ -85,8 +89,10 @@ int SocketLink::ReceiveStream(uint8_t* reply, int capacity, int timeoutMs)
             return kFailed; // the board closed the connection
         if (length > 0)
             pendingLength += static_cast<int>(length);
-        else if (deadline.Passed())
+        else if (deadline.Passed()) {
+            pendingLength = 0;
             return kTimedOut;
+        }
     }
     std::memcpy(reply, pending, static_cast<size_t>(capacity));
     pendingLength -= capacity;

@@ -487,6 +487,57 @@ int MotionEngine::TakeAbortWord()
     return word != 0 ? word : -1;
 }
 
+// The built-in interpolator's writes of the control word.
+bool MotionEngine::InterpSide::SetCtrlWhenAtMost(Ctrl limit, Ctrl value)
+{
+    return engine.ChangeCtrl([&](int& w) {
+        if (w > Word(limit))
+            return false;
+        w = Word(value);
+        return true;
+    });
+}
+
+Ctrl MotionEngine::InterpSide::ReachPauseCommand()
+{
+    int before = 0;
+    engine.ChangeCtrl([&](int& w) {
+        before = w;
+        if (w == Word(Ctrl::NoRequest) || w == Word(Ctrl::PauseBegin))
+            w = Word(Ctrl::Pause);
+        else if (w == Word(Ctrl::StopSoftBegin))
+            w = Word(Ctrl::StopSoft);
+        else if (w == Word(Ctrl::StopHardBegin))
+            w = Word(Ctrl::StopHard);
+        return true;
+    });
+    return static_cast<Ctrl>(before);
+}
+
+bool MotionEngine::QueueSpindleCode(int code)
+{
+    auto* record = new MotionCmd::Data();
+    record->type = MotionCmd::SpindleCmd;
+    record->line = -1;
+    record->ringIndex = -1;
+    record->spindleCmd.code = code;
+    record->spindleCmd.immediate = 0;
+    QueueImmediate(record);
+    return true;
+}
+
+double MachineSpindleRPM()
+{
+    const MachineState* machine = theMachineState;
+    if (machine == nullptr)
+        return 0.0;
+    switch (theSettings.displaySpindleRPM) {
+    case 1: return machine->spindleidx_rpm;
+    case 2: return machine->spindle_dir * machine->spindle_rpm;
+    default: return machine->spindle;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Alerts
 

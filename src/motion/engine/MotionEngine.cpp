@@ -65,6 +65,7 @@ MotionEngine::MotionEngine(MotionInterp* given)
 {
     interp = given != nullptr ? given : new MotionInterpTrivial();
     interpExternal = false;
+    AttachInterpolator();
     ring.SetRoomWait(&RoomWaitFn, this);
     theMotionEngineBuffer = &ring;
     theMotionEngine = this;
@@ -111,12 +112,21 @@ void MotionEngine::RegisterInterpolator(MotionInterp* given, bool external)
         delete interp;
     interp = given != nullptr ? given : new MotionInterpTrivial();
     interpExternal = given != nullptr && external;
+    AttachInterpolator();
     StartEngineThread();
+}
+
+// The built-in interpolator reads the ring and the control words through
+// the engine's side of it.
+void MotionEngine::AttachInterpolator()
+{
+    if (auto* builtIn = dynamic_cast<MotionInterpTrivial*>(interp))
+        builtIn->interpolator.SetEngine(&interpSide);
 }
 
 void MotionEngine::SetInterp(int s)
 {
-    interp->SetState(static_cast<MotionInterp::StateEnum>(s));
+    interp->SetState(static_cast<StateEnum>(s));
     interpState = s;
 }
 

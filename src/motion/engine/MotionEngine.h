@@ -18,6 +18,7 @@
 // machine-state lock before ctrlLock (the drivers set the stop words while
 // they hold it). Nothing takes the machine-state lock while holding
 // ctrlLock, and no lock is held across a wait for the controller.
+#include "motion/interp/InterpEngine.h"
 #include "motion/interp/MotionInterp.h"
 #include "motion/record/MotionCmd.h"
 #include "motion/ring/MotionEngineBuffer.h"
@@ -35,6 +36,14 @@
 namespace Interpreter {
 class InterpCls;
 }
+
+// The engine's output callback for interpolators: ExecuteOutput of
+// theMotionEngine; false without an engine.
+bool EngineOutputCB(int ringIndex, MotionCmd::Data* cmd, double* position, bool backlashOnly);
+
+// The spindle speed in revolutions per minute as the setting
+// displaySpindleRPM chooses it from the machine status; 0 without one.
+double MachineSpindleRPM();
 
 class MotionEngine : private juce::Thread {
 public:
@@ -197,7 +206,30 @@ public:
     // thread has run (and everything it did before is visible).
     uint32_t GetPassCount() const { return passCount.load(); }
 
+    // Queues a spindle code (1 stop, 2 reverse) for immediate execution.
+    bool QueueSpindleCode(int code);
+
 private:
+    // What the built-in interpolator reads and writes of the engine.
+    class InterpSide : public InterpEngine {
+    public:
+        explicit InterpSide(MotionEngine& owner) : engine(owner) {}
+        MotionEngineBuffer* Ring() override { return &engine.ring; }
+        InterpolatorOutputCB OutputCallback() override { return &EngineOutputCB; }
+        MotionCmd::Ctrl GetCtrl() override { return static_cast<MotionCmd::Ctrl>(engine.ctrl.load()); }
+        int32_t GetCtrlAbort() override { return engine.ctrlAbort.load(); }
+        bool SetCtrlWhenAtMost(MotionCmd::Ctrl limit, MotionCmd::Ctrl value) override;
+        bool SetCtrlPauseNone() override { return engine.SetCtrlPauseNone(); }
+        void SetCtrlStopHard() override { engine.SetCtrlStopHard(); }
+        MotionCmd::Ctrl ReachPauseCommand() override;
+        int GetJogDir(double& speed) override { return engine.GetJogDir(speed); }
+        double GetSpindleRPM() override { return MachineSpindleRPM(); }
+        bool SpindleStop() override { return engine.QueueSpindleCode(1); }
+
+    private:
+        MotionEngine& engine;
+    };
+
     // A jog asked for by another thread, started by the engine thread.
     struct JogRequest {
         bool pending = false;
@@ -259,6 +291,7 @@ private:
     bool ChangeCtrl(Rule&& rule);
     int TakeAbortWord();
 
+    void AttachInterpolator();
     void SetInterp(int s);
     int InterpStateNow();
     void CallCompletion();
@@ -295,6 +328,7 @@ private:
     std::atomic<int32_t> abortCode{0};
     std::atomic<int32_t> probeKind{0};
     std::atomic<bool> limitReached{false};
+    InterpSide interpSide{*this};
     MotionInterp* interp = nullptr;
     bool interpExternal = false;
     std::atomic<int32_t> interpState{0};
@@ -323,10 +357,6 @@ private:
 // The one engine while it exists; null before start-up made it and after
 // shutdown began.
 extern std::atomic<MotionEngine*> theMotionEngine;
-
-// The engine's output callback for interpolators: ExecuteOutput of
-// theMotionEngine; false without an engine.
-bool EngineOutputCB(int ringIndex, MotionCmd::Data* cmd, double* position, bool backlashOnly);
 
 // exec and execwait comments: whether the program word is allowed by the
 // whitelist (one entry per line) and which file it starts. A word with a

@@ -1,40 +1,50 @@
 #pragma once
-// Stand-in of the interpolator interface until the built-in interpolator
-// lands; replaced by it.
-#include "motion/record/MotionCmd.h"
-
-#include <cstdint>
-
-using InterpolatorOutputCB = bool (*)(int ringIndex, MotionCmd::Data* cmd, double* position, bool backlashOnly);
+// The interface through which the motion engine drives its interpolator, and
+// the built-in implementation around Interpolator_v1. The order of the
+// virtual operations is part of the exported interface: outside code
+// implements and calls them by their place in the table.
+#include "motion/interp/Interpolator_v1.h"
 
 class MotionInterp {
 public:
-    enum StateEnum : int32_t {};
     MotionInterp() = default;
     MotionInterp(const MotionInterp&) {}
     MotionInterp& operator=(const MotionInterp&) { return *this; }
     virtual ~MotionInterp() {}
+
     virtual StateEnum GetState() = 0;
     virtual void SetState(StateEnum state) = 0;
+    // One engine step; the state after it.
     virtual int SwitchState() = 0;
+    // Velocity magnitude of group 0 (XYZ), 1 (ABC) or 2 (UVW).
     virtual double GetVelocity(int group) = 0;
+    // The overall path velocity.
     virtual double GetVelocity() = 0;
     virtual double GetAcceleration(int group) = 0;
     virtual double GetAcceleration() = 0;
+    // Backlash amount of a motor to report to the controller.
     virtual double GetBacklash(int motor) = 0;
+    // Backlash offset of a motor to add to the output positions.
     virtual double GetBacklashValue(int motor) = 0;
 };
 
+// The interpolator that normally runs: plans in axis space.
 class MotionInterpTrivial : public MotionInterp {
 public:
-    StateEnum GetState() override { return state; }
-    void SetState(StateEnum s) override { state = s; }
-    int SwitchState() override { return state = StateEnum(14); }
-    double GetVelocity(int) override { return 0; }
-    double GetVelocity() override { return 0; }
-    double GetAcceleration(int) override { return 0; }
-    double GetAcceleration() override { return 0; }
-    double GetBacklash(int) override { return 0; }
-    double GetBacklashValue(int) override { return 0; }
-    StateEnum state{};
+    MotionInterpTrivial() = default;
+    MotionInterpTrivial(const MotionInterpTrivial& other) = default;
+    MotionInterpTrivial& operator=(const MotionInterpTrivial& other) = default;
+    ~MotionInterpTrivial() override = default;
+
+    StateEnum GetState() override { return interpolator.state; }
+    void SetState(StateEnum value) override { interpolator.state = value; }
+    int SwitchState() override { return interpolator.SwitchState(); }
+    double GetVelocity(int group) override;
+    double GetVelocity() override;
+    double GetAcceleration(int group) override;
+    double GetAcceleration() override;
+    double GetBacklash(int motor) override;
+    double GetBacklashValue(int motor) override;
+
+    Interpolator_v1 interpolator;
 };

@@ -131,3 +131,17 @@ TEST(NetworkExchange, ASlowBoardIsWaitedFor)
     EXPECT_EQ(PollOnce(*b.device), kDevOk);
     EXPECT_EQ(b.device->RetriesSendCnt, 0);
 }
+
+TEST(NetworkExchange, AShortFrameOnTcpDoesNotShiftTheNextOnes)
+{
+    FakeBoard board;
+    ControllerDevicePtr device = DevOpen(kTransportTcp, 123, FakeBoard::Address(), board.TcpPort());
+    ASSERT_NE(device, nullptr);
+    Faults shortReply;
+    shortReply.shortReplies = 1;
+    board.SetFaults(shortReply);
+    EXPECT_EQ(PollOnce(*device), kDevDuplicate); // the repeated request is answered whole
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(PollOnce(*device), kDevOk);
+    EXPECT_EQ(device->RetriesSendCnt, 1);
+}
