@@ -101,10 +101,18 @@ void MotionEngine::StepPass()
         state = Ending;
         break;
     case InterpFinished: EndActions(); return;
+    case InterpOutputFailed:
+        // The controller went away: that is reported once, as a lost
+        // controller, not a second time as a failed point.
+        if (ConnectionLost()) {
+            LoseRun();
+            return;
+        }
+        EndWithError(OutcomeText(outcome));
+        break;
     case InterpZeroSpeedMove:
     case InterpLimit:
     case InterpSyncFailed:
-    case InterpOutputFailed:
     case InterpNoBegin:
     case InterpProbeNotTripped: EndWithError(OutcomeText(outcome)); break;
     default: break;
@@ -136,6 +144,13 @@ void MotionEngine::StepPass()
     const int now = interpState.load();
     if (now != InterpAnalyse && now != InterpInterpolate && !lineRun)
         wait(1);
+}
+
+bool MotionEngine::ConnectionLost() const
+{
+    const MachineState* machine = theMachineState;
+    const int64_t connection = machine != nullptr ? static_cast<int64_t>(machine->connectTime) : 0;
+    return connection == 0 || connection != connectionStamp.load();
 }
 
 bool MotionEngine::WaitsForSomething() const

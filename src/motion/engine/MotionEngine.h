@@ -261,6 +261,7 @@ private:
     void EndActions();
     void EndWithError(const juce::String& text);
     bool WaitsForSomething() const;
+    bool ConnectionLost() const;
     void ReleaseWaitsOnHardStop();
     void TakeJogRequest();
     void StartRequestedJog(const JogRequest& request);
