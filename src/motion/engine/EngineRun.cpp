@@ -70,12 +70,16 @@ void MotionEngine::StepPass()
         StepRepeatedly();
     }
     if (limitReached.exchange(false) && state.load() != Ending) {
+        MarkOutcome(InterpLimit);
         EndWithError("Machine limit reached.");
         return;
     }
 
     // 3. What the interpolator came to.
     const int outcome = interpState.load();
+    if (outcome == InterpSignalUnexpected || outcome == InterpSoftStopped || outcome == InterpHardStopped ||
+        outcome >= InterpZeroSpeedMove)
+        MarkOutcome(outcome);
     switch (outcome) {
     case InterpSignalUnexpected:
         loopCount = 0;
@@ -366,6 +370,7 @@ void MotionEngine::EndWithError(const juce::String& text)
 
 void MotionEngine::EndActions()
 {
+    MarkOutcome(InterpFinished);
     if (MachineState* machine = theMachineState) {
         machine->CmdEnd();
         machine->ClearMoves();

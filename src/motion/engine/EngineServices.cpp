@@ -95,6 +95,7 @@ bool MotionEngine::StartProgram(CompletionFn callback, int firstLine, int lastLi
     in.runtime.systemParams.Set("_start_lastline", LineParameter(lastLine));
     loopCount = loops;
     runFirstLine = firstLine;
+    endOutcome = 0;
     interpreterDone = false;
     state = Armed;
     return true;
@@ -174,6 +175,7 @@ bool MotionEngine::StartJog(int dirBits, double speed)
         return true; // a running jog ramps down
     int32_t expected = Idle;
     if (state.compare_exchange_strong(expected, Jogging)) {
+        endOutcome = 0;
         jogRequest = JogRequest{true, false, false, dirBits, 0.0, jogSpeed.load()};
         return true;
     }
@@ -192,6 +194,7 @@ bool MotionEngine::StartJogStep(int dirBits, double step, double speed)
     const JogRequest request{true, true, false, dirBits, AtLeast(step, 0.001), AtLeast(speed, 0.01)};
     int32_t expected = Idle;
     if (state.compare_exchange_strong(expected, Jogging)) {
+        endOutcome = 0;
         jogRequest = request;
     } else if (IsPausedAtStop() && !jogStarted.load()) {
         jogRequest = request;

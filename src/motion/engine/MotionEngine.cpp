@@ -148,6 +148,12 @@ juce::String MotionEngine::GetStatusMessage() const
     return statusMessage;
 }
 
+void MotionEngine::MarkOutcome(int outcome)
+{
+    int32_t none = 0;
+    endOutcome.compare_exchange_strong(none, outcome);
+}
+
 void MotionEngine::CallCompletion()
 {
     if (const CompletionFn callback = completionCallback.exchange(nullptr))
@@ -221,6 +227,7 @@ void MotionEngine::LoseRun()
     SetCtrlStopSoftNone();
     ResetRun();
     SetInterp(InterpWaitBegin);
+    MarkOutcome(InterpOutputFailed);
     const CompletionFn callback = completionCallback.exchange(nullptr);
     state = Idle;
     PostAlert(this, 2, EngineText::Translated("Error"), "Controller disconnected!");

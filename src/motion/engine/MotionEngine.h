@@ -182,6 +182,9 @@ public:
     // ---- State for the user interface, tools and tests ------------------------
 
     int GetState() const { return state.load(); }
+    // The interpolator state that ended the last run (9 for a run that
+    // reached its end, 13 also for a lost controller); 0 while none ended.
+    int GetEndOutcome() const { return endOutcome.load(); }
     int GetLoopCount() const { return loopCount.load(); }
     bool IsPausedAtStop() const;
     bool IsRunningText() const { return runningText.load(); }
@@ -296,6 +299,7 @@ private:
     void SetInterp(int s);
     int InterpStateNow();
     void CallCompletion();
+    void MarkOutcome(int outcome);
     bool RoomWait();
     static bool RoomWaitFn(void* user);
     static void QueuedCodeDone(Interpreter::InterpCls* interp);
@@ -353,6 +357,7 @@ private:
     bool realtime = false;
     int64_t roomWaitIdleSince = 0;           // engine thread
     std::atomic<uint32_t> passCount{0};
+    std::atomic<int32_t> endOutcome{0};
 };
 
 // The one engine while it exists; null before start-up made it and after
