@@ -158,6 +158,20 @@ TEST_F(EngineHeld, AFirmwareThatIsNotAcceptedRefusesRunsJogsAndImmediateCommands
     EXPECT_EQ(engine->GetState(), MotionEngine::Idle);
 }
 
+TEST_F(EngineHeld, AnArmedRunWhoseFirmwareIsNoLongerAcceptedEndsWithItsCallback)
+{
+    {
+        // The engine thread waits for the lock at the top of its next pass.
+        const juce::ScopedLock held(machine->lock);
+        ASSERT_TRUE(engine->StartProgram(&CountCompletion, 0, 0, 1, "G0 X1"));
+        machine->versionOk = false;
+    }
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(completions, 1);
+    EXPECT_TRUE(Shown::Get().Alerts().empty());
+    EXPECT_EQ(stub->switches.load(), 0); // nothing was run
+}
+
 TEST_F(EngineHeld, RunParametersCountLinesFromOne)
 {
     struct Case {
