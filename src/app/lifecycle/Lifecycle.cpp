@@ -1,6 +1,8 @@
 #include "app/lifecycle/Lifecycle.h"
 
 #include "controllers/board/BoardDriver.h"
+#include "controllers/discovery/ControllerList.h"
+#include "controllers/hid/HidDevice.h"
 #include "controllers/kinematics/KinematicsHolder.h"
 #include "controllers/sim/ControllerSim.h"
 #include "controllers/kinematics/KinematicsItem.h"
@@ -61,7 +63,7 @@ bool CreateSingletons()
 {
     if (created.exchange(true))
         return false;
-    // The controller list comes first once it exists.
+    theControllerList = new ControllerList();
     LoadKinematicsSettings();
     ApplyKinematicsSettings();
     theMachineState = new MachineState();
@@ -82,6 +84,8 @@ void DeleteSingletons()
         delete state;
     }
     DeleteKinematics();
+    DeleteGlobal(theControllerList);
+    theHidDevice.CloseAll();
 }
 
 bool SingletonsExist() { return created.load(); }
