@@ -73,7 +73,7 @@ void HidDevice::AddSlot(const UsbTxtLine& line)
         return;
     char name[kNameSize];
     StringToCodePage(line.name, name);
-    theInterp.systemParams.Set(name, 0.0, kFirstSystemId + index, nullptr, Interpreter::kUnitPlain, false);
+    theInterp.runtime.systemParams.Set(name, 0.0, kFirstSystemId + index, nullptr, Interpreter::kUnitPlain, false);
     HidInputSlot slot = line.slot;
     slot.device = static_cast<int32_t>(devices.size()) - 1;
     slots.push_back(slot);
