@@ -69,7 +69,8 @@ juce::String TagText(const char* tag)
 {
     juce::String text;
     for (int i = 0; i < 4; ++i)
-        text += (tag[i] >= 0x20 && tag[i] <= 0x7E) ? static_cast<juce::juce_wchar>(tag[i]) : '?';
+        text += juce::String::charToString((tag[i] >= 0x20 && tag[i] <= 0x7E) ? static_cast<juce::juce_wchar>(tag[i])
+                                                                              : static_cast<juce::juce_wchar>('?'));
     return text.trimEnd();
 }
 
