@@ -2,6 +2,7 @@
 
 #include "controllers/board/BoardDriver.h"
 #include "controllers/discovery/ControllerList.h"
+#include "controllers/firmware/FirmwareUpdate.h"
 #include "controllers/hid/HidDevice.h"
 #include "controllers/kinematics/KinematicsHolder.h"
 #include "controllers/sim/ControllerSim.h"
@@ -78,6 +79,8 @@ void DeleteSingletons()
 {
     if (!created.exchange(false))
         return;
+    // A firmware update talks to its board on its own device; it ends first.
+    FirmwareUpdateShutdown();
     DeleteGlobal(theMotionEngineBuffer);
     if (MachineState* state = theMachineState.exchange(nullptr)) {
         state->Disconnect();

@@ -140,7 +140,12 @@ void FirmwareUpdate::run()
         return;
     const bool ok = success;
     const juce::String text = resultText;
-    juce::MessageManager::callAsync([done, ok, text, self = this] { done(ok, text, self); });
+    // An update ended by the shutdown is no longer the module's: its result
+    // is not shown.
+    juce::MessageManager::callAsync([done, ok, text, self = this] {
+        if (theFirmwareUpdate.load() == self)
+            done(ok, text, self);
+    });
 }
 
 bool FirmwareUpdate::Confirm(int subType, int serial)
@@ -277,6 +282,19 @@ bool FirmwareUpdateStart(const juce::File& packageFile, FirmwareUpdateEnvironmen
     theFirmwareUpdate.store(update);
     update->startThread();
     return true;
+}
+
+void FirmwareUpdateShutdown()
+{
+    FirmwareUpdate* const update = theFirmwareUpdate.exchange(nullptr);
+    if (update == nullptr)
+        return;
+    theFirmwareDone.store(nullptr);
+    update->signalThreadShouldExit();
+    update->notify();
+    // A thread that does not end in time is left alone rather than killed.
+    if (update->waitForThreadToExit(kStopWaitMs))
+        delete update;
 }
 
 bool FirmwareUpdateRunning()

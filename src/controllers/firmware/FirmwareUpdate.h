@@ -103,6 +103,10 @@ private:
 // busy overlay on, the thread started. False (nothing changed) while one runs.
 bool FirmwareUpdateStart(const juce::File& packageFile,
                          FirmwareUpdateEnvironment environment = FirmwareUpdateEnvironment::Default());
+// Ends a running update at shutdown: its thread is asked to exit (the board
+// may stay in its bootloader, where the next update continues) and the
+// object is deleted once the thread has ended; the result is not shown.
+void FirmwareUpdateShutdown();
 // Whether an update exists (from its start until its object is deleted).
 bool FirmwareUpdateRunning();
 // The package file the settings name (key "firmwarePackage" of the settings

@@ -125,6 +125,8 @@ int FirmwareUpdate::SendBlocksV1(ControllerDevice& device, const uint8_t* keyRep
     const int size = static_cast<int>(image.size());
     const int blocks = (size + kMaxPayload - 1) / kMaxPayload;
     for (int block = 0; block < blocks; ++block) {
+        if (threadShouldExit())
+            return 12;
         const int offset = block * kMaxPayload;
         const int length = std::min(kMaxPayload, size - offset);
         const bool last = block == blocks - 1;
@@ -217,6 +219,8 @@ int FirmwareUpdate::SendSegmentsV2(ControllerDevice& device, const uint8_t* keyR
         const FirmwareSegment& segment = package.segments[s];
         const int size = static_cast<int>(segment.bytes.size());
         for (int offset = 0; offset < size;) {
+            if (threadShouldExit())
+                return 13;
             const int length = std::min(offset == 0 ? kFirstPayloadV2 : kMaxPayload, size - offset);
             const bool last = offset + length == size;
             const bool isFinal = last && s + 1 == package.segments.size();

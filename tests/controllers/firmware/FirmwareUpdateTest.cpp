@@ -299,3 +299,24 @@ TEST(FirmwareUpdateDefaults, WithoutAConfirmationHookTheAnswerIsCancel)
     EXPECT_FALSE(answered);
     EXPECT_EQ(FirmwarePackageFromSettings(), juce::File()); // no settings store here
 }
+
+TEST_F(FirmwareUpdateRun, ShutdownEndsAWaitingUpdateWithoutShowingIt)
+{
+    std::function<void(bool)> pending;
+    FirmwareUpdateEnvironment environment = Environment();
+    environment.ask = [&](const juce::String&, const juce::String&, const juce::String&, const juce::String&,
+                          std::function<void(bool)> answer) { pending = std::move(answer); };
+    ASSERT_TRUE(FirmwareUpdateStart(packageFile(), environment));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!pending && std::chrono::steady_clock::now() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+    ASSERT_TRUE(static_cast<bool>(pending));
+    FirmwareUpdateShutdown();
+    EXPECT_FALSE(FirmwareUpdateRunning());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20); // the posted result finds no update
+    pending(true); // an answer after the end reaches nobody
+    const std::lock_guard<std::mutex> held(Seen().lock);
+    EXPECT_TRUE(Seen().texts.empty());
+    EXPECT_EQ(board->guardRestarts, 0);
+    FirmwareUpdateShutdown(); // nothing left to end
+}

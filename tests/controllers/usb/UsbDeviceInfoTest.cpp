@@ -308,3 +308,25 @@ TEST(UsbRecords, RebuildListsSortedAndFiltered)
     all.Rebuild(0, 0);
     EXPECT_EQ(all.GetCount(), 0);
 }
+
+// The program's own backend on whatever this machine has (often no USB at
+// all): listing, identifying and following devices must work or fail quietly.
+TEST(UsbRecords, TheLibusbBackendListsWhatThisMachineHas)
+{
+    UsbBackend& usb = GetUsbBackend();
+    if (!usb.Init())
+        GTEST_SKIP() << "libusb cannot be initialised here";
+    UsbDeviceList all;
+    all.Rebuild(0, 0);
+    for (int i = 1; i < all.GetCount(); ++i)
+        EXPECT_LE(DeviceInfo::LessByPort(all[i - 1], all[i]), 0);
+    int events = 0;
+    if (usb.StartHotplug([&](UsbDevice* device, int) {
+            ++events;
+            usb.Unref(device);
+        })) {
+        usb.StopHotplug();
+        usb.StopHotplug(); // stopping twice is harmless
+    }
+    EXPECT_GE(events, 0);
+}
