@@ -356,7 +356,9 @@ bool ConvertNCDrillText(NCDrillJob& job, std::string_view text, Interpreter::Lin
             const size_t c = line.find('C', 1);
             if (c != string_view::npos) {
                 const string_view diameter = DigitsAndPoints(line.substr(c + 1));
-                const double value = Number(diameter);
+                double value = Number(diameter);
+                if (!std::isfinite(value))
+                    value = 0.0;
                 if (detect) {
                     const size_t point = diameter.find('.');
                     const size_t decimals = point == string_view::npos ? 0 : diameter.size() - point - 1;

@@ -23,11 +23,12 @@ double Sign(double value)
     return value > 0.0 ? 1.0 : (value < 0.0 ? -1.0 : 0.0);
 }
 
-// Three-dimensional distance; two missing Z count as level, and a distance
+// Three-dimensional distance; a missing Z (on either side) counts as level,
+// so points of a plan (drill hits) are measured in X and Y, and a distance
 // that cannot be known is infinite (never "near").
 double Distance3(const ImportVertex& a, const ImportVertex& b)
 {
-    const double dz = std::isnan(a.Z) && std::isnan(b.Z) ? 0.0 : a.Z - b.Z;
+    const double dz = std::isnan(a.Z) || std::isnan(b.Z) ? 0.0 : a.Z - b.Z;
     const double d = std::sqrt((a.X - b.X) * (a.X - b.X) + (a.Y - b.Y) * (a.Y - b.Y) + dz * dz);
     return std::isnan(d) ? std::numeric_limits<double>::infinity() : d;
 }
