@@ -63,7 +63,7 @@ struct KindExtensions {
 };
 constexpr KindExtensions kAllKinds[] = {
     {"dxf", ".dxf"},
-    {"hpgl", ".plt;.plo;.hg;.hgl;.hpg;.hpgl;.hpgl2"},
+    {"hpgl", ".plt;.plo;.hp;.hg;.hgl;.hpg;.hpgl;.hpgl2"},
     {"gerber", ".gbr;.grb;.gko;.gm1;.gbo;.gbs;.gbp;.gto;.gts;.gtp;.top;.bot;.cmp;.sol;.plc;.pls;.stc;.sts;.smc;.sms;"
                ".ssc;.sss;.gbl;.gtl"},
     {"drill", ".drl;.drd;.ncd"},
