@@ -111,6 +111,7 @@ struct Detection {
     bool unitsStated = false;
     bool formatDetermined = false;
     bool zeroModeStated = false;
+    bool formatStated = false; // by FILE_FORMAT=
     size_t longest = 0;
     bool leadingZeroSeen = false;
     bool trailingZeroSeen = false;
@@ -131,6 +132,7 @@ bool DetectHeader(string_view line, NCDrillJob& job, Detection& d)
             job.DecimalDigits = decimal;
         }
         d.formatDetermined = true;
+        d.formatStated = true;
         return true;
     }
     const bool inch = Contains(line, "INCH");
@@ -173,8 +175,20 @@ void FinishDetection(NCDrillJob& job, const Detection& d)
     }
     if (d.formatDetermined && job.IntegerDigits != 0)
         return;
+    if (d.zeroModeStated && !d.formatStated) {
+        // A header that states the zero suppression writes the coordinates in
+        // the standard format of its units; the decimals of a tool diameter
+        // say nothing about them.
+        job.IntegerDigits = job.UnitsMM ? 4 : 2;
+        job.DecimalDigits = job.UnitsMM ? 3 : 4;
+        return;
+    }
     if (d.formatDetermined && job.IntegerDigits == 0 && job.DecimalDigits > 0) {
         job.IntegerDigits = job.UnitsMM ? 4 : 2;
+        // Inch tool tables are written in thousandths whatever the
+        // coordinates' format: those take the standard inch format.
+        if (!job.UnitsMM && !d.formatStated)
+            job.DecimalDigits = 4;
         return;
     }
     const bool both = job.LeadingZeros && job.TrailingZeros;

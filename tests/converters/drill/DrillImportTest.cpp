@@ -70,8 +70,9 @@ TEST_F(DrillImport, DetectionReadsTheHeader)
         int integer, decimal;
     };
     const Case cases[] = {
-        {"M48\nMETRIC,TZ\nT1C0.8\n%\nX12345Y-678\nM30\n", true, false, true, 4, 4},
-        {"M48\nINCH,LZ\n%\nX015Y02\n", false, true, false, 2, 5},
+        {"M48\nMETRIC,TZ\nT1C0.8\n%\nX12345Y-678\nM30\n", true, false, true, 4, 3},
+        {"M48\nINCH,TZ\nT13C0.028\n%\nX000665Y023500\n", false, false, true, 2, 4}, // not the diameter's decimals
+        {"M48\nINCH,LZ\n%\nX015Y02\n", false, true, false, 2, 4},
         {";FILE_FORMAT=2:4\nM48\nINCH,TZ\n%\nX123456789Y1\n", false, false, true, 2, 4},
         {"M48\nM71\nT1C0.800\n%\nX1Y2\n", true, false, false, 4, 3},
         // T1C0.800: three decimals, the units not stated; T2C1.000 states millimetres.
