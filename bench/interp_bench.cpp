@@ -6,12 +6,14 @@
 // and the periodic expressions do); and O-word loops through the whole run
 // cycle (pre-pass, then read, execute, go round again).
 #include "interpreter/Interp.h"
+#include "interpreter/run/RecordJson.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_core/juce_core.h>
 
 #include <sys/resource.h>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -71,6 +73,16 @@ bool CountRecord(void* user, const MotionCmd::Data*)
     return true;
 }
 
+struct JsonSink {
+    std::size_t bytes = 0;
+};
+
+bool JsonRecord(void* user, const MotionCmd::Data* record)
+{
+    static_cast<JsonSink*>(user)->bytes += Interpreter::RecordToJson(*record).size() + 1;
+    return true;
+}
+
 long PeakResidentKilobytes()
 {
     rusage usage{};
@@ -102,10 +114,9 @@ std::string Arcs(int lines)
 
 void RunGenerated(benchmark::State& state, const std::string& program)
 {
-    const int lines = static_cast<int>(state.range(0));
     auto text = std::make_unique<Interpreter::LineListCls>();
     text->SetText(program.data(), program.size());
-    text->BuildLineIndex();
+    const int lines = text->BuildLineIndex();
     auto interp = std::make_unique<Interpreter::InterpCls>();
     CountingSink sink;
     const long residentBefore = PeakResidentKilobytes();
@@ -125,6 +136,90 @@ void RunGenerated(benchmark::State& state, const std::string& program)
     state.counters["text_MB"] = program.size() / 1e6;
     state.counters["run_added_MB"] = (PeakResidentKilobytes() - residentBefore) / 1e3;
 }
+
+// A program as CAM software writes it for a 3D finishing pass: a header of
+// comments and modes, then passes of short G1 steps along a wavy surface
+// with feed changes, G2/G3 corner arcs between the passes, a comment at each
+// pass, rapids and plunges; about a third of the lines carry only the words
+// that changed, as CAM output does.
+std::string CamProgram(int lines)
+{
+    std::string text = "%\n(PROGRAM: SURFACE FINISH)\n(TOOL 3: 6MM BALL)\nG21 G90 G17 G94 G40 G49 G80\n"
+                       "T3 M6\nS12000 M3\nG0 Z15.\nG0 X0. Y0.\n";
+    char line[128];
+    int written = 8;
+    double y = 0.0;
+    for (int pass = 0; written < lines; ++pass) {
+        std::snprintf(line, sizeof line, "(PASS %d)\nG0 Z5.\nG1 Z0.5 F300.\n", pass);
+        text += line;
+        written += 3;
+        const bool forward = pass % 2 == 0;
+        for (int step = 0; step <= 400; ++step, ++written) {
+            const double x = forward ? step * 0.25 : 100.0 - step * 0.25;
+            const double z = -1.0 + 0.8 * std::sin(x * 0.07 + y * 0.05);
+            if (step == 0)
+                std::snprintf(line, sizeof line, "G1 X%.3f Y%.3f Z%.4f F1500.\n", x, y, z);
+            else if (step % 3 == 0)
+                std::snprintf(line, sizeof line, "X%.3f Z%.4f\n", x, z);
+            else
+                std::snprintf(line, sizeof line, "G1 X%.3f Y%.3f Z%.4f\n", x, y, z);
+            text += line;
+        }
+        // A corner arc over to the next pass, its centre given incrementally.
+        const double next = y + 0.5;
+        std::snprintf(line, sizeof line, "%s X%.3f Y%.3f I0. J0.25\n", forward ? "G3" : "G2",
+                      forward ? 100.0 : 0.0, next);
+        text += line;
+        ++written;
+        y = next;
+    }
+    return text + "G0 Z15.\nM5\nM30\n%\n";
+}
+
+void RunCamProgram(benchmark::State& state)
+{
+    RunGenerated(state, CamProgram(static_cast<int>(state.range(0))));
+}
+BENCHMARK(RunCamProgram)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+// The same program as gcode-run prints it: every record as a JSON line.
+void RunCamProgramToJson(benchmark::State& state)
+{
+    const std::string program = CamProgram(static_cast<int>(state.range(0)));
+    auto text = std::make_unique<Interpreter::LineListCls>();
+    text->SetText(program.data(), program.size());
+    const int lines = text->BuildLineIndex();
+    auto interp = std::make_unique<Interpreter::InterpCls>();
+    JsonSink sink;
+    for (auto _ : state) {
+        sink.bytes = 0;
+        interp->Init(text.get(), nullptr, nullptr);
+        interp->motionUser = &sink;
+        interp->motionCallback = &JsonRecord;
+        if (interp->RunToEnd() != -1) {
+            state.SkipWithError(interp->GetErrorText().toRawUTF8());
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * lines);
+    state.counters["json_MB"] = sink.bytes / 1e6;
+}
+BENCHMARK(RunCamProgramToJson)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+// A run of collinear G1 steps, all merged into one line: the merge must not
+// walk the whole run at every step.
+void RunCollinearSteps(benchmark::State& state)
+{
+    const int lines = static_cast<int>(state.range(0));
+    std::string program = "G21 G90 G64 P0.01 Q0.01 F1000\n";
+    char line[48];
+    for (int i = 1; i < lines; ++i) {
+        std::snprintf(line, sizeof line, "G1 X%.3f\n", i * 0.01);
+        program += line;
+    }
+    RunGenerated(state, program);
+}
+BENCHMARK(RunCollinearSteps)->Arg(16000)->Arg(64000)->Unit(benchmark::kMillisecond);
 
 void RunPlainMoves(benchmark::State& state)
 {

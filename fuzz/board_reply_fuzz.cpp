@@ -4,6 +4,7 @@
 // Whatever a board or an outsider sends, nothing may read or write outside
 // a buffer and the decoded status must stay within its ranges.
 #include "controllers/board/ControllerKorvander.h"
+#include "controllers/kinematics/KinematicsHolder.h"
 #include "controllers/kinematics/Kinematics_Trivial.h"
 #include "controllers/state/MachineState.h"
 #include "controllers/transport/ControllerDevice.h"
@@ -93,10 +94,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)loaded;
     if (size < 2)
         return 0;
+    static const bool installed = (InstallKinematics(std::make_unique<Kinematics_Trivial>()), true);
+    (void)installed;
     MachineState state;
-    Kinematics_Trivial kinematics;
     theMachineState = &state;
-    theKinematics = &kinematics;
     theSettings.deviceBuffer = 4 + data[0] % 125;
     theSettings.deviceMaxPacket = 1 + data[1] % 20;
     const int transport = (data[0] & 0x80) ? kTransportUdp : kTransportUsb;
@@ -118,7 +119,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             CheckStatus(state);
         }
     }
-    theKinematics = nullptr;
     theMachineState = nullptr;
     return 0;
 }

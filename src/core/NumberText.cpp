@@ -5,12 +5,89 @@
 #include <climits>
 #include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
 #include <stdlib.h>
 
 namespace {
+
+// The value times 10^6, rounded to the nearest integer and ties to even as
+// printf rounds, from the exact binary value: value = mantissa * 2^exponent.
+// False for values from 2^40 on (and inf, NaN), where the product could pass
+// what the integer arithmetic here holds.
+bool ScaledMicros(double value, std::uint64_t& micros)
+{
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+    std::uint64_t mantissa = bits & ((std::uint64_t(1) << 52) - 1);
+    if (biased == 0x7FF)
+        return false;
+    if (biased != 0)
+        mantissa |= std::uint64_t(1) << 52;
+    // Subnormals share the smallest exponent.
+    const int exponent = (biased != 0 ? biased : 1) - 1075;
+    if (exponent > -13)
+        return false;
+    const int shift = -exponent;
+    if (mantissa == 0 || shift >= 127) {
+        micros = 0; // zero, or far below half a millionth
+        return true;
+    }
+    const unsigned __int128 scaled = static_cast<unsigned __int128>(mantissa) * 1000000u;
+    const unsigned __int128 one = static_cast<unsigned __int128>(1) << shift;
+    std::uint64_t quotient = static_cast<std::uint64_t>(scaled >> shift);
+    const unsigned __int128 remainder = scaled & (one - 1);
+    const unsigned __int128 half = one >> 1;
+    if (remainder > half || (remainder == half && (quotient & 1) != 0))
+        ++quotient;
+    micros = quotient;
+    return true;
+}
+
+// The decimal digits of value into out (no terminator); their count.
+int WriteDigits(char* out, std::uint64_t value)
+{
+    char digits[20];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    for (int i = 0; i < count; ++i)
+        out[i] = digits[count - 1 - i];
+    return count;
+}
+
+// NumberText for values below 2^40: the whole part, the point and the six
+// decimals without trailing zeros (one kept), all from integer arithmetic,
+// far faster than the general conversion. -1 for other values.
+int FastNumberText(char (&text)[kNumberTextSize], double value)
+{
+    std::uint64_t micros = 0;
+    if (!ScaledMicros(value, micros))
+        return -1;
+    int length = 0;
+    if (std::signbit(value))
+        text[length++] = '-';
+    length += WriteDigits(text + length, micros / 1000000u);
+    text[length++] = '.';
+    auto fraction = static_cast<std::uint32_t>(micros % 1000000u);
+    int decimals = 6;
+    while (decimals > 1 && fraction % 10 == 0) {
+        fraction /= 10;
+        --decimals;
+    }
+    for (int i = decimals - 1; i >= 0; --i) {
+        text[length + i] = static_cast<char>('0' + fraction % 10);
+        fraction /= 10;
+    }
+    length += decimals;
+    text[length] = '\0';
+    return length;
+}
 
 // The "%.6lf" text of a finite or infinite value. std::to_chars never
 // consults the locale, unlike printf. Returns the length.
@@ -43,7 +120,8 @@ int TrimTrailingZeros(char* text, int length)
 
 int NumberText(char (&text)[kNumberTextSize], double value)
 {
-    return TrimTrailingZeros(text, FormatFixed6(text, value));
+    const int fast = FastNumberText(text, value);
+    return fast >= 0 ? fast : TrimTrailingZeros(text, FormatFixed6(text, value));
 }
 
 // The "C" locale, made once, for strtod_l: the process locale is never read.

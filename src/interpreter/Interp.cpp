@@ -221,10 +221,13 @@ int InterpCls::Init(LineListCls* text, const InterpSetup* setupSource, const Run
 
 void InterpCls::CopySetupFrom(const InterpSetup& source)
 {
+    // In the source's order, so that a private interpreter finds the same
+    // sub file and M-code script as the machine's.
     setup.includePaths.clear();
+    auto last = setup.includePaths.before_begin();
     for (const juce::String& path : source.includePaths) {
         if (path.isNotEmpty())
-            AddIncludePaths(setup.includePaths, path);
+            last = setup.includePaths.insert_after(last, path.substring(0, kPathSize - 1));
     }
     setup.coordinateSystems.Clear();
     setup.coordinateSystems.CopyFrom(source.coordinateSystems);

@@ -38,6 +38,7 @@
 #include <cstdint>
 #include <forward_list>
 #include <string>
+#include <string_view>
 
 struct GCodeDialogRequest;
 
@@ -170,7 +171,7 @@ public:
 
     // Prepares a run over text (may be null). Clears the callbacks, the error,
     // the parsed line and the script context. A setup source other than the
-    // own setup is copied (include paths in reverse order, tables, options);
+    // own setup is copied (include paths in the same order, tables, options);
     // a runtime source resets the control flow and, when it is another
     // interpreter's, copies its numbered parameters, system parameters and
     // modal state; no runtime source resets everything with the parameters.
@@ -280,7 +281,17 @@ public:
 private:
     void CopySetupFrom(const InterpSetup& source);
     void SetUpExpression();
+    // Line `line` of text into the reader's buffer, as FetchReaderLine; a
+    // refused line is recorded as an error of function and its code returned.
+    int FetchLine(const LineListCls& text, int line, char (&buffer)[kLineTextSize], const char* function);
 };
+
+// The bytes of a text line as the reader takes them: a UTF-8 byte-order mark
+// before the first line of a text skipped, at most 511 bytes copied into
+// buffer and terminated. Null when the line can be read; otherwise the
+// message that refuses it: "Line too long" beyond 511 bytes, "Invalid
+// character" for anything but blanks behind a NUL.
+const char* FetchReaderLine(std::string_view bytes, bool firstLine, char (&buffer)[kLineTextSize]);
 
 } // namespace Interpreter
 

@@ -39,13 +39,6 @@ inline int32_t LoadField(const int32_t& field)
 constexpr int indexBlockShift = 15;
 static_assert((1 << indexBlockShift) == LineListCls::indexBlockSize, "index block shift");
 
-// The bytes of a chunk that belong to lines: up to its first NUL.
-inline size_t IndexedLength(const char* text, size_t length)
-{
-    const void* const nul = std::memchr(text, '\0', length);
-    return nul != nullptr ? static_cast<size_t>(static_cast<const char*>(nul) - text) : length;
-}
-
 // Texts from this size on, and index blocks from the third on, live in page
 // arenas; smaller texts stay on the ordinary heap, so that the many small
 // stores (subroutine files, command texts) take no huge pages.
@@ -256,13 +249,12 @@ private:
     bool atEnd = false;
 };
 
-// Bytes of a memory block for ExtendToLineEnd; the block's end or a NUL ends
-// the text.
+// Bytes of a memory block for ExtendToLineEnd; the block's end ends the text.
 class MemoryExtensionSource {
 public:
     MemoryExtensionSource(const char* block, size_t blockSize, size_t chunkEnd) : bytes(block), size(blockSize), end(chunkEnd) {}
 
-    int Peek() const { return end < size && bytes[end] != '\0' ? static_cast<unsigned char>(bytes[end]) : -1; }
+    int Peek() const { return end < size ? static_cast<unsigned char>(bytes[end]) : -1; }
     void Take() { ++end; }
     size_t End() const { return end; }
 
@@ -424,17 +416,20 @@ int64_t LineListCls::FailLoad(FILE* file)
     return 0;
 }
 
-int64_t LineListCls::LoadFile(const juce::String& filePath)
+int64_t LineListCls::LoadFile(const juce::String& filePath, FileRead::Failure* failure, int64_t maxBytes)
 {
     SetPath(filePath);
-    return ReadFile(std::fopen(filePath.toRawUTF8(), "rb"));
+    return ReadFile(FileRead::OpenRegular(filePath, maxBytes, failure), failure, maxBytes);
 }
 
-int64_t LineListCls::ReadFile(FILE* file)
+int64_t LineListCls::ReadFile(FILE* file, FileRead::Failure* failure, int64_t maxBytes)
 {
     if (file == nullptr)
         return -1;
-    const int64_t bytesRead = ReadChunks(file, RemainingFileBytes(file));
+    FileRead::Failure problem = FileRead::Failure::None;
+    const int64_t bytesRead = ReadChunks(file, RemainingFileBytes(file), maxBytes, problem);
+    if (failure != nullptr)
+        *failure = problem;
     if (bytesRead < 0)
         return FailLoad(file);
     std::fclose(file);
@@ -443,14 +438,21 @@ int64_t LineListCls::ReadFile(FILE* file)
 }
 
 // Reads chunks of 256 KB, each extended byte by byte to its line end so that
-// no line spans two chunks. The bytes read, -1 on failure.
-int64_t LineListCls::ReadChunks(FILE* file, int64_t expectedBytes)
+// no line spans two chunks. The bytes read, -1 on failure (the reason in
+// failure).
+int64_t LineListCls::ReadChunks(FILE* file, int64_t expectedBytes, int64_t maxBytes, FileRead::Failure& failure)
 {
     const bool inArena = expectedBytes >= arenaTextThreshold;
     int64_t bytesRead = 0;
     for (bool ended = false; !ended;) {
+        // A file that grows while it is read must still keep to the limit.
+        if (bytesRead > maxBytes) {
+            failure = FileRead::Failure::TooLarge;
+            return -1;
+        }
         char* const buffer = inArena ? textArena.Reserve(chunkBufferSize, TextRegionHint(expectedBytes - bytesRead))
                                      : static_cast<char*>(std::calloc(chunkBufferSize, 1));
+        failure = FileRead::Failure::NoMemory;
         if (buffer == nullptr)
             return -1;
         auto fail = [&] {
@@ -463,13 +465,17 @@ int64_t LineListCls::ReadChunks(FILE* file, int64_t expectedBytes)
         if (!ended) {
             FileExtensionSource source(file, buffer, length);
             const Extension extension = ExtendToLineEnd(buffer[length - 1], source);
-            if (extension == Extension::TooLong)
+            if (extension == Extension::TooLong) {
+                failure = FileRead::Failure::LineTooLong;
                 return fail();
+            }
             ended = extension == Extension::TextEnded;
         }
         // A read error is not the end of the file: the program would be cut short.
-        if (std::ferror(file) != 0)
+        if (std::ferror(file) != 0) {
+            failure = FileRead::Failure::ReadError;
             return fail();
+        }
         if (inArena) {
             textArena.Commit(length + 1);
             if (!AppendLoadedChunk(buffer, length, true))
@@ -479,6 +485,11 @@ int64_t LineListCls::ReadChunks(FILE* file, int64_t expectedBytes)
         }
         bytesRead += static_cast<int64_t>(length);
     }
+    if (bytesRead > maxBytes) {
+        failure = FileRead::Failure::TooLarge;
+        return -1;
+    }
+    failure = FileRead::Failure::None;
     return bytesRead;
 }
 
@@ -496,8 +507,8 @@ int64_t LineListCls::SetText(const void* data, size_t size)
     const bool inArena = static_cast<int64_t>(size) >= arenaTextThreshold;
     size_t taken = 0;
     for (bool ended = false; !ended && taken < size;) {
-        // Up to 256 KB as they are, then up to the next line end; a NUL or the
-        // block's end met there ends the text.
+        // Up to 256 KB as they are, then up to the next line end; the block's
+        // end met there ends the text.
         size_t length = std::min(static_cast<size_t>(chunkSize), size - taken);
         if (taken + length < size) {
             MemoryExtensionSource source(bytes, size, taken + length);
@@ -679,7 +690,7 @@ int LineListCls::BuildLineIndex()
     for (int c = 0; c < chunkCount && !stopped && !outOfMemory; ++c) {
         const ChunkRef chunk = chunks.Get(c);
         const char* const text = chunk.text;
-        const size_t length = IndexedLength(text, static_cast<size_t>(chunk.length));
+        const size_t length = static_cast<size_t>(chunk.length);
         size_t lineStart = 0;
         const bool complete = ForEachLineEnd(text, length, [&](size_t stop, size_t next) {
             const bool more = addLine(c, lineStart, stop);
@@ -824,11 +835,13 @@ juce::String LineListCls::GetProgramText(int chunkLimit) const
     utf8.reserve(bytes + bytes / 8 + 32);
     for (int i = 0; i < taken; ++i) {
         const ChunkRef chunk = chunks.Get(i);
-        const size_t length = IndexedLength(chunk.text, static_cast<size_t>(chunk.length));
+        const size_t length = static_cast<size_t>(chunk.length);
         // Each byte is the character of the same code: ASCII as it is, the
-        // upper half as two UTF-8 bytes.
+        // upper half as two UTF-8 bytes; a NUL would end the string.
         for (size_t at = 0; at < length; ++at) {
             const auto byte = static_cast<unsigned char>(chunk.text[at]);
+            if (byte == 0)
+                continue;
             if (byte < 0x80) {
                 utf8.push_back(static_cast<char>(byte));
             } else {

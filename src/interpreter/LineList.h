@@ -5,8 +5,9 @@
 // one huge allocation and any line is found in constant time.
 //
 // The store keeps bytes as they are. A line ends at "\n", at "\r\n" (one line
-// end, not two) or at a lone '\r' (as old Mac tools write); a NUL byte ends the
-// indexed text of its chunk.
+// end, not two) or at a lone '\r' (as old Mac tools write). A NUL byte is a
+// byte of its line like any other: the reader stops at it, and the lines
+// after it keep their numbers.
 // Text added from a framework string is encoded as Windows-1250 on the way in.
 //
 // Threads: loads, the closing of a chunk, index builds and Clear take the
@@ -16,6 +17,7 @@
 // (closes chunks) or rebuilds the index (a line not yet indexed again reads as
 // missing meanwhile), but the store must not be cleared or replaced while
 // another thread may still read it.
+#include "core/FileRead.h"
 #include "interpreter/run/ToolpathRun.h"
 
 #include <juce_core/juce_core.h>
@@ -185,19 +187,24 @@ public:
     void Clear();
 
     // Keeps the path (at most 259 units), opens the file for binary reading
-    // and loads it with ReadFile.
-    int64_t LoadFile(const juce::String& filePath);
+    // when it is a regular file of at most maxBytes, and loads it with
+    // ReadFile. -1 when the file cannot be opened or is refused; otherwise as
+    // ReadFile. *failure, when given, tells why a load gave -1 or failed
+    // (None for a loaded or empty file).
+    int64_t LoadFile(const juce::String& filePath, FileRead::Failure* failure = nullptr,
+                     int64_t maxBytes = FileRead::kMaxProgramBytes);
 
     // Appends the text of an open file as chunks and closes the file. Each
     // chunk ends on a complete line end: a '\r' at its end takes a following
     // '\n' along. -1 when no file is given; otherwise the bytes read, 0 when
-    // the file is empty or the load failed (a read error, memory exhausted, or
-    // a line that reaches 512 or more bytes past a 256 KB mark, its line end
-    // included), in which case the store is cleared.
-    int64_t ReadFile(FILE* file);
+    // the file is empty or the load failed (a read error, memory exhausted,
+    // more than maxBytes, or a line that reaches 512 or more bytes past a
+    // 256 KB mark, its line end included), in which case the store is cleared
+    // and *failure, when given, is set.
+    int64_t ReadFile(FILE* file, FileRead::Failure* failure = nullptr, int64_t maxBytes = INT64_MAX);
 
-    // Appends a memory block as chunks, cut as ReadFile cuts a file. A NUL
-    // met while a chunk is extended to its line end ends the text. The bytes taken; 0 when the block is empty or
+    // Appends a memory block as chunks, cut as ReadFile cuts a file. The
+    // bytes taken; 0 when the block is empty or
     // the load failed (the store is then cleared). The second form also keeps
     // the path.
     int64_t SetText(const void* data, size_t size);
@@ -264,8 +271,8 @@ public:
     // Line n decoded from Windows-1252; empty outside the range.
     juce::String GetProgramLine(int line) const;
 
-    // The closed chunks' text (each up to its first NUL), each byte taken as
-    // the character of the same code. With more chunks than chunkLimit, the
+    // The closed chunks' text, each byte taken as the character of the same
+    // code and a NUL left out. With more chunks than chunkLimit, the
     // first chunkLimit chunks followed directly by "ERROR: MEMORY LIMIT".
     juce::String GetProgramText(int chunkLimit) const;
 
@@ -299,7 +306,7 @@ private:
     bool LocateLine(int line, const char** text, int32_t* length) const;
     int64_t FailLoad(FILE* file);
     int64_t ClosedChunkBytes() const;
-    int64_t ReadChunks(FILE* file, int64_t expectedBytes);
+    int64_t ReadChunks(FILE* file, int64_t expectedBytes, int64_t maxBytes, FileRead::Failure& failure);
     bool AppendLoadedChunk(char* buffer, size_t length, bool inArena);
 
     mutable juce::ReadWriteLock lock;

@@ -1,11 +1,14 @@
 #include "settings/MySettings.h"
 
 #include "core/AtomicFile.h"
+#include "core/FileRead.h"
 #include "core/Utf8.h"
 #include "settings/SettingsText.h"
 #include "settings/XmlPairsReader.h"
 
 #include <cstring>
+
+#include <sys/stat.h>
 
 MySettings* theMySettings = nullptr;
 
@@ -202,6 +205,11 @@ bool MySettings::KeepUnreadableFile()
 {
     if (loadedOk || !file.existsAsFile() || badFileCopy != juce::File())
         return true;
+    // A FIFO or device in the file's place holds nothing to keep, and copying
+    // it would block or never end; such a place is never written over.
+    struct stat info {};
+    if (::stat(file.getFullPathName().toRawUTF8(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
     auto copy = file.getSiblingFile(file.getFileName() + ".bad");
     if (copy.exists())
         copy = copy.getNonexistentSibling(false);
@@ -213,13 +221,12 @@ bool MySettings::KeepUnreadableFile()
 
 bool MySettings::LoadXml(const juce::File& source, juce::String* error)
 {
-    if (!source.existsAsFile())
-        return Fail(error, "File not found: " + source.getFullPathName());
-    if (source.getSize() > kMaxFileBytes)
-        return Fail(error, "File is too large to be a settings file: " + source.getFullPathName());
+    // Only a regular file of bounded size is read: a FIFO or device would
+    // block or never end.
     juce::MemoryBlock bytes;
-    if (!source.loadFileAsData(bytes))
-        return Fail(error, "Cannot read " + source.getFullPathName());
+    FileRead::Failure failure = FileRead::Failure::None;
+    if (!FileRead::ReadAll(source, kMaxFileBytes, bytes, &failure))
+        return Fail(error, FileRead::Describe(failure, kMaxFileBytes) + ": " + source.getFullPathName());
     Pairs pairs;
     juce::String reason;
     if (!ParseXml(bytes.getData(), bytes.getSize(), rootTag, pairs, &reason))

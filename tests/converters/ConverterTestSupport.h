@@ -5,6 +5,7 @@
 #include "core/AxisVector.h"
 #include "interpreter/Interp.h"
 #include "interpreter/LineList.h"
+#include "interpreter/run/HeadlessRun.h"
 #include "settings/MySettings.h"
 #include "settings/SettingsData.h"
 #include "settings/SettingsIO.h"
@@ -19,26 +20,14 @@
 
 namespace convtest {
 
-// Every setting at its default for the life of the object; the record is put
-// back afterwards.
+// Every setting at its default for the life of the object; the record and
+// the store are put back afterwards.
 class DefaultSettings {
 public:
-    DefaultSettings() : saved(std::make_unique<SettingsData>(theSettings)), store(theMySettings)
-    {
-        theMySettings = nullptr;
-        LoadSettings();
-    }
-    ~DefaultSettings()
-    {
-        theSettings = *saved;
-        theMySettings = store;
-    }
-    DefaultSettings(const DefaultSettings&) = delete;
-    DefaultSettings& operator=(const DefaultSettings&) = delete;
+    DefaultSettings() { Interpreter::LoadRunSettings({}); }
 
 private:
-    std::unique_ptr<SettingsData> saved;
-    MySettings* store;
+    Interpreter::SettingsRestorer restorer;
 };
 
 // The lines of a program, each followed by "\n".

@@ -74,6 +74,30 @@ TEST(SPrintNumber, MatchesPrintfInTheCLocale)
         EXPECT_EQ(NumberString(value), ReferenceText(value)) << value;
 }
 
+TEST(SPrintNumber, ExactHalvesAndModestValuesMatchPrintf)
+{
+    // Dyadic values hold exact halves of a millionth (1/128 = 0.0078125);
+    // printf rounds them to even, and so must the integer path.
+    std::mt19937_64 random(777);
+    for (int bits = 1; bits <= 30; ++bits) {
+        std::uniform_int_distribution<long long> numerator(-(1LL << 40), 1LL << 40);
+        for (int i = 0; i < 400; ++i) {
+            const double value = std::ldexp(static_cast<double>(numerator(random)), -bits);
+            ASSERT_EQ(NumberString(value), ReferenceText(value)) << value;
+        }
+    }
+    // Values as programs and records carry them, and the edges of the
+    // integer path (2^40 and just beyond).
+    std::uniform_real_distribution<double> coordinate(-2000.0, 2000.0);
+    for (int i = 0; i < 20000; ++i) {
+        const double value = coordinate(random);
+        ASSERT_EQ(NumberString(value), ReferenceText(value)) << value;
+    }
+    for (double value : {0.0078125, -0.0078125, 0.0000025, 1.0000005, 1099511627776.0, 1099511627775.9999,
+                         1099511627777.5, 2199023255552.25, 4.9e-7, 5.1e-7, 0.9999995, 999999.9999995})
+        EXPECT_EQ(NumberString(value), ReferenceText(value)) << value;
+}
+
 TEST(SPrintNumber, NaNWritesNothing)
 {
     char text[16];

@@ -96,8 +96,8 @@ TEST(Interp, InitOfPrivateInterpreterCopiesSetupAndState)
     copy->motionCallback = DummyMotion;
     ASSERT_EQ(copy->Init(nullptr, &source->setup, &source->runtime), 0);
 
-    // Each path is added at the head, so the copy holds them reversed.
-    EXPECT_EQ(PathsOf(copy->setup.includePaths), (std::vector<juce::String>{"/a", "/b", "/c"}));
+    // The copy searches the folders in the machine interpreter's order.
+    EXPECT_EQ(PathsOf(copy->setup.includePaths), (std::vector<juce::String>{"/c", "/b", "/a"}));
     const CoordinateSystemEntry* copied = copy->setup.coordinateSystems.Get(2);
     EXPECT_EQ(copied->number, 2);
     EXPECT_EQ(copied->offsets.X, 12.5);

@@ -347,24 +347,26 @@ TEST_P(LineListLoad, LoadingAppendsToWhatIsThere)
     expectLines(list, {"G0", "G1", "G2"});
 }
 
-TEST(LineList, NulEndsTheIndexedTextOfItsChunk)
+TEST(LineList, NulIsAByteOfItsLineAndLaterLinesKeepTheirNumbers)
 {
     LineListCls list;
     const std::string text("G0\nG1\0junk\nmore\n", 16);
     EXPECT_EQ(list.SetText(text.data(), text.size()), 16);
-    ASSERT_EQ(list.BuildLineIndex(), 2);
-    expectLines(list, {"G0", "G1"});
+    ASSERT_EQ(list.BuildLineIndex(), 3);
+    EXPECT_EQ(list.GetLineView(1), std::string_view("G1\0junk", 7));
+    EXPECT_EQ(list.GetLineView(2), "more");
 }
 
-TEST(LineList, NulWhileExtendingAChunkEndsTheText)
+TEST(LineList, NulWhileExtendingAChunkStaysInItsLine)
 {
     LineListCls list;
     std::string text(static_cast<size_t>(kChunk + 5), 'a');
     text += '\0';
-    text += "lost\n";
-    EXPECT_EQ(list.SetText(text.data(), text.size()), kChunk + 5);
-    ASSERT_EQ(list.BuildLineIndex(), 1);
-    EXPECT_EQ(list.GetLineLength(0), kChunk + 5);
+    text += "kept\nnext\n";
+    EXPECT_EQ(list.SetText(text.data(), text.size()), static_cast<int64_t>(text.size()));
+    ASSERT_EQ(list.BuildLineIndex(), 2);
+    EXPECT_EQ(list.GetLineLength(0), kChunk + 10);
+    EXPECT_EQ(list.GetLineView(1), "next");
 }
 
 TEST(LineList, ReadFileWithoutFileChangesNothing)

@@ -1,9 +1,16 @@
-// gcode-run [--profile DIR] [--units mm|inch] FILE
+// gcode-run [--profile DIR] [--units mm|inch] [--loop-limit N] FILE
 //
-// Runs the G-code program FILE through a fresh interpreter without a machine
-// and prints one JSON object per line for every motion record, then one line
-// {"summary": {...}}. On an interpreter error its text goes to standard error
-// and the exit code is 1; bad arguments give the usage and exit code 2.
+// Runs the G-code program FILE as the machine would run it, without a
+// machine, and prints one JSON object per line for every motion record, then
+// one line {"summary": {...}}. No loop is cut unless --loop-limit N is given;
+// the summary counts the loops cut. On an interpreter error its text goes to
+// standard error and the exit code is 1; bad arguments give the usage and
+// exit code 2. Anything else the run prints (the script functions Print and
+// Debug, the interpreter's log) goes to standard error, never into the
+// records on standard output.
+#include "common/ToolArguments.h"
+#include "common/ToolOutput.h"
+#include "interpreter/InterpHooks.h"
 #include "interpreter/run/HeadlessRun.h"
 
 #include <juce_events/juce_events.h>
@@ -13,17 +20,11 @@
 
 namespace {
 
+const char* const kUsage = "usage: gcode-run [--profile DIR] [--units mm|inch] [--loop-limit N] FILE\n";
+
 int Usage(const char* problem)
 {
-    if (problem != nullptr)
-        std::cerr << "gcode-run: " << problem << "\n";
-    std::cerr << "usage: gcode-run [--profile DIR] [--units mm|inch] FILE\n";
-    return 2;
-}
-
-juce::File ArgumentFile(const juce::String& argument)
-{
-    return juce::File::getCurrentWorkingDirectory().getChildFile(argument);
+    return ToolArguments::Usage("gcode-run", kUsage, problem);
 }
 
 } // namespace
@@ -36,21 +37,14 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const juce::String arg = juce::String::fromUTF8(argv[i]);
         if (arg == "--profile") {
-            if (++i >= argc)
-                return Usage("--profile needs a folder");
-            options.profileFolder = ArgumentFile(juce::String::fromUTF8(argv[i]));
-            if (!options.profileFolder.isDirectory())
-                return Usage("the profile folder does not exist");
+            if (const char* problem = ToolArguments::ReadProfile(argc, argv, i, options.profileFolder))
+                return Usage(problem);
         } else if (arg == "--units") {
-            if (++i >= argc)
-                return Usage("--units needs mm or inch");
-            const juce::String units = juce::String::fromUTF8(argv[i]);
-            if (units == "mm")
-                options.units = 0;
-            else if (units == "inch")
-                options.units = 1;
-            else
-                return Usage("--units takes mm or inch");
+            if (const char* problem = ToolArguments::ReadUnits(argc, argv, i, options.units))
+                return Usage(problem);
+        } else if (arg == "--loop-limit") {
+            if (++i >= argc || !ToolArguments::ReadCount(juce::String::fromUTF8(argv[i]), options.loopLimit))
+                return Usage("--loop-limit needs a number of passes from 1 to 999999999");
         } else if (arg == "--help" || arg == "-h") {
             Usage(nullptr);
             return 0;
@@ -63,17 +57,34 @@ int main(int argc, char** argv)
     if (programPath.isEmpty())
         return Usage("no program file");
 
+    std::FILE* const records = ToolOutput::TakeRecordStream();
+    if (records == nullptr) {
+        std::cerr << "gcode-run: cannot set up the output\n";
+        return 1;
+    }
+    Interpreter::Hooks::SetPostLog(&ToolOutput::LogToStandardError);
+    // Records are written whole, in one buffered stream.
+    static char buffer[1 << 16];
+    std::setvbuf(records, buffer, _IOFBF, sizeof buffer);
+
     const Interpreter::HeadlessRunResult run =
-        Interpreter::RunProgramHeadless(ArgumentFile(programPath), options, [](const std::string& line) {
-            std::fwrite(line.data(), 1, line.size(), stdout);
-            std::fputc('\n', stdout);
+        Interpreter::RunProgramHeadless(ToolArguments::ArgumentFile(programPath), options,
+                                        [records](const std::string& line) {
+            std::fwrite(line.data(), 1, line.size(), records);
+            std::fputc('\n', records);
         });
     const std::string summary = run.SummaryJson();
-    std::fwrite(summary.data(), 1, summary.size(), stdout);
-    std::fputc('\n', stdout);
+    std::fwrite(summary.data(), 1, summary.size(), records);
+    std::fputc('\n', records);
     std::fflush(stdout);
+    const bool written = std::fflush(records) == 0 && std::ferror(records) == 0;
+    Interpreter::Hooks::SetPostLog(nullptr);
     if (run.Failed()) {
         std::cerr << run.errorText.toStdString() << "\n";
+        return 1;
+    }
+    if (!written) {
+        std::cerr << "gcode-run: cannot write the records\n";
         return 1;
     }
     return 0;

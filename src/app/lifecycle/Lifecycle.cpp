@@ -1,6 +1,8 @@
 #include "app/lifecycle/Lifecycle.h"
 
+#include "controllers/board/BoardDriver.h"
 #include "controllers/kinematics/KinematicsHolder.h"
+#include "controllers/sim/ControllerSim.h"
 #include "controllers/kinematics/KinematicsItem.h"
 #include "controllers/kinematics/Kinematics_Trivial.h"
 #include "controllers/state/MachineState.h"
@@ -63,6 +65,8 @@ bool CreateSingletons()
     LoadKinematicsSettings();
     ApplyKinematicsSettings();
     theMachineState = new MachineState();
+    RegisterBoardDriver();
+    RegisterSimulatorDriver();
     // The command ring, until the motion engine exists to own it.
     theMotionEngineBuffer = new MotionEngineBuffer(theSettings.motionEngineBuffer);
     return true;

@@ -5,7 +5,8 @@
 #include "controllers/board/ControllerKorvander.h"
 #include "controllers/board/StatusBlock.h"
 
-#include "controllers/kinematics/KinematicsBase.h"
+#include "commands/hooks/CommandHooks.h"
+#include "controllers/kinematics/KinematicsHolder.h"
 #include "controllers/state/ControllerSignals.h"
 #include "interpreter/Interp.h"
 #include "settings/SettingsData.h"
@@ -61,7 +62,7 @@ void DecodePositions(MachineState& state, const uint8_t* block)
     }
     double machine[kAxes];
     std::fill(std::begin(machine), std::end(machine), std::numeric_limits<double>::quiet_NaN());
-    KinematicsBase* kinematics = theKinematics;
+    const KinematicsRef kinematics = AcquireKinematics();
     if (kinematics == nullptr || !kinematics->Forward(motor, machine))
         std::fill(std::begin(machine), std::end(machine), std::numeric_limits<double>::quiet_NaN());
     for (int axis = 0; axis < kAxes; ++axis)
@@ -189,7 +190,7 @@ void ControllerKorvander::DecodeStatus()
     const uint8_t flags = block[StatusBlock::kFlags];
     if (flags & StatusBlock::kFlagEStop) {
         ControllerSignals::EngineStopHardBegin();
-        ControllerSignals::SpindleAndCoolantOff();
+        theRememberedStates.ClearOnEmergencyStop();
     } else {
         ControllerSignals::EngineStopHardNone();
     }

@@ -10,7 +10,7 @@ FunctionHook<SignalFn> engineStopHardBegin;
 FunctionHook<SignalFn> engineStopHardNone;
 FunctionHook<EventFn> engineEvent;
 FunctionHook<SignalFn> engineLimitReached;
-FunctionHook<SignalFn> spindleAndCoolantOff;
+FunctionHook<ControlWordFn> engineControlWord;
 
 } // namespace
 
@@ -18,12 +18,12 @@ void SetEngineStopHardBegin(SignalFn function) { engineStopHardBegin.Set(functio
 void SetEngineStopHardNone(SignalFn function) { engineStopHardNone.Set(function); }
 void SetEngineEvent(EventFn function) { engineEvent.Set(function); }
 void SetEngineLimitReached(SignalFn function) { engineLimitReached.Set(function); }
-void SetSpindleAndCoolantOff(SignalFn function) { spindleAndCoolantOff.Set(function); }
+void SetEngineControlWord(ControlWordFn function) { engineControlWord.Set(function); }
 
 void EngineStopHardBegin() { engineStopHardBegin.Call(); }
 void EngineStopHardNone() { engineStopHardNone.Call(); }
 void EngineEvent(int abortCode) { engineEvent.Call(abortCode); }
 void EngineLimitReached() { engineLimitReached.Call(); }
-void SpindleAndCoolantOff() { spindleAndCoolantOff.Call(); }
+int EngineControlWord() { return engineControlWord.CallOr(0); }
 
 } // namespace ControllerSignals

@@ -1,9 +1,9 @@
 #pragma once
-// What a controller driver's status decode tells the layers above it: the
-// controller's emergency stop and its events. The motion engine and the
-// command layer live above the controllers and register their functions once
-// they exist; until then, and in tests that install none, a call does
-// nothing. Callable from any thread.
+// What a controller driver tells the motion engine from the controller's
+// status: its emergency stop, its events and targets it cannot be sent. The
+// engine lives above the controllers and registers its functions once it
+// exists; until then, and in tests that install none, a call does nothing.
+// Callable from any thread.
 //
 // Drivers call these with the machine-state lock held; the engine takes its
 // control-word lock inside, so the lock order stays machine state first,
@@ -12,13 +12,14 @@ namespace ControllerSignals {
 
 using SignalFn = void (*)();
 using EventFn = void (*)(int abortCode);
+using ControlWordFn = int (*)();
 
 // Null removes a function.
 void SetEngineStopHardBegin(SignalFn function);
 void SetEngineStopHardNone(SignalFn function);
 void SetEngineEvent(EventFn function);
 void SetEngineLimitReached(SignalFn function);
-void SetSpindleAndCoolantOff(SignalFn function);
+void SetEngineControlWord(ControlWordFn function);
 
 // The controller's emergency stop is active: the engine's control word
 // becomes StopHardBegin unless it is already StopHardBegin or StopHard.
@@ -32,8 +33,8 @@ void EngineEvent(int abortCode);
 // count left the 32-bit range): the engine ends the run as at a machine
 // limit ("Machine limit reached.").
 void EngineLimitReached();
-// The command layer forgets a running spindle, mist and flood (its
-// remembered states go to off).
-void SpindleAndCoolantOff();
+// The engine's control word (MotionCmd::Ctrl as a number); 0 without an
+// engine.
+int EngineControlWord();
 
 } // namespace ControllerSignals

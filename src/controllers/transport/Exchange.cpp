@@ -1,8 +1,8 @@
 // The request/reply exchange with its retries, over any FrameTransport.
 #include "controllers/transport/ControllerDevice.h"
+#include "controllers/transport/Deadline.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 
 namespace {
@@ -16,14 +16,6 @@ constexpr int kNetWaitMs = 100;
 // lock across it, so a silent board must give up well inside a second for an
 // emergency stop or a disconnect on another thread to get through.
 constexpr int kNetExchangeLimitMs = 500;
-
-using Clock = std::chrono::steady_clock;
-
-int RemainingMs(Clock::time_point deadline)
-{
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return static_cast<int>(std::max<long long>(0, left));
-}
 
 // Stamps the sequence number and the checksum; repeated sends of this
 // exchange reuse the frame unchanged, so a board that already executed it
@@ -116,11 +108,11 @@ int DevTransferNet(ControllerDevice* device)
         return kDevBadRequest;
     BeginExchange(*device);
     FrameTransport& link = *device->connection;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kNetExchangeLimitMs);
+    const Deadline deadline(kNetExchangeLimitMs);
     uint8_t frame[Frame::kSize];
     int sendRepeats = 0;
     int readRepeats = 0;
-    for (int send = 0; send < kNetSends && RemainingMs(deadline) > 0; ++send) {
+    for (int send = 0; send < kNetSends && !deadline.Passed(); ++send) {
         if (send > 0)
             ++sendRepeats;
         if (link.Send(device->request, Frame::kSize, kNetWaitMs) != Frame::kSize) {
@@ -128,7 +120,7 @@ int DevTransferNet(ControllerDevice* device)
             return kDevNoDevice;
         }
         for (int wait = 0; wait < kNetWaitsPerSend; ++wait) {
-            const int left = RemainingMs(deadline);
+            const int left = deadline.RemainingMs();
             if (left == 0)
                 break;
             if (wait > 0)

@@ -1,19 +1,29 @@
 #include "controllers/transport/SocketLink.h"
 
+#include "controllers/transport/Deadline.h"
+
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 
 namespace {
 
 constexpr int kSocketTimeoutMs = 100;
 
-using Clock = std::chrono::steady_clock;
+constexpr int kReady = 0;
 
-int RemainingMs(Clock::time_point deadline)
+// Waits for the socket to become readable: kReady, or the receive result
+// that ends the wait.
+int WaitReadable(Platform::Socket& socket, const Deadline& deadline)
 {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return static_cast<int>(std::max<long long>(0, left));
+    switch (socket.WaitReadable(deadline.RemainingMs())) {
+    case Platform::WaitResult::Ready:
+        return kReady;
+    case Platform::WaitResult::TimedOut:
+        return FrameTransport::kTimedOut;
+    case Platform::WaitResult::Failed:
+        break;
+    }
+    return FrameTransport::kFailed;
 }
 
 } // namespace
@@ -46,23 +56,18 @@ int SocketLink::Receive(uint8_t* reply, int capacity, int timeoutMs)
 
 int SocketLink::ReceiveDatagram(uint8_t* reply, int capacity, int timeoutMs)
 {
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const Deadline deadline(timeoutMs);
     for (;;) {
-        switch (socket->WaitReadable(RemainingMs(deadline))) {
-        case Platform::WaitResult::TimedOut:
-            return kTimedOut;
-        case Platform::WaitResult::Failed:
-            return kFailed;
-        case Platform::WaitResult::Ready:
-            break;
-        }
+        const int waited = WaitReadable(*socket, deadline);
+        if (waited != kReady)
+            return waited;
         Platform::Endpoint sender;
         const long length = socket->ReceiveFrom(reply, static_cast<size_t>(capacity), &sender);
         if (length >= 0 && sender == peer)
             return static_cast<int>(length);
         if (length >= 0)
             ++droppedForeign;
-        if (RemainingMs(deadline) == 0)
+        if (deadline.Passed())
             return kTimedOut;
     }
 }
@@ -70,23 +75,24 @@ int SocketLink::ReceiveDatagram(uint8_t* reply, int capacity, int timeoutMs)
 int SocketLink::ReceiveStream(uint8_t* reply, int capacity, int timeoutMs)
 {
     capacity = std::min(capacity, Frame::kSize);
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const Deadline deadline(timeoutMs);
     while (pendingLength < capacity) {
-        switch (socket->WaitReadable(RemainingMs(deadline))) {
-        case Platform::WaitResult::TimedOut:
-            return kTimedOut;
-        case Platform::WaitResult::Failed:
-            return kFailed;
-        case Platform::WaitResult::Ready:
-            break;
-        }
+        const int waited = WaitReadable(*socket, deadline);
+        // A board sends a frame at once: bytes of one that stopped short
+        // would shift every later frame, so they are dropped.
+        if (waited == kTimedOut)
+            pendingLength = 0;
+        if (waited != kReady)
+            return waited;
         const long length = socket->Receive(pending + pendingLength, static_cast<size_t>(capacity - pendingLength));
         if (length == 0)
             return kFailed; // the board closed the connection
         if (length > 0)
             pendingLength += static_cast<int>(length);
-        else if (RemainingMs(deadline) == 0)
+        else if (deadline.Passed()) {
+            pendingLength = 0;
             return kTimedOut;
+        }
     }
     std::memcpy(reply, pending, static_cast<size_t>(capacity));
     pendingLength -= capacity;

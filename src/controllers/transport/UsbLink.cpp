@@ -103,6 +103,43 @@ private:
     ssize_t count = -1;
 };
 
+enum class Pick {
+    Take, // the device is the one: keep the handle (interface 0 claimed)
+    Skip, // not this one: close it and look on
+    Stop, // this one, but it cannot be used: close it, nothing found
+};
+
+// Opens, one after the other, the devices with vid and pid that have a
+// board's interface and hands each to decide; the link to the one it takes.
+template <typename Decide>
+std::unique_ptr<FrameTransport> OpenFirstBoard(uint16_t vid, uint16_t pid, Decide&& decide)
+{
+    libusb_context* context = nullptr;
+    if (libusb_init(&context) != 0)
+        return nullptr;
+    {
+        const DeviceList devices(context);
+        for (ssize_t i = 0; i < devices.size(); ++i) {
+            libusb_device* device = devices[i];
+            libusb_device_descriptor descriptor;
+            if (libusb_get_device_descriptor(device, &descriptor) != 0 || descriptor.idVendor != vid
+                || descriptor.idProduct != pid || !HasBoardInterface(device))
+                continue;
+            libusb_device_handle* handle = nullptr;
+            if (libusb_open(device, &handle) != 0)
+                continue;
+            const Pick pick = decide(device, descriptor, handle);
+            if (pick == Pick::Take)
+                return std::make_unique<UsbLink>(context, handle);
+            libusb_close(handle);
+            if (pick == Pick::Stop)
+                break;
+        }
+    }
+    libusb_exit(context);
+    return nullptr;
+}
+
 } // namespace
 
 UsbLink::UsbLink(libusb_context* c, libusb_device_handle* h) : context(c), handle(h) {}
@@ -178,87 +215,51 @@ int DevModelFromUsbSerial(libusb_device_handle* handle, const libusb_device_desc
 
 std::unique_ptr<FrameTransport> DevOpenUsbBySerial(int serial, UsbIdentity& identity)
 {
-    libusb_context* context = nullptr;
-    if (libusb_init(&context) != 0)
-        return nullptr;
-    {
-        const DeviceList devices(context);
-        for (ssize_t i = 0; i < devices.size(); ++i) {
-            libusb_device* device = devices[i];
-            libusb_device_descriptor descriptor;
-            if (libusb_get_device_descriptor(device, &descriptor) != 0 || descriptor.idVendor != kBoardVendorId
-                || descriptor.idProduct != kBoardProductId || !HasBoardInterface(device))
-                continue;
-            libusb_device_handle* handle = nullptr;
-            if (libusb_open(device, &handle) != 0)
-                continue;
-            bool bootloader = false;
-            char text[128];
-            DevModelFromUsbSerial(handle, descriptor, bootloader, text);
-            const int subType = RunnableModel(text);
-            if (subType == 0 || (serial != -1 && !DevSerialTextMatches(text, serial))) {
-                libusb_close(handle);
-                continue;
-            }
-            uint64_t path = 0;
-            if (libusb_claim_interface(handle, 0) != 0) {
-                libusb_close(handle);
-                break;
-            }
-            if (!ReadPortPath(device, path)) {
-                libusb_release_interface(handle, 0);
-                libusb_close(handle);
-                break;
-            }
-            identity = UsbIdentity{subType, serial, false, descriptor.idVendor, descriptor.idProduct,
-                                   libusb_get_bus_number(device), path};
-            return std::make_unique<UsbLink>(context, handle);
+    return OpenFirstBoard(kBoardVendorId, kBoardProductId, [&](libusb_device* device,
+                                                               const libusb_device_descriptor& descriptor,
+                                                               libusb_device_handle* handle) {
+        bool bootloader = false;
+        char text[128];
+        DevModelFromUsbSerial(handle, descriptor, bootloader, text);
+        const int subType = RunnableModel(text);
+        if (subType == 0 || (serial != -1 && !DevSerialTextMatches(text, serial)))
+            return Pick::Skip;
+        if (libusb_claim_interface(handle, 0) != 0)
+            return Pick::Stop;
+        uint64_t path = 0;
+        if (!ReadPortPath(device, path)) {
+            libusb_release_interface(handle, 0);
+            return Pick::Stop;
         }
-    }
-    libusb_exit(context);
-    return nullptr;
+        identity = UsbIdentity{subType, serial, false, descriptor.idVendor, descriptor.idProduct,
+                               libusb_get_bus_number(device), path};
+        return Pick::Take;
+    });
 }
 
 std::unique_ptr<FrameTransport> DevFindUsbDevice(uint16_t vid, uint16_t pid, uint8_t bus, uint64_t portPath,
                                                  UsbIdentity& identity)
 {
-    libusb_context* context = nullptr;
-    if (libusb_init(&context) != 0)
-        return nullptr;
-    {
-        const DeviceList devices(context);
-        for (ssize_t i = 0; i < devices.size(); ++i) {
-            libusb_device* device = devices[i];
-            libusb_device_descriptor descriptor;
-            if (libusb_get_device_descriptor(device, &descriptor) != 0 || descriptor.idVendor != vid
-                || descriptor.idProduct != pid || !HasBoardInterface(device))
-                continue;
-            libusb_device_handle* handle = nullptr;
-            if (libusb_open(device, &handle) != 0)
-                continue;
-            unsigned char raw[255];
-            const int rawLength = descriptor.iSerialNumber == 0
-                ? 0
-                : libusb_get_string_descriptor(handle, descriptor.iSerialNumber, 0, raw, sizeof raw);
-            bool bootloader = false;
-            char text[128];
-            const int subType = rawLength >= 1 ? DevModelFromUsbSerial(handle, descriptor, bootloader, text) : 0;
-            uint64_t path = 0;
-            const bool placed = subType >= kSubTypeBootloaderV1 && ReadPortPath(device, path)
-                && (portPath == 0 || (path == portPath && libusb_get_bus_number(device) == bus));
-            if (!placed || libusb_claim_interface(handle, 0) != 0) {
-                libusb_close(handle);
-                continue;
-            }
-            const int serial = subType == kSubTypeBootloaderV1 ? BootloaderSerial(raw, rawLength)
-                                                               : SerialAfterPrefix(text);
-            identity = UsbIdentity{subType, serial, bootloader, descriptor.idVendor, descriptor.idProduct,
-                                   libusb_get_bus_number(device), path};
-            return std::make_unique<UsbLink>(context, handle);
-        }
-    }
-    libusb_exit(context);
-    return nullptr;
+    return OpenFirstBoard(vid, pid, [&](libusb_device* device, const libusb_device_descriptor& descriptor,
+                                        libusb_device_handle* handle) {
+        unsigned char raw[255];
+        const int rawLength = descriptor.iSerialNumber == 0
+            ? 0
+            : libusb_get_string_descriptor(handle, descriptor.iSerialNumber, 0, raw, sizeof raw);
+        bool bootloader = false;
+        char text[128];
+        const int subType = rawLength >= 1 ? DevModelFromUsbSerial(handle, descriptor, bootloader, text) : 0;
+        uint64_t path = 0;
+        const bool placed = subType >= kSubTypeBootloaderV1 && ReadPortPath(device, path)
+            && (portPath == 0 || (path == portPath && libusb_get_bus_number(device) == bus));
+        if (!placed || libusb_claim_interface(handle, 0) != 0)
+            return Pick::Skip;
+        const int serial = subType == kSubTypeBootloaderV1 ? BootloaderSerial(raw, rawLength)
+                                                           : SerialAfterPrefix(text);
+        identity = UsbIdentity{subType, serial, bootloader, descriptor.idVendor, descriptor.idProduct,
+                               libusb_get_bus_number(device), path};
+        return Pick::Take;
+    });
 }
 
 ControllerDevicePtr DevOpenUsbDeviceOver(std::unique_ptr<FrameTransport> link, const UsbIdentity& usb)

@@ -131,3 +131,61 @@ bool ImportCADOptions::DepthPasses(std::vector<double>& heights, juce::String& e
         heights.push_back(height);
     }
 }
+
+// ---- Life cycle
+
+namespace {
+
+constexpr int kDialogOk = 2;
+
+template <typename Record>
+Record OpenRecord(const juce::String& path)
+{
+    Record record;
+    record.FileName = path;
+    record.LoadFromSettings(theSettings);
+    return record;
+}
+
+template <typename Record>
+bool CloseRecord(int resultCode, const Record& record, bool machineIdle)
+{
+    if (resultCode != kDialogOk)
+        return false;
+    record.StoreToSettings(theSettings);
+    return machineIdle;
+}
+
+} // namespace
+
+ImportCADOptions OpenCADOptions(const juce::String& path, const juce::String& fileType)
+{
+    ImportCADOptions record = OpenRecord<ImportCADOptions>(path);
+    record.FileType = fileType;
+    return record;
+}
+
+ImportGerberOptions OpenGerberOptions(const juce::String& path)
+{
+    return OpenRecord<ImportGerberOptions>(path);
+}
+
+ImportNCDrillOptions OpenNCDrillOptions(const juce::String& path)
+{
+    return OpenRecord<ImportNCDrillOptions>(path);
+}
+
+bool CloseImportOptions(int resultCode, const ImportCADOptions& record, bool machineIdle)
+{
+    return CloseRecord(resultCode, record, machineIdle);
+}
+
+bool CloseImportOptions(int resultCode, const ImportGerberOptions& record, bool machineIdle)
+{
+    return CloseRecord(resultCode, record, machineIdle);
+}
+
+bool CloseImportOptions(int resultCode, const ImportNCDrillOptions& record, bool machineIdle)
+{
+    return CloseRecord(resultCode, record, machineIdle);
+}

@@ -179,3 +179,20 @@ struct ImportNCDrillOptions {
     void StoreToSettings(SettingsData& settings) const;
     bool Validate(juce::String& error) const;
 };
+
+// The life of a record around its dialog (message thread). Opening: a
+// record with the defaults of its type, the file path (and, for a CAD
+// record, the type "DXF" or "HPGL/PLT") and every persisted field from
+// theSettings; the drill format fields and SpindleSpeed keep their initial
+// values.
+ImportCADOptions OpenCADOptions(const juce::String& path, const juce::String& fileType);
+ImportGerberOptions OpenGerberOptions(const juce::String& path);
+ImportNCDrillOptions OpenNCDrillOptions(const juce::String& path);
+
+// Closing with the dialog's result code: 2 (OK) stores every persisted
+// field into theSettings and answers whether the converter is to start,
+// which is when machineIdle still holds; 1 (Cancel) and 0 (the window's
+// close button) leave theSettings as it was and start nothing.
+bool CloseImportOptions(int resultCode, const ImportCADOptions& record, bool machineIdle);
+bool CloseImportOptions(int resultCode, const ImportGerberOptions& record, bool machineIdle);
+bool CloseImportOptions(int resultCode, const ImportNCDrillOptions& record, bool machineIdle);

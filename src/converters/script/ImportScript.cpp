@@ -9,6 +9,7 @@
 #include "settings/Translator.h"
 
 #include <cmath>
+#include <iterator>
 
 std::atomic<ImportWriter*> theImportWriter{nullptr};
 
@@ -269,47 +270,35 @@ struct ImportScriptBindings {
         return 0;
     }
 
-    static duk_ret_t SetSpindleOff(duk_context* context)
-    {
-        ImportScript* self = Self(context);
-        if (self != nullptr && self->writer.spindleOn) {
-            self->writer.Printf("M5");
-            self->writer.FlushLine();
-            self->writer.spindleOn = false;
-        }
-        return 0;
-    }
+    // setSpindleOff, setMistOn and setFloodOn: one state switch each,
+    // chosen by the function's magic.
+    struct Switch {
+        const char* name;
+        bool ImportWriter::*state;
+        bool newState;
+        const char* code;
+    };
+    static constexpr Switch kSwitches[] = {
+        {"setSpindleOff", &ImportWriter::spindleOn, false, "M5"},
+        {"setMistOn", &ImportWriter::mistOn, true, "M7"},
+        {"setFloodOn", &ImportWriter::floodOn, true, "M8"},
+    };
 
-    static duk_ret_t SetMistOn(duk_context* context)
+    static duk_ret_t SetSwitch(duk_context* context)
     {
+        const int which = duk_get_current_magic(context);
         ImportScript* self = Self(context);
-        if (self != nullptr && !self->writer.mistOn) {
-            self->writer.Printf("M7");
-            self->writer.FlushLine();
-            self->writer.mistOn = true;
-        }
-        return 0;
-    }
-
-    static duk_ret_t SetFloodOn(duk_context* context)
-    {
-        ImportScript* self = Self(context);
-        if (self != nullptr && !self->writer.floodOn) {
-            self->writer.Printf("M8");
-            self->writer.FlushLine();
-            self->writer.floodOn = true;
+        if (self != nullptr && which >= 0 && which < static_cast<int>(std::size(kSwitches))) {
+            const Switch& s = kSwitches[which];
+            self->writer.WriteSwitch(self->writer.*s.state, s.newState, s.code);
         }
         return 0;
     }
 
     static duk_ret_t SetMistFloodOff(duk_context* context)
     {
-        ImportScript* self = Self(context);
-        if (self != nullptr && (self->writer.mistOn || self->writer.floodOn)) {
-            self->writer.Printf("M9");
-            self->writer.FlushLine();
-            self->writer.mistOn = self->writer.floodOn = false;
-        }
+        if (ImportScript* self = Self(context))
+            self->writer.WriteCoolantOff("M9");
         return 0;
     }
 
@@ -324,9 +313,11 @@ struct ImportScriptBindings {
         Script::RegisterGlobalFunction(context, "moveTraverse", &MoveTraverse, 0);
         Script::RegisterGlobalFunction(context, "moveFeed", &MoveFeed, 1);
         Script::RegisterGlobalFunction(context, "setSpindleOn", &SetSpindleOn, 1);
-        Script::RegisterGlobalFunction(context, "setSpindleOff", &SetSpindleOff, 0);
-        Script::RegisterGlobalFunction(context, "setMistOn", &SetMistOn, 0);
-        Script::RegisterGlobalFunction(context, "setFloodOn", &SetFloodOn, 0);
+        for (int which = 0; which < static_cast<int>(std::size(kSwitches)); ++which) {
+            duk_push_c_function(context, &SetSwitch, 0);
+            duk_set_magic(context, -1, which);
+            duk_put_global_string(context, kSwitches[which].name);
+        }
         Script::RegisterGlobalFunction(context, "setMistFloodOff", &SetMistFloodOff, 0);
 
         // Position

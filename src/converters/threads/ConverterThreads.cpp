@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace {
@@ -29,16 +31,52 @@ std::atomic<bool> startsRefused{false};
 
 // Held by an import while it converts and replaces theProgram: two importers
 // never write the program (or run an import script) at the same time.
-std::timed_mutex& ImportSlot()
+class ImportSlot {
+public:
+    // Waits at most timeoutMs for the slot; true when it was taken.
+    bool Take(int timeoutMs)
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        if (!freed.wait_for(guard, std::chrono::milliseconds(timeoutMs), [this] { return !busy; }))
+            return false;
+        busy = true;
+        return true;
+    }
+
+    void Give()
+    {
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            busy = false;
+        }
+        freed.notify_one();
+    }
+
+    static ImportSlot& Get()
+    {
+        static ImportSlot slot;
+        return slot;
+    }
+
+private:
+    std::mutex lock;
+    std::condition_variable freed;
+    bool busy = false;
+};
+
+template <typename T>
+void Register(std::vector<T*> Registry::*list, T* item)
 {
-    static std::timed_mutex slot;
-    return slot;
+    const std::lock_guard<std::mutex> guard(Threads().lock);
+    (Threads().*list).push_back(item);
 }
 
 template <typename T>
-void Remove(std::vector<T*>& list, T* item)
+void Unregister(std::vector<T*> Registry::*list, T* item)
 {
-    list.erase(std::remove(list.begin(), list.end(), item), list.end());
+    const std::lock_guard<std::mutex> guard(Threads().lock);
+    auto& items = Threads().*list;
+    items.erase(std::remove(items.begin(), items.end(), item), items.end());
 }
 
 // Waits for each thread in turn, sharing one deadline; true when all ended.
@@ -61,15 +99,13 @@ bool WaitAll(const std::vector<T*>& threads, juce::uint32 deadline)
 
 ImportThread::ImportThread(const juce::String& threadName) : juce::Thread(threadName)
 {
-    const std::lock_guard<std::mutex> guard(Threads().lock);
-    Threads().imports.push_back(this);
+    Register(&Registry::imports, this);
 }
 
 ImportThread::~ImportThread()
 {
     StopBeforeDestruction();
-    const std::lock_guard<std::mutex> guard(Threads().lock);
-    Remove(Threads().imports, this);
+    Unregister(&Registry::imports, this);
 }
 
 void ImportThread::StopBeforeDestruction()
@@ -118,11 +154,10 @@ void ImportThread::run()
     sourcePath.clear();
     juce::String error;
     bool ok = false;
-    {
-        std::unique_lock<std::timed_mutex> slot(ImportSlot(), std::defer_lock);
-        if (!slot.try_lock_for(std::chrono::milliseconds(kStopTimeoutMs))) {
-            error = "Another import is still running";
-        } else {
+    if (!ImportSlot::Get().Take(kStopTimeoutMs)) {
+        error = "Another import is still running";
+    } else {
+        try {
             auto staged = std::make_unique<Interpreter::LineListCls>();
             ok = Convert(*staged, error);
             if (ok && threadShouldExit()) {
@@ -133,7 +168,11 @@ void ImportThread::run()
                 ok = Commit(*staged, error);
             if (ok)
                 theSourceFilePath.Set(sourcePath);
+        } catch (const std::bad_alloc&) {
+            ok = false;
+            error = "Out of memory";
         }
+        ImportSlot::Get().Give();
     }
     MainForm_Progress_CB(0);
     if (!ok && error.isEmpty())
@@ -180,15 +219,13 @@ bool StartImportThread(ImportThread& thread, const std::function<void()>& copyIn
 
 ExportThread::ExportThread(const juce::String& threadName) : juce::Thread(threadName)
 {
-    const std::lock_guard<std::mutex> guard(Threads().lock);
-    Threads().exports.push_back(this);
+    Register(&Registry::exports, this);
 }
 
 ExportThread::~ExportThread()
 {
     StopBeforeDestruction();
-    const std::lock_guard<std::mutex> guard(Threads().lock);
-    Remove(Threads().exports, this);
+    Unregister(&Registry::exports, this);
 }
 
 void ExportThread::StopBeforeDestruction()
@@ -212,6 +249,12 @@ void ExportThread::SetCompletionHook(CompletionHook hook)
 {
     const juce::ScopedLock guard(targetLock);
     completion = std::move(hook);
+}
+
+juce::String ExportThread::LastError() const
+{
+    const juce::ScopedLock guard(targetLock);
+    return lastError;
 }
 
 double ExportThread::ChordTolerance() const
@@ -244,14 +287,34 @@ void ExportThread::run()
         hook = runCompletion;
     }
     bool success = false;
+    juce::String failure;
     if (OpenTarget(path)) {
         MainForm_Progress_CB(100);
         const ExportPassResult pass = RunExportInterpreterPass(&ExportThread::OnSegment, this, ChordTolerance(), this);
         success = pass.Succeeded();
         FinishOutput(success);
+        const juce::String outputError = OutputError();
+        if (outputError.isNotEmpty()) {
+            success = false;
+            failure = outputError;
+        } else if (!success) {
+            failure = pass.errorText.isNotEmpty() ? pass.errorText
+                      : pass.code == 2            ? juce::String("The export was stopped")
+                                                  : juce::String("The program could not be run");
+        }
+    } else {
+        failure = OutputError();
+        if (failure.isEmpty())
+            failure = "Cannot write " + path;
     }
     MainForm_Progress_CB(0);
+    {
+        const juce::ScopedLock guard(targetLock);
+        lastError = failure;
+    }
     lastSuccess.store(success);
+    if (!success)
+        MainFormHooks::PostLog(getThreadName() + ": " + failure.trim());
     notify();
     if (hook)
         hook(success);

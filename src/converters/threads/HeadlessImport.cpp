@@ -4,16 +4,20 @@
 #include "converters/csv/CSV2GCodeThread.h"
 #include "converters/drill/NCDrill.h"
 #include "converters/dxf/Dxf2GCodeThread.h"
+#include "converters/gerber/Gerber2GCode.h"
 #include "converters/hpgl/HPGL2GCode.h"
+#include "converters/options/ImportOptions.h"
 #include "interpreter/LineList.h"
-#include "settings/MySettings.h"
+#include "interpreter/run/HeadlessRun.h"
 #include "settings/SettingsData.h"
-#include "settings/SettingsIO.h"
 
 #include <memory>
 #include <mutex>
 
 namespace {
+
+constexpr const char* kGerberExtensions = ".gbr;.grb;.gko;.gm1;.gbo;.gbs;.gbp;.gto;.gts;.gtp;.top;.bot;.cmp;.sol;.plc;"
+                                          ".pls;.stc;.sts;.smc;.sms;.ssc;.sss;.gbl;.gtl";
 
 // One row per import kind: its file extensions, its thread and how the
 // import command starts it with the options of theSettings.
@@ -52,6 +56,13 @@ const std::vector<ImportKind>& Kinds()
              DetectNCDrillFormat(options);
              return StartNCDrill2GCode(options);
          }},
+        {"gerber", kGerberExtensions, [] () -> ImportThread& { return TheGerber2GCodeThread(); },
+         [](const juce::File& file) {
+             ImportGerberOptions options;
+             options.LoadFromSettings(theSettings);
+             options.FileName = file.getFullPathName();
+             return StartGerber2GCode(options);
+         }},
     };
     return kinds;
 }
@@ -64,8 +75,7 @@ struct KindExtensions {
 constexpr KindExtensions kAllKinds[] = {
     {"dxf", ".dxf"},
     {"hpgl", ".plt;.plo;.hp;.hg;.hgl;.hpg;.hpgl;.hpgl2"},
-    {"gerber", ".gbr;.grb;.gko;.gm1;.gbo;.gbs;.gbp;.gto;.gts;.gtp;.top;.bot;.cmp;.sol;.plc;.pls;.stc;.sts;.smc;.sms;"
-               ".ssc;.sss;.gbl;.gtl"},
+    {"gerber", kGerberExtensions},
     {"drill", ".drl;.drd;.ncd"},
     {"csv", ".csv"},
 };
@@ -106,37 +116,11 @@ void CollectMessage(const juce::String& title, const juce::String& text)
     CollectText(title + ": " + text);
 }
 
-// Puts the settings record and store back as they were.
-class SettingsGuard {
-public:
-    SettingsGuard() : saved(std::make_unique<SettingsData>(theSettings)), savedStore(theMySettings) {}
-    ~SettingsGuard()
-    {
-        theSettings = *saved;
-        theMySettings = savedStore;
-    }
-    SettingsGuard(const SettingsGuard&) = delete;
-    SettingsGuard& operator=(const SettingsGuard&) = delete;
-
-private:
-    std::unique_ptr<SettingsData> saved;
-    MySettings* savedStore;
-};
-
 // The profile's settings (read only) or every default, and the profile
 // folder, where the import script "Scripts.txt" is looked up.
 void LoadProfile(const juce::File& profile)
 {
-    std::unique_ptr<MySettings> store;
-    const juce::File file = profile.getChildFile("Settings.settings");
-    if (profile != juce::File() && file.existsAsFile()) {
-        store = std::make_unique<MySettings>(file, "Settings");
-        store->doNotSave = true;
-        store->saveDelayMs = -1;
-    }
-    theMySettings = store.get();
-    LoadSettings();
-    theMySettings = nullptr;
+    Interpreter::LoadRunSettings(profile);
     if (profile != juce::File()) {
         SetSettingText(theSettings.profilesFolder,
                        profile.getParentDirectory().getFullPathName() + juce::File::getSeparatorString());
@@ -183,7 +167,7 @@ HeadlessImportResult RunImportHeadless(const juce::File& file, const juce::Strin
         return result;
     }
 
-    SettingsGuard settings;
+    Interpreter::SettingsRestorer settings;
     LoadProfile(profile);
     if (units == 0 || units == 1)
         theSettings.units = units;

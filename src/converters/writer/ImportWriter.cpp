@@ -218,32 +218,38 @@ void ImportWriter::WriteSpindleStart()
     spindleOn = true;
 }
 
+void ImportWriter::WriteSwitch(bool& state, bool newState, const char* code)
+{
+    if (state == newState)
+        return;
+    Printf("%s", code);
+    FlushLine();
+    state = newState;
+}
+
+void ImportWriter::WriteCoolantOff(const char* code)
+{
+    if (!floodOn && !mistOn)
+        return;
+    Printf("%s", code);
+    FlushLine();
+    floodOn = mistOn = false;
+}
+
 void ImportWriter::WriteEventActions(bool switchOff, bool spindle, bool flood, bool mist, double delay, bool pause)
 {
     if (switchOff) {
-        if (spindle && spindleOn) {
-            Printf("M05");
-            FlushLine();
-            spindleOn = false;
-        }
-        if ((flood && floodOn) || (mist && mistOn)) {
-            Printf("M09");
-            FlushLine();
-            floodOn = mistOn = false;
-        }
+        if (spindle)
+            WriteSwitch(spindleOn, false, "M05");
+        if ((flood && floodOn) || (mist && mistOn))
+            WriteCoolantOff("M09");
     } else {
         if (spindle && !spindleOn)
             WriteSpindleStart();
-        if (flood && !floodOn) {
-            Printf("M08");
-            FlushLine();
-            floodOn = true;
-        }
-        if (mist && !mistOn) {
-            Printf("M07");
-            FlushLine();
-            mistOn = true;
-        }
+        if (flood)
+            WriteSwitch(floodOn, true, "M08");
+        if (mist)
+            WriteSwitch(mistOn, true, "M07");
     }
     if (delay > 0.0) {
         Printf("G04 P");
@@ -258,32 +264,18 @@ void ImportWriter::WriteEventActions(bool switchOff, bool spindle, bool flood, b
 
 void ImportWriter::SpindleAndCoolantOn()
 {
-    if (UseFlood && !floodOn) {
-        Printf("M08");
-        FlushLine();
-        floodOn = true;
-    }
-    if (UseMist && !mistOn) {
-        Printf("M07");
-        FlushLine();
-        mistOn = true;
-    }
+    if (UseFlood)
+        WriteSwitch(floodOn, true, "M08");
+    if (UseMist)
+        WriteSwitch(mistOn, true, "M07");
     if (UseSpindle && !spindleOn)
         WriteSpindleStart();
 }
 
 void ImportWriter::SpindleAndCoolantOff()
 {
-    if (spindleOn) {
-        Printf("M05");
-        FlushLine();
-        spindleOn = false;
-    }
-    if (floodOn || mistOn) {
-        Printf("M09");
-        FlushLine();
-        floodOn = mistOn = false;
-    }
+    WriteSwitch(spindleOn, false, "M05");
+    WriteCoolantOff("M09");
 }
 
 void ImportWriter::CancelToolOffset()

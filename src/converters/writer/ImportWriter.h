@@ -183,6 +183,11 @@ private:
     // "M03", and " S" with the speed when it is positive and new.
     void WriteSpindleStart();
     void WriteEventActions(bool spindleOff, bool spindle, bool flood, bool mist, double delay, bool pause);
+    // Writes code as a line of its own and sets state to newState, unless
+    // state already holds it.
+    void WriteSwitch(bool& state, bool newState, const char* code);
+    // "M09" (or code) and both coolants off, when either is on.
+    void WriteCoolantOff(const char* code);
     // 3D output without a safe height: lifts on the mapped Z (and W) axis
     // before a traverse, so that no rapid move runs through the work.
     void RetractBeforeTraverse3D(const AxisVector& nextStart);

@@ -8,6 +8,7 @@
 // recorded in the interpreter's error record, 2 a stop (a callback refused a
 // record); other codes are passed on unchanged.
 #include "core/AxisVector.h"
+#include "core/FileRead.h"
 #include "interpreter/flow/CallFrame.h"
 #include "interpreter/exec/CmdData.h"
 #include "interpreter/exec/CycleState.h"
@@ -23,6 +24,9 @@
 namespace Interpreter {
 
 class InterpCls;
+
+// A NURBS block (G5.2 lines) that another move or the program end would drop.
+inline constexpr const char* kOpenSplineBlockMessage = "G5.2 block must be ended with G5.3";
 
 // One pending line move: an owned copy of the record and its two links.
 struct PendingMove {
@@ -47,6 +51,8 @@ public:
     // then the modal groups in their fixed order. 0 line done, -1 program
     // end, 1 error, 2 stop.
     int ExecLine();
+    // A NURBS block has collected points that no G5.3 has moved along yet.
+    bool SplineBlockOpen() const;
 
     // Word-use check of the G code in a slot (code times 10, -1 empty).
     int CheckGCode(int code, WordUseCounts& used);
@@ -168,7 +174,8 @@ public:
     int ExecOWord();
     // The record of a sub: the registered one, or one loaded from the sub
     // file of that name on the include paths. Null when there is neither.
-    SubCls* LoadSubFile(const char* name, int length);
+    // failure, when given, tells why a sub file that was found is not read.
+    SubCls* LoadSubFile(const char* name, int length, FileRead::Failure* failure = nullptr);
     // Searches the include paths in list order for "folder/name.extension",
     // or without an extension "folder/name" and then "folder/name.sub"; the
     // first regular file that opens for reading is returned in path.
@@ -195,6 +202,9 @@ public:
     PendingMove* pendingNewest; // null when the chain is empty
     PendingMove* pendingOldest; // null when the chain is empty
     AxisVector chainStart;      // start of the oldest pending move; unset without a chain
+    // At least the largest distance of a pending end from the line from
+    // chainStart to the newest end: lets a join skip the walk over the chain.
+    double chainDistance = 0.0;
     int scriptStartError = 0;   // see ExecMCodeScript
 
 private:
@@ -238,11 +248,13 @@ private:
     int ExecIOCode(int code);
     int ExecG10();
     AxisVector OffsetsReadingAs(const AxisVector& words, const AxisVector& activeOffsets);
+    AxisVector SystemOffsetsReadingAs(int system, const AxisVector& words, double rotationWord);
     int ExecCoordinateSystemSelect();
     int ExecOffsetsAndFrames();
     int ExecScaleAndRotation();
     int ExecCompensationAndBlending();
     int ExecMotion();
+    int CheckOpenSplineBlock(int code);
     CmdCycleArgs CycleWords(int code, uint8_t machineCoordinates, double defaultRepeats) const;
     int ExecProgramFlow(bool& handedOver);
     int ExecProgramEnd();
@@ -260,8 +272,10 @@ private:
     int PassOn(int code);
 
     // Motion output helpers.
-    bool CanJoinChain(const MotionCmd::Data& move) const;
-    void PushPending(const MotionCmd::Data& move);
+    // Whether move may join the chain; distance receives the new bound of
+    // chainDistance when it may.
+    bool CanJoinChain(const MotionCmd::Data& move, double& distance) const;
+    void PushPending(const MotionCmd::Data& move, double distance);
     int DrawSegments(const MotionCmd::Data& record);
     int DrawArc(const MotionCmd::Data& record);
 };

@@ -133,6 +133,12 @@ int RoundToInt(double value)
     return out;
 }
 
+int RoundToNumber(double value)
+{
+    int out = 0;
+    return RoundedInt(value, out) ? out : INT_MIN;
+}
+
 void FormatGCode(int code, char* buffer, std::size_t size)
 {
     if (code % 10 == 0)

@@ -57,6 +57,10 @@ void ConsumePolarWords(ParsedLine& line);
 bool RoundedInt(double value, int& out);
 // Rounded, with 0 for what RoundedInt refuses.
 int RoundToInt(double value);
+// Rounded, with INT_MIN for what RoundedInt refuses: a number word (tool,
+// table entry, system) that is not a number or beyond the int range fails
+// every range check instead of passing as 0.
+int RoundToNumber(double value);
 
 // "G%d" for a whole code, "G%.1f" for a fractional one (code times 10).
 void FormatGCode(int code, char* buffer, std::size_t size);

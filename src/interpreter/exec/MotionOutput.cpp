@@ -92,16 +92,18 @@ int LineExecCls::MotionCmd_MoveLineAppend(MotionCmd::Data& record)
         return interp->error.LogError(1, kAppendName, true, "Unexpected");
     if (!interp->runtime.outputOn)
         return 0;
-    if (!CanJoinChain(record)) {
+    double distance = 0.0;
+    if (!CanJoinChain(record, distance)) {
         const int result = MotionCmd_FlushPending(false);
         if (result != 0)
             return interp->error.LogError(result, kAppendName, false, nullptr);
+        distance = 0.0;
     }
-    PushPending(record);
+    PushPending(record, distance);
     return 0;
 }
 
-bool LineExecCls::CanJoinChain(const MotionCmd::Data& move) const
+bool LineExecCls::CanJoinChain(const MotionCmd::Data& move, double& distance) const
 {
     if (pendingNewest == nullptr)
         return false;
@@ -120,18 +122,32 @@ bool LineExecCls::CanJoinChain(const MotionCmd::Data& move) const
     if (next.end[0] == newest.end[0] && next.end[1] == newest.end[1] && next.end[2] == newest.end[2])
         return false;
 
+    // Every pending end must lie within the tolerance of the line from the
+    // chain's start to the new end. A pending end lies within chainDistance
+    // of the old line, and every point of the old line within the newest
+    // end's distance h of the new one; so when chainDistance + h keeps to the
+    // tolerance, the walk over the chain would accept too, and a straight run
+    // joins in constant time.
     const double start[3] = {chainStart.X, chainStart.Y, chainStart.Z};
-    for (const PendingMove* node = pendingOldest; node != nullptr; node = node->newer) {
-        double distance = 0.0;
-        if (!DistanceToSegment(node->move.move.end, start, next.end, distance) ||
-            distance > modal.mergeTolerance)
-            return false;
+    double h = 0.0;
+    if (DistanceToSegment(newest.end, start, next.end, h) && chainDistance + h <= modal.mergeTolerance) {
+        distance = chainDistance + h;
+        return true;
     }
+    double worst = 0.0;
+    for (const PendingMove* node = pendingOldest; node != nullptr; node = node->newer) {
+        double d = 0.0;
+        if (!DistanceToSegment(node->move.move.end, start, next.end, d) || d > modal.mergeTolerance)
+            return false;
+        worst = std::max(worst, d);
+    }
+    distance = worst;
     return true;
 }
 
-void LineExecCls::PushPending(const MotionCmd::Data& move)
+void LineExecCls::PushPending(const MotionCmd::Data& move, double distance)
 {
+    chainDistance = distance;
     auto* node = new PendingMove{move, nullptr, pendingNewest};
     if (pendingNewest == nullptr) {
         pendingOldest = node;
@@ -180,6 +196,7 @@ void LineExecCls::ClearPending()
     pendingNewest = nullptr;
     pendingOldest = nullptr;
     chainStart.SetUnset();
+    chainDistance = 0.0;
 }
 
 // ---------------------------------------------------------------------------

@@ -33,7 +33,10 @@ constexpr double kMinWeight = 0.1;
 constexpr double kOrderFromL = 2.999999;
 // Control values beyond this would overflow the weighted sums.
 constexpr double kMaxControlValue = 1e150;
-// A piece is halved at most this often (256 parts of one sample step).
+// The 4 x count evenly spaced samples alone are not enough to keep the
+// curve tolerance: a single biarc per sample step strays 0.07 mm from a
+// 100 mm cubic at the default 0.05 mm. A step whose biarc does not fit is
+// halved, at most this often (256 parts of one sample step).
 constexpr int kMaxSplitDepth = 8;
 // Curve samples inside a piece for its deviation from the biarc.
 constexpr int kDeviationSamples = 32;

@@ -72,11 +72,10 @@ public:
     // cannot be written, another value the error of the command it issued.
     int SetLookupParam(int32_t systemId, double value);
 
-    InterpCls* interp;
-
-private:
     // The program transformation of a point (forward: program to machine).
     AxisVector ApplyTransformation(const AxisVector& point, bool forward) const;
+
+    InterpCls* interp;
 };
 
 } // namespace Interpreter

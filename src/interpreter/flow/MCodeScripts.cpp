@@ -171,8 +171,16 @@ bool LineExecCls::ExecMCodeScript(int code)
     if (frame.text != nullptr && frame.text->GetPath() == path)
         return false;
     LineListCls script;
-    if (script.LoadFile(path) < 0)
-        return false;
+    FileRead::Failure failure = FileRead::Failure::None;
+    if (script.LoadFile(path, &failure) < 0 || failure != FileRead::Failure::None) {
+        // A script that is there but cannot be read must not be taken for
+        // the built-in action.
+        const juce::String reason = FileRead::Describe(failure, FileRead::kMaxProgramBytes);
+        scriptStartError = interp->error.LogError(1, "Interpreter::LineExecCls::ExecMCodeScript", true,
+                                                  "Script file of '%s' can not be read: %s", scriptName,
+                                                  reason.toRawUTF8());
+        return true;
+    }
     script.BuildLineIndex();
 
     if (!HasFreeFrame(runtime)) {

@@ -289,7 +289,13 @@ int OWordStep::Call()
     caller.savedParams.SetRange(1, runtime.numbered + 1, kCallParamCount);
     line.numberedAssignments.ApplyTo(runtime.numbered, kCallParamCount + 1);
 
-    SubCls* const record = exec.LoadSubFile(name, line.oWordName.length);
+    FileRead::Failure failure = FileRead::Failure::None;
+    SubCls* const record = exec.LoadSubFile(name, line.oWordName.length, &failure);
+    if (record == nullptr && failure != FileRead::Failure::None) {
+        const juce::String reason = FileRead::Describe(failure, FileRead::kMaxProgramBytes);
+        return interp.error.LogError(1, kExecOWordName, true, "O-word 'call' can not read the file of 'sub' '%s': %s",
+                                     name, reason.toRawUTF8());
+    }
     if (record == nullptr || (record->kind != kSubSub && record->kind != kSubNumberedProgram))
         return Fail("O-word 'call' can not find 'sub' '%s'");
 
@@ -544,15 +550,9 @@ bool LineExecCls::FindSubFile(const char* name, int length, juce::String& path, 
         // A longer path would be cut into the name of another file when kept.
         if (candidate.length() >= kPathSize)
             return false;
-        // A folder opens for reading too, but holds no lines.
+        // A folder holds no lines, and a FIFO or device is no sub file.
         std::error_code error;
-        if (!std::filesystem::is_regular_file(std::filesystem::u8path(candidate.toStdString()), error))
-            return false;
-        std::FILE* const file = std::fopen(candidate.toRawUTF8(), "rb");
-        if (file == nullptr)
-            return false;
-        std::fclose(file);
-        return true;
+        return std::filesystem::is_regular_file(std::filesystem::u8path(candidate.toStdString()), error);
     };
     for (const juce::String& folder : interp->setup.includePaths) {
         if (folder.isEmpty())
@@ -576,8 +576,10 @@ bool LineExecCls::FindSubFile(const char* name, int length, juce::String& path, 
     return false;
 }
 
-SubCls* LineExecCls::LoadSubFile(const char* name, int length)
+SubCls* LineExecCls::LoadSubFile(const char* name, int length, FileRead::Failure* failure)
 {
+    if (failure != nullptr)
+        *failure = FileRead::Failure::None;
     SubList& subs = interp->runtime.subs;
     if (SubCls* const registered = subs.Find(name))
         return registered;
@@ -586,7 +588,7 @@ SubCls* LineExecCls::LoadSubFile(const char* name, int length)
         return nullptr;
     SubCls* const record = subs.FindOrAdd(name, 0, kSubSub, -1);
     record->text.Clear();
-    record->text.LoadFile(path);
+    record->text.LoadFile(path, failure);
     // An empty or unreadable file would end the whole program as if normally.
     if (record->text.BuildLineIndex() <= 0) {
         subs.Remove(record);

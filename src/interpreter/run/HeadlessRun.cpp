@@ -1,6 +1,7 @@
 #include "interpreter/run/HeadlessRun.h"
 
 #include "interpreter/Interp.h"
+#include "interpreter/run/Preparation.h"
 #include "interpreter/run/RecordJson.h"
 #include "motion/record/MotionCmd.h"
 #include "settings/MySettings.h"
@@ -48,50 +49,69 @@ SettingsRestorer::~SettingsRestorer()
     theMySettings = savedStore;
 }
 
-void LoadRunSettings(const juce::File& profile)
+juce::String LoadRunSettings(const juce::File& profile)
 {
     std::unique_ptr<MySettings> store;
     const juce::File file = profile.getChildFile("Settings.settings");
-    if (profile != juce::File() && file.existsAsFile()) {
+    if (profile != juce::File() && file.exists()) {
         store = std::make_unique<MySettings>(file, "Settings");
         store->doNotSave = true;
         store->saveDelayMs = -1;
+        if (!store->LoadedOk())
+            return "Unable to read settings: " + store->LoadError();
     }
     theMySettings = store.get();
     LoadSettings();
     theMySettings = nullptr;
-}
-
-void LoadProfileTables(InterpCls& interp, const juce::File& profile)
-{
-    if (profile == juce::File())
-        return;
-    const juce::File tools = profile.getChildFile("ToolTable.txt");
-    if (tools.existsAsFile())
-        interp.setup.toolTable.Load(tools.getFullPathName());
-    const juce::File systems = profile.getChildFile("CoordinateSystem.txt");
-    if (systems.existsAsFile())
-        interp.setup.coordinateSystems.Load(systems.getFullPathName());
-    const juce::File parameters = profile.getChildFile("Parameters.txt");
-    if (parameters.existsAsFile())
-        interp.LoadParameters(parameters.getFullPathName());
-}
-
-void SetIncludePaths(InterpCls& interp, const juce::File& profile)
-{
-    IncludePathList& paths = interp.setup.includePaths;
-    paths.clear();
-    AddIncludePaths(paths, GetSettingText(theSettings.gcodeSubprocedureFolders));
-    if (profile != juce::File())
-        AddIncludePaths(paths, profile.getChildFile("Scripts").getFullPathName());
+    return {};
 }
 
 std::string HeadlessRunResult::SummaryJson() const
 {
     std::string text = "{\"summary\": {\"records\": " + std::to_string(recordCount) +
                        ", \"result\": " + std::to_string(result) + ", \"state\": \"" + ResultName(result) +
-                       "\", \"lines\": " + std::to_string(linesRead) + "}}";
+                       "\", \"lines\": " + std::to_string(linesRead) +
+                       ", \"loops_cut\": " + std::to_string(loopsCut) + "}}";
     return text;
+}
+
+juce::String LoadProgramText(const juce::File& program, LineListCls& text)
+{
+    FileRead::Failure failure = FileRead::Failure::None;
+    if (text.LoadFile(program.getFullPathName(), &failure) < 0 || failure != FileRead::Failure::None) {
+        juce::String error = "Unable to open file";
+        if (failure != FileRead::Failure::NotFound)
+            error << ": " << FileRead::Describe(failure, FileRead::kMaxProgramBytes);
+        return error;
+    }
+    text.BuildLineIndex();
+    return {};
+}
+
+juce::String PrepareHeadlessInterp(InterpCls& interp, LineListCls* text, const juce::File& profile, int loopLimit)
+{
+    // Prepared as the machine's interpreter is at start-up, then run as the
+    // machine runs it, without a machine.
+    const juce::String error = PrepareInterpreter(interp, profile);
+    if (error.isNotEmpty())
+        return error;
+    interp.Init(text, &interp.setup, &interp.runtime);
+    InterpSetup& setup = interp.setup;
+    setup.PrepareOffMachineRun();
+    setup.machinePositions = 0;
+    setup.commentCommands = 1;
+    // Script lines run as on the machine, so their generated moves show; the
+    // script context's time and memory limits bound a runaway script.
+    setup.runScripts = 1;
+    // As on the machine, no loop is cut unless a limit is asked for.
+    setup.loopLimit = loopLimit > 0 ? loopLimit : 0;
+    return {};
+}
+
+juce::String RunErrorText(InterpCls& interp)
+{
+    const juce::String text = interp.GetErrorText();
+    return text.isEmpty() ? juce::String("Unknown error!") : text;
 }
 
 HeadlessRunResult RunProgramHeadless(const juce::File& program, const HeadlessRunOptions& options,
@@ -99,37 +119,29 @@ HeadlessRunResult RunProgramHeadless(const juce::File& program, const HeadlessRu
 {
     HeadlessRunResult out;
     SettingsRestorer restorer;
-    LoadRunSettings(options.profileFolder);
+    out.errorText = LoadRunSettings(options.profileFolder);
+    if (out.errorText.isNotEmpty()) {
+        out.result = 1;
+        return out;
+    }
     if (options.units == 0 || options.units == 1)
         theSettings.units = options.units;
 
     auto text = std::make_unique<LineListCls>();
-    if (!program.existsAsFile()) {
+    out.errorText = LoadProgramText(program, *text);
+    if (out.errorText.isNotEmpty()) {
         out.result = 1;
-        out.errorText = "Unable to open file";
-        return out;
-    }
-    if (text->LoadFile(program.getFullPathName()) <= 0 && program.getSize() > 0) {
-        out.result = 1;
-        out.errorText = "Unable to open file";
         return out;
     }
     out.loaded = true;
-    text->BuildLineIndex();
 
     // Large: on the heap, never on the stack.
     auto interp = std::make_unique<InterpCls>();
-    interp->Init(text.get(), nullptr, nullptr);
-    LoadProfileTables(*interp, options.profileFolder);
-    SetIncludePaths(*interp, options.profileFolder);
-    InterpSetup& setup = interp->setup;
-    setup.PrepareOffMachineRun();
-    setup.machinePositions = 0;
-    setup.commentCommands = 1;
-    // Script lines run as on the machine, so their generated moves show; the
-    // script context's time and memory limits bound a runaway script.
-    setup.runScripts = 1;
-    setup.loopLimit = theSettings.displayLoopLimit;
+    out.errorText = PrepareHeadlessInterp(*interp, text.get(), options.profileFolder, options.loopLimit);
+    if (out.errorText.isNotEmpty()) {
+        out.result = 1;
+        return out;
+    }
 
     Collector collector{&sink};
     interp->motionUser = &collector;
@@ -139,11 +151,9 @@ HeadlessRunResult RunProgramHeadless(const juce::File& program, const HeadlessRu
     out.result = result;
     out.recordCount = collector.count;
     out.linesRead = interp->runtime.linesRead;
-    if (result > 0) {
-        out.errorText = interp->GetErrorText();
-        if (out.errorText.isEmpty())
-            out.errorText = "Unknown error!";
-    }
+    out.loopsCut = interp->runtime.loopLimitHits;
+    if (result > 0)
+        out.errorText = RunErrorText(*interp);
     return out;
 }
 

@@ -4,11 +4,14 @@
 // command-line tool gcode-run prints and what the golden-file tests compare.
 //
 // The run is the machine run's sequence (pre-pass, reset, program begin, one
-// ProcessLine per line, program end) on a private interpreter. Nothing is
+// ProcessLine per line, program end) on a private interpreter prepared as the
+// machine's is at start-up; no loop is cut unless a loop limit is given. Nothing is
 // written back: the profile files are only read, the settings store refuses
 // to save, program end does not save, and the global settings record is
 // restored afterwards. Script lines run, within the script context's time and
 // memory limits, so their generated moves are part of the output.
+#include "interpreter/run/Preparation.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
@@ -29,17 +32,22 @@ struct HeadlessRunOptions {
     juce::File profileFolder;
     // -1 the settings' units, 0 millimetres, 1 inches.
     int units = -1;
+    // Most passes of one loop or repeated program; 0: no limit, as on the
+    // machine.
+    int loopLimit = 0;
 };
 
 struct HeadlessRunResult {
     int result = 0;         // the run's end: -1 normal end, 1 error, 2 stopped, other codes passed on
     int recordCount = 0;    // motion records delivered
     int linesRead = 0;      // lines read by the run
+    unsigned loopsCut = 0;  // loops and repeated programs cut off by the loop limit
     juce::String errorText; // the interpreter's error text; empty without an error
     bool loaded = false;    // the program file could be read
 
     bool Failed() const { return !loaded || result > 0; }
-    // {"summary": {...}} with the record count, the result and its name.
+    // {"summary": {...}} with the record count, the result and its name, the
+    // lines read and the loops cut.
     std::string SummaryJson() const;
 };
 
@@ -65,14 +73,22 @@ private:
 };
 
 // Fills theSettings from the profile's "Settings.settings" when it has one
-// (read only: nothing is ever written back), else with every default.
-void LoadRunSettings(const juce::File& profile);
-// Loads "ToolTable.txt", "CoordinateSystem.txt" and "Parameters.txt" of the
-// profile (each when present) into interp.
-void LoadProfileTables(InterpCls& interp, const juce::File& profile);
-// Sub files and M-code scripts: the folders of the setting
-// "gcodeSubprocedureFolders", then the profile's "Scripts" folder.
-void SetIncludePaths(InterpCls& interp, const juce::File& profile);
+// (read only: nothing is ever written back), else with every default. A
+// settings file that is there but does not load gives its reason; empty
+// otherwise.
+juce::String LoadRunSettings(const juce::File& profile);
+
+class LineListCls;
+// Reads a program file into text and indexes its lines; the reason when it
+// cannot be read ("Unable to open file" ...), empty otherwise.
+juce::String LoadProgramText(const juce::File& program, LineListCls& text);
+// Prepares interp for a run of text as the machine's interpreter is
+// prepared, without a machine: positions not taken from a machine, comment
+// commands and script lines on, loops cut after loopLimit passes (0: never).
+// The reason when the profile cannot be used, empty otherwise.
+juce::String PrepareHeadlessInterp(InterpCls& interp, LineListCls* text, const juce::File& profile, int loopLimit);
+// The interpreter's error text, "Unknown error!" when it has none.
+juce::String RunErrorText(InterpCls& interp);
 
 // Runs the program; sink receives each record's JSON text in program order.
 HeadlessRunResult RunProgramHeadless(const juce::File& program, const HeadlessRunOptions& options,

@@ -4,81 +4,131 @@
 #include "core/CodePage.h"
 #include "core/NumberText.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <string_view>
 
 namespace Interpreter {
 
 namespace {
 
+// Builds one object in one string: every value is appended in place, since
+// a long program turns into millions of these.
 class JsonObject {
 public:
-    JsonObject() { text = "{"; }
+    JsonObject()
+    {
+        text.reserve(384);
+        text += '{';
+    }
 
-    std::string Close() { return text + "}"; }
+    std::string Close()
+    {
+        text += '}';
+        return std::move(text);
+    }
 
-    void Raw(const char* key, const std::string& value)
+    void Raw(const char* key, std::string_view value)
+    {
+        Key(key);
+        text += value;
+    }
+    void Number(const char* key, double value)
+    {
+        Key(key);
+        AppendNumber(value);
+    }
+    void Int(const char* key, long long value)
+    {
+        Key(key);
+        AppendInt(value);
+    }
+    void Array(const char* key, const double* values, int count)
+    {
+        Key(key);
+        text += '[';
+        for (int i = 0; i < count; ++i) {
+            if (i > 0)
+                text += ',';
+            AppendNumber(values[i]);
+        }
+        text += ']';
+    }
+    void Bytes(const char* key, const uint8_t* bytes, int count)
+    {
+        Key(key);
+        text += '[';
+        for (int i = 0; i < count; ++i) {
+            if (i > 0)
+                text += ',';
+            AppendInt(bytes[i]);
+        }
+        text += ']';
+    }
+    void String(const char* key, std::string_view utf8)
+    {
+        Key(key);
+        text += '"';
+        for (const char c : utf8) {
+            const auto u = static_cast<unsigned char>(c);
+            if (c == '"' || c == '\\') {
+                text += '\\';
+                text += c;
+            } else if (u < 0x20) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
+                text += escaped;
+            } else {
+                text += c;
+            }
+        }
+        text += '"';
+    }
+
+private:
+    void Key(const char* key)
     {
         if (text.size() > 1)
             text += ',';
         text += '"';
         text += key;
         text += "\":";
-        text += value;
     }
-    void Number(const char* key, double value) { Raw(key, JsonNumber(value)); }
-    void Int(const char* key, long long value) { Raw(key, std::to_string(value)); }
-    void Array(const char* key, const double* values, int count)
+    void AppendNumber(double value)
     {
-        std::string list = "[";
-        for (int i = 0; i < count; ++i) {
-            if (i > 0)
-                list += ',';
-            list += JsonNumber(values[i]);
-        }
-        Raw(key, list + "]");
+        char buffer[kNumberTextSize];
+        const int length = std::isfinite(value) ? SPrintNumber(buffer, value) : 0;
+        if (length > 0)
+            text.append(buffer, static_cast<std::size_t>(length));
+        else
+            text += "null";
     }
-    void Bytes(const char* key, const uint8_t* bytes, int count)
+    void AppendInt(long long value)
     {
-        std::string list = "[";
-        for (int i = 0; i < count; ++i) {
-            if (i > 0)
-                list += ',';
-            list += std::to_string(bytes[i]);
-        }
-        Raw(key, list + "]");
-    }
-    void String(const char* key, const std::string& utf8) { Raw(key, Quote(utf8)); }
-
-private:
-    static std::string Quote(const std::string& utf8)
-    {
-        std::string out = "\"";
-        for (const char c : utf8) {
-            const auto u = static_cast<unsigned char>(c);
-            if (c == '"' || c == '\\') {
-                out += '\\';
-                out += c;
-            } else if (u < 0x20) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
-                out += escaped;
-            } else {
-                out += c;
-            }
-        }
-        return out + "\"";
+        char buffer[24];
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+        text.append(buffer, result.ptr);
     }
 
     std::string text;
 };
 
-std::string TypeName(MotionCmd::Type type)
+// The names of the record types, converted once.
+const std::string& TypeName(MotionCmd::Type type)
 {
-    if (type == MotionCmd::Marker)
-        return "Marker";
-    return MotionCmd::Typ2Str(type).toStdString();
+    static std::mutex lock;
+    static std::map<int, std::string> names;
+    const std::lock_guard<std::mutex> guard(lock);
+    auto it = names.find(static_cast<int>(type));
+    if (it == names.end()) {
+        const std::string name = type == MotionCmd::Marker ? "Marker" : MotionCmd::Typ2Str(type).toStdString();
+        it = names.emplace(static_cast<int>(type), name).first;
+    }
+    return it->second;
 }
 
 void AddMove(JsonObject& json, const MotionCmd::Data& record)

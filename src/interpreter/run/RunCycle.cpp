@@ -7,9 +7,12 @@
 #include "interpreter/InterpHooks.h"
 #include "settings/SettingsData.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <memory>
+#include <string_view>
 
 namespace Interpreter {
 
@@ -29,14 +32,56 @@ struct LineTextGuard {
     ParsedLine& line;
 };
 
-// The text ran out inside a sub, an open block or a search for an O-word or
-// N number: taking that for the normal end would drop the rest silently.
+// The text ran out inside a sub, an open block, a script block or a search
+// for an O-word or N number: taking that for the normal end would drop the
+// rest silently.
 bool EndsUnfinished(const RuntimeState& runtime)
 {
-    return runtime.top != 0 || !runtime.skipName.IsEmpty() || runtime.seekLineNumber > 0 || runtime.blockDepth > 0;
+    return runtime.top != 0 || !runtime.skipName.IsEmpty() || runtime.seekLineNumber > 0 ||
+           runtime.blockDepth > 0 || runtime.readerState == 2;
+}
+
+constexpr unsigned char kUtf8ByteOrderMark[] = {0xEF, 0xBB, 0xBF};
+
+bool IsBlank(char c)
+{
+    return c == '\0' || c == ' ' || c == '\t' || c == '\r';
 }
 
 } // namespace
+
+const char* FetchReaderLine(std::string_view bytes, bool firstLine, char (&buffer)[kLineTextSize])
+{
+    // Editors on Windows put a byte-order mark before the first line.
+    if (firstLine && bytes.size() >= 3 && std::memcmp(bytes.data(), kUtf8ByteOrderMark, 3) == 0)
+        bytes.remove_prefix(3);
+    const std::size_t kept = std::min(bytes.size(), static_cast<std::size_t>(kLineTextSize - 1));
+    std::memcpy(buffer, bytes.data(), kept);
+    buffer[kept] = '\0';
+    // Cutting the line would drop its last words without a word said.
+    if (bytes.size() > kept)
+        return "Line too long";
+    // A NUL ends the line's text; words behind it would be lost unseen.
+    const void* const nul = std::memchr(bytes.data(), '\0', bytes.size());
+    if (nul != nullptr) {
+        const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(nul) - bytes.data());
+        for (std::size_t i = at; i < bytes.size(); ++i) {
+            if (!IsBlank(bytes[i]))
+                return "Invalid character";
+        }
+    }
+    return nullptr;
+}
+
+int InterpCls::FetchLine(const LineListCls& text, int line, char (&buffer)[kLineTextSize], const char* function)
+{
+    const char* const problem = FetchReaderLine(text.GetLineView(line), line == 0, buffer);
+    if (problem == nullptr)
+        return 0;
+    LineTextGuard guard(parsedLine);
+    parsedLine.text = buffer;
+    return error.LogError(1, function, true, "%s", problem);
+}
 
 int InterpCls::ScanLine()
 {
@@ -45,7 +90,8 @@ int InterpCls::ScanLine()
     if (text == nullptr || main.lineCounter < 0 || main.lineCounter >= text->GetLineCount())
         return -1;
     char buffer[kLineTextSize];
-    text->GetLine(main.lineCounter, buffer);
+    if (const int result = FetchLine(*text, main.lineCounter, buffer, "Interpreter::InterpCls::ScanLine"))
+        return result;
     int result = 0;
     if (buffer[0] != '\0') {
         LineTextGuard guard(parsedLine);
@@ -92,11 +138,13 @@ int InterpCls::ProcessLine()
 
     const int scriptLines = script.output.GetLineCount();
     if (scriptLines > 0 && script.readIndex >= 0 && script.readIndex < scriptLines) {
-        script.output.GetLine(script.readIndex, buffer);
+        const int fetched = FetchLine(script.output, script.readIndex, buffer, kProcessLineName);
         if (++script.readIndex >= scriptLines) {
             script.output.Clear();
             script.readIndex = 0;
         }
+        if (fetched != 0)
+            return fetched;
         fromScript = true;
     } else {
         CallFrame& frame = runtime.CurrentFrame();
@@ -105,9 +153,12 @@ int InterpCls::ProcessLine()
         if (frame.lineCounter < 0 || frame.lineCounter >= frame.text->GetLineCount()) {
             if (setup.endOfTextIsError != 0 || EndsUnfinished(runtime))
                 return error.LogError(1, kProcessLineName, true, "Unexpected end of file");
+            if (exec.SplineBlockOpen())
+                return error.LogError(1, kProcessLineName, false, kOpenSplineBlockMessage);
             return -1;
         }
-        frame.text->GetLine(frame.lineCounter, buffer);
+        if (const int fetched = FetchLine(*frame.text, frame.lineCounter, buffer, kProcessLineName))
+            return fetched;
     }
 
     ++runtime.linesRead;
@@ -138,6 +189,8 @@ int InterpCls::ProcessLine()
     }
     if (result > 0)
         return error.LogError(result, kProcessLineName, false, nullptr);
+    if (result == -1 && exec.SplineBlockOpen())
+        return error.LogError(1, kProcessLineName, false, kOpenSplineBlockMessage);
     return result;
 }
 
@@ -154,14 +207,12 @@ juce::String InterpCls::CheckGCode(int kind, const juce::String& text, const juc
         lines = store->BuildLineIndex();
     } else if (kind == kCheckFile) {
         // A longer path would be cut into the name of another file.
-        std::FILE* file = path.length() < kPathSize ? std::fopen(path.toRawUTF8(), "rb") : nullptr;
-        if (file == nullptr) {
+        FileRead::Failure failure = FileRead::Failure::None;
+        if (path.length() >= kPathSize || store->LoadFile(path, &failure) < 0 ||
+            failure != FileRead::Failure::None)
             unreadable = true;
-        } else {
-            store->SetPath(path);
-            store->ReadFile(file);
+        else
             lines = store->BuildLineIndex();
-        }
     } else if (kind == kCheckMemory && data != nullptr && size > 0) {
         store->SetText(data, size);
         lines = store->BuildLineIndex();

@@ -167,7 +167,7 @@ bool RunKinematicsScript(const juce::File& file)
     ScriptCls& script = theKinematicsScript;
     script.CreateContext();
     if (file.existsAsFile())
-        script.source.LoadFile(file.getFullPathName());
+        script.source.LoadFile(file.getFullPathName(), nullptr, FileRead::kMaxTableBytes);
     if (script.source.BuildLineIndex() <= 0 || !script.Prepare())
         return true;
     const bool ok = script.Evaluate();

@@ -5,6 +5,7 @@
 #include "interpreter/script/ScriptBindings.h"
 
 #include "interpreter/Interp.h"
+#include "interpreter/params/SystemParams.h"
 #include "interpreter/script/Script.h"
 
 #include <algorithm>
@@ -18,7 +19,6 @@ ScriptColorRequest theScriptColorRequest;
 
 namespace {
 
-constexpr double kMmPerInch = 25.4;
 
 ScriptCls* FindScript(duk_context* ctx)
 {
@@ -57,22 +57,12 @@ duk_ret_t ProgramSetParam(duk_context* ctx)
     return 0;
 }
 
-// A system parameter reads in the program's units, as #<_name> in a program
-// line does: lengths in inches and steps per inch in inch mode. The stored
-// value never changes.
+// A system parameter reads and writes in the program's units, as #<_name>
+// in a program line does: lengths in inches and steps per inch in inch mode.
 double ReadSystemParam(InterpCls& interp, std::string_view name)
 {
-    const NamedParam* const parameter = interp.runtime.systemParams.Find(name);
-    if (parameter == nullptr)
-        return 0.0;
-    double value = parameter->value;
-    if (interp.runtime.modal.units == 1) {
-        if (parameter->unitClass == kUnitLength)
-            value /= kMmPerInch;
-        else if (parameter->unitClass == kUnitStepsPerLength)
-            value *= kMmPerInch;
-    }
-    return value;
+    double value = 0.0;
+    return ReadSystemParamInProgramUnits(interp, name, value) != nullptr ? value : 0.0;
 }
 
 double ReadLocalParam(InterpCls& interp, std::string_view name)
@@ -104,7 +94,7 @@ duk_ret_t ProgramSetNamedParam(duk_context* ctx)
     if (interp == nullptr || name.empty())
         return 0;
     if (name[0] == '_')
-        interp->runtime.systemParams.Set(name, value);
+        WriteSystemParamInProgramUnits(*interp, name, value);
     else
         interp->runtime.CurrentFrame().locals.Set(name, value);
     return 0;

@@ -31,9 +31,10 @@ int ValueIndexOf(char letter)
     return -1;
 }
 
-// False when the line is to be dropped: a word without a number or with a
-// letter outside N X Y Z A B C U V W R.
-bool ParseEntryLine(std::string_view line, ParsedEntry& entry)
+// False when the line is to be dropped: no words, a word without a number or
+// with a letter outside N X Y Z A B C U V W R. empty tells a line without
+// words from a malformed one.
+bool ParseEntryLine(std::string_view line, ParsedEntry& entry, bool& empty)
 {
     const std::size_t comment = line.find(';');
     if (comment != std::string_view::npos)
@@ -41,7 +42,8 @@ bool ParseEntryLine(std::string_view line, ParsedEntry& entry)
     // The line end is not a word: a blank before it must not drop the line.
     line = TableText::StripLineEnd(line);
     const auto words = TableText::SplitAtBlanks(line);
-    if (words.empty())
+    empty = words.empty();
+    if (empty)
         return false;
     for (const std::string_view word : words) {
         double value = 0.0;
@@ -106,8 +108,10 @@ void CoordinateSystemTable::SetPath(const juce::String& path)
 int CoordinateSystemTable::Load(const juce::String& path)
 {
     SetPath(path);
-    const auto in = TableText::OpenTableFile(filePath);
-    return in != nullptr ? Read(*in) : -1;
+    juce::MemoryBlock block;
+    if (!TableText::ReadTableFile(filePath, block))
+        return -1;
+    return Read(block.getData(), block.getSize());
 }
 
 int CoordinateSystemTable::Read(juce::InputStream& in)
@@ -121,14 +125,22 @@ int CoordinateSystemTable::Read(const void* data, std::size_t size)
     if (data == nullptr)
         return 0;
     int stored = 0;
-    TableText::ForEachLinePiece(static_cast<const char*>(data), size, [&](std::string_view line) {
+    TableText::SkippedLines skipped(filePath, "CoordinateSystem.txt");
+    TableText::ForEachLinePiece(static_cast<const char*>(data), size, [&](std::string_view line, bool endsLine) {
+        skipped.Next(endsLine);
         ParsedEntry parsed;
-        if (!ParseEntryLine(line, parsed))
+        bool empty = false;
+        if (!ParseEntryLine(line, parsed, empty)) {
+            if (!empty)
+                skipped.Skip();
             return;
+        }
         const int number = SystemNumberOf(parsed);
         CoordinateSystemEntry* entry = Get(number);
-        if (entry == nullptr)
+        if (entry == nullptr) {
+            skipped.Skip();
             return;
+        }
         entry->number = number;
         for (int axis = 0; axis < kAxisCount; ++axis)
             *entry->offsets.AxisPtr(axis) = parsed.values[axis];

@@ -67,10 +67,9 @@ void AppendLine(std::string& out, const std::string& name, double value)
 int InterpCls::LoadParameters(const juce::String& path)
 {
     parameterFilePath = TableText::CutPath(path);
-    const auto in = TableText::OpenTableFile(parameterFilePath);
-    if (in == nullptr)
+    juce::MemoryBlock block;
+    if (!TableText::ReadTableFile(parameterFilePath, block))
         return -1;
-    const juce::MemoryBlock block = TableText::ReadAll(*in);
     ReadParameters(block.getData(), block.getSize());
     return 0;
 }
@@ -80,13 +79,19 @@ void InterpCls::ReadParameters(const void* data, std::size_t size)
     if (data == nullptr)
         return;
     NamedParamMap& map = runtime.systemParams;
-    TableText::ForEachLinePiece(static_cast<const char*>(data), size, [&](std::string_view line) {
+    TableText::SkippedLines skipped(parameterFilePath, "Parameters.txt");
+    TableText::ForEachLinePiece(static_cast<const char*>(data), size, [&](std::string_view line, bool endsLine) {
+        skipped.Next(endsLine);
         if (line.empty() || line[0] == '\n' || line[0] == '\r' || line[0] == ';')
             return;
         const auto words = TableText::SplitAtBlanks(TableText::StripLineEnd(line));
-        double value = 0.0;
-        if (words.size() < 2 || !TableText::ReadNumberRun(words[1], value))
+        if (words.empty())
             return;
+        double value = 0.0;
+        if (words.size() < 2 || !TableText::ReadNumberRun(words[1], value)) {
+            skipped.Skip();
+            return;
+        }
         const auto existing = map.GetEntries().find(NamedParamMap::KeyOf(words[0]));
         if (existing != map.GetEntries().end()) {
             existing->second.value = value;

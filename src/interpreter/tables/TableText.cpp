@@ -1,5 +1,7 @@
 #include "interpreter/tables/TableText.h"
 
+#include "interpreter/InterpHooks.h"
+
 #include "core/AtomicFile.h"
 #include "core/NumberText.h"
 #include "interpreter/tables/CoordinateSystem.h"
@@ -78,15 +80,39 @@ juce::String CutPath(const juce::String& path)
     return path.substring(0, kPathSize - 1);
 }
 
-std::unique_ptr<juce::FileInputStream> OpenTableFile(const juce::String& path)
+bool ReadTableFile(const juce::String& path, juce::MemoryBlock& out)
 {
+    out.reset();
+    if (path.isEmpty())
+        return false;
     const juce::File file = FileOfPath(path);
-    if (path.isEmpty() || !file.existsAsFile())
-        return nullptr;
-    auto in = std::make_unique<juce::FileInputStream>(file);
-    if (in->failedToOpen())
-        return nullptr;
-    return in;
+    FileRead::Failure failure = FileRead::Failure::None;
+    if (FileRead::ReadAll(file, FileRead::kMaxTableBytes, out, &failure))
+        return true;
+    if (failure != FileRead::Failure::NotFound)
+        Hooks::PostLog("ERROR: " + file.getFullPathName() + " not read: " +
+                       FileRead::Describe(failure, FileRead::kMaxTableBytes));
+    return false;
+}
+
+SkippedLines::SkippedLines(const juce::String& file, const char* defaultName)
+    : name(file.isNotEmpty() ? FileOfPath(file).getFullPathName() : juce::String(defaultName))
+{
+}
+
+void SkippedLines::Next(bool pieceEndsLine)
+{
+    if (atLineStart)
+        ++line;
+    atLineStart = pieceEndsLine;
+}
+
+void SkippedLines::Skip()
+{
+    if (logged == line)
+        return;
+    logged = line;
+    Hooks::PostLog("Line " + juce::String(line) + " of " + name + " is not valid and was skipped");
 }
 
 bool SaveTableFile(const juce::String& path, const std::string& text)

@@ -1,6 +1,8 @@
 #pragma once
 // Line and word helpers shared by the readers of the profile tables
 // ("CoordinateSystem.txt", "Parameters.txt", "ToolTable.txt").
+#include "core/FileRead.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
@@ -15,9 +17,10 @@ namespace Interpreter::TableText {
 // this many bytes, each handled as a line of its own.
 inline constexpr std::size_t kMaxLinePiece = 511;
 
-// Calls f(std::string_view piece) for every line piece of the text: up to and
-// including a '\n', at most kMaxLinePiece bytes. A NUL byte ends the piece's
-// content (the rest of that piece is ignored), as for a C string.
+// Calls f(std::string_view piece, bool endsLine) for every line piece of the
+// text: up to and including a '\n', at most kMaxLinePiece bytes; endsLine
+// tells whether the piece ends its line. A NUL byte ends the piece's content
+// (the rest of that piece is ignored), as for a C string.
 template <typename F>
 void ForEachLinePiece(const char* data, std::size_t size, F&& f)
 {
@@ -29,10 +32,11 @@ void ForEachLinePiece(const char* data, std::size_t size, F&& f)
                 break;
         }
         std::string_view piece(data + pos, end - pos);
+        const bool endsLine = data[end - 1] == '\n';
         const std::size_t nul = piece.find('\0');
         if (nul != std::string_view::npos)
             piece = piece.substr(0, nul);
-        f(piece);
+        f(piece, endsLine);
         pos = end;
     }
 }
@@ -57,9 +61,32 @@ juce::File FileOfPath(const juce::String& path);
 // path cut to the stored path size (259 characters).
 juce::String CutPath(const juce::String& path);
 
-// The table file of a stored path opened for reading; null when the path is
-// empty or names no file that opens.
-std::unique_ptr<juce::FileInputStream> OpenTableFile(const juce::String& path);
+// The whole table file of a stored path, read when it is a regular file of at
+// most FileRead::kMaxTableBytes. False when the path is empty or the file is
+// missing, refused or unreadable; a refused or unreadable file is logged.
+bool ReadTableFile(const juce::String& path, juce::MemoryBlock& out);
+
+// Counts the lines of a table text as its reader walks the line pieces, and
+// logs each line the reader skips as malformed, once per line, naming the
+// file and the line number (from 1) through the interpreter's log hook.
+class SkippedLines {
+public:
+    // file: the table's stored path, or empty for text not read from a file;
+    // defaultName names the table then ("ToolTable.txt").
+    SkippedLines(const juce::String& file, const char* defaultName);
+
+    // Called for every piece in order, before it is read.
+    void Next(bool pieceEndsLine);
+    // The current piece's line was skipped as malformed.
+    void Skip();
+    int LineNumber() const { return line; }
+
+private:
+    juce::String name;
+    int line = 0;
+    int logged = 0;
+    bool atLineStart = true;
+};
 
 // Writes text to the table file of a stored path through a temporary file
 // that replaces the old one. False (old file untouched) when the path is

@@ -126,26 +126,38 @@ void StoreComment(const char* text, std::size_t length, ToolRecord& record)
     record.comment[n] = '\0';
 }
 
-// Handles one line; true when it stored a tool. A line that starts with ';'
-// is a comment.
-bool ParseLine(const char* line, std::size_t length, ToolTable& table)
+bool HoldsOnlyBlanks(const char* text, std::size_t length)
+{
+    for (std::size_t i = 0; i < length; ++i) {
+        if (!IsWordSeparator(text[i]))
+            return false;
+    }
+    return true;
+}
+
+enum class LineKind { Stored, Empty, Malformed };
+
+// Handles one line. A line that starts with ';' is a comment.
+LineKind ParseLine(const char* line, std::size_t length, ToolTable& table)
 {
     // The C-text view of the line ends at a NUL byte.
     length = BoundedLength(line, length);
     if (length == 0 || line[0] == ';')
-        return false;
+        return LineKind::Empty;
     const void* semicolon = std::memchr(line, ';', length);
     const std::size_t dataLength =
         semicolon ? static_cast<std::size_t>(static_cast<const char*>(semicolon) - line) : length;
+    if (HoldsOnlyBlanks(line, dataLength))
+        return LineKind::Empty;
 
     ToolRecord record;
     record.Clear();
     if (!ParseDataPart(line, dataLength, record))
-        return false;
+        return LineKind::Malformed;
     if (semicolon != nullptr)
         StoreComment(line + dataLength + 1, length - dataLength - 1, record);
     table.tools[record.number] = record;
-    return true;
+    return LineKind::Stored;
 }
 
 // Appends the number text of value; a value that is not finite is written as
@@ -228,8 +240,10 @@ void ToolTable::Clear()
 int ToolTable::Load(const juce::String& newPath)
 {
     path = newPath;
-    const auto in = TableText::OpenTableFile(path);
-    return in != nullptr ? Read(*in) : -1;
+    juce::MemoryBlock bytes;
+    if (!TableText::ReadTableFile(path, bytes))
+        return -1;
+    return Read(bytes.getData(), bytes.getSize());
 }
 
 int ToolTable::Read(juce::InputStream& in)
@@ -243,14 +257,19 @@ int ToolTable::Read(const void* data, std::size_t size)
     const char* text = static_cast<const char*>(data);
     int stored = 0;
     std::size_t pos = 0;
+    TableText::SkippedLines skipped(path, "ToolTable.txt");
     while (pos < size) {
         // A line is read whole, however long: reading it in pieces would cut
         // a number in two, or turn the rest of a long comment into tool words.
         const void* newline = std::memchr(text + pos, '\n', size - pos);
         const std::size_t end = newline ? static_cast<std::size_t>(static_cast<const char*>(newline) - text) + 1
                                         : size;
-        if (ParseLine(text + pos, end - pos, *this))
+        skipped.Next(true);
+        const LineKind kind = ParseLine(text + pos, end - pos, *this);
+        if (kind == LineKind::Stored)
             ++stored;
+        else if (kind == LineKind::Malformed)
+            skipped.Skip();
         pos = end;
     }
     return stored;

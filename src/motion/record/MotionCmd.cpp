@@ -445,19 +445,6 @@ void GroupRatio(const MovePayload& m, int group, double longest, double* ratio)
         ratio[i] = m.length[group] * m.dirStart[i] / longest;
 }
 
-// The axes of an arc's plane: first and second in-plane axis, then the arc's axis.
-struct PlaneAxes {
-    int first;
-    int second;
-    int normal;
-};
-
-PlaneAxes AxesOfPlane(int32_t plane)
-{
-    const int base = ((-static_cast<int64_t>(plane)) % 3 + 3) % 3;
-    return { base, (base + 1) % 3, (base + 2) % 3 };
-}
-
 // Unit tangent of an arc at a point: the radius vector turned by 90 degrees
 // in the turning sense of the sweep, with the axial travel per radian.
 void ArcTangent(const MovePayload& m, const double* point, PlaneAxes axes, double* tangent)

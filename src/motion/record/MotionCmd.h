@@ -68,6 +68,19 @@ juce::String Typ2Str(Type type);
 // True for MoveTraverse, MoveLine and MoveArc.
 constexpr bool IsMoveType(Type type) { return type >= MoveTraverse && type <= MoveArc; }
 
+// The axes of an arc's plane: first and second in-plane axis, then the arc's
+// axis (X Y Z for plane 0, Y Z X for -1, Z X Y for -2; any value maps to one).
+struct PlaneAxes {
+    int first;
+    int second;
+    int normal;
+};
+inline PlaneAxes AxesOfPlane(int32_t plane)
+{
+    const int base = static_cast<int>(((-static_cast<int64_t>(plane)) % 3 + 3) % 3);
+    return { base, (base + 1) % 3, (base + 2) % 3 };
+}
+
 constexpr int kRecordSize = 1952;
 constexpr int kRegionCount = 7;       // planning regions of a move
 constexpr int kMaxDataBytes = 480;    // data bytes of the data I/O commands

@@ -71,8 +71,9 @@ TEST_F(Lifecycle, CreatesTheMachineSideOnceAndDeletesIt)
     ASSERT_NE(theMotionEngineBuffer.load(), nullptr);
     EXPECT_EQ(theMotionEngineBuffer.load()->GetSize(), 64);
 
-    AppLifecycle::ConnectConfiguredController(); // no driver registered: none connects
-    EXPECT_FALSE(theMachineState.load()->isinit);
+    AppLifecycle::ConnectConfiguredController(); // the default settings choose the simulator
+    EXPECT_TRUE(theMachineState.load()->isinit);
+    EXPECT_EQ(theMachineState.load()->type, ControllerBase::kTypeSimulator);
 
     AppLifecycle::DeleteSingletons();
     EXPECT_FALSE(AppLifecycle::SingletonsExist());

@@ -4,7 +4,10 @@
 // control and abort words by the engine's rules, and a driver connected to
 // the board model through a scripted link (the USB path) or to the fake board
 // on 127.0.0.1 (the network path).
+#include "controllers/board/BoardDriver.h"
 #include "controllers/board/ControllerKorvander.h"
+#include "commands/hooks/CommandHooks.h"
+#include "controllers/kinematics/KinematicsHolder.h"
 #include "controllers/kinematics/Kinematics_Trivial.h"
 #include "controllers/state/ControllerSignals.h"
 #include "controllers/state/MachineState.h"
@@ -27,7 +30,6 @@ struct EngineStandIn {
     std::atomic<int> abortWord{0};
     std::atomic<bool> idle{false};
     std::atomic<int> stopHardBeginChanges{0};
-    std::atomic<int> spindleOffCalls{0};
     std::atomic<int> limitReached{0};
 };
 inline EngineStandIn engine;
@@ -49,7 +51,6 @@ inline void StandInEvent(int code)
     if (!engine.idle && engine.abortWord == 0)
         engine.abortWord = code;
 }
-inline void StandInSpindleOff() { ++engine.spindleOffCalls; }
 inline void StandInLimitReached() { ++engine.limitReached; }
 
 // A fixed clock the tests step by hand.
@@ -63,18 +64,15 @@ protected:
         LoadSettings(); // the defaults: no settings store is open
         state = std::make_unique<MachineState>();
         theMachineState = state.get();
-        kinematics = std::make_unique<Kinematics_Trivial>();
-        theKinematics = kinematics.get();
+        InstallKinematics(std::make_unique<Kinematics_Trivial>());
         engine.ctrl = 0;
         engine.abortWord = 0;
         engine.idle = false;
         engine.stopHardBeginChanges = 0;
-        engine.spindleOffCalls = 0;
         engine.limitReached = 0;
         ControllerSignals::SetEngineStopHardBegin(&StandInStopHardBegin);
         ControllerSignals::SetEngineStopHardNone(&StandInStopHardNone);
         ControllerSignals::SetEngineEvent(&StandInEvent);
-        ControllerSignals::SetSpindleAndCoolantOff(&StandInSpindleOff);
         ControllerSignals::SetEngineLimitReached(&StandInLimitReached);
     }
 
@@ -84,9 +82,9 @@ protected:
         ControllerSignals::SetEngineStopHardBegin(nullptr);
         ControllerSignals::SetEngineStopHardNone(nullptr);
         ControllerSignals::SetEngineEvent(nullptr);
-        ControllerSignals::SetSpindleAndCoolantOff(nullptr);
         ControllerSignals::SetEngineLimitReached(nullptr);
-        theKinematics = nullptr;
+        InstallKinematics(nullptr);
+        CollectRetiredKinematics();
         theMachineState = nullptr;
         state.reset();
         LoadSettings();
@@ -120,10 +118,37 @@ protected:
     }
 
     std::unique_ptr<MachineState> state;
-    std::unique_ptr<Kinematics_Trivial> kinematics;
     std::unique_ptr<fakeboard::BoardModel> board;
     fakeboard::ScriptedLink* link = nullptr;
     std::unique_ptr<ControllerKorvander> driver;
+};
+
+// The machine status connected, through the driver factory, to the fake
+// board on 127.0.0.1 configured as the primary controller.
+class NetworkBoardTest : public BoardTest {
+protected:
+    void SetUp() override
+    {
+        BoardTest::SetUp();
+        RegisterBoardDriver();
+        fake = std::make_unique<fakeboard::FakeBoard>();
+        theSettings.connectionPrimaryDevice = (kControllerKindNetworkBoard << 16) | 50;
+        theSettings.connectionPrimarySerial = 123;
+        theSettings.connectionPrimaryIP = fakeboard::FakeBoard::Address();
+        theSettings.connectionPrimaryPort = fake->UdpPort();
+        state->ConnectConfigured();
+        ASSERT_TRUE(state->isinit);
+        fake->ClearFrames();
+    }
+    void TearDown() override
+    {
+        state->Disconnect();
+        SetControllerCreator(DriverChoice::Board, nullptr);
+        fake.reset();
+        BoardTest::TearDown();
+    }
+
+    std::unique_ptr<fakeboard::FakeBoard> fake;
 };
 
 } // namespace boardtest

@@ -42,12 +42,17 @@ Bytes Extended(int32_t index, uint16_t byteCount, uint16_t itemSize)
 TEST_F(BoardTest, TheEStopFlagSetsStopHardBeginOnce)
 {
     ASSERT_TRUE(ConnectScripted());
+    theRememberedStates.spindle = 2;
+    theRememberedStates.mist = 1;
+    theRememberedStates.flood = 1;
     board->estopInput = true;
     for (int i = 0; i < 3; ++i)
         driver->PollStatus();
     EXPECT_EQ(engine.ctrl, 8);
     EXPECT_EQ(engine.stopHardBeginChanges, 1);
-    EXPECT_EQ(engine.spindleOffCalls, 3);
+    EXPECT_EQ(theRememberedStates.spindle, 0);
+    EXPECT_EQ(theRememberedStates.mist, 0);
+    EXPECT_EQ(theRememberedStates.flood, 0);
     engine.ctrl = 9; // the interpolator took the stop over
     driver->PollStatus();
     EXPECT_EQ(engine.ctrl, 9);
@@ -80,18 +85,16 @@ TEST_F(BoardTest, PositionsAreInUnits)
 
 TEST_F(BoardTest, ARefusingKinematicsGivesNoAxisPositions)
 {
-    RefusingKinematics refusing;
-    theKinematics = &refusing;
+    InstallKinematics(std::make_unique<RefusingKinematics>());
     ASSERT_TRUE(ConnectScripted());
     board->raw[1] = 250;
     driver->PollStatus();
     EXPECT_DOUBLE_EQ(state->motor[1], 2.5);
     for (int axis = 0; axis < 9; ++axis)
         EXPECT_TRUE(std::isnan(state->machine[axis])) << axis;
-    theKinematics = nullptr;
+    InstallKinematics(nullptr);
     driver->PollStatus();
     EXPECT_TRUE(std::isnan(state->machine[1]));
-    theKinematics = kinematics.get();
 }
 
 TEST_F(BoardTest, BufferAccountingUsesTheReportedSize)

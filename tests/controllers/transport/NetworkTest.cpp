@@ -20,6 +20,20 @@ int PollOnce(ControllerDevice& device)
     return DevRequestStatus(&device);
 }
 
+// A board opened over UDP that misbehaves from then on.
+struct FaultyBoard {
+    explicit FaultyBoard(void (*set)(Faults&))
+    {
+        device = OpenUdp(board);
+        Faults faults;
+        set(faults);
+        board.SetFaults(faults);
+        board.ClearFrames();
+    }
+    FakeBoard board;
+    ControllerDevicePtr device;
+};
+
 } // namespace
 
 TEST(NetworkExchange, OpensOverUdpAndTcp)
@@ -49,17 +63,12 @@ TEST(NetworkExchange, ABoardWithAnotherSerialIsRefused)
 
 TEST(NetworkExchange, ASilentBoardGivesUp)
 {
-    FakeBoard board;
-    ControllerDevicePtr device = OpenUdp(board);
-    ASSERT_NE(device, nullptr);
-    Faults silent;
-    silent.silent = true;
-    board.SetFaults(silent);
-    board.ClearFrames();
-    EXPECT_EQ(PollOnce(*device), kDevNoReply);
-    EXPECT_EQ(device->ErrorTransferCnt, 1);
+    FaultyBoard b([](Faults& f) { f.silent = true; });
+    ASSERT_NE(b.device, nullptr);
+    EXPECT_EQ(PollOnce(*b.device), kDevNoReply);
+    EXPECT_EQ(b.device->ErrorTransferCnt, 1);
     // The same frame went out again after every quiet wait.
-    const std::vector<fakeboard::Received> frames = board.Frames();
+    const std::vector<fakeboard::Received> frames = b.board.Frames();
     ASSERT_GE(frames.size(), 2u);
     for (const fakeboard::Received& received : frames)
         EXPECT_EQ(received.frame, frames.front().frame);
@@ -69,84 +78,70 @@ TEST(NetworkExchange, BrokenRepliesAreSkippedAndTheRequestRepeated)
 {
     struct Case {
         const char* name;
-        Faults faults;
+        void (*faults)(Faults&);
         int result; // the resent request was already run: duplicate
     };
-    Faults shortReply;
-    shortReply.shortReplies = 1;
-    Faults badChecksum;
-    badChecksum.corruptReplies = 1;
-    Faults lostReply;
-    lostReply.dropReplies = 1;
-    Faults lostRequest;
-    lostRequest.dropRequests = 1;
     const Case cases[] = {
-        {"short reply", shortReply, kDevDuplicate},
-        {"bad checksum", badChecksum, kDevDuplicate},
-        {"lost reply", lostReply, kDevDuplicate},
-        {"lost request", lostRequest, kDevOk},
+        {"short reply", [](Faults& f) { f.shortReplies = 1; }, kDevDuplicate},
+        {"bad checksum", [](Faults& f) { f.corruptReplies = 1; }, kDevDuplicate},
+        {"lost reply", [](Faults& f) { f.dropReplies = 1; }, kDevDuplicate},
+        {"lost request", [](Faults& f) { f.dropRequests = 1; }, kDevOk},
     };
     for (const Case& c : cases) {
-        FakeBoard board;
-        ControllerDevicePtr device = OpenUdp(board);
-        ASSERT_NE(device, nullptr) << c.name;
-        board.SetFaults(c.faults);
-        board.ClearFrames();
-        EXPECT_EQ(PollOnce(*device), c.result) << c.name;
-        EXPECT_EQ(board.Frames().size(), 2u) << c.name;
-        EXPECT_EQ(device->RetriesSendCnt, 1) << c.name;
+        FaultyBoard b(c.faults);
+        ASSERT_NE(b.device, nullptr) << c.name;
+        EXPECT_EQ(PollOnce(*b.device), c.result) << c.name;
+        EXPECT_EQ(b.board.Frames().size(), 2u) << c.name;
+        EXPECT_EQ(b.device->RetriesSendCnt, 1) << c.name;
     }
 }
 
 TEST(NetworkExchange, AReplyFromAnotherPortIsDroppedAndCounted)
 {
-    FakeBoard board;
-    ControllerDevicePtr device = OpenUdp(board);
-    ASSERT_NE(device, nullptr);
-    Faults foreign;
-    foreign.foreignReplies = 1;
-    board.SetFaults(foreign);
-    EXPECT_EQ(PollOnce(*device), kDevDuplicate);
-    EXPECT_EQ(device->ForeignReplyCnt, 1);
+    FaultyBoard b([](Faults& f) { f.foreignReplies = 1; });
+    ASSERT_NE(b.device, nullptr);
+    EXPECT_EQ(PollOnce(*b.device), kDevDuplicate);
+    EXPECT_EQ(b.device->ForeignReplyCnt, 1);
 }
 
 TEST(NetworkExchange, AStaleReplyIsSkipped)
 {
-    FakeBoard board;
-    ControllerDevicePtr device = OpenUdp(board);
-    ASSERT_NE(device, nullptr);
-    Faults stale;
-    stale.staleReplies = 1;
-    board.SetFaults(stale);
-    board.ClearFrames();
-    EXPECT_EQ(PollOnce(*device), kDevOk);
-    EXPECT_EQ(device->RetriesReadCnt, 1);
-    EXPECT_EQ(board.Frames().size(), 1u);
+    FaultyBoard b([](Faults& f) { f.staleReplies = 1; });
+    ASSERT_NE(b.device, nullptr);
+    EXPECT_EQ(PollOnce(*b.device), kDevOk);
+    EXPECT_EQ(b.device->RetriesReadCnt, 1);
+    EXPECT_EQ(b.board.Frames().size(), 1u);
 }
 
 TEST(NetworkExchange, ARepeatedReplyDoesNotAnswerTheNextRequest)
 {
-    FakeBoard board;
-    ControllerDevicePtr device = OpenUdp(board);
-    ASSERT_NE(device, nullptr);
-    Faults repeat;
-    repeat.repeatReplies = 1;
-    board.SetFaults(repeat);
-    EXPECT_EQ(PollOnce(*device), kDevOk);
-    const int readsBefore = device->RetriesReadCnt;
-    EXPECT_EQ(PollOnce(*device), kDevOk);
-    EXPECT_EQ(device->RetriesReadCnt, readsBefore + 1); // the stray copy was skipped
-    EXPECT_EQ(device->reply[Frame::kSequence], device->sequence);
+    FaultyBoard b([](Faults& f) { f.repeatReplies = 1; });
+    ASSERT_NE(b.device, nullptr);
+    EXPECT_EQ(PollOnce(*b.device), kDevOk);
+    const int readsBefore = b.device->RetriesReadCnt;
+    EXPECT_EQ(PollOnce(*b.device), kDevOk);
+    EXPECT_EQ(b.device->RetriesReadCnt, readsBefore + 1); // the stray copy was skipped
+    EXPECT_EQ(b.device->reply[Frame::kSequence], b.device->sequence);
 }
 
 TEST(NetworkExchange, ASlowBoardIsWaitedFor)
 {
+    FaultyBoard b([](Faults& f) { f.delayMs = 30; });
+    ASSERT_NE(b.device, nullptr);
+    EXPECT_EQ(PollOnce(*b.device), kDevOk);
+    EXPECT_EQ(b.device->RetriesSendCnt, 0);
+}
+
+TEST(NetworkExchange, AShortFrameOnTcpDoesNotShiftTheNextOnes)
+{
     FakeBoard board;
-    ControllerDevicePtr device = OpenUdp(board);
+    ControllerDevicePtr device = DevOpen(kTransportTcp, 123, FakeBoard::Address(), board.TcpPort());
     ASSERT_NE(device, nullptr);
-    Faults slow;
-    slow.delayMs = 30;
-    board.SetFaults(slow);
-    EXPECT_EQ(PollOnce(*device), kDevOk);
-    EXPECT_EQ(device->RetriesSendCnt, 0);
+    Faults shortReply;
+    shortReply.shortReplies = 1;
+    board.SetFaults(shortReply);
+    EXPECT_EQ(PollOnce(*device), kDevDuplicate); // the repeated request is answered whole
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(PollOnce(*device), kDevOk);
+    EXPECT_EQ(device->RetriesSendCnt, 1);
 }

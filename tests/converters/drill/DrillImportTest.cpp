@@ -4,6 +4,7 @@
 #include "app/hooks/MainFormHooks.h"
 #include "converters/ConverterTestSupport.h"
 #include "converters/drill/NCDrill.h"
+#include "converters/gerber/Gerber2GCode.h"
 #include "converters/prepare/BoardMirror.h"
 
 #include <gmock/gmock.h>
@@ -213,6 +214,43 @@ TEST_F(DrillImport, TheDialogsDetectionRecordsNoSourcePath)
     EXPECT_TRUE(missing.LeadingZeros && missing.TrailingZeros);
     EXPECT_EQ(0, missing.IntegerDigits + missing.DecimalDigits);
     theSourceFilePath.Clear();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DrillImport, MirroredHolesStayOnTheirMirroredGerberPads)
+{
+    // Pads of 1.5 mm at X 10 and 30, holes at the same places: the copper's
+    // extents (9.25 to 30.75) differ from the holes' (10 to 30), so a mirror
+    // about each file's own width would part them.
+    korvtest::TempDir dir;
+    ImportGerberOptions gerber;
+    gerber.LoadFromSettings(theSettings);
+    gerber.FileName = dir.file("board.gbr").getFullPathName();
+    gerber.CutModeIsolation = false;
+    gerber.DrillPadsCircle = true;
+    gerber.Mirror = true;
+    korvtest::writeFile(juce::File(gerber.FileName),
+                        "%FSLAX24Y24*%\n%MOMM*%\n%ADD10C,1.5*%\nD10*\nX100000Y50000D03*\nX300000Y50000D03*\nM02*\n");
+    Gerber2GCode converter;
+    Interpreter::LineListCls gerberProgram;
+    juce::String error;
+    ASSERT_TRUE(ConvertGerber(converter, gerber, gerberProgram, error)) << error;
+    std::vector<double> pads;
+    for (const auto& path : converter.FindLayer("DrillPads")->Paths)
+        pads.push_back(path->Vertices[0].X);
+
+    NCDrillJob job = Job(true, true, true, 3, 3);
+    job.Mirror = true;
+    std::vector<double> holes;
+    for (const auto& hole : Hits(Convert(job, "T1C1.0\nX010000Y005000\nX030000Y005000\n")))
+        holes.push_back(hole.first);
+    std::sort(pads.begin(), pads.end());
+    std::sort(holes.begin(), holes.end());
+    EXPECT_EQ((std::vector<double>{-30, -10}), pads);
+    EXPECT_EQ(pads, holes);
 }
 
 } // namespace

@@ -213,4 +213,52 @@ TEST(ImportOptions, ATinyStepOverALargeDepthIsRefused)
     EXPECT_EQ(static_cast<size_t>(kMaxDepthPasses), passes.size());
 }
 
+TEST(ImportOptionsLifeCycle, OkStoresTheOptionsAndStartsOnlyOnAnIdleMachine)
+{
+    convtest::DefaultSettings settings;
+    struct Case {
+        int result;
+        bool idle;
+        bool stored;
+        bool start;
+    };
+    const Case cases[] = {
+        {2, true, true, true},    // OK
+        {2, false, true, false},  // OK, but the machine began to run meanwhile
+        {1, true, false, false},  // Cancel
+        {0, true, false, false},  // the window's close button
+    };
+    for (const Case& c : cases) {
+        theSettings.importCAD_FeedSpeed = 1500;
+        ImportCADOptions record = OpenCADOptions("/d/part.dxf", "DXF");
+        EXPECT_EQ(juce::String("/d/part.dxf"), record.FileName);
+        EXPECT_EQ(juce::String("DXF"), record.FileType);
+        EXPECT_EQ(1500, record.FeedSpeed);
+        record.FeedSpeed = 800; // edited in the dialog
+        EXPECT_EQ(c.start, CloseImportOptions(c.result, record, c.idle)) << c.result;
+        EXPECT_EQ(c.stored ? 800 : 1500, theSettings.importCAD_FeedSpeed) << c.result;
+        // Reopening shows what the settings hold.
+        EXPECT_EQ(c.stored ? 800 : 1500, OpenCADOptions("/d/part.dxf", "DXF").FeedSpeed);
+    }
+}
+
+TEST(ImportOptionsLifeCycle, DrillFormatIsNeverStored)
+{
+    convtest::DefaultSettings settings;
+    ImportNCDrillOptions record = OpenNCDrillOptions("/d/holes.drl");
+    EXPECT_EQ(-1, record.SpindleSpeed);
+    record.UnitsMM = false;
+    record.IntegerDigits = 2;
+    record.CutHeight = -1.5;
+    EXPECT_TRUE(CloseImportOptions(2, record, true));
+    const ImportNCDrillOptions next = OpenNCDrillOptions("/d/holes.drl");
+    EXPECT_TRUE(next.UnitsMM);
+    EXPECT_EQ(0, next.IntegerDigits);
+    EXPECT_EQ(-1.5, next.CutHeight);
+    ImportGerberOptions gerber = OpenGerberOptions("/d/top.gtl");
+    gerber.CutModePasses = 3;
+    EXPECT_FALSE(CloseImportOptions(1, gerber, true));
+    EXPECT_EQ(1, OpenGerberOptions("/d/top.gtl").CutModePasses);
+}
+
 } // namespace

@@ -141,6 +141,22 @@ private:
     void FinishOutput(bool) override {}
 };
 
+// Starts an export, waits for its completion hook and gives its success flag:
+// 1 or 0, or -1 when it did not start or its hook was not called in time.
+int ExportAndWait(TestExport& exporter, const juce::String& target)
+{
+    auto done = std::make_shared<juce::WaitableEvent>();
+    auto success = std::make_shared<std::atomic<int>>(-1);
+    if (!StartExportThread(exporter, target, [done, success](bool ok) {
+            *success = ok ? 1 : 0;
+            done->signal();
+        }))
+        return -1;
+    done->wait(5000);
+    exporter.waitForThreadToExit(5000);
+    return success->load();
+}
+
 void SetProgram(const std::string& text)
 {
     theProgram.Clear();
@@ -255,15 +271,7 @@ TEST_F(ConverterThreads, AnExportRunsThePrivatePassAndCallsItsHookLast)
 {
     SetProgram("G00 X0 Y0\nG01 X10 F100\nG02 X20 Y0 I5 J0\n");
     TestExport exporter;
-    juce::WaitableEvent done;
-    std::atomic<int> hookResult{-1};
-    ASSERT_TRUE(StartExportThread(exporter, "/tmp/a.csv", [&](bool ok) {
-        hookResult = ok ? 1 : 0;
-        done.signal();
-    }));
-    ASSERT_TRUE(done.wait(5000));
-    ASSERT_TRUE(exporter.waitForThreadToExit(5000));
-    EXPECT_EQ(1, hookResult.load());
+    EXPECT_EQ(1, ExportAndWait(exporter, "/tmp/a.csv"));
     EXPECT_EQ(juce::String("/tmp/a.csv"), exporter.opened);
     EXPECT_GT(exporter.segments.load(), 3); // the traverse, the line and the arc's chords
     EXPECT_EQ((std::vector<std::string>{"P100", "P0"}), PostedMessages::Get().Events());
@@ -294,15 +302,7 @@ TEST_F(ConverterThreads, AnExportWhoseTargetDoesNotOpenOnlyHidesTheProgress)
     SetProgram("G01 X1 F100\n");
     TestExport exporter;
     exporter.openOk = false;
-    juce::WaitableEvent done;
-    std::atomic<int> hookResult{-1};
-    ASSERT_TRUE(StartExportThread(exporter, "/nonexistent/a.csv", [&](bool ok) {
-        hookResult = ok ? 1 : 0;
-        done.signal();
-    }));
-    ASSERT_TRUE(done.wait(5000));
-    ASSERT_TRUE(exporter.waitForThreadToExit(5000));
-    EXPECT_EQ(0, hookResult.load());
+    EXPECT_EQ(0, ExportAndWait(exporter, "/nonexistent/a.csv"));
     EXPECT_EQ(0, exporter.segments.load());
     EXPECT_EQ(std::vector<std::string>{"P0"}, PostedMessages::Get().Events());
 }
@@ -311,14 +311,7 @@ TEST_F(ConverterThreads, AnExportOfAProgramWithAnErrorFails)
 {
     SetProgram("G01 X1 F100\nG02 X5 Y5 R0.1\n"); // an arc radius too small for its chord
     TestExport exporter;
-    juce::WaitableEvent done;
-    std::atomic<int> hookResult{-1};
-    ASSERT_TRUE(StartExportThread(exporter, "/tmp/a.csv", [&](bool ok) {
-        hookResult = ok ? 1 : 0;
-        done.signal();
-    }));
-    ASSERT_TRUE(done.wait(5000));
-    EXPECT_EQ(0, hookResult.load());
+    EXPECT_EQ(0, ExportAndWait(exporter, "/tmp/a.csv"));
 }
 
 TEST_F(ConverterThreads, StopAtShutdownEndsEveryWorkerAndRefusesLaterStarts)

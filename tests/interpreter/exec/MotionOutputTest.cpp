@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <limits>
 #include <memory>
 #include <string>
@@ -113,6 +115,62 @@ TEST(MotionMerge, CasesAtTheToleranceBoundary)
     };
     for (const MergeCase& c : cases)
         EXPECT_EQ(RunMoves(c), c.expected) << c.name;
+}
+
+namespace {
+
+// The merge rule written out plainly: a move joins while every end of the
+// run lies within the tolerance of the line from the run's start to the new
+// end. The runs it gives, as the index of each run's last point.
+std::vector<std::size_t> ReferenceRuns(const std::vector<Point>& points, double tolerance)
+{
+    auto distance = [](const Point& p, const Point& s, const Point& e) {
+        const double d[3] = {e.x - s.x, e.y - s.y, e.z - s.z};
+        const double dd = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+        double t = ((p.x - s.x) * d[0] + (p.y - s.y) * d[1] + (p.z - s.z) * d[2]) / dd;
+        t = std::clamp(t, 0.0, 1.0);
+        return std::hypot(p.x - (s.x + t * d[0]), p.y - (s.y + t * d[1]), p.z - (s.z + t * d[2]));
+    };
+    std::vector<std::size_t> ends;
+    std::size_t start = 0;
+    for (std::size_t i = 2; i < points.size(); ++i) {
+        bool joins = true;
+        for (std::size_t k = start + 1; k < i && joins; ++k)
+            joins = distance(points[k], points[start], points[i]) <= tolerance;
+        if (!joins) {
+            ends.push_back(i - 1);
+            start = i - 1;
+        }
+    }
+    ends.push_back(points.size() - 1);
+    return ends;
+}
+
+} // namespace
+
+TEST(MotionMerge, LongRunsMergeAsIfEveryPointWereCheckedEachTime)
+{
+    // Straight runs, gentle curves and noise around the tolerance: the runs
+    // must be those of the plain rule, however the check is made.
+    std::mt19937 random(12345);
+    std::uniform_real_distribution<double> noise(-1.0, 1.0);
+    for (const double tolerance : {0.001, 0.01, 0.05}) {
+        for (const double wobble : {0.0, 0.2, 0.6, 1.5}) {
+            SCOPED_TRACE("tolerance " + std::to_string(tolerance) + " wobble " + std::to_string(wobble));
+            MergeCase c{"random", 0, tolerance, {}, {}};
+            c.points.push_back({0, 0, 0});
+            for (int i = 1; i <= 3000; ++i) {
+                const double bend = i % 700 < 350 ? 0.0 : 0.0004 * (i % 700 - 350);
+                c.points.push_back({i * 0.1, bend * bend + wobble * tolerance * noise(random),
+                                    wobble * tolerance * 0.5 * noise(random)});
+            }
+            const std::vector<std::size_t> runs = ReferenceRuns(c.points, tolerance);
+            const std::vector<std::string> moves = RunMoves(c);
+            ASSERT_EQ(moves.size(), runs.size());
+            for (std::size_t r = 0; r < runs.size(); ++r)
+                EXPECT_EQ(moves[r].rfind("MoveLine@" + std::to_string(runs[r] + 1) + " ", 0), 0u) << moves[r];
+        }
+    }
 }
 
 TEST(MotionMerge, CombinedLineHasTheGeometryOfTheWholeRun)

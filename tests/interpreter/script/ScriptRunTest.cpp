@@ -112,6 +112,21 @@ TEST(ScriptRun, InchModeReadsASystemParameterAsTheProgramLineDoes)
     EXPECT_EQ(run.interp->runtime.systemParams.Get("_probe_len"), 25.4);
 }
 
+TEST(ScriptRun, InchModeWritesASystemParameterAsTheProgramLineDoes)
+{
+    // Both writes give 1 inch; the stored value is millimetres either way.
+    ScriptRun run("G20\n!Program.SetNamedParam('_probe_len', 1);\n#1 = #<_probe_len>\n"
+                  "#<_probe_dia> = 1\n!Program.SetParam(2, Program.GetNamedParam('_probe_dia'));\nM2\n");
+    for (const char* name : {"_probe_len", "_probe_dia"})
+        run.interp->runtime.systemParams.Set(name, 0.0, Interpreter::kSystemIdPlain, nullptr,
+                                             Interpreter::kUnitLength);
+    ASSERT_EQ(run.Run(), -1) << run.Error();
+    EXPECT_DOUBLE_EQ(run.interp->runtime.systemParams.Get("_probe_len"), 25.4);
+    EXPECT_DOUBLE_EQ(run.interp->runtime.systemParams.Get("_probe_dia"), 25.4);
+    EXPECT_DOUBLE_EQ(run.interp->runtime.numbered[1], 1.0);
+    EXPECT_DOUBLE_EQ(run.interp->runtime.numbered[2], 1.0);
+}
+
 TEST(ScriptRun, FailingScriptsStopTheRunWithTheirError)
 {
     struct Case {

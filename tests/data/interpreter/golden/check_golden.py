@@ -677,7 +677,99 @@ def check_script_lines(records, summary):
     check(summary["result"] == -1, "script_lines: normal end")
 
 
+# --- Programs of mended faults: the numbers worked out from the words -------
+
+def check_polar_g16(records, summary):
+    t = Tracker()
+    t.go(5, 5)
+    dx, dy = polar(10, 90)                       # G91 G16 X10 Y90: distance 10 at 90 degrees
+    t.go(5 + dx, 5 + dy)
+    t.go(*polar(10, 45))                         # G90 G16 X10 Y45
+    t.go(*polar(10, 180))                        # the arc ends at distance 10, 180 degrees
+    t.go(3, 4)                                   # G15: plain words again
+    check_ends(records, t.ends, "polar_g16")
+    arc = of_type(records, "MoveArc")
+    check(len(arc) == 1, "polar_g16: one arc")
+    if arc:
+        near(arc[0]["radius"], 10.0, "polar_g16: arc radius", 1e-6)
+        near_point(arc[0]["centre"], [0.0, 0.0, 0.0], "polar_g16: arc centre", 1e-6)
+
+
+def check_home_set_words(records, summary):
+    t = Tracker()
+    t.go(8, 2)
+    home1 = list(t.at)                           # G28.1 X1 stores where the tool stands ...
+    t.go(x=1)                                    # ... and X1 is the line's own move
+    home2 = list(t.at)                           # G30.1
+    t.go(20, 20)
+    t.go(*home1)                                 # G28
+    t.go(*home2)                                 # G30
+    check_ends(records, t.ends, "home_set_words")
+
+
+def check_g10_l20_rotated(records, summary):
+    # System 1 turned by R = 90 degrees; at machine (0, 0) L20 makes the
+    # point read X10, so its offset O satisfies (0, 0) = O + rot(90) (10, y).
+    def rot90(x, y):
+        return -y, x
+    work_y = 0.0
+    ox, oy = -rot90(10, work_y)[0], -rot90(10, work_y)[1]
+    ends = [[0, 0, 0]]                           # G54 G0 X0 Y0: a rapid that stays put
+    t = Tracker()
+    for wx, wy in ((10, work_y), (12, work_y), (12, 3)):
+        rx, ry = rot90(wx, wy)
+        t.go(ox + rx, oy + ry)                   # G1 X10 stays where it is: no move
+    check_ends(records, ends + t.ends, "g10_l20_rotated")
+
+
+def check_system_names(records, summary):
+    t = Tracker()
+    t.go(x=3)
+    t.go(y=3)                                    # Y[#<_x>]
+    t.go(z=3 + 3)                                # Z[#<_y> + #<_x>]
+    check_ends(records, t.ends, "system_names")
+
+
+def check_byte_order_mark(records, summary):
+    check_ends(records, [[4, 2, 0]], "byte_order_mark")
+    check(summary["result"] == -1, "byte_order_mark: normal end")
+
+
+def check_loop_no_limit(records, summary):
+    t = Tracker()
+    for k in range(1, 151):
+        t.go(x=k)
+    t.go(y=150)
+    check_ends(records, t.ends, "loop_no_limit")
+    check(summary["loops_cut"] == 0, "loop_no_limit: no loop cut")
+
+
+def check_script_inch(records, summary):
+    t = Tracker()
+    t.go(0.5 * INCH, 0.5 * INCH)
+    t.go(1 * INCH, 2 * INCH)                     # home 1 set to 1 and 2 inches, by script and by line
+    check_ends(records, t.ends, "script_inch")
+
+
+def check_refused_before_running(records, summary):
+    check(records == [], "refused by the pre-pass: no record at all")
+
+
+def check_nothing_after_the_error(last_line):
+    def checker(records, summary):
+        late = [r for r in moves(records) if r["line"] >= last_line]
+        check(late == [], "no move from line %d on" % last_line)
+    return checker
+
+
 CHECKS = {
+    "polar_g16": check_polar_g16,
+    "home_set_words": check_home_set_words,
+    "g10_l20_rotated": check_g10_l20_rotated,
+    "system_names": check_system_names,
+    "byte_order_mark": check_byte_order_mark,
+    "loop_no_limit": check_loop_no_limit,
+    "script_inch": check_script_inch,
     "moves": check_moves,
     "arcs_xy": check_arcs_xy,
     "arcs_planes": check_arcs_planes,
@@ -707,6 +799,13 @@ CHECKS = {
 
 # Error programs whose records are checked beyond the common error checks.
 ERROR_CHECKS = {
+    "error_line_too_long": check_refused_before_running,
+    "error_nul_hidden_word": check_refused_before_running,
+    "error_script_block_open": check_nothing_after_the_error(4),
+    "error_nurbs_block_open": check_nothing_after_the_error(4),
+    "error_tool_number_range": check_nothing_after_the_error(4),
+    "error_tool_offset_number": check_nothing_after_the_error(4),
+    "error_arc_turns": check_nothing_after_the_error(4),
     "error_oword_depth": check_error_oword_depth,
 }
 
@@ -717,8 +816,12 @@ def main():
     for name in names:
         records, summary = load(folder, name)
         check(summary["records"] == len(records), "%s: summary count" % name)
-        check(records and records[0]["type"] == "Begin", "%s: begins with Begin" % name)
-        if name.startswith("error_"):
+        refused = ERROR_CHECKS.get(name) is check_refused_before_running
+        check(refused or (records and records[0]["type"] == "Begin"), "%s: begins with Begin" % name)
+        if refused:
+            check(summary["result"] == 1, "%s: error result" % name)
+            check_refused_before_running(records, summary)
+        elif name.startswith("error_"):
             check_errors(records, summary)
             if name in ERROR_CHECKS:
                 ERROR_CHECKS[name](records, summary)

@@ -1,0 +1,85 @@
+// Gerber board conversion: reading and the copper union of a board of
+// pads and tracks. The union is measured object by object (each object
+// united with the whole result so far, O(objects x result)) and in batches
+// of consecutive dark objects, the way the conversion builds it.
+#include "converters/gerber/GerberGeometry.h"
+#include "converters/gerber/GerberReader.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+namespace {
+
+// A grid of pads, every second one joined to its right neighbour by a
+// track: objects = pads + tracks.
+std::string Board(int objects)
+{
+    std::string text = "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,1.2*%\n%ADD11R,1.0X1.6*%\n%ADD12C,0.25*%\n";
+    const int pads = objects * 2 / 3;
+    const int columns = 100;
+    for (int i = 0; i < pads; ++i) {
+        const long x = (i % columns) * 2540000L;
+        const long y = (i / columns) * 2540000L;
+        text += i % 3 == 0 ? "D11*\n" : "D10*\n";
+        text += "X" + std::to_string(x) + "Y" + std::to_string(y) + "D03*\n";
+    }
+    text += "D12*\n";
+    for (int i = 0; i + 1 < pads && i / 2 < objects - pads; i += 2) {
+        const long x = (i % columns) * 2540000L;
+        const long y = (i / columns) * 2540000L;
+        text += "X" + std::to_string(x) + "Y" + std::to_string(y) + "D02*\n";
+        text += "X" + std::to_string(x + 1270000L) + "Y" + std::to_string(y + 1270000L) + "D01*\n";
+        text += "X" + std::to_string(x + 2540000L) + "Y" + std::to_string(y) + "D01*\n";
+    }
+    return text;
+}
+
+void Read(GerberReader& reader, const std::string& text)
+{
+    reader.Reset();
+    GerberLineFeeder feeder(reader);
+    size_t start = 0;
+    int line = 0;
+    while (start < text.size()) {
+        const size_t end = text.find('\n', start);
+        feeder.Line(text.substr(start, end - start), ++line);
+        start = end + 1;
+    }
+    feeder.Finish();
+}
+
+void BM_GerberRead(benchmark::State& state)
+{
+    const std::string text = Board(static_cast<int>(state.range(0)));
+    GerberReader reader(nullptr, 0.05);
+    for (auto _ : state) {
+        Read(reader, text);
+        benchmark::DoNotOptimize(reader.Objects().size());
+    }
+}
+BENCHMARK(BM_GerberRead)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// range(0) objects, range(1) union batch size.
+void BM_GerberCopperUnion(benchmark::State& state)
+{
+    const std::string text = Board(static_cast<int>(state.range(0)));
+    GerberReader reader(nullptr, 0.05);
+    Read(reader, text);
+    for (auto _ : state) {
+        ClipperLib::Paths copper;
+        BuildGerberCopper(reader.Objects(), {}, 0.1, 0.05, copper, nullptr, static_cast<size_t>(state.range(1)));
+        benchmark::DoNotOptimize(copper.size());
+    }
+    state.counters["objects"] = static_cast<double>(reader.Objects().size());
+}
+BENCHMARK(BM_GerberCopperUnion)
+    ->Args({1000, 1})
+    ->Args({2000, 1})
+    ->Args({4000, 1})
+    ->Args({1000, 256})
+    ->Args({10000, 256})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+} // namespace

@@ -1,0 +1,41 @@
+// Reads arbitrary bytes as a Gerber file, line by line as the conversion
+// does, and builds the copper of what was read at an isolation offset.
+// Error comments are a normal outcome; crashes, leaks, undefined behaviour
+// and unbounded work are not.
+#include "converters/gerber/GerberGeometry.h"
+#include "converters/gerber/GerberReader.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    // The first byte picks the chord tolerance, so that fine circles and
+    // arcs are reached too.
+    const double tolerance = size > 0 ? 0.0001 + data[0] / 255.0 * 0.2 : 0.05;
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    size_t comments = 0;
+    GerberReader reader([&comments](const std::string&) { ++comments; }, tolerance);
+    reader.Reset();
+    GerberLineFeeder feeder(reader);
+    size_t start = 0;
+    int line = 0;
+    bool reading = true;
+    while (reading && start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        reading = feeder.Line(text.substr(start, end - start), ++line);
+        start = end + 1;
+    }
+    if (reading)
+        feeder.Finish();
+    // Small inputs only: the union of many objects is measured by the
+    // benchmark, not explored here.
+    if (reader.Objects().size() <= 64) {
+        ClipperLib::Paths copper;
+        BuildGerberCopper(reader.Objects(), {}, 0.1, tolerance, copper);
+    }
+    return 0;
+}

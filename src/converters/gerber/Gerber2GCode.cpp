@@ -1,0 +1,377 @@
+#include "converters/gerber/Gerber2GCode.h"
+
+#include "app/hooks/MainFormHooks.h"
+#include "converters/prepare/BoardMirror.h"
+#include "interpreter/LineList.h"
+#include "settings/SettingsData.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+const char* const kMarkPads = "MarkPads";
+const char* const kDrillPads = "DrillPads";
+const char* const kCenterline = "Centerline";
+const char* const kIsolation = "Isolation";
+const char* const kClearCopperClean = "ClearCopperClean";
+const char* const kClearCopper = "ClearCopper";
+
+constexpr juce::uint32 kProgressInterval = 100;  // ms between progress messages
+
+// Whether a flash of this aperture kind gets a mark (or a drill point).
+bool KindSelected(int type, bool circle, bool rectangle, bool oval, bool polygon, bool other)
+{
+    switch (type) {
+    case GerberAperture::Circle: return circle;
+    case GerberAperture::Rectangle: return rectangle;
+    case GerberAperture::Oval: return oval;
+    case GerberAperture::Polygon: return polygon;
+    default: return other;
+    }
+}
+
+// One single-vertex path per selected flash; a flash without aperture is
+// reported instead.
+void AddPadPoints(Gerber2GCode& converter, ImportLayer& layer, bool circle, bool rectangle, bool oval, bool polygon,
+                  bool other)
+{
+    for (const auto& object : converter.reader.Objects()) {
+        if (object->kind != GerberObject::Flash)
+            continue;
+        if (object->aperture == nullptr) {
+            converter.Printf(";ERROR: Aperture");
+            converter.FlushLine();
+            continue;
+        }
+        if (!KindSelected(object->aperture->GetType(), circle, rectangle, oval, polygon, other))
+            continue;
+        for (const Vec3& point : object->points)
+            layer.AddPath().AddPoint(&point, 0.0);
+    }
+}
+
+void AddCenterlines(Gerber2GCode& converter, ImportLayer& layer)
+{
+    for (const auto& object : converter.reader.Objects()) {
+        if (object->kind != GerberObject::Track)
+            continue;
+        ImportPath& path = layer.AddPath();
+        for (const Vec3& point : object->points)
+            path.AddPoint(&point, 0.0);
+    }
+}
+
+bool IsolationPasses(Gerber2GCode& converter, const ImportGerberOptions& o)
+{
+    const int passes = std::max(1, o.CutModePasses);
+    const double r = o.CutModeToolDiameter / 2;
+    const double step = r != 0.0 ? r : 0.2;
+    for (int k = 0; k < passes; ++k) {
+        if (!BuildGerberOutlines(converter, o.UsePolygons, o.UseTracks, o.UsePads, o.UsePadsWithHoles,
+                                 r + std::fabs(step) * 0.8 * k, passes, kIsolation))
+            return false;
+        converter.base = (1.0 + static_cast<double>(k + 1) / passes) / converter.phases;
+    }
+    converter.base = 2.0 / converter.phases;
+    return true;
+}
+
+bool ClearCopper(Gerber2GCode& converter, const ImportGerberOptions& o)
+{
+    converter.GetLayer(kClearCopperClean);
+    converter.GetLayer(kClearCopper);
+    if (!BuildGerberOutlines(converter, o.UsePolygons, o.UseTracks, o.UsePads, o.UsePadsWithHoles,
+                             (o.CutModeToolDiameter / 2 + o.ClearCopperToolDiameter) / 2, 1, kClearCopper))
+        return false;
+    converter.base = 3.0 / converter.phases;
+
+    ImportLayer& outline = *converter.FindLayer(kClearCopper);
+    if (outline.Paths.empty())
+        return true;
+    std::vector<GerberPointList> outlines;
+    outlines.reserve(outline.Paths.size());
+    for (const auto& path : outline.Paths) {
+        GerberPointList points;
+        points.reserve(path->Vertices.size());
+        for (const ImportVertex& v : path->Vertices)
+            points.push_back(Vec3{v.X, v.Y, 0.0});
+        outlines.push_back(std::move(points));
+    }
+    const GerberClearingResult rows = GerberClearCopperRows(
+        outlines, o.ClearCopperToolDiameter, o.ClearCopperBorder,
+        [&converter](double fraction) { converter.PostProgress(fraction); });
+    if (rows.tooManyRows) {
+        converter.Printf(";ERROR: ClearCopper: more than %ld rows", kGerberMaxClearRows);
+        converter.FlushLine();
+        return false;
+    }
+    ImportLayer& fill = *converter.FindLayer(kClearCopperClean);
+    for (const GerberPointList& row : rows.paths) {
+        ImportPath& path = fill.AddPath();
+        for (const Vec3& p : row)
+            path.AddXYZ(p.x, p.y, kAxisUnset, 0.0);
+    }
+    converter.base = 1.0;
+    return true;
+}
+
+void SetWriterOptions(Gerber2GCode& w, const ImportGerberOptions& o)
+{
+    w.SourceName = o.FileName;
+    w.ScriptEnabled = o.ScriptEnabled;
+    w.Mode = 0;
+    w.Plane = 0;
+    w.AxesXYZ = true;
+    w.AxesABC = false;
+    w.AxesUVW = false;
+    w.Scale = 1.0;
+    w.FeedSpeed = o.FeedSpeed;
+    w.PlungeSpeed = o.PlungeSpeed;
+    w.UseToolChange = o.UseToolChange;
+    w.UseToolChangePause = false;
+    w.UseSpindle = o.UseSpindle;
+    w.SpindleSpeed = o.SpindleSpeed;
+    w.UseFlood = o.UseFlood;
+    w.UseMist = o.UseMist;
+    w.SafeHeightEnabled = true;
+    w.SafeHeight = o.SafeHeight;
+    w.StartHeight = o.StartHeight;
+    w.CutHeight = o.StartHeight;
+}
+
+bool HasPaths(const Gerber2GCode& converter, const char* name)
+{
+    const ImportLayer* layer = converter.FindLayer(name);
+    return layer != nullptr && !layer->Paths.empty();
+}
+
+// ";  Isolation   : Tool: 3; Dia: 0.2000 mm" per layer with paths.
+void WriteToolReport(Gerber2GCode& converter)
+{
+    const bool inches = theSettings.units == 1;
+    for (const char* name : {kMarkPads, kDrillPads, kCenterline, kIsolation, kClearCopper}) {
+        if (!HasPaths(converter, name))
+            continue;
+        const ImportLayer& layer = *converter.FindLayer(name);
+        converter.Printf(";  %-12s: Tool: %d", name, layer.ToolNumber);
+        if (layer.ToolDiameter > 0.0) {
+            char number[64];
+            std::snprintf(number, sizeof number, "%.4f", inches ? layer.ToolDiameter / 25.4 : layer.ToolDiameter);
+            for (char* c = number; *c != '\0'; ++c)
+                if (*c == ',')
+                    *c = '.';
+            converter.Printf("; Dia: %s %s", number, inches ? "in" : "mm");
+        }
+        converter.FlushLine();
+    }
+}
+
+void SortLayers(Gerber2GCode& converter, const ImportGerberOptions& o)
+{
+    const double d = o.ClearCopperToolDiameter;
+    for (ImportLayer* layer : converter.Layers()) {
+        if (layer->Name == kClearCopperClean)
+            // Fill rows of one area follow each other into one zig-zag path.
+            layer->SortPaths(true, true, 0.0, 1.4 * d, 0.0, 0.4 * d);
+        else
+            layer->SortPaths(true, false, 0.0, 0.0, 0.0, 0.0);
+    }
+}
+
+void WriteProgram(Gerber2GCode& converter, const ImportGerberOptions& o)
+{
+    MainForm_Progress_CB(0.99);
+    SetWriterOptions(converter, o);
+    if (o.Mirror)
+        MirrorBoard(converter, o.PCBSizeX); // the drill import's reference too
+    SortLayers(converter, o);
+    if (converter.CountPaths() == 0) {
+        converter.Printf("(no elements)");
+        converter.FlushLine();
+        return;
+    }
+    WriteToolReport(converter);
+    converter.WriteHeader();
+    converter.CutHeight = o.MarkPadsCutHeight;
+    converter.UseToolChangePause = o.MarkPadsPause;
+    converter.WriteDrillLayer(kMarkPads);
+    converter.CutHeight = o.DrillPadsCutHeight;
+    converter.UseToolChangePause = o.DrillPadsPause;
+    converter.WriteDrillLayer(kDrillPads);
+    converter.CutHeight = o.ClearCopperCutHeight;
+    converter.UseToolChangePause = o.ClearCopperPause;
+    if (o.ClearCopperOutline)
+        converter.WriteLayer(kClearCopper, 0);
+    converter.WriteLayer(kClearCopperClean, 0);
+    converter.CutHeight = o.CutModeCutHeight;
+    converter.UseToolChangePause = o.CutModePause;
+    converter.WriteLayer(kCenterline, 0);
+    converter.WriteLayer(kIsolation, 0);
+    converter.WriteFooter();
+}
+
+// Makes the layers the options ask for and fills them.
+bool BuildLayers(Gerber2GCode& converter, const ImportGerberOptions& o)
+{
+    ImportLayer& marks = converter.GetLayer(kMarkPads);
+    marks.ToolNumber = o.MarkPadsToolNumber;
+    AddPadPoints(converter, marks, o.MarkPadsCircle, o.MarkPadsRectangle, o.MarkPadsOval, o.MarkPadsPolygon,
+                 o.MarkPadsOther);
+    ImportLayer& drills = converter.GetLayer(kDrillPads);
+    drills.ToolNumber = o.DrillPadsToolNumber;
+    AddPadPoints(converter, drills, o.DrillPadsCircle, o.DrillPadsRectangle, o.DrillPadsOval, o.DrillPadsPolygon,
+                 o.DrillPadsOther);
+    if (o.CutModeCenterline) {
+        ImportLayer& centre = converter.GetLayer(kCenterline);
+        centre.ToolNumber = o.CutModeToolNumber;
+        centre.ToolDiameter = o.CutModeToolDiameter;
+        if (o.UseTracks)
+            AddCenterlines(converter, centre);
+    }
+    if (o.CutModeIsolation) {
+        ImportLayer& isolation = converter.GetLayer(kIsolation);
+        isolation.ToolNumber = o.CutModeToolNumber;
+        isolation.ToolDiameter = o.CutModeToolDiameter;
+        if (!IsolationPasses(converter, o))
+            return false;
+    }
+    if (o.ClearCopperEnabled) {
+        for (const char* name : {kClearCopperClean, kClearCopper}) {
+            ImportLayer& layer = converter.GetLayer(name);
+            layer.ToolNumber = o.ClearCopperToolNumber;
+            layer.ToolDiameter = o.ClearCopperToolDiameter;
+        }
+        if (!ClearCopper(converter, o))
+            return false;
+    }
+    return true;
+}
+
+// Reads every line into the reader; false when it stopped at an error.
+bool ReadFile(Gerber2GCode& converter, Interpreter::LineListCls& lines)
+{
+    GerberLineFeeder feeder(converter.reader);
+    const int count = lines.GetLineCount();
+    for (int i = 0; i < count; ++i) {
+        if (!feeder.Line(std::string(lines.GetLineView(i)), i + 1))
+            return false;
+        converter.PostProgress(static_cast<double>(i + 1) / count);
+    }
+    return feeder.Finish();
+}
+
+} // namespace
+
+Gerber2GCode::Gerber2GCode()
+    : reader(
+          [this](const std::string& comment) {
+              Printf("%s", comment.c_str());
+              FlushLine();
+          },
+          theSettings.curveTolerance)
+{
+}
+
+void Gerber2GCode::PostProgress(double fraction, double limit)
+{
+    const juce::uint32 now = juce::Time::getMillisecondCounter();
+    if (progressPosted && now - lastProgress <= kProgressInterval)
+        return;
+    progressPosted = true;
+    lastProgress = now;
+    MainForm_Progress_CB(std::min(limit, base + fraction / phases));
+}
+
+bool BuildGerberOutlines(Gerber2GCode& converter, bool usePolygons, bool useTracks, bool usePads,
+                         bool usePadsWithHoles, double offset, int passes, const juce::String& layerName)
+{
+    const GerberObjectList& objects = converter.reader.Objects();
+    if (objects.empty() || passes < 1)
+        return true;
+    GerberCopperSelection selection;
+    selection.usePolygons = usePolygons;
+    selection.useTracks = useTracks;
+    selection.usePads = usePads;
+    selection.usePadsWithHoles = usePadsWithHoles;
+    ClipperLib::Paths copper;
+    const bool built = BuildGerberCopper(
+        objects, selection, offset, converter.reader.CurveTolerance(), copper,
+        [&converter, passes](double fraction) { converter.PostProgress(fraction / passes, 0.99); },
+        converter.unionBatch);
+    if (!built) {
+        converter.Printf(";ERROR: Outline; offset %g", offset);
+        converter.FlushLine();
+        return false;
+    }
+    ImportLayer& layer = converter.GetLayer(layerName);
+    for (const GerberPointList& polygon : GerberPolygonsToPaths(copper)) {
+        ImportPath& path = layer.AddPath();
+        for (const Vec3& p : polygon)
+            path.AddXYZ(p.x, p.y, kAxisUnset, 0.0);
+    }
+    return true;
+}
+
+bool ConvertGerber(Gerber2GCode& converter, const ImportGerberOptions& o, Interpreter::LineListCls& program,
+                   juce::String& error)
+{
+    const juce::File file(o.FileName.substring(0, Interpreter::LineListCls::pathCapacity - 1));
+    Interpreter::LineListCls lines;
+    if (!file.existsAsFile() || (file.getSize() > 0 && lines.LoadFile(file.getFullPathName()) <= 0)) {
+        error = "cannot read " + o.FileName;
+        return false;
+    }
+    lines.BuildLineIndex();
+
+    converter.phases = o.ClearCopperEnabled ? 4.0 : o.CutModeIsolation ? 2.0 : 1.0;
+    converter.base = 0.0;
+    MainForm_Progress_CB(0.0);
+    converter.reader.Reset();
+    converter.reader.SetCurveTolerance(theSettings.curveTolerance);
+    converter.SetOutput(&program);
+    converter.Printf("%%");
+    converter.FlushLine();
+
+    bool ok = ReadFile(converter, lines);
+    converter.base = 1.0 / converter.phases;
+    if (!ok) {
+        error = juce::String(converter.reader.FirstError().c_str()).trimCharactersAtStart(";");
+    } else {
+        ok = BuildLayers(converter, o);
+        if (ok)
+            WriteProgram(converter, o);
+        else
+            error = "the copper outlines could not be made";
+    }
+    converter.reader.Clear();
+    converter.Printf("%%");
+    converter.FlushLine();
+    MainForm_Progress_CB(0.0);
+    if (ok && converter.Failed()) {
+        error = converter.FailureText();
+        ok = false;
+    }
+    return ok;
+}
+
+bool Gerber2GCodeThread::Convert(Interpreter::LineListCls& staged, juce::String& error)
+{
+    Gerber2GCode converter;
+    const bool ok = ConvertGerber(converter, options, staged, error);
+    if (ok)
+        SetSourcePath(options.FileName);
+    return ok;
+}
+
+Gerber2GCodeThread& TheGerber2GCodeThread()
+{
+    static Gerber2GCodeThread thread;
+    return thread;
+}
+
+bool StartGerber2GCode(const ImportGerberOptions& options)
+{
+    Gerber2GCodeThread& thread = TheGerber2GCodeThread();
+    return StartImportThread(thread, [&] { thread.options.CopyFrom(options); });
+}

@@ -1,0 +1,70 @@
+#pragma once
+// The Gerber conversion: reads an RS-274X copper layer and writes pad marks,
+// drill points, track centre lines, isolation contours and copper clearing
+// as a G-code program through the import writer.
+#include "converters/gerber/GerberGeometry.h"
+#include "converters/gerber/GerberReader.h"
+#include "converters/options/ImportOptions.h"
+#include "converters/threads/ConverterThreads.h"
+#include "converters/writer/ImportWriter.h"
+
+#include <juce_core/juce_core.h>
+
+namespace Interpreter {
+class LineListCls;
+}
+
+// The worker thread "Gerber2GCode".
+class Gerber2GCodeThread final : public ImportThread {
+public:
+    Gerber2GCodeThread() : ImportThread("Gerber2GCode") {}
+    ~Gerber2GCodeThread() override { StopBeforeDestruction(); }
+
+    // Copied in by StartGerber2GCode before the thread starts.
+    ImportGerberOptions options;
+
+private:
+    bool Convert(Interpreter::LineListCls& staged, juce::String& error) override;
+};
+
+// Starts the conversion of options.FileName on the one Gerber2GCodeThread
+// (built on first use) with a copy of the options; a running import is
+// stopped first (at most 15000 ms). True when the worker was started.
+bool StartGerber2GCode(const ImportGerberOptions& options);
+// The thread object of StartGerber2GCode, for the tools and the tests.
+Gerber2GCodeThread& TheGerber2GCodeThread();
+
+// The converter of one conversion: the writer with the reader inside; the
+// reader's comment lines go into the program as they are met.
+class Gerber2GCode : public ImportWriter {
+public:
+    Gerber2GCode();
+
+    GerberReader reader;
+    // Progress: the number of phases of the whole conversion and the part
+    // already reached when the current step began.
+    double phases = 1.0;
+    double base = 0.0;
+    // Union batch size of the copper outlines (1: object by object).
+    size_t unionBatch = 256;
+
+    // Posts base + fraction / phases, at most every 100 ms.
+    void PostProgress(double fraction, double limit = 1.0);
+
+private:
+    juce::uint32 lastProgress = 0;
+    bool progressPosted = false;
+};
+
+// Converts the file named by options.FileName into `program`. False, with
+// the reason in error, when the file cannot be read (nothing is written
+// then), when the reader stopped at an error (the program keeps the comments
+// read so far, the error last, and the reason is that comment), or when the
+// outlines, the clearing or the writer's script failed.
+bool ConvertGerber(Gerber2GCode& converter, const ImportGerberOptions& options, Interpreter::LineListCls& program,
+                   juce::String& error);
+
+// One outline pass: the selected copper grown by `offset` becomes closed
+// paths of the layer. Nothing when there are no objects or passes < 1.
+bool BuildGerberOutlines(Gerber2GCode& converter, bool usePolygons, bool useTracks, bool usePads,
+                         bool usePadsWithHoles, double offset, int passes, const juce::String& layerName);

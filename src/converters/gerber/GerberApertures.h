@@ -1,0 +1,110 @@
+#pragma once
+// Gerber apertures: the standard shapes C, R, O and P, with their pad, hole
+// and pen outlines in millimetres, centred on (0, 0). Macro apertures derive
+// from the same base (GerberMacro.h).
+#include "core/AxisVector.h"
+
+#include <vector>
+
+// A polygon or point sequence in millimetres. z is 0, except in macro
+// primitives where it carries the exposure (1 dark, -1 clear).
+using GerberPointList = std::vector<Vec3>;
+
+// Round outlines never get more vertices than this, whatever the radius and
+// the chord tolerance: a hostile size must not make a huge polygon.
+inline constexpr int kGerberMaxCircleVertices = 1024;
+// Regular polygons (the P aperture, macro polygons) are capped likewise.
+inline constexpr int kGerberMaxPolygonVertices = 1024;
+// Largest magnitude of a coordinate or size in millimetres (ten kilometres):
+// larger values are refused, which keeps the integer polygon coordinates far
+// from overflow.
+inline constexpr double kGerberMaxLength = 1e7;
+
+// Vertex count of a circle of radius r drawn with the chord tolerance t:
+// max(12, ceil(2 pi / acos(1 - t / r))), 12 when that is no finite number,
+// at most kGerberMaxCircleVertices.
+int GerberCircleVertexCount(double radius, double tolerance);
+
+// Appends the circle polygon of radius r around (cx, cy), counter-clockwise
+// from +X, with the given z on every point.
+void AppendGerberCircle(GerberPointList& points, double radius, double tolerance,
+                        double cx = 0.0, double cy = 0.0, double z = 0.0);
+
+// Turns every point counter-clockwise by `degrees` about (cx, cy); nothing
+// when the angle is 0 or there is no list.
+void RotatePoints(GerberPointList* points, double degrees, double cx, double cy);
+
+class GerberAperture {
+public:
+    enum Type { Macro = 1, Circle = 2, Rectangle = 3, Oval = 4, Polygon = 5 };
+
+    virtual ~GerberAperture() = default;
+    virtual int GetType() const = 0;
+    // Appends the pad outline.
+    virtual void GetFlashOutline(GerberPointList& points, double tolerance) const = 0;
+    // Appends the outline of the pad's hole; nothing when there is none.
+    virtual void GetHoleOutline(GerberPointList& points, double tolerance) const = 0;
+    // Appends the outline of the pen that draws tracks; false when the
+    // aperture cannot draw.
+    virtual bool GetStrokeOutline(GerberPointList& points, double tolerance) const = 0;
+
+    int dCode = -1;
+};
+
+// The hole of a standard aperture: none when holeX is not positive; the
+// rectangle holeX by holeY when both are positive; else a circle of diameter
+// holeX.
+struct GerberHole {
+    double holeX = 0.0;
+    double holeY = 0.0;
+    void Append(GerberPointList& points, double tolerance) const;
+};
+
+// The standard apertures, each with its optional hole.
+class GerberStandardAperture : public GerberAperture {
+public:
+    void GetHoleOutline(GerberPointList& points, double tolerance) const override { hole.Append(points, tolerance); }
+
+    GerberHole hole;
+};
+
+class GerberApertureCircle : public GerberStandardAperture {
+public:
+    int GetType() const override { return Circle; }
+    void GetFlashOutline(GerberPointList& points, double tolerance) const override;
+    bool GetStrokeOutline(GerberPointList& points, double tolerance) const override;
+
+    double diameter = 0.0;
+};
+
+class GerberApertureRectangle : public GerberStandardAperture {
+public:
+    int GetType() const override { return Rectangle; }
+    void GetFlashOutline(GerberPointList& points, double tolerance) const override;
+    bool GetStrokeOutline(GerberPointList& points, double tolerance) const override;
+
+    double sizeX = 0.0;
+    double sizeY = 0.0;
+};
+
+class GerberApertureOval : public GerberStandardAperture {
+public:
+    int GetType() const override { return Oval; }
+    void GetFlashOutline(GerberPointList& points, double tolerance) const override;
+    bool GetStrokeOutline(GerberPointList& points, double tolerance) const override;
+
+    double sizeX = 0.0;
+    double sizeY = 0.0;
+};
+
+class GerberAperturePoly : public GerberStandardAperture {
+public:
+    int GetType() const override { return Polygon; }
+    void GetFlashOutline(GerberPointList& points, double tolerance) const override;
+    void GetHoleOutline(GerberPointList& points, double tolerance) const override;
+    bool GetStrokeOutline(GerberPointList& points, double tolerance) const override;
+
+    double outerDiameter = 0.0;
+    int vertexCount = 0;
+    double rotation = 0.0;  // degrees
+};

@@ -1,0 +1,717 @@
+#include "converters/gerber/GerberReader.h"
+
+#include "converters/gerber/GerberText.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr double kInch = 25.4;
+constexpr double kTwoPi = 6.283185307179586;
+// One intermediate arc point per started 10 degrees at least.
+constexpr double kArcStep = 0.17453292519943295;
+
+const char* ErrorName(int code)
+{
+    static const char* const names[] = {"G", "D", "MO", "AD", "LP", "IP"};
+    return names[code];
+}
+
+double PowerOfTen(int exponent)
+{
+    return std::pow(10.0, exponent);
+}
+
+int DigitCount(char c)
+{
+    return c >= '0' && c <= '9' ? c - '0' : 0;
+}
+
+bool StartsWithLetter(const std::string& block, char letter)
+{
+    return !block.empty() && block[0] == letter;
+}
+
+bool WithinLimit(double value)
+{
+    return std::fabs(value) <= kGerberMaxLength;
+}
+
+} // namespace
+
+GerberReader::GerberReader(CommentSink commentSink, double curveTolerance)
+    : sink(std::move(commentSink)), tolerance(curveTolerance)
+{
+}
+
+void GerberReader::Reset()
+{
+    Clear();
+    firstError.clear();
+    pointsTaken = 0;
+    lastGCode = -1;
+    interpolationMode = 0;
+    regionMode = false;
+    units = 0;
+    quadrantMode = 0;
+    coordinateMode = 0;
+    zeroOmission = 0;
+    xIntegerDigits = 2;
+    xDecimalDigits = 3;
+    yIntegerDigits = 2;
+    yDecimalDigits = 3;
+    darkPolarity = true;
+    asFlag = false;
+    ipNegative = false;
+    irAngle = 0.0;
+    miA = miB = false;
+    ofA = ofB = 0.0;
+    sfA = sfB = 1.0;
+    ijFlag = false;
+    lastMCode = 0;
+    currentDCode = previousDCode = 0;
+    newX = newY = valueI = valueJ = 0.0;
+    previousX = previousY = 0.0;
+}
+
+void GerberReader::Clear()
+{
+    currentObject = nullptr;
+    currentAperture = nullptr;
+    objects.clear();
+    apertures.clear();
+    macroDefinitions.clear();
+}
+
+void GerberReader::Comment(const std::string& text)
+{
+    if (firstError.empty() && GerberStartsWith(text, ";ERROR"))
+        firstError = text;
+    if (sink)
+        sink(text);
+}
+
+void GerberReader::CommentAtLine(const char* text, int lineNumber)
+{
+    Comment(std::string(text) + "; line:" + std::to_string(lineNumber));
+}
+
+bool GerberReader::Fail(ErrorCode code, int lineNumber)
+{
+    CommentAtLine((std::string(";ERROR: ") + ErrorName(code)).c_str(), lineNumber);
+    return false;
+}
+
+bool GerberReader::TakePoints(size_t count)
+{
+    if (count > kGerberMaxPoints - pointsTaken)
+        return false;
+    pointsTaken += count;
+    return true;
+}
+
+// Inch coordinates and inch sizes use the same factor.
+double GerberReader::CoordinateFactor() const
+{
+    return units == 0 ? kInch : 1.0;
+}
+
+double GerberReader::SizeFactor() const
+{
+    return units == 0 ? kInch : 1.0;
+}
+
+bool GerberReader::ParseGerber(const std::string& text, int lineNumber)
+{
+    const std::vector<std::string> pieces =
+        GerberStartsWith(text, "%") ? std::vector<std::string>{text} : GerberSplit(text, '*');
+    for (const std::string& piece : pieces) {
+        if (piece.empty() || piece == "%")
+            continue;
+        const std::string block = GerberTrim(GerberTrimWhite(piece), "%");
+        if (block.empty())
+            continue;
+        if (!ParseBlock(block, lineNumber))
+            return false;
+    }
+    return true;
+}
+
+bool GerberReader::ParseBlock(const std::string& block, int lineNumber)
+{
+    if (GerberStartsWith(block, "G04"))
+        return true;
+    if (StartsWithLetter(block, 'G'))
+        return ParseGCode(block, lineNumber);
+    if (StartsWithLetter(block, 'D') || StartsWithLetter(block, 'X') || StartsWithLetter(block, 'Y')) {
+        if (!ParseGerberCoordinates(block))
+            return Fail(ErrorD, lineNumber);
+        return ApplyOperation(lineNumber);
+    }
+    EndObject();
+    return ParseParameter(block, lineNumber);
+}
+
+bool GerberReader::ParseGCode(const std::string& block, int lineNumber)
+{
+    int code = 0;
+    int next = -1;
+    const int at = FindGerberLetter(block, 'G', 0);
+    if (at < 0 || !ParseGerberInt(block, at, code, next) || next == at)
+        return Fail(ErrorG, lineNumber);
+    switch (code) {
+    case 1: interpolationMode = 0; break;
+    case 2: interpolationMode = 1; break;
+    case 3: interpolationMode = 2; break;
+    case 4:
+        // G4 is the comment code written without its leading zero.
+        lastGCode = code;
+        return true;
+    case 54:
+    case 55: break;
+    // A region ends at G37 as the format defines; an open track does not run
+    // on into a region begun by G36 either.
+    case 36: regionMode = true; EndObject(); break;
+    case 37: regionMode = false; EndObject(); break;
+    case 70: units = 0; break;
+    case 71: units = 1; break;
+    case 74: quadrantMode = 0; break;
+    case 75: quadrantMode = 1; break;
+    case 90: coordinateMode = 0; break;
+    case 91: coordinateMode = 1; break;
+    default: return Fail(ErrorG, lineNumber);
+    }
+    lastGCode = code;
+    const std::string rest = GerberTrim(GerberTrimWhite(block.substr(static_cast<size_t>(next))), "%");
+    if (rest.empty())
+        return true;
+    if (StartsWithLetter(rest, 'D') || StartsWithLetter(rest, 'X') || StartsWithLetter(rest, 'Y')) {
+        if (!ParseGerberCoordinates(rest))
+            return Fail(ErrorD, lineNumber);
+        return ApplyOperation(lineNumber);
+    }
+    EndObject();
+    return ParseParameter(rest, lineNumber);
+}
+
+bool GerberReader::ReadCoordinate(const std::string& block, char letter, bool yFormat, double& value) const
+{
+    const int at = FindGerberLetter(block, letter, 0);
+    if (at < 0)
+        return true;
+    const int integerDigits = yFormat ? yIntegerDigits : xIntegerDigits;
+    const int decimalDigits = yFormat ? yDecimalDigits : xDecimalDigits;
+    const int minDigits = zeroOmission == 1 ? integerDigits + decimalDigits : 0;
+    double read = 0.0;
+    int next = -1;
+    if (!ParseGerberNumber(block, at, minDigits, read, next))
+        return false;
+    if (decimalDigits != 0)
+        read /= PowerOfTen(decimalDigits);
+    read *= CoordinateFactor();
+    if (!WithinLimit(read))
+        return false;
+    value = read;
+    return true;
+}
+
+bool GerberReader::ParseGerberCoordinates(const std::string& block)
+{
+    currentDCode = previousDCode;
+    newX = previousX;
+    newY = previousY;
+    valueI = valueJ = 0.0;
+
+    double x = 0.0, y = 0.0;
+    const bool hasX = FindGerberLetter(block, 'X', 0) >= 0;
+    const bool hasY = FindGerberLetter(block, 'Y', 0) >= 0;
+    if (!ReadCoordinate(block, 'X', false, x) || !ReadCoordinate(block, 'Y', true, y))
+        return false;
+    if (hasX)
+        newX = coordinateMode == 1 ? previousX + x : x;
+    if (hasY)
+        newY = coordinateMode == 1 ? previousY + y : y;
+    if (!WithinLimit(newX) || !WithinLimit(newY))
+        return false;
+
+    if (interpolationMode != 0) {
+        if (!ReadCoordinate(block, 'I', false, valueI) || !ReadCoordinate(block, 'J', true, valueJ))
+            return false;
+        if (quadrantMode == 0)
+            FixQuadrantSigns();
+    }
+
+    const int at = FindGerberLetter(block, 'D', 0);
+    if (at >= 0) {
+        int next = -1;
+        ParseGerberInt(block, at, currentDCode, next);
+    }
+    return true;
+}
+
+// In single-quadrant mode the centre offsets are magnitudes; their signs
+// follow from the direction of the move and of the turn.
+void GerberReader::FixQuadrantSigns()
+{
+    valueI = std::fabs(valueI);
+    valueJ = std::fabs(valueJ);
+    const bool right = newX >= previousX;
+    const bool up = newY >= previousY;
+    bool negateI = false, negateJ = false;
+    if (interpolationMode == 1) {
+        if (right && !up)
+            negateI = negateJ = true;
+        else if (right && up)
+            negateJ = true;
+        else if (!right && !up)
+            negateI = true;
+    } else {
+        if (!right && up)
+            negateI = negateJ = true;
+        else if (!right && !up)
+            negateJ = true;
+        else if (right && up)
+            negateI = true;
+    }
+    if (negateI)
+        valueI = -valueI;
+    if (negateJ)
+        valueJ = -valueJ;
+}
+
+bool GerberReader::ApplyOperation(int lineNumber)
+{
+    const int code = currentDCode;
+    if (code == 1) {
+        const size_t before = currentObject != nullptr ? currentObject->points.size() : 0;
+        const GerberObject* beforeObject = currentObject;
+        Draw();
+        const size_t added = currentObject == nullptr ? 0
+                             : currentObject == beforeObject ? currentObject->points.size() - before
+                                                              : currentObject->points.size();
+        if (!TakePoints(added)) {
+            CommentAtLine(";ERROR: Too many points", lineNumber);
+            return false;
+        }
+    } else if (code == 2) {
+        EndObject();
+    } else if (code == 3) {
+        EndObject();
+        if (!TakePoints(1)) {
+            CommentAtLine(";ERROR: Too many points", lineNumber);
+            return false;
+        }
+        auto flash = std::make_unique<GerberObject>();
+        flash->kind = GerberObject::Flash;
+        flash->aperture = currentAperture;
+        flash->clear = !darkPolarity;
+        flash->AddPoint(newX, newY);
+        objects.push_back(std::move(flash));
+    } else if (code >= 4) {
+        EndObject();
+        currentAperture = nullptr;
+        for (const auto& aperture : apertures) {
+            if (aperture->dCode == code) {
+                currentAperture = aperture.get();
+                break;
+            }
+        }
+    }
+    previousDCode = currentDCode;
+    previousX = newX;
+    previousY = newY;
+    return true;
+}
+
+void GerberReader::Draw()
+{
+    if (currentObject == nullptr) {
+        auto object = std::make_unique<GerberObject>();
+        object->kind = regionMode ? GerberObject::Region : GerberObject::Track;
+        object->aperture = currentAperture;
+        object->clear = !darkPolarity;
+        object->AddPoint(previousX, previousY);
+        currentObject = object.get();
+        objects.push_back(std::move(object));
+    }
+    if (interpolationMode == 0) {
+        const Vec3& last = currentObject->points.back();
+        if (std::hypot(newX - last.x, newY - last.y) > 0.0)
+            currentObject->AddPoint(newX, newY);
+        return;
+    }
+    if (quadrantMode == 0 && newX == previousX && newY == previousY)
+        return;
+    AppendArcPoints();
+    currentObject->AddPoint(newX, newY);
+}
+
+void GerberReader::AppendArcPoints()
+{
+    const double cx = previousX + valueI;
+    const double cy = previousY + valueJ;
+    const double r = std::sqrt(valueI * valueI + valueJ * valueJ);
+    double a0 = AngleOfXY(previousX - cx, previousY - cy);
+    double a1 = AngleOfXY(newX - cx, newY - cy);
+    const bool clockwise = interpolationMode == 1;
+    double sweep = 0.0;
+    if (clockwise) {
+        if (a1 >= a0)
+            a0 += kTwoPi;
+        sweep = a0 - a1;
+    } else {
+        if (a0 >= a1)
+            a1 += kTwoPi;
+        sweep = a1 - a0;
+    }
+    double n = std::ceil(sweep / kArcStep);
+    if (tolerance > 0.0) {
+        double m = std::round(std::fabs(sweep) / std::acos(1.0 - tolerance / std::fabs(r)));
+        if (!std::isfinite(m))
+            m = 1.0;
+        if (n <= std::max(1.0, m))
+            n = m;
+        if (m <= 1.0)
+            return;
+    }
+    n = std::min(n, static_cast<double>(kGerberMaxArcPoints));
+    if (n <= 2.0)
+        return;
+    const int count = static_cast<int>(n);
+    const double step = (clockwise ? -sweep : sweep) / (count - 1);
+    currentObject->points.reserve(currentObject->points.size() + static_cast<size_t>(count));
+    for (int k = 1; k <= count - 2; ++k) {
+        const double a = a0 + k * step;
+        currentObject->AddPoint(cx + r * std::cos(a), cy + r * std::sin(a));
+    }
+}
+
+void GerberReader::ParseGerberFormat(const std::string& block)
+{
+    for (size_t i = 2; i < block.size(); ++i) {
+        const char c = block[i];
+        if (c == 'L') {
+            zeroOmission = 0;
+        } else if (c == 'T') {
+            zeroOmission = 1;
+        } else if (c == 'A') {
+            coordinateMode = 0;
+        } else if (c == 'I') {
+            coordinateMode = 1;
+        } else if (c == 'X' || c == 'Y') {
+            const int integerDigits = i + 1 < block.size() ? DigitCount(block[i + 1]) : 0;
+            const int decimalDigits = i + 2 < block.size() ? DigitCount(block[i + 2]) : 0;
+            (c == 'X' ? xIntegerDigits : yIntegerDigits) = integerDigits;
+            (c == 'X' ? xDecimalDigits : yDecimalDigits) = decimalDigits;
+            i += 2;
+        }
+    }
+}
+
+bool GerberReader::ParseParameter(const std::string& block, int lineNumber)
+{
+    if (GerberStartsWith(block, "FS")) {
+        ParseGerberFormat(block);
+    } else if (GerberStartsWith(block, "MO")) {
+        if (GerberStartsWith(block, "MOIN"))
+            units = 0;
+        else if (GerberStartsWith(block, "MOMM"))
+            units = 1;
+        else
+            return Fail(ErrorMO, lineNumber);
+    } else if (GerberStartsWith(block, "AD")) {
+        if (block.size() < 5 || !ParseGerberAperture(block, lineNumber))
+            return Fail(ErrorAD, lineNumber);
+    } else if (GerberStartsWith(block, "AM")) {
+        AddGerberApertureMacro(block);
+    } else if (GerberStartsWith(block, "SR")) {
+        CommentAtLine(";Unsupported code SR", lineNumber);
+    } else if (GerberStartsWith(block, "LP")) {
+        if (GerberStartsWith(block, "LPD"))
+            darkPolarity = true;
+        else if (GerberStartsWith(block, "LPC"))
+            darkPolarity = false;
+        else
+            return Fail(ErrorLP, lineNumber);
+    } else if (GerberStartsWith(block, "AS")) {
+        asFlag = !GerberStartsWith(block, "ASAXBY");
+        if (asFlag)
+            CommentAtLine(";Unsupported & deprecated code AS", lineNumber);
+    } else if (GerberStartsWith(block, "IN")) {
+    } else if (GerberStartsWith(block, "IP")) {
+        if (GerberStartsWith(block, "IPNEG")) {
+            ipNegative = true;
+            CommentAtLine(";Unsupported & deprecated code IP", lineNumber);
+        } else if (GerberStartsWith(block, "IPPOS")) {
+            ipNegative = false;
+        } else {
+            return Fail(ErrorIP, lineNumber);
+        }
+    } else if (GerberStartsWith(block, "IR")) {
+        double angle = 0.0;
+        int next = -1;
+        if (ParseGerberDouble(block, 2, angle, next))
+            irAngle = angle;
+        if (irAngle != 0.0)
+            CommentAtLine(";Unsupported & deprecated code IR", lineNumber);
+    } else if (GerberStartsWith(block, "MI")) {
+        int value = 0, next = -1;
+        int at = FindGerberLetter(block, 'A', 0);
+        if (at >= 0 && ParseGerberInt(block, at, value, next))
+            miA = value == 1;
+        at = FindGerberLetter(block, 'B', 0);
+        if (at >= 0 && ParseGerberInt(block, at, value, next))
+            miB = value == 1;
+        if (miA || miB)
+            CommentAtLine(";Unsupported & deprecated code MI", lineNumber);
+    } else if (GerberStartsWith(block, "OF")) {
+        ParseGerberOffset(block);
+        if (ofA != 0.0 || ofB != 0.0)
+            CommentAtLine(";Unsupported & deprecated code OF", lineNumber);
+    } else if (GerberStartsWith(block, "SF")) {
+        ParseGerberScale(block);
+        if (sfA != 1.0 || sfB != 1.0)
+            Comment(";Unsupported & deprecated code SF");
+    } else if (GerberStartsWith(block, "LN")) {
+    } else if (GerberStartsWith(block, "IJ")) {
+        ijFlag = !(block == "IJ" || GerberStartsWith(block, "IJ*") || GerberStartsWith(block, "IJALBL"));
+        if (ijFlag)
+            CommentAtLine(";Unsupported & deprecated code IJ", lineNumber);
+    } else if (GerberStartsWith(block, "IO")) {
+        ParseGerberImageOffset(block);
+        Comment(";Unsupported & deprecated code IO");
+    } else if (GerberStartsWith(block, "PF")) {
+        Comment(";Unsupported & deprecated code PF");
+    } else if (GerberStartsWith(block, "KO")) {
+        Comment(";Unsupported & deprecated code KO");
+    } else if (GerberStartsWith(block, "RO")) {
+        Comment(";Unsupported & deprecated code RO");
+    } else if (GerberStartsWith(block, "M")) {
+        int value = 0, next = -1;
+        const int at = FindGerberLetter(block, 'M', 0);
+        if (at >= 0 && ParseGerberInt(block, at, value, next))
+            lastMCode = value;
+    } else {
+        CommentAtLine((";Unsupported & deprecated code " + block.substr(0, 2)).c_str(), lineNumber);
+    }
+    return true;
+}
+
+bool GerberReader::ReadParameterAB(const std::string& block, char letter, double& value) const
+{
+    const int at = FindGerberLetter(block, letter, 0);
+    int next = -1;
+    return at >= 0 && ParseGerberDouble(block, at, value, next);
+}
+
+void GerberReader::ParseGerberOffset(const std::string& block)
+{
+    double value = 0.0;
+    if (ReadParameterAB(block, 'A', value))
+        ofA = value * CoordinateFactor();
+    if (ReadParameterAB(block, 'B', value))
+        ofB = value * CoordinateFactor();
+}
+
+void GerberReader::ParseGerberScale(const std::string& block)
+{
+    double value = 0.0;
+    if (ReadParameterAB(block, 'A', value))
+        sfA = value;
+    if (ReadParameterAB(block, 'B', value))
+        sfB = value;
+}
+
+void GerberReader::ParseGerberImageOffset(const std::string& block)
+{
+    double dropped = 0.0;
+    ReadParameterAB(block, 'A', dropped);
+    ReadParameterAB(block, 'B', dropped);
+}
+
+bool GerberReader::ParseGerberAperture(const std::string& block, int lineNumber)
+{
+    if (block[2] != 'D')
+        return false;
+    int dCode = 0, nameStart = -1;
+    if (!ParseGerberInt(block, 3, dCode, nameStart))
+        return false;
+    const size_t nameEnd = block.find_first_of(",*%", static_cast<size_t>(nameStart));
+    if (nameEnd == std::string::npos)
+        return false;
+    const std::string name = block.substr(static_cast<size_t>(nameStart), nameEnd - static_cast<size_t>(nameStart));
+    if (name == "C" || name == "R" || name == "O" || name == "P")
+        return ParseStandardAperture(block, name[0], nameEnd, dCode);
+    return MakeMacroAperture(block, name, nameEnd, dCode, lineNumber);
+}
+
+bool GerberReader::ParseStandardAperture(const std::string& block, char name, size_t nameEnd, int dCode)
+{
+    const size_t comma = block.find(',', nameEnd);
+    if (comma == std::string::npos || comma + 1 >= block.size())
+        return false;
+
+    // The "X"-separated values and where each begins.
+    std::vector<double> values;
+    std::vector<int> starts;
+    int position = static_cast<int>(comma + 1);
+    for (;;) {
+        double value = 0.0;
+        int next = -1;
+        if (!ParseGerberDouble(block, position, value, next))
+            break;
+        values.push_back(value);
+        starts.push_back(position);
+        if (static_cast<size_t>(next) < block.size() && block[static_cast<size_t>(next)] == 'X')
+            position = next + 1;
+        else
+            break;
+    }
+    const double factor = SizeFactor();
+    auto length = [&](size_t index, double& out) {
+        if (index >= values.size())
+            return false;
+        out = values[index] * factor;
+        return WithinLimit(out);
+    };
+
+    switch (name) {
+    case 'C': {
+        auto circle = std::make_unique<GerberApertureCircle>();
+        GerberApertureCircle& c = *circle;
+        c.dCode = dCode;
+        apertures.push_back(std::move(circle));
+        if (!length(0, c.diameter))
+            return false;
+        if (values.size() > 1 && !length(1, c.hole.holeX))
+            return false;
+        if (values.size() > 2 && !length(2, c.hole.holeY))
+            return false;
+        return true;
+    }
+    case 'R': {
+        auto rectangle = std::make_unique<GerberApertureRectangle>();
+        GerberApertureRectangle& r = *rectangle;
+        r.dCode = dCode;
+        apertures.push_back(std::move(rectangle));
+        if (!length(0, r.sizeX))
+            return false;
+        r.sizeY = r.sizeX;
+        if (values.size() > 1 && !length(1, r.sizeY))
+            return false;
+        if (values.size() > 2 && !length(2, r.hole.holeX))
+            return false;
+        if (values.size() > 3 && !length(3, r.hole.holeY))
+            return false;
+        return true;
+    }
+    case 'O': {
+        auto oval = std::make_unique<GerberApertureOval>();
+        GerberApertureOval& o = *oval;
+        o.dCode = dCode;
+        apertures.push_back(std::move(oval));
+        if (!length(0, o.sizeX) || !length(1, o.sizeY))
+            return false;
+        if (values.size() > 2 && !length(2, o.hole.holeX))
+            return false;
+        if (values.size() > 3 && !length(3, o.hole.holeY))
+            return false;
+        return true;
+    }
+    default: {
+        auto polygon = std::make_unique<GerberAperturePoly>();
+        GerberAperturePoly& p = *polygon;
+        p.dCode = dCode;
+        apertures.push_back(std::move(polygon));
+        if (values.size() < 2 || !length(0, p.outerDiameter))
+            return false;
+        int count = 0, next = -1;
+        ParseGerberInt(block, starts[1], count, next);
+        if (count < 3)
+            return false;
+        p.vertexCount = std::min(count, kGerberMaxPolygonVertices);
+        if (values.size() > 2) {
+            p.rotation = values[2];
+            if (!WithinLimit(p.rotation))
+                return false;
+        }
+        if (values.size() > 3 && !length(3, p.hole.holeX))
+            return false;
+        if (values.size() > 4 && !length(4, p.hole.holeY))
+            return false;
+        return true;
+    }
+    }
+}
+
+bool GerberReader::MakeMacroAperture(const std::string& block, const std::string& name, size_t nameEnd, int dCode,
+                                     int lineNumber)
+{
+    const GerberApertureMacro* definition = nullptr;
+    for (const auto& macro : macroDefinitions) {
+        if (macro->name == name) {
+            definition = macro.get();
+            break;
+        }
+    }
+    if (definition == nullptr) {
+        CommentAtLine(";ERROR: Macro missing", lineNumber);
+        return false;
+    }
+    auto macro = std::make_unique<GerberApertureMacro>(definition->name, definition->text);
+    macro->dCode = dCode;
+    const std::string parameters = nameEnd + 1 < block.size() ? GerberTrim(block.substr(nameEnd + 1), "*") : "";
+    if (!EvaluateGerberMacro(*macro, parameters, units == 1, tolerance) || !TakePoints([&] {
+            size_t count = 0;
+            for (const GerberPointList& primitive : macro->primitives)
+                count += primitive.size();
+            return count;
+        }())) {
+        CommentAtLine(";ERROR: Macro definition", lineNumber);
+        return false;
+    }
+    apertures.push_back(std::move(macro));
+    return true;
+}
+
+void GerberReader::AddGerberApertureMacro(const std::string& block)
+{
+    const size_t star = block.find('*');
+    if (star == std::string::npos)
+        return;
+    const std::string name = block.substr(2, star - 2);
+    for (const auto& macro : macroDefinitions)
+        if (macro->name == name)
+            return;
+    macroDefinitions.push_back(std::make_unique<GerberApertureMacro>(name, block.substr(star)));
+}
+
+bool GerberLineFeeder::Line(const std::string& text, int lineNumber)
+{
+    const std::string line = GerberTrimWhite(text);
+    if (line.empty())
+        return true;
+    if (pending.empty()) {
+        pending = line;
+    } else {
+        pending += line;
+        pending = GerberTrimWhite(pending);
+    }
+    pendingLine = lineNumber;
+    if (pending[0] == '%' && (pending.size() == 1 || pending.back() != '%'))
+        return true;
+    std::string block;
+    block.swap(pending);
+    return reader.ParseGerber(block, lineNumber);
+}
+
+bool GerberLineFeeder::Finish()
+{
+    if (pending.empty())
+        return true;
+    std::string block;
+    block.swap(pending);
+    return reader.ParseGerber(block, pendingLine);
+}

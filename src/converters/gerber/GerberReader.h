@@ -1,0 +1,143 @@
+#pragma once
+// The Gerber (RS-274X) reader: takes the file's lines, keeps the format and
+// mode state, builds the apertures and the graphic objects (flashes, tracks,
+// regions) in millimetres, and reports deprecated, unsupported and faulty
+// blocks as comment lines through a sink.
+#include "converters/gerber/GerberApertures.h"
+#include "converters/gerber/GerberMacro.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct GerberObject {
+    enum Kind { Flash = 1, Track = 2, Region = 3 };
+
+    int kind = Flash;
+    const GerberAperture* aperture = nullptr;  // not owned; null when none was selected
+    bool clear = false;                        // made under clear polarity
+    GerberPointList points;                    // a flash: its position; else start and every point drawn
+
+    void AddPoint(double x, double y) { points.push_back(Vec3{x, y, 0.0}); }
+};
+
+using GerberObjectList = std::vector<std::unique_ptr<GerberObject>>;
+using GerberApertureList = std::vector<std::unique_ptr<GerberAperture>>;
+using GerberMacroList = std::vector<std::unique_ptr<GerberApertureMacro>>;
+
+// Points the reader keeps for one file, objects and macro primitives
+// together; a file that needs more is refused.
+inline constexpr size_t kGerberMaxPoints = 8000000;
+// Points of one arc (a full circle included).
+inline constexpr int kGerberMaxArcPoints = 1024;
+
+class GerberReader {
+public:
+    // Receives each comment line (";ERROR: ...", ";Unsupported ...").
+    using CommentSink = std::function<void(const std::string&)>;
+
+    explicit GerberReader(CommentSink sink = nullptr, double curveTolerance = 0.05);
+
+    // Sets the start values of every member (a new conversion).
+    void Reset();
+
+    // Reads one line of the file, or a joined "%" block, whose last line is
+    // lineNumber (from 1). False when an error was reported: no further line
+    // is to be read.
+    bool ParseGerber(const std::string& text, int lineNumber);
+
+    // Ends the current object and aperture and deletes everything read.
+    void Clear();
+
+    const GerberObjectList& Objects() const { return objects; }
+    const GerberApertureList& Apertures() const { return apertures; }
+    const GerberMacroList& MacroDefinitions() const { return macroDefinitions; }
+    double CurveTolerance() const { return tolerance; }
+    // The chord tolerance of round outlines and arcs (millimetres).
+    void SetCurveTolerance(double value) { tolerance = value; }
+    // The first error comment written, empty when reading met no error.
+    const std::string& FirstError() const { return firstError; }
+
+private:
+    enum ErrorCode { ErrorG, ErrorD, ErrorMO, ErrorAD, ErrorLP, ErrorIP };
+
+    bool ParseBlock(const std::string& block, int lineNumber);
+    bool ParseGCode(const std::string& block, int lineNumber);
+    bool ParseParameter(const std::string& block, int lineNumber);
+    bool ParseGerberCoordinates(const std::string& block);
+    bool ReadCoordinate(const std::string& block, char letter, bool yFormat, double& value) const;
+    void FixQuadrantSigns();
+    bool ApplyOperation(int lineNumber);
+    void Draw();
+    void AppendArcPoints();
+    void ParseGerberFormat(const std::string& block);
+    bool ParseGerberAperture(const std::string& block, int lineNumber);
+    bool ParseStandardAperture(const std::string& block, char name, size_t nameEnd, int dCode);
+    bool MakeMacroAperture(const std::string& block, const std::string& name, size_t nameEnd, int dCode,
+                           int lineNumber);
+    void AddGerberApertureMacro(const std::string& block);
+    void ParseGerberOffset(const std::string& block);
+    void ParseGerberScale(const std::string& block);
+    void ParseGerberImageOffset(const std::string& block);
+    bool ReadParameterAB(const std::string& block, char letter, double& value) const;
+
+    void EndObject() { currentObject = nullptr; }
+    bool Fail(ErrorCode code, int lineNumber);
+    void Comment(const std::string& text);
+    void CommentAtLine(const char* text, int lineNumber);
+    bool TakePoints(size_t count);
+    double CoordinateFactor() const;
+    double SizeFactor() const;
+
+    CommentSink sink;
+    double tolerance;
+    std::string firstError;
+    size_t pointsTaken = 0;
+
+    int lastGCode = -1;
+    int interpolationMode = 0;  // 0 linear, 1 clockwise, 2 counter-clockwise
+    bool regionMode = false;
+    int units = 0;              // 0 inches, 1 millimetres
+    int quadrantMode = 0;       // 0 single, 1 multi
+    int coordinateMode = 0;     // 0 absolute, 1 incremental
+    int zeroOmission = 0;       // 0 leading, 1 trailing
+    int xIntegerDigits = 2, xDecimalDigits = 3;
+    int yIntegerDigits = 2, yDecimalDigits = 3;
+    bool darkPolarity = true;
+    bool asFlag = false;
+    bool ipNegative = false;
+    double irAngle = 0.0;
+    bool miA = false, miB = false;
+    double ofA = 0.0, ofB = 0.0;
+    double sfA = 1.0, sfB = 1.0;
+    bool ijFlag = false;
+    int lastMCode = 0;
+    int currentDCode = 0, previousDCode = 0;
+    double newX = 0.0, newY = 0.0, valueI = 0.0, valueJ = 0.0;
+    double previousX = 0.0, previousY = 0.0;
+    const GerberAperture* currentAperture = nullptr;
+    GerberObject* currentObject = nullptr;
+    GerberApertureList apertures;
+    GerberMacroList macroDefinitions;
+    GerberObjectList objects;
+};
+
+// Hands a file's lines to the reader as the conversion reads them: each line
+// trimmed, empty lines skipped, and a line that begins with "%" but does not
+// end with it joined with the following lines (without separator) until the
+// text ends with "%" or the file ends.
+class GerberLineFeeder {
+public:
+    explicit GerberLineFeeder(GerberReader& target) : reader(target) {}
+
+    // Line lineNumber (from 1); false when the reader stopped at an error.
+    bool Line(const std::string& text, int lineNumber);
+    // The end of the file: an unfinished "%" block is read as it stands.
+    bool Finish();
+
+private:
+    GerberReader& reader;
+    std::string pending;
+    int pendingLine = 0;
+};

@@ -1,0 +1,381 @@
+// The whole Gerber conversion: program shape, layers, tool report, mirror,
+// clearing, failures; and real boards exported by KiCad checked against
+// gerbv's rendering and a shapely buffer of the copper.
+#include "../ConverterTestSupport.h"
+
+#include "converters/gerber/Gerber2GCode.h"
+#include "interpreter/LineList.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+class GerberConvert : public ::testing::Test {
+protected:
+    GerberConvert()
+    {
+        options.LoadFromSettings(theSettings);
+        options.FileName = temp.file("board.gbr").getFullPathName();
+    }
+
+    bool Convert(const std::string& gerber)
+    {
+        korvtest::writeFile(juce::File(options.FileName), gerber);
+        return ConvertGerber(converter, options, program, error);
+    }
+
+    std::string Text() { return convtest::ProgramText(program); }
+
+    const ImportLayer* Layer(const char* name) const { return converter.FindLayer(name); }
+
+    convtest::DefaultSettings settings;
+    korvtest::TempDir temp;
+    ImportGerberOptions options;
+    Gerber2GCode converter;
+    Interpreter::LineListCls program;
+    juce::String error;
+};
+
+const char* kFlashes = "%FSLAX24Y24*%\n%MOMM*%\n%ADD10R,2X1*%\n%ADD11C,1*%\nD10*\nX100000Y0D03*\nD11*\nX200000Y0D03*\n";
+
+TEST_F(GerberConvert, AperturesWithoutDrawingsGiveNoElements)
+{
+    ASSERT_TRUE(Convert("%FSLAX24Y24*%\n%MOMM*%\n%ADD10C,1*%\nM02*\n"));
+    EXPECT_EQ(Text(), "%\n(no elements)\n%\n");
+}
+
+TEST_F(GerberConvert, ReaderErrorFailsAndKeepsTheComment)
+{
+    EXPECT_FALSE(Convert("%FSLAX24Y24*%\n%MOMM*%\n%ADD10C,1*%\nD10*\nX0Y0D03*\nG12*\nX1000Y0D03*\n"));
+    EXPECT_EQ(Text(), "%\n;ERROR: G; line:6\n%\n");
+    EXPECT_EQ(error, "ERROR: G; line:6");
+}
+
+TEST_F(GerberConvert, UnreadableFileWritesNothing)
+{
+    options.FileName = temp.file("missing.gbr").getFullPathName();
+    EXPECT_FALSE(ConvertGerber(converter, options, program, error));
+    EXPECT_EQ(Text(), "");
+}
+
+TEST_F(GerberConvert, FlashesWithIsolationGiveMitredContoursAndToolReport)
+{
+    options.CutModePasses = 3;
+    ASSERT_TRUE(Convert(kFlashes));
+    const std::string text = Text();
+    EXPECT_EQ(text.rfind("%\n", 0), 0u);
+    EXPECT_NE(text.find(";  Isolation   : Tool: 3; Dia: 0.2000 mm\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find(";  MarkPads"), std::string::npos);
+    EXPECT_EQ(text.substr(text.size() - 2), "%\n");
+    const ImportLayer* isolation = Layer("Isolation");
+    ASSERT_NE(isolation, nullptr);
+    // Two pads, three passes at 0.1, 0.18 and 0.26 from the copper.
+    ASSERT_EQ(isolation->Paths.size(), 6u);
+    std::vector<double> rectangleRight;
+    for (const auto& path : isolation->Paths) {
+        EXPECT_TRUE(path->Vertices.front().SameAxes(path->Vertices.back()));
+        double maxX = -1e300;
+        for (const ImportVertex& v : path->Vertices)
+            maxX = std::max(maxX, v.X);
+        if (maxX < 15)
+            rectangleRight.push_back(maxX);
+    }
+    std::sort(rectangleRight.begin(), rectangleRight.end());
+    ASSERT_EQ(rectangleRight.size(), 3u);
+    EXPECT_NEAR(rectangleRight[0], 11.1, 2e-6);
+    EXPECT_NEAR(rectangleRight[1], 11.18, 2e-6);
+    EXPECT_NEAR(rectangleRight[2], 11.26, 2e-6);
+}
+
+TEST_F(GerberConvert, MarksDrillsAndMirror)
+{
+    options.CutModeIsolation = false;
+    options.MarkPadsCircle = true;
+    options.DrillPadsRectangle = true;
+    options.Mirror = true;
+    options.PCBSizeX = 100;
+    ASSERT_TRUE(Convert(kFlashes));
+    const ImportLayer* marks = Layer("MarkPads");
+    const ImportLayer* drills = Layer("DrillPads");
+    ASSERT_NE(marks, nullptr);
+    ASSERT_NE(drills, nullptr);
+    ASSERT_EQ(marks->Paths.size(), 1u);
+    ASSERT_EQ(drills->Paths.size(), 1u);
+    EXPECT_DOUBLE_EQ(marks->Paths[0]->Vertices[0].X, 80.0);
+    EXPECT_DOUBLE_EQ(drills->Paths[0]->Vertices[0].X, 90.0);
+    const std::string text = Text();
+    EXPECT_NE(text.find(";  MarkPads    : Tool: 1\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(";  DrillPads   : Tool: 2\n"), std::string::npos);
+    // Marks come before drills.
+    EXPECT_LT(text.find("X80"), text.find("X90"));
+}
+
+TEST_F(GerberConvert, FlashWithoutApertureIsReportedPerLayer)
+{
+    ASSERT_TRUE(Convert("%FSLAX24Y24*%\n%MOMM*%\nX0Y0D03*\n"));
+    EXPECT_EQ(Text(), "%\n;ERROR: Aperture\n;ERROR: Aperture\n(no elements)\n%\n");
+}
+
+TEST_F(GerberConvert, CenterlineFollowsTracks)
+{
+    options.CutModeIsolation = false;
+    options.CutModeCenterline = true;
+    ASSERT_TRUE(Convert("%FSLAX24Y24*%\n%MOMM*%\n%ADD10C,0.3*%\nD10*\nX0Y0D02*\nX100000Y0D01*\nX100000Y50000D01*\n"));
+    const ImportLayer* centre = Layer("Centerline");
+    ASSERT_NE(centre, nullptr);
+    ASSERT_EQ(centre->Paths.size(), 1u);
+    EXPECT_EQ(centre->Paths[0]->Vertices.size(), 3u);
+    EXPECT_NE(Text().find(";  Centerline  : Tool: 3; Dia: 0.2000 mm"), std::string::npos);
+}
+
+TEST_F(GerberConvert, ClearingFillsAroundTheCopperInZigZags)
+{
+    options.CutModeIsolation = false;
+    options.ClearCopperEnabled = true;
+    options.ClearCopperToolDiameter = 1.0;
+    options.ClearCopperBorder = 2.0;
+    ASSERT_TRUE(Convert("%FSLAX24Y24*%\n%MOMM*%\n%ADD10R,4X4*%\nD10*\nX0Y0D03*\n"));
+    const ImportLayer* outline = Layer("ClearCopper");
+    const ImportLayer* fill = Layer("ClearCopperClean");
+    ASSERT_NE(outline, nullptr);
+    ASSERT_NE(fill, nullptr);
+    // The outline lies at (0.1 + 1) / 2 from the pad.
+    ASSERT_EQ(outline->Paths.size(), 1u);
+    double top = -1e300;
+    for (const ImportVertex& v : outline->Paths[0]->Vertices)
+        top = std::max(top, v.Y);
+    EXPECT_NEAR(top, 2.55, 2e-6);
+    // Rows 0.4 apart, none closer than 0.4 to the outline; joined rows make
+    // few paths.
+    ASSERT_FALSE(fill->Paths.empty());
+    EXPECT_LT(fill->Paths.size(), 10u);
+    for (const auto& path : fill->Paths)
+        for (const ImportVertex& v : path->Vertices) {
+            const bool insideOutlineBox = std::fabs(v.X) < 2.55 + 0.4 - 1e-9 && std::fabs(v.Y) < 2.55;
+            EXPECT_FALSE(insideOutlineBox) << v.X << " " << v.Y;
+            EXPECT_LE(std::fabs(v.X), 2.55 + 2.0 - 0.4 + 1e-9);
+        }
+    const std::string text = Text();
+    EXPECT_NE(text.find(";  ClearCopper : Tool: 4; Dia: 1.0000 mm"), std::string::npos);
+}
+
+TEST_F(GerberConvert, TooManyClearingRowsFail)
+{
+    options.CutModeIsolation = false;
+    options.ClearCopperEnabled = true;
+    options.ClearCopperToolDiameter = 0.0001;
+    EXPECT_FALSE(Convert("%FSLAX24Y24*%\n%MOMM*%\n%ADD10R,4X4*%\nD10*\nX0Y0D03*\nX10000000Y10000000D03*\n"));
+    EXPECT_NE(Text().find(";ERROR: ClearCopper"), std::string::npos);
+}
+
+TEST_F(GerberConvert, HostileFilesEndWithAClearMessage)
+{
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    for (const Case c : {Case{"%MOMM*%\n%ADD10C,99999999999*%\n", ";ERROR: AD; line:2"},
+                         Case{"%MOMM*%\n%AMD*1,1,$1/0,0,0*%\n%ADD10D,1*%\n", ";ERROR: Macro definition; line:3"},
+                         Case{"%MOMM*%\n%FSLAX99Y99*%\nX9999999999999999999999Y0D02*\n", ";ERROR: D; line:3"},
+                         Case{"%MOMM*%\n%ADD10C,1*%\nD10*\nG75*\nX0Y0D02*\nG02X0Y0I0J0D01*\n%SRX100000Y100000I1J1*%\nG99*\n",
+                              ";ERROR: G; line:8"}}) {
+        Gerber2GCode fresh;
+        Interpreter::LineListCls out;
+        korvtest::writeFile(juce::File(options.FileName), c.text);
+        EXPECT_FALSE(ConvertGerber(fresh, options, out, error)) << c.text;
+        const std::string text = convtest::ProgramText(out);
+        EXPECT_NE(text.find(c.error), std::string::npos) << text;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Real boards
+
+juce::File BoardFile(const std::string& board, const std::string& suffix)
+{
+    return korvtest::dataDir().getChildFile("converters/gerber/" + board + suffix);
+}
+
+struct Raster {
+    int cols = 0, rows = 0;
+    double x0 = 0, y0 = 0, pixelsPerMm = 10;
+    std::vector<unsigned char> bits;  // one byte a pixel, 1 copper
+
+    bool At(int c, int r) const { return bits[static_cast<size_t>(r) * cols + c] != 0; }
+};
+
+Raster ReadWindow(const std::string& board)
+{
+    Raster raster;
+    std::istringstream in(korvtest::readFile(BoardFile(board, ".window")));
+    in >> raster.x0 >> raster.y0 >> raster.cols >> raster.rows >> raster.pixelsPerMm;
+    return raster;
+}
+
+Raster ReadPbm(const std::string& board, const char* suffix)
+{
+    Raster raster = ReadWindow(board);
+    const std::string data = korvtest::readFile(BoardFile(board, suffix));
+    std::istringstream in(data);
+    std::string magic;
+    int cols = 0, rows = 0;
+    in >> magic >> cols >> rows;
+    in.get();
+    EXPECT_EQ(magic, "P4");
+    EXPECT_EQ(cols, raster.cols);
+    EXPECT_EQ(rows, raster.rows);
+    const size_t rowBytes = static_cast<size_t>(cols + 7) / 8;
+    const size_t start = static_cast<size_t>(in.tellg());
+    raster.bits.assign(static_cast<size_t>(cols) * rows, 0);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) {
+            const unsigned char byte = static_cast<unsigned char>(data.at(start + r * rowBytes + c / 8));
+            raster.bits[static_cast<size_t>(r) * cols + c] = (byte >> (7 - c % 8)) & 1;
+        }
+    return raster;
+}
+
+// Even-odd scan conversion of the polygons at the pixel centres of the window.
+Raster Rasterise(const ClipperLib::Paths& polygons, const Raster& window)
+{
+    Raster raster = window;
+    raster.bits.assign(static_cast<size_t>(raster.cols) * raster.rows, 0);
+    std::vector<double> crossings;
+    for (int r = 0; r < raster.rows; ++r) {
+        const double y = raster.y0 + (raster.rows - r - 0.5) / raster.pixelsPerMm;
+        crossings.clear();
+        for (const auto& polygon : polygons)
+            for (size_t i = 0; i < polygon.size(); ++i) {
+                const auto& a = polygon[i];
+                const auto& b = polygon[(i + 1) % polygon.size()];
+                const double ay = a.Y / kGerberIntScale, by = b.Y / kGerberIntScale;
+                if ((ay <= y) != (by <= y))
+                    crossings.push_back(a.X / kGerberIntScale
+                                        + (y - ay) / (by - ay) * (b.X - a.X) / kGerberIntScale);
+            }
+        std::sort(crossings.begin(), crossings.end());
+        for (size_t k = 0; k + 1 < crossings.size(); k += 2) {
+            const int from = static_cast<int>(std::ceil((crossings[k] - raster.x0) * raster.pixelsPerMm - 0.5));
+            const int to = static_cast<int>(std::floor((crossings[k + 1] - raster.x0) * raster.pixelsPerMm - 0.5));
+            for (int c = std::max(0, from); c <= std::min(raster.cols - 1, to); ++c)
+                raster.bits[static_cast<size_t>(r) * raster.cols + c] = 1;
+        }
+    }
+    return raster;
+}
+
+// Pixels that differ from the reference, not counting those next to an edge
+// of the reference (where the renderers may sample a pixel either way).
+double DifferentFraction(const Raster& ours, const Raster& reference)
+{
+    size_t differ = 0;
+    for (int r = 0; r < ours.rows; ++r)
+        for (int c = 0; c < ours.cols; ++c) {
+            if (ours.At(c, r) == reference.At(c, r))
+                continue;
+            bool nearEdge = false;
+            for (int dr = -1; dr <= 1 && !nearEdge; ++dr)
+                for (int dc = -1; dc <= 1 && !nearEdge; ++dc) {
+                    const int rr = std::clamp(r + dr, 0, ours.rows - 1), cc = std::clamp(c + dc, 0, ours.cols - 1);
+                    nearEdge = reference.At(cc, rr) != reference.At(c, r);
+                }
+            differ += !nearEdge;
+        }
+    return static_cast<double>(differ) / (static_cast<double>(ours.cols) * ours.rows);
+}
+
+ClipperLib::Paths ReadRings(const std::string& board, const char* suffix)
+{
+    ClipperLib::Paths rings;
+    std::istringstream in(korvtest::readFile(BoardFile(board, suffix)));
+    std::string word;
+    int count = 0;
+    while (in >> word >> count) {
+        ClipperLib::Path ring;
+        for (int i = 0; i < count; ++i) {
+            double x = 0, y = 0;
+            in >> x >> y;
+            ring.emplace_back(GerberToInt(x), GerberToInt(y));
+        }
+        rings.push_back(std::move(ring));
+    }
+    return rings;
+}
+
+// Even-odd membership over all rings.
+bool Inside(const ClipperLib::Paths& rings, const ClipperLib::IntPoint& p)
+{
+    bool inside = false;
+    for (const auto& ring : rings)
+        if (ClipperLib::PointInPolygon(p, ring) == 1)
+            inside = !inside;
+    return inside;
+}
+
+class GerberBoard : public GerberConvert, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override
+    {
+        theSettings.curveTolerance = 0.01;
+        options.FileName = BoardFile(GetParam(), ".gbr").getFullPathName();
+        options.CutModeToolDiameter = 0.2;
+        options.CutModePasses = 1;
+    }
+};
+
+TEST_P(GerberBoard, ReadsWithoutErrorsAndCopperMatchesTheReferences)
+{
+    std::vector<std::string> comments;
+    GerberReader reader([&comments](const std::string& c) { comments.push_back(c); }, 0.01);
+    reader.Reset();
+    GerberLineFeeder feeder(reader);
+    std::istringstream in(korvtest::readFile(BoardFile(GetParam(), ".gbr")));
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line))
+        ASSERT_TRUE(feeder.Line(line, ++number));
+    ASSERT_TRUE(feeder.Finish());
+    for (const std::string& c : comments)
+        EXPECT_EQ(c.find(";ERROR"), std::string::npos) << c;
+    EXPECT_TRUE(reader.FirstError().empty());
+
+    ClipperLib::Paths copper;
+    ASSERT_TRUE(BuildGerberCopper(reader.Objects(), {}, 0.0, 0.01, copper));
+    const Raster ours = Rasterise(copper, ReadWindow(GetParam()));
+    // gerbv 2.9.6 renders custom_pads_test wrongly (its large outline
+    // macros), so that board has no raster reference.
+    if (std::string(GetParam()) != "custom_pads_test") {
+        EXPECT_LT(DifferentFraction(ours, ReadPbm(GetParam(), ".gerbv.pbm")), 0.001);
+    }
+}
+
+TEST_P(GerberBoard, IsolationKeepsTheToolRadiusFromTheCopper)
+{
+    ASSERT_TRUE(ConvertGerber(converter, options, program, error));
+    EXPECT_EQ(Text().find(";ERROR"), std::string::npos);
+    const ImportLayer* isolation = Layer("Isolation");
+    ASSERT_NE(isolation, nullptr);
+    ASSERT_FALSE(isolation->Paths.empty());
+    const ClipperLib::Paths keepout = ReadRings(GetParam(), ".keepout.txt");
+    const ClipperLib::Paths reach = ReadRings(GetParam(), ".reach.txt");
+    size_t vertices = 0, outsideReach = 0;
+    for (const auto& path : isolation->Paths)
+        for (const ImportVertex& v : path->Vertices) {
+            const ClipperLib::IntPoint p(GerberToInt(v.X), GerberToInt(v.Y));
+            ++vertices;
+            EXPECT_FALSE(Inside(keepout, p)) << v.X << " " << v.Y;
+            outsideReach += !Inside(reach, p);
+        }
+    // Only mitred corners reach further out than the radius.
+    EXPECT_LE(outsideReach, std::max<size_t>(8, vertices / 50)) << vertices;
+}
+
+INSTANTIATE_TEST_SUITE_P(KiCad, GerberBoard,
+                         ::testing::Values("pic_programmer", "custom_pads_test", "test_pads_inside_pads"));
+
+} // namespace

@@ -1,0 +1,253 @@
+// Copper geometry: object polygons, the union with clear objects, offsets,
+// convex hulls and the clearing rows.
+#include "GerberTestSupport.h"
+
+#include "converters/gerber/GerberGeometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+using gerbertest::ReaderHarness;
+using ClipperLib::Paths;
+
+namespace {
+
+struct Box {
+    double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
+};
+
+Box BoxOf(const Paths& paths)
+{
+    Box b;
+    for (const auto& path : paths)
+        for (const auto& p : path) {
+            b.minX = std::min(b.minX, p.X / kGerberIntScale);
+            b.maxX = std::max(b.maxX, p.X / kGerberIntScale);
+            b.minY = std::min(b.minY, p.Y / kGerberIntScale);
+            b.maxY = std::max(b.maxY, p.Y / kGerberIntScale);
+        }
+    return b;
+}
+
+Paths Copper(ReaderHarness& h, const std::string& text, double offset, GerberCopperSelection selection = {})
+{
+    EXPECT_TRUE(h.Read(text));
+    Paths copper;
+    EXPECT_TRUE(BuildGerberCopper(h.reader.Objects(), selection, offset, h.reader.CurveTolerance(), copper));
+    return copper;
+}
+
+const char* kHeader = "%FSLAX24Y24*%\n%MOMM*%\n";
+
+TEST(GerberGeometry, IsolationOffsetsOfARectanglePadAreMitred)
+{
+    // A 2 x 1 pad grown by the offsets of three passes of a 0.2 tool.
+    for (const double offset : {0.1, 0.18, 0.26}) {
+        ReaderHarness h;
+        const Paths copper = Copper(h, std::string(kHeader) + "%ADD10R,2X1*%\nD10*\nX0Y0D03*\n", offset);
+        ASSERT_EQ(copper.size(), 1u);
+        EXPECT_EQ(copper[0].size(), 4u);
+        const Box b = BoxOf(copper);
+        EXPECT_NEAR(b.maxX, 1.0 + offset, 2e-6);
+        EXPECT_NEAR(b.minY, -0.5 - offset, 2e-6);
+    }
+}
+
+TEST(GerberGeometry, RoundPadGrowsByTheOffset)
+{
+    ReaderHarness h;
+    const Paths copper = Copper(h, std::string(kHeader) + "%ADD10C,1*%\nD10*\nX10000Y0D03*\n", 0.1);
+    ASSERT_EQ(copper.size(), 1u);
+    for (const auto& p : copper[0]) {
+        const double r = std::hypot(p.X / kGerberIntScale - 1.0, p.Y / kGerberIntScale);
+        EXPECT_GE(r, 0.6 - 0.05 - 1e-6);  // the chord tolerance of the pad polygon
+        EXPECT_LE(r, 0.62);
+    }
+}
+
+TEST(GerberGeometry, PadWithHoleGivesAnInnerRing)
+{
+    ReaderHarness h;
+    const Paths copper = Copper(h, std::string(kHeader) + "%ADD10C,2X1*%\nD10*\nX0Y0D03*\n", 0.1);
+    ASSERT_EQ(copper.size(), 2u);
+    const auto& hole = ClipperLib::Orientation(copper[0]) ? copper[1] : copper[0];
+    EXPECT_FALSE(ClipperLib::Orientation(hole));
+    const Box b = BoxOf(Paths{hole});
+    EXPECT_NEAR(b.maxX, 0.4, 0.005);  // the hole polygon shrunk by 0.1
+
+    GerberCopperSelection noHoles;
+    noHoles.usePadsWithHoles = false;
+    ReaderHarness solid;
+    EXPECT_EQ(Copper(solid, std::string(kHeader) + "%ADD10C,2X1*%\nD10*\nX0Y0D03*\n", 0.1, noHoles).size(), 1u);
+}
+
+TEST(GerberGeometry, ClearRegionInsideDarkRegionMakesAHole)
+{
+    const std::string dark = "G36*\nX0Y0D02*\nX100000Y0D01*\nX100000Y100000D01*\nX0Y100000D01*\nX0Y0D01*\nG37*\n";
+    const std::string clear = "%LPC*%\nG36*\nX40000Y40000D02*\nX60000Y40000D01*\nX60000Y60000D01*\nX40000Y60000D01*\n"
+                              "X40000Y40000D01*\nG37*\n%LPD*%\n";
+    ReaderHarness after;
+    const Paths holed = Copper(after, kHeader + dark + clear, 0.0);
+    ASSERT_EQ(holed.size(), 2u);
+    EXPECT_NEAR(std::fabs(ClipperLib::Area(holed[0]) + ClipperLib::Area(holed[1])) / 1e12, 100.0 - 4.0, 1e-6);
+
+    // Grown for isolation, the hole shrinks by the offset as the outline grows.
+    ReaderHarness grown;
+    const Paths contour = Copper(grown, kHeader + dark + clear, 0.1);
+    ASSERT_EQ(contour.size(), 2u);
+    const auto& hole = ClipperLib::Orientation(contour[0]) ? contour[1] : contour[0];
+    const Box inner = BoxOf(Paths{hole});
+    EXPECT_NEAR(inner.minX, 4.1, 2e-6);
+    EXPECT_NEAR(inner.maxY, 5.9, 2e-6);
+    EXPECT_NEAR(BoxOf(contour).maxX, 10.1, 2e-6);
+
+    // Clear copper drawn before any dark copper removes nothing.
+    ReaderHarness before;
+    const Paths whole = Copper(before, kHeader + clear + dark, 0.0);
+    ASSERT_EQ(whole.size(), 1u);
+    EXPECT_NEAR(std::fabs(ClipperLib::Area(whole[0])) / 1e12, 100.0, 1e-6);
+}
+
+TEST(GerberGeometry, TrackIsTheHullOfItsPenAlongEverySegment)
+{
+    ReaderHarness h;
+    const Paths copper =
+        Copper(h, std::string(kHeader) + "%ADD10R,1X0.5*%\nD10*\nX0Y0D02*\nX100000Y0D01*\nX100000Y50000D01*\n", 0.0);
+    ASSERT_EQ(copper.size(), 1u);
+    const Box b = BoxOf(copper);
+    EXPECT_NEAR(b.minX, -0.5, 2e-6);
+    EXPECT_NEAR(b.maxX, 10.5, 2e-6);
+    EXPECT_NEAR(b.minY, -0.25, 2e-6);
+    EXPECT_NEAR(b.maxY, 5.25, 2e-6);
+    // An L of two 1 x 0.5 swept rectangles: 10.5 x 0.5 plus 1 x 5.
+    EXPECT_NEAR(std::fabs(ClipperLib::Area(copper[0])) / 1e12, 11 * 0.5 + 5 * 1.0, 1e-5);
+}
+
+TEST(GerberGeometry, SelectionLeavesObjectsOut)
+{
+    const std::string text = std::string(kHeader) + "%ADD10C,1*%\nD10*\nX0Y0D03*\nX50000Y0D02*\nX90000Y0D01*\n"
+                             "G36*\nX0Y50000D02*\nX10000Y50000D01*\nX10000Y60000D01*\nX0Y50000D01*\nG37*\n";
+    struct Case {
+        bool pads, tracks, polygons;
+        size_t count;
+    };
+    for (const Case c : {Case{true, true, true, 3}, Case{false, true, true, 2}, Case{true, false, true, 2},
+                         Case{true, true, false, 2}, Case{false, false, false, 0}}) {
+        GerberCopperSelection s;
+        s.usePads = c.pads;
+        s.useTracks = c.tracks;
+        s.usePolygons = c.polygons;
+        ReaderHarness h;
+        EXPECT_EQ(Copper(h, text, 0.0, s).size(), c.count);
+    }
+}
+
+TEST(GerberGeometry, MacroPadCombinesPrimitivesInOrder)
+{
+    // A thermal: a ring cut by a cross of gaps gives four copper pieces.
+    ReaderHarness h;
+    const Paths copper = Copper(h, std::string(kHeader) + "%AMT*7,0,0,2,1,0.2,0*%\n%ADD10T*%\nD10*\nX0Y0D03*\n", 0.0);
+    EXPECT_EQ(copper.size(), 4u);
+}
+
+TEST(GerberGeometry, BatchedUnionMatchesObjectByObject)
+{
+    std::string text = std::string(kHeader) + "%ADD10C,1*%\n%ADD11R,0.8X0.8*%\n";
+    for (int i = 0; i < 60; ++i) {
+        text += (i % 2 ? "D10*\n" : "D11*\n");
+        text += "X" + std::to_string(i * 7000) + "Y" + std::to_string((i % 5) * 6000) + "D03*\n";
+        if (i % 10 == 9)
+            text += "%LPC*%\nX" + std::to_string(i * 7000) + "Y0D03*\n%LPD*%\n";
+    }
+    ReaderHarness h;
+    ASSERT_TRUE(h.Read(text));
+    double areas[2] = {0, 0};
+    for (const size_t batch : {size_t{1}, size_t{256}}) {
+        Paths copper;
+        ASSERT_TRUE(BuildGerberCopper(h.reader.Objects(), {}, 0.1, 0.01, copper, nullptr, batch));
+        for (const auto& p : copper)
+            areas[batch == 1 ? 0 : 1] += ClipperLib::Area(p);
+    }
+    EXPECT_NEAR(areas[0] / 1e12, areas[1] / 1e12, 1e-3 * areas[0] / 1e12);
+}
+
+TEST(GerberGeometry, ConvexHulls)
+{
+    using ClipperLib::IntPoint;
+    ClipperLib::Path sorted{IntPoint(0, 0), IntPoint(0, 10), IntPoint(2, 5), IntPoint(5, -1), IntPoint(5, 3),
+                            IntPoint(10, 0), IntPoint(10, 10)};
+    ClipperLib::Path melkman, chain;
+    ASSERT_TRUE(ConvexHullMelkman(sorted, melkman));
+    ASSERT_TRUE(ConvexHullMonotoneChain(sorted, chain));
+    EXPECT_EQ(melkman.size(), 5u);
+    EXPECT_EQ(chain.size(), 5u);
+    EXPECT_DOUBLE_EQ(ClipperLib::Area(melkman), ClipperLib::Area(chain));
+    EXPECT_GT(ClipperLib::Area(melkman), 0.0);
+
+    ClipperLib::Path two{IntPoint(0, 0), IntPoint(3, 0)};
+    EXPECT_FALSE(ConvexHullMelkman(two, melkman));
+    EXPECT_TRUE(ConvexHullMonotoneChain(two, chain));
+    EXPECT_EQ(chain.size(), 2u);
+    ClipperLib::Path line{IntPoint(0, 0), IntPoint(1, 1), IntPoint(2, 2)};
+    EXPECT_FALSE(ConvexHullMelkman(line, melkman));
+}
+
+TEST(GerberGeometry, ClearingRowsKeepTheInsetFromTheOutline)
+{
+    const std::vector<GerberPointList> square{
+        {Vec3{0, 0, 0}, Vec3{10, 0, 0}, Vec3{10, 10, 0}, Vec3{0, 10, 0}, Vec3{0, 0, 0}}};
+    const GerberClearingResult r = GerberClearCopperRows(square, 1.0, 2.0);
+    ASSERT_TRUE(r.made);
+    // Rows 0.4 apart from y = -2 to 12; cuts end 0.4 from the border lines
+    // and from the square's sides.
+    std::vector<double> rows;
+    for (const GerberPointList& path : r.paths) {
+        for (size_t i = 0; i + 1 < path.size(); i += 2) {
+            const Vec3& a = path[i];
+            const Vec3& b = path[i + 1];
+            EXPECT_DOUBLE_EQ(a.y, b.y);
+            rows.push_back(a.y);
+            const double left = std::min(a.x, b.x), right = std::max(a.x, b.x);
+            EXPECT_GE(left, -1.6 - 1e-9);
+            EXPECT_LE(right, 11.6 + 1e-9);
+            if (a.y > 0 && a.y <= 10) {
+                EXPECT_TRUE(right <= -0.4 + 1e-9 || left >= 10.4 - 1e-9) << a.y;
+            }
+        }
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    EXPECT_EQ(rows.size(), 36u);
+    EXPECT_NEAR(rows[1] - rows[0], 0.4, 1e-9);
+    EXPECT_NEAR(rows.front(), -2.0, 1e-9);
+
+    // Narrow spans are dropped: a 0.85 wide gap less the two insets.
+    const std::vector<GerberPointList> two{
+        {Vec3{0, 0, 0}, Vec3{1, 0, 0}, Vec3{1, 1, 0}, Vec3{0, 1, 0}, Vec3{0, 0, 0}},
+        {Vec3{1.85, 0, 0}, Vec3{3, 0, 0}, Vec3{3, 1, 0}, Vec3{1.85, 1, 0}, Vec3{1.85, 0, 0}}};
+    const GerberClearingResult narrow = GerberClearCopperRows(two, 1.0, 0.0);
+    for (const GerberPointList& path : narrow.paths)
+        for (const Vec3& p : path)
+            EXPECT_FALSE(p.x > 1.0 && p.x < 1.85 && p.y > 0 && p.y < 1) << p.x << " " << p.y;
+}
+
+TEST(GerberGeometry, ClearingRowsAreBounded)
+{
+    const std::vector<GerberPointList> square{{Vec3{0, 0, 0}, Vec3{1000, 0, 0}, Vec3{1000, 1000, 0}, Vec3{0, 0, 0}}};
+    const GerberClearingResult r = GerberClearCopperRows(square, 0.0001, 0.0);
+    EXPECT_FALSE(r.made);
+    EXPECT_TRUE(r.tooManyRows);
+    EXPECT_TRUE(r.paths.empty());
+}
+
+TEST(GerberGeometry, ClosedPathsInMillimetres)
+{
+    const Paths polygons{{ClipperLib::IntPoint(0, 0), ClipperLib::IntPoint(1000000, 0), ClipperLib::IntPoint(0, 2000000)}};
+    const std::vector<GerberPointList> paths = GerberPolygonsToPaths(polygons);
+    ASSERT_EQ(paths.size(), 1u);
+    ASSERT_EQ(paths[0].size(), 4u);
+    EXPECT_DOUBLE_EQ(paths[0][2].y, 2.0);
+    EXPECT_DOUBLE_EQ(paths[0][3].x, 0.0);
+}
+
+} // namespace

@@ -1,0 +1,374 @@
+// The Gerber reader: blocks, format and modes, operations, arcs, apertures
+// and the comment lines of deprecated, unsupported and faulty blocks.
+#include "GerberTestSupport.h"
+
+#include "converters/gerber/GerberText.h"
+
+#include <cmath>
+
+using gerbertest::ReaderHarness;
+
+namespace {
+
+struct PointCase {
+    const char* name;
+    const char* text;
+    double x, y;
+};
+
+class GerberFlashPosition : public ::testing::TestWithParam<PointCase> {};
+
+TEST_P(GerberFlashPosition, FlashLandsAt)
+{
+    ReaderHarness h;
+    ASSERT_TRUE(h.Read(GetParam().text));
+    ASSERT_EQ(h.reader.Objects().size(), 1u);
+    const GerberObject& flash = h.Object(0);
+    EXPECT_EQ(flash.kind, GerberObject::Flash);
+    ASSERT_EQ(flash.points.size(), 1u);
+    EXPECT_NEAR(flash.points[0].x, GetParam().x, 1e-9);
+    EXPECT_NEAR(flash.points[0].y, GetParam().y, 1e-9);
+    EXPECT_TRUE(h.comments.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, GerberFlashPosition,
+    ::testing::Values(
+        PointCase{"MillimetresLeading", "%FSLAX24Y24*%\n%MOMM*%\nX15000Y-25000D03*\n", 1.5, -2.5},
+        // Inch coordinates use exactly 25.4, as the sizes do.
+        PointCase{"InchesLeading", "%FSLAX24Y24*%\n%MOIN*%\nX15000Y-25000D03*\n", 38.1, -63.5},
+        PointCase{"InchesG70", "%FSLAX24Y24*%\nG70*\nX10000Y10000D03*\n", 25.4, 25.4},
+        PointCase{"TrailingPadded", "%FSTAX24Y24*%\n%MOMM*%\nX15Y-15D03*\n", 15.0, -15.0},
+        PointCase{"PointStillDivided", "%FSLAX24Y24*%\n%MOMM*%\nX1.5Y0D03*\n", 0.00015, 0.0},
+        PointCase{"DefaultFormat23", "%MOMM*%\nX1500Y-500D03*\n", 1.5, -0.5},
+        PointCase{"Incremental", "%FSLIX24Y24*%\n%MOMM*%\nX10000Y10000D02*\nX5000Y-5000D03*\n", 1.5, 0.5},
+        PointCase{"G91Incremental", "%FSLAX24Y24*%\n%MOMM*%\nG91*\nX10000D02*\nX10000D03*\n", 2.0, 0.0},
+        PointCase{"MissingAxisKeepsLast", "%FSLAX24Y24*%\n%MOMM*%\nX10000Y20000D02*\nX30000D03*\n", 3.0, 2.0},
+        PointCase{"GPrefixedBlock", "%FSLAX24Y24*%\n%MOMM*%\nG01X10000Y20000D03*\n", 1.0, 2.0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(GerberReader, RepeatedDCodeDrawsAgainAndApertureSelectEndsTrack)
+{
+    ReaderHarness h;
+    ASSERT_TRUE(h.Read("%FSLAX24Y24*%\n%MOMM*%\n%ADD10C,0.2*%\nD10*\n"
+                       "X0Y0D02*\nX10000Y0D01*\nX10000Y10000*\n"
+                       "D10*\nX0Y10000D01*\n"));
+    ASSERT_EQ(h.reader.Objects().size(), 2u);
+    const GerberObject& first = h.Object(0);
+    EXPECT_EQ(first.kind, GerberObject::Track);
+    ASSERT_EQ(first.points.size(), 3u);
+    EXPECT_DOUBLE_EQ(first.points[2].y, 1.0);
+    ASSERT_NE(first.aperture, nullptr);
+    EXPECT_EQ(first.aperture->dCode, 10);
+    const GerberObject& second = h.Object(1);
+    ASSERT_EQ(second.points.size(), 2u);
+    EXPECT_DOUBLE_EQ(second.points[0].x, 1.0);
+    EXPECT_DOUBLE_EQ(second.points[0].y, 1.0);
+}
+
+TEST(GerberReader, ZeroLengthLinearDrawAddsNoPoint)
+{
+    ReaderHarness h;
+    ASSERT_TRUE(h.Read("%FSLAX24Y24*%\n%MOMM*%\n%ADD10C,0.2*%\nD10*\nX0Y0D02*\nX0Y0D01*\nX10000Y0D01*\n"));
+    ASSERT_EQ(h.reader.Objects().size(), 1u);
+    EXPECT_EQ(h.Object(0).points.size(), 2u);
+}
+
+TEST(GerberReader, FullCircleInMultiQuadrantNothingInSingleQuadrant)
+{
+    const char* body = "%FSLAX24Y24*%\n%MOMM*%\n%ADD10C,0.2*%\nD10*\nX10000Y0D02*\nG02X10000Y0I-10000J0D01*\n";
+    ReaderHarness multi;
+    ASSERT_TRUE(multi.Read(std::string("G75*\n") + body));
+    ASSERT_EQ(multi.reader.Objects().size(), 1u);
+    const GerberPointList& circle = multi.Object(0).points;
+    ASSERT_EQ(circle.size(), 36u);
+    for (const Vec3& p : circle)
+        EXPECT_NEAR(std::hypot(p.x, p.y), 1.0, 1e-9);
+    // Clockwise: the second point lies below the start.
+    EXPECT_LT(circle[1].y, 0.0);
+    EXPECT_DOUBLE_EQ(circle.back().x, 1.0);
+
+    ReaderHarness single;
+    ASSERT_TRUE(single.Read(std::string("G74*\n") + body));
+    ASSERT_EQ(single.reader.Objects().size(), 1u);
+    EXPECT_EQ(single.Object(0).points.size(), 1u);
+}
+
+TEST(GerberReader, SingleQuadrantSignsFollowTheMove)
+{
+    // A counter-clockwise quarter from (1, 0) to (0, 1) about the origin,
+    // written with unsigned offsets as single-quadrant files do.
+    ReaderHarness h(0.0);
+    ASSERT_TRUE(h.Read("%FSLAX24Y24*%\n%MOMM*%\n%ADD10C,0.2*%\nD10*\nG74*\nX10000Y0D02*\nG03X0Y10000I10000J0D01*\n"));
+    const GerberPointList& arc = h.Object(0).points;
+    ASSERT_GT(arc.size(), 3u);
+    for (const Vec3& p : arc) {
+        EXPECT_NEAR(std::hypot(p.x, p.y), 1.0, 1e-9);
+        EXPECT_GE(p.x, -1e-9);
+        EXPECT_GE(p.y, -1e-9);
+    }
+}
+
+TEST(GerberReader, ArcPointsFollowTheChordTolerance)
+{
+    struct Case {
+        double tolerance;
+        size_t points;
+    };
+    // A half circle of radius 1: one point per started 10 degrees (18
+    // segments) with no tolerance; a fine tolerance asks for more.
+    for (const Case c : {Case{0.0, 18}, Case{2.0, 2}, Case{0.0001, 222}}) {
+        ReaderHarness h(c.tolerance);
+        ASSERT_TRUE(h.Read("%FSLAX24Y24*%\n%MOMM*%\n%ADD10C,0.2*%\nD10*\nG75*\nX10000Y0D02*\nG03X-10000Y0I-10000J0D01*\n"));
+        EXPECT_EQ(h.Object(0).points.size(), c.points) << c.tolerance;
+    }
+}
+
+TEST(GerberReader, ArcPointsAreCapped)
+{
+    // A kilometre-sized full circle at the finest tolerance.
+    ReaderHarness h(0.0001);
+    ASSERT_TRUE(h.Read("%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.2*%\nD10*\nG75*\nX100000000000Y0D02*\n"
+                       "G02X100000000000Y0I-100000000000J0D01*\n"));
+    EXPECT_LE(h.Object(0).points.size(), static_cast<size_t>(kGerberMaxArcPoints) + 1);
+}
+
+TEST(GerberReader, StandardApertures)
+{
+    ReaderHarness h;
+    ASSERT_TRUE(h.Read("%MOMM*%\n%ADD10C,0.5*%\n%ADD11R,1*%\n%ADD12R,2X1X0.5X0.25*%\n%ADD13O,2X1X0.4*%\n"
+                       "%ADD14P,1X6X30*%\n%ADD15C,1X0.3*%\n"));
+    const GerberApertureList& a = h.reader.Apertures();
+    ASSERT_EQ(a.size(), 6u);
+    const auto& circle = dynamic_cast<const GerberApertureCircle&>(*a[0]);
+    EXPECT_EQ(circle.dCode, 10);
+    EXPECT_DOUBLE_EQ(circle.diameter, 0.5);
+    const auto& square = dynamic_cast<const GerberApertureRectangle&>(*a[1]);
+    EXPECT_DOUBLE_EQ(square.sizeX, 1.0);
+    EXPECT_DOUBLE_EQ(square.sizeY, 1.0);
+    const auto& rect = dynamic_cast<const GerberApertureRectangle&>(*a[2]);
+    EXPECT_DOUBLE_EQ(rect.sizeY, 1.0);
+    EXPECT_DOUBLE_EQ(rect.hole.holeX, 0.5);
+    EXPECT_DOUBLE_EQ(rect.hole.holeY, 0.25);
+    const auto& oval = dynamic_cast<const GerberApertureOval&>(*a[3]);
+    EXPECT_DOUBLE_EQ(oval.sizeX, 2.0);
+    EXPECT_DOUBLE_EQ(oval.hole.holeX, 0.4);
+    const auto& poly = dynamic_cast<const GerberAperturePoly&>(*a[4]);
+    EXPECT_EQ(poly.vertexCount, 6);
+    EXPECT_DOUBLE_EQ(poly.rotation, 30.0);
+    EXPECT_EQ(a[4]->GetType(), GerberAperture::Polygon);
+    EXPECT_EQ(a[5]->GetType(), GerberAperture::Circle);
+
+    ReaderHarness inches;
+    ASSERT_TRUE(inches.Read("%MOIN*%\n%ADD10C,0.5*%\n%ADD11P,1X5X0*%\n"));
+    EXPECT_DOUBLE_EQ(dynamic_cast<const GerberApertureCircle&>(*inches.reader.Apertures()[0]).diameter, 12.7);
+    EXPECT_DOUBLE_EQ(dynamic_cast<const GerberAperturePoly&>(*inches.reader.Apertures()[1]).outerDiameter, 25.4);
+}
+
+struct RefusedCase {
+    const char* name;
+    const char* block;
+};
+
+class GerberRefusedAperture : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(GerberRefusedAperture, WritesErrorAndStops)
+{
+    ReaderHarness h;
+    EXPECT_FALSE(h.Read(std::string("%MOMM*%\n") + GetParam().block + "\n%ADD20C,1*%\n"));
+    ASSERT_FALSE(h.comments.empty());
+    EXPECT_EQ(h.comments.back(), ";ERROR: AD; line:2");
+    EXPECT_EQ(h.reader.FirstError(), h.comments.front());
+    for (const auto& aperture : h.reader.Apertures())
+        EXPECT_NE(aperture->dCode, 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(Definitions, GerberRefusedAperture,
+    ::testing::Values(RefusedCase{"OvalOneValue", "%ADD12O,1*%"}, RefusedCase{"PolyTwoVertices", "%ADD13P,1X2*%"},
+                      RefusedCase{"NoComma", "%ADD14C*%"}, RefusedCase{"CommaLast", "ADD14C,"},
+                      RefusedCase{"NotADD", "%ADE10C,1*%"}, RefusedCase{"TooShort", "%ADD1*%"},
+                      RefusedCase{"NoNameEnd", "ADD10C"},
+                      RefusedCase{"HugeDigits", "%ADD10C,99999999999999*%"},
+                      RefusedCase{"MacroMissing", "%ADD10NOPE,1*%"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(GerberReader, MissingMacroWritesBothComments)
+{
+    ReaderHarness h;
+    EXPECT_FALSE(h.Read("%ADD10NOPE,1*%\n"));
+    EXPECT_EQ(h.comments, (std::vector<std::string>{";ERROR: Macro missing; line:1", ";ERROR: AD; line:1"}));
+}
+
+struct CommentCase {
+    const char* name;
+    const char* block;
+    const char* comment;  // null: no comment
+};
+
+class GerberParameterComment : public ::testing::TestWithParam<CommentCase> {};
+
+TEST_P(GerberParameterComment, ReadingGoesOn)
+{
+    ReaderHarness h;
+    ASSERT_TRUE(h.Read(std::string("%MOMM*%\n%ADD10C,1*%\n") + GetParam().block + "\nD10*\nX1000Y1000D03*\n"));
+    if (GetParam().comment == nullptr)
+        EXPECT_TRUE(h.comments.empty()) << h.comments.front();
+    else
+        EXPECT_EQ(h.comments, std::vector<std::string>{GetParam().comment});
+    // The following objects are read once, with their polarity.
+    ASSERT_EQ(h.reader.Objects().size(), 1u);
+    EXPECT_FALSE(h.Object(0).clear);
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, GerberParameterComment,
+    ::testing::Values(
+        CommentCase{"StepRepeat", "%SRX2Y2I5J5*%", ";Unsupported code SR; line:3"},
+        CommentCase{"ImageNegative", "%IPNEG*%", ";Unsupported & deprecated code IP; line:3"},
+        CommentCase{"ImagePositive", "%IPPOS*%", nullptr},
+        CommentCase{"AxisSelectSwapped", "%ASAYBX*%", ";Unsupported & deprecated code AS; line:3"},
+        CommentCase{"AxisSelectPlain", "%ASAXBY*%", nullptr},
+        CommentCase{"ImageRotation", "%IR90*%", ";Unsupported & deprecated code IR; line:3"},
+        CommentCase{"ImageRotationZero", "%IR0*%", nullptr},
+        CommentCase{"Mirror", "%MIA1B0*%", ";Unsupported & deprecated code MI; line:3"},
+        CommentCase{"MirrorOff", "%MIA0B0*%", nullptr},
+        CommentCase{"Offset", "%OFA0.1B0*%", ";Unsupported & deprecated code OF; line:3"},
+        CommentCase{"OffsetZero", "%OFA0B0*%", nullptr},
+        CommentCase{"Scale", "%SFA2B1*%", ";Unsupported & deprecated code SF"},
+        CommentCase{"ScaleOne", "%SFA1B1*%", nullptr},
+        CommentCase{"Justify", "%IJALBL*%", nullptr},
+        CommentCase{"JustifyOther", "%IJACBC*%", ";Unsupported & deprecated code IJ; line:3"},
+        CommentCase{"ImageOffset", "%IOA1B1*%", ";Unsupported & deprecated code IO"},
+        CommentCase{"PlotFilm", "%PFfilm*%", ";Unsupported & deprecated code PF"},
+        CommentCase{"KnockOut", "%KOC*%", ";Unsupported & deprecated code KO"},
+        CommentCase{"ImageName", "%INboard*%", nullptr},
+        CommentCase{"LayerName", "%LNtop*%", nullptr},
+        CommentCase{"Attribute", "%TF.FileFunction,Copper,L1,Top*%", ";Unsupported & deprecated code TF; line:3"},
+        CommentCase{"Comment", "G04 anything at all*", nullptr},
+        CommentCase{"CommentShortCode", "G4 anything*", nullptr},
+        CommentCase{"EndOfFileGoesOn", "M02*", nullptr},
+        CommentCase{"UnknownCode", "QZ12*", ";Unsupported & deprecated code QZ; line:3"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ErrorCase {
+    const char* name;
+    const char* block;
+    const char* comment;
+};
+
+class GerberBlockError : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(GerberBlockError, StopsReading)
+{
+    ReaderHarness h;
+    EXPECT_FALSE(h.Read(std::string("%MOMM*%\n%ADD10C,1*%\nD10*\n") + GetParam().block + "\nX1000Y1000D03*\n"));
+    EXPECT_EQ(h.comments, std::vector<std::string>{GetParam().comment});
+    EXPECT_TRUE(h.reader.Objects().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, GerberBlockError,
+    ::testing::Values(ErrorCase{"UnknownG", "G12*", ";ERROR: G; line:4"},
+                      ErrorCase{"GWithoutNumber", "GX*", ";ERROR: G; line:4"},
+                      ErrorCase{"Units", "%MOFT*%", ";ERROR: MO; line:4"},
+                      ErrorCase{"Polarity", "%LPX*%", ";ERROR: LP; line:4"},
+                      ErrorCase{"ImagePolarity", "%IPX*%", ";ERROR: IP; line:4"},
+                      ErrorCase{"HugeCoordinate", "X99999999999999999999Y0D02*", ";ERROR: D; line:4"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(GerberReader, ErrorEndsTheRestOfTheLine)
+{
+    ReaderHarness h;
+    EXPECT_FALSE(h.Read("%MOMM*%\n%ADD10C,1*%\nD10*X0Y0D03*G12*X1000Y0D03*\nX2000Y0D03*\n"));
+    EXPECT_EQ(h.reader.Objects().size(), 1u);
+}
+
+TEST(GerberReader, RegionEndsAtG37)
+{
+    ReaderHarness h;
+    ASSERT_TRUE(h.Read("%FSLAX24Y24*%\n%MOMM*%\n%ADD10C,0.2*%\nD10*\nG36*\nX0Y0D02*\nX10000Y0D01*\nX10000Y10000D01*\n"
+                       "X0Y0D01*\nG37*\nX20000Y0D01*\n"));
+    ASSERT_EQ(h.reader.Objects().size(), 2u);
+    EXPECT_EQ(h.Object(0).kind, GerberObject::Region);
+    EXPECT_EQ(h.Object(0).points.size(), 4u);
+    // The draw after G37 starts a track at the region's last point.
+    const GerberObject& track = h.Object(1);
+    EXPECT_EQ(track.kind, GerberObject::Track);
+    ASSERT_EQ(track.points.size(), 2u);
+    EXPECT_DOUBLE_EQ(track.points[0].x, 0.0);
+    EXPECT_DOUBLE_EQ(track.points[1].x, 2.0);
+}
+
+TEST(GerberReader, RegionContoursSplitAtD02AndTrackEndsAtG36)
+{
+    ReaderHarness h;
+    ASSERT_TRUE(h.Read("%MOMM*%\n%ADD10C,0.2*%\nD10*\nX0Y0D02*\nX1000Y0D01*\nG36*\nX2000Y0D01*\nX2000Y1000D01*\n"
+                       "X5000Y5000D02*\nX6000Y5000D01*\nX6000Y6000D01*\nG37*\n"));
+    ASSERT_EQ(h.reader.Objects().size(), 3u);
+    EXPECT_EQ(h.Object(0).kind, GerberObject::Track);
+    EXPECT_EQ(h.Object(0).points.size(), 2u);
+    EXPECT_EQ(h.Object(1).kind, GerberObject::Region);
+    EXPECT_EQ(h.Object(2).kind, GerberObject::Region);
+    EXPECT_DOUBLE_EQ(h.Object(2).points[0].x, 5.0);
+}
+
+TEST(GerberReader, PolarityAndMissingAperture)
+{
+    ReaderHarness h;
+    ASSERT_TRUE(h.Read("%MOMM*%\nX0Y0D03*\n%ADD10C,1*%\nD10*\n%LPC*%\nX1000Y0D03*\n%LPD*%\nX2000Y0D03*\nD99*\nX0Y0D03*\n"));
+    ASSERT_EQ(h.reader.Objects().size(), 4u);
+    EXPECT_EQ(h.Object(0).aperture, nullptr);
+    EXPECT_TRUE(h.Object(1).clear);
+    EXPECT_FALSE(h.Object(2).clear);
+    EXPECT_EQ(h.Object(3).aperture, nullptr);
+}
+
+TEST(GerberReader, FirstApertureOfADCodeIsSelected)
+{
+    ReaderHarness h;
+    ASSERT_TRUE(h.Read("%MOMM*%\n%ADD10C,1*%\n%ADD10C,2*%\nD10*\nX0Y0D03*\n"));
+    EXPECT_DOUBLE_EQ(dynamic_cast<const GerberApertureCircle&>(*h.Object(0).aperture).diameter, 1.0);
+}
+
+TEST(GerberReader, ParameterBlockEndsTheCurrentTrack)
+{
+    ReaderHarness h;
+    ASSERT_TRUE(h.Read("%MOMM*%\n%ADD10C,1*%\nD10*\nX0Y0D02*\nX1000Y0D01*\n%LPD*%\nX2000Y0D01*\n"));
+    EXPECT_EQ(h.reader.Objects().size(), 2u);
+}
+
+TEST(GerberReader, ResetClearsEverything)
+{
+    ReaderHarness h;
+    ASSERT_TRUE(h.Read("%MOMM*%\n%AMC*1,1,1,0,0*%\n%ADD10C,1*%\nD10*\nX0Y0D03*\n"));
+    h.reader.Reset();
+    EXPECT_TRUE(h.reader.Objects().empty());
+    EXPECT_TRUE(h.reader.Apertures().empty());
+    EXPECT_TRUE(h.reader.MacroDefinitions().empty());
+    // Inches and format 2.3 again.
+    ASSERT_TRUE(h.Read("%ADD10C,1*%\nD10*\nX1000Y0D03*\n"));
+    EXPECT_DOUBLE_EQ(h.Object(0).points[0].x, 25.4);
+}
+
+TEST(GerberText, NumbersAndLetters)
+{
+    int value = 0, next = 0;
+    EXPECT_EQ(FindGerberLetter("X12Y3", 'Y', 0), 4);
+    EXPECT_EQ(FindGerberLetter("X12Y", 'Y', 0), -1);
+    EXPECT_EQ(FindGerberLetter("X12Y3", 'Y', -1), -1);
+    EXPECT_TRUE(ParseGerberInt("D10*", 1, value, next));
+    EXPECT_EQ(value, 10);
+    EXPECT_EQ(next, 3);
+    EXPECT_TRUE(ParseGerberInt("Dx", 1, value, next));
+    EXPECT_EQ(value, 0);
+    EXPECT_FALSE(ParseGerberInt("D", 5, value, next));
+    EXPECT_EQ(next, -1);
+    EXPECT_TRUE(ParseGerberInt("D99999999999", 1, value, next));
+    EXPECT_EQ(value, 2147483647);
+    double number = 0;
+    EXPECT_TRUE(ParseGerberNumber("X-15Y", 1, 6, number, next));
+    EXPECT_DOUBLE_EQ(number, -150000.0);
+    EXPECT_EQ(next, 4);
+    EXPECT_TRUE(ParseGerberNumber("X1 5", 1, 0, number, next));
+    EXPECT_DOUBLE_EQ(number, 15.0);
+    EXPECT_FALSE(ParseGerberDouble("", 0, number, next));
+}
+
+} // namespace

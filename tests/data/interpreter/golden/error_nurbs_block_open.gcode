@@ -1,0 +1,7 @@
+(A NURBS block that no G5.3 ends)
+G21 G90 G17 F600
+G0 X0 Y0
+G5.2 X10 Y0 P1
+G5.2 X10 Y10 P1
+G1 X5
+M30
