@@ -8,6 +8,8 @@
 
 #include <cstring>
 
+#include <sys/stat.h>
+
 MySettings* theMySettings = nullptr;
 
 namespace {
@@ -203,6 +205,11 @@ bool MySettings::KeepUnreadableFile()
 {
     if (loadedOk || !file.existsAsFile() || badFileCopy != juce::File())
         return true;
+    // A FIFO or device in the file's place holds nothing to keep, and copying
+    // it would block or never end; such a place is never written over.
+    struct stat info {};
+    if (::stat(file.getFullPathName().toRawUTF8(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
     auto copy = file.getSiblingFile(file.getFileName() + ".bad");
     if (copy.exists())
         copy = copy.getNonexistentSibling(false);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using korvtest::readFile;
 using korvtest::TempDir;
 using korvtest::writeFile;
@@ -410,4 +412,21 @@ TEST(MySettings, SecondUnreadableFileGetsItsOwnCopy)
     ASSERT_TRUE(store.BadFileCopy().existsAsFile());
     EXPECT_NE(store.BadFileCopy(), tmp.file("Settings.settings.bad"));
     EXPECT_EQ(readFile(store.BadFileCopy()), "broken");
+}
+
+TEST(MySettings, AFifoInTheFilesPlaceIsNeitherReadNorCopiedNorReplaced)
+{
+    TempDir tmp;
+    const auto file = tmp.file("Settings.settings");
+    ASSERT_EQ(::mkfifo(file.getFullPathName().toRawUTF8(), 0600), 0);
+    MySettings store(file, kRoot); // must not block on the FIFO
+    EXPECT_FALSE(store.LoadedOk());
+    EXPECT_TRUE(store.LoadError().isNotEmpty());
+
+    store.setValue("k", "v"); // saves at once: refused, nothing copied
+    EXPECT_FALSE(store.Save());
+    EXPECT_FALSE(tmp.file("Settings.settings.bad").exists());
+    struct stat info {};
+    ASSERT_EQ(::stat(file.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }

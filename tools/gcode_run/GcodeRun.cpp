@@ -8,6 +8,8 @@
 // exit code 2. Anything else the run prints (the script functions Print and
 // Debug, the interpreter's log) goes to standard error, never into the
 // records on standard output.
+#include "common/ToolArguments.h"
+#include "common/ToolOutput.h"
 #include "interpreter/InterpHooks.h"
 #include "interpreter/run/HeadlessRun.h"
 
@@ -15,46 +17,14 @@
 
 #include <cstdio>
 #include <iostream>
-#include <unistd.h>
 
 namespace {
 
+const char* const kUsage = "usage: gcode-run [--profile DIR] [--units mm|inch] [--loop-limit N] FILE\n";
+
 int Usage(const char* problem)
 {
-    if (problem != nullptr)
-        std::cerr << "gcode-run: " << problem << "\n";
-    std::cerr << "usage: gcode-run [--profile DIR] [--units mm|inch] [--loop-limit N] FILE\n";
-    return 2;
-}
-
-juce::File ArgumentFile(const juce::String& argument)
-{
-    return juce::File::getCurrentWorkingDirectory().getChildFile(argument);
-}
-
-// The records get a stream of their own on the original standard output;
-// standard output itself then goes to standard error, so that text printed
-// by scripts cannot end up between the records.
-std::FILE* TakeRecordStream()
-{
-    std::fflush(stdout);
-    const int records = ::dup(STDOUT_FILENO);
-    if (records < 0 || ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0)
-        return nullptr;
-    return ::fdopen(records, "w");
-}
-
-void LogToStandardError(const juce::String& text)
-{
-    std::cerr << text.toStdString() << "\n";
-}
-
-bool ReadCount(const juce::String& text, int& count)
-{
-    if (!text.containsOnly("0123456789") || text.isEmpty() || text.length() > 9)
-        return false;
-    count = text.getIntValue();
-    return count > 0;
+    return ToolArguments::Usage("gcode-run", kUsage, problem);
 }
 
 } // namespace
@@ -67,56 +37,32 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const juce::String arg = juce::String::fromUTF8(argv[i]);
         if (arg == "--profile") {
-            if (++i >= argc)
-                return Usage("--profile needs a folder");
-            options.profileFolder = ArgumentFile(juce::String::fromUTF8(argv[i]));
-            if (!options.profileFolder.isDirectory())
-                return Usage("the profile folder does not exist");
+            if (const char* problem = ToolArguments::ReadProfile(argc, argv, i, options.profileFolder))
+                return Usage(problem);
         } else if (arg == "--units") {
-            if (++i >= argc)
-                return Usage("--units needs mm or inch");
-            const juce::String units = juce::String::fromUTF8(argv[i]);
-            if (units == "mm")
-                options.units = 0;
-            else if (units == "inch")
-                options.units = 1;
-            else
-                return Usage("--units takes mm or inch");
+            if (const char* problem = ToolArguments::ReadUnits(argc, argv, i, options.units))
+                return Usage(problem);
         } else if (arg == "--loop-limit") {
-            if (++i >= argc || !ReadCount(juce::String::fromUTF8(argv[i]), options.loopLimit))
+            if (++i >= argc || !ToolArguments::ReadCount(juce::String::fromUTF8(argv[i]), options.loopLimit))
                 return Usage("--loop-limit needs a number of passes from 1 to 999999999");
-        } else if (arg == "--help" || arg == "-h") {
-            Usage(nullptr);
-            return 0;
-        } else if (arg.startsWith("--") || programPath.isNotEmpty()) {
-            return Usage("unexpected argument");
-        } else {
-            programPath = arg;
+        } else if (const int code = ToolArguments::ReadCommonArgument(arg, programPath, "gcode-run", kUsage); code >= 0) {
+            return code;
         }
     }
     if (programPath.isEmpty())
         return Usage("no program file");
 
-    std::FILE* const records = TakeRecordStream();
-    if (records == nullptr) {
+    static ToolOutput::RecordStream records;
+    if (!records.IsOpen()) {
         std::cerr << "gcode-run: cannot set up the output\n";
         return 1;
     }
-    Interpreter::Hooks::SetPostLog(&LogToStandardError);
-    // Records are written whole, in one buffered stream.
-    static char buffer[1 << 16];
-    std::setvbuf(records, buffer, _IOFBF, sizeof buffer);
+    Interpreter::Hooks::SetPostLog(&ToolOutput::LogToStandardError);
 
-    const Interpreter::HeadlessRunResult run =
-        Interpreter::RunProgramHeadless(ArgumentFile(programPath), options, [records](const std::string& line) {
-            std::fwrite(line.data(), 1, line.size(), records);
-            std::fputc('\n', records);
-        });
-    const std::string summary = run.SummaryJson();
-    std::fwrite(summary.data(), 1, summary.size(), records);
-    std::fputc('\n', records);
-    std::fflush(stdout);
-    const bool written = std::fflush(records) == 0 && std::ferror(records) == 0;
+    const Interpreter::HeadlessRunResult run = Interpreter::RunProgramHeadless(
+        ToolArguments::ArgumentFile(programPath), options, [](const std::string& line) { records.Write(line); });
+    records.Write(run.SummaryJson());
+    const bool written = records.Finish();
     Interpreter::Hooks::SetPostLog(nullptr);
     if (run.Failed()) {
         std::cerr << run.errorText.toStdString() << "\n";

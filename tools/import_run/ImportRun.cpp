@@ -6,6 +6,7 @@
 // output. The converter's state and messages go to standard error. Exit
 // code 0 when the import finished (state 5), 1 when it failed (state 6),
 // 2 for bad arguments.
+#include "common/ToolArguments.h"
 #include "converters/threads/HeadlessImport.h"
 
 #include <juce_events/juce_events.h>
@@ -19,15 +20,7 @@ const char* const kUsage = "usage: import-run [--profile DIR] [--units mm|inch] 
 
 int Usage(const char* problem)
 {
-    if (problem != nullptr)
-        std::cerr << "import-run: " << problem << "\n";
-    std::cerr << kUsage;
-    return 2;
-}
-
-juce::File ArgumentFile(const juce::String& argument)
-{
-    return juce::File::getCurrentWorkingDirectory().getChildFile(argument);
+    return ToolArguments::Usage("import-run", kUsage, problem);
 }
 
 } // namespace
@@ -43,11 +36,8 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const juce::String arg = juce::String::fromUTF8(argv[i]);
         if (arg == "--profile") {
-            if (++i >= argc)
-                return Usage("--profile needs a folder");
-            profile = ArgumentFile(juce::String::fromUTF8(argv[i]));
-            if (!profile.isDirectory())
-                return Usage("the profile folder does not exist");
+            if (const char* problem = ToolArguments::ReadProfile(argc, argv, i, profile))
+                return Usage(problem);
         } else if (arg == "--kind") {
             if (++i >= argc)
                 return Usage("--kind needs a kind");
@@ -55,15 +45,8 @@ int main(int argc, char** argv)
             if (!kinds.contains(kind))
                 return Usage("--kind takes dxf, hpgl, gerber, drill or csv");
         } else if (arg == "--units") {
-            if (++i >= argc)
-                return Usage("--units needs mm or inch");
-            const juce::String value = juce::String::fromUTF8(argv[i]);
-            if (value == "mm")
-                units = 0;
-            else if (value == "inch")
-                units = 1;
-            else
-                return Usage("--units takes mm or inch");
+            if (const char* problem = ToolArguments::ReadUnits(argc, argv, i, units))
+                return Usage(problem);
         } else if (arg == "--help" || arg == "-h") {
             std::cout << kUsage;
             return 0;
@@ -75,7 +58,7 @@ int main(int argc, char** argv)
     }
     if (file.isEmpty())
         return Usage("no file to import");
-    const juce::File source = ArgumentFile(file);
+    const juce::File source = ToolArguments::ArgumentFile(file);
     if (kind.isEmpty() && ImportKindOfFile(source).isEmpty())
         return Usage("the kind cannot be told from the file name: give --kind");
     const juce::String effectiveKind = kind.isNotEmpty() ? kind : ImportKindOfFile(source);

@@ -22,6 +22,8 @@ int Previous(int i)
     return i == 0 ? 2 : i - 1;
 }
 
+constexpr double kSmallest = 1e-30;
+
 bool IsFinite(const StlPoint& p)
 {
     return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
@@ -56,6 +58,11 @@ uint32_t GridCell(double value, double low, double span)
 }
 
 } // namespace
+
+double DelaunayTriangulation::PlanarValue(float coordinate)
+{
+    return std::fabs(coordinate) < kSmallest ? 0.0 : static_cast<double>(coordinate);
+}
 
 bool DelaunayTriangulation::Init(const std::vector<StlPoint>& pointList, float toleranceValue)
 {
@@ -175,21 +182,26 @@ void DelaunayTriangulation::SortAlongHilbertCurve(std::vector<int>& indices) con
         indices[i] = keyed[i].second;
 }
 
-// The first triangle: the first two points and the first point after them
-// that is not on their line; that point leaves the order, the others stay
-// for insertion. False when all points lie on one line.
+// The first triangle: the first point, the first point after it in another
+// place and the first point after those that is not on their line; the three
+// leave the order, the others stay for insertion. False when all points lie
+// on one line.
 bool DelaunayTriangulation::BuildFirstTriangle(std::vector<int>& order)
 {
     const int a = order[0];
-    const int b = order[1];
-    size_t third = 2;
-    while (third < order.size() && Orient(a, b, order[third]) == 0)
+    size_t second = 1;
+    while (second < order.size() && SamePlace(a, order[second]))
+        ++second;
+    size_t third = second + 1;
+    while (third < order.size() && Orient(a, order[second], order[third]) == 0)
         ++third;
-    if (third == order.size())
+    if (third >= order.size())
         return false;
+    const int b = order[second];
     const int c = order[third];
     order.erase(order.begin() + static_cast<std::ptrdiff_t>(third));
-    order.erase(order.begin(), order.begin() + 2);
+    order.erase(order.begin() + static_cast<std::ptrdiff_t>(second));
+    order.erase(order.begin());
 
     // corners clockwise
     const int first = AddTriangle(a, b, c);
@@ -254,6 +266,11 @@ void DelaunayTriangulation::InsertPoint(int p)
     const int start = Locate(p);
     if (start < 0)
         return; // unreachable with exact predicates: every point has a conflict
+    // A point on a corner (equal once tiny coordinates count as 0) adds nothing.
+    for (const int corner : triangles[static_cast<size_t>(start)].v) {
+        if (corner != ghost && SamePlace(corner, p))
+            return;
+    }
 
     // The cavity: every triangle whose circumcircle holds p, grown from the
     // one found across its edges.
@@ -366,12 +383,8 @@ bool DelaunayTriangulation::Conflicts(int t, int p) const
             return StrictlyBetween(a, b, p);
         }
     }
-    const std::vector<StlPoint>& list = *points;
-    const StlPoint& a = list[static_cast<size_t>(tri.v[0])];
-    const StlPoint& b = list[static_cast<size_t>(tri.v[1])];
-    const StlPoint& c = list[static_cast<size_t>(tri.v[2])];
-    const StlPoint& d = list[static_cast<size_t>(p)];
-    return RobustPredicates::InCircle(a.x, a.y, b.x, b.y, c.x, c.y, d.x, d.y) == kClockwise;
+    const int a = tri.v[0], b = tri.v[1], c = tri.v[2];
+    return RobustPredicates::InCircle(X(a), Y(a), X(b), Y(b), X(c), Y(c), X(p), Y(p)) == kClockwise;
 }
 
 bool DelaunayTriangulation::IsGhost(int t) const
@@ -380,25 +393,32 @@ bool DelaunayTriangulation::IsGhost(int t) const
     return tri.v[0] == ghost || tri.v[1] == ghost || tri.v[2] == ghost;
 }
 
+double DelaunayTriangulation::X(int point) const
+{
+    return PlanarValue((*points)[static_cast<size_t>(point)].x);
+}
+
+double DelaunayTriangulation::Y(int point) const
+{
+    return PlanarValue((*points)[static_cast<size_t>(point)].y);
+}
+
+bool DelaunayTriangulation::SamePlace(int a, int b) const
+{
+    return X(a) == X(b) && Y(a) == Y(b);
+}
+
 int DelaunayTriangulation::Orient(int a, int b, int c) const
 {
-    const std::vector<StlPoint>& list = *points;
-    const StlPoint& p = list[static_cast<size_t>(a)];
-    const StlPoint& q = list[static_cast<size_t>(b)];
-    const StlPoint& r = list[static_cast<size_t>(c)];
-    return RobustPredicates::Orient(p.x, p.y, q.x, q.y, r.x, r.y);
+    return RobustPredicates::Orient(X(a), Y(a), X(b), Y(b), X(c), Y(c));
 }
 
 // For p on the line through a and b: whether it lies strictly between them.
 bool DelaunayTriangulation::StrictlyBetween(int a, int b, int p) const
 {
-    const std::vector<StlPoint>& list = *points;
-    const StlPoint& s = list[static_cast<size_t>(a)];
-    const StlPoint& e = list[static_cast<size_t>(b)];
-    const StlPoint& q = list[static_cast<size_t>(p)];
-    if (s.x != e.x)
-        return std::min(s.x, e.x) < q.x && q.x < std::max(s.x, e.x);
-    return std::min(s.y, e.y) < q.y && q.y < std::max(s.y, e.y);
+    if (X(a) != X(b))
+        return std::min(X(a), X(b)) < X(p) && X(p) < std::max(X(a), X(b));
+    return std::min(Y(a), Y(b)) < Y(p) && Y(p) < std::max(Y(a), Y(b));
 }
 
 void DelaunayTriangulation::GetTriangles(std::vector<Triangle>& out) const

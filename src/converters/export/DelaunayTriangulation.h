@@ -26,7 +26,7 @@ struct StlPoint {
 class DelaunayTriangulation {
 public:
     struct Triangle {
-        int a, b, c; // indices into the point list, clockwise seen from +Z
+        int a, b, c; // indices into the point list, clockwise seen from +Z (see PlanarValue)
     };
 
     DelaunayTriangulation() = default;
@@ -45,6 +45,12 @@ public:
     void GetTriangles(std::vector<Triangle>& out) const;
     // Frees everything the triangulation holds.
     void Clear();
+
+    // A coordinate as the geometric tests see it: magnitudes below 1e-30
+    // count as 0, so that the exact arithmetic behind the tests never meets
+    // numbers whose rounding errors fall below the smallest double (no tool
+    // path comes near such values). Triangles are clockwise in these values.
+    static double PlanarValue(float coordinate);
 
 private:
     struct Tri {
@@ -73,6 +79,9 @@ private:
     int FindConflictByScan(int p) const;
     bool Conflicts(int t, int p) const;
     bool IsGhost(int t) const;
+    double X(int point) const;
+    double Y(int point) const;
+    bool SamePlace(int a, int b) const;
     int Orient(int a, int b, int c) const;
     bool StrictlyBetween(int a, int b, int p) const;
 

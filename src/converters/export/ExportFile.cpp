@@ -9,6 +9,22 @@ constexpr size_t kBufferSize = 16384;
 
 ExportFile::ExportFile(const juce::File& targetFile) : target(targetFile) {}
 
+std::unique_ptr<ExportFile> ExportFile::OpenPath(const juce::String& path, juce::String& error)
+{
+    // juce::File takes only absolute paths; a relative one would name some
+    // file in whatever folder the process happens to be in
+    if (!juce::File::isAbsolutePath(path)) {
+        error = path.isEmpty() ? juce::String("No target file") : "Not an absolute path: " + path;
+        return nullptr;
+    }
+    auto file = std::make_unique<ExportFile>(juce::File(path));
+    if (!file->Open()) {
+        error = file->Error();
+        return nullptr;
+    }
+    return file;
+}
+
 ExportFile::~ExportFile()
 {
     Discard();
@@ -83,6 +99,18 @@ bool ExportFile::Commit()
     if (!replaced)
         return Fail("Cannot replace " + target.getFullPathName());
     return true;
+}
+
+juce::String ExportFile::Finish(bool keep)
+{
+    if (keep) {
+        Commit();
+    } else {
+        if (stream != nullptr && !writeFailed && stream->getStatus().failed())
+            Fail("Cannot write " + target.getFullPathName() + ": " + stream->getStatus().getErrorMessage());
+        Discard();
+    }
+    return error;
 }
 
 void ExportFile::Discard()

@@ -11,6 +11,9 @@
 class ExportFile {
 public:
     explicit ExportFile(const juce::File& target);
+    // An opened export file on an absolute path; null, with the reason in
+    // error, when there is none.
+    static std::unique_ptr<ExportFile> OpenPath(const juce::String& path, juce::String& error);
     ~ExportFile(); // removes the temporary file unless committed
     ExportFile(const ExportFile&) = delete;
     ExportFile& operator=(const ExportFile&) = delete;
@@ -31,7 +34,11 @@ public:
     bool Commit();
     // Drops the temporary file; the target is untouched.
     void Discard();
+    // Commits when keep is true, else discards; returns why the file failed
+    // (a failed write, flush or rename), empty when it did not.
+    juce::String Finish(bool keep);
 
+    bool WriteFailed() const { return writeFailed; }
     const juce::File& Target() const { return target; }
     const juce::String& Error() const { return error; }
 

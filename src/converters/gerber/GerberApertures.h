@@ -60,42 +60,44 @@ struct GerberHole {
     void Append(GerberPointList& points, double tolerance) const;
 };
 
-class GerberApertureCircle : public GerberAperture {
+// The standard apertures, each with its optional hole.
+class GerberStandardAperture : public GerberAperture {
+public:
+    void GetHoleOutline(GerberPointList& points, double tolerance) const override { hole.Append(points, tolerance); }
+
+    GerberHole hole;
+};
+
+class GerberApertureCircle : public GerberStandardAperture {
 public:
     int GetType() const override { return Circle; }
     void GetFlashOutline(GerberPointList& points, double tolerance) const override;
-    void GetHoleOutline(GerberPointList& points, double tolerance) const override { hole.Append(points, tolerance); }
     bool GetStrokeOutline(GerberPointList& points, double tolerance) const override;
 
     double diameter = 0.0;
-    GerberHole hole;
 };
 
-class GerberApertureRectangle : public GerberAperture {
+class GerberApertureRectangle : public GerberStandardAperture {
 public:
     int GetType() const override { return Rectangle; }
     void GetFlashOutline(GerberPointList& points, double tolerance) const override;
-    void GetHoleOutline(GerberPointList& points, double tolerance) const override { hole.Append(points, tolerance); }
     bool GetStrokeOutline(GerberPointList& points, double tolerance) const override;
 
     double sizeX = 0.0;
     double sizeY = 0.0;
-    GerberHole hole;
 };
 
-class GerberApertureOval : public GerberAperture {
+class GerberApertureOval : public GerberStandardAperture {
 public:
     int GetType() const override { return Oval; }
     void GetFlashOutline(GerberPointList& points, double tolerance) const override;
-    void GetHoleOutline(GerberPointList& points, double tolerance) const override { hole.Append(points, tolerance); }
     bool GetStrokeOutline(GerberPointList& points, double tolerance) const override;
 
     double sizeX = 0.0;
     double sizeY = 0.0;
-    GerberHole hole;
 };
 
-class GerberAperturePoly : public GerberAperture {
+class GerberAperturePoly : public GerberStandardAperture {
 public:
     int GetType() const override { return Polygon; }
     void GetFlashOutline(GerberPointList& points, double tolerance) const override;
@@ -105,5 +107,4 @@ public:
     double outerDiameter = 0.0;
     int vertexCount = 0;
     double rotation = 0.0;  // degrees
-    GerberHole hole;
 };

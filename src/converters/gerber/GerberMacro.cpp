@@ -123,12 +123,6 @@ double ExposureZ(int exposure)
     return exposure != 0 ? 1.0 : -1.0;
 }
 
-void SetZ(GerberPointList& points, double z)
-{
-    for (Vec3& p : points)
-        p.z = z;
-}
-
 GerberPointList Rectangle(double x0, double y0, double x1, double y1, double z)
 {
     return {Vec3{x0, y0, z}, Vec3{x1, y0, z}, Vec3{x1, y1, z}, Vec3{x0, y1, z}};

@@ -251,6 +251,12 @@ void ExportThread::SetCompletionHook(CompletionHook hook)
     completion = std::move(hook);
 }
 
+juce::String ExportThread::LastError() const
+{
+    const juce::ScopedLock guard(targetLock);
+    return lastError;
+}
+
 double ExportThread::ChordTolerance() const
 {
     return theSettings.displayResolution;
@@ -281,14 +287,34 @@ void ExportThread::run()
         hook = runCompletion;
     }
     bool success = false;
+    juce::String failure;
     if (OpenTarget(path)) {
         MainForm_Progress_CB(100);
         const ExportPassResult pass = RunExportInterpreterPass(&ExportThread::OnSegment, this, ChordTolerance(), this);
         success = pass.Succeeded();
         FinishOutput(success);
+        const juce::String outputError = OutputError();
+        if (outputError.isNotEmpty()) {
+            success = false;
+            failure = outputError;
+        } else if (!success) {
+            failure = pass.errorText.isNotEmpty() ? pass.errorText
+                      : pass.code == 2            ? juce::String("The export was stopped")
+                                                  : juce::String("The program could not be run");
+        }
+    } else {
+        failure = OutputError();
+        if (failure.isEmpty())
+            failure = "Cannot write " + path;
     }
     MainForm_Progress_CB(0);
+    {
+        const juce::ScopedLock guard(targetLock);
+        lastError = failure;
+    }
     lastSuccess.store(success);
+    if (!success)
+        MainFormHooks::PostLog(getThreadName() + ": " + failure.trim());
     notify();
     if (hook)
         hook(success);

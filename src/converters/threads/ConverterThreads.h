@@ -113,6 +113,9 @@ public:
 
     // The success flag of the last run that ended.
     bool LastSuccess() const { return lastSuccess.load(); }
+    // Why the last run that ended failed (it also went to the log); empty
+    // when it succeeded.
+    juce::String LastError() const;
 
 protected:
     // Opens the output; false ends the run at once without success.
@@ -124,6 +127,10 @@ protected:
     virtual void FinishOutput(bool passSucceeded) = 0;
     // The chord tolerance of arcs: displayResolution unless overridden.
     virtual double ChordTolerance() const;
+    // Why the output failed (it could not be opened, written or put in
+    // place); empty when it did not. Asked when OpenTarget returned false
+    // and after FinishOutput: a reason then makes the run fail.
+    virtual juce::String OutputError() const { return {}; }
 
     void StopBeforeDestruction();
 
@@ -137,6 +144,7 @@ private:
     juce::String runTarget;       // what the running pass writes to
     CompletionHook runCompletion;
     std::atomic<bool> lastSuccess{false};
+    juce::String lastError; // guarded by targetLock
 };
 
 // Starts an export to target unless theProgram is empty (then nothing is

@@ -146,14 +146,10 @@ int Backlash::Analyze(Data* cmd)
     if (cmd == nullptr)
         return analyzeIndex;
     if (cmd->IsMove()) {
-        // A damaged record is left as it is and planned only up to itself;
-        // the interpolator refuses to run it.
-        if (!HasFiniteGeometry(*cmd)) {
-            prevIndex = -1;
-            analyzeIndex = cmd->ringIndex;
-            return analyzeIndex;
-        }
-        if (CheckMachineRange(cmd)) {
+        // A damaged record (non-finite geometry) or a move the controller
+        // cannot represent is refused: the machine stops before it.
+        if (!HasFiniteGeometry(*cmd) || CheckMachineRange(cmd)) {
+            RefuseMove(*cmd);
             prevIndex = -1;
             analyzeIndex = cmd->ringIndex;
             return analyzeIndex;
@@ -424,17 +420,8 @@ void Backlash::FindIntersection(Data* first, Data* second)
         first->move.length[g] += s;
         std::copy(corner, corner + 3, end);
         second->move.length[g] = Distance3(corner, second->move.end + 3 * g);
-        MotionCmd::TransitionBlock& te = first->move.transitionEnd;
-        for (int k = 3 * g; k < 3 * g + 3; ++k) {
-            te.point[k] = 0.0;
-            te.center[k] = 0.0;
-            te.axis[k] = 0.0;
-        }
-        te.length[g] = 0.0;
-        te.radius[g] = 0.0;
-        te.angle[g] = 0.0;
-        te.angleStart[g] = 0.0;
-        te.angleEnd[g] = 0.0;
+        // A blend made earlier at this corner no longer fits it.
+        ClearTransitionGroup(first->move.transitionEnd, g, true);
     }
 }
 

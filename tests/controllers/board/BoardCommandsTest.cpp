@@ -2,39 +2,8 @@
 #include "BoardFixture.h"
 
 #include "controllers/board/BoardCommands.h"
-#include "controllers/board/BoardDriver.h"
 
-using boardtest::BoardTest;
-using fakeboard::FakeBoard;
-
-namespace {
-
-class ConfiguredBoardTest : public BoardTest {
-protected:
-    void SetUp() override
-    {
-        BoardTest::SetUp();
-        RegisterBoardDriver();
-        fake = std::make_unique<FakeBoard>();
-        theSettings.connectionPrimaryDevice = (kControllerKindNetworkBoard << 16) | 49;
-        theSettings.connectionPrimarySerial = 123;
-        theSettings.connectionPrimaryIP = FakeBoard::Address();
-        theSettings.connectionPrimaryPort = fake->UdpPort();
-        state->ConnectConfigured();
-        ASSERT_TRUE(state->isinit);
-        fake->ClearFrames();
-    }
-    void TearDown() override
-    {
-        state->Disconnect();
-        SetControllerCreator(DriverChoice::Board, nullptr);
-        fake.reset();
-        BoardTest::TearDown();
-    }
-    std::unique_ptr<FakeBoard> fake;
-};
-
-} // namespace
+using ConfiguredBoardTest = boardtest::NetworkBoardTest;
 
 TEST_F(ConfiguredBoardTest, ResetRestartsTheBoardAndConnectsAgain)
 {

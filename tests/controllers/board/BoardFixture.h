@@ -4,6 +4,7 @@
 // control and abort words by the engine's rules, and a driver connected to
 // the board model through a scripted link (the USB path) or to the fake board
 // on 127.0.0.1 (the network path).
+#include "controllers/board/BoardDriver.h"
 #include "controllers/board/ControllerKorvander.h"
 #include "commands/hooks/CommandHooks.h"
 #include "controllers/kinematics/KinematicsHolder.h"
@@ -120,6 +121,34 @@ protected:
     std::unique_ptr<fakeboard::BoardModel> board;
     fakeboard::ScriptedLink* link = nullptr;
     std::unique_ptr<ControllerKorvander> driver;
+};
+
+// The machine status connected, through the driver factory, to the fake
+// board on 127.0.0.1 configured as the primary controller.
+class NetworkBoardTest : public BoardTest {
+protected:
+    void SetUp() override
+    {
+        BoardTest::SetUp();
+        RegisterBoardDriver();
+        fake = std::make_unique<fakeboard::FakeBoard>();
+        theSettings.connectionPrimaryDevice = (kControllerKindNetworkBoard << 16) | 50;
+        theSettings.connectionPrimarySerial = 123;
+        theSettings.connectionPrimaryIP = fakeboard::FakeBoard::Address();
+        theSettings.connectionPrimaryPort = fake->UdpPort();
+        state->ConnectConfigured();
+        ASSERT_TRUE(state->isinit);
+        fake->ClearFrames();
+    }
+    void TearDown() override
+    {
+        state->Disconnect();
+        SetControllerCreator(DriverChoice::Board, nullptr);
+        fake.reset();
+        BoardTest::TearDown();
+    }
+
+    std::unique_ptr<fakeboard::FakeBoard> fake;
 };
 
 } // namespace boardtest

@@ -1,35 +1,15 @@
 // The board driver against a misbehaving board on the network.
 #include "BoardFixture.h"
 
-#include "controllers/board/BoardDriver.h"
-
 #include <chrono>
 #include <thread>
 
-using boardtest::BoardTest;
-using fakeboard::FakeBoard;
 using fakeboard::Faults;
 
 namespace {
 
-class NetworkBoardTest : public BoardTest {
+class FaultyBoardTest : public boardtest::NetworkBoardTest {
 protected:
-    void SetUp() override
-    {
-        BoardTest::SetUp();
-        RegisterBoardDriver();
-        fake = std::make_unique<FakeBoard>();
-        state->Connect(kControllerKindNetworkBoard, 50, 123, FakeBoard::Address(), fake->UdpPort());
-        ASSERT_TRUE(state->isinit);
-        fake->ClearFrames();
-    }
-    void TearDown() override
-    {
-        state->Disconnect();
-        SetControllerCreator(DriverChoice::Board, nullptr);
-        fake.reset();
-        BoardTest::TearDown();
-    }
     // A status poll now, whatever the age of the last one.
     void Poll()
     {
@@ -44,13 +24,11 @@ protected:
         set(faults);
         fake->SetFaults(faults);
     }
-
-    std::unique_ptr<FakeBoard> fake;
 };
 
 } // namespace
 
-TEST_F(NetworkBoardTest, ASilentBoardDisconnectsTheDriver)
+TEST_F(FaultyBoardTest, ASilentBoardDisconnectsTheDriver)
 {
     SetFaults([](Faults& f) { f.silent = true; });
     Poll();
@@ -62,7 +40,7 @@ TEST_F(NetworkBoardTest, ASilentBoardDisconnectsTheDriver)
     EXPECT_EQ(state->sourceidx, -1);
 }
 
-TEST_F(NetworkBoardTest, BrokenAndForeignRepliesLeaveTheConnection)
+TEST_F(FaultyBoardTest, BrokenAndForeignRepliesLeaveTheConnection)
 {
     const std::vector<void (*)(Faults&)> faults = {
         [](Faults& f) { f.shortReplies = 1; },
@@ -81,7 +59,7 @@ TEST_F(NetworkBoardTest, BrokenAndForeignRepliesLeaveTheConnection)
     EXPECT_EQ(fake->With([](fakeboard::BoardModel& m) { return m.outputs; }), 1u);
 }
 
-TEST_F(NetworkBoardTest, AFullBufferIsWaitedForBoundedly)
+TEST_F(FaultyBoardTest, AFullBufferIsWaitedForBoundedly)
 {
     fake->With([](fakeboard::BoardModel& m) {
         m.runPerRequest = 0;
@@ -98,7 +76,7 @@ TEST_F(NetworkBoardTest, AFullBufferIsWaitedForBoundedly)
     EXPECT_EQ(fake->FramesOf(0xF0).size(), 1u);
 }
 
-TEST_F(NetworkBoardTest, EStopGetsThroughWhileTheBoardStopsFreeingItsBuffer)
+TEST_F(FaultyBoardTest, EStopGetsThroughWhileTheBoardStopsFreeingItsBuffer)
 {
     fake->With([](fakeboard::BoardModel& m) {
         m.freeze = true;

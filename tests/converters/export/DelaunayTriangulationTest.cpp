@@ -324,6 +324,32 @@ TEST(DelaunayTriangulation, DegenerateToolPathShapesGiveValidTriangulations)
     }
 }
 
+TEST(DelaunayTriangulation, ExtremeCoordinatesGiveValidTriangles)
+{
+    const float tiny = 1e-40f; // a denormal float: counts as 0
+    const struct {
+        const char* name;
+        std::vector<StlPoint> points;
+        size_t triangles;
+    } cases[] = {
+        {"the largest floats", {{-3e38f, -3e38f, 0}, {3e38f, -3e38f, 0}, {0, 3e38f, 0}, {1e38f, 1e38f, 0}}, 3},
+        {"tiny next to zero: one place", {{0, 0, 0}, {tiny, tiny, 1}, {1, 0, 0}, {0, 1, 0}}, 1},
+        {"tiny values only: one place", {{tiny, 0, 0}, {0, tiny, 0}, {-tiny, tiny, 0}, {tiny, -tiny, 0}}, 0},
+        {"far and near", {{1e30f, 0, 0}, {0, 1e30f, 0}, {1e-6f, 1e-6f, 0}, {-1e30f, -1e30f, 0}, {2e-6f, 1e-6f, 0}}, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Triangles t = Triangulate(c.points, 1e-9f);
+        EXPECT_EQ(t.size(), c.triangles);
+        std::set<std::pair<int, int>> edges;
+        for (const auto& tri : t) {
+            EXPECT_EQ(Orient(c.points[tri.a], c.points[tri.b], c.points[tri.c]), -1);
+            for (auto e : {std::make_pair(tri.a, tri.b), std::make_pair(tri.b, tri.c), std::make_pair(tri.c, tri.a)})
+                EXPECT_TRUE(edges.insert(e).second);
+        }
+    }
+}
+
 TEST(DelaunayTriangulation, LargeSetsStayValid)
 {
     std::mt19937 random(11);

@@ -1,11 +1,10 @@
 #include "converters/export/ExportFile.h"
+#include "converters/export/FileSizeLimit.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <string>
-#include <sys/resource.h>
 
 namespace {
 
@@ -13,24 +12,6 @@ int FilesIn(const juce::File& folder)
 {
     return folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories, "*");
 }
-
-// Makes every file write of this process beyond limit bytes fail, as a full
-// disk does, until destroyed.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t limit)
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &saved);
-        rlimit reduced = saved;
-        reduced.rlim_cur = limit;
-        setrlimit(RLIMIT_FSIZE, &reduced);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved); }
-
-private:
-    rlimit saved{};
-};
 
 } // namespace
 

@@ -1,0 +1,164 @@
+#pragma once
+// The motor-space stage of the kinematic interpolator. The axis-space stepper
+// hands it every point it computes; the queue converts each point into motor
+// coordinates through the kinematics and keeps up to kCapacity of them with
+// the straight motor-space interval that ends at each one. While points
+// arrive it limits the corner speeds by the motors' own speed, acceleration
+// and deceleration, smooths one-interval zig-zags, splits stop-to-stop
+// intervals, inserts backlash moves and stops at motor limits. Once a plan is
+// complete a backward pass lowers the speeds so that every motor can brake in
+// time, and the queue is played out in output steps of cycleTime.
+//
+// Terms: interval k runs from point k - 1 to point k and its values are kept
+// with point k. A motor "moves" when its direction component exceeds 1e-11;
+// every comparison with zero uses that tolerance.
+//
+// The object is large (about 25 MB) and holds all its storage inline, so a
+// run allocates nothing; it is never placed on a stack. Engine thread only.
+#include "controllers/kinematics/KinematicsHolder.h"
+#include "motion/lookahead/RingView.h"
+#include "motion/record/MotionCmd.h"
+#include "settings/SettingsData.h"
+
+#include <cstdint>
+
+// Where a queued point comes from: the ring position of its command and the
+// region of that command.
+struct MotorRef {
+    RingPos pos;
+    int32_t region = 0;
+};
+
+class MotorInterpolator {
+public:
+    static constexpr int kCapacity = 100000;
+    // Slots one append may touch from the next free slot on: the point, the
+    // two points of a backlash move and up to two slots that stop-to-stop
+    // splits shift into. An append is refused unless this many are left.
+    static constexpr int kAppendSlots = 6;
+
+    MotorInterpolator();
+
+    // Start of a run: empties the queue and its timing. The window end, the
+    // command, the backlash state and the limit flags remain.
+    void Init();
+    // The first point of a run, already in motor coordinates.
+    void addInitialPoint(const double motor[9], const double arc[9], RingPos ref, int region);
+    // Appends a point given in axis coordinates (the caller sets
+    // pendingPointTime first). True when a motor limit was reached, the
+    // kinematics could not place the point, or the queue had no room; the
+    // point is then clipped or not kept, and windowEnd marks the last point
+    // that may be played.
+    bool AnalyzeNewPoint(const double point[9], const double arc[9], RingPos ref, int region);
+    // Whether another point can be appended.
+    bool HasRoom() const { return pointIndex + kAppendSlots <= kCapacity; }
+
+    // Steps of appending.
+    void CalculateDir();
+    void UpdateDir(int k);
+    void CheckDir();
+    void CalcEndVelocityForward(int k);
+    void CheckZeroVelocity(int k);
+
+    void testKinematics_forward(const double* in, double* out);
+    void testKinematics_inverse(const double* in, double* out);
+
+    // Re-planning and play-out.
+    void CalcEndVelocity();
+    bool IncreaseInterpolationInterval();
+    bool Interpolate();
+    void AddPosition();
+    void CalculateIntervalTime();
+    void CalculateIntervalTimePause();
+    void CalculateIntervalTimeBacklash();
+    void ReSet();
+    void ReSetPause();
+    void InitPause();
+
+    // Motor backlash and motor limits.
+    void CalcBacklashArray();
+    bool CalcDeltaBacklash();
+    void AddBacklash();
+    void RemoveBacklash();
+    void UnfinishedBacklash();
+    bool CheckMotorLimits(int j);
+    bool CheckMotorLimitsBacklash();
+
+    // The command of a reference: the ring entry, or its sub-record for a
+    // sub-index of 1 or more; null when the ring or the entry is missing.
+    MotionCmd::Data* CommandOf(RingPos ref) const;
+    // Whether a reference lies at or before the window end.
+    bool WithinWindow(RingPos ref) const;
+
+    // Where the ring entries, the settings and the kinematics come from.
+    void SetRing(const RingView* view) { ring = view; }
+    void SetSettings(const SettingsData* source) { settings = source; }
+    const SettingsData& Settings() const { return *settings; }
+    // The queue keeps its own reference, so the object stays alive while
+    // the queue converts with it, even when the kinematics is replaced.
+    void SetKinematics(KinematicsRef ref) { kinematics = std::move(ref); }
+    const KinematicsRef& Kinematics() const { return kinematics; }
+
+    int32_t status = 2;
+    MotionCmd::Data* pointCmd = nullptr;
+    double outPos[9] = {};
+    double basePos[9] = {};
+    double spare1[9] = {};
+    double spare2[9] = {};
+    double prevDir[9] = {};
+    double curDir[9] = {};
+    double pathSpeed = 0.0;
+    double stepAccel = 0.0;
+    double intervalAccel = 0.0;
+    double spare3[9] = {};
+    double intervalElapsed = 0.0;
+    double intervalTime = 0.0;
+    double stepTime = 0.0;
+    double totalTime = 0.0;
+    double pendingPointTime = 0.0;
+    double pointTime[kCapacity] = {};
+    double pointSpeed[kCapacity] = {};
+    MotorRef pointRef[kCapacity] = {};
+    double pointPos[kCapacity][9] = {};
+    double pointDir[kCapacity][9] = {};
+    double pointLength[kCapacity] = {};
+    double pointArc[kCapacity][9] = {};
+    bool replanPending = true;
+    int32_t pointIndex = 0;
+    int32_t lastIndex = 0;
+    MotorRef windowEnd = { { -1, -1 }, 0 };
+    bool axisSpaceBacklash = false;
+    double motorBacklashTarget[9] = {};
+    double motorBacklashPrev[9] = {};
+    double motorBacklashDelta[9] = {};
+    double motorBacklashOffset[9] = {};
+    bool backlashActive = false;
+    bool belowNegLimit[9] = {};
+    bool abovePosLimit[9] = {};
+    bool backlashStopPending = false;
+    // Set when the kinematics could not place an appended point (no
+    // kinematics, Inverse refused it, or a value was not finite); cleared by
+    // Init.
+    bool kinematicsFailed = false;
+    // Slot of the middle point of the backlash move inserted last, -1 when
+    // none: only that move can be taken out again by a short zig-zag.
+    int32_t backlashMoveSlot = -1;
+
+private:
+    // Moves slot from to slot to, every per-point array.
+    void MoveSlot(int from, int to);
+    // pointLength[k] / pointTime[k], 0 when the time is not above 1e-11.
+    double AverageSpeed(int k) const;
+    // The smallest of limit[i] / |pointDir[k][i]| over the motors moving in
+    // interval k, starting from 1e10.
+    double PathLimit(const double* limit, int k) const;
+    // Ends the queue at the point before slot k (a point that cannot be kept).
+    bool RefusePoint(int k);
+    bool CheckLimitSide(int j, int i, bool clip, bool negative);
+    bool LimitCheckWanted() const;
+
+    const RingView* ring = nullptr;
+    const SettingsData* settings;
+    KinematicsRef kinematics;
+    bool dropped = false; // a limit check has dropped its point already
+};

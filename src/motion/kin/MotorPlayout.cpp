@@ -1,0 +1,274 @@
+// Re-planning and play-out of the motor-space queue: the backward pass, the
+// interval timing and the output steps of cycleTime.
+#include "motion/kin/MotorInterpolator.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kTol = 1e-11;
+constexpr int kMotors = 9;
+
+double SignedRoot(double q)
+{
+    const double root = std::sqrt(std::fabs(q));
+    return q < 0.0 ? -root : root;
+}
+
+} // namespace
+
+void MotorInterpolator::CalcEndVelocity()
+{
+    const SettingsData& st = *settings;
+    const int n = pointIndex;
+    if (n < 0 || n >= kCapacity)
+        return;
+    if (status == 3) {
+        // The plan goes on beyond the queue: it ends moving, at the average
+        // speed of its last interval that has a length.
+        int i = n;
+        while (i > 0 && pointLength[i] < kTol)
+            --i;
+        if (pointTime[i] > kTol) {
+            const double speed = pointLength[i] / pointTime[i];
+            for (int j = i; j <= n; ++j)
+                pointSpeed[j] = speed;
+        }
+    } else if (status != 4 && status != 5) {
+        pointSpeed[n] = 0.0;
+    }
+
+    for (int k = n - 1; k >= 1; --k) {
+        if (pointTime[k + 1] <= kTol) {
+            pointSpeed[k] = pointSpeed[k + 1];
+            continue;
+        }
+        for (int i = 0; i < kMotors; ++i) {
+            const double delta = pointPos[k + 1][i] - pointPos[k][i];
+            const double dir = pointDir[k + 1][i];
+            if (std::fabs(delta) <= kTol || std::fabs(dir) <= kTol)
+                continue;
+            // The fastest speed at point k from which the motor still gets
+            // down to its speed at point k + 1.
+            const double u = dir * pointSpeed[k + 1];
+            double v = SignedRoot(std::fabs(u) * u + 2.0 * st.motorMaxDeceleration[i] * delta);
+            if (std::fabs(v) > st.motorMaxSpeed[i])
+                v = v < 0.0 ? -st.motorMaxSpeed[i] : st.motorMaxSpeed[i];
+            pointSpeed[k] = std::min(pointSpeed[k], v / dir);
+        }
+    }
+}
+
+bool MotorInterpolator::IncreaseInterpolationInterval()
+{
+    if (intervalTime - intervalElapsed >= kTol)
+        return true;
+    if (pointIndex >= lastIndex || pointIndex + 1 >= kCapacity)
+        return false;
+    pointIndex += 1;
+    if (status == 4 || status == 5)
+        CalculateIntervalTimePause();
+    else
+        CalculateIntervalTime();
+    intervalElapsed = 0.0;
+    return true;
+}
+
+void MotorInterpolator::CalculateIntervalTime()
+{
+    const int k = pointIndex;
+    const double length = pointLength[k];
+    const double vs = pathSpeed;
+    intervalTime = (length < kTol && pointTime[k] > kTol) ? stepTime : pointTime[k];
+    if (length <= kTol) {
+        intervalAccel = 0.0;
+        return;
+    }
+    const double aMax = PathLimit(settings->motorMaxAcceleration, k);
+    if (aMax > kTol)
+        pointSpeed[k] = std::min(pointSpeed[k], std::sqrt(2.0 * aMax * length + vs * vs));
+    const double ve = pointSpeed[k];
+    const double mean = (vs + ve) / 2.0;
+    if (mean >= kTol) {
+        const double t = length / mean;
+        // A crawl much slower than the nominal time keeps the nominal time.
+        if (!(t > 10.0 * intervalTime && mean < 0.01))
+            intervalTime = t;
+    }
+    intervalAccel = intervalTime > kTol ? (ve - vs) / intervalTime : 0.0;
+}
+
+void MotorInterpolator::CalculateIntervalTimePause()
+{
+    const int k = pointIndex;
+    const double length = pointLength[k];
+    const double vs = pathSpeed;
+    intervalTime = (length < kTol && pointTime[k] > kTol) ? stepTime : pointTime[k];
+    if (length <= kTol) {
+        intervalAccel = 0.0;
+        return;
+    }
+    double d = PathLimit(settings->motorMaxDeceleration, k);
+    if (k < lastIndex && pointSpeed[k] > kTol) {
+        // The deceleration the nominal plan has between this and the next interval.
+        double d2 = 0.0;
+        const double mid = (pointTime[k] + pointTime[k + 1]) / 2.0;
+        if (pointTime[k] > kTol && pointTime[k + 1] > kTol && mid > kTol)
+            d2 = (length / pointTime[k] - pointLength[k + 1] / pointTime[k + 1]) / mid;
+        d = d2 > kTol ? std::min(d, d2) : 0.0;
+    } else if (lastIndex == 1) {
+        d = vs * vs / (2.0 * length); // brake to standstill within this interval
+    }
+    if (d > kTol) {
+        const double v = SignedRoot(vs * vs - 2.0 * d * length);
+        pointSpeed[k] = v <= kTol ? 0.0 : std::min(pointSpeed[k], v);
+    } else {
+        pointSpeed[k] = vs;
+    }
+    const double ve = pointSpeed[k];
+    const double mean = (vs + ve) / 2.0;
+    if (mean >= kTol) {
+        const double t = length / mean;
+        if (!(t > 10.0 * intervalTime && mean < 0.01))
+            intervalTime = t;
+    }
+    intervalAccel = intervalTime > kTol ? (ve - vs) / intervalTime : 0.0;
+    if (pointSpeed[k] < kTol)
+        lastIndex = k;
+}
+
+void MotorInterpolator::CalculateIntervalTimeBacklash()
+{
+    const int k = pointIndex;
+    backlashStopPending = true;
+    if (intervalAccel > kTol && k + 1 < kCapacity) {
+        double rest = 0.0;
+        for (int i = 0; i < kMotors; ++i) {
+            const double d = pointPos[k][i] - outPos[i];
+            rest += d * d;
+        }
+        const double distance = std::sqrt(rest) + pointLength[k + 1];
+        const double vs = pathSpeed;
+        double d = PathLimit(settings->motorMaxDeceleration, k);
+        if (distance > kTol && vs * vs - 2.0 * d * distance >= 0.0)
+            d = vs * vs / (2.0 * distance); // standstill within the distance left
+        if (d > kTol) {
+            intervalElapsed = 0.0;
+            intervalTime = std::fabs(vs) / d;
+            intervalAccel = -d;
+            pointSpeed[k] = 0.0;
+            pointLength[k] = vs * intervalTime / 2.0;
+            for (int i = 0; i < kMotors; ++i)
+                pointPos[k][i] = outPos[i] + pointDir[k][i] * pointLength[k];
+        }
+    }
+    lastIndex = k;
+}
+
+bool MotorInterpolator::Interpolate()
+{
+    const int k = pointIndex;
+    if (pointLength[k] > kTol) {
+        stepAccel = intervalAccel;
+        if (intervalElapsed + stepTime >= intervalTime) {
+            // The interval ends at or before the next output instant; the
+            // rest of the output step is carried into the next interval.
+            const double step = stepTime;
+            const double s = intervalTime - intervalElapsed;
+            intervalElapsed = intervalTime;
+            stepTime = s;
+            AddPosition();
+            totalTime += s;
+            stepTime = step - s;
+            return false;
+        }
+        intervalElapsed += stepTime;
+        AddPosition();
+        totalTime += stepTime;
+        stepTime = settings->cycleTime;
+        return true;
+    }
+    if (intervalTime > kTol) {
+        // A point without motion takes the rest of the output step.
+        intervalElapsed = intervalTime;
+        totalTime += stepTime;
+        stepTime = settings->cycleTime;
+        return true;
+    }
+    return false;
+}
+
+void MotorInterpolator::AddPosition()
+{
+    const int k = pointIndex;
+    const double dt = stepTime;
+    if (std::fabs(intervalTime - intervalElapsed) < kTol) {
+        // The end point is taken exactly, so rounding does not accumulate.
+        for (int i = 0; i < kMotors; ++i) {
+            outPos[i] = pointPos[k][i];
+            if (dt > kTol)
+                basePos[i] = pointPos[k][i];
+        }
+    } else {
+        const double travel = pathSpeed * dt + stepAccel * dt * dt / 2.0;
+        for (int i = 0; i < kMotors; ++i) {
+            outPos[i] = basePos[i] + pointDir[k][i] * travel;
+            basePos[i] = outPos[i];
+        }
+    }
+    pathSpeed += stepAccel * dt;
+}
+
+void MotorInterpolator::ReSet()
+{
+    const int k = pointIndex;
+    if (k < 0 || k >= kCapacity)
+        return;
+    if (k != 0) {
+        std::copy(pointPos[k], pointPos[k] + kMotors, pointPos[0]);
+        std::copy(pointArc[k], pointArc[k] + kMotors, pointArc[0]);
+        std::copy(pointDir[k], pointDir[k] + kMotors, pointDir[0]);
+        pointRef[0] = pointRef[k];
+        pointLength[0] = pointLength[k];
+    }
+    pointSpeed[0] = pathSpeed;
+    pointTime[0] = 0.0;
+    UpdateDir(k);
+    pointCmd = CommandOf(pointRef[0].pos);
+    pointIndex = 1;
+    lastIndex = 0;
+    replanPending = true;
+    backlashMoveSlot = -1;
+}
+
+void MotorInterpolator::ReSetPause()
+{
+    const int k = pointIndex;
+    if (k < 0 || k >= kCapacity)
+        return;
+    std::copy(outPos, outPos + kMotors, pointPos[0]);
+    if (k != 0) {
+        std::copy(pointArc[k], pointArc[k] + kMotors, pointArc[0]);
+        pointRef[0] = pointRef[k];
+        pointLength[0] = pointLength[k];
+    }
+    pointSpeed[0] = pathSpeed;
+    pointTime[0] = 0.0;
+    UpdateDir(k);
+    pointIndex = 1;
+    lastIndex = 0;
+    replanPending = true;
+    backlashMoveSlot = -1;
+}
+
+void MotorInterpolator::InitPause()
+{
+    pointIndex = 1;
+    lastIndex = 0;
+    intervalElapsed = intervalTime = stepTime = totalTime = pendingPointTime = 0.0;
+    pathSpeed = stepAccel = 0.0;
+    replanPending = true;
+    status = 2;
+    backlashMoveSlot = -1;
+}

@@ -1,0 +1,362 @@
+// Appending points to the motor-space queue: conversion, directions, corner
+// limits, zig-zag smoothing and the split of stop-to-stop intervals.
+#include "motion/kin/MotorInterpolator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr double kTol = 1e-11;
+constexpr int kMotors = 9;
+
+bool AllFinite(const double* v)
+{
+    for (int i = 0; i < kMotors; ++i)
+        if (!std::isfinite(v[i]))
+            return false;
+    return true;
+}
+
+bool SamePos(RingPos a, RingPos b)
+{
+    return a.index == b.index && a.sub == b.sub;
+}
+
+} // namespace
+
+MotorInterpolator::MotorInterpolator()
+    : settings(&theSettings)
+{
+}
+
+void MotorInterpolator::Init()
+{
+    std::memset(pointTime, 0, sizeof pointTime);
+    std::memset(pointSpeed, 0, sizeof pointSpeed);
+    std::fill(std::begin(pointRef), std::end(pointRef), MotorRef{});
+    std::memset(pointPos, 0, sizeof pointPos);
+    std::memset(pointDir, 0, sizeof pointDir);
+    std::memset(pointLength, 0, sizeof pointLength);
+    std::memset(pointArc, 0, sizeof pointArc);
+    for (double* v : { outPos, basePos, spare1, spare2, prevDir, curDir, spare3 })
+        std::fill(v, v + kMotors, 0.0);
+    intervalElapsed = intervalTime = stepTime = totalTime = pendingPointTime = 0.0;
+    pathSpeed = stepAccel = 0.0;
+    pointIndex = lastIndex = 0;
+    backlashStopPending = false;
+    replanPending = true;
+    status = 2;
+    kinematicsFailed = false;
+    backlashMoveSlot = -1;
+}
+
+void MotorInterpolator::addInitialPoint(const double motor[9], const double arc[9], RingPos ref, int region)
+{
+    const int k = pointIndex;
+    if (k < 0 || !HasRoom())
+        return;
+    const SettingsData& st = *settings;
+    pointCmd = CommandOf(ref);
+    for (int i = 0; i < kMotors; ++i)
+        if (st.motorBacklash[i] > kTol)
+            backlashActive = true;
+    for (int i = 0; i < kMotors; ++i)
+        motorBacklashOffset[i] = st.motorBacklashType == 2 ? -motorBacklashTarget[i] : 0.0;
+
+    pointRef[k] = { ref, region };
+    for (int i = 0; i < kMotors; ++i) {
+        outPos[i] = basePos[i] = pointPos[k][i] = motor[i];
+        spare1[i] = spare2[i] = prevDir[i] = 0.0;
+        pointDir[k][i] = 0.0;
+        pointArc[k][i] = arc[i];
+    }
+    CheckMotorLimits(k);
+
+    pointSpeed[k] = 0.0;
+    pointLength[k] = 0.0;
+    intervalElapsed = intervalTime = stepTime = totalTime = pendingPointTime = st.cycleTime;
+    pointIndex = k + 1;
+    pathSpeed = stepAccel = 0.0;
+}
+
+bool MotorInterpolator::AnalyzeNewPoint(const double point[9], const double arc[9], RingPos ref, int region)
+{
+    const int k = pointIndex;
+    if (k < 1 || !HasRoom())
+        return RefusePoint(k);
+    const SettingsData& st = *settings;
+
+    if (!SamePos(ref, pointRef[k - 1].pos))
+        pointCmd = CommandOf(ref);
+
+    double motor[kMotors] = {};
+    const bool placed = kinematics != nullptr && kinematics->Inverse(point, motor) && AllFinite(motor);
+    if (!placed) {
+        kinematicsFailed = true;
+        return RefusePoint(k);
+    }
+    for (int i = 0; i < kMotors; ++i) {
+        pointPos[k][i] = motor[i] + motorBacklashOffset[i];
+        pointArc[k][i] = arc[i];
+    }
+    pointRef[k] = { ref, region };
+    pointTime[k] = pendingPointTime;
+    pendingPointTime = st.cycleTime;
+
+    CalculateDir();
+    UnfinishedBacklash();
+
+    bool limit = false;
+    if (backlashStopPending) {
+        // The point is not kept: the next one overwrites slot k.
+    } else {
+        if (st.motorBacklashType != 0 && backlashActive && !axisSpaceBacklash) {
+            CalcBacklashArray();
+            if (CalcDeltaBacklash()) {
+                if (st.motorBacklashType == 2) {
+                    AddBacklash();
+                } else {
+                    // The controller takes up the slack: stop at the reversal.
+                    pointSpeed[k - 1] = 0.0;
+                    pointSpeed[k] = AverageSpeed(k);
+                    UpdateDir(k);
+                }
+                limit = CheckMotorLimitsBacklash();
+            } else {
+                CheckDir();
+                CalcEndVelocityForward(pointIndex);
+                UpdateDir(pointIndex);
+                limit = CheckMotorLimits(pointIndex);
+                if (limit)
+                    windowEnd = pointRef[pointIndex];
+            }
+        } else {
+            limit = CheckMotorLimits(k);
+            const int kept = pointIndex;
+            if (limit) {
+                CalcEndVelocityForward(kept);
+                UpdateDir(kept);
+                pointSpeed[kept] = 0.0;
+                windowEnd = pointRef[kept];
+            } else {
+                CheckDir();
+                CalcEndVelocityForward(kept);
+                UpdateDir(kept);
+            }
+        }
+        const int j = pointIndex;
+        // The point now in slot j decides: a dropped point leaves the kept one there.
+        if (WithinWindow(pointRef[j].pos))
+            lastIndex = j;
+        pointIndex = j + 1;
+    }
+
+    if (pointIndex > 2)
+        CheckZeroVelocity(pointIndex - 2);
+    return limit;
+}
+
+bool MotorInterpolator::RefusePoint(int k)
+{
+    if (k >= 1 && k <= kCapacity) {
+        pointSpeed[k - 1] = 0.0;
+        windowEnd = pointRef[k - 1];
+        lastIndex = k - 1;
+    }
+    return true;
+}
+
+void MotorInterpolator::CalculateDir()
+{
+    const int k = pointIndex;
+    double d[kMotors];
+    double sum = 0.0;
+    for (int i = 0; i < kMotors; ++i) {
+        d[i] = pointPos[k][i] - pointPos[k - 1][i];
+        sum += d[i] * d[i];
+    }
+    pointLength[k] = std::sqrt(sum);
+    const bool moves = pointLength[k] > kTol;
+    for (int i = 0; i < kMotors; ++i) {
+        pointDir[k][i] = moves ? d[i] / pointLength[k] : 0.0;
+        curDir[i] = pointDir[k][i];
+    }
+}
+
+void MotorInterpolator::UpdateDir(int k)
+{
+    if (pointLength[k] > kTol)
+        std::copy(pointDir[k], pointDir[k] + kMotors, prevDir);
+}
+
+void MotorInterpolator::CheckDir()
+{
+    const int k = pointIndex;
+    if (k <= 2 || pointLength[k - 1] <= kTol)
+        return;
+    const double* a = pointDir[k - 2];
+    const double* b = pointDir[k - 1];
+    const double* c = pointDir[k];
+    for (int i = 0; i < kMotors; ++i) {
+        if (std::fabs(b[i]) <= kTol)
+            continue;
+        const double straight = std::fabs(c[i] - a[i]) + kTol;
+        if (straight > std::fabs(b[i] - a[i]) || straight > std::fabs(b[i] - c[i]))
+            return;
+    }
+    // The middle interval is a zig-zag: judge both its corners as if the
+    // path went on in the mean of its neighbours' directions.
+    double mean[kMotors];
+    for (int i = 0; i < kMotors; ++i) {
+        mean[i] = (a[i] + c[i]) / 2.0;
+        prevDir[i] = a[i];
+        curDir[i] = mean[i];
+    }
+    if (pointTime[k - 2] > kTol)
+        pointSpeed[k - 2] = pointLength[k - 2] / pointTime[k - 2];
+    CalcEndVelocityForward(k - 1);
+    for (int i = 0; i < kMotors; ++i) {
+        prevDir[i] = mean[i];
+        curDir[i] = c[i];
+    }
+}
+
+void MotorInterpolator::CalcEndVelocityForward(int j)
+{
+    if (j < 1)
+        return;
+    const SettingsData& st = *settings;
+    pointSpeed[j] = (status != 4 && pointTime[j] > kTol) ? pointLength[j] / pointTime[j] : pointSpeed[j - 1];
+    if (j <= 1 || pointLength[j] <= kTol)
+        return;
+
+    const double h = (pointTime[j - 1] + pointTime[j]) / 2.0;
+    double limits[kMotors];
+    int examined = 0;
+    double last = 0.0;
+    for (int i = 0; i < kMotors; ++i) {
+        const double p = prevDir[i];
+        const double c = curDir[i];
+        if (std::fabs(p) <= kTol && std::fabs(c) <= kTol)
+            continue;
+        const double d = std::fabs(c - p);
+        double limit;
+        if (d < kTol) {
+            limit = std::fabs(c) > kTol ? st.motorMaxSpeed[i] / std::fabs(c) : 0.0;
+        } else {
+            const bool speedsUp = (p >= 0.0 && c > p) || (p < 0.0 && c < p);
+            const double rate = speedsUp ? st.motorMaxAcceleration[i] : st.motorMaxDeceleration[i];
+            // The velocity step d x speed must be made within h at that rate.
+            limit = h * rate / d;
+            if (std::fabs(c) > kTol)
+                limit = std::min(limit, st.motorMaxSpeed[i] / std::fabs(c));
+        }
+        limits[examined++] = limit;
+        last = limit;
+    }
+    double corner = last;
+    for (int n = 0; n < examined; ++n)
+        if (limits[n] > kTol)
+            corner = std::min(corner, limits[n]);
+
+    // The corner point and any repeated points just before it.
+    int p = j - 1;
+    while (p > 0 && pointLength[p] <= kTol) {
+        pointSpeed[p] = std::min(pointSpeed[p], corner);
+        --p;
+    }
+    pointSpeed[p] = std::min(pointSpeed[p], corner);
+}
+
+void MotorInterpolator::CheckZeroVelocity(int j)
+{
+    if (j < 1 || j > pointIndex || pointLength[j] <= kTol || pointSpeed[j] >= kTol || pointSpeed[j - 1] >= kTol)
+        return;
+    // A full queue keeps the interval whole: it then crawls instead of
+    // accelerating to its middle.
+    if (pointIndex + 1 >= kCapacity)
+        return;
+    for (int s = pointIndex; s >= j; --s)
+        MoveSlot(s, s + 1);
+    for (int i = 0; i < kMotors; ++i) {
+        pointPos[j][i] = (pointPos[j + 1][i] + pointPos[j - 1][i]) / 2.0;
+        pointArc[j][i] = pointArc[j - 1][i];
+    }
+    const double halfLength = pointLength[j + 1] / 2.0;
+    const double halfTime = pointTime[j + 1] / 2.0;
+    pointLength[j] = pointLength[j + 1] = halfLength;
+    pointTime[j] = pointTime[j + 1] = halfTime;
+    pointSpeed[j] = halfTime > kTol ? halfLength / halfTime : 0.0;
+    pointIndex += 1;
+    if (lastIndex >= j)
+        lastIndex += 1; // the last playable point moved up with the others
+}
+
+void MotorInterpolator::MoveSlot(int from, int to)
+{
+    pointTime[to] = pointTime[from];
+    pointSpeed[to] = pointSpeed[from];
+    pointRef[to] = pointRef[from];
+    std::copy(pointPos[from], pointPos[from] + kMotors, pointPos[to]);
+    std::copy(pointDir[from], pointDir[from] + kMotors, pointDir[to]);
+    pointLength[to] = pointLength[from];
+    std::copy(pointArc[from], pointArc[from] + kMotors, pointArc[to]);
+}
+
+double MotorInterpolator::AverageSpeed(int k) const
+{
+    return pointTime[k] > kTol ? pointLength[k] / pointTime[k] : 0.0;
+}
+
+double MotorInterpolator::PathLimit(const double* limit, int k) const
+{
+    double value = 1e10;
+    for (int i = 0; i < kMotors; ++i) {
+        const double share = std::fabs(pointDir[k][i]);
+        if (share > kTol)
+            value = std::min(value, limit[i] / share);
+    }
+    return value;
+}
+
+void MotorInterpolator::testKinematics_forward(const double* in, double* out)
+{
+    if (kinematics != nullptr)
+        kinematics->Forward(in, out);
+}
+
+void MotorInterpolator::testKinematics_inverse(const double* in, double* out)
+{
+    if (kinematics != nullptr)
+        kinematics->Inverse(in, out);
+}
+
+MotionCmd::Data* MotorInterpolator::CommandOf(RingPos ref) const
+{
+    if (ring == nullptr)
+        return nullptr;
+    MotionCmd::Data* entry = ring->RingEntry(ref.index);
+    if (entry == nullptr || ref.sub <= 0)
+        return entry;
+    return entry->DataEx(ref.sub - 1);
+}
+
+bool MotorInterpolator::WithinWindow(RingPos ref) const
+{
+    const RingPos end = windowEnd.pos;
+    if (end.index < 0)
+        return false; // no window yet
+    // Ring indices wrap: compare positions in stream order, counted from
+    // the ring slot of point 0, which every queued point follows.
+    const int n = ring != nullptr ? ring->RingSize() : 0;
+    int refIndex = ref.index;
+    int endIndex = end.index;
+    if (n > 0) {
+        const int base = pointRef[0].pos.index;
+        refIndex = ((refIndex - base) % n + n) % n;
+        endIndex = ((endIndex - base) % n + n) % n;
+    }
+    return refIndex < endIndex || (refIndex == endIndex && ref.sub <= end.sub);
+}

@@ -1,0 +1,23 @@
+(Export reference: traverses, feed runs, arcs in two planes, a full circle)
+G21 G90 G17
+G0 X0 Y0 Z5
+G1 Z-1 F300
+G1 X20
+G3 X30 Y10 I0 J10
+G1 Y20
+G3 X20 Y30 I-10 J0
+G1 X0
+G1 Y0
+G0 Z5
+G0 X45 Y5
+G1 Z-2 F200
+G2 X45 Y5 I5 J0
+G0 Z5
+G18
+G0 X60 Y0 Z0
+G1 Z-1
+G2 X70 Z-1 I5 K0
+G17
+G0 Z5
+G0 X0 Y0
+M2

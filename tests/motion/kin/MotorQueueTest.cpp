@@ -1,0 +1,264 @@
+// Appending to the motor-space queue: directions, corner limits, zig-zags,
+// stop-to-stop splits, the play-out window and what the queue refuses.
+#include "KinTestSupport.h"
+
+using namespace kintest;
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+TEST(MotorQueue, StraightLineKeepsItsDirectionAndAverageSpeed)
+{
+    Queue t;
+    t.Start();
+    t.AddLine(XYZ(0, 0), XYZ(0.6, 0.8), 100); // 0.01 per point and millisecond
+    const MotorInterpolator& q = *t.q;
+    ASSERT_EQ(q.pointIndex, 101);
+    for (int k = 1; k <= 100; ++k) {
+        EXPECT_NEAR(q.pointDir[k][0], 0.6, 1e-12) << k;
+        EXPECT_NEAR(q.pointDir[k][1], 0.8, 1e-12) << k;
+        EXPECT_NEAR(q.pointLength[k], 0.01, 1e-12) << k;
+        EXPECT_NEAR(q.pointSpeed[k], 10.0, 1e-9) << k;
+    }
+    EXPECT_EQ(q.lastIndex, 100);
+}
+
+TEST(MotorQueue, CornerSpeedFollowsTheMotorAccelerations)
+{
+    // X stops (deceleration 25) and Y starts (acceleration 25) within one
+    // millisecond: the corner may be passed at 0.001 x 25 / 1.
+    Queue t;
+    t.Start();
+    t.AddLine(XYZ(0, 0), XYZ(0.02, 0), 2);
+    t.AddLine(XYZ(0.02, 0), XYZ(0.02, 0.02), 2);
+    EXPECT_NEAR(t.q->pointSpeed[2], 0.025, 1e-12);
+    EXPECT_NEAR(t.q->pointSpeed[1], 10.0, 1e-9);
+
+    // A lower deceleration of X lowers the corner.
+    SettingsData s = QuietSettings();
+    s.motorMaxDeceleration[0] = 5.0;
+    Queue slow(s);
+    slow.Start();
+    slow.AddLine(XYZ(0, 0), XYZ(0.02, 0), 2);
+    slow.AddLine(XYZ(0.02, 0), XYZ(0.02, 0.02), 2);
+    EXPECT_NEAR(slow.q->pointSpeed[2], 0.005, 1e-12);
+}
+
+TEST(MotorQueue, OneIntervalZigZagIsJudgedAsAStraightPath)
+{
+    // Directions (1, 0), (0, 1), (1, 0): only the motors' speed limits bound
+    // the two corners of the middle interval.
+    SettingsData s = QuietSettings();
+    s.motorMaxSpeed[0] = 5.0;
+    Queue t(s);
+    t.Start();
+    t.Add(XYZ(0.01, 0));
+    t.Add(XYZ(0.01, 0.01));
+    t.Add(XYZ(0.02, 0.01));
+    t.Add(XYZ(0.03, 0.01));
+    EXPECT_NEAR(t.q->pointSpeed[1], 5.0, 1e-12);
+    EXPECT_NEAR(t.q->pointSpeed[2], 5.0, 1e-12);
+
+    // Without the zig-zag (the path turns and stays) the corner is an
+    // acceleration limit.
+    Queue turn(s);
+    turn.Start();
+    turn.Add(XYZ(0.01, 0));
+    turn.Add(XYZ(0.01, 0.01));
+    turn.Add(XYZ(0.01, 0.02));
+    EXPECT_NEAR(turn.q->pointSpeed[1], 0.025, 1e-12);
+}
+
+TEST(MotorQueue, StopToStopIntervalIsSplitInTheMiddle)
+{
+    // With the controller taking up the backlash, the reversal stops the
+    // path at point 1; interval 1 then starts and ends at rest and is split.
+    SettingsData s = QuietSettings();
+    s.motorBacklashType = 1;
+    s.motorBacklash[0] = 0.05;
+    Queue t(s);
+    t.Start();
+    t.Add(XYZ(2, 0), 0.2);
+    t.Add(XYZ(1.99, 0));
+    const MotorInterpolator& q = *t.q;
+    ASSERT_EQ(q.pointIndex, 4);
+    EXPECT_NEAR(q.pointPos[1][0], 1.0, 1e-12);
+    EXPECT_NEAR(q.pointPos[2][0], 2.0, 1e-12);
+    EXPECT_NEAR(q.pointPos[3][0], 1.99, 1e-12);
+    EXPECT_NEAR(q.pointLength[1], 1.0, 1e-12);
+    EXPECT_NEAR(q.pointLength[2], 1.0, 1e-12);
+    EXPECT_NEAR(q.pointTime[1], 0.1, 1e-12);
+    EXPECT_NEAR(q.pointTime[2], 0.1, 1e-12);
+    EXPECT_NEAR(q.pointSpeed[1], 10.0, 1e-9);
+    EXPECT_EQ(q.pointSpeed[2], 0.0);
+    EXPECT_EQ(q.lastIndex, 3); // the newest point is still the last playable one
+}
+
+TEST(MotorQueue, PointsBeyondTheWindowEndAreNotPlayable)
+{
+    struct Case {
+        RingPos ref;
+        bool playable;
+    };
+    const Case cases[] = {
+        { { 4, 0 }, true }, { { 5, 0 }, true }, { { 5, 1 }, false }, { { 6, 0 }, false },
+    };
+    for (const Case& c : cases) {
+        Queue t;
+        t.Start();
+        t.q->windowEnd = { { 5, 0 }, 0 };
+        t.Add(XYZ(0.01, 0), 0.001, c.ref);
+        EXPECT_EQ(t.q->lastIndex, c.playable ? 1 : 0) << c.ref.index << "," << c.ref.sub;
+        EXPECT_EQ(t.q->pointIndex, 2);
+    }
+}
+
+TEST(MotorQueue, WindowEndIsComparedInRingOrderAcrossTheWrap)
+{
+    // The queue starts in slot 62 of 64; the window ends in slot 1.
+    Queue t;
+    t.q->Init();
+    const double start[9] = {};
+    t.q->addInitialPoint(start, start, RingPos{ 62, 0 }, 0);
+    t.q->windowEnd = { { 1, 0 }, 0 };
+    t.Add(XYZ(0.01, 0), 0.001, { 63, 0 });
+    EXPECT_EQ(t.q->lastIndex, 1);
+    t.Add(XYZ(0.02, 0), 0.001, { 1, 0 });
+    EXPECT_EQ(t.q->lastIndex, 2);
+    t.Add(XYZ(0.03, 0), 0.001, { 2, 0 });
+    EXPECT_EQ(t.q->lastIndex, 2);
+}
+
+TEST(MotorQueue, PauseRampKeepsThePreviousSpeed)
+{
+    Queue t;
+    t.Start();
+    t.AddLine(XYZ(0, 0), XYZ(0.02, 0), 2);
+    t.q->status = 4;
+    t.Add(XYZ(0.025, 0));
+    EXPECT_NEAR(t.q->pointSpeed[3], t.q->pointSpeed[2], 1e-12);
+    EXPECT_NEAR(t.q->pointSpeed[3], 10.0, 1e-9);
+}
+
+TEST(MotorQueue, ConvertsThroughTheKinematics)
+{
+    Queue t;
+    t.q->SetKinematics(std::make_shared<DoubledX>());
+    t.Start();
+    t.Add(XYZ(1, 1));
+    EXPECT_DOUBLE_EQ(t.q->pointPos[1][0], 2.0);
+    EXPECT_DOUBLE_EQ(t.q->pointPos[1][1], 1.0);
+    double in[9] = { 3 }, out[9] = {};
+    t.q->testKinematics_inverse(in, out);
+    EXPECT_DOUBLE_EQ(out[0], 6.0);
+    t.q->testKinematics_forward(out, in);
+    EXPECT_DOUBLE_EQ(in[0], 3.0);
+}
+
+// Points the kinematics cannot place, and a full queue, end the playable
+// part at the last good point.
+TEST(MotorQueue, UnplaceablePointsEndTheQueueAtTheLastGoodPoint)
+{
+    struct Case {
+        const char* name;
+        bool refusing;
+        bool noKinematics;
+        Axes point;
+    };
+    const Case cases[] = {
+        { "Inverse refuses", true, false, XYZ(0.02, 0) },
+        { "no kinematics", false, true, XYZ(0.02, 0) },
+        { "NaN position", false, false, XYZ(kNaN, 0) },
+        { "infinite position", false, false, XYZ(std::numeric_limits<double>::infinity(), 0) },
+    };
+    for (const Case& c : cases) {
+        Queue t;
+        t.Start();
+        t.Add(XYZ(0.01, 0));
+        if (c.refusing)
+            t.q->SetKinematics(std::make_shared<RefusingKinematics>());
+        if (c.noKinematics)
+            t.q->SetKinematics(nullptr);
+        EXPECT_TRUE(t.Add(c.point)) << c.name;
+        EXPECT_TRUE(t.q->kinematicsFailed) << c.name;
+        EXPECT_EQ(t.q->pointIndex, 2) << c.name;
+        EXPECT_EQ(t.q->lastIndex, 1) << c.name;
+        EXPECT_EQ(t.q->pointSpeed[1], 0.0) << c.name;
+        EXPECT_TRUE(std::isfinite(t.q->pointPos[1][0])) << c.name;
+    }
+}
+
+TEST(MotorQueue, FullQueueRefusesPointsAndNeverWritesPastItsEnd)
+{
+    Queue t;
+    t.Start();
+    int appended = 0;
+    for (int n = 1; n <= MotorInterpolator::kCapacity + 10; ++n) {
+        if (!t.q->HasRoom()) {
+            EXPECT_TRUE(t.Add(XYZ(0.001 * n, 0))) << n;
+            break;
+        }
+        ASSERT_FALSE(t.Add(XYZ(0.001 * n, 0))) << n;
+        ++appended;
+    }
+    EXPECT_EQ(appended, MotorInterpolator::kCapacity - MotorInterpolator::kAppendSlots);
+    EXPECT_LE(t.q->pointIndex + MotorInterpolator::kAppendSlots, MotorInterpolator::kCapacity + 1);
+    EXPECT_EQ(t.q->lastIndex, t.q->pointIndex - 1);
+    EXPECT_FALSE(t.q->kinematicsFailed);
+}
+
+TEST(MotorQueue, InitEmptiesTheQueueButKeepsTheWindowAndBacklash)
+{
+    Queue t;
+    t.Start();
+    t.AddLine(XYZ(0, 0), XYZ(0.1, 0), 10);
+    t.q->motorBacklashOffset[0] = 0.2;
+    t.q->windowEnd = { { 7, 2 }, 1 };
+    t.q->Init();
+    EXPECT_EQ(t.q->pointIndex, 0);
+    EXPECT_EQ(t.q->lastIndex, 0);
+    EXPECT_EQ(t.q->pointPos[5][0], 0.0);
+    EXPECT_EQ(t.q->pointRef[5].pos.index, 0);
+    EXPECT_TRUE(t.q->replanPending);
+    EXPECT_EQ(t.q->status, 2);
+    EXPECT_EQ(t.q->motorBacklashOffset[0], 0.2);
+    EXPECT_EQ(t.q->windowEnd.pos.index, 7);
+    EXPECT_EQ(t.q->windowEnd.pos.sub, 2);
+}
+
+TEST(MotorQueue, InitialPointSetsTheOutputAndTheStepTimes)
+{
+    Queue t;
+    t.Start(XYZ(3, 4, 5));
+    const MotorInterpolator& q = *t.q;
+    EXPECT_EQ(q.pointIndex, 1);
+    EXPECT_EQ(q.pointCmd, &t.ring[0]);
+    EXPECT_EQ(q.outPos[1], 4.0);
+    EXPECT_EQ(q.basePos[2], 5.0);
+    EXPECT_EQ(q.pointPos[0][0], 3.0);
+    EXPECT_EQ(q.stepTime, 0.001);
+    EXPECT_EQ(q.intervalTime, 0.001);
+    EXPECT_EQ(q.pendingPointTime, 0.001);
+    EXPECT_EQ(q.pathSpeed, 0.0);
+}
+
+TEST(MotorQueue, CommandOfAReferenceFollowsTheSubRecords)
+{
+    Queue t;
+    Data move = lookaheadtest::Line(XYZ(0, 0), XYZ(1, 0));
+    move.DataExAdd()->line = 11;
+    move.DataExAdd()->line = 12;
+    t.ring.Add(lookaheadtest::Begin({}));
+    t.ring.Add(move);
+    EXPECT_EQ(t.q->CommandOf({ 1, 0 }), &t.ring[1]);
+    EXPECT_EQ(t.q->CommandOf({ 1, 2 })->line, 12);
+    EXPECT_EQ(t.q->CommandOf({ 1, 3 }), nullptr);
+    EXPECT_EQ(t.q->CommandOf({ 5, 0 }), nullptr);
+    EXPECT_EQ(t.q->CommandOf({ 64, 0 }), nullptr);
+    EXPECT_EQ(t.q->CommandOf({ -1, 0 }), nullptr);
+    t.q->SetRing(nullptr);
+    EXPECT_EQ(t.q->CommandOf({ 1, 0 }), nullptr);
+}
+
+} // namespace

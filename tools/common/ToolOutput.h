@@ -1,0 +1,63 @@
+#pragma once
+// What the command-line tools share in writing their output: the records
+// on a stream of their own, anything else on standard error.
+#include <juce_core/juce_core.h>
+
+#include <cstdio>
+#include <iostream>
+#include <unistd.h>
+
+namespace ToolOutput {
+
+// The records get a stream of their own on the original standard output;
+// standard output itself then goes to standard error, so that text printed
+// by scripts cannot end up between the records. Null when that fails.
+inline std::FILE* TakeRecordStream()
+{
+    std::fflush(stdout);
+    const int records = ::dup(STDOUT_FILENO);
+    if (records < 0 || ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0)
+        return nullptr;
+    return ::fdopen(records, "w");
+}
+
+// One log line on standard error (for the interpreter's log hook).
+inline void LogToStandardError(const juce::String& text)
+{
+    std::cerr << text.toStdString() << "\n";
+}
+
+inline void WriteLine(std::FILE* stream, const std::string& line)
+{
+    std::fwrite(line.data(), 1, line.size(), stream);
+    std::fputc('\n', stream);
+}
+
+// The record stream of a run: taken from standard output and fully
+// buffered, so that records are written whole.
+class RecordStream {
+public:
+    // Null stream when the output could not be set up.
+    RecordStream() : stream(TakeRecordStream())
+    {
+        if (stream != nullptr)
+            std::setvbuf(stream, buffer, _IOFBF, sizeof buffer);
+    }
+    RecordStream(const RecordStream&) = delete;
+    RecordStream& operator=(const RecordStream&) = delete;
+
+    bool IsOpen() const { return stream != nullptr; }
+    void Write(const std::string& line) { WriteLine(stream, line); }
+    // Flushes everything; false when some of it could not be written.
+    bool Finish()
+    {
+        std::fflush(stdout);
+        return std::fflush(stream) == 0 && std::ferror(stream) == 0;
+    }
+
+private:
+    std::FILE* stream;
+    char buffer[1 << 16];
+};
+
+} // namespace ToolOutput
