@@ -48,22 +48,21 @@ void ShowProgress(int line, double fraction)
 
 // The program on the engine thread and the simulated controller; every 0
 // shows the progress instead of the positions.
-int RunOnMachine(const juce::File& program, const juce::File& profile, int every, std::FILE* points)
+int RunOnMachine(const juce::File& program, const juce::File& profile, int every, ToolOutput::RecordStream& points)
 {
     MachineRun::Options options;
     options.profileFolder = profile;
     int64_t samples = 0;
-    const MachineRun::SampleSink sink = [points, every, &samples](const MachineRun::Sample& sample) {
+    const MachineRun::SampleSink sink = [&points, every, &samples](const MachineRun::Sample& sample) {
         if (every > 0 && ++samples % every == 0)
-            ToolOutput::WriteLine(points, MachineRun::SampleJson(sample));
+            points.Write(MachineRun::SampleJson(sample));
     };
     const MachineRun::Result run =
         MachineRun::RunFile(program, options, sink, every > 0 ? MachineRun::ProgressFn() : &ShowProgress);
     if (every == 0)
         std::fprintf(stderr, "\n");
-    ToolOutput::WriteLine(points, run.SummaryJson());
-    std::fflush(stdout);
-    const bool written = std::fflush(points) == 0 && std::ferror(points) == 0;
+    points.Write(run.SummaryJson());
+    const bool written = points.Finish();
     Interpreter::Hooks::SetPostLog(nullptr);
     if (run.Failed()) {
         std::cerr << (run.errorText.isNotEmpty() ? run.errorText.toStdString() : std::string("the run did not end"))
@@ -99,13 +98,8 @@ int main(int argc, char** argv)
             machine = true;
         } else if (arg == "--progress") {
             progress = true;
-        } else if (arg == "--help" || arg == "-h") {
-            Usage(nullptr);
-            return 0;
-        } else if (arg.startsWith("--") || programPath.isNotEmpty()) {
-            return Usage("unexpected argument");
-        } else {
-            programPath = arg;
+        } else if (const int code = ToolArguments::ReadCommonArgument(arg, programPath, "motion-run", kUsage); code >= 0) {
+            return code;
         }
     }
     if (programPath.isEmpty())
@@ -113,27 +107,23 @@ int main(int argc, char** argv)
     if (progress && !machine)
         return Usage("--progress goes with --machine");
 
-    std::FILE* const points = ToolOutput::TakeRecordStream();
-    if (points == nullptr) {
+    static ToolOutput::RecordStream points;
+    if (!points.IsOpen()) {
         std::cerr << "motion-run: cannot set up the output\n";
         return 1;
     }
     Interpreter::Hooks::SetPostLog(&ToolOutput::LogToStandardError);
-    static char buffer[1 << 16];
-    std::setvbuf(points, buffer, _IOFBF, sizeof buffer);
-
     if (machine)
         return RunOnMachine(ToolArguments::ArgumentFile(programPath), options.profileFolder, progress ? 0 : every,
                             points);
 
-    const MotionRun::Result run = MotionRun::RunFile(ToolArguments::ArgumentFile(programPath), options,
-                                                     [points, every](const MotionRun::Point& point) {
-                                                         if (point.cycle % every == 0)
-                                                             ToolOutput::WriteLine(points, MotionRun::PointJson(point));
-                                                     });
-    ToolOutput::WriteLine(points, run.SummaryJson());
-    std::fflush(stdout);
-    const bool written = std::fflush(points) == 0 && std::ferror(points) == 0;
+    const MotionRun::Result run =
+        MotionRun::RunFile(ToolArguments::ArgumentFile(programPath), options, [every](const MotionRun::Point& point) {
+            if (point.cycle % every == 0)
+                points.Write(MotionRun::PointJson(point));
+        });
+    points.Write(run.SummaryJson());
+    const bool written = points.Finish();
     Interpreter::Hooks::SetPostLog(nullptr);
     if (run.Failed()) {
         std::cerr << (run.errorText.isNotEmpty() ? run.errorText.toStdString()

@@ -7,6 +7,7 @@
 #include "motion/interp/Interpolator_v1.h"
 
 #include "motion/interp/InterpGeometry.h"
+#include "motion/lookahead/Geometry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,21 +17,6 @@ using MotionCmd::Data;
 using namespace InterpGeometry;
 
 namespace {
-
-void ClearTransitionGroup(MotionCmd::TransitionBlock& t, int g, bool clearRadius)
-{
-    for (int k = 3 * g; k < 3 * g + 3; ++k) {
-        t.point[k] = 0.0;
-        t.center[k] = 0.0;
-        t.axis[k] = 0.0;
-    }
-    t.length[g] = 0.0;
-    t.angle[g] = 0.0;
-    t.angleStart[g] = 0.0;
-    t.angleEnd[g] = 0.0;
-    if (clearRadius)
-        t.radius[g] = 0.0;
-}
 
 // What is left of a transition arc once the machine stands at angle reached on it.
 void CutTransitionArc(MotionCmd::TransitionBlock& t, int g, double reached)
@@ -257,13 +243,13 @@ void Interpolator_v1::CutAtPosition(bool clearRadius)
             ts.length[g] = 0.0;
         }
         if (ts.length[g] < kTiny)
-            ClearTransitionGroup(ts, g, clearRadius);
+            Lookahead::ClearTransitionGroup(ts, g, clearRadius);
         // End transition.
         MotionCmd::TransitionBlock& te = m.transitionEnd;
         if (te.radius[g] > kTiny)
             CutTransitionArc(te, g, arcState[3 * g + 2]);
         if (te.length[g] < kTiny)
-            ClearTransitionGroup(te, g, clearRadius);
+            Lookahead::ClearTransitionGroup(te, g, clearRadius);
     }
     for (int g = 0; g < 3; ++g)
         if (GroupTotal(c, g) > kTiny)

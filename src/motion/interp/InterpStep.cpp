@@ -299,6 +299,12 @@ void Interpolator_v1::CalcTimes(Data* cmd)
         tRegionEnd = std::fabs(m.velocityEnd[r] - v) / dM;
     } else {
         const double brake = std::fabs(vE * vE - vM * vM) / (2.0 * dM);
+        // Ramp from v to vM at rate over ramp, cruise, brake to vE.
+        const auto cruise = [&](double rate, double ramp) {
+            tAccelEnd = std::fabs(vM - v) / rate;
+            tCruiseEnd = over(s - ramp - brake, vM) + tAccelEnd;
+            tRegionEnd = std::fabs(vE - vM) / dM + tCruiseEnd;
+        };
         if (v > vM) {
             // The region starts above its limit: brake to it first.
             accelSign = -1;
@@ -308,9 +314,7 @@ void Interpolator_v1::CalcTimes(Data* cmd)
                 tAccelEnd = tCruiseEnd = std::fabs(vc - v) / dM;
                 tRegionEnd = std::fabs(vE - vc) / dM + tCruiseEnd;
             } else {
-                tAccelEnd = std::fabs(vM - v) / dM;
-                tCruiseEnd = over(s - first - brake, vM) + tAccelEnd;
-                tRegionEnd = std::fabs(vE - vM) / dM + tCruiseEnd;
+                cruise(dM, first);
             }
         } else {
             const double rise = std::fabs(vM * vM - v * v) / (2.0 * aM);
@@ -325,9 +329,7 @@ void Interpolator_v1::CalcTimes(Data* cmd)
                 tAccelEnd = tCruiseEnd = std::fabs(peak - v) / aM;
                 tRegionEnd = std::fabs(vE - peak) / dM + tAccelEnd;
             } else {
-                tAccelEnd = std::fabs(vM - v) / aM;
-                tCruiseEnd = over(s - rise - brake, vM) + tAccelEnd;
-                tRegionEnd = std::fabs(vE - vM) / dM + tCruiseEnd;
+                cruise(aM, rise);
             }
         }
     }
