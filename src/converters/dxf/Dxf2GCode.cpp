@@ -61,22 +61,6 @@ int DxfLayerToolNumber(const juce::String& name)
 Dxf2GCode::Dxf2GCode() = default;
 Dxf2GCode::~Dxf2GCode() = default;
 
-std::vector<juce::String> Dxf2GCode::Messages() const
-{
-    std::vector<juce::String> all = messages;
-    if (messagesDropped > 0)
-        all.push_back("... and " + juce::String(static_cast<juce::int64>(messagesDropped)) + " more");
-    return all;
-}
-
-void Dxf2GCode::AddMessage(const juce::String& text)
-{
-    if (messages.size() < kMaxMessages)
-        messages.push_back(text);
-    else
-        ++messagesDropped;
-}
-
 const DxfBlock* Dxf2GCode::FindBlock(const std::string& name) const
 {
     const auto found = blocks.find(name);
