@@ -30,6 +30,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -144,6 +145,10 @@ private:
     size_t vertexLimit = kMaxVertices;
     size_t vertexCount = 0;
 };
+
+// A name or text of the file: UTF-8 when it is valid UTF-8 (files of
+// AutoCAD 2007 and later), else Windows-1252 (older files).
+juce::String DxfText(std::string_view bytes);
 
 // The tool number of a layer name: its trailing decimal digits, negated when
 // a '-' stands right before them; 0 when the name does not end in a digit.
