@@ -1,11 +1,15 @@
 #include "app/lifecycle/Lifecycle.h"
 
 #include "controllers/board/BoardDriver.h"
+#include "controllers/discovery/ControllerList.h"
+#include "controllers/firmware/FirmwareUpdate.h"
+#include "controllers/hid/HidDevice.h"
 #include "controllers/kinematics/KinematicsHolder.h"
 #include "controllers/sim/ControllerSim.h"
 #include "controllers/kinematics/KinematicsItem.h"
 #include "controllers/kinematics/Kinematics_Trivial.h"
 #include "controllers/state/MachineState.h"
+#include "motion/engine/MotionEngine.h"
 #include "motion/ring/MotionEngineBuffer.h"
 #include "settings/SettingsData.h"
 #include "settings/SettingsIO.h"
@@ -61,14 +65,14 @@ bool CreateSingletons()
 {
     if (created.exchange(true))
         return false;
-    // The controller list comes first once it exists.
+    theControllerList = new ControllerList();
     LoadKinematicsSettings();
     ApplyKinematicsSettings();
     theMachineState = new MachineState();
     RegisterBoardDriver();
     RegisterSimulatorDriver();
-    // The command ring, until the motion engine exists to own it.
-    theMotionEngineBuffer = new MotionEngineBuffer(theSettings.motionEngineBuffer);
+    // The engine owns the command ring; its thread starts here.
+    theMotionEngine = new MotionEngine();
     return true;
 }
 
@@ -76,12 +80,16 @@ void DeleteSingletons()
 {
     if (!created.exchange(false))
         return;
-    DeleteGlobal(theMotionEngineBuffer);
+    // A firmware update talks to its board on its own device; it ends first.
+    FirmwareUpdateShutdown();
+    DeleteGlobal(theMotionEngine);
     if (MachineState* state = theMachineState.exchange(nullptr)) {
         state->Disconnect();
         delete state;
     }
     DeleteKinematics();
+    DeleteGlobal(theControllerList);
+    theHidDevice.CloseAll();
 }
 
 bool SingletonsExist() { return created.load(); }
