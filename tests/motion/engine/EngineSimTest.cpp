@@ -231,6 +231,25 @@ TEST_F(EngineSim, AControllerThatVanishesMidRunEndsItWithTheAlert)
     EXPECT_EQ(Shown::Get().Alerts()[0].text, "Controller disconnected!");
 }
 
+TEST_F(EngineSim, JogsFromIdleEndAndLeaveTheEngineIdle)
+{
+    ASSERT_TRUE(engine->StartJogStep(0x8, 2.0, 100.0)); // Y+ by 2
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(Drained());
+    EXPECT_NEAR(Axis(1), 2.0, 1e-9);
+    ASSERT_TRUE(engine->StartJog(0x2, 20.0)); // X+ until released
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(engine->StartJog(0, 20.0));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(Shown::Get().Alerts().empty());
+    // After the jogs a program runs from where the machine stands.
+    ASSERT_TRUE(Run("G91 G0 Y1\nG90\n"));
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(Drained());
+    EXPECT_NEAR(Axis(1), 3.0, 1e-9);
+    EXPECT_EQ(completions, 1);
+}
+
 TEST_F(EngineSim, TheSimulatedPositionIsKeptInTheSettings)
 {
     ASSERT_TRUE(Run("G0 X12 Y-4\n"));
