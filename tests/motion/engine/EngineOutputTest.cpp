@@ -19,10 +19,7 @@ protected:
     void SetUp() override
     {
         MachineEnvironment::SetUp();
-        RecordingDriver::Register();
-        machine->ConnectConfigured();
-        ASSERT_TRUE(machine->isinit);
-        driver = RecordingDriver::current;
+        ASSERT_NO_FATAL_FAILURE(driver = ConnectRecordingDriver(*machine));
         stub = new StubInterpolator();
         StartEngine(stub);
         driver->TakeCalls();

@@ -20,17 +20,7 @@ protected:
     void SetUp() override
     {
         MachineEnvironment::SetUp();
-        // A quick machine, so that the programs take milliseconds.
-        SettingsData& s = theSettings;
-        for (int i = 0; i < 9; ++i) {
-            s.motorMaxSpeed[i] = 1000;
-            s.motorMaxAcceleration[i] = 20000;
-            s.motorMaxDeceleration[i] = 20000;
-        }
-        s.motionMaxSpeed = 1000;
-        s.motionMaxAcceleration = 20000;
-        s.motionMaxDeceleration = 20000;
-        s.speedTraverse = 60000;
+        QuickMachine(theSettings);
         ConnectSimulator();
         StartEngine();
     }
@@ -38,12 +28,6 @@ protected:
     {
         CommandHooks::SetReadScriptFile(nullptr);
         MachineEnvironment::TearDown();
-    }
-
-    bool Run(const std::string& program, int firstLine = 0)
-    {
-        LoadProgram(program);
-        return engine->StartProgram(&CountCompletion, firstLine, 0, 1, "");
     }
 
     double Axis(int i) { return Sim()->AxisSteps(i) / theSettings.motorStepsPerUnit[i]; }

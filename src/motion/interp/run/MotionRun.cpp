@@ -239,6 +239,8 @@ Result RunLoaded(const Options& options, const PointSink& sink,
     return Run(*text, options, sink);
 }
 
+} // namespace
+
 std::string Number(double value)
 {
     char buffer[64];
@@ -274,8 +276,6 @@ std::string Quoted(const juce::String& text)
     }
     return out + "\"";
 }
-
-} // namespace
 
 bool Result::Failed() const { return !loaded || interpreterResult > 0 || state != StateFinished; }
 
