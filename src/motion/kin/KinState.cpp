@@ -1,0 +1,484 @@
+// The kinematic interpolator's start of a run, per-step dispatcher, control
+// and abort words, resume, and its access to the engine's ring.
+#include "motion/kin/Interpolator_v2.h"
+
+#include "commands/hooks/CommandHooks.h"
+
+#include <algorithm>
+#include <cmath>
+
+using MotionCmd::Ctrl;
+using MotionCmd::Data;
+
+namespace {
+
+constexpr double kTol = 1e-11;
+constexpr int kAxes = 9;
+
+bool AllFinite(const double* v)
+{
+    for (int i = 0; i < kAxes; ++i)
+        if (!std::isfinite(v[i]))
+            return false;
+    return true;
+}
+
+} // namespace
+
+Interpolator_v2::Interpolator_v2()
+    : settings(&theSettings)
+{
+    BindSeams();
+}
+
+void Interpolator_v2::BindSeams()
+{
+    ringView.owner = this;
+    backlash.SetRing(&ringView);
+    backlash.SetSettings(settings);
+    motorInterp.SetRing(&ringView);
+    motorInterp.SetSettings(settings);
+}
+
+void Interpolator_v2::SetEngine(KinEngineLink* link)
+{
+    engine = link;
+}
+
+void Interpolator_v2::SetSettings(const SettingsData* source)
+{
+    settings = source;
+    BindSeams();
+}
+
+// --- ring access ---------------------------------------------------------
+
+int Interpolator_v2::RingAdapter::RingSize() const
+{
+    return owner != nullptr ? owner->RingSize() : 0;
+}
+
+MotionCmd::Data* Interpolator_v2::RingAdapter::RingEntry(int index) const
+{
+    return owner != nullptr ? owner->RingEntry(index) : nullptr;
+}
+
+int Interpolator_v2::RingSize() const
+{
+    const MotionEngineBuffer* ring = Ring();
+    return ring != nullptr ? ring->GetSize() : 0;
+}
+
+Data* Interpolator_v2::RingEntry(int index) const
+{
+    const MotionEngineBuffer* ring = Ring();
+    return ring != nullptr ? ring->Peek(index) : nullptr;
+}
+
+Data* Interpolator_v2::EntryAt(RingPos pos) const
+{
+    Data* entry = RingEntry(pos.index);
+    if (entry == nullptr || pos.sub <= 0)
+        return entry;
+    return entry->DataEx(pos.sub - 1);
+}
+
+int Interpolator_v2::SubCountAt(int index) const
+{
+    const Data* entry = RingEntry(index);
+    return entry != nullptr ? entry->DataExCount() : 0;
+}
+
+int Interpolator_v2::Unread() const
+{
+    const MotionEngineBuffer* ring = Ring();
+    return ring != nullptr ? ring->GetUnread() : 0;
+}
+
+int Interpolator_v2::FreeIndex() const
+{
+    const MotionEngineBuffer* ring = Ring();
+    return ring != nullptr ? ring->GetFreeIdx() : -1;
+}
+
+Data* Interpolator_v2::TakeCommand()
+{
+    MotionEngineBuffer* ring = Ring();
+    if (ring == nullptr || ring->GetUsed() == 0 || ring->GetUnread() == 0)
+        return nullptr;
+    return ring->Read();
+}
+
+void Interpolator_v2::DropUnreadAfter(int index)
+{
+    MotionEngineBuffer* ring = Ring();
+    if (ring == nullptr || ring->GetSize() <= 0)
+        return;
+    const int n = ring->GetSize();
+    ring->SetReadIdx(((index + 1) % n + n) % n);
+    ring->FreeUnread();
+}
+
+bool Interpolator_v2::RingSlotRead(int index) const
+{
+    // Read slots run from the free index up to, not including, the read index.
+    const MotionEngineBuffer* ring = Ring();
+    if (ring == nullptr || ring->GetSize() <= 0)
+        return false;
+    const int n = ring->GetSize();
+    const int f = ring->GetFreeIdx();
+    const int along = ((index - f) % n + n) % n;
+    const int read = ((ring->GetReadIdx() - f) % n + n) % n;
+    return along < read;
+}
+
+// --- engine words --------------------------------------------------------
+
+int Interpolator_v2::ControlWord() const
+{
+    return engine != nullptr ? engine->ControlWord() : 0;
+}
+
+bool Interpolator_v2::MoveControlWord(int bound, int value)
+{
+    if (engine == nullptr || !engine->ChangeControlWord(0, bound, value))
+        return false;
+    PostCommandRefresh();
+    return true;
+}
+
+void Interpolator_v2::StopHard()
+{
+    if (engine != nullptr)
+        engine->SetCtrlStopHard();
+    state = KinState::StoppedHard;
+}
+
+bool Interpolator_v2::IsSpeedZero(const Data* cmd) const
+{
+    return cmd != nullptr && cmd->IsSpeedZero(settings->pauseOptionalEnabled != 0);
+}
+
+int Interpolator_v2::SignalState(const Data* cmd) const
+{
+    return cmd != nullptr && cmd->signalExpected ? KinState::SignalExpected : KinState::SignalUnexpected;
+}
+
+double Interpolator_v2::MaxLength(const Data* cmd) const
+{
+    return cmd != nullptr && cmd->IsMove() ? cmd->GetLengthMax() : 0.0;
+}
+
+// --- start of a run ------------------------------------------------------
+
+void Interpolator_v2::Init(KinOutputCB cb)
+{
+    BindSeams();
+    const SettingsData& st = *settings;
+    outputCB = cb;
+    backlash.Init();
+    for (int g = 0; g < 3; ++g)
+        backlash.blend.tolerance[g] = st.motionBlendTolerance[g];
+    motorInterp.Init();
+    // The run holds its own reference: the kinematics stays alive while the
+    // run converts with it, even when the settings replace it meanwhile.
+    kinematics = fixedKinematics != nullptr ? fixedKinematics : AcquireKinematics();
+    motorInterp.SetKinematics(kinematics);
+
+    interpSubCount = analyzeSubCount = 0;
+    velocity = emittedVelocity = acceleration = dtPrev = 0.0;
+    std::fill(std::begin(windowDistance), std::end(windowDistance), 0.0);
+    for (double* v : { axisVelocity, axisAcceleration, axisAccelerationPlanned, axisCentripetal })
+        std::fill(v, v + kAxes, 0.0);
+    nextRegion = 1;
+    rampEnabled = 1;
+    skipBacklashUpdate = 0;
+    signalExpected = 0;
+    dt = st.cycleTime;
+    queueCut = false;
+    motorPending = 0;
+
+    Data* begin = readCmd;
+    if (begin == nullptr || begin->type != MotionCmd::Begin) {
+        interpCmd = readCmd;
+        return;
+    }
+
+    for (int i = 0; i < kAxes; ++i) {
+        const double v = begin->begin.backlashState[i];
+        backlashPrev[i] = backlashOffset[i] = v;
+        motorInterp.motorBacklashTarget[i] = motorInterp.motorBacklashPrev[i] = v;
+        if (v > kTol)
+            backlashPrev[i] = st.motorBacklash[i];
+        backlashCur[i] = backlashLimit[i] = backlashPrev[i];
+        backlash.offset[i] = backlash.prevOffset[i] = backlashPrev[i];
+    }
+
+    const bool byPlanner = st.motorBacklashType == 2;
+    double motor[kAxes] = {};
+    bool placed = kinematics != nullptr;
+    if (!motorInterp.axisSpaceBacklash) {
+        for (int i = 0; i < kAxes; ++i)
+            position[i] = begin->begin.position[i];
+        std::copy(position, position + kAxes, backlash.lastPos);
+        placed = placed && kinematics->Inverse(position, motor);
+        if (byPlanner)
+            for (int i = 0; i < kAxes; ++i)
+                motor[i] -= backlashOffset[i];
+    } else {
+        for (int i = 0; i < kAxes; ++i)
+            position[i] = begin->begin.position[i] - (byPlanner ? backlashOffset[i] : 0.0);
+        std::copy(position, position + kAxes, backlash.lastPos);
+        placed = placed && kinematics->Inverse(position, motor);
+    }
+    // A start the kinematics cannot place in motor space (no kinematics, a
+    // refused or unknown position) would hand the controller a made-up
+    // position: the run does not start.
+    if (!placed || !AllFinite(motor)) {
+        state = KinState::NoBegin;
+        interpCmd = readCmd;
+        return;
+    }
+    std::copy(motor, motor + kAxes, motorPosition);
+
+    feedOverride = st.speedFeedOverride;
+    const RingPos start = { begin->ringIndex, 0 };
+    windowStart = planEnd = analyzePos = interpPos = lastSentPos = start;
+    analyzeLimit = begin->ringIndex;
+    backlash.analyzeIndex = begin->ringIndex;
+
+    motorInterp.addInitialPoint(motorPosition, arcState, interpPos, region);
+    backlash.CheckMotionLimits(begin, 0);
+
+    state = KinState::Analyse;
+    phase = 0;
+    if (outputCB != nullptr && !outputCB(interpPos.index, begin, motorPosition, false)) {
+        state = KinState::OutputRefused;
+        return;
+    }
+    interpCmd = readCmd;
+}
+
+// --- per step ------------------------------------------------------------
+
+int Interpolator_v2::SwitchState()
+{
+    BindSeams();
+    const Ctrl ctrl = static_cast<Ctrl>(ControlWord());
+    switch (state) {
+    case KinState::WaitBegin:
+        if (engine != nullptr && Unread() > 0) {
+            readCmd = TakeCommand();
+            if (readCmd != nullptr && readCmd->type == MotionCmd::Begin)
+                Init(engine->OutputCB());
+            else
+                state = KinState::NoBegin;
+        }
+        break;
+    case KinState::Analyse:
+        if (CheckCtrl(ctrl) && AnalyzeNextPoint() && Unread() > 0)
+            ReadNewPoint();
+        break;
+    case KinState::Interpolate:
+        if (CheckCtrl(ctrl)) {
+            if (motorPending != 0)
+                MotorInterpolate();
+            else
+                Interpolate();
+        }
+        break;
+    case KinState::ZeroSpeedStop:
+    case KinState::Paused:
+        CheckCtrl(ctrl);
+        break;
+    default:
+        break;
+    }
+    return state;
+}
+
+bool Interpolator_v2::CheckCtrl(Ctrl ctrl)
+{
+    const bool hardStop = ctrl == Ctrl::StopHardBegin || ctrl == Ctrl::StopHard;
+    bool ok = false;
+    switch (state) {
+    case KinState::Analyse:
+        if (ctrl == Ctrl::PauseBegin) {
+            if (MoveControlWord(1, static_cast<int>(Ctrl::Pause))) {
+                if (rampEnabled) {
+                    phase = 4;
+                    CalcSpeedPause();
+                } else {
+                    velocity = 0.0;
+                    state = KinState::Paused;
+                }
+            }
+        } else if (ctrl == Ctrl::StopSoftBegin) {
+            if (MoveControlWord(6, static_cast<int>(Ctrl::StopSoft))) {
+                if (rampEnabled) {
+                    phase = 5;
+                    CalcSpeedPause();
+                } else {
+                    state = KinState::StoppedSoft;
+                }
+            }
+        } else if (hardStop) {
+            StopHard();
+        } else {
+            ok = true;
+            if (std::fabs(feedOverride - settings->speedFeedOverride) > kTol)
+                feedOverride = settings->speedFeedOverride;
+        }
+        break;
+    case KinState::Interpolate:
+        if (ctrl == Ctrl::PauseBegin || ctrl == Ctrl::StopSoftBegin) {
+            const bool pause = ctrl == Ctrl::PauseBegin;
+            const bool moved = pause ? MoveControlWord(1, static_cast<int>(Ctrl::Pause))
+                                     : MoveControlWord(6, static_cast<int>(Ctrl::StopSoft));
+            if (moved) {
+                phase = pause ? 4 : 5;
+                if (CheckMotorInterpolator()) {
+                    if (state != KinState::Interpolate)
+                        break; // a point was refused while the interval was finished
+                    AnalyzePause();
+                    if (rampEnabled) {
+                        CalcSpeedPause();
+                    } else {
+                        velocity = 0.0;
+                        state = pause ? KinState::Paused : KinState::StoppedSoft;
+                    }
+                }
+                // A backlash take-up in motor space goes on in the ramp phase.
+                UpdateInterpolationStatus();
+            }
+        } else if (hardStop) {
+            StopHard();
+        } else if (std::fabs(feedOverride - settings->speedFeedOverride) > kTol) {
+            if (phase != 2 && phase != 3 && phase != 6) {
+                // Nothing of a ramp or a closing stop is planned again; the
+                // new factor takes effect with the next plan.
+                feedOverride = settings->speedFeedOverride;
+                ok = true;
+            } else if (CheckMotorInterpolator()) {
+                if (state == KinState::Interpolate) {
+                    feedOverride = settings->speedFeedOverride;
+                    AnalyzeSpeedOverride();
+                    if (state == KinState::Interpolate)
+                        Interpolate();
+                }
+            } else {
+                ok = true; // waits while a motor backlash move is played
+            }
+        } else {
+            ok = true;
+        }
+        break;
+    case KinState::ZeroSpeedStop:
+    case KinState::Paused:
+        if (ctrl == Ctrl::PauseEnd) {
+            if (engine != nullptr && engine->SetCtrlPauseNone())
+                InitPause();
+        } else if (ctrl == Ctrl::StopSoftBegin) {
+            if (MoveControlWord(6, static_cast<int>(Ctrl::StopSoft)))
+                state = KinState::StoppedSoft;
+        } else if (hardStop) {
+            StopHard();
+        }
+        break;
+    default:
+        break;
+    }
+    const bool nothingAborted = CheckCtrlAbort(engine != nullptr ? engine->AbortWord() : 0u);
+    return ok && nothingAborted;
+}
+
+bool Interpolator_v2::CheckCtrlAbort(unsigned int abort)
+{
+    const int a = static_cast<int>(abort);
+    if (a != 0)
+        signalExpected = 0;
+    switch (state) {
+    case KinState::Analyse:
+        if (a == 0)
+            return true;
+        if (a < 0 && rampEnabled) {
+            phase = 9;
+            CalcSpeedPause();
+            return false;
+        }
+        if (a > 0)
+            DropUnreadAfter(windowStart.index);
+        state = SignalState(readCmd);
+        return false;
+    case KinState::Interpolate:
+        if (a == 0)
+            return true;
+        if (a < 0) {
+            if (phase == 9)
+                return true; // the abort ramp runs
+            // The interval in progress is finished first, so that the ramp
+            // starts where the output stands.
+            if (!CheckMotorInterpolator()) {
+                phase = 9;
+                UpdateInterpolationStatus();
+                return false;
+            }
+            if (state != KinState::Interpolate)
+                return false;
+            AnalyzePause();
+            if (rampEnabled) {
+                phase = 9;
+                CalcSpeedPause();
+            } else {
+                state = SignalState(interpCmd);
+            }
+            return false;
+        }
+        DropUnreadAfter(interpPos.index);
+        state = SignalState(interpCmd);
+        return false;
+    case KinState::ZeroSpeedStop:
+    case KinState::Paused:
+    case KinState::StoppedSoft:
+    case KinState::StoppedHard:
+        if (a == 0)
+            return true;
+        state = KinState::SignalExpected;
+        return false;
+    default:
+        return false;
+    }
+}
+
+void Interpolator_v2::InitPause()
+{
+    backlash.InitPause();
+    motorInterp.InitPause();
+    analyzePos = state == KinState::Paused ? windowStart : interpPos;
+    std::fill(std::begin(windowDistance), std::end(windowDistance), 0.0);
+    velocity = acceleration = dtPrev = 0.0;
+    for (double* v : { axisVelocity, axisAcceleration, axisAccelerationPlanned, axisCentripetal })
+        std::fill(v, v + kAxes, 0.0);
+    feedOverride = settings->speedFeedOverride;
+    nextRegion = 1;
+    queueCut = false;
+
+    if (interpCmd == nullptr || !interpCmd->IsMove() || interpCmd->GetLengthMax() < kTol)
+        windowStart = analyzePos = interpPos;
+    if (state == KinState::ZeroSpeedStop) {
+        analyzeLimit = analyzePos.index;
+        if (MotionEngineBuffer* ring = Ring(); ring != nullptr && ring->GetSize() > 0)
+            ring->SetReadIdx((interpPos.index + 1) % ring->GetSize());
+    }
+    analyzeSubCount = SubCountAt(analyzePos.index);
+    if (state == KinState::Paused && readCmd != nullptr && readCmd->type == MotionCmd::End) {
+        analyzePos = { readCmd->ringIndex, 0 };
+        state = KinState::Analyse;
+        phase = 0;
+        Analyze();
+    } else {
+        state = KinState::Analyse;
+        phase = 0;
+    }
+    motorPending = 0;
+}
