@@ -48,4 +48,13 @@ inline const char* ReadUnits(int argc, char** argv, int& i, int& units)
     return nullptr;
 }
 
+// A whole number from 1 to 999999999; false for anything else.
+inline bool ReadCount(const juce::String& text, int& count)
+{
+    if (!text.containsOnly("0123456789") || text.isEmpty() || text.length() > 9)
+        return false;
+    count = text.getIntValue();
+    return count > 0;
+}
+
 } // namespace ToolArguments

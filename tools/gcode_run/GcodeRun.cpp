@@ -9,6 +9,7 @@
 // Debug, the interpreter's log) goes to standard error, never into the
 // records on standard output.
 #include "common/ToolArguments.h"
+#include "common/ToolOutput.h"
 #include "interpreter/InterpHooks.h"
 #include "interpreter/run/HeadlessRun.h"
 
@@ -16,7 +17,6 @@
 
 #include <cstdio>
 #include <iostream>
-#include <unistd.h>
 
 namespace {
 
@@ -25,31 +25,6 @@ const char* const kUsage = "usage: gcode-run [--profile DIR] [--units mm|inch] [
 int Usage(const char* problem)
 {
     return ToolArguments::Usage("gcode-run", kUsage, problem);
-}
-
-// The records get a stream of their own on the original standard output;
-// standard output itself then goes to standard error, so that text printed
-// by scripts cannot end up between the records.
-std::FILE* TakeRecordStream()
-{
-    std::fflush(stdout);
-    const int records = ::dup(STDOUT_FILENO);
-    if (records < 0 || ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0)
-        return nullptr;
-    return ::fdopen(records, "w");
-}
-
-void LogToStandardError(const juce::String& text)
-{
-    std::cerr << text.toStdString() << "\n";
-}
-
-bool ReadCount(const juce::String& text, int& count)
-{
-    if (!text.containsOnly("0123456789") || text.isEmpty() || text.length() > 9)
-        return false;
-    count = text.getIntValue();
-    return count > 0;
 }
 
 } // namespace
@@ -68,7 +43,7 @@ int main(int argc, char** argv)
             if (const char* problem = ToolArguments::ReadUnits(argc, argv, i, options.units))
                 return Usage(problem);
         } else if (arg == "--loop-limit") {
-            if (++i >= argc || !ReadCount(juce::String::fromUTF8(argv[i]), options.loopLimit))
+            if (++i >= argc || !ToolArguments::ReadCount(juce::String::fromUTF8(argv[i]), options.loopLimit))
                 return Usage("--loop-limit needs a number of passes from 1 to 999999999");
         } else if (arg == "--help" || arg == "-h") {
             Usage(nullptr);
@@ -82,12 +57,12 @@ int main(int argc, char** argv)
     if (programPath.isEmpty())
         return Usage("no program file");
 
-    std::FILE* const records = TakeRecordStream();
+    std::FILE* const records = ToolOutput::TakeRecordStream();
     if (records == nullptr) {
         std::cerr << "gcode-run: cannot set up the output\n";
         return 1;
     }
-    Interpreter::Hooks::SetPostLog(&LogToStandardError);
+    Interpreter::Hooks::SetPostLog(&ToolOutput::LogToStandardError);
     // Records are written whole, in one buffered stream.
     static char buffer[1 << 16];
     std::setvbuf(records, buffer, _IOFBF, sizeof buffer);

@@ -75,6 +75,45 @@ std::string HeadlessRunResult::SummaryJson() const
     return text;
 }
 
+juce::String LoadProgramText(const juce::File& program, LineListCls& text)
+{
+    FileRead::Failure failure = FileRead::Failure::None;
+    if (text.LoadFile(program.getFullPathName(), &failure) < 0 || failure != FileRead::Failure::None) {
+        juce::String error = "Unable to open file";
+        if (failure != FileRead::Failure::NotFound)
+            error << ": " << FileRead::Describe(failure, FileRead::kMaxProgramBytes);
+        return error;
+    }
+    text.BuildLineIndex();
+    return {};
+}
+
+juce::String PrepareHeadlessInterp(InterpCls& interp, LineListCls* text, const juce::File& profile, int loopLimit)
+{
+    // Prepared as the machine's interpreter is at start-up, then run as the
+    // machine runs it, without a machine.
+    const juce::String error = PrepareInterpreter(interp, profile);
+    if (error.isNotEmpty())
+        return error;
+    interp.Init(text, &interp.setup, &interp.runtime);
+    InterpSetup& setup = interp.setup;
+    setup.PrepareOffMachineRun();
+    setup.machinePositions = 0;
+    setup.commentCommands = 1;
+    // Script lines run as on the machine, so their generated moves show; the
+    // script context's time and memory limits bound a runaway script.
+    setup.runScripts = 1;
+    // As on the machine, no loop is cut unless a limit is asked for.
+    setup.loopLimit = loopLimit > 0 ? loopLimit : 0;
+    return {};
+}
+
+juce::String RunErrorText(InterpCls& interp)
+{
+    const juce::String text = interp.GetErrorText();
+    return text.isEmpty() ? juce::String("Unknown error!") : text;
+}
+
 HeadlessRunResult RunProgramHeadless(const juce::File& program, const HeadlessRunOptions& options,
                                      const RecordLineSink& sink)
 {
@@ -89,36 +128,20 @@ HeadlessRunResult RunProgramHeadless(const juce::File& program, const HeadlessRu
         theSettings.units = options.units;
 
     auto text = std::make_unique<LineListCls>();
-    FileRead::Failure failure = FileRead::Failure::None;
-    if (text->LoadFile(program.getFullPathName(), &failure) < 0 || failure != FileRead::Failure::None) {
-        out.result = 1;
-        out.errorText = "Unable to open file";
-        if (failure != FileRead::Failure::NotFound)
-            out.errorText << ": " << FileRead::Describe(failure, FileRead::kMaxProgramBytes);
-        return out;
-    }
-    out.loaded = true;
-    text->BuildLineIndex();
-
-    // Prepared as the machine's interpreter is at start-up, then run as the
-    // machine runs it, without a machine. Large: on the heap, never on the
-    // stack.
-    auto interp = std::make_unique<InterpCls>();
-    out.errorText = PrepareInterpreter(*interp, options.profileFolder);
+    out.errorText = LoadProgramText(program, *text);
     if (out.errorText.isNotEmpty()) {
         out.result = 1;
         return out;
     }
-    interp->Init(text.get(), &interp->setup, &interp->runtime);
-    InterpSetup& setup = interp->setup;
-    setup.PrepareOffMachineRun();
-    setup.machinePositions = 0;
-    setup.commentCommands = 1;
-    // Script lines run as on the machine, so their generated moves show; the
-    // script context's time and memory limits bound a runaway script.
-    setup.runScripts = 1;
-    // As on the machine, no loop is cut unless a limit is asked for.
-    setup.loopLimit = options.loopLimit > 0 ? options.loopLimit : 0;
+    out.loaded = true;
+
+    // Large: on the heap, never on the stack.
+    auto interp = std::make_unique<InterpCls>();
+    out.errorText = PrepareHeadlessInterp(*interp, text.get(), options.profileFolder, options.loopLimit);
+    if (out.errorText.isNotEmpty()) {
+        out.result = 1;
+        return out;
+    }
 
     Collector collector{&sink};
     interp->motionUser = &collector;
@@ -129,11 +152,8 @@ HeadlessRunResult RunProgramHeadless(const juce::File& program, const HeadlessRu
     out.recordCount = collector.count;
     out.linesRead = interp->runtime.linesRead;
     out.loopsCut = interp->runtime.loopLimitHits;
-    if (result > 0) {
-        out.errorText = interp->GetErrorText();
-        if (out.errorText.isEmpty())
-            out.errorText = "Unknown error!";
-    }
+    if (result > 0)
+        out.errorText = RunErrorText(*interp);
     return out;
 }
 

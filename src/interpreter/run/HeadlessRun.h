@@ -78,6 +78,18 @@ private:
 // otherwise.
 juce::String LoadRunSettings(const juce::File& profile);
 
+class LineListCls;
+// Reads a program file into text and indexes its lines; the reason when it
+// cannot be read ("Unable to open file" ...), empty otherwise.
+juce::String LoadProgramText(const juce::File& program, LineListCls& text);
+// Prepares interp for a run of text as the machine's interpreter is
+// prepared, without a machine: positions not taken from a machine, comment
+// commands and script lines on, loops cut after loopLimit passes (0: never).
+// The reason when the profile cannot be used, empty otherwise.
+juce::String PrepareHeadlessInterp(InterpCls& interp, LineListCls* text, const juce::File& profile, int loopLimit);
+// The interpreter's error text, "Unknown error!" when it has none.
+juce::String RunErrorText(InterpCls& interp);
+
 // Runs the program; sink receives each record's JSON text in program order.
 HeadlessRunResult RunProgramHeadless(const juce::File& program, const HeadlessRunOptions& options,
                                      const RecordLineSink& sink);

@@ -146,14 +146,10 @@ int Backlash::Analyze(Data* cmd)
     if (cmd == nullptr)
         return analyzeIndex;
     if (cmd->IsMove()) {
-        // A damaged record is left as it is and planned only up to itself;
-        // the interpolator refuses to run it.
-        if (!HasFiniteGeometry(*cmd)) {
-            prevIndex = -1;
-            analyzeIndex = cmd->ringIndex;
-            return analyzeIndex;
-        }
-        if (CheckMachineRange(cmd)) {
+        // A damaged record (non-finite geometry) or a move the controller
+        // cannot represent is refused: the machine stops before it.
+        if (!HasFiniteGeometry(*cmd) || CheckMachineRange(cmd)) {
+            RefuseMove(*cmd);
             prevIndex = -1;
             analyzeIndex = cmd->ringIndex;
             return analyzeIndex;

@@ -69,8 +69,8 @@ public:
     // The limit mode in force for a command: 0 both sets, 1 motion limits
     // only, 2 motor limits only, 3 none.
     int EffectiveLimitMode(const MotionCmd::Data& cmd) const;
-    // Refuses a move whose motor targets or backlash steps do not fit the
-    // controller's integer types; true when it was refused.
+    // Whether the move's motor targets or backlash steps do not fit the
+    // controller's integer types (Analyze then refuses the move).
     bool CheckMachineRange(MotionCmd::Data* cmd);
 
     // Where the geometry reads ring entries and settings from.

@@ -352,24 +352,32 @@ bool Backlash::CheckMachineRange(Data* cmd)
         if (s.motorBacklashType == kBacklashByController)
             fits = fits && backlash * steps <= kMaxBacklashSteps;
     }
-    if (!fits)
-        RefuseMove(*cmd);
     return !fits;
 }
 
 void Backlash::RefuseMove(Data& cmd)
 {
     // The move stays in the stream as a move of no length where the machine
-    // stands, and the machine stops there.
+    // stands, its geometry cleared, and the machine stops there.
     MotionCmd::MovePayload& m = cmd.move;
     cmd.DataExClear();
     std::copy(std::begin(lastPos), std::end(lastPos), m.end);
+    for (double* field : { m.delta, m.dirStart, m.dirEnd, m.ratio })
+        std::fill(field, field + kAxes, 0.0);
     std::fill(std::begin(m.length), std::end(m.length), 0.0);
     std::fill(std::begin(m.angleToNext), std::end(m.angleToNext), 0.0);
     m.transitionStart = MotionCmd::TransitionBlock{};
-    m.angle = 0.0;
-    m.angleEnd = m.angleStart;
+    m.transitionEnd = MotionCmd::TransitionBlock{};
+    for (int k = 0; k < 3; ++k) {
+        m.center[k] = lastPos[k];
+        m.helix[k] = 0.0;
+    }
+    m.radius = 0.0;
     m.arcLength = 0.0;
+    m.angle = 0.0;
+    m.angleStart = m.angleEnd = 0.0;
+    if (!std::isfinite(m.speed))
+        m.speed = 0.0;
     m.stopAtEnd = 1;
     limitReached = true;
     limitPos.index = cmd.ringIndex;

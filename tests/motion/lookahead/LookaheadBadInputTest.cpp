@@ -65,7 +65,7 @@ TEST(LookaheadBadInput, DegenerateMovesAreAnalysedWithoutNaN)
     }
 }
 
-TEST(LookaheadBadInput, NonFiniteRecordsAreLeftAloneAndEndThePlanning)
+TEST(LookaheadBadInput, NonFiniteRecordsAreRefusedWhereTheMachineStands)
 {
     struct Case {
         const char* what;
@@ -83,6 +83,7 @@ TEST(LookaheadBadInput, NonFiniteRecordsAreLeftAloneAndEndThePlanning)
             an.Start();
             Data* before = an.Take(Line(XYZ(0, 0), XYZ(10, 0)));
             const Data beforeCopy = *before;
+            const Axes stood = { an.backlash.lastPos[0], an.backlash.lastPos[1], 0, 0, 0, 0, 0, 0, 0 };
             Data bad = c.arc ? Arc(XYZ(10, 5), 5, -kPi / 2, 1.0) : Line(XYZ(10, 0), XYZ(10, 10));
             switch (c.field) {
             case 0: bad.move.end[0] = c.value; break;
@@ -92,13 +93,16 @@ TEST(LookaheadBadInput, NonFiniteRecordsAreLeftAloneAndEndThePlanning)
             default: bad.move.center[0] = c.value; break;
             }
             const Data* stored = an.Take(bad);
-            EXPECT_EQ(std::memcmp(&stored->move, &bad.move, sizeof bad.move), 0) << c.what << " unchanged";
+            EXPECT_TRUE(AllFinite(*stored)) << c.what;
+            EXPECT_EQ(stored->GetLengthMax(), 0.0) << c.what;
+            EXPECT_EQ(stored->move.end[0], stood[0]) << c.what;
             EXPECT_EQ(stored->DataExCount(), 0);
-            EXPECT_EQ(an.lastIndex, stored->ringIndex) << "planned up to the damaged record only";
+            EXPECT_TRUE(an.backlash.limitReached) << c.what << ": the machine stops before it";
+            EXPECT_EQ(an.backlash.limitPos.index, stored->ringIndex);
+            EXPECT_EQ(an.lastIndex, stored->ringIndex) << "planned up to the refused record only";
             EXPECT_EQ(an.backlash.prevIndex, -1);
             EXPECT_EQ(before->move.transitionEnd.length[0], beforeCopy.move.transitionEnd.length[0]);
             ExpectStateFinite(an.backlash);
-            // The next good move carries on from the last good position.
             an.Take(Line(XYZ(10, 0), XYZ(20, 0)));
             ExpectStateFinite(an.backlash);
         }

@@ -1,0 +1,437 @@
+// Pause, soft and hard stops, aborts and override changes. The control word
+// and the abort word are read at every step of the states that move or wait;
+// a pause or soft stop decelerates along the rest of the path to standstill,
+// a hard stop ends at once, an abort at once or after a ramp. An override
+// change cuts the command in progress at the current position and plans the
+// rest again.
+#include "motion/interp/Interpolator_v1.h"
+
+#include "motion/interp/InterpGeometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+using MotionCmd::Ctrl;
+using MotionCmd::Data;
+using namespace InterpGeometry;
+
+namespace {
+
+void ClearTransitionGroup(MotionCmd::TransitionBlock& t, int g, bool clearRadius)
+{
+    for (int k = 3 * g; k < 3 * g + 3; ++k) {
+        t.point[k] = 0.0;
+        t.center[k] = 0.0;
+        t.axis[k] = 0.0;
+    }
+    t.length[g] = 0.0;
+    t.angle[g] = 0.0;
+    t.angleStart[g] = 0.0;
+    t.angleEnd[g] = 0.0;
+    if (clearRadius)
+        t.radius[g] = 0.0;
+}
+
+// What is left of a transition arc once the machine stands at angle reached on it.
+void CutTransitionArc(MotionCmd::TransitionBlock& t, int g, double reached)
+{
+    const double rest = t.angle[g] - (reached - t.angleStart[g]);
+    if (std::fabs(rest) > kTiny && rest * t.angle[g] > 0.0) {
+        t.angle[g] = rest;
+        t.angleStart[g] = reached;
+        t.length[g] = std::fabs(rest) * t.radius[g];
+    } else {
+        t.length[g] = 0.0;
+    }
+}
+
+} // namespace
+
+bool Interpolator_v1::IsRampPhase() const
+{
+    return phase == PhasePause || phase == PhaseStopSoft || phase == PhaseAbort;
+}
+
+// ---------------------------------------------------------------------------
+// The control and abort words
+
+bool Interpolator_v1::CheckCtrl(Ctrl ctrl)
+{
+    const SettingsData& s = *settings;
+    const auto accept = [this](Ctrl limit, Ctrl value) {
+        return engine != nullptr && engine->SetCtrlWhenAtMost(limit, value);
+    };
+    const auto stopHard = [this]() {
+        if (engine != nullptr)
+            engine->SetCtrlStopHard();
+        state = StateStopHard;
+    };
+    const auto startRamp = [this](int rampPhase, StateEnum atOnce) {
+        if (rampEnabled != 0) {
+            phase = planPhase = rampPhase;
+            CalcSpeedPause();
+        } else {
+            state = atOnce;
+            if (atOnce == StatePaused)
+                velocity = 0.0;
+        }
+    };
+    const bool overrideChanged = std::fabs(feedOverride - s.speedFeedOverride) > kTiny ||
+                                 std::fabs(traverseOverride - s.speedTraverseOverride) > kTiny;
+    bool go = false;
+    switch (state) {
+    case StateAnalyze:
+        if (ctrl == Ctrl::PauseBegin) {
+            if (accept(Ctrl::PauseBegin, Ctrl::Pause))
+                startRamp(PhasePause, StatePaused);
+        } else if (ctrl == Ctrl::StopSoftBegin) {
+            if (accept(Ctrl::StopSoftBegin, Ctrl::StopSoft))
+                startRamp(PhaseStopSoft, StateStopSoft);
+        } else if (ctrl == Ctrl::StopHardBegin || ctrl == Ctrl::StopHard) {
+            stopHard();
+        } else {
+            go = true;
+            if (overrideChanged) {
+                feedOverride = s.speedFeedOverride;
+                traverseOverride = s.speedTraverseOverride;
+            }
+        }
+        break;
+    case StateInterpolate:
+        if (ctrl == Ctrl::PauseBegin || ctrl == Ctrl::StopSoftBegin) {
+            const bool pause = ctrl == Ctrl::PauseBegin;
+            if (!(pause ? accept(Ctrl::PauseBegin, Ctrl::Pause) : accept(Ctrl::StopSoftBegin, Ctrl::StopSoft)))
+                break;
+            if (phase == PhaseSpindleSync) {
+                syncStagePrev = syncStage;
+                syncStage = pause ? 4 : 5;
+                if (engine != nullptr)
+                    engine->SpindleStop();
+                if (region == 3)
+                    CheckSpeedMode(interpCmd);
+            } else {
+                AnalyzePause();
+                startRamp(pause ? PhasePause : PhaseStopSoft, pause ? StatePaused : StateStopSoft);
+            }
+        } else if (ctrl == Ctrl::StopHardBegin || ctrl == Ctrl::StopHard) {
+            stopHard();
+        } else {
+            const bool speedChanged = CheckSpeedMode(interpCmd);
+            if (overrideChanged) {
+                feedOverride = s.speedFeedOverride;
+                traverseOverride = s.speedTraverseOverride;
+                AnalyzeSpeedOverride();
+                if (state == StateInterpolate)
+                    Interpolate();
+            } else if (speedChanged) {
+                if (tRegionEnd > regionTime)
+                    dt = s.cycleTime;
+                AnalyzeSpeedOverride();
+                if (state == StateInterpolate)
+                    Interpolate();
+            } else {
+                go = true;
+            }
+        }
+        break;
+    case StateStopped:
+    case StatePaused:
+        if (ctrl == Ctrl::PauseEnd) {
+            if (engine != nullptr && engine->SetCtrlPauseNone())
+                InitPause();
+        } else if (ctrl == Ctrl::StopSoftBegin) {
+            if (accept(Ctrl::StopSoftBegin, Ctrl::StopSoft))
+                state = StateStopSoft;
+        } else if (ctrl == Ctrl::StopHardBegin || ctrl == Ctrl::StopHard) {
+            stopHard();
+        }
+        break;
+    default:
+        break;
+    }
+    const bool nothingAborted = CheckCtrlAbort(static_cast<unsigned>(engine != nullptr ? engine->GetCtrlAbort() : 0));
+    return go && nothingAborted;
+}
+
+bool Interpolator_v1::CheckCtrlAbort(unsigned abortWord)
+{
+    const int32_t a = static_cast<int32_t>(abortWord);
+    if (a != 0)
+        signalExpected = 0;
+    const auto signalState = [](const Data* cmd) {
+        return cmd != nullptr && cmd->signalExpected != 0 ? StateSignalExpected : StateSignal;
+    };
+    switch (state) {
+    case StateAnalyze:
+        if (a == 0)
+            return true;
+        if (a < 0) {
+            if (rampEnabled != 0) {
+                phase = planPhase = PhaseAbort;
+                CalcSpeedPause();
+            } else {
+                state = signalState(readCmd);
+            }
+        } else {
+            DropUnreadAfter(windowStart.index);
+            state = signalState(readCmd);
+        }
+        return false;
+    case StateInterpolate:
+        if (a == 0)
+            return true;
+        if (a < 0) {
+            if (phase == PhaseAbort)
+                return true; // the abort ramp is running
+            AnalyzePause();
+            if (rampEnabled != 0) {
+                phase = planPhase = PhaseAbort;
+                CalcSpeedPause();
+            } else {
+                state = signalState(interpCmd);
+            }
+        } else {
+            if (interpCmd != nullptr)
+                DropUnreadAfter(interpCmd->ringIndex);
+            state = signalState(interpCmd);
+        }
+        return false;
+    case StateStopped:
+    case StatePaused:
+    case StateStopSoft:
+    case StateStopHard:
+        if (a == 0)
+            return true;
+        state = StateSignalExpected;
+        return false;
+    default:
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Cutting the command in progress at the current position
+
+void Interpolator_v1::CutAtPosition(bool clearRadius)
+{
+    if (!IsMove(interpCmd))
+        return;
+    Data& c = *interpCmd;
+    MotionCmd::MovePayload& m = c.move;
+    const int r = std::clamp<int>(region, 0, 6);
+    const GroupSpans spans = SpansOf(c);
+    for (int g = 0; g < 3; ++g) {
+        if (!(spans.total[g] > kTiny))
+            continue;
+        const Part part = PartOf(spans, g, RegionLow(c, r), RegionHigh(c, r));
+        const double* p = position + 3 * g;
+        // Main part.
+        if (g == 0 && c.type == MotionCmd::MoveArc) {
+            const MotionCmd::PlaneAxes axes = MotionCmd::AxesOfPlane(m.plane);
+            const double rest = m.angle - (arcState[1] - m.angleStart);
+            if (std::fabs(rest) > kTiny && rest * m.angle > 0.0) {
+                m.angle = rest;
+                m.angleStart = arcState[1];
+                const double rise = m.end[axes.normal] - position[axes.normal];
+                m.length[0] = std::hypot(std::fabs(m.angle) * m.radius, rise);
+            } else {
+                m.length[0] = 0.0;
+                m.angleStart = arcState[1];
+                m.angle = 0.0;
+            }
+            m.arcLength = m.length[0];
+        } else if (part == Part::End) {
+            m.length[g] = 0.0;
+        } else if (part == Part::Main) {
+            const double d[3] = { m.end[3 * g] - p[0], m.end[3 * g + 1] - p[1], m.end[3 * g + 2] - p[2] };
+            m.length[g] = Norm3(d);
+        }
+        // Start transition.
+        MotionCmd::TransitionBlock& ts = m.transitionStart;
+        if (ts.radius[g] > kTiny) {
+            CutTransitionArc(ts, g, arcState[3 * g]);
+        } else if (part == Part::Start) {
+            const double d[3] = { ts.point[3 * g] - p[0], ts.point[3 * g + 1] - p[1], ts.point[3 * g + 2] - p[2] };
+            ts.length[g] = Norm3(d);
+        } else {
+            ts.length[g] = 0.0;
+        }
+        if (ts.length[g] < kTiny)
+            ClearTransitionGroup(ts, g, clearRadius);
+        // End transition.
+        MotionCmd::TransitionBlock& te = m.transitionEnd;
+        if (te.radius[g] > kTiny)
+            CutTransitionArc(te, g, arcState[3 * g + 2]);
+        if (te.length[g] < kTiny)
+            ClearTransitionGroup(te, g, clearRadius);
+    }
+    for (int g = 0; g < 3; ++g)
+        if (GroupTotal(c, g) > kTiny)
+            skipBacklashUpdate = 1;
+}
+
+void Interpolator_v1::AnalyzePause()
+{
+    CutAtPosition(false);
+    const int n = RingN();
+    MotionEngineBuffer* ring = engine != nullptr ? engine->Ring() : nullptr;
+    if (interpPos.sub > 0) {
+        windowStart = { interpPos.index, interpPos.sub - 1 };
+    } else if (n > 0) {
+        windowStart.index = (interpPos.index - 1 + n) % n;
+        readCount += 1;
+        const bool freed = ring != nullptr && ring->GetFreeIdx() == interpPos.index;
+        windowStart.sub = freed ? 0 : SubCountAt(windowStart.index);
+    }
+}
+
+void Interpolator_v1::AnalyzeSpeedOverride()
+{
+    // Only a plan that can be made again from here is cut and re-planned;
+    // otherwise the new override takes effect with the next plan (cutting
+    // without re-planning would leave regions that no longer fit the move).
+    const bool toPlanEnd = planPhase == PhaseStop || planPhase == PhaseEnd;
+    const bool toAnalyzed = planPhase == PhaseCoveredTwice || planPhase == PhaseWindowFull;
+    if (!toPlanEnd && !toAnalyzed)
+        return;
+    CutAtPosition(true);
+    const int n = RingN();
+    if (!(interpCmd != nullptr && interpCmd->GetLengthMax() > kTiny))
+        windowStart = interpPos;
+    else if (interpPos.sub > 0)
+        windowStart = { interpPos.index, interpPos.sub - 1 };
+    else if (n > 0)
+        windowStart = { (interpPos.index - 1 + n) % n, SubCountAt((interpPos.index - 1 + n) % n) };
+    phase = planPhase;
+    if (toAnalyzed)
+        CalcSpeed(&windowStart.index, &analyzePos.index);
+    else
+        CalcSpeed(&windowStart.index, &planEnd.index);
+}
+
+// ---------------------------------------------------------------------------
+// The ramp to standstill
+
+void Interpolator_v1::CalcSpeedPause()
+{
+    const int n = RingN();
+    MotionEngineBuffer* ring = engine != nullptr ? engine->Ring() : nullptr;
+    const bool startFreed = ring != nullptr && windowStart.index == ring->GetFreeIdx();
+    RingPos cursor = windowStart;
+    int subCount = 0;
+    if (startFreed)
+        cursor.sub = 0;
+    else
+        subCount = SubCountAt(windowStart.index);
+    double v = velocity;
+    int stepsLeft = n > 0 ? n : 0;
+    while (v > kTiny) {
+        Data* c = nullptr;
+        const int before = cursor.index;
+        ReadNextPoint(c, &cursor.index, subCount);
+        if (cursor.index != before && --stepsLeft < 0)
+            c = nullptr; // walked round the whole ring
+        if (c == nullptr) {
+            state = StateOutputFailed;
+            return;
+        }
+        if (c->type == MotionCmd::End)
+            break;
+        if (!c->IsMove())
+            continue;
+        CalcRegions(c);
+        CalcMaxAccelerationRegions(c);
+        CalcMaxDecelerationRegions(c);
+        CalcMaxVelocityRegions(c);
+        MotionCmd::MovePayload& m = c->move;
+        bool free = false;
+        for (int r = 0; r < 6; ++r)
+            if (m.decelerationMax[r] < kTiny) {
+                m.velocityEnd[r] = 0.0;
+                v = 0.0;
+                free = true;
+            }
+        if (m.decelerationMax[6] < kTiny) {
+            m.velocityEnd[6] = 0.0;
+            break;
+        }
+        if (free)
+            continue;
+        const double length = c->GetLengthMax();
+        for (int r = 0; r < 7; ++r) {
+            m.velocityMax[r] = v; // no acceleration during a ramp
+            const double w = length * (m.regionEnd[r] - (r > 0 ? m.regionEnd[r - 1] : 0.0));
+            const double radicand = v * v - 2.0 * m.decelerationMax[r] * w;
+            const double reachable = radicand > 0.0 ? std::sqrt(radicand) : 0.0;
+            if (w > 0.0 && m.velocityEnd[r] <= reachable) {
+                v = m.velocityEnd[r];
+            } else {
+                m.velocityEnd[r] = reachable;
+                v = reachable;
+            }
+        }
+    }
+    planEnd = cursor;
+    interpPos = windowStart;
+    state = StateInterpolate;
+    planReady = nextRegion = 1;
+    region = 7;
+    if (startFreed) {
+        windowStart.sub = 0;
+        interpSubCount = 0;
+    } else {
+        interpCmd = CommandAt(windowStart);
+        interpSubCount = SubCountAt(windowStart.index);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Resume
+
+void Interpolator_v1::InitPause()
+{
+    const SettingsData& s = *settings;
+    const int n = RingN();
+    MotionEngineBuffer* ring = engine != nullptr ? engine->Ring() : nullptr;
+    backlash.InitPause();
+    const bool following = readCmd != nullptr && readCmd->IsMove() && readCmd->move.speedMode == 4;
+    if (state == StatePaused) {
+        if (!(following && region == 3))
+            analyzePos = windowStart;
+    } else {
+        analyzePos = interpPos;
+    }
+    std::fill(std::begin(windowDistance), std::end(windowDistance), 0.0);
+    velocity = 0.0;
+    acceleration = 0.0;
+    dtPrev = 0.0;
+    for (double* field : { axisVelocity, axisAcceleration, axisAccelerationPlanned, axisCentripetal })
+        std::fill(field, field + 9, 0.0);
+    feedOverride = s.speedFeedOverride;
+    traverseOverride = s.speedTraverseOverride;
+    nextRegion = 1;
+    if (!(IsMove(interpCmd) && interpCmd->GetLengthMax() >= kTiny))
+        windowStart = analyzePos = interpPos;
+    if (state == StateStopped) {
+        analyzeLimit = analyzePos.index;
+        if (ring != nullptr && n > 0)
+            ring->SetReadIdx((interpPos.index + 1) % n);
+    }
+    analyzeSubCount = SubCountAt(analyzePos.index);
+    if (state == StatePaused && readCmd != nullptr && readCmd->type == MotionCmd::End) {
+        analyzePos = { readCmd->ringIndex, 0 };
+        state = StateAnalyze;
+        phase = planPhase = PhaseCollect;
+        Analyze();
+        return;
+    }
+    if (following) {
+        if (region == 3) {
+            state = StateInterpolate;
+            nextRegion = 0;
+        }
+        return;
+    }
+    state = StateAnalyze;
+    phase = planPhase = PhaseCollect;
+}

@@ -1,0 +1,484 @@
+// Look-ahead planning of the built-in interpolator: commands are taken from
+// the ring one at a time, shaped and checked by the look-ahead geometry, and
+// analysed in a window that begins at windowStart. When the machine must stop
+// at a command, when the commands analysed give room enough to brake, or
+// when the window is full, a backward pass over the window (CalcSpeed) fixes
+// the highest velocity at the end of every region of every move.
+#include "motion/interp/Interpolator_v1.h"
+
+#include "motion/interp/InterpGeometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+using MotionCmd::Data;
+using namespace InterpGeometry;
+
+namespace {
+
+bool IsErrorPhase(int phase)
+{
+    return phase == PhaseLimit || phase == PhaseZeroSpeed || phase == PhaseSpindleSync || phase == PhaseSyncError ||
+           phase == PhaseMaxSpeedStop;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Lengths
+
+void Interpolator_v1::CalcTotalDistance(const Data* cmd, double* out) const
+{
+    for (int g = 0; g < 3; ++g)
+        out[g] = IsMove(cmd) ? GroupTotal(*cmd, g) : 0.0;
+}
+
+double Interpolator_v1::GetLengthMax(const Data* cmd) const
+{
+    if (!IsMove(cmd))
+        return 0.0;
+    double longest = 0.0;
+    double all = 0.0;
+    for (int g = 0; g < 3; ++g) {
+        const double total = GroupTotal(*cmd, g);
+        all = std::max(all, total);
+        if (groupInLength[g] != 0)
+            longest = std::max(longest, total);
+    }
+    return longest < kTiny ? all : longest;
+}
+
+void Interpolator_v1::CalcMinDistance(Data* cmd, double* out)
+{
+    const SettingsData& s = *settings;
+    const double lc = cmd->GetLengthMax();
+    for (int g = 0; g < 3; ++g) {
+        out[g] = 0.0;
+        const double total = IsMove(cmd) ? GroupTotal(*cmd, g) : 0.0;
+        if (!(total > 0.0) || !(lc > 0.0))
+            continue;
+        double b = 0.0;
+        for (int j = 0; j < 3; ++j) {
+            const double share = s.motorMaxDeceleration[3 * g + j] * cmd->move.dirStart[3 * g + j];
+            b += share * share;
+        }
+        b = std::sqrt(b);
+        for (int j = 0; j < 3; ++j)
+            b = std::min(b, 2.0 * s.motorMaxDeceleration[3 * g + j]);
+        b = std::min(b, s.motionMaxDeceleration);
+        double v = total / lc * cmd->move.speed;
+        v *= cmd->type == MotionCmd::MoveTraverse ? traverseOverride : feedOverride;
+        // A deceleration limit of 0 means none: the group stops at once.
+        out[g] = b > kTiny ? v * v / b : 0.0;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Taking a command into the look-ahead
+
+bool Interpolator_v1::CheckSpeedMode(Data* cmd)
+{
+    if (!IsMove(cmd))
+        return false;
+    MotionCmd::MovePayload& m = cmd->move;
+    const double rpm = engine != nullptr ? engine->GetSpindleRPM() : 0.0;
+    if (state == StateAnalyze) {
+        switch (m.speedMode) {
+        case 1:
+            m.speed = cmd->GetLengthMax() * m.speedValue / 60.0;
+            break;
+        case 2:
+        case 3:
+            m.speed = std::fabs(rpm) * m.speedValue / 60.0;
+            break;
+        case 4: {
+            const double speed = rpm * m.speedValue / 60.0;
+            spindleDirectionChanged = 0;
+            spindleDirection = std::fabs(speed) > kTiny ? (speed > 0 ? 1 : -1) : 0;
+            m.speed = std::fabs(speed);
+            break;
+        }
+        default:
+            break;
+        }
+        return false;
+    }
+    if (state != StateInterpolate)
+        return false;
+    if (m.speedMode == 2 || m.speedMode == 3) {
+        const double speed = std::fabs(rpm) * m.speedValue / 60.0;
+        if (std::fabs(m.speed - speed) > kTiny) {
+            m.speed = speed;
+            return true;
+        }
+    } else if (m.speedMode == 4 && region == 3) {
+        const int d = std::fabs(rpm) > kTiny ? (rpm > 0 ? 1 : -1) : 0;
+        if (d != 0) {
+            if (spindleDirection == 0) {
+                spindleDirection = d;
+            } else if (spindleDirection != d) {
+                spindleDirection = d;
+                spindleDirectionChanged = 1;
+            }
+        } else if (spindleDirection != 0 && (syncStage == 1 || syncStage == 3)) {
+            spindleDirection = 0;
+            spindleDirectionChanged = 1;
+        }
+        m.speed = spindleDirectionChanged != 0 ? 0.0 : std::fabs(rpm * m.speedValue / 60.0);
+    }
+    return false;
+}
+
+void Interpolator_v1::PlanToStandstill(int errorPhase, int errorState)
+{
+    phase = errorPhase;
+    if (SamePos(planEnd, windowStart))
+        state = static_cast<StateEnum>(errorState);
+    else
+        CalcSpeed(&windowStart.index, &planEnd.index);
+}
+
+void Interpolator_v1::ReadNewPoint()
+{
+    readCmd = TakeCommand();
+    if (readCmd == nullptr)
+        return;
+    CheckSpeedMode(readCmd);
+    if (readCmd->IsMove() && readCmd->move.speedMode == 4) {
+        AnalyzeSpeedMode4();
+        return;
+    }
+    backlash.limitReached = false;
+    backlash.limitPos = { readCmd->ringIndex, 0 };
+    backlash.CheckMotionLimits(readCmd, 0);
+    analyzeLimit = backlash.Analyze(readCmd);
+
+    const SettingsData& s = *settings;
+    if (readCmd->IsMove() && readCmd->GetLengthMax() > kTiny && !(readCmd->move.speed >= kTiny)) {
+        if (readCmd->move.speedMode != 0) {
+            CheckEndPoint();
+            return;
+        }
+        // Stop first at the end of what is already analysed.
+        planEnd = analyzePos;
+        PlanToStandstill(PhaseZeroSpeed, StateZeroSpeed);
+        return;
+    }
+    if (readCmd->IsMove() && readCmd->move.speedMode == 3) {
+        bool tooFast = s.motionMaxSpeed > kTiny && readCmd->move.speed > s.motionMaxSpeed;
+        for (int i = 0; i < 9; ++i)
+            tooFast = tooFast || (s.motorMaxSpeed[i] > kTiny &&
+                                  std::fabs(readCmd->move.speed * jogDirection[i]) > s.motorMaxSpeed[i]);
+        if (tooFast) {
+            PlanToStandstill(PhaseSyncError, StateSyncFailed);
+            return;
+        }
+        // Otherwise like any move: a limit clip still stops the machine.
+    }
+    if (!backlash.limitReached) {
+        CheckEndPoint();
+        return;
+    }
+    // The machine must stop where the limit cut the motion.
+    Data* stopAt = RingAt(backlash.limitPos.index);
+    backlash.limitPos.sub = stopAt != nullptr ? stopAt->DataExCount() : 0;
+    if (stopAt != nullptr) {
+        if (stopAt->DataExCount() > 0)
+            stopAt = stopAt->DataEx(stopAt->DataExCount() - 1);
+        readCmd = stopAt;
+        if (stopAt->IsMove())
+            stopAt->move.stopAtEnd = 1;
+    }
+    planEnd = backlash.limitPos;
+    PlanToStandstill(PhaseLimit, StateLimit);
+}
+
+// ---------------------------------------------------------------------------
+// Analysis
+
+bool Interpolator_v1::AnalyzeNextPoint()
+{
+    const int n = RingN();
+    if (n <= 0 || analyzePos.index == analyzeLimit)
+        return true;
+    const int next = (analyzePos.index + 1) % n;
+    Data* cmd = RingAt(next);
+    if (cmd == nullptr)
+        return true;
+    analyzePos = { next, 0 };
+    readCmd = cmd;
+    interpSubCount = cmd->DataExCount();
+    analyzeSubCount = cmd->DataExCount();
+    Analyze();
+    return false;
+}
+
+void Interpolator_v1::Analyze()
+{
+    if (readCmd == nullptr)
+        return;
+    const SettingsData& s = *settings;
+    const int n = RingN();
+    state = StateAnalyze;
+    const auto stopWith = [this](int value) { phase = maxSpeedMode != 0 ? PhaseMaxSpeedStop : value; };
+    const bool pauseOptional = s.pauseOptionalEnabled != 0;
+    Data& c = *readCmd;
+
+    switch (c.type) {
+    case MotionCmd::End:
+        stopWith(PhaseEnd);
+        break;
+    case MotionCmd::MoveTraverse:
+        stopWith(PhaseStop);
+        break;
+    case MotionCmd::MoveLine:
+    case MotionCmd::MoveArc:
+        if (c.move.speedMode == 4) {
+            phase = PhaseSpindleSync;
+            bool tooFast = s.motionMaxSpeed > kTiny && c.move.speed > s.motionMaxSpeed;
+            for (int i = 0; i < 9; ++i)
+                tooFast = tooFast ||
+                          (s.motorMaxSpeed[i] > kTiny && std::fabs(c.move.speed * jogDirection[i]) > s.motorMaxSpeed[i]);
+            if (tooFast) {
+                phase = PhaseSyncError;
+                state = StateSyncFailed;
+            }
+            for (int i = 0; i < 9; ++i)
+                syncStart[i] = position[i] + backlashCur[i];
+            spindleTurn = 0.0;
+        } else if (!c.IsSpeedZero(pauseOptional)) {
+            if (c.GetLengthMax() > kTiny && maxSpeedMode == 0) {
+                for (int g = 0; g < 3; ++g)
+                    if (c.move.angleToNext[g] > s.motionJoinAngle[g] + kJoinMargin) {
+                        phase = PhaseStop;
+                        break;
+                    }
+            }
+            for (int g = 0; g < 3; ++g)
+                windowDistance[g] += GroupTotal(c, g);
+        }
+        break;
+    case MotionCmd::Jog:
+        phase = PhaseJog;
+        jogSpeed = 0.0;
+        jogBits = engine != nullptr ? engine->GetJogDir(jogSpeed) : 0;
+        GetJogDirection(static_cast<unsigned>(jogBits));
+        CheckJogSpeed();
+        interpCmd = readCmd;
+        interpPos = { c.ringIndex, 0 };
+        std::fill(std::begin(jogVelocity), std::end(jogVelocity), 0.0);
+        break;
+    default:
+        if (c.IsSpeedZero(pauseOptional))
+            stopWith(PhaseStop);
+        break;
+    }
+
+    // Never plan more than half the ring ahead.
+    if (n > 0 && c.ringIndex == (windowStart.index + n - n / 2) % n)
+        stopWith(PhaseStop);
+
+    const auto maxSpeedStart = [this, n]() {
+        interpPos = windowStart;
+        interpCmd = RingAt(interpPos.index);
+        interpSubCount = SubCountAt(interpPos.index);
+        ReadNextPoint(readCmd, &interpPos.index, interpSubCount);
+        nextRegion = 1;
+        phase = PhaseMaxSpeed;
+        state = StateInterpolate;
+        (void)n;
+    };
+
+    double need[3];
+    switch (phase) {
+    case PhaseCollect:
+        if (!(c.GetLengthMax() > 0.0))
+            return;
+        CalcMinDistance(&c, need);
+        if (need[0] <= windowDistance[0] && need[1] <= windowDistance[1] && need[2] <= windowDistance[2]) {
+            phase = PhaseCovered;
+            planEnd = analyzePos;
+            std::fill(std::begin(windowDistance), std::end(windowDistance), 0.0);
+        }
+        break;
+    case PhaseCovered:
+        if (!(c.GetLengthMax() > 0.0))
+            return;
+        CalcMinDistance(&c, need);
+        if (need[0] <= windowDistance[0] && need[1] <= windowDistance[1] && need[2] <= windowDistance[2]) {
+            if (maxSpeedMode == 0) {
+                phase = PhaseCoveredTwice;
+                CalcSpeed(&windowStart.index, &analyzePos.index);
+            } else {
+                maxSpeedStart();
+            }
+            return;
+        }
+        break;
+    case PhaseStop:
+    case PhaseEnd:
+    case PhaseMaxSpeedStop:
+        std::fill(std::begin(windowDistance), std::end(windowDistance), 0.0);
+        planEnd = analyzePos;
+        CalcSpeed(&windowStart.index, &planEnd.index);
+        return;
+    case PhaseJog:
+        planEnd = analyzePos;
+        state = StateInterpolate;
+        return;
+    case PhaseSpindleSync:
+        planEnd = analyzePos;
+        c.move.speed = s.speedTraverse / 60.0;
+        CalcSpeed(&windowStart.index, &planEnd.index);
+        return;
+    default:
+        return;
+    }
+
+    // The window rule: at readAhead - 1 commands plan, and advance half a window.
+    if (n <= 0 || (analyzePos.index - windowStart.index + n) % n < s.readAhead - 1)
+        return;
+    std::fill(std::begin(windowDistance), std::end(windowDistance), 0.0);
+    planEnd = { (windowStart.index + s.readAhead / 2) % n, 0 };
+    if (maxSpeedMode == 0) {
+        phase = PhaseWindowFull;
+        CalcSpeed(&windowStart.index, &analyzePos.index);
+    } else {
+        maxSpeedStart();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The backward pass
+
+double Interpolator_v1::SpeedFactor(const Data& c) const
+{
+    return c.type == MotionCmd::MoveTraverse ? traverseOverride : feedOverride;
+}
+
+// The highest velocity at the end of c from which next can still be entered:
+// next must reach the end velocity of its first region within that region,
+// and every group must be able to follow.
+double Interpolator_v1::JunctionVelocity(Data& c, Data& next)
+{
+    const SettingsData& s = *settings;
+    const double lpc = GetLengthMax(&c);
+    const double lpn = GetLengthMax(&next);
+    const double v0 = next.move.velocityEnd[0];
+    const double reach = std::sqrt(2.0 * next.move.decelerationMax[0] * lpn * next.move.regionEnd[0] + v0 * v0);
+    double end = reach;
+    for (int g = 0; g < 3; ++g) {
+        const double tc = GroupTotal(c, g);
+        const double tn = GroupTotal(next, g);
+        const double fc = lpc > 0.0 ? tc / lpc : 0.0;
+        const double fn = lpn > 0.0 ? tn / lpn : 0.0;
+        if (groupInLength[g] != 0) {
+            if (next.move.length[g] > 0.0 || tc > 0.0)
+                end = std::min(end, fc > kTiny ? fn * reach / fc : 0.0);
+        } else if (tn > kTiny && tc < kTiny) {
+            // A rotary group starts moving in next: its first step may not
+            // exceed the group's deceleration limit.
+            double k = 1.0;
+            for (int j = 0; j < 3; ++j)
+                if (std::fabs(next.move.ratio[3 * g + j]) > kTiny)
+                    k = std::max(k, s.motorStepsPerUnit[3 * g + j]);
+            if (fn > kTiny && end > kTiny) {
+                const double t = std::max(s.cycleTime, 1.0 / (fn * end * k));
+                double limits[9];
+                CalcMaxDeceleration(&next, limits);
+                const double d = limits[3 * g + 2];
+                if (d > kTiny && fn * end / t > d)
+                    end = d * t / fn;
+            }
+        } else if (tn < kTiny && tc > kTiny && fc > kTiny) {
+            // The group stops after c: within one cycle at its deceleration limit.
+            double limits[9];
+            CalcMaxDeceleration(&c, limits);
+            const double d = limits[3 * g + 2];
+            if (d > kTiny && fc * end / s.cycleTime > d)
+                end = d * s.cycleTime / fc;
+        }
+    }
+    return std::min({ end, next.move.velocityMax[0], c.move.velocityMax[6] });
+}
+
+void Interpolator_v1::CalcSpeed(int* fromIndex, int* toIndex)
+{
+    const SettingsData& s = *settings;
+    const RingPos from = *reinterpret_cast<RingPos*>(fromIndex);
+    const RingPos to = *reinterpret_cast<RingPos*>(toIndex);
+    const int n = RingN();
+    const bool pauseOptional = s.pauseOptionalEnabled != 0;
+    interpPos = to;
+    Data* c = CommandAt(interpPos);
+    Data* next = nullptr;
+    bool first = true;
+    // The walk visits each slot once at most, whatever the positions hold.
+    int slotsLeft = n;
+    while (!SamePos(interpPos, from)) {
+        if (IsMove(c)) {
+            CalcRegions(c);
+            CalcMaxAccelerationRegions(c);
+            CalcMaxDecelerationRegions(c);
+            CalcMaxVelocityRegions(c);
+            MotionCmd::MovePayload& m = c->move;
+            double end = 0.0;
+            bool sharp = false;
+            for (int g = 0; g < 3 && maxSpeedMode == 0; ++g)
+                sharp = sharp || m.angleToNext[g] > s.motionJoinAngle[g] + kJoinMargin;
+            if (first) {
+                first = false;
+                end = phase == PhaseCoveredTwice ? m.velocityMax[6] : 0.0;
+            } else if (c->IsSpeedZero(pauseOptional) || sharp || next == nullptr) {
+                end = 0.0;
+            } else if (m.decelerationMax[6] > kTiny) {
+                end = JunctionVelocity(*c, *next);
+            } else {
+                end = next->move.velocityMax[0];
+            }
+            m.velocityEnd[6] = end;
+            const double lp = GetLengthMax(c);
+            for (int r = 5; r >= 0; --r) {
+                const double w = m.regionEnd[r + 1] - m.regionEnd[r];
+                if (w > 0.0 && m.decelerationMax[r + 1] > kTiny) {
+                    // The end of region r is where region r + 1 can still brake from.
+                    m.velocityEnd[r] = std::min({ std::sqrt(2.0 * m.decelerationMax[r + 1] * w * lp +
+                                                            m.velocityEnd[r + 1] * m.velocityEnd[r + 1]),
+                                                  m.velocityMax[r + 1], m.velocityMax[r] });
+                } else if (w > 0.0) {
+                    m.velocityEnd[r] = std::min(m.velocityMax[r + 1], m.velocityMax[r]);
+                } else {
+                    m.velocityEnd[r] = std::min(m.velocityEnd[r + 1], m.velocityMax[r]);
+                }
+            }
+            // A straight take-up at the start is passed at standstill.
+            if (m.transitionStart.radius[0] < kTiny && m.transitionStart.length[0] > kTiny)
+                m.velocityEnd[0] = m.velocityEnd[1] = m.velocityEnd[2] = 0.0;
+            next = c;
+            interpCmd = c;
+        }
+        // One entry back.
+        if (interpPos.sub > 0) {
+            interpPos.sub -= 1;
+            c = CommandAt(interpPos);
+        } else {
+            if (--slotsLeft < 0 || n <= 0)
+                break;
+            interpPos.index = (interpPos.index - 1 + n) % n;
+            interpPos.sub = SubCountAt(interpPos.index);
+            c = CommandAt(interpPos);
+        }
+    }
+    interpPos = from;
+    planPhase = phase;
+    if (!IsErrorPhase(phase))
+        phase = PhaseCollect;
+    state = StateInterpolate;
+    planReady = 1;
+    nextRegion = 1;
+    region = 7;
+    interpCmd = RingAt(interpPos.index);
+    interpSubCount = SubCountAt(interpPos.index);
+    if (phase == PhaseMaxSpeedStop)
+        ReadNextPoint(readCmd, &interpPos.index, interpSubCount);
+}

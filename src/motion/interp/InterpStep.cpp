@@ -1,0 +1,432 @@
+// The stepping half of the built-in interpolator: one call of Interpolate
+// advances the position by one cycle along the planned regions and emits the
+// point. Between moves it passes the other commands of the ring to the
+// output, ends the run at End, stops at Pause commands, finishes the ramps,
+// ends runs of signal-expecting commands and hands back to the look-ahead
+// when the plan is used up.
+#include "motion/interp/Interpolator_v1.h"
+
+#include "motion/interp/InterpGeometry.h"
+#include "motion/lookahead/Blend.h"
+
+#include <algorithm>
+#include <cmath>
+
+using MotionCmd::Ctrl;
+using MotionCmd::Data;
+using namespace InterpGeometry;
+
+namespace {
+
+double SignOf(double x) { return x > 0.0 ? 1.0 : (x < 0.0 ? -1.0 : 0.0); }
+
+} // namespace
+
+double Interpolator_v1::RegionWidth(const Data& c, int r) const
+{
+    if (r < 0 || r > 6)
+        return 0.0;
+    return r == 0 ? c.move.regionEnd[0] : c.move.regionEnd[r] - c.move.regionEnd[r - 1];
+}
+
+StateEnum Interpolator_v1::PlanUsedUpState() const
+{
+    switch (phase) {
+    case PhaseZeroSpeed: return StateZeroSpeed;
+    case PhaseLimit: return StateLimit;
+    case PhaseSyncError: return StateSyncFailed;
+    default: return StateAnalyze;
+    }
+}
+
+bool Interpolator_v1::SlotAlreadyRead(int slot) const
+{
+    MotionEngineBuffer* ring = engine != nullptr ? engine->Ring() : nullptr;
+    const int n = RingN();
+    if (ring == nullptr || n <= 0)
+        return false;
+    const int f = ring->GetFreeIdx();
+    return (slot - f + n) % n < (ring->GetReadIdx() - f + n) % n;
+}
+
+// ---------------------------------------------------------------------------
+// One step
+
+void Interpolator_v1::FinishRamp(const RingPos& start)
+{
+    const int n = RingN();
+    const bool pauseOptional = settings->pauseOptionalEnabled != 0;
+    switch (phase) {
+    case PhasePause: {
+        AnalyzePause();
+        StateEnum next = StatePaused;
+        const int j = n > 0 ? (interpPos.index + 1) % n : 0;
+        if (interpPos.sub == interpSubCount && interpCmd != nullptr && interpCmd->GetLengthMax() < kTiny &&
+            SlotAlreadyRead(j) && readCmd != nullptr) {
+            const bool atEnd = readCmd->type == MotionCmd::End;
+            const bool atPause = readCmd->type == MotionCmd::Pause && readCmd->IsSpeedZero(pauseOptional);
+            if (atEnd || atPause) {
+                next = atEnd ? StateFinished : StateStopped;
+                interpCmd = readCmd;
+                interpPos = { j, 0 };
+                interpSubCount = SubCountAt(j);
+            }
+        }
+        state = next;
+        Emit(interpPos.index, interpCmd);
+        break;
+    }
+    case PhaseStopSoft:
+        if (Emit(start.index, interpCmd))
+            state = StateStopSoft;
+        break;
+    default: // the abort ramp
+        if (!Emit(start.index, interpCmd))
+            break;
+        if (interpCmd != nullptr)
+            DropUnreadAfter(interpCmd->ringIndex);
+        state = interpCmd != nullptr && interpCmd->signalExpected != 0 ? StateSignalExpected : StateSignal;
+        break;
+    }
+}
+
+void Interpolator_v1::Interpolate()
+{
+    const RingPos start = interpPos;
+    if (IsRampPhase() && velocity < kTiny) {
+        FinishRamp(start);
+        return;
+    }
+    bool setUp = false;
+    if (phase == PhaseJog) {
+        // The jog stepper needs no regions.
+    } else if (phase == PhaseMaxSpeed || phase == PhaseMaxSpeedStop) {
+        nextRegion = 0;
+    } else if (nextRegion != 0) {
+        setUp = true;
+        if (!SetUpRegion(start))
+            return;
+    }
+    if (setUp && state == StateInterpolate) {
+        CalcRatio(interpCmd);
+        if (phase == PhaseSpindleSync && region == 3)
+            CheckSpeedMode(interpCmd);
+        CalcTimes(interpCmd);
+        SetArcRotation();
+    }
+    if (state != StateInterpolate)
+        return;
+    if (phase == PhaseJog)
+        InterpolateJog();
+    else if (phase == PhaseMaxSpeed || phase == PhaseMaxSpeedStop)
+        InterpolateMaxSpeed();
+    else if (phase == PhaseSpindleSync && region == 3)
+        InterpolateSpeedMode4();
+    else
+        InterpolateNextRegion();
+}
+
+bool Interpolator_v1::SetUpRegion(const RingPos& start)
+{
+    const SettingsData& s = *settings;
+    const int n = RingN();
+    const bool pauseOptional = s.pauseOptionalEnabled != 0;
+    nextRegion = 0;
+    regionTime = 0.0;
+    if (region != 7 && IsMove(interpCmd))
+        while (region < 7 && RegionWidth(*interpCmd, region) <= kTiny)
+            ++region;
+    if (region != 7 && IsMove(interpCmd))
+        return true;
+
+    // The command is finished: take the following ones up to the next move.
+    for (int guard = 0; guard <= n + 1; ++guard) {
+        region = 0;
+        if (IsMove(interpCmd) && SamePos(interpPos, planEnd)) {
+            // A move ending the plan that finished without a region end
+            // being seen there: the plan is used up all the same.
+            state = PlanUsedUpState();
+            windowStart = planEnd;
+            return false;
+        }
+        if (interpPos.sub != interpSubCount) {
+            interpPos.sub += 1;
+            interpCmd = CommandAt(interpPos);
+        } else {
+            interpPos = { n > 0 ? (interpPos.index + 1) % n : 0, 0 };
+            interpCmd = RingAt(interpPos.index);
+            interpSubCount = SubCountAt(interpPos.index);
+            readCount -= 1;
+        }
+        if (interpCmd == nullptr) {
+            state = StateOutputFailed; // the chain of commands is broken
+            return false;
+        }
+        if (signalExpected != 0 && interpCmd->signalExpected == 0) {
+            // A run of signal-expecting commands ended without the signal.
+            DropUnreadAfter(interpCmd->ringIndex);
+            state = StateSignalExpected;
+            signalExpected = 0;
+            return false;
+        }
+        signalExpected = interpCmd->signalExpected;
+        if (interpCmd->IsMove()) {
+            PrepareMove();
+            return state == StateInterpolate;
+        }
+        if (interpCmd->type == MotionCmd::End) {
+            state = StateFinished;
+            Data* last = CommandAt(start);
+            if (IsMove(last) && !Emit(start.index, last))
+                return false;
+            Emit(interpPos.index, interpCmd);
+            return false;
+        }
+        if (interpCmd->type == MotionCmd::Pause && interpCmd->IsSpeedZero(pauseOptional)) {
+            state = StateStopped;
+            if (engine != nullptr) {
+                const Ctrl before = engine->ReachPauseCommand();
+                if (before == Ctrl::StopSoftBegin || before == Ctrl::StopHardBegin || before == Ctrl::StopHard)
+                    state = StateStopHard;
+            }
+            Emit(interpPos.index, interpCmd);
+            return false;
+        }
+        const bool used = interpPos.index == planEnd.index;
+        if (used) {
+            state = PlanUsedUpState();
+            windowStart = { planEnd.index, 0 };
+        }
+        if (!Emit(interpPos.index, interpCmd) || used)
+            return false;
+    }
+    state = StateOutputFailed;
+    return false;
+}
+
+void Interpolator_v1::PrepareMove()
+{
+    if (settings->motorBacklashType != 0) {
+        GetDataBacklash();
+        if (state != StateInterpolate)
+            return;
+    }
+    const MotionCmd::MovePayload& m = interpCmd->move;
+    for (int g = 0; g < 3; ++g) {
+        arcState[3 * g] = m.transitionStart.angleStart[g];
+        arcState[3 * g + 1] = m.angleStart;
+        arcState[3 * g + 2] = m.transitionEnd.angleStart[g];
+    }
+    region = 0;
+    if (m.regionEnd[0] < kTiny)
+        region = 1;
+    while (region >= 1 && region <= 6 && RegionWidth(*interpCmd, region) <= kTiny)
+        ++region;
+}
+
+// Per group the rotation of the transition arc the region runs on: from the
+// plane of the arc into the group's axes.
+void Interpolator_v1::SetArcRotation()
+{
+    const int r = std::clamp<int>(region, 0, 6);
+    const GroupSpans spans = SpansOf(*interpCmd);
+    double axes[9];
+    for (int g = 0; g < 3; ++g) {
+        const Part part = PartOf(spans, g, RegionLow(*interpCmd, r), RegionHigh(*interpCmd, r));
+        const double* axis = part == Part::End ? interpCmd->move.transitionEnd.axis : interpCmd->move.transitionStart.axis;
+        for (int k = 3 * g; k < 3 * g + 3; ++k)
+            axes[k] = axis[k];
+    }
+    double rotation[27];
+    Blend::CalcRotation(axes, rotation);
+    Blend::CalcInvRotation(rotation, arcRotation);
+}
+
+// ---------------------------------------------------------------------------
+// The time plan of a region
+
+void Interpolator_v1::CalcTimes(Data* cmd)
+{
+    const int r = std::clamp<int>(region, 0, 6);
+    const MotionCmd::MovePayload& m = cmd->move;
+    double vE = m.velocityEnd[r];
+    double vM = m.velocityMax[r];
+    const double aM = m.accelerationMax[r];
+    const double dM = m.decelerationMax[r];
+    double s = RegionWidth(*cmd, r) * GetLengthMax(cmd);
+    double v = velocity;
+    const auto over = [](double distance, double speed) { return speed > kTiny ? distance / speed : 0.0; };
+    accelSign = 1;
+    // The end velocity is what can be reached from v.
+    if (aM > kTiny)
+        vE = std::min(vE, std::sqrt(2.0 * aM * s + v * v));
+    if (dM > kTiny) {
+        const double x = v * v - 2.0 * dM * s;
+        vE = std::max(vE, SignOf(x) * std::sqrt(std::fabs(x)));
+    }
+    const bool accel = aM >= kTiny;
+    const bool decel = dM >= kTiny;
+    if (!accel && !decel) {
+        velocity = vM;
+        tAccelEnd = 0.0;
+        tCruiseEnd = tRegionEnd = over(s, vM);
+    } else if (!accel) {
+        const double brake = std::fabs(vE * vE - vM * vM) / (2.0 * dM);
+        if (brake > s) {
+            vM = std::sqrt(vE * vE + 2.0 * dM * s);
+            s = 0.0;
+        } else {
+            s -= brake;
+        }
+        tAccelEnd = 0.0;
+        velocity = vM;
+        tCruiseEnd = over(s, vM);
+        tRegionEnd = std::fabs(vE - vM) / dM + tCruiseEnd;
+    } else if (!decel) {
+        if (v > vM)
+            velocity = v = vM;
+        const double rise = std::fabs(v * v - vM * vM) / (2.0 * aM);
+        if (rise > s) {
+            vM = std::sqrt(2.0 * aM * s + v * v);
+            s = 0.0;
+        } else {
+            s -= rise;
+        }
+        tAccelEnd = std::fabs(v - vM) / aM;
+        tCruiseEnd = tRegionEnd = over(s, vM) + tAccelEnd;
+    } else if (IsRampPhase()) {
+        tAccelEnd = tCruiseEnd = 0.0;
+        tRegionEnd = std::fabs(m.velocityEnd[r] - v) / dM;
+    } else {
+        const double brake = std::fabs(vE * vE - vM * vM) / (2.0 * dM);
+        if (v > vM) {
+            // The region starts above its limit: brake to it first.
+            accelSign = -1;
+            const double first = std::fabs(v * v - vM * vM) / (2.0 * dM);
+            if (first + brake >= s) {
+                const double vc = std::sqrt(std::max(0.0, v * v - (s / (first + brake)) * first * 2.0 * dM));
+                tAccelEnd = tCruiseEnd = std::fabs(vc - v) / dM;
+                tRegionEnd = std::fabs(vE - vc) / dM + tCruiseEnd;
+            } else {
+                tAccelEnd = std::fabs(vM - v) / dM;
+                tCruiseEnd = over(s - first - brake, vM) + tAccelEnd;
+                tRegionEnd = std::fabs(vE - vM) / dM + tCruiseEnd;
+            }
+        } else {
+            const double rise = std::fabs(vM * vM - v * v) / (2.0 * aM);
+            if (rise + brake >= s) {
+                // vM cannot be reached: a triangle with its peak where the
+                // rise from v and the fall to vE meet.
+                const double f = dM / (dM + aM);
+                const double d = std::fabs(vE * vE - v * v);
+                const double s1 =
+                    v >= vE ? f * (s - d / (2.0 * dM)) : f * (s - d / (2.0 * aM)) + d / (2.0 * aM);
+                const double peak = std::sqrt(std::max(0.0, 2.0 * aM * s1 + v * v));
+                tAccelEnd = tCruiseEnd = std::fabs(peak - v) / aM;
+                tRegionEnd = std::fabs(vE - peak) / dM + tAccelEnd;
+            } else {
+                tAccelEnd = std::fabs(vM - v) / aM;
+                tCruiseEnd = over(s - rise - brake, vM) + tAccelEnd;
+                tRegionEnd = std::fabs(vE - vM) / dM + tCruiseEnd;
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// One cycle within the regions
+
+void Interpolator_v1::MoveFor(double time, bool atRegionEnd)
+{
+    const double rest = dt - time;
+    dt = time;
+    PositionUpdate(atRegionEnd);
+    dt = rest > 0.0 ? rest : 0.0;
+}
+
+void Interpolator_v1::InterpolateNextRegion()
+{
+    const SettingsData& s = *settings;
+    const int r = std::clamp<int>(region, 0, 6);
+    const MotionCmd::MovePayload& m = interpCmd->move;
+    double t = regionTime;
+    if (t > kTiny || dt < kTiny)
+        dt = s.cycleTime;
+    bool spent = false;
+    // First ramp.
+    if (t < tAccelEnd) {
+        acceleration = accelSign > 0 ? m.accelerationMax[r] : -m.decelerationMax[r];
+        if (t + dt >= tAccelEnd) {
+            const double piece = tAccelEnd - t;
+            MoveFor(piece, false);
+            t = tAccelEnd;
+        } else {
+            PositionUpdate(false);
+            t += dt;
+            spent = true;
+        }
+    }
+    // Constant speed.
+    if (!spent && t >= tAccelEnd && t < tCruiseEnd) {
+        acceleration = 0.0;
+        if (t + dt >= tCruiseEnd) {
+            MoveFor(tCruiseEnd - t, false);
+            t = tCruiseEnd;
+        } else {
+            PositionUpdate(false);
+            t += dt;
+            spent = true;
+        }
+    }
+    // Final deceleration and the region's end.
+    if (!spent && t >= tCruiseEnd) {
+        acceleration = -m.decelerationMax[r];
+        if (t <= tRegionEnd && t + dt < tRegionEnd) {
+            PositionUpdate(false);
+            t += dt;
+        } else {
+            const double piece = std::max(0.0, tRegionEnd - t);
+            MoveFor(piece, !IsRampPhase());
+            t = std::max(t, tRegionEnd);
+            if (m.decelerationMax[r] < kTiny)
+                velocity = m.velocityEnd[r];
+            regionTime = t;
+            if (IsRampPhase() && velocity < kTiny)
+                return; // the next step finishes the ramp
+            const double b = m.regionEnd[r];
+            if (SamePos(interpPos, planEnd) && b >= 0.99999999999 && b <= 1.00000000001) {
+                state = PlanUsedUpState();
+                windowStart = planEnd;
+                if (state == StateAnalyze)
+                    return;
+            } else {
+                nextRegion = 1;
+                region = r + 1;
+                return; // the next step sets up the region with the rest of the cycle
+            }
+        }
+    }
+    regionTime = t;
+    Emit(interpPos.index, interpCmd);
+}
+
+// ---------------------------------------------------------------------------
+// Backlash values of the command
+
+void Interpolator_v1::GetDataBacklash()
+{
+    if (skipBacklashUpdate != 0) {
+        skipBacklashUpdate = 0;
+        return;
+    }
+    std::copy(std::begin(backlashCur), std::end(backlashCur), backlashPrev);
+    const double* values = interpCmd->move.transitionEnd.backlashDir;
+    bool changed = false;
+    for (int i = 0; i < 9; ++i) {
+        backlashCur[i] = values[i];
+        changed = changed || std::fabs(backlashCur[i] - backlashPrev[i]) > kTiny;
+    }
+    // The controller compensates: it is told the new state before the move.
+    if (settings->motorBacklashType == 1 && changed)
+        Emit(interpPos.index, interpCmd, true);
+}

@@ -1,0 +1,225 @@
+// State, start of a run, the per-step dispatcher and the walking of ring
+// positions of the built-in interpolator.
+#include "motion/interp/Interpolator_v1.h"
+
+#include "motion/interp/InterpGeometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+using MotionCmd::Data;
+using namespace InterpGeometry;
+
+Interpolator_v1::Interpolator_v1() : settings(&theSettings) {}
+
+void Interpolator_v1::SetEngine(InterpEngine* value)
+{
+    engine = value;
+    backlash.SetRing(value);
+}
+
+void Interpolator_v1::SetSettings(const SettingsData* source)
+{
+    settings = source;
+    backlash.SetSettings(source);
+}
+
+// ---------------------------------------------------------------------------
+// Ring access
+
+int Interpolator_v1::RingN() const
+{
+    MotionEngineBuffer* ring = engine != nullptr ? engine->Ring() : nullptr;
+    return ring != nullptr ? ring->GetSize() : 0;
+}
+
+Data* Interpolator_v1::RingAt(int index) const
+{
+    MotionEngineBuffer* ring = engine != nullptr ? engine->Ring() : nullptr;
+    return ring != nullptr ? ring->Peek(index) : nullptr;
+}
+
+Data* Interpolator_v1::CommandAt(const RingPos& pos) const
+{
+    Data* cmd = RingAt(pos.index);
+    if (cmd == nullptr || pos.sub == 0)
+        return cmd;
+    return cmd->DataEx(pos.sub - 1);
+}
+
+int Interpolator_v1::SubCountAt(int index) const
+{
+    const Data* cmd = RingAt(index);
+    return cmd != nullptr ? cmd->DataExCount() : 0;
+}
+
+Data* Interpolator_v1::TakeCommand()
+{
+    MotionEngineBuffer* ring = engine != nullptr ? engine->Ring() : nullptr;
+    if (ring == nullptr || ring->GetUsed() == 0 || ring->GetUnread() == 0)
+        return nullptr;
+    Data* cmd = ring->Read();
+    if (cmd != nullptr)
+        ++readCount;
+    return cmd;
+}
+
+void Interpolator_v1::DropUnreadAfter(int slot)
+{
+    MotionEngineBuffer* ring = engine != nullptr ? engine->Ring() : nullptr;
+    const int n = RingN();
+    if (ring == nullptr || n <= 0)
+        return;
+    ring->SetReadIdx(((slot + 1) % n + n) % n);
+    ring->FreeUnread();
+}
+
+bool Interpolator_v1::Emit(int ringIndex, Data* cmd, bool backlashOnly)
+{
+    if (outputCB == nullptr)
+        return true;
+    if (outputCB(ringIndex, cmd, position, backlashOnly))
+        return true;
+    state = StateOutputFailed;
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Start of a run
+
+void Interpolator_v1::SetNewPoint(Data* cmd)
+{
+    ++readCount;
+    readCmd = cmd;
+}
+
+void Interpolator_v1::Init(InterpolatorOutputCB cb)
+{
+    const SettingsData& s = *settings;
+    outputCB = cb;
+    backlash.Init();
+    for (int g = 0; g < 3; ++g)
+        backlash.blend.tolerance[g] = s.motionBlendTolerance[g];
+
+    interpSubCount = 0;
+    analyzeSubCount = 0;
+    velocity = 0.0;
+    acceleration = 0.0;
+    dtPrev = 0.0;
+    jogSpeed = 0.0;
+    jogBits = 0;
+    syncStage = 0;
+    syncStagePrev = 0;
+    spindleTurn = 0.0;
+    spindleDirectionChanged = 0;
+    std::fill(std::begin(windowDistance), std::end(windowDistance), 0.0);
+    for (double* field : { axisVelocity, axisAcceleration, axisAccelerationPlanned, axisCentripetal, jogDirection,
+                           jogVelocity, syncStart })
+        std::fill(field, field + 9, 0.0);
+    spindleDirection = 1;
+
+    nextRegion = 1;
+    rampEnabled = 1;
+    skipBacklashUpdate = 0;
+    signalExpected = 0;
+    readCount = 0;
+    groupInLength[0] = 1;
+    groupInLength[1] = 0;
+    groupInLength[2] = 1;
+    dt = s.cycleTime;
+
+    if (readCmd != nullptr && readCmd->type == MotionCmd::Begin) {
+        const MotionCmd::BeginPayload& b = readCmd->begin;
+        for (int i = 0; i < 9; ++i) {
+            backlashPrev[i] = b.backlashState[i];
+            backlashOffset[i] = b.backlashState[i];
+            if (b.backlashState[i] > 1e-11)
+                backlashPrev[i] = s.motorBacklash[i];
+            backlashCur[i] = backlashPrev[i];
+            backlashLimit[i] = backlashPrev[i];
+            backlash.offset[i] = backlashPrev[i];
+            backlash.prevOffset[i] = backlashPrev[i];
+            position[i] = b.position[i] - (s.motorBacklashType == 2 ? backlashOffset[i] : 0.0);
+            backlash.lastPos[i] = position[i];
+        }
+        feedOverride = s.speedFeedOverride;
+        traverseOverride = s.speedTraverseOverride;
+        const RingPos start{ readCmd->ringIndex, 0 };
+        windowStart = planEnd = analyzePos = interpPos = start;
+        analyzeLimit = readCmd->ringIndex;
+        backlash.analyzeIndex = readCmd->ringIndex;
+        backlash.CheckMotionLimits(readCmd, 0);
+        backlash.CheckMotionLimits(readCmd, 1);
+        backlash.maxSpeedMode = maxSpeedMode != 0;
+        state = StateAnalyze;
+        phase = planPhase = PhaseCollect;
+        if (!Emit(readCmd->ringIndex, readCmd))
+            return;
+    }
+    interpCmd = readCmd;
+}
+
+// ---------------------------------------------------------------------------
+// One engine step
+
+int Interpolator_v1::SwitchState()
+{
+    const MotionCmd::Ctrl ctrl = engine != nullptr ? engine->GetCtrl() : MotionCmd::Ctrl::NoRequest;
+    MotionEngineBuffer* ring = engine != nullptr ? engine->Ring() : nullptr;
+    const bool unread = ring != nullptr && ring->GetUnread() > 0;
+    switch (state) {
+    case StateWaitBegin:
+        if (unread) {
+            readCmd = TakeCommand();
+            if (readCmd != nullptr && readCmd->type == MotionCmd::Begin)
+                Init(engine->OutputCallback());
+            else if (readCmd != nullptr)
+                state = StateNoBegin;
+        }
+        break;
+    case StateAnalyze:
+        if (CheckCtrl(ctrl) && AnalyzeNextPoint() && ring != nullptr && ring->GetUnread() > 0)
+            ReadNewPoint();
+        break;
+    case StateInterpolate:
+        if (CheckCtrl(ctrl))
+            Interpolate();
+        break;
+    case StateStopped:
+    case StatePaused:
+        CheckCtrl(ctrl);
+        break;
+    default:
+        break;
+    }
+    return state;
+}
+
+void Interpolator_v1::ReadNextPoint(Data*& cmd, int* pos, int& subCount)
+{
+    // A RingPos and its first member are interconvertible.
+    RingPos& p = *reinterpret_cast<RingPos*>(pos);
+    if (p.sub != subCount) {
+        p.sub += 1;
+        Data* ringCmd = RingAt(p.index);
+        cmd = ringCmd != nullptr ? ringCmd->DataEx(p.sub - 1) : nullptr;
+        return;
+    }
+    const int n = RingN();
+    p.index = n > 0 ? (p.index + 1) % n : 0;
+    p.sub = 0;
+    cmd = RingAt(p.index);
+    subCount = cmd != nullptr ? cmd->DataExCount() : 0;
+}
+
+void Interpolator_v1::CheckEndPoint()
+{
+    if (readCmd == nullptr)
+        return;
+    if (readCmd->type == MotionCmd::End || readCmd->type == MotionCmd::Jog ||
+        readCmd->IsSpeedZero(settings->pauseOptionalEnabled != 0)) {
+        analyzePos = { readCmd->ringIndex, 0 };
+        analyzeLimit = readCmd->ringIndex;
+        Analyze();
+    }
+}

@@ -1,0 +1,227 @@
+#pragma once
+// The built-in trajectory interpolator. The engine calls SwitchState once
+// per engine step; each call advances a state machine that takes commands
+// out of the command ring, shapes them with the look-ahead geometry
+// (Backlash), plans the path velocity over a window of commands backwards
+// from a stop point, reacts to the engine's control and abort words, and
+// while interpolating emits one nine-axis point per time step of cycleTime.
+//
+// A move is run in up to seven regions (the start transitions of the groups,
+// the main part, the end transitions), each with its own velocity,
+// acceleration and deceleration limits and a trapezoidal speed profile; the
+// rest of a cycle is carried from one region or command into the next, so
+// the points of a move are exactly one cycle apart.
+//
+// All members are public: an outside interpolator may reuse them. The order
+// of the fields is that of the exported class.
+#include "motion/interp/InterpEngine.h"
+#include "motion/lookahead/Backlash.h"
+#include "motion/record/MotionCmd.h"
+#include "settings/SettingsData.h"
+
+#include <cstdint>
+
+enum StateEnum : int32_t {
+    StateWaitBegin = 0,     // waiting for the Begin command of a run
+    StateAnalyze = 1,       // reading and planning ahead
+    StateInterpolate = 2,   // emitting points
+    StateSignal = 3,        // stopped by a signal the command did not expect
+    StateSignalExpected = 4, // stopped at (or after) a command that expected a signal
+    StateStopped = 5,       // stopped at a command that needs zero speed
+    StatePaused = 6,
+    StateStopSoft = 7,
+    StateStopHard = 8,
+    StateFinished = 9,
+    StateZeroSpeed = 10,    // error: a move with zero speed
+    StateLimit = 11,        // error: machine limit reached
+    StateSyncFailed = 12,   // error: synchronisation with the spindle failed
+    StateOutputFailed = 13, // error: the output callback refused a point
+    StateNoBegin = 14,      // error: the first command was not a Begin command
+    StateProbeFailed = 15,  // error: a probe move ended without the probe tripping
+};
+
+// Look-ahead and ramp phases.
+enum PhaseValue : int32_t {
+    PhaseCollect = 0,        // window open, braking distance not yet covered
+    PhaseCovered = 1,        // braking distance covered; planEnd is a safe stop point
+    PhaseStop = 2,           // the motion stops at the command just analysed
+    PhaseCoveredTwice = 3,   // plan without a stop at the window end
+    PhasePause = 4,          // pause ramp
+    PhaseStopSoft = 5,       // soft-stop ramp
+    PhaseEnd = 6,            // the End command was analysed
+    PhaseLimit = 7,          // stop at a machine limit
+    PhaseZeroSpeed = 8,      // stop before a move with zero speed
+    PhaseAbort = 9,          // abort ramp
+    PhaseJog = 10,
+    PhaseSpindleSync = 11,   // spindle-following move
+    PhaseSyncError = 12,     // the synchronised speed exceeds the limits
+    PhaseWindowFull = 13,    // readAhead - 1 commands: plan and advance half a window
+    PhaseMaxSpeed = 14,
+    PhaseMaxSpeedStop = 15,
+};
+
+class Interpolator_v1 {
+public:
+    Interpolator_v1();
+    Interpolator_v1(const Interpolator_v1&) = default;
+    Interpolator_v1& operator=(const Interpolator_v1&) = default;
+
+    // State and phases
+    void Init(InterpolatorOutputCB cb);
+    void SetNewPoint(MotionCmd::Data* cmd);
+    int SwitchState();
+    void ReadNextPoint(MotionCmd::Data*& cmd, int* pos, int& subCount);
+    void CheckEndPoint();
+
+    // Look-ahead planning
+    void ReadNewPoint();
+    bool CheckSpeedMode(MotionCmd::Data* cmd);
+    bool AnalyzeNextPoint();
+    void Analyze();
+    void CalcMinDistance(MotionCmd::Data* cmd, double* out);
+    void CalcTotalDistance(const MotionCmd::Data* cmd, double* out) const;
+    double GetLengthMax(const MotionCmd::Data* cmd) const;
+    void CalcSpeed(int* from, int* to);
+
+    // Regions and their limits
+    void CalcRegions(MotionCmd::Data* c);
+    void CalcMaxVelocity(MotionCmd::Data* c, double* out);
+    void CalcMaxVelocityRegions(MotionCmd::Data* c);
+    void CalcMaxAcceleration(MotionCmd::Data* c, double* out);
+    void CalcMaxAccelerationRegions(MotionCmd::Data* c);
+    void CalcMaxDeceleration(MotionCmd::Data* c, double* out);
+    void CalcMaxDecelerationRegions(MotionCmd::Data* c);
+
+    // Pause, stops, abort and overrides
+    bool CheckCtrl(MotionCmd::Ctrl ctrl);
+    bool CheckCtrlAbort(unsigned abort);
+    void InitPause();
+    void AnalyzePause();
+    void CalcSpeedPause();
+    void AnalyzeSpeedOverride();
+
+    // Per-cycle interpolation
+    void Interpolate();
+    void CalcTimes(MotionCmd::Data* cmd);
+    void InterpolateNextRegion();
+    void GetDataBacklash();
+
+    // Position update
+    void PositionUpdate(bool atRegionEnd);
+    void CalcRatio(MotionCmd::Data* cmd);
+    void MotionUpdate(const double* previous);
+
+    // Jogging, spindle-synchronised moves and max-speed mode: the entries
+    // the look-ahead and the stepper call. These modes are not run yet: a jog
+    // ends at once where it started, a spindle-following move and max-speed
+    // mode stop the run with StateSyncFailed.
+    void GetJogDirection(unsigned bits);
+    void CheckJogSpeed();
+    void InterpolateJog();
+    void AnalyzeSpeedMode4();
+    void InterpolateSpeedMode4();
+    void InterpolateMaxSpeed();
+
+    // Where the interpolator finds its engine and settings. Without an
+    // engine it takes no commands and reads the control words as 0.
+    void SetEngine(InterpEngine* value);
+    void SetSettings(const SettingsData* source);
+    const SettingsData& Settings() const { return *settings; }
+
+    StateEnum state = StateWaitBegin;
+    Backlash backlash;
+    int32_t phase = PhaseCollect;
+    int32_t planPhase = PhaseCollect;
+    RingPos windowStart{ -1, -1 };
+    RingPos planEnd{ -1, -1 };
+    RingPos analyzePos{ 0, 0 };
+    int32_t analyzeLimit = 0;
+    RingPos interpPos{ -1, -1 };
+    int32_t region = 0;
+    int32_t interpSubCount = 0;
+    int32_t analyzeSubCount = 0;
+    double backlashPrev[9] = {};
+    double backlashCur[9] = {};
+    double backlashOffset[9] = {};
+    double backlashLimit[9] = {};
+    uint8_t skipBacklashUpdate = 0;
+    uint8_t planReady = 0;
+    uint8_t nextRegion = 1;
+    uint8_t rampEnabled = 1;
+    uint8_t signalExpected = 0;
+    double position[9] = {};
+    MotionCmd::Data* readCmd = nullptr;
+    MotionCmd::Data* interpCmd = nullptr;
+    double arcRotation[27] = {};
+    double arcState[9] = {};
+    double windowDistance[3] = {};
+    double dt = 0.0;
+    double dtPrev = 0.0;
+    double regionTime = 0.0;
+    double tAccelEnd = 0.0;
+    double tCruiseEnd = 0.0;
+    double tRegionEnd = 0.0;
+    int32_t accelSign = 1;
+    double feedOverride = 1.0;
+    double traverseOverride = 1.0;
+    double velocity = 0.0;
+    double acceleration = 0.0;
+    double axisVelocity[9] = {};
+    double axisAcceleration[9] = {};
+    double axisAccelerationPlanned[9] = {};
+    double axisCentripetal[9] = {};
+    uint8_t groupInLength[3] = { 1, 0, 1 };
+    int32_t readCount = 0;
+    InterpolatorOutputCB outputCB = nullptr;
+    double jogDirection[9] = {};
+    double jogSpeed = 0.0;
+    double jogVelocity[9] = {};
+    int32_t jogBits = 0;
+    int32_t syncStage = 0;
+    int32_t syncStagePrev = 0;
+    double spindleTurn = 0.0;
+    int32_t spindleDirection = 1;
+    uint8_t spindleDirectionChanged = 0;
+    double syncStart[9] = {};
+    uint8_t maxSpeedMode = 0;
+    uint8_t maxSpeedSpare = 0;
+    double maxSpeedRequest = 0.0;
+    double maxSpeedVelocity = 0.0;
+    double maxSpeedAxisVelocity[9] = {};
+    double maxSpeedAxisAccel[9] = {};
+    double maxSpeedDir[9] = {};
+    double maxSpeedAxisTravel[9] = {};
+    double maxSpeedStopDistance[9] = {};
+    RingPos turnPos{ 0, 0 };
+    int32_t reserved[1024] = {};
+
+private:
+    int RingN() const;
+    MotionCmd::Data* RingAt(int index) const;
+    // The command at a position: the ring command, or its sub-record pos.sub.
+    MotionCmd::Data* CommandAt(const RingPos& pos) const;
+    int SubCountAt(int index) const;
+    MotionCmd::Data* TakeCommand();
+    // Emits a point; false (and StateOutputFailed) when it was refused.
+    bool Emit(int ringIndex, MotionCmd::Data* cmd, bool backlashOnly = false);
+    // Moves the ring's read index behind slot and drops what is unread there.
+    void DropUnreadAfter(int slot);
+    bool IsRampPhase() const;
+    double RegionWidth(const MotionCmd::Data& c, int r) const;
+    void CutAtPosition(bool clearRadius);
+    void StopAtLimitOrError(int errorState);
+    void PlanToStandstill(int errorPhase, int errorState);
+    double SpeedFactor(const MotionCmd::Data& c) const;
+    double JunctionVelocity(MotionCmd::Data& c, MotionCmd::Data& next);
+    StateEnum PlanUsedUpState() const;
+    bool SlotAlreadyRead(int slot) const;
+    void FinishRamp(const RingPos& start);
+    bool SetUpRegion(const RingPos& start);
+    void PrepareMove();
+    void SetArcRotation();
+    // PositionUpdate over part of the cycle; dt keeps what is left of it.
+    void MoveFor(double time, bool atRegionEnd);
+
+    InterpEngine* engine = nullptr;
+    const SettingsData* settings;
+};

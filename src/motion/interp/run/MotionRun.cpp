@@ -1,0 +1,325 @@
+#include "motion/interp/run/MotionRun.h"
+
+#include "interpreter/Interp.h"
+#include "interpreter/run/HeadlessRun.h"
+#include "motion/interp/MotionInterp.h"
+#include "motion/ring/MotionEngineBuffer.h"
+#include "settings/SettingsData.h"
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+namespace MotionRun {
+
+namespace {
+
+// Steps in a row that emit nothing before the run counts as stalled: far
+// more than the look-ahead needs to read and analyse a full window.
+constexpr int64_t kStepsWithoutProgress = 4000000;
+
+bool IsFinal(int state)
+{
+    return state != StateWaitBegin && state != StateAnalyze && state != StateInterpolate;
+}
+
+// One run: the ring, the engine side, the interpolator and the measurements.
+class Runner {
+public:
+    Runner(const Options& runOptions, const PointSink& pointSink, int ringSize)
+        : options(runOptions), sink(pointSink), ring(ringSize), engine(&ring, &Runner::Collect)
+    {
+        interp.interpolator.SetEngine(&engine);
+        result.cycleTime = theSettings.cycleTime;
+        Current() = this;
+        ring.SetRoomWait(&Runner::RoomWait, this);
+    }
+    ~Runner()
+    {
+        ring.SetRoomWait(nullptr, nullptr);
+        Current() = nullptr;
+    }
+
+    MotionEngineBuffer& Ring() { return ring; }
+
+    // One interpolator step; false once the run cannot go on.
+    bool Step()
+    {
+        if (options.beforeStep)
+            options.beforeStep(result.cycles, interp.interpolator.state, engine);
+        const int64_t emittedBefore = emitted;
+        const int state = interp.SwitchState();
+        idleSteps = emitted != emittedBefore ? 0 : idleSteps + 1;
+        if (idleSteps > kStepsWithoutProgress && (state == StateAnalyze || state == StateInterpolate)) {
+            result.stalled = true;
+            return false;
+        }
+        if (result.cycles >= options.maxCycles) {
+            result.cycleLimit = true;
+            return false;
+        }
+        // A pause or a stop at a Pause command waits for the control word,
+        // which only a caller that sets it can give.
+        if (state == StatePaused || state == StateStopped)
+            return static_cast<bool>(options.beforeStep);
+        return !IsFinal(state);
+    }
+
+    void RunToTheEnd()
+    {
+        while (Step()) {
+        }
+    }
+
+    Result Finish()
+    {
+        result.state = interp.interpolator.state;
+        result.time = static_cast<double>(result.cycles) * result.cycleTime;
+        for (int i = 0; i < 9; ++i)
+            result.end[i] = interp.interpolator.position[i];
+        return result;
+    }
+
+    Result result;
+
+private:
+    static Runner*& Current()
+    {
+        static thread_local Runner* current = nullptr;
+        return current;
+    }
+
+    static bool Collect(int ringIndex, MotionCmd::Data* cmd, double* position, bool backlashOnly)
+    {
+        Runner* self = Current();
+        if (self == nullptr)
+            return false;
+        self->OnPoint(ringIndex, cmd, position, backlashOnly);
+        return true;
+    }
+
+    // While the ring is full the interpreter waits here: the interpolator
+    // runs on and the controller's side frees what it passed.
+    static bool RoomWait(void* user)
+    {
+        auto* self = static_cast<Runner*>(user);
+        for (int i = 0; i < 1000; ++i) {
+            if (!self->Step())
+                return false;
+            if (self->ring.HasRoomFor(1))
+                return true;
+        }
+        return true;
+    }
+
+    void OnPoint(int ringIndex, MotionCmd::Data* cmd, const double* position, bool backlashOnly)
+    {
+        ++emitted;
+        ring.lastSentIdx.store(ringIndex);
+        ring.FreeExecuted(ringIndex);
+        if (backlashOnly || cmd == nullptr)
+            return;
+        if (cmd->type == MotionCmd::Begin) {
+            // Where the motion starts, at standstill.
+            std::copy(position, position + 9, last);
+            std::fill(std::begin(lastSpeed), std::end(lastSpeed), 0.0);
+            return;
+        }
+        if (!cmd->IsMove())
+            return;
+        bool moved = false;
+        for (int i = 0; i < 9 && !moved; ++i)
+            moved = position[i] != last[i];
+        if (!moved)
+            return; // the same point again (the last point of a move before End)
+        ++result.cycles;
+        const double dt = result.cycleTime;
+        for (int i = 0; i < 9; ++i) {
+            const double v = (position[i] - last[i]) / dt;
+            result.maxSpeed[i] = std::max(result.maxSpeed[i], std::fabs(v));
+            result.maxAcceleration[i] = std::max(result.maxAcceleration[i], std::fabs(v - lastSpeed[i]) / dt);
+            lastSpeed[i] = v;
+            last[i] = position[i];
+        }
+        if (sink) {
+            Point point;
+            point.cycle = result.cycles;
+            point.time = static_cast<double>(result.cycles) * dt;
+            point.ringIndex = ringIndex;
+            point.line = cmd->line;
+            std::copy(position, position + 9, point.position);
+            sink(point);
+        }
+    }
+
+private:
+    const Options& options;
+    const PointSink& sink;
+    MotionEngineBuffer ring;
+    LocalInterpEngine engine;
+    MotionInterpTrivial interp;
+    int64_t emitted = 0;
+    int64_t idleSteps = 0;
+    double last[9] = {};
+    double lastSpeed[9] = {};
+};
+
+Result Run(Interpreter::LineListCls& text, const Options& options, const PointSink& sink)
+{
+    auto interp = std::make_unique<Interpreter::InterpCls>();
+    const juce::String problem = Interpreter::PrepareHeadlessInterp(*interp, &text, options.profileFolder, 0);
+    if (problem.isNotEmpty()) {
+        Result failed;
+        failed.interpreterResult = 1;
+        failed.errorText = problem;
+        return failed;
+    }
+    auto runner = std::make_unique<Runner>(options, sink, theSettings.motionEngineBuffer);
+    interp->motionUser = &runner->Ring();
+    interp->motionCallback = &InterpreterOutputCB;
+
+    const int interpreted = interp->RunToEnd();
+    runner->result.loaded = true;
+    runner->result.interpreterResult = interpreted;
+    if (interpreted > 0) {
+        // When the interpolator ended the run while the interpreter still
+        // wrote, the interpreter failed only because the ring was not read
+        // any more: the interpolator's state tells why.
+        Result result = runner->Finish();
+        if (!IsFinal(result.state) || result.state == StatePaused || result.state == StateStopped)
+            result.errorText = Interpreter::RunErrorText(*interp);
+        return result;
+    }
+    runner->RunToTheEnd();
+    Result result = runner->Finish();
+    if (result.stalled)
+        result.errorText = "The interpolator stopped making progress.";
+    else if (result.cycleLimit)
+        result.errorText = "The run was stopped after the largest number of cycles.";
+    return result;
+}
+
+// The profile's settings, then the caller's changes; the reason when the
+// profile's settings cannot be read.
+juce::String PrepareSettings(const Options& options)
+{
+    const juce::String problem = Interpreter::LoadRunSettings(options.profileFolder);
+    if (options.adjustSettings)
+        options.adjustSettings(theSettings);
+    return problem;
+}
+
+std::string Number(double value)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.6f", value);
+    std::string text = buffer;
+    if (text == "-0.000000")
+        text = "0.000000";
+    return text;
+}
+
+std::string Numbers(const double* values)
+{
+    std::string text = "[";
+    for (int i = 0; i < 9; ++i) {
+        if (i > 0)
+            text += ", ";
+        text += Number(values[i]);
+    }
+    return text + "]";
+}
+
+std::string Quoted(const juce::String& text)
+{
+    std::string out = "\"";
+    for (const char c : text.toStdString()) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        if (c == '\n') {
+            out += "\\n";
+            continue;
+        }
+        out += c;
+    }
+    return out + "\"";
+}
+
+} // namespace
+
+bool Result::Failed() const { return !loaded || interpreterResult > 0 || state != StateFinished; }
+
+std::string Result::SummaryJson() const
+{
+    std::string text = "{\"summary\": {\"cycles\": " + std::to_string(cycles) + ", \"time\": " + Number(time) +
+                       ", \"maxSpeed\": " + Numbers(maxSpeed) + ", \"maxAcceleration\": " +
+                       Numbers(maxAcceleration) + ", \"end\": " + Numbers(end) + ", \"state\": " +
+                       std::to_string(state) + ", \"stateName\": \"" + StateName(state) + "\"";
+    if (errorText.isNotEmpty())
+        text += ", \"error\": " + Quoted(errorText);
+    return text + "}}";
+}
+
+std::string PointJson(const Point& point)
+{
+    return "{\"cycle\": " + std::to_string(point.cycle) + ", \"time\": " + Number(point.time) +
+           ", \"ring\": " + std::to_string(point.ringIndex) + ", \"line\": " + std::to_string(point.line) +
+           ", \"pos\": " + Numbers(point.position) + "}";
+}
+
+const char* StateName(int state)
+{
+    switch (state) {
+    case StateWaitBegin: return "waiting";
+    case StateAnalyze: return "analysing";
+    case StateInterpolate: return "interpolating";
+    case StateSignal: return "signal";
+    case StateSignalExpected: return "signal expected";
+    case StateStopped: return "stopped";
+    case StatePaused: return "paused";
+    case StateStopSoft: return "soft stop";
+    case StateStopHard: return "hard stop";
+    case StateFinished: return "finished";
+    case StateZeroSpeed: return "zero speed";
+    case StateLimit: return "limit";
+    case StateSyncFailed: return "synchronisation failed";
+    case StateOutputFailed: return "output failed";
+    case StateNoBegin: return "no begin";
+    case StateProbeFailed: return "probe failed";
+    default: return "unknown";
+    }
+}
+
+Result RunFile(const juce::File& program, const Options& options, const PointSink& sink)
+{
+    const Interpreter::SettingsRestorer restorer;
+    Result failed;
+    failed.interpreterResult = 1;
+    failed.errorText = PrepareSettings(options);
+    if (failed.errorText.isNotEmpty())
+        return failed;
+    auto text = std::make_unique<Interpreter::LineListCls>();
+    failed.errorText = Interpreter::LoadProgramText(program, *text);
+    if (failed.errorText.isNotEmpty())
+        return failed;
+    return Run(*text, options, sink);
+}
+
+Result RunText(const juce::String& program, const Options& options, const PointSink& sink)
+{
+    const Interpreter::SettingsRestorer restorer;
+    Result failed;
+    failed.interpreterResult = 1;
+    failed.errorText = PrepareSettings(options);
+    if (failed.errorText.isNotEmpty())
+        return failed;
+    auto text = std::make_unique<Interpreter::LineListCls>();
+    juce::StringArray lines;
+    lines.addLines(program);
+    for (const juce::String& line : lines)
+        text->AddString(line);
+    text->BuildLineIndex();
+    return Run(*text, options, sink);
+}
+
+} // namespace MotionRun

@@ -1,0 +1,74 @@
+#pragma once
+// A machine run without a machine: a program runs through a fresh
+// interpreter into a command ring, and the built-in interpolator steps it
+// cycle by cycle in computed time (no threads, no sleeping, no controller).
+// Every emitted point goes to the caller with its cycle number and time, and
+// the result holds the cycle count, the machine time, the largest speed and
+// acceleration per axis seen between consecutive points, the final position
+// and the interpolator's end state. What the command-line tool motion-run
+// prints, what the golden tests compare and what a user estimating a job's
+// machine time reads.
+#include "motion/interp/InterpEngine.h"
+#include "settings/SettingsData.h"
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace MotionRun {
+
+struct Options {
+    // Profile folder as gcode-run takes it (settings and tables, each optional).
+    juce::File profileFolder;
+    // The run gives up after this many cycles of motion.
+    int64_t maxCycles = 100000000;
+    // Applied to the settings after the profile's (tests, tools).
+    std::function<void(SettingsData&)> adjustSettings;
+    // Called before every step of the interpolator with the cycles done so
+    // far and the interpolator's state: the place to set control and abort
+    // words. Without it a pause or a stop at a Pause command ends the run.
+    std::function<void(int64_t cycles, int state, LocalInterpEngine& engine)> beforeStep;
+};
+
+struct Point {
+    int64_t cycle = 0; // 1 for the first point of motion
+    double time = 0.0; // cycle x cycleTime
+    int ringIndex = -1;
+    int line = -1;
+    double position[9] = {};
+};
+
+struct Result {
+    bool loaded = false;        // the program could be read
+    int interpreterResult = 0;  // -1 normal end, 1 error, other codes passed on
+    juce::String errorText;     // the interpreter's error, or why the run did not end
+    int state = 0;              // the interpolator's state at the end
+    bool stalled = false;       // the interpolator made no progress any more
+    bool cycleLimit = false;    // maxCycles ran out
+    int64_t cycles = 0;
+    double cycleTime = 0.0;
+    double time = 0.0;
+    double maxSpeed[9] = {};
+    double maxAcceleration[9] = {};
+    double end[9] = {};
+
+    // The run did not reach the program's end.
+    bool Failed() const;
+    // {"summary": {...}}.
+    std::string SummaryJson() const;
+};
+
+using PointSink = std::function<void(const Point&)>;
+
+Result RunFile(const juce::File& program, const Options& options, const PointSink& sink);
+// The same for a program text (its lines separated by '\n').
+Result RunText(const juce::String& text, const Options& options, const PointSink& sink);
+
+// {"cycle": ..., "time": ..., "ring": ..., "line": ..., "pos": [...]}.
+std::string PointJson(const Point& point);
+// Name of an interpolator state ("finished", "limit" ...).
+const char* StateName(int state);
+
+} // namespace MotionRun

@@ -1,0 +1,7 @@
+(A 10 mm square in exact-stop mode at F1200)
+G21 G90 G17 G61
+G1 X10 Y0 F1200
+G1 X10 Y10
+G1 X0 Y10
+G1 X0 Y0
+M30

@@ -1,0 +1,188 @@
+// Whole programs through the interpreter, the ring and the interpolator:
+// invariants of the motion and the behaviour on bad input.
+#include "motion/interp/run/MotionRun.h"
+
+#include "motion/interp/Interpolator_v1.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace {
+
+struct ProgramRun {
+    MotionRun::Result result;
+    std::vector<MotionRun::Point> points;
+};
+
+ProgramRun RunProgram(const juce::String& text, const std::function<void(SettingsData&)>& adjust = {},
+               const std::function<void(int64_t, int, LocalInterpEngine&)>& beforeStep = {})
+{
+    ProgramRun run;
+    MotionRun::Options options;
+    options.adjustSettings = [&adjust](SettingsData& s) {
+        s.motorBacklashType = 0;
+        if (adjust)
+            adjust(s);
+    };
+    options.beforeStep = beforeStep;
+    run.result = MotionRun::RunText(text, options, [&run](const MotionRun::Point& p) { run.points.push_back(p); });
+    return run;
+}
+
+void ExpectFinite(const ProgramRun& run)
+{
+    for (const MotionRun::Point& p : run.points)
+        for (double v : p.position)
+            ASSERT_TRUE(std::isfinite(v));
+}
+
+// A polygon of n sides of the given length, at a feed per minute.
+juce::String Polygon(const char* mode, int sides, double length, double feed)
+{
+    juce::String text = "G21 G90 G17\n" + juce::String(mode) + "\n";
+    double x = 0, y = 0;
+    for (int i = 0; i < sides; ++i) {
+        const double a = 2 * 3.14159265358979323846 * i / sides;
+        x += length * std::cos(a);
+        y += length * std::sin(a);
+        text << "G1 X" << juce::String(x, 6) << " Y" << juce::String(y, 6) << " F" << feed << "\n";
+    }
+    return text + "M30\n";
+}
+
+} // namespace
+
+TEST(MotionRun, ProgramsEndExactlyAndWithinTheLimits)
+{
+    struct Case {
+        const char* mode;
+        double accelerationBound; // times the axis limit
+    } cases[] = { { "G61", 1.0 + 1e-9 }, { "G64 P0.05", std::sqrt(2.0) } };
+    for (const Case& c : cases) {
+        const ProgramRun run = RunProgram(Polygon(c.mode, 7, 12, 1500));
+        ASSERT_EQ(run.result.state, StateFinished) << c.mode << " " << run.result.errorText;
+        ExpectFinite(run);
+        EXPECT_NEAR(run.result.end[0], 0.0, 1e-5) << c.mode; // the program's own rounding
+        EXPECT_NEAR(run.result.end[1], 0.0, 1e-5);
+        ASSERT_FALSE(run.points.empty());
+        EXPECT_EQ(run.points.back().position[0], run.result.end[0]);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_LE(run.result.maxSpeed[i], 25.0 + 1e-9) << c.mode; // F1500 = 25/s, below the 40 of the axes
+            EXPECT_LE(run.result.maxAcceleration[i], 25.0 * c.accelerationBound) << c.mode;
+        }
+    }
+}
+
+TEST(MotionRun, CollinearPiecesTakeTheTimeOfOneLine)
+{
+    const ProgramRun one = RunProgram("G21 G90 G64 P0.01\nG1 X100 F1200\nM30\n");
+    juce::String pieces = "G21 G90 G64 P0.01\n";
+    for (int i = 1; i <= 100; ++i)
+        pieces << "G1 X" << i << " Y" << (i % 2 == 0 ? "0" : "0.000001") << " F1200\n";
+    pieces << "M30\n";
+    const ProgramRun many = RunProgram(pieces);
+    ASSERT_EQ(one.result.state, StateFinished);
+    ASSERT_EQ(many.result.state, StateFinished) << many.result.errorText;
+    EXPECT_NEAR(static_cast<double>(many.result.cycles), static_cast<double>(one.result.cycles), 5.0);
+    EXPECT_EQ(many.result.end[0], 100.0);
+}
+
+TEST(MotionRun, LowerLimitsNeverGiveAShorterTime)
+{
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<double> uni(0.0, 1.0);
+    for (int trial = 0; trial < 12; ++trial) {
+        juce::String text = "G21 G90 G64 P0.1\n";
+        for (int i = 0; i < 8; ++i)
+            text << "G1 X" << juce::String(150 * uni(rng), 3) << " Y" << juce::String(150 * uni(rng), 3) << " F"
+                 << juce::String(300 + 3000 * uni(rng), 0) << "\n";
+        text << "M30\n";
+        const double factor = 0.2 + 0.7 * uni(rng);
+        const ProgramRun fast = RunProgram(text);
+        const ProgramRun slow = RunProgram(text, [factor](SettingsData& s) {
+            s.motionMaxAcceleration *= factor;
+            s.motionMaxDeceleration *= factor;
+            for (int i = 0; i < 9; ++i) {
+                s.motorMaxSpeed[i] *= factor;
+                s.motorMaxAcceleration[i] *= factor;
+                s.motorMaxDeceleration[i] *= factor;
+            }
+        });
+        ASSERT_EQ(fast.result.state, StateFinished) << trial;
+        ASSERT_EQ(slow.result.state, StateFinished) << trial;
+        EXPECT_GE(slow.result.cycles + 2, fast.result.cycles) << trial;
+        EXPECT_EQ(slow.result.end[0], fast.result.end[0]);
+        EXPECT_EQ(slow.result.end[1], fast.result.end[1]);
+    }
+}
+
+TEST(MotionRun, PauseAndResumeEndWhereAnUninterruptedRunEnds)
+{
+    const juce::String program = Polygon("G64 P0.1", 5, 40, 2400);
+    const ProgramRun plain = RunProgram(program);
+    ASSERT_EQ(plain.result.state, StateFinished);
+    for (int64_t at : { 300, 1500, 3000 }) {
+        int pausedSteps = 0;
+        bool paused = false;
+        const ProgramRun interrupted = RunProgram(program, {}, [&](int64_t cycles, int state, LocalInterpEngine& engine) {
+            if (!paused && cycles >= at) {
+                engine.SetCtrl(MotionCmd::Ctrl::PauseBegin);
+                paused = true;
+            } else if (state == StatePaused && ++pausedSteps == 50) {
+                engine.SetCtrl(MotionCmd::Ctrl::PauseEnd);
+            }
+        });
+        ASSERT_EQ(interrupted.result.state, StateFinished) << at;
+        EXPECT_GE(pausedSteps, 50) << at;
+        for (int i = 0; i < 9; ++i)
+            EXPECT_EQ(interrupted.result.end[i], plain.result.end[i]) << at;
+        EXPECT_LE(interrupted.result.maxAcceleration[0], 25 * std::sqrt(2.0)) << at;
+        EXPECT_GT(interrupted.result.cycles, plain.result.cycles) << "the pause costs a ramp down and up";
+    }
+}
+
+TEST(MotionRun, BadInputEndsInADefinedState)
+{
+    struct Case {
+        const char* what;
+        juce::String program;
+        std::function<void(SettingsData&)> adjust;
+        int state;
+    } cases[] = {
+        { "moves beyond every speed limit", "G21 G90\nG1 X50 Y20 F100000\nG0 X0 Y0\nM30\n", {}, StateFinished },
+        { "the longest cycle", "G21 G90\nG1 X50 Y20 F1000\nG1 X0 F1000\nM30\n",
+          [](SettingsData& s) { s.cycleTime = 0.5; }, StateFinished },
+        { "a 2-slot window", Polygon("G64 P0.2", 9, 5, 1800), [](SettingsData& s) { s.readAhead = 2; },
+          StateFinished },
+        { "a ring of 32 slots", Polygon("G64 P0.2", 200, 1, 1800),
+          [](SettingsData& s) {
+              s.motionEngineBuffer = 32;
+              s.ignoreLimits = 3;
+          },
+          StateFinished },
+        { "beyond the soft limit", "G21 G90\nG1 X500 F3000\nG1 X0\nM30\n", [](SettingsData& s) { s.ignoreLimits = 0; },
+          StateLimit },
+        { "a ring of 32 slots stopped at a limit", Polygon("G64 P0.2", 200, 1, 1800),
+          [](SettingsData& s) { s.motionEngineBuffer = 32; }, StateLimit },
+    };
+    for (const Case& c : cases) {
+        const ProgramRun run = RunProgram(c.program, c.adjust);
+        EXPECT_EQ(run.result.state, c.state) << c.what << ": " << run.result.errorText;
+        EXPECT_FALSE(run.result.stalled) << c.what;
+        ExpectFinite(run);
+        for (double v : run.result.end)
+            EXPECT_TRUE(std::isfinite(v)) << c.what;
+    }
+}
+
+TEST(MotionRun, InterpreterErrorsAreReported)
+{
+    const ProgramRun run = RunProgram("G21 G90\nG1 X10 F100\nG2 X20 Y0 R1\nM30\n");
+    EXPECT_TRUE(run.result.Failed());
+    EXPECT_GT(run.result.interpreterResult, 0);
+    EXPECT_FALSE(run.result.errorText.isEmpty());
+    EXPECT_NE(run.result.SummaryJson().find("\"error\""), std::string::npos);
+}

@@ -1,0 +1,91 @@
+// motion-run [--profile DIR] [--every N] FILE
+//
+// Runs the G-code program FILE through the interpreter into the command ring
+// and steps the built-in interpolator cycle by cycle in computed time (no
+// threads, no sleeping, no controller). Prints one JSON object per N-th
+// emitted point (cycle number, time in seconds, ring index, program line,
+// the nine positions), then one line {"summary": {...}} with the cycle count,
+// the machine time, the largest speed and acceleration per axis seen between
+// consecutive points, the final position and the interpolator's end state.
+// The profile's settings (cycle time, limits, blend tolerance, backlash) are
+// used as gcode-run uses them. Exit code 0 when the program ran to its end,
+// 1 otherwise (the reason on standard error), 2 for bad arguments. Anything
+// else the run prints goes to standard error, never between the points.
+#include "common/ToolArguments.h"
+#include "common/ToolOutput.h"
+#include "interpreter/InterpHooks.h"
+#include "motion/interp/run/MotionRun.h"
+
+#include <juce_events/juce_events.h>
+
+#include <cstdio>
+#include <iostream>
+
+namespace {
+
+const char* const kUsage = "usage: motion-run [--profile DIR] [--every N] FILE\n";
+
+int Usage(const char* problem)
+{
+    return ToolArguments::Usage("motion-run", kUsage, problem);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juceRuntime;
+    MotionRun::Options options;
+    int every = 1;
+    juce::String programPath;
+    for (int i = 1; i < argc; ++i) {
+        const juce::String arg = juce::String::fromUTF8(argv[i]);
+        if (arg == "--profile") {
+            if (const char* problem = ToolArguments::ReadProfile(argc, argv, i, options.profileFolder))
+                return Usage(problem);
+        } else if (arg == "--every") {
+            if (++i >= argc || !ToolArguments::ReadCount(juce::String::fromUTF8(argv[i]), every))
+                return Usage("--every needs a number of points from 1 to 999999999");
+        } else if (arg == "--help" || arg == "-h") {
+            Usage(nullptr);
+            return 0;
+        } else if (arg.startsWith("--") || programPath.isNotEmpty()) {
+            return Usage("unexpected argument");
+        } else {
+            programPath = arg;
+        }
+    }
+    if (programPath.isEmpty())
+        return Usage("no program file");
+
+    std::FILE* const points = ToolOutput::TakeRecordStream();
+    if (points == nullptr) {
+        std::cerr << "motion-run: cannot set up the output\n";
+        return 1;
+    }
+    Interpreter::Hooks::SetPostLog(&ToolOutput::LogToStandardError);
+    static char buffer[1 << 16];
+    std::setvbuf(points, buffer, _IOFBF, sizeof buffer);
+
+    const MotionRun::Result run = MotionRun::RunFile(ToolArguments::ArgumentFile(programPath), options,
+                                                     [points, every](const MotionRun::Point& point) {
+                                                         if (point.cycle % every == 0)
+                                                             ToolOutput::WriteLine(points, MotionRun::PointJson(point));
+                                                     });
+    ToolOutput::WriteLine(points, run.SummaryJson());
+    std::fflush(stdout);
+    const bool written = std::fflush(points) == 0 && std::ferror(points) == 0;
+    Interpreter::Hooks::SetPostLog(nullptr);
+    if (run.Failed()) {
+        std::cerr << (run.errorText.isNotEmpty() ? run.errorText.toStdString()
+                                                 : std::string("the run ended in state ") +
+                                                       MotionRun::StateName(run.state))
+                  << "\n";
+        return 1;
+    }
+    if (!written) {
+        std::cerr << "motion-run: cannot write the points\n";
+        return 1;
+    }
+    return 0;
+}
