@@ -15,39 +15,18 @@
 //
 // The object is one flat block of about 25 MB (the motor queue); its owner
 // allocates it once, on the heap. Engine thread only.
-#include "motion/kin/KinEngineLink.h"
+#include "motion/interp/Interpolator_v1.h"
 #include "motion/kin/MotorInterpolator.h"
 #include "motion/lookahead/Backlash.h"
 
 #include <cstdint>
-
-// The interpolator states the engine reads.
-namespace KinState {
-enum : int32_t {
-    WaitBegin = 0,
-    Analyse = 1,
-    Interpolate = 2,
-    SignalUnexpected = 3,
-    SignalExpected = 4,
-    ZeroSpeedStop = 5,
-    Paused = 6,
-    StoppedSoft = 7,
-    StoppedHard = 8,
-    Finished = 9,
-    ZeroSpeedError = 10,
-    MachineLimit = 11,
-    SyncFailed = 12,
-    OutputRefused = 13,
-    NoBegin = 14,
-};
-}
 
 class Interpolator_v2 {
 public:
     Interpolator_v2();
 
     // Start of a run whose Begin command is in readCmd.
-    void Init(KinOutputCB cb);
+    void Init(InterpolatorOutputCB cb);
     void SetNewPoint(MotionCmd::Data* cmd) { readCmd = cmd; }
     // One engine step; the state after it.
     int SwitchState();
@@ -90,14 +69,15 @@ public:
     bool CheckMotorInterpolator();
 
     // Where the engine, the settings and the kinematics come from. Without
+    // an engine no command is taken and the control words read as 0; without
     // an explicit kinematics each run takes the current one and holds it.
-    void SetEngine(KinEngineLink* link);
+    void SetEngine(InterpEngine* link);
     void SetSettings(const SettingsData* source);
     void SetKinematics(KinematicsRef ref) { fixedKinematics = std::move(ref); }
     const SettingsData& Settings() const { return *settings; }
 
     Backlash backlash;
-    int32_t state = 0;
+    StateEnum state = StateWaitBegin;
     int32_t phase = 0;
     RingPos windowStart = { -1, -1 };
     RingPos planEnd = { -1, -1 };
@@ -136,7 +116,7 @@ public:
     double axisAcceleration[9] = {};
     double axisAccelerationPlanned[9] = {};
     double axisCentripetal[9] = {};
-    KinOutputCB outputCB = nullptr;
+    InterpolatorOutputCB outputCB = nullptr;
     uint8_t signalExpected = 0;
     double radiusCorrection[3] = {};
     RingPos lastSentPos = { 0, 0 };
@@ -158,17 +138,7 @@ public:
     } cutStepper = {};
 
 private:
-    // The engine's ring as the look-ahead geometry and the queue see it.
-    // A copy of the interpolator points it at itself before its next use
-    // (BindSeams), so copies never read through the source object.
-    struct RingAdapter : public RingView {
-        int RingSize() const override;
-        MotionCmd::Data* RingEntry(int index) const override;
-        const Interpolator_v2* owner = nullptr;
-    };
-
     void BindSeams();
-
     MotionEngineBuffer* Ring() const { return engine != nullptr ? engine->Ring() : nullptr; }
     int RingSize() const;
     MotionCmd::Data* RingEntry(int index) const;
@@ -182,12 +152,12 @@ private:
     bool RingSlotRead(int index) const;
 
     int ControlWord() const;
-    bool MoveControlWord(int bound, int value);
+    bool MoveControlWord(MotionCmd::Ctrl bound, MotionCmd::Ctrl value);
     void StopHard();
     bool IsSpeedZero(const MotionCmd::Data* cmd) const;
     bool CornerNeedsStop(const MotionCmd::Data* cmd) const;
     double MaxLength(const MotionCmd::Data* cmd) const;
-    int SignalState(const MotionCmd::Data* cmd) const;
+    StateEnum SignalState(const MotionCmd::Data* cmd) const;
 
     bool QueuePoint();
     bool QueueHasRoomFor(int appends) const;
@@ -204,9 +174,8 @@ private:
     void PrepareMove();
     bool RegionEndsCommand() const;
 
-    KinEngineLink* engine = nullptr;
+    InterpEngine* engine = nullptr;
     const SettingsData* settings;
     KinematicsRef fixedKinematics;
     KinematicsRef kinematics;
-    RingAdapter ringView;
 };

@@ -3,8 +3,6 @@
 // axis positions, and the batch ends by the phase it was planned for.
 #include "motion/kin/Interpolator_v2.h"
 
-#include "commands/hooks/CommandHooks.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -44,7 +42,7 @@ void Interpolator_v2::UpdateInterpolationStatus()
 bool Interpolator_v2::Send(bool backlashOnly)
 {
     if (outputCB != nullptr && !outputCB(interpPos.index, interpCmd, motorPosition, backlashOnly)) {
-        state = KinState::OutputRefused;
+        state = StateOutputFailed;
         return false;
     }
     return true;
@@ -70,7 +68,7 @@ void Interpolator_v2::MotorInterpolate()
             MotionUpdate(); // a point passed at standstill is booked, not sent
     }
     MotorInterpolatorUpdatePoint();
-    if (state != KinState::Interpolate)
+    if (state != StateInterpolate)
         return; // a backlash-state point was refused
     SendPosition(more);
 }
@@ -130,7 +128,7 @@ void Interpolator_v2::SendPosition(bool more)
             if (!Send(false))
                 return;
             AnalyzePause();
-            state = KinState::Paused;
+            state = StatePaused;
             const int n = RingSize();
             const int j = n > 0 ? (interpPos.index + 1) % n : 0;
             if (interpPos.sub == interpSubCount && MaxLength(interpCmd) < kTol && RingSlotRead(j) && readCmd != nullptr) {
@@ -139,7 +137,7 @@ void Interpolator_v2::SendPosition(bool more)
                 const bool end = readCmd->type == MotionCmd::End;
                 const bool pause = readCmd->type == MotionCmd::Pause && IsSpeedZero(readCmd);
                 if (end || pause) {
-                    state = end ? KinState::Finished : KinState::ZeroSpeedStop;
+                    state = end ? StateFinished : StateStopped;
                     interpCmd = readCmd;
                     interpPos = { j, 0 };
                 }
@@ -154,24 +152,24 @@ void Interpolator_v2::SendPosition(bool more)
             if (!Send(false))
                 return;
             AnalyzePause();
-            state = KinState::StoppedSoft;
+            state = StateStopSoft;
         } else {
             AnalyzePause();
             CalcSpeedPause();
         }
         return;
     case 6:
-        state = KinState::Finished;
+        state = StateFinished;
         if (Send(false))
             RestartQueue(true);
         return;
     case 7:
         if (Send(false))
-            state = KinState::MachineLimit;
+            state = StateLimit;
         return;
     case 8:
         if (Send(false))
-            state = KinState::ZeroSpeedError;
+            state = StateZeroSpeed;
         return;
     case 9:
         if (!Send(false))
@@ -184,23 +182,19 @@ void Interpolator_v2::SendPosition(bool more)
     }
     if (interpCmd != nullptr && interpCmd->type == MotionCmd::Pause && IsSpeedZero(interpCmd)) {
         // A program pause: the control word says whether it pauses or stops.
-        if (MoveControlWord(1, static_cast<int>(MotionCmd::Ctrl::Pause))) {
-            state = KinState::ZeroSpeedStop;
-        } else if (engine != nullptr && engine->ChangeControlWord(6, 6, static_cast<int>(MotionCmd::Ctrl::StopSoft))) {
-            PostCommandRefresh();
-            state = KinState::StoppedHard;
-        } else if (const int word = ControlWord(); word == 8 || word == 9) {
-            StopHard();
-        } else {
-            state = KinState::ZeroSpeedStop;
-        }
+        const MotionCmd::Ctrl word = engine != nullptr ? engine->ReachPauseCommand() : MotionCmd::Ctrl::NoRequest;
+        if (word == MotionCmd::Ctrl::StopSoftBegin || word == MotionCmd::Ctrl::StopHardBegin ||
+            word == MotionCmd::Ctrl::StopHard)
+            state = StateStopHard;
+        else
+            state = StateStopped;
         if (!Send(false))
             return;
         phase = 0;
         RestartQueue(false);
         return;
     }
-    state = KinState::Analyse;
+    state = StateAnalyze;
     if (phase == 3) {
         phase = 1;
         motorInterp.windowEnd = { planEnd, 0 };
@@ -323,10 +317,10 @@ bool Interpolator_v2::CheckMotorInterpolator()
         }
     }
     // The interval being played is finished first.
-    while (q.intervalTime - q.intervalElapsed > kTol && state == KinState::Interpolate) {
+    while (q.intervalTime - q.intervalElapsed > kTol && state == StateInterpolate) {
         const bool due = q.Interpolate();
         MotorInterpolatorUpdatePoint();
-        if (state != KinState::Interpolate)
+        if (state != StateInterpolate)
             break;
         if (due)
             SendPosition(true);

@@ -3,6 +3,9 @@
 // centripetal acceleration.
 #include "motion/kin/Interpolator_v2.h"
 
+#include "motion/interp/InterpGeometry.h"
+#include "motion/interp/MoveGeometry.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -42,34 +45,13 @@ void LimitByRadius(double& v, double radius, double accel, double decel)
 
 void Interpolator_v2::CalcTotalDistance(const Data* cmd, double* out)
 {
-    for (int g = 0; g < 3; ++g) {
-        const double parts[3] = { cmd->move.transitionStart.length[g], cmd->move.length[g],
-                                  cmd->move.transitionEnd.length[g] };
-        double total = 0.0;
-        for (double p : parts)
-            if (p > 0.0)
-                total += p;
-        out[g] = total;
-    }
+    for (int g = 0; g < 3; ++g)
+        out[g] = InterpGeometry::IsMove(cmd) ? InterpGeometry::GroupTotal(*cmd, g) : 0.0;
 }
 
 void Interpolator_v2::CalcRegions(Data* cmd)
 {
-    double totals[3];
-    CalcTotalDistance(cmd, totals);
-    double* b = cmd->move.regionEnd;
-    for (int g = 0; g < 3; ++g) {
-        if (totals[g] > 0.0) {
-            b[g] = cmd->move.transitionStart.length[g] / totals[g];
-            b[3 + g] = 1.0 - cmd->move.transitionEnd.length[g] / totals[g];
-        } else {
-            b[g] = 0.0;
-            b[3 + g] = 1.0;
-        }
-    }
-    b[6] = 1.0;
-    std::sort(b, b + 3);
-    std::sort(b + 3, b + 6);
+    MoveGeometry::CalcRegions(*cmd);
 }
 
 bool Interpolator_v2::CornerNeedsStop(const Data* cmd) const
@@ -112,7 +94,7 @@ void Interpolator_v2::ReadNewPoint()
         motorInterp.windowEnd = { planEnd, 0 };
         phase = 7;
         if (SamePos(planEnd, windowStart))
-            state = KinState::MachineLimit;
+            state = StateLimit;
         else
             CalcSpeed(windowStart, planEnd);
         return;
@@ -123,7 +105,7 @@ void Interpolator_v2::ReadNewPoint()
         motorInterp.windowEnd = { planEnd, 0 };
         phase = 8;
         if (SamePos(planEnd, windowStart))
-            state = KinState::ZeroSpeedError;
+            state = StateZeroSpeed;
         else
             CalcSpeed(windowStart, planEnd);
         return;
@@ -140,7 +122,7 @@ void Interpolator_v2::ReadNewPoint()
         motorInterp.windowEnd = { backlash.limitPos, 0 };
         phase = 7;
         if (SamePos(planEnd, windowStart))
-            state = KinState::MachineLimit;
+            state = StateLimit;
         else
             CalcSpeed(windowStart, planEnd);
         return;
@@ -162,7 +144,7 @@ void Interpolator_v2::CheckEndPoint()
 void Interpolator_v2::Analyze()
 {
     Data* cmd = readCmd;
-    state = KinState::Analyse;
+    state = StateAnalyze;
     if (cmd == nullptr)
         return;
     const int n = RingSize();
@@ -396,7 +378,7 @@ void Interpolator_v2::CalcSpeed(RingPos start, RingPos end)
         StepWindowBack(interpPos, c);
     }
     interpPos = start;
-    state = KinState::Interpolate;
+    state = StateInterpolate;
     planReady = nextRegion = 1;
     region = 7;
     interpCmd = RingEntry(interpPos.index);
@@ -425,7 +407,7 @@ void Interpolator_v2::CalcSpeedPause()
             c = EntryAt(interpPos);
         } else {
             if (n <= 0 || --slotsLeft < 0) {
-                state = KinState::OutputRefused;
+                state = StateOutputFailed;
                 return;
             }
             interpPos = { (interpPos.index + 1) % n, 0 };
@@ -434,7 +416,7 @@ void Interpolator_v2::CalcSpeedPause()
         }
         if (c == nullptr) {
             // More room is needed than the commands in the ring give.
-            state = KinState::OutputRefused;
+            state = StateOutputFailed;
             return;
         }
         if (c->type == MotionCmd::End)
@@ -462,7 +444,7 @@ void Interpolator_v2::CalcSpeedPause()
     // The whole ramp is played: it ends at rest.
     motorInterp.windowEnd = { planEnd, 0 };
     interpPos = windowStart;
-    state = KinState::Interpolate;
+    state = StateInterpolate;
     motorPending = 0;
     planReady = nextRegion = 1;
     region = 7;
@@ -524,87 +506,8 @@ void Interpolator_v2::TakeOriginFromQueue()
 
 void Interpolator_v2::CutAtPosition(bool clearRadius)
 {
-    Data* cmd = interpCmd;
-    if (cmd == nullptr || !cmd->IsMove())
-        return;
-    MotionCmd::MovePayload& m = cmd->move;
-    double totals[3];
-    CalcTotalDistance(cmd, totals);
-    const int r = std::clamp(region, 0, kRegions - 1);
-    const double br = m.regionEnd[r];
-    for (int g = 0; g < 3; ++g) {
-        const double tg = totals[g];
-        if (tg <= kTol)
-            continue;
-        const double* p = position + 3 * g;
-        const double lb = m.transitionStart.length[g];
-        const double la = m.transitionEnd.length[g];
-
-        // Main part.
-        if (g == 0 && cmd->type == MotionCmd::MoveArc) {
-            if (std::fabs(arcState[1] - m.angleEnd) > kTol) {
-                m.angle -= arcState[1] - m.angleStart;
-                m.angleStart = arcState[1];
-                const int h = ((2 - m.plane) % 3 + 3) % 3;
-                const double rise = m.end[h] - position[h];
-                m.length[0] = std::sqrt(std::pow(std::fabs(m.angle) * m.radius, 2) + rise * rise);
-            } else {
-                m.length[0] = 0.0;
-                m.angleStart = arcState[1];
-                m.angle = 0.0;
-            }
-        } else if (br - kTol >= (tg - la) / tg) {
-            m.length[g] = 0.0;
-        } else if (lb / tg < br - kTol) {
-            double sum = 0.0;
-            for (int j = 0; j < 3; ++j)
-                sum += (m.end[3 * g + j] - p[j]) * (m.end[3 * g + j] - p[j]);
-            m.length[g] = std::sqrt(sum);
-        }
-
-        // Start part.
-        MotionCmd::TransitionBlock& ts = m.transitionStart;
-        if (ts.radius[g] > kTol) {
-            if (std::fabs(arcState[3 * g] - ts.angleEnd[g]) > kTol) {
-                ts.angle[g] -= arcState[3 * g] - ts.angleStart[g];
-                ts.angleStart[g] = arcState[3 * g];
-                ts.length[g] = std::fabs(ts.angle[g]) * ts.radius[g];
-            } else {
-                ts.length[g] = 0.0;
-            }
-        } else if (lb / tg >= br - kTol && r < 3) {
-            double sum = 0.0;
-            for (int j = 0; j < 3; ++j)
-                sum += (ts.point[3 * g + j] - p[j]) * (ts.point[3 * g + j] - p[j]);
-            ts.length[g] = std::sqrt(sum);
-        } else {
-            ts.length[g] = 0.0;
-        }
-        if (ts.length[g] < kTol) {
-            for (int j = 0; j < 3; ++j)
-                ts.point[3 * g + j] = ts.center[3 * g + j] = ts.axis[3 * g + j] = 0.0;
-            ts.length[g] = ts.angle[g] = ts.angleStart[g] = ts.angleEnd[g] = 0.0;
-            if (clearRadius)
-                ts.radius[g] = 0.0;
-        }
-
-        // End part.
-        MotionCmd::TransitionBlock& te = m.transitionEnd;
-        if (std::fabs(arcState[3 * g + 2] - te.angleEnd[g]) > kTol) {
-            te.angle[g] -= arcState[3 * g + 2] - te.angleStart[g];
-            te.angleStart[g] = arcState[3 * g + 2];
-            te.length[g] = std::fabs(te.angle[g]) * te.radius[g];
-        } else {
-            te.length[g] = 0.0;
-        }
-        if (te.length[g] < kTol) {
-            for (int j = 0; j < 3; ++j)
-                te.point[3 * g + j] = te.center[3 * g + j] = te.axis[3 * g + j] = 0.0;
-            te.length[g] = te.angle[g] = te.angleStart[g] = te.angleEnd[g] = 0.0;
-            if (clearRadius)
-                te.radius[g] = 0.0;
-        }
-    }
+    if (interpCmd != nullptr && interpCmd->IsMove())
+        MoveGeometry::CutAtPosition(*interpCmd, region, position, arcState, clearRadius);
 }
 
 RingPos Interpolator_v2::EntryBefore(RingPos pos, bool freeSlotRule) const

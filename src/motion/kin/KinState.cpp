@@ -2,8 +2,6 @@
 // and abort words, resume, and its access to the engine's ring.
 #include "motion/kin/Interpolator_v2.h"
 
-#include "commands/hooks/CommandHooks.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -33,16 +31,17 @@ Interpolator_v2::Interpolator_v2()
 
 void Interpolator_v2::BindSeams()
 {
-    ringView.owner = this;
-    backlash.SetRing(&ringView);
+    // The engine is the ring the look-ahead geometry and the queue read.
+    backlash.SetRing(engine);
     backlash.SetSettings(settings);
-    motorInterp.SetRing(&ringView);
+    motorInterp.SetRing(engine);
     motorInterp.SetSettings(settings);
 }
 
-void Interpolator_v2::SetEngine(KinEngineLink* link)
+void Interpolator_v2::SetEngine(InterpEngine* link)
 {
     engine = link;
+    BindSeams();
 }
 
 void Interpolator_v2::SetSettings(const SettingsData* source)
@@ -53,26 +52,14 @@ void Interpolator_v2::SetSettings(const SettingsData* source)
 
 // --- ring access ---------------------------------------------------------
 
-int Interpolator_v2::RingAdapter::RingSize() const
-{
-    return owner != nullptr ? owner->RingSize() : 0;
-}
-
-MotionCmd::Data* Interpolator_v2::RingAdapter::RingEntry(int index) const
-{
-    return owner != nullptr ? owner->RingEntry(index) : nullptr;
-}
-
 int Interpolator_v2::RingSize() const
 {
-    const MotionEngineBuffer* ring = Ring();
-    return ring != nullptr ? ring->GetSize() : 0;
+    return engine != nullptr ? engine->RingSize() : 0;
 }
 
 Data* Interpolator_v2::RingEntry(int index) const
 {
-    const MotionEngineBuffer* ring = Ring();
-    return ring != nullptr ? ring->Peek(index) : nullptr;
+    return engine != nullptr ? engine->RingEntry(index) : nullptr;
 }
 
 Data* Interpolator_v2::EntryAt(RingPos pos) const
@@ -136,22 +123,19 @@ bool Interpolator_v2::RingSlotRead(int index) const
 
 int Interpolator_v2::ControlWord() const
 {
-    return engine != nullptr ? engine->ControlWord() : 0;
+    return engine != nullptr ? static_cast<int>(engine->GetCtrl()) : 0;
 }
 
-bool Interpolator_v2::MoveControlWord(int bound, int value)
+bool Interpolator_v2::MoveControlWord(Ctrl bound, Ctrl value)
 {
-    if (engine == nullptr || !engine->ChangeControlWord(0, bound, value))
-        return false;
-    PostCommandRefresh();
-    return true;
+    return engine != nullptr && engine->SetCtrlWhenAtMost(bound, value);
 }
 
 void Interpolator_v2::StopHard()
 {
     if (engine != nullptr)
         engine->SetCtrlStopHard();
-    state = KinState::StoppedHard;
+    state = StateStopHard;
 }
 
 bool Interpolator_v2::IsSpeedZero(const Data* cmd) const
@@ -159,9 +143,9 @@ bool Interpolator_v2::IsSpeedZero(const Data* cmd) const
     return cmd != nullptr && cmd->IsSpeedZero(settings->pauseOptionalEnabled != 0);
 }
 
-int Interpolator_v2::SignalState(const Data* cmd) const
+StateEnum Interpolator_v2::SignalState(const Data* cmd) const
 {
-    return cmd != nullptr && cmd->signalExpected ? KinState::SignalExpected : KinState::SignalUnexpected;
+    return cmd != nullptr && cmd->signalExpected ? StateSignalExpected : StateSignal;
 }
 
 double Interpolator_v2::MaxLength(const Data* cmd) const
@@ -171,7 +155,7 @@ double Interpolator_v2::MaxLength(const Data* cmd) const
 
 // --- start of a run ------------------------------------------------------
 
-void Interpolator_v2::Init(KinOutputCB cb)
+void Interpolator_v2::Init(InterpolatorOutputCB cb)
 {
     BindSeams();
     const SettingsData& st = *settings;
@@ -235,7 +219,7 @@ void Interpolator_v2::Init(KinOutputCB cb)
     // refused or unknown position) would hand the controller a made-up
     // position: the run does not start.
     if (!placed || !AllFinite(motor)) {
-        state = KinState::NoBegin;
+        state = StateNoBegin;
         interpCmd = readCmd;
         return;
     }
@@ -250,10 +234,10 @@ void Interpolator_v2::Init(KinOutputCB cb)
     motorInterp.addInitialPoint(motorPosition, arcState, interpPos, region);
     backlash.CheckMotionLimits(begin, 0);
 
-    state = KinState::Analyse;
+    state = StateAnalyze;
     phase = 0;
     if (outputCB != nullptr && !outputCB(interpPos.index, begin, motorPosition, false)) {
-        state = KinState::OutputRefused;
+        state = StateOutputFailed;
         return;
     }
     interpCmd = readCmd;
@@ -266,20 +250,20 @@ int Interpolator_v2::SwitchState()
     BindSeams();
     const Ctrl ctrl = static_cast<Ctrl>(ControlWord());
     switch (state) {
-    case KinState::WaitBegin:
+    case StateWaitBegin:
         if (engine != nullptr && Unread() > 0) {
             readCmd = TakeCommand();
             if (readCmd != nullptr && readCmd->type == MotionCmd::Begin)
-                Init(engine->OutputCB());
+                Init(engine->OutputCallback());
             else
-                state = KinState::NoBegin;
+                state = StateNoBegin;
         }
         break;
-    case KinState::Analyse:
+    case StateAnalyze:
         if (CheckCtrl(ctrl) && AnalyzeNextPoint() && Unread() > 0)
             ReadNewPoint();
         break;
-    case KinState::Interpolate:
+    case StateInterpolate:
         if (CheckCtrl(ctrl)) {
             if (motorPending != 0)
                 MotorInterpolate();
@@ -287,8 +271,8 @@ int Interpolator_v2::SwitchState()
                 Interpolate();
         }
         break;
-    case KinState::ZeroSpeedStop:
-    case KinState::Paused:
+    case StateStopped:
+    case StatePaused:
         CheckCtrl(ctrl);
         break;
     default:
@@ -302,24 +286,24 @@ bool Interpolator_v2::CheckCtrl(Ctrl ctrl)
     const bool hardStop = ctrl == Ctrl::StopHardBegin || ctrl == Ctrl::StopHard;
     bool ok = false;
     switch (state) {
-    case KinState::Analyse:
+    case StateAnalyze:
         if (ctrl == Ctrl::PauseBegin) {
-            if (MoveControlWord(1, static_cast<int>(Ctrl::Pause))) {
+            if (MoveControlWord(Ctrl::PauseBegin, Ctrl::Pause)) {
                 if (rampEnabled) {
                     phase = 4;
                     CalcSpeedPause();
                 } else {
                     velocity = 0.0;
-                    state = KinState::Paused;
+                    state = StatePaused;
                 }
             }
         } else if (ctrl == Ctrl::StopSoftBegin) {
-            if (MoveControlWord(6, static_cast<int>(Ctrl::StopSoft))) {
+            if (MoveControlWord(Ctrl::StopSoftBegin, Ctrl::StopSoft)) {
                 if (rampEnabled) {
                     phase = 5;
                     CalcSpeedPause();
                 } else {
-                    state = KinState::StoppedSoft;
+                    state = StateStopSoft;
                 }
             }
         } else if (hardStop) {
@@ -330,22 +314,22 @@ bool Interpolator_v2::CheckCtrl(Ctrl ctrl)
                 feedOverride = settings->speedFeedOverride;
         }
         break;
-    case KinState::Interpolate:
+    case StateInterpolate:
         if (ctrl == Ctrl::PauseBegin || ctrl == Ctrl::StopSoftBegin) {
             const bool pause = ctrl == Ctrl::PauseBegin;
-            const bool moved = pause ? MoveControlWord(1, static_cast<int>(Ctrl::Pause))
-                                     : MoveControlWord(6, static_cast<int>(Ctrl::StopSoft));
+            const bool moved = pause ? MoveControlWord(Ctrl::PauseBegin, Ctrl::Pause)
+                                     : MoveControlWord(Ctrl::StopSoftBegin, Ctrl::StopSoft);
             if (moved) {
                 phase = pause ? 4 : 5;
                 if (CheckMotorInterpolator()) {
-                    if (state != KinState::Interpolate)
+                    if (state != StateInterpolate)
                         break; // a point was refused while the interval was finished
                     AnalyzePause();
                     if (rampEnabled) {
                         CalcSpeedPause();
                     } else {
                         velocity = 0.0;
-                        state = pause ? KinState::Paused : KinState::StoppedSoft;
+                        state = pause ? StatePaused : StateStopSoft;
                     }
                 }
                 // A backlash take-up in motor space goes on in the ramp phase.
@@ -360,10 +344,10 @@ bool Interpolator_v2::CheckCtrl(Ctrl ctrl)
                 feedOverride = settings->speedFeedOverride;
                 ok = true;
             } else if (CheckMotorInterpolator()) {
-                if (state == KinState::Interpolate) {
+                if (state == StateInterpolate) {
                     feedOverride = settings->speedFeedOverride;
                     AnalyzeSpeedOverride();
-                    if (state == KinState::Interpolate)
+                    if (state == StateInterpolate)
                         Interpolate();
                 }
             } else {
@@ -373,14 +357,14 @@ bool Interpolator_v2::CheckCtrl(Ctrl ctrl)
             ok = true;
         }
         break;
-    case KinState::ZeroSpeedStop:
-    case KinState::Paused:
+    case StateStopped:
+    case StatePaused:
         if (ctrl == Ctrl::PauseEnd) {
             if (engine != nullptr && engine->SetCtrlPauseNone())
                 InitPause();
         } else if (ctrl == Ctrl::StopSoftBegin) {
-            if (MoveControlWord(6, static_cast<int>(Ctrl::StopSoft)))
-                state = KinState::StoppedSoft;
+            if (MoveControlWord(Ctrl::StopSoftBegin, Ctrl::StopSoft))
+                state = StateStopSoft;
         } else if (hardStop) {
             StopHard();
         }
@@ -388,7 +372,7 @@ bool Interpolator_v2::CheckCtrl(Ctrl ctrl)
     default:
         break;
     }
-    const bool nothingAborted = CheckCtrlAbort(engine != nullptr ? engine->AbortWord() : 0u);
+    const bool nothingAborted = CheckCtrlAbort(engine != nullptr ? static_cast<unsigned int>(engine->GetCtrlAbort()) : 0u);
     return ok && nothingAborted;
 }
 
@@ -398,7 +382,7 @@ bool Interpolator_v2::CheckCtrlAbort(unsigned int abort)
     if (a != 0)
         signalExpected = 0;
     switch (state) {
-    case KinState::Analyse:
+    case StateAnalyze:
         if (a == 0)
             return true;
         if (a < 0 && rampEnabled) {
@@ -410,7 +394,7 @@ bool Interpolator_v2::CheckCtrlAbort(unsigned int abort)
             DropUnreadAfter(windowStart.index);
         state = SignalState(readCmd);
         return false;
-    case KinState::Interpolate:
+    case StateInterpolate:
         if (a == 0)
             return true;
         if (a < 0) {
@@ -423,7 +407,7 @@ bool Interpolator_v2::CheckCtrlAbort(unsigned int abort)
                 UpdateInterpolationStatus();
                 return false;
             }
-            if (state != KinState::Interpolate)
+            if (state != StateInterpolate)
                 return false;
             AnalyzePause();
             if (rampEnabled) {
@@ -437,13 +421,13 @@ bool Interpolator_v2::CheckCtrlAbort(unsigned int abort)
         DropUnreadAfter(interpPos.index);
         state = SignalState(interpCmd);
         return false;
-    case KinState::ZeroSpeedStop:
-    case KinState::Paused:
-    case KinState::StoppedSoft:
-    case KinState::StoppedHard:
+    case StateStopped:
+    case StatePaused:
+    case StateStopSoft:
+    case StateStopHard:
         if (a == 0)
             return true;
-        state = KinState::SignalExpected;
+        state = StateSignalExpected;
         return false;
     default:
         return false;
@@ -454,7 +438,7 @@ void Interpolator_v2::InitPause()
 {
     backlash.InitPause();
     motorInterp.InitPause();
-    analyzePos = state == KinState::Paused ? windowStart : interpPos;
+    analyzePos = state == StatePaused ? windowStart : interpPos;
     std::fill(std::begin(windowDistance), std::end(windowDistance), 0.0);
     velocity = acceleration = dtPrev = 0.0;
     for (double* v : { axisVelocity, axisAcceleration, axisAccelerationPlanned, axisCentripetal })
@@ -465,19 +449,19 @@ void Interpolator_v2::InitPause()
 
     if (interpCmd == nullptr || !interpCmd->IsMove() || interpCmd->GetLengthMax() < kTol)
         windowStart = analyzePos = interpPos;
-    if (state == KinState::ZeroSpeedStop) {
+    if (state == StateStopped) {
         analyzeLimit = analyzePos.index;
         if (MotionEngineBuffer* ring = Ring(); ring != nullptr && ring->GetSize() > 0)
             ring->SetReadIdx((interpPos.index + 1) % ring->GetSize());
     }
     analyzeSubCount = SubCountAt(analyzePos.index);
-    if (state == KinState::Paused && readCmd != nullptr && readCmd->type == MotionCmd::End) {
+    if (state == StatePaused && readCmd != nullptr && readCmd->type == MotionCmd::End) {
         analyzePos = { readCmd->ringIndex, 0 };
-        state = KinState::Analyse;
+        state = StateAnalyze;
         phase = 0;
         Analyze();
     } else {
-        state = KinState::Analyse;
+        state = StateAnalyze;
         phase = 0;
     }
     motorPending = 0;

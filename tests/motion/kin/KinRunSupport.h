@@ -17,7 +17,7 @@ struct SentPoint {
     bool backlashOnly;
 };
 
-class TestEngine : public KinEngineLink {
+class TestEngine : public InterpEngine {
 public:
     explicit TestEngine(int ringSize = 256) : ring(ringSize) { Current() = this; }
     ~TestEngine() override
@@ -26,16 +26,17 @@ public:
             Current() = nullptr;
     }
 
-    MotionEngineBuffer* Ring() const override { return &ring; }
-    int ControlWord() const override { return control; }
-    unsigned int AbortWord() const override { return static_cast<unsigned int>(abort); }
-    bool ChangeControlWord(int from, int to, int value) override
+    MotionEngineBuffer* Ring() override { return &ring; }
+    InterpolatorOutputCB OutputCallback() override { return &TestEngine::Output; }
+    MotionCmd::Ctrl GetCtrl() override { return static_cast<MotionCmd::Ctrl>(control); }
+    int32_t GetCtrlAbort() override { return abort; }
+    bool SetCtrlWhenAtMost(MotionCmd::Ctrl limit, MotionCmd::Ctrl value) override
     {
         if (beforeChange)
             beforeChange();
-        if (control < from || control > to)
+        if (control > static_cast<int>(limit))
             return false;
-        control = value;
+        control = static_cast<int>(value);
         return true;
     }
     bool SetCtrlPauseNone() override
@@ -47,7 +48,24 @@ public:
         return true;
     }
     void SetCtrlStopHard() override { control = static_cast<int>(MotionCmd::Ctrl::StopHard); }
-    KinOutputCB OutputCB() const override { return &TestEngine::Output; }
+    MotionCmd::Ctrl ReachPauseCommand() override
+    {
+        const int before = control;
+        if (before <= 1)
+            control = 2;
+        else if (before == 6)
+            control = 7;
+        else if (before == 8 || before == 9)
+            control = 9;
+        return static_cast<MotionCmd::Ctrl>(before);
+    }
+    int GetJogDir(double& speed) override
+    {
+        speed = 0.0;
+        return 0;
+    }
+    double GetSpindleRPM() override { return 0.0; }
+    bool SpindleStop() override { return true; }
 
     static bool Output(int ringIndex, MotionCmd::Data* cmd, double* position, bool backlashOnly)
     {
@@ -75,7 +93,7 @@ public:
         return out;
     }
 
-    mutable MotionEngineBuffer ring;
+    MotionEngineBuffer ring;
     int control = 0;
     int abort = 0;
     int refuseAfter = -1;
@@ -142,7 +160,7 @@ public:
     {
         while (limit-- > 0) {
             const int s = interp->SwitchState();
-            if (s > KinState::Interpolate)
+            if (s > StateInterpolate)
                 return s;
         }
         return interp->state;

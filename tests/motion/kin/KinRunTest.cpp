@@ -31,7 +31,7 @@ TEST(KinRuns, StraightLineRunsToItsEnd)
     run.engine.Write(Begin());
     run.engine.Write(Line(XYZ(0, 0), XYZ(10, 0), 10.0));
     run.engine.Write(Of(MotionCmd::End));
-    EXPECT_EQ(run.Steps(), KinState::Finished);
+    EXPECT_EQ(run.Steps(), StateFinished);
     const std::vector<SentPoint> points = run.engine.Motion();
     ASSERT_GT(points.size(), 1000u); // about a second at 10 per second
     EXPECT_EQ(points.front().type, MotionCmd::Begin);
@@ -50,7 +50,7 @@ TEST(KinRuns, FirstCommandOtherThanBeginIsRefused)
     KinRun run;
     run.engine.Write(Line(XYZ(0, 0), XYZ(1, 0)));
     run.engine.Write(Of(MotionCmd::End));
-    EXPECT_EQ(run.interp->SwitchState(), KinState::NoBegin);
+    EXPECT_EQ(run.interp->SwitchState(), StateNoBegin);
     EXPECT_TRUE(run.engine.points.empty());
 }
 
@@ -63,7 +63,7 @@ TEST(KinRuns, SquareReturnsToItsStart)
     run.engine.Write(Line(XYZ(2, 2), XYZ(0, 2)));
     run.engine.Write(Line(XYZ(0, 2), XYZ(0, 0)));
     run.engine.Write(Of(MotionCmd::End));
-    EXPECT_EQ(run.Steps(), KinState::Finished);
+    EXPECT_EQ(run.Steps(), StateFinished);
     const std::vector<SentPoint> points = run.engine.Motion();
     ASSERT_FALSE(points.empty());
     EXPECT_NEAR(points.back().position[0], 0.0, 1e-9);
