@@ -1,7 +1,9 @@
-// motion-run [--profile DIR] [--every N] FILE
+// motion-run [--profile DIR] [--every N] [--interpolator v1|v2] FILE
 //
 // Runs the G-code program FILE through the interpreter into the command ring
-// and steps the built-in interpolator cycle by cycle in computed time (no
+// and steps the built-in interpolator (v1, the default) or the kinematic one
+// (v2: the points are motor positions through the profile's kinematics)
+// cycle by cycle in computed time (no
 // threads, no sleeping, no controller). Prints one JSON object per N-th
 // emitted point (cycle number, time in seconds, ring index, program line,
 // the nine positions), then one line {"summary": {...}} with the cycle count,
@@ -23,7 +25,7 @@
 
 namespace {
 
-const char* const kUsage = "usage: motion-run [--profile DIR] [--every N] FILE\n";
+const char* const kUsage = "usage: motion-run [--profile DIR] [--every N] [--interpolator v1|v2] FILE\n";
 
 int Usage(const char* problem)
 {
@@ -46,6 +48,14 @@ int main(int argc, char** argv)
         } else if (arg == "--every") {
             if (++i >= argc || !ToolArguments::ReadCount(juce::String::fromUTF8(argv[i]), every))
                 return Usage("--every needs a number of points from 1 to 999999999");
+        } else if (arg == "--interpolator") {
+            const juce::String which = ++i < argc ? juce::String::fromUTF8(argv[i]) : juce::String();
+            if (which == "v1")
+                options.interpolator = MotionRun::Interpolator::Builtin;
+            else if (which == "v2")
+                options.interpolator = MotionRun::Interpolator::Kinematic;
+            else
+                return Usage("--interpolator needs v1 or v2");
         } else if (arg == "--help" || arg == "-h") {
             Usage(nullptr);
             return 0;

@@ -139,6 +139,7 @@ public:
 
 private:
     void BindSeams();
+    void RefreshGeometrySettings();
     MotionEngineBuffer* Ring() const { return engine != nullptr ? engine->Ring() : nullptr; }
     int RingSize() const;
     MotionCmd::Data* RingEntry(int index) const;
@@ -176,6 +177,10 @@ private:
 
     InterpEngine* engine = nullptr;
     const SettingsData* settings;
+    // What the look-ahead geometry plans with: the settings, without the
+    // backlash type while the motor queue takes up the backlash in motor
+    // space (the slack is then not taken up twice).
+    SettingsData geometrySettings;
     KinematicsRef fixedKinematics;
     KinematicsRef kinematics;
 };

@@ -26,16 +26,24 @@ bool AllFinite(const double* v)
 Interpolator_v2::Interpolator_v2()
     : settings(&theSettings)
 {
-    BindSeams();
+    RefreshGeometrySettings();
 }
 
 void Interpolator_v2::BindSeams()
 {
     // The engine is the ring the look-ahead geometry and the queue read.
     backlash.SetRing(engine);
-    backlash.SetSettings(settings);
+    backlash.SetSettings(&geometrySettings);
     motorInterp.SetRing(engine);
     motorInterp.SetSettings(settings);
+}
+
+void Interpolator_v2::RefreshGeometrySettings()
+{
+    geometrySettings = *settings;
+    if (!motorInterp.axisSpaceBacklash)
+        geometrySettings.motorBacklashType = 0;
+    BindSeams();
 }
 
 void Interpolator_v2::SetEngine(InterpEngine* link)
@@ -47,7 +55,7 @@ void Interpolator_v2::SetEngine(InterpEngine* link)
 void Interpolator_v2::SetSettings(const SettingsData* source)
 {
     settings = source;
-    BindSeams();
+    RefreshGeometrySettings();
 }
 
 // --- ring access ---------------------------------------------------------
@@ -157,7 +165,7 @@ double Interpolator_v2::MaxLength(const Data* cmd) const
 
 void Interpolator_v2::Init(InterpolatorOutputCB cb)
 {
-    BindSeams();
+    RefreshGeometrySettings();
     const SettingsData& st = *settings;
     outputCB = cb;
     backlash.Init();
@@ -247,7 +255,7 @@ void Interpolator_v2::Init(InterpolatorOutputCB cb)
 
 int Interpolator_v2::SwitchState()
 {
-    BindSeams();
+    BindSeams(); // a copy of the object reads its own members
     const Ctrl ctrl = static_cast<Ctrl>(ControlWord());
     switch (state) {
     case StateWaitBegin:
