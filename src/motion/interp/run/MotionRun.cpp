@@ -86,7 +86,9 @@ public:
     {
         result.state = interp->GetState();
         result.time = static_cast<double>(result.cycles) * result.cycleTime;
-        const double* end = kinematic != nullptr ? kinematic->interpolator.position : builtin.interpolator.position;
+        // The kinematic interpolator ends where its last point was sent: the
+        // motor position the controller was given.
+        const double* end = kinematic != nullptr ? lastSent : builtin.interpolator.position;
         std::copy(end, end + 9, result.end);
         return result;
     }
@@ -144,6 +146,7 @@ private:
         ring.FreeExecuted(ringIndex);
         if (backlashOnly || cmd == nullptr)
             return;
+        std::copy(position, position + 9, lastSent);
         if (cmd->type == MotionCmd::Begin) {
             // Where the motion starts, at standstill.
             std::copy(position, position + 9, last);
@@ -189,6 +192,7 @@ private:
     int64_t idleSteps = 0;
     double last[9] = {};
     double lastSpeed[9] = {};
+    double lastSent[9] = {};
 };
 
 Result Run(Interpreter::LineListCls& text, const Options& options, const PointSink& sink)
