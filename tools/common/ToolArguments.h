@@ -48,6 +48,22 @@ inline const char* ReadUnits(int argc, char** argv, int& i, int& units)
     return nullptr;
 }
 
+// The arguments every tool reads alike: "--help", the one program file, and
+// anything else starting with "--" as unexpected. -1 to go on with the next
+// argument, else the exit code.
+inline int ReadCommonArgument(const juce::String& arg, juce::String& programPath, const char* tool,
+                              const char* usage)
+{
+    if (arg == "--help" || arg == "-h") {
+        Usage(tool, usage, nullptr);
+        return 0;
+    }
+    if (arg.startsWith("--") || programPath.isNotEmpty())
+        return Usage(tool, usage, "unexpected argument");
+    programPath = arg;
+    return -1;
+}
+
 // A whole number from 1 to 999999999; false for anything else.
 inline bool ReadCount(const juce::String& text, int& count)
 {

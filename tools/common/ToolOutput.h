@@ -33,4 +33,31 @@ inline void WriteLine(std::FILE* stream, const std::string& line)
     std::fputc('\n', stream);
 }
 
+// The record stream of a run: taken from standard output and fully
+// buffered, so that records are written whole.
+class RecordStream {
+public:
+    // Null stream when the output could not be set up.
+    RecordStream() : stream(TakeRecordStream())
+    {
+        if (stream != nullptr)
+            std::setvbuf(stream, buffer, _IOFBF, sizeof buffer);
+    }
+    RecordStream(const RecordStream&) = delete;
+    RecordStream& operator=(const RecordStream&) = delete;
+
+    bool IsOpen() const { return stream != nullptr; }
+    void Write(const std::string& line) { WriteLine(stream, line); }
+    // Flushes everything; false when some of it could not be written.
+    bool Finish()
+    {
+        std::fflush(stdout);
+        return std::fflush(stream) == 0 && std::ferror(stream) == 0;
+    }
+
+private:
+    std::FILE* stream;
+    char buffer[1 << 16];
+};
+
 } // namespace ToolOutput

@@ -45,39 +45,24 @@ int main(int argc, char** argv)
         } else if (arg == "--loop-limit") {
             if (++i >= argc || !ToolArguments::ReadCount(juce::String::fromUTF8(argv[i]), options.loopLimit))
                 return Usage("--loop-limit needs a number of passes from 1 to 999999999");
-        } else if (arg == "--help" || arg == "-h") {
-            Usage(nullptr);
-            return 0;
-        } else if (arg.startsWith("--") || programPath.isNotEmpty()) {
-            return Usage("unexpected argument");
-        } else {
-            programPath = arg;
+        } else if (const int code = ToolArguments::ReadCommonArgument(arg, programPath, "gcode-run", kUsage); code >= 0) {
+            return code;
         }
     }
     if (programPath.isEmpty())
         return Usage("no program file");
 
-    std::FILE* const records = ToolOutput::TakeRecordStream();
-    if (records == nullptr) {
+    static ToolOutput::RecordStream records;
+    if (!records.IsOpen()) {
         std::cerr << "gcode-run: cannot set up the output\n";
         return 1;
     }
     Interpreter::Hooks::SetPostLog(&ToolOutput::LogToStandardError);
-    // Records are written whole, in one buffered stream.
-    static char buffer[1 << 16];
-    std::setvbuf(records, buffer, _IOFBF, sizeof buffer);
 
-    const Interpreter::HeadlessRunResult run =
-        Interpreter::RunProgramHeadless(ToolArguments::ArgumentFile(programPath), options,
-                                        [records](const std::string& line) {
-            std::fwrite(line.data(), 1, line.size(), records);
-            std::fputc('\n', records);
-        });
-    const std::string summary = run.SummaryJson();
-    std::fwrite(summary.data(), 1, summary.size(), records);
-    std::fputc('\n', records);
-    std::fflush(stdout);
-    const bool written = std::fflush(records) == 0 && std::ferror(records) == 0;
+    const Interpreter::HeadlessRunResult run = Interpreter::RunProgramHeadless(
+        ToolArguments::ArgumentFile(programPath), options, [](const std::string& line) { records.Write(line); });
+    records.Write(run.SummaryJson());
+    const bool written = records.Finish();
     Interpreter::Hooks::SetPostLog(nullptr);
     if (run.Failed()) {
         std::cerr << run.errorText.toStdString() << "\n";

@@ -20,7 +20,6 @@
 
 #include <juce_events/juce_events.h>
 
-#include <cstdio>
 #include <iostream>
 
 namespace {
@@ -56,35 +55,27 @@ int main(int argc, char** argv)
                 options.interpolator = MotionRun::Interpolator::Kinematic;
             else
                 return Usage("--interpolator needs v1 or v2");
-        } else if (arg == "--help" || arg == "-h") {
-            Usage(nullptr);
-            return 0;
-        } else if (arg.startsWith("--") || programPath.isNotEmpty()) {
-            return Usage("unexpected argument");
-        } else {
-            programPath = arg;
+        } else if (const int code = ToolArguments::ReadCommonArgument(arg, programPath, "motion-run", kUsage); code >= 0) {
+            return code;
         }
     }
     if (programPath.isEmpty())
         return Usage("no program file");
 
-    std::FILE* const points = ToolOutput::TakeRecordStream();
-    if (points == nullptr) {
+    static ToolOutput::RecordStream points;
+    if (!points.IsOpen()) {
         std::cerr << "motion-run: cannot set up the output\n";
         return 1;
     }
     Interpreter::Hooks::SetPostLog(&ToolOutput::LogToStandardError);
-    static char buffer[1 << 16];
-    std::setvbuf(points, buffer, _IOFBF, sizeof buffer);
 
-    const MotionRun::Result run = MotionRun::RunFile(ToolArguments::ArgumentFile(programPath), options,
-                                                     [points, every](const MotionRun::Point& point) {
-                                                         if (point.cycle % every == 0)
-                                                             ToolOutput::WriteLine(points, MotionRun::PointJson(point));
-                                                     });
-    ToolOutput::WriteLine(points, run.SummaryJson());
-    std::fflush(stdout);
-    const bool written = std::fflush(points) == 0 && std::ferror(points) == 0;
+    const MotionRun::Result run =
+        MotionRun::RunFile(ToolArguments::ArgumentFile(programPath), options, [every](const MotionRun::Point& point) {
+            if (point.cycle % every == 0)
+                points.Write(MotionRun::PointJson(point));
+        });
+    points.Write(run.SummaryJson());
+    const bool written = points.Finish();
     Interpreter::Hooks::SetPostLog(nullptr);
     if (run.Failed()) {
         std::cerr << (run.errorText.isNotEmpty() ? run.errorText.toStdString()

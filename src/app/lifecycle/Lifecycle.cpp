@@ -1,6 +1,9 @@
 #include "app/lifecycle/Lifecycle.h"
 
 #include "controllers/board/BoardDriver.h"
+#include "controllers/discovery/ControllerList.h"
+#include "controllers/firmware/FirmwareUpdate.h"
+#include "controllers/hid/HidDevice.h"
 #include "controllers/kinematics/KinematicsHolder.h"
 #include "controllers/sim/ControllerSim.h"
 #include "controllers/kinematics/KinematicsItem.h"
@@ -61,7 +64,7 @@ bool CreateSingletons()
 {
     if (created.exchange(true))
         return false;
-    // The controller list comes first once it exists.
+    theControllerList = new ControllerList();
     LoadKinematicsSettings();
     ApplyKinematicsSettings();
     theMachineState = new MachineState();
@@ -76,12 +79,16 @@ void DeleteSingletons()
 {
     if (!created.exchange(false))
         return;
+    // A firmware update talks to its board on its own device; it ends first.
+    FirmwareUpdateShutdown();
     DeleteGlobal(theMotionEngineBuffer);
     if (MachineState* state = theMachineState.exchange(nullptr)) {
         state->Disconnect();
         delete state;
     }
     DeleteKinematics();
+    DeleteGlobal(theControllerList);
+    theHidDevice.CloseAll();
 }
 
 bool SingletonsExist() { return created.load(); }

@@ -8,7 +8,8 @@
 // engine, the command layer, the preview, the listing, the 3D view and the
 // main form. Deletion runs the other way round as far as the machine side is
 // concerned: the engine, the machine state (its driver disconnected and
-// deleted under its lock first), the kinematics, the controller list. Each
+// deleted under its lock first), the kinematics, the controller list; then
+// the HID devices are closed. Each
 // global pointer is cleared before its object is deleted, so a thread that
 // tests it afterwards finds null.
 namespace AppLifecycle {

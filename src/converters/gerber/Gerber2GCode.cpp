@@ -1,6 +1,7 @@
 #include "converters/gerber/Gerber2GCode.h"
 
 #include "app/hooks/MainFormHooks.h"
+#include "converters/prepare/BoardMirror.h"
 #include "interpreter/LineList.h"
 #include "settings/SettingsData.h"
 
@@ -182,15 +183,8 @@ void WriteProgram(Gerber2GCode& converter, const ImportGerberOptions& o)
 {
     MainForm_Progress_CB(0.99);
     SetWriterOptions(converter, o);
-    if (o.Mirror) {
-        double width = o.PCBSizeX;
-        if (!(width > 0.0)) {
-            AxisVector minimum, maximum;
-            converter.GetExtents(minimum, maximum);
-            width = maximum.X - minimum.X;
-        }
-        converter.MirrorX(width);
-    }
+    if (o.Mirror)
+        MirrorBoard(converter, o.PCBSizeX); // the drill import's reference too
     SortLayers(converter, o);
     if (converter.CountPaths() == 0) {
         converter.Printf("(no elements)");

@@ -23,11 +23,12 @@ double Sign(double value)
     return value > 0.0 ? 1.0 : (value < 0.0 ? -1.0 : 0.0);
 }
 
-// Three-dimensional distance; two missing Z count as level, and a distance
+// Three-dimensional distance; a missing Z (on either side) counts as level,
+// so points of a plan (drill hits) are measured in X and Y, and a distance
 // that cannot be known is infinite (never "near").
 double Distance3(const ImportVertex& a, const ImportVertex& b)
 {
-    const double dz = std::isnan(a.Z) && std::isnan(b.Z) ? 0.0 : a.Z - b.Z;
+    const double dz = std::isnan(a.Z) || std::isnan(b.Z) ? 0.0 : a.Z - b.Z;
     const double d = std::sqrt((a.X - b.X) * (a.X - b.X) + (a.Y - b.Y) * (a.Y - b.Y) + dz * dz);
     return std::isnan(d) ? std::numeric_limits<double>::infinity() : d;
 }
@@ -42,6 +43,162 @@ void WidenMax(double& bound, double value)
 {
     if (std::isnan(bound) || std::isnan(value) || value > bound)
         bound = value;
+}
+
+
+// ---- Ordering by nearest start
+
+// A flag on an index of NearestPathOrder: the path is taken reversed.
+constexpr size_t kReversedPath = ~(~size_t(0) >> 1);
+
+// The order in which ImportLayer::SortPaths takes the paths: from the origin,
+// each time the remaining path whose first vertex (or, with allowReverse,
+// strictly nearer last vertex) is nearest to the last vertex taken, ties to
+// the earlier path; paths without vertices are left out. The end points lie
+// in a grid of cells searched ring by ring outwards from the reference
+// point, until a ring cannot hold anything nearer than the best found (the
+// distance in X and Y never exceeds the three-dimensional one), so each
+// choice is the one a scan of all remaining paths would make.
+std::vector<size_t> NearestPathOrder(const std::vector<std::unique_ptr<ImportPath>>& paths, bool allowReverse)
+{
+    struct End {
+        size_t path;
+        size_t cell = 0;
+        size_t slot = 0;
+        bool indexed = false;
+    };
+    const size_t count = paths.size();
+    std::vector<End> ends;
+    ends.reserve(count * 2);
+    double minX = HUGE_VAL, minY = HUGE_VAL, maxX = -HUGE_VAL, maxY = -HUGE_VAL;
+    size_t remaining = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (paths[i]->Vertices.empty())
+            continue;
+        ++remaining;
+        for (int which = 0; which < (allowReverse ? 2 : 1); ++which) {
+            const ImportVertex& v = which == 0 ? paths[i]->Vertices.front() : paths[i]->Vertices.back();
+            End end{i};
+            end.indexed = std::isfinite(v.X) && std::isfinite(v.Y);
+            if (end.indexed) {
+                minX = std::min(minX, v.X), maxX = std::max(maxX, v.X);
+                minY = std::min(minY, v.Y), maxY = std::max(maxY, v.Y);
+            }
+            ends.push_back(end);
+        }
+    }
+    std::vector<size_t> order;
+    order.reserve(remaining);
+    if (remaining == 0)
+        return order;
+
+    // The grid: about one end point per cell.
+    const bool anyIndexed = minX <= maxX;
+    const double width = anyIndexed ? maxX - minX : 0.0, height = anyIndexed ? maxY - minY : 0.0;
+    double cell = std::sqrt(std::max(width * height, 0.0) / static_cast<double>(ends.size()));
+    if (!(cell > 0.0) || !std::isfinite(cell))
+        cell = std::max({width, height, 1.0});
+    const auto cellsAlong = [&](double extent) {
+        const double n = std::floor(extent / cell) + 1.0;
+        return static_cast<size_t>(std::clamp(std::isfinite(n) ? n : 1.0, 1.0, 2048.0));
+    };
+    const size_t columns = cellsAlong(width), rows = cellsAlong(height);
+    cell = std::max(width / static_cast<double>(columns), height / static_cast<double>(rows));
+    if (!(cell > 0.0))
+        cell = 1.0;
+    auto column = [&](double x) {
+        const double c = std::floor((x - minX) / cell);
+        return static_cast<size_t>(std::clamp(std::isfinite(c) ? c : 0.0, 0.0, static_cast<double>(columns - 1)));
+    };
+    auto row = [&](double y) {
+        const double r = std::floor((y - minY) / cell);
+        return static_cast<size_t>(std::clamp(std::isfinite(r) ? r : 0.0, 0.0, static_cast<double>(rows - 1)));
+    };
+    std::vector<std::vector<size_t>> cells(anyIndexed ? columns * rows : 0);
+    for (size_t e = 0; e < ends.size(); ++e) {
+        End& end = ends[e];
+        if (!end.indexed)
+            continue;
+        const bool last = allowReverse && (e % 2) == 1;
+        const ImportVertex& v = last ? paths[end.path]->Vertices.back() : paths[end.path]->Vertices.front();
+        end.cell = row(v.Y) * columns + column(v.X);
+        end.slot = cells[end.cell].size();
+        cells[end.cell].push_back(e);
+    }
+
+    std::vector<bool> taken(count, false);
+    std::vector<size_t> endOfPath(count, 0); // the first End of each path
+    for (size_t e = ends.size(); e-- > 0;)
+        endOfPath[ends[e].path] = e;
+    size_t lowest = 0; // no path below it remains
+    auto remove = [&](size_t e) {
+        End& end = ends[e];
+        if (!end.indexed)
+            return;
+        std::vector<size_t>& list = cells[end.cell];
+        const size_t moved = list.back();
+        list[end.slot] = moved;
+        ends[moved].slot = end.slot;
+        list.pop_back();
+    };
+
+    ImportVertex reference;
+    reference.X = reference.Y = reference.Z = 0.0;
+    while (order.size() < remaining) {
+        size_t best = count;
+        double bestDistance = HUGE_VAL;
+        bool bestReversed = false;
+        auto consider = [&](size_t i) {
+            const ImportPath& path = *paths[i];
+            double distance = Distance3(path.Vertices.front(), reference);
+            bool reversed = false;
+            if (allowReverse) {
+                const double toEnd = Distance3(path.Vertices.back(), reference);
+                if (toEnd < distance) {
+                    distance = toEnd;
+                    reversed = true;
+                }
+            }
+            if (distance < bestDistance || (distance == bestDistance && i < best)) {
+                best = i;
+                bestDistance = distance;
+                bestReversed = reversed;
+            }
+        };
+        if (anyIndexed && std::isfinite(reference.X) && std::isfinite(reference.Y)) {
+            const long cx = static_cast<long>(column(reference.X)), cy = static_cast<long>(row(reference.Y));
+            const long reach = static_cast<long>(std::max(columns, rows));
+            for (long ring = 0; ring <= reach; ++ring) {
+                if (best < count && static_cast<double>(ring - 1) * cell > bestDistance)
+                    break;
+                for (long y = cy - ring; y <= cy + ring; ++y) {
+                    if (y < 0 || y >= static_cast<long>(rows))
+                        continue;
+                    const bool edge = y == cy - ring || y == cy + ring;
+                    for (long x = cx - ring; x <= cx + ring; x += edge ? 1 : 2 * ring) {
+                        if (x >= 0 && x < static_cast<long>(columns))
+                            for (const size_t e : cells[static_cast<size_t>(y) * columns + static_cast<size_t>(x)])
+                                consider(ends[e].path);
+                    }
+                }
+            }
+        }
+        if (best == count || !std::isfinite(bestDistance)) {
+            // Nothing at a known distance: the earliest remaining path.
+            while (taken[lowest] || paths[lowest]->Vertices.empty())
+                ++lowest;
+            best = lowest;
+            bestReversed = false;
+        }
+        taken[best] = true;
+        const size_t first = endOfPath[best];
+        remove(first);
+        if (allowReverse)
+            remove(first + 1);
+        order.push_back(best | (bestReversed ? kReversedPath : 0));
+        reference = bestReversed ? paths[best]->Vertices.front() : paths[best]->Vertices.back();
+    }
+    return order;
 }
 
 } // namespace
@@ -201,44 +358,14 @@ void ImportLayer::SortPaths(bool allowReverse, bool merge, double minDX, double 
 {
     std::vector<std::unique_ptr<ImportPath>> ordered;
     ordered.reserve(Paths.size());
-    ImportVertex reference;
-    reference.X = reference.Y = reference.Z = 0.0;
-    for (auto& path : Paths)
-        path->Mark = 0;
-    for (size_t round = 0; round < Paths.size(); ++round) {
-        size_t best = Paths.size();
-        double bestDistance = 0.0;
-        bool bestReversed = false;
-        for (size_t i = 0; i < Paths.size(); ++i) {
-            ImportPath& path = *Paths[i];
-            if (path.Mark == 2 || path.Vertices.empty())
-                continue;
-            path.Mark = 0;
-            double distance = Distance3(path.Vertices.front(), reference);
-            bool reversed = false;
-            if (allowReverse) {
-                const double toEnd = Distance3(path.Vertices.back(), reference);
-                if (toEnd < distance) {
-                    distance = toEnd;
-                    reversed = true;
-                }
-            }
-            if (best == Paths.size() || distance < bestDistance) {
-                best = i;
-                bestDistance = distance;
-                bestReversed = reversed;
-            }
-        }
-        if (best == Paths.size())
-            break;
-        ImportPath& taken = *Paths[best];
-        taken.Mark = 2;
-        if (bestReversed)
-            taken.Reverse();
-        reference = taken.Vertices.back();
-        ordered.push_back(std::move(Paths[best]));
-        Paths[best] = std::make_unique<ImportPath>();
-        Paths[best]->Mark = 2;
+    const std::vector<size_t> order = NearestPathOrder(Paths, allowReverse);
+    for (const size_t entry : order) {
+        const size_t index = entry & ~kReversedPath;
+        std::unique_ptr<ImportPath> taken = std::move(Paths[index]);
+        if (entry & kReversedPath)
+            taken->Reverse();
+        taken->Mark = 2;
+        ordered.push_back(std::move(taken));
     }
 
     if (merge && !ordered.empty()) {

@@ -2,7 +2,10 @@
 
 #include "app/hooks/MainFormHooks.h"
 #include "converters/csv/CSV2GCodeThread.h"
+#include "converters/drill/NCDrill.h"
+#include "converters/dxf/Dxf2GCodeThread.h"
 #include "converters/gerber/Gerber2GCode.h"
+#include "converters/hpgl/HPGL2GCode.h"
 #include "converters/options/ImportOptions.h"
 #include "interpreter/LineList.h"
 #include "interpreter/run/HeadlessRun.h"
@@ -25,11 +28,34 @@ struct ImportKind {
     bool (*start)(const juce::File& file); // true when the worker was started
 };
 
+// The options the import command hands a CAD import: the settings' ones.
+ImportCADOptions CadOptions(const juce::File& file, const char* type)
+{
+    ImportCADOptions options;
+    options.FileName = file.getFullPathName();
+    options.FileType = type;
+    options.LoadFromSettings(theSettings);
+    return options;
+}
+
 const std::vector<ImportKind>& Kinds()
 {
     static const std::vector<ImportKind> kinds = {
         {"csv", ".csv", [] () -> ImportThread& { return TheCSV2GCodeThread(); },
          [](const juce::File& file) { return StartCSV2GCode(file.getFullPathName()); }},
+        {"dxf", ".dxf", []() -> ImportThread& { return TheDxf2GCodeThread(); },
+         [](const juce::File& file) { return StartDxf2GCode(CadOptions(file, "DXF")); }},
+        {"hpgl", ".plt", []() -> ImportThread& { return TheHPGL2GCodeThread(); },
+         [](const juce::File& file) { return StartHPGL2GCode(CadOptions(file, "HPGL/PLT")); }},
+        {"drill", ".drl", []() -> ImportThread& { return TheNCDrill2GCodeThread(); },
+         [](const juce::File& file) {
+             // As the drill dialog: the format is detected from the file first.
+             ImportNCDrillOptions options;
+             options.FileName = file.getFullPathName();
+             options.LoadFromSettings(theSettings);
+             DetectNCDrillFormat(options);
+             return StartNCDrill2GCode(options);
+         }},
         {"gerber", kGerberExtensions, [] () -> ImportThread& { return TheGerber2GCodeThread(); },
          [](const juce::File& file) {
              ImportGerberOptions options;
@@ -48,7 +74,7 @@ struct KindExtensions {
 };
 constexpr KindExtensions kAllKinds[] = {
     {"dxf", ".dxf"},
-    {"hpgl", ".plt;.plo;.hg;.hgl;.hpg;.hpgl;.hpgl2"},
+    {"hpgl", ".plt;.plo;.hp;.hg;.hgl;.hpg;.hpgl;.hpgl2"},
     {"gerber", kGerberExtensions},
     {"drill", ".drl;.drd;.ncd"},
     {"csv", ".csv"},

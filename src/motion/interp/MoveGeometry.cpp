@@ -1,6 +1,7 @@
 #include "motion/interp/MoveGeometry.h"
 
 #include "motion/interp/InterpGeometry.h"
+#include "motion/lookahead/Geometry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,21 +30,6 @@ double RadiusAt(double radius, const double* correction, int g, double reached, 
     if (correction == nullptr || std::fabs(sweep) <= kTiny)
         return radius;
     return radius + correction[g] * (reached - start) / sweep;
-}
-
-void ClearTransitionGroup(MotionCmd::TransitionBlock& t, int g, bool clearRadius)
-{
-    for (int k = 3 * g; k < 3 * g + 3; ++k) {
-        t.point[k] = 0.0;
-        t.center[k] = 0.0;
-        t.axis[k] = 0.0;
-    }
-    t.length[g] = 0.0;
-    t.angle[g] = 0.0;
-    t.angleStart[g] = 0.0;
-    t.angleEnd[g] = 0.0;
-    if (clearRadius)
-        t.radius[g] = 0.0;
 }
 
 // What is left of a transition arc once the machine stands at angle reached on it.
@@ -126,6 +112,12 @@ RegionTimes PlanRegionTimes(double vE, double vM, double aM, double dM, double s
         t.tRegionEnd = std::fabs(storedEnd - v) / dM;
     } else {
         const double brake = std::fabs(vE * vE - vM * vM) / (2.0 * dM);
+        // Ramp from v to vM at rate over ramp, cruise, brake to vE.
+        const auto cruise = [&](double rate, double ramp) {
+            t.tAccelEnd = std::fabs(vM - v) / rate;
+            t.tCruiseEnd = over(s - ramp - brake, vM) + t.tAccelEnd;
+            t.tRegionEnd = std::fabs(vE - vM) / dM + t.tCruiseEnd;
+        };
         if (v > vM) {
             // The region starts above its limit: brake to it first.
             t.accelSign = -1;
@@ -135,9 +127,7 @@ RegionTimes PlanRegionTimes(double vE, double vM, double aM, double dM, double s
                 t.tAccelEnd = t.tCruiseEnd = std::fabs(vc - v) / dM;
                 t.tRegionEnd = std::fabs(vE - vc) / dM + t.tCruiseEnd;
             } else {
-                t.tAccelEnd = std::fabs(vM - v) / dM;
-                t.tCruiseEnd = over(s - first - brake, vM) + t.tAccelEnd;
-                t.tRegionEnd = std::fabs(vE - vM) / dM + t.tCruiseEnd;
+                cruise(dM, first);
             }
         } else {
             const double rise = std::fabs(vM * vM - v * v) / (2.0 * aM);
@@ -151,9 +141,7 @@ RegionTimes PlanRegionTimes(double vE, double vM, double aM, double dM, double s
                 t.tAccelEnd = t.tCruiseEnd = std::fabs(peak - v) / aM;
                 t.tRegionEnd = std::fabs(vE - peak) / dM + t.tAccelEnd;
             } else {
-                t.tAccelEnd = std::fabs(vM - v) / aM;
-                t.tCruiseEnd = over(s - rise - brake, vM) + t.tAccelEnd;
-                t.tRegionEnd = std::fabs(vE - vM) / dM + t.tCruiseEnd;
+                cruise(aM, rise);
             }
         }
     }
@@ -319,13 +307,13 @@ void CutAtPosition(Data& c, int region, const double* position, const double* ar
             ts.length[g] = 0.0;
         }
         if (ts.length[g] < kTiny)
-            ClearTransitionGroup(ts, g, clearRadius);
+            Lookahead::ClearTransitionGroup(ts, g, clearRadius);
         // End transition.
         MotionCmd::TransitionBlock& te = m.transitionEnd;
         if (te.radius[g] > kTiny)
             CutTransitionArc(te, g, arcState[3 * g + 2]);
         if (te.length[g] < kTiny)
-            ClearTransitionGroup(te, g, clearRadius);
+            Lookahead::ClearTransitionGroup(te, g, clearRadius);
     }
 }
 

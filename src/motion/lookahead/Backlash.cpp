@@ -420,17 +420,8 @@ void Backlash::FindIntersection(Data* first, Data* second)
         first->move.length[g] += s;
         std::copy(corner, corner + 3, end);
         second->move.length[g] = Distance3(corner, second->move.end + 3 * g);
-        MotionCmd::TransitionBlock& te = first->move.transitionEnd;
-        for (int k = 3 * g; k < 3 * g + 3; ++k) {
-            te.point[k] = 0.0;
-            te.center[k] = 0.0;
-            te.axis[k] = 0.0;
-        }
-        te.length[g] = 0.0;
-        te.radius[g] = 0.0;
-        te.angle[g] = 0.0;
-        te.angleStart[g] = 0.0;
-        te.angleEnd[g] = 0.0;
+        // A blend made earlier at this corner no longer fits it.
+        ClearTransitionGroup(first->move.transitionEnd, g, true);
     }
 }
 

@@ -264,6 +264,43 @@ bool Blend::ArcsCanTouch(const Data& f, const Data& s) const
            std::fabs((b * b + d * d - a * a) / (2.0 * d * b)) <= 1.0;
 }
 
+namespace {
+
+// Where the blend circle of radius r touches a line through the corner p
+// and an arc's circle (centre c, radius R) while its centre lies J from c.
+struct LineArcTangency {
+    V2 centre;
+    V2 onLine;
+    V2 onArc;
+    double lineCut = 0.0; // how far the line's end moves
+    double arcAngle = 0.0; // angle of the point on the arc about its centre
+};
+
+// dir is the line's direction away from the corner; turnSign the side the
+// corner turns to. False when the line misses the circle or the tangent
+// point would lie beyond the line.
+bool SolveLineArc(V2 p, V2 dir, V2 c, double radius, double j, double r, double turnSign, double lineLength,
+                  LineArcTangency& out)
+{
+    const double len = Len(dir);
+    if (!(len > kEps) || !(j > kEps))
+        return false;
+    const V2 u = (1.0 / len) * dir;
+    const V2 l = p + r * (turnSign * V2{ -u.y, u.x });
+    double lambda = 0.0;
+    if (!NearestCircleCrossing(u, l - c, j, lambda) || !(lambda > kEps) || lambda >= lineLength)
+        return false;
+    out.centre = l + lambda * u;
+    out.onLine = p + lambda * u;
+    const V2 e = (1.0 / j) * (out.centre - c);
+    out.onArc = c + radius * e;
+    out.lineCut = lambda;
+    out.arcAngle = Angle(e);
+    return true;
+}
+
+} // namespace
+
 bool Blend::ArcCorner(const Data& f, const Data& s, Corner& corner, ArcEdit& edit) const
 {
     const bool firstArc = IsArc(f);
@@ -275,49 +312,29 @@ bool Blend::ArcCorner(const Data& f, const Data& s, Corner& corner, ArcEdit& edi
     V2 centre{};
     V2 t1{};
     V2 t2{};
-    if (!firstArc) {
-        // Line into arc: the blend centre lies r inside the line and
-        // J = R2 +- r from the arc's centre.
-        const double j = typeLast * r + s.move.radius;
-        V2 u = Reversed(f.move.dirEnd, axes);
-        const double lu = Len(u);
-        if (!(lu > kEps) || !(j > kEps))
+    if (!firstArc || !secondArc) {
+        // A line and an arc: the blend centre lies r inside the line and
+        // J = R +- r from the arc's centre.
+        const Data& line = firstArc ? s : f;
+        const Data& arc = firstArc ? f : s;
+        const int type = firstArc ? typeFirst : typeLast;
+        // Away from the corner: back along a first line, on along a second one.
+        const V2 away = firstArc ? InPlane(s.move.dirStart, axes) : Reversed(f.move.dirEnd, axes);
+        LineArcTangency tangency;
+        if (!SolveLineArc(p, away, InPlane(arc.move.center, axes), arc.move.radius, type * r + arc.move.radius, r,
+                          turnSign, line.move.length[0], tangency))
             return false;
-        u = (1.0 / lu) * u;
-        const V2 inward = turnSign * V2{ -u.y, u.x };
-        const V2 l = p + r * inward;
-        const V2 c2 = InPlane(s.move.center, axes);
-        double lambda = 0.0;
-        if (!NearestCircleCrossing(u, l - c2, j, lambda) || !(lambda > kEps) || lambda >= f.move.length[0])
-            return false;
-        centre = l + lambda * u;
-        t1 = p + lambda * u;
-        const V2 e = (1.0 / j) * (centre - c2);
-        t2 = c2 + s.move.radius * e;
-        edit.firstLineCut = lambda;
-        edit.secondArc = true;
-        edit.secondStartAngle = Angle(e);
-    } else if (!secondArc) {
-        // Arc into line: the mirror image.
-        const double j = typeFirst * r + f.move.radius;
-        V2 v = InPlane(s.move.dirStart, axes);
-        const double lv = Len(v);
-        if (!(lv > kEps) || !(j > kEps))
-            return false;
-        v = (1.0 / lv) * v;
-        const V2 inward = turnSign * V2{ -v.y, v.x };
-        const V2 l = p + r * inward;
-        const V2 c1 = InPlane(f.move.center, axes);
-        double lambda = 0.0;
-        if (!NearestCircleCrossing(v, l - c1, j, lambda) || !(lambda > kEps) || lambda >= s.move.length[0])
-            return false;
-        centre = l + lambda * v;
-        t2 = p + lambda * v;
-        const V2 e = (1.0 / j) * (centre - c1);
-        t1 = c1 + f.move.radius * e;
-        edit.secondLineCut = lambda;
-        edit.firstArc = true;
-        edit.firstEndAngle = Angle(e);
+        centre = tangency.centre;
+        (firstArc ? t2 : t1) = tangency.onLine;
+        (firstArc ? t1 : t2) = tangency.onArc;
+        (firstArc ? edit.secondLineCut : edit.firstLineCut) = tangency.lineCut;
+        if (firstArc) {
+            edit.firstArc = true;
+            edit.firstEndAngle = tangency.arcAngle;
+        } else {
+            edit.secondArc = true;
+            edit.secondStartAngle = tangency.arcAngle;
+        }
     } else {
         // Two arcs: the blend centre closes the triangle of the two arc
         // centres with sides a = R1 +- r and b = R2 +- r.

@@ -38,6 +38,21 @@ void TurnInPlane(double* v, const MotionCmd::PlaneAxes& axes, double phi)
     v[axes.second] = x * s + y * c;
 }
 
+void ClearTransitionGroup(MotionCmd::TransitionBlock& t, int g, bool withRadius)
+{
+    for (int k = 3 * g; k < 3 * g + 3; ++k) {
+        t.point[k] = 0.0;
+        t.center[k] = 0.0;
+        t.axis[k] = 0.0;
+    }
+    t.length[g] = 0.0;
+    t.angle[g] = 0.0;
+    t.angleStart[g] = 0.0;
+    t.angleEnd[g] = 0.0;
+    if (withRadius)
+        t.radius[g] = 0.0;
+}
+
 MotionCmd::Data* LastSegment(MotionCmd::Data* cmd)
 {
     if (cmd == nullptr || cmd->DataExCount() <= 0)

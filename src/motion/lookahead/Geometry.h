@@ -50,6 +50,11 @@ inline double PlaneAngle(const double* v, const MotionCmd::PlaneAxes& axes)
 // command itself when it has none.
 MotionCmd::Data* LastSegment(MotionCmd::Data* cmd);
 
+// Clears group g of a transition block: its point, length, centre, axis and
+// angles, and its radius too when asked (the per-axis dir or backlashDir
+// values stay).
+void ClearTransitionGroup(MotionCmd::TransitionBlock& t, int g, bool withRadius);
+
 // Whether every geometric field of a move that the planner reads is finite
 // (a damaged record may carry NaN or infinite values). True for non-moves.
 bool HasFiniteGeometry(const MotionCmd::Data& cmd);

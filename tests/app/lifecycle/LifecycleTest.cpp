@@ -1,5 +1,6 @@
 #include "app/lifecycle/Lifecycle.h"
 
+#include "controllers/discovery/ControllerList.h"
 #include "controllers/kinematics/KinematicsHolder.h"
 #include "controllers/kinematics/KinematicsItem.h"
 #include "controllers/state/MachineState.h"
@@ -64,6 +65,8 @@ TEST_F(Lifecycle, CreatesTheMachineSideOnceAndDeletesIt)
     ASSERT_TRUE(AppLifecycle::CreateSingletons());
     EXPECT_TRUE(AppLifecycle::SingletonsExist());
     EXPECT_FALSE(AppLifecycle::CreateSingletons());
+    ASSERT_NE(theControllerList.load(), nullptr);
+    EXPECT_EQ(theControllerList.load()->GetCount(), 0); // creating it scans nothing
     ASSERT_NE(theKinematics, nullptr);
     EXPECT_EQ(theKinematics->GetIdx(), 1);
     ASSERT_NE(theMachineState.load(), nullptr);
@@ -77,6 +80,7 @@ TEST_F(Lifecycle, CreatesTheMachineSideOnceAndDeletesIt)
 
     AppLifecycle::DeleteSingletons();
     EXPECT_FALSE(AppLifecycle::SingletonsExist());
+    EXPECT_EQ(theControllerList.load(), nullptr);
     EXPECT_EQ(theKinematics, nullptr);
     EXPECT_EQ(theMachineState.load(), nullptr);
     EXPECT_EQ(theMotionEngineBuffer.load(), nullptr);

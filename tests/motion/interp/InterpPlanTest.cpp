@@ -4,18 +4,6 @@
 
 using namespace interptest;
 
-namespace {
-
-Data MotionMode(bool blend, double tolerance)
-{
-    Data d = Simple(MotionCmd::MotionMode);
-    d.motionMode.blend = blend ? 1 : 0;
-    d.motionMode.tolerance = tolerance;
-    return d;
-}
-
-} // namespace
-
 TEST(InterpInit, BacklashStateOfTheBeginCommand)
 {
     struct Case {
@@ -209,7 +197,7 @@ TEST(InterpPlan, CornerRules)
     for (const Case& c : cases) {
         Harness h(PlainSettings());
         h.Begin();
-        h.Write(MotionMode(false, 0.0));
+        h.Write(MotionModeRecord(false, 0.0));
         const MotionCmd::Type type = c.traverse ? MotionCmd::MoveTraverse : MotionCmd::MoveLine;
         h.LineTo(XYZ(10, 0), 20, type);
         h.LineTo(XYZ(10 + 10 * std::cos(c.turn), 10 * std::sin(c.turn)), 20, type);
@@ -231,7 +219,7 @@ TEST(InterpPlan, SmallWindowsAndRingsStillRunToTheEnd)
         s.readAhead = readAhead;
         Harness h(s);
         h.Begin();
-        h.Write(MotionMode(true, 0.1));
+        h.Write(MotionModeRecord(true, 0.1));
         for (int i = 1; i <= 40; ++i)
             h.LineTo(XYZ(i, (i % 2) * 0.5), 20);
         h.End();
@@ -379,7 +367,7 @@ TEST(InterpBacklash, PlannerTakesUpTheReversals)
     s.motorBacklash[0] = s.motorBacklash[1] = 0.05;
     Harness h(s);
     h.Begin();
-    h.Write(MotionMode(true, 0.1));
+    h.Write(MotionModeRecord(true, 0.1));
     h.LineTo(XYZ(10, 0), 10);
     h.LineTo(XYZ(10, 10), 10);
     h.LineTo(XYZ(0, 10), 10);

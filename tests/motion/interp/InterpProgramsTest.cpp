@@ -6,14 +6,6 @@ using namespace interptest;
 
 namespace {
 
-Data MotionMode(bool blend, double tolerance)
-{
-    Data d = Simple(MotionCmd::MotionMode);
-    d.motionMode.blend = blend ? 1 : 0;
-    d.motionMode.tolerance = tolerance;
-    return d;
-}
-
 void ExpectWithinLimits(const Measured& m, const SettingsData& s, double slack = 1.02)
 {
     for (int i = 0; i < 3; ++i) {
@@ -23,42 +15,43 @@ void ExpectWithinLimits(const Measured& m, const SettingsData& s, double slack =
     }
 }
 
+// A 10 x 10 square at 20 units/s, run to its end within the limits.
+Measured RunSquare(Harness& h, const Data& mode)
+{
+    h.Begin();
+    h.Write(mode);
+    const Axes corners[] = { XYZ(10, 0), XYZ(10, 10), XYZ(0, 10), XYZ(0, 0) };
+    for (const Axes& c : corners)
+        h.LineTo(c, 20);
+    h.End();
+    EXPECT_EQ(h.Run(), StateFinished);
+    const std::vector<Axes> points = h.MovePoints();
+    const Measured m = Measure(points, XYZ(0, 0), h.settings.cycleTime);
+    ExpectWithinLimits(m, h.settings);
+    EXPECT_FALSE(points.empty());
+    if (!points.empty()) {
+        EXPECT_EQ(points.back(), XYZ(0, 0));
+    }
+    return m;
+}
+
 } // namespace
 
 TEST(InterpPrograms, SquareWithoutBlendingStopsAtEveryCorner)
 {
     Harness h(PlainSettings());
-    h.Begin();
-    h.Write(MotionMode(false, 0.0));
-    const Axes corners[] = { XYZ(10, 0), XYZ(10, 10), XYZ(0, 10), XYZ(0, 0) };
-    for (const Axes& c : corners)
-        h.LineTo(c, 20);
-    h.End();
-    ASSERT_EQ(h.Run(), StateFinished);
-    const std::vector<Axes> points = h.MovePoints();
-    const Measured m = Measure(points, XYZ(0, 0), h.settings.cycleTime);
-    ExpectWithinLimits(m, h.settings);
-    EXPECT_EQ(points.back(), XYZ(0, 0));
+    const Measured m = RunSquare(h, MotionModeRecord(false, 0.0));
     // Each side of 10 at 20/s with 25/s^2 is a triangle up to sqrt(250) = 15.8.
     EXPECT_NEAR(m.maxPathSpeed, std::sqrt(250.0), 0.1);
     const double side = 2 * std::sqrt(10.0 / 25.0) * 1000.0;
-    EXPECT_NEAR(static_cast<double>(points.size()), 4 * side, 6.0);
+    EXPECT_NEAR(static_cast<double>(m.pathSpeed.size()), 4 * side, 6.0);
 }
 
 TEST(InterpPrograms, SquareWithBlendingKeepsMovingThroughTheCorners)
 {
     Harness h(PlainSettings());
-    h.Begin();
-    h.Write(MotionMode(true, 0.5));
-    const Axes corners[] = { XYZ(10, 0), XYZ(10, 10), XYZ(0, 10), XYZ(0, 0) };
-    for (const Axes& c : corners)
-        h.LineTo(c, 20);
-    h.End();
-    ASSERT_EQ(h.Run(), StateFinished);
+    const Measured m = RunSquare(h, MotionModeRecord(true, 0.5));
     const std::vector<Axes> points = h.MovePoints();
-    const Measured m = Measure(points, XYZ(0, 0), h.settings.cycleTime);
-    ExpectWithinLimits(m, h.settings);
-    EXPECT_EQ(points.back(), XYZ(0, 0));
     // Away from the ends the path never stops.
     const size_t n = m.pathSpeed.size();
     double slowest = 1e9;

@@ -196,3 +196,59 @@ TEST(InterpStepping, RandomRegionsFollowTheClosedFormProfile)
         }
     }
 }
+
+TEST(InterpPosition, ArcInTheYZPlaneTurnsYAndZAndMovesXAlong)
+{
+    Harness h(PlainSettings());
+    Axes start = XYZ(0, 5, 0);
+    h.Begin(start);
+    // About the X axis: Y and Z on the circle, X moving 4 along.
+    Data arc = ArcMove(XYZ(0, 0, 0), 5, 0, kPi, 5, -1, 4);
+    h.Write(arc);
+    h.End();
+    ASSERT_EQ(h.Run(), StateFinished);
+    const std::vector<Axes> points = h.MovePoints();
+    ASSERT_FALSE(points.empty());
+    for (const Axes& p : points) {
+        ASSERT_NEAR(std::hypot(p[1], p[2]), 5.0, 1e-9);
+        const double turned = std::atan2(p[2], p[1]);
+        ASSERT_NEAR(p[0], 4.0 * (turned < -1e-9 ? turned + 2 * kPi : turned) / kPi, 1e-6);
+    }
+    EXPECT_NEAR(points.back()[0], 4.0, 1e-12);
+    EXPECT_NEAR(points.back()[1], -5.0, 1e-12);
+}
+
+TEST(InterpPosition, MeasuredValuesAndTheBacklashOffsetFollowTheTravel)
+{
+    SettingsData s = PlainSettings();
+    s.motorBacklash[0] = 0.1;
+    Interpolator_v1 ip;
+    ip.SetSettings(&s);
+    ip.dt = 0.001;
+    double previous[9] = {};
+    // 0.3 back, then 0.05 forward.
+    ip.position[0] = -0.3;
+    ip.MotionUpdate(previous);
+    EXPECT_DOUBLE_EQ(ip.backlashOffset[0], 0.1);
+    EXPECT_DOUBLE_EQ(ip.backlashLimit[0], 0.1);
+    EXPECT_DOUBLE_EQ(ip.axisVelocity[0], -300.0);
+    previous[0] = -0.3;
+    ip.position[0] = -0.25;
+    ip.MotionUpdate(previous);
+    EXPECT_NEAR(ip.backlashOffset[0], 0.05, 1e-15);
+    EXPECT_EQ(ip.backlashLimit[0], 0.0);
+    // A step without motion clears the measured values and keeps dtPrev.
+    const double dtPrev = ip.dtPrev;
+    previous[0] = -0.25;
+    ip.MotionUpdate(previous);
+    EXPECT_EQ(ip.axisVelocity[0], 0.0);
+    EXPECT_EQ(ip.axisAcceleration[0], 0.0);
+    EXPECT_EQ(ip.dtPrev, dtPrev);
+    // Jogging: the planned share is the measured acceleration, no centripetal part.
+    ip.phase = PhaseJog;
+    ip.axisCentripetal[0] = 3.0;
+    ip.position[0] = -0.24;
+    ip.MotionUpdate(previous);
+    EXPECT_EQ(ip.axisAccelerationPlanned[0], ip.axisAcceleration[0]);
+    EXPECT_EQ(ip.axisCentripetal[0], 0.0);
+}

@@ -4,6 +4,7 @@
 // interpolator stepped until it reaches a final state, and every emitted
 // point collected.
 #include "motion/interp/Interpolator_v1.h"
+#include "motion/lookahead/MotionTestRecords.h"
 #include "motion/interp/MotionInterp.h"
 #include "motion/ring/MotionEngineBuffer.h"
 #include "settings/SettingsData.h"
@@ -18,24 +19,7 @@
 
 namespace interptest {
 
-using MotionCmd::Data;
-using Axes = std::array<double, 9>;
-
-constexpr double kPi = 3.14159265358979323846;
-
-inline Axes XYZ(double x, double y, double z = 0.0) { return { x, y, z, 0, 0, 0, 0, 0, 0 }; }
-
-inline SettingsData DefaultSettings()
-{
-    static const SettingsData defaults = [] {
-        const SettingsData saved = theSettings;
-        LoadSettings();
-        const SettingsData loaded = theSettings;
-        theSettings = saved;
-        return loaded;
-    }();
-    return defaults;
-}
+using namespace motiontest;
 
 // Settings without backlash, limits out of the way.
 inline SettingsData PlainSettings()
@@ -57,52 +41,16 @@ struct Emitted {
 inline Data LineRecord(const Axes& from, const Axes& to, double speed, MotionCmd::Type type = MotionCmd::MoveLine,
                        int line = 1)
 {
-    Data d;
-    d.type = type;
-    d.line = line;
-    for (int i = 0; i < 9; ++i) {
-        d.move.start[i] = from[i];
-        d.move.end[i] = to[i];
-    }
-    d.move.speed = speed;
-    d.CalcLength();
-    return d;
+    return LineMove(from, to, speed, type, line);
 }
 
 inline Data ArcRecord(const Axes& centre, double r, double a0, double sweep, double speed, double rise = 0.0,
                       int line = 1)
 {
-    Data d;
-    d.type = MotionCmd::MoveArc;
-    d.line = line;
-    for (int i = 0; i < 9; ++i)
-        d.move.start[i] = d.move.end[i] = centre[i];
-    d.move.start[0] = centre[0] + r * std::cos(a0);
-    d.move.start[1] = centre[1] + r * std::sin(a0);
-    d.move.end[0] = centre[0] + r * std::cos(a0 + sweep);
-    d.move.end[1] = centre[1] + r * std::sin(a0 + sweep);
-    d.move.end[2] += rise;
-    d.move.radius = r;
-    d.move.arcLength = std::hypot(sweep * r, rise);
-    for (int k = 0; k < 3; ++k)
-        d.move.center[k] = centre[k];
-    d.move.normal[2] = 1.0;
-    d.move.helix[2] = rise;
-    d.move.angle = sweep;
-    d.move.angleStart = std::remainder(a0, 2 * kPi);
-    d.move.angleEnd = std::remainder(a0 + sweep, 2 * kPi);
-    d.move.speed = speed;
-    d.CalcLength();
-    return d;
+    return ArcMove(centre, r, a0, sweep, speed, 0, rise, line);
 }
 
-inline Data Simple(MotionCmd::Type type, int line = 1)
-{
-    Data d;
-    d.type = type;
-    d.line = line;
-    return d;
-}
+inline Data Simple(MotionCmd::Type type, int line = 1) { return SimpleRecord(type, line); }
 
 class Harness {
 public:

@@ -20,14 +20,6 @@ SettingsData BacklashSettings(int type, double x = 0.05, double y = 0.05)
     return s;
 }
 
-Data MotionMode(bool blend, double tolerance)
-{
-    Data d;
-    d.type = MotionCmd::MotionMode;
-    d.motionMode.blend = blend ? 1 : 0;
-    d.motionMode.tolerance = tolerance;
-    return d;
-}
 
 Data Spindle()
 {
@@ -46,7 +38,7 @@ TEST(BacklashCorner, PlannerTakesUpAReversalBeforeTheNextMove)
     for (bool blending : { true, false }) {
         Analyzer an(BacklashSettings(2));
         an.Start();
-        an.Take(MotionMode(blending, blending ? 0.1 : 0.0));
+        an.Take(MotionModeRecord(blending, blending ? 0.1 : 0.0));
         const Data* out = an.Take(Line(XYZ(0, 0), XYZ(10, 0)));
         EXPECT_EQ(out->move.end[0], 10.0);
         EXPECT_EQ(out->move.transitionStart.length[0], 0.0);
@@ -140,7 +132,7 @@ TEST(BacklashCorner, MotionModeSetsBlendingAndLowersTheTolerance)
         { true, std::numeric_limits<double>::quiet_NaN(), 1.5 },
     };
     for (const Case& c : cases) {
-        an.Take(MotionMode(c.blend, c.tolerance));
+        an.Take(MotionModeRecord(c.blend, c.tolerance));
         EXPECT_EQ(an.backlash.blend.blendEnabled, c.blend);
         for (double t : an.backlash.blend.tolerance)
             EXPECT_EQ(t, c.expected) << c.tolerance;
@@ -158,7 +150,7 @@ TEST(BacklashCorner, TakeUpAbsorbedByMovingTheCorner)
             s.motionBreakAngle[0] = 1.0; // the right angle is then an exact stop
         Analyzer an(s);
         an.Start({}, XYZ(0, 0.05));
-        an.Take(MotionMode(true, 0.1));
+        an.Take(MotionModeRecord(true, 0.1));
         Data* first = an.Take(Line(XYZ(0, 0), XYZ(10, 0)));
         EXPECT_NEAR(first->move.end[1], -0.05, 1e-15);
         Data* second = an.Take(Line(XYZ(10, 0), XYZ(10, 10)));
@@ -191,7 +183,7 @@ TEST(BacklashCorner, TakeUpBlendedAsAMoveOfItsOwn)
     s.motionBlendBacklash = 1;
     Analyzer an(s);
     an.Start({}, XYZ(0, 0.05));
-    an.Take(MotionMode(true, 0.1));
+    an.Take(MotionModeRecord(true, 0.1));
     Data* first = an.Take(Line(XYZ(0, 0), XYZ(10, 0)));
     Data* second = an.Take(Line(XYZ(10, 0), XYZ(10, 10)));
     ASSERT_EQ(first->DataExCount(), 1);
@@ -280,7 +272,7 @@ TEST(BacklashChain, ExactStopModeLeavesCornersAlone)
 {
     Analyzer an(BacklashSettings(0));
     an.Start();
-    an.Take(MotionMode(false, 0.0));
+    an.Take(MotionModeRecord(false, 0.0));
     Data* first = an.Take(Line(XYZ(0, 0), XYZ(10, 0)));
     an.Take(Line(XYZ(10, 0), XYZ(10, 10)));
     EXPECT_EQ(first->move.transitionEnd.length[0], 0.0);

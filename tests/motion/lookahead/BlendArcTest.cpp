@@ -74,27 +74,21 @@ void ExpectTangentToCircle(const Run& run, const double* t, const Data& arc, int
     EXPECT_NEAR(Dist2(t, c), r, 1e-9);
 }
 
-// An arc whose start moved to a new angle: still on its circle, with its
-// tangent there and its length from the remaining sweep.
-void ExpectArcStartsAt(const Data& arc, const double* point)
+// An arc whose start (or end) moved to a point: still on its circle, with
+// its tangent there and its length from the remaining sweep.
+void ExpectArcTouches(const Data& arc, const double* point, bool atStart)
 {
     const double a = std::atan2(point[1] - arc.move.center[1], point[0] - arc.move.center[0]);
-    EXPECT_NEAR(Lookahead::DeltaAngle(arc.move.angleStart, a), 0.0, 1e-9);
+    EXPECT_NEAR(Lookahead::DeltaAngle(atStart ? arc.move.angleStart : arc.move.angleEnd, a), 0.0, 1e-9);
     EXPECT_NEAR(arc.move.length[0], std::fabs(arc.move.angle) * arc.move.radius, 1e-9);
     const double s = Lookahead::Sgn(arc.move.angle);
-    EXPECT_NEAR(arc.move.dirStart[0], -s * std::sin(a), 1e-9);
-    EXPECT_NEAR(arc.move.dirStart[1], s * std::cos(a), 1e-9);
+    const double* dir = atStart ? arc.move.dirStart : arc.move.dirEnd;
+    EXPECT_NEAR(dir[0], -s * std::sin(a), 1e-9);
+    EXPECT_NEAR(dir[1], s * std::cos(a), 1e-9);
 }
 
-void ExpectArcEndsAt(const Data& arc, const double* point)
-{
-    const double a = std::atan2(point[1] - arc.move.center[1], point[0] - arc.move.center[0]);
-    EXPECT_NEAR(Lookahead::DeltaAngle(arc.move.angleEnd, a), 0.0, 1e-9);
-    EXPECT_NEAR(arc.move.length[0], std::fabs(arc.move.angle) * arc.move.radius, 1e-9);
-    const double s = Lookahead::Sgn(arc.move.angle);
-    EXPECT_NEAR(arc.move.dirEnd[0], -s * std::sin(a), 1e-9);
-    EXPECT_NEAR(arc.move.dirEnd[1], s * std::cos(a), 1e-9);
-}
+void ExpectArcStartsAt(const Data& arc, const double* point) { ExpectArcTouches(arc, point, true); }
+void ExpectArcEndsAt(const Data& arc, const double* point) { ExpectArcTouches(arc, point, false); }
 
 // An arc of radius r and sweep s that ends at p heading at angle heading, and
 // one that starts there.

@@ -135,7 +135,7 @@ TEST(LookaheadBadInput, RandomGarbageInMovesNeverBreaksTheAnalysis)
                 case 6: d.move.ratio[pick(rng) % 9] = v; break;
                 case 7: d.move.center[pick(rng) % 3] = v; break;
                 case 8: d.move.angleStart = v; break;
-                case 9: d.move.plane = static_cast<int32_t>(v); break;
+                case 9: d.move.plane = std::isfinite(v) && std::fabs(v) < 1e9 ? static_cast<int32_t>(v) : 7; break;
                 default: break;
                 }
             }

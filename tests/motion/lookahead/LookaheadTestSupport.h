@@ -3,6 +3,7 @@
 // makes them (through the record's own length calculation), a ring of
 // records, default settings and the order in which the interpolator hands
 // commands to the geometry.
+#include "MotionTestRecords.h"
 #include "motion/lookahead/Backlash.h"
 #include "motion/record/MotionCmd.h"
 #include "settings/SettingsData.h"
@@ -18,73 +19,17 @@
 
 namespace lookaheadtest {
 
-using MotionCmd::Data;
-using Axes = std::array<double, 9>;
-
-constexpr double kPi = 3.14159265358979323846;
-
-inline Axes XYZ(double x, double y, double z = 0.0) { return { x, y, z, 0, 0, 0, 0, 0, 0 }; }
-
-// The settings every default gives, with blending's speed cap out of the way
-// unless a test sets it.
-inline SettingsData DefaultSettings()
-{
-    static const SettingsData defaults = [] {
-        const SettingsData saved = theSettings;
-        LoadSettings();
-        const SettingsData loaded = theSettings;
-        theSettings = saved;
-        return loaded;
-    }();
-    return defaults;
-}
+using namespace motiontest;
 
 inline Data Line(const Axes& from, const Axes& to, double speed = 10.0, MotionCmd::Type type = MotionCmd::MoveLine)
 {
-    Data d;
-    d.type = type;
-    d.line = 1;
-    for (int i = 0; i < 9; ++i) {
-        d.move.start[i] = from[i];
-        d.move.end[i] = to[i];
-    }
-    d.move.speed = speed;
-    d.CalcLength();
-    return d;
+    return LineMove(from, to, speed, type);
 }
 
-// An arc in the XY plane (or another plane through plane) about centre with
-// radius r, from angle a0 over sweep, rising by rise along the normal axis.
 inline Data Arc(const Axes& centre, double r, double a0, double sweep, double speed = 10.0, int plane = 0,
                 double rise = 0.0)
 {
-    Data d;
-    d.type = MotionCmd::MoveArc;
-    d.line = 1;
-    const MotionCmd::PlaneAxes ax = MotionCmd::AxesOfPlane(plane);
-    for (int i = 0; i < 9; ++i) {
-        d.move.start[i] = centre[i];
-        d.move.end[i] = centre[i];
-    }
-    d.move.start[ax.first] = centre[ax.first] + r * std::cos(a0);
-    d.move.start[ax.second] = centre[ax.second] + r * std::sin(a0);
-    d.move.end[ax.first] = centre[ax.first] + r * std::cos(a0 + sweep);
-    d.move.end[ax.second] = centre[ax.second] + r * std::sin(a0 + sweep);
-    d.move.end[ax.normal] += rise;
-    d.move.plane = plane;
-    d.move.radius = r;
-    d.move.arcLength = std::hypot(sweep * r, rise);
-    for (int k = 0; k < 3; ++k) {
-        d.move.center[k] = centre[k];
-        d.move.normal[k] = k == ax.normal ? 1.0 : 0.0;
-        d.move.helix[k] = k == ax.normal ? rise : 0.0;
-    }
-    d.move.angle = sweep;
-    d.move.angleStart = std::remainder(a0, 2 * kPi);
-    d.move.angleEnd = std::remainder(a0 + sweep, 2 * kPi);
-    d.move.speed = speed;
-    d.CalcLength();
-    return d;
+    return ArcMove(centre, r, a0, sweep, speed, plane, rise);
 }
 
 // The corner angles the ring writes when it commits a move before the next one.

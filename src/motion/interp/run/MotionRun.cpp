@@ -139,11 +139,23 @@ private:
         return true;
     }
 
+    // The controller's side: what lies two slots and more behind the command
+    // now output is done with. (Freeing behind a slot that is itself the
+    // oldest held would wrap round the ring and take what is still in use.)
+    void FreePassed(int ringIndex)
+    {
+        const int n = ring.GetSize();
+        if (ringIndex < 0 || ringIndex >= n)
+            return;
+        ring.lastSentIdx.store(ringIndex);
+        if ((ringIndex - ring.GetFreeIdx() + n) % n >= 2)
+            ring.FreeExecuted(ringIndex);
+    }
+
     void OnPoint(int ringIndex, MotionCmd::Data* cmd, const double* position, bool backlashOnly)
     {
         ++emitted;
-        ring.lastSentIdx.store(ringIndex);
-        ring.FreeExecuted(ringIndex);
+        FreePassed(ringIndex);
         if (backlashOnly || cmd == nullptr)
             return;
         std::copy(position, position + 9, lastSent);
@@ -240,6 +252,24 @@ juce::String PrepareSettings(const Options& options)
     return problem;
 }
 
+// The settings and the program text prepared, then the run; the settings
+// are put back afterwards.
+Result RunLoaded(const Options& options, const PointSink& sink,
+                 const std::function<juce::String(Interpreter::LineListCls&)>& load)
+{
+    const Interpreter::SettingsRestorer restorer;
+    Result failed;
+    failed.interpreterResult = 1;
+    failed.errorText = PrepareSettings(options);
+    if (failed.errorText.isNotEmpty())
+        return failed;
+    auto text = std::make_unique<Interpreter::LineListCls>();
+    failed.errorText = load(*text);
+    if (failed.errorText.isNotEmpty())
+        return failed;
+    return Run(*text, options, sink);
+}
+
 std::string Number(double value)
 {
     char buffer[64];
@@ -323,34 +353,21 @@ const char* StateName(int state)
 
 Result RunFile(const juce::File& program, const Options& options, const PointSink& sink)
 {
-    const Interpreter::SettingsRestorer restorer;
-    Result failed;
-    failed.interpreterResult = 1;
-    failed.errorText = PrepareSettings(options);
-    if (failed.errorText.isNotEmpty())
-        return failed;
-    auto text = std::make_unique<Interpreter::LineListCls>();
-    failed.errorText = Interpreter::LoadProgramText(program, *text);
-    if (failed.errorText.isNotEmpty())
-        return failed;
-    return Run(*text, options, sink);
+    return RunLoaded(options, sink, [&program](Interpreter::LineListCls& text) {
+        return Interpreter::LoadProgramText(program, text);
+    });
 }
 
 Result RunText(const juce::String& program, const Options& options, const PointSink& sink)
 {
-    const Interpreter::SettingsRestorer restorer;
-    Result failed;
-    failed.interpreterResult = 1;
-    failed.errorText = PrepareSettings(options);
-    if (failed.errorText.isNotEmpty())
-        return failed;
-    auto text = std::make_unique<Interpreter::LineListCls>();
-    juce::StringArray lines;
-    lines.addLines(program);
-    for (const juce::String& line : lines)
-        text->AddString(line);
-    text->BuildLineIndex();
-    return Run(*text, options, sink);
+    return RunLoaded(options, sink, [&program](Interpreter::LineListCls& text) {
+        juce::StringArray lines;
+        lines.addLines(program);
+        for (const juce::String& line : lines)
+            text.AddString(line);
+        text.BuildLineIndex();
+        return juce::String();
+    });
 }
 
 } // namespace MotionRun

@@ -1,0 +1,25 @@
+// Feeds arbitrary bytes to the Excellon reader: the format detection always
+// ends with a format the dialog can show, and the conversion with it writes
+// a well-formed program.
+#include "ImportProgramCheck.h"
+#include "converters/drill/NCDrill.h"
+
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    NCDrillJob job;
+    job.DetectFormat = true;
+    job.UnitsMM = false;
+    juce::String error;
+    Check(ConvertNCDrillText(job, text, nullptr, error));
+    Check(job.IntegerDigits >= 0 && job.IntegerDigits <= NCDrill::kMaxDigits);
+    Check(job.DecimalDigits >= 0 && job.DecimalDigits <= NCDrill::kMaxDigits);
+    job.DetectFormat = false;
+    job.CutHeight = -1;
+    Interpreter::LineListCls program;
+    if (ConvertNCDrillText(job, text, &program, error))
+        CheckImportProgram(program);
+    return 0;
+}

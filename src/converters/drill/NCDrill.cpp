@@ -1,0 +1,495 @@
+#include "converters/drill/NCDrill.h"
+
+#include "app/hooks/MainFormHooks.h"
+#include "converters/dxf/Dxf2GCodeThread.h"
+#include "converters/prepare/BoardMirror.h"
+#include "converters/writer/ImportWriter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+NCDrillJob NCDrillJob::From(const ImportNCDrillOptions& o, bool detectFormat)
+{
+    NCDrillJob job;
+    job.FileName = o.FileName;
+    job.DetectFormat = detectFormat;
+    job.UnitsMM = o.UnitsMM;
+    job.LeadingZeros = o.LeadingZeros;
+    job.TrailingZeros = o.TrailingZeros;
+    job.IntegerDigits = o.IntegerDigits;
+    job.DecimalDigits = o.DecimalDigits;
+    job.ScriptEnabled = o.ScriptEnabled;
+    job.FeedSpeed = o.FeedSpeed;
+    job.PlungeSpeed = o.PlungeSpeed;
+    job.SafeHeight = o.SafeHeight;
+    job.StartHeight = o.StartHeight;
+    job.CutHeight = o.CutHeight;
+    job.UseToolChange = o.UseToolChange;
+    job.UseSpindle = o.UseSpindle;
+    job.SpindleSpeed = o.SpindleSpeed;
+    job.UseFlood = o.UseFlood;
+    job.UseMist = o.UseMist;
+    job.Mirror = o.Mirror;
+    job.PCBSizeX = o.PCBSizeX;
+    job.PCBSizeY = o.PCBSizeY;
+    return job;
+}
+
+namespace {
+
+using std::string_view;
+
+bool Contains(string_view line, const char* key)
+{
+    return line.find(key) != string_view::npos;
+}
+
+bool BeginsWith(string_view line, const char* key)
+{
+    return line.substr(0, std::char_traits<char>::length(key)) == key;
+}
+
+// The leading digits of text as an int, saturated.
+int LeadingInt(string_view text)
+{
+    long long value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            break;
+        value = std::min(value * 10 + (c - '0'), 1000000000LL);
+    }
+    return static_cast<int>(value);
+}
+
+// The text up to its first character that is not a digit or a point.
+string_view DigitsAndPoints(string_view text)
+{
+    size_t n = 0;
+    while (n < text.size() && ((text[n] >= '0' && text[n] <= '9') || text[n] == '.'))
+        ++n;
+    return text.substr(0, n);
+}
+
+// A coordinate text: up to its first character that is no part of a number.
+string_view CoordinateText(string_view text)
+{
+    size_t n = 0;
+    while (n < text.size() && ((text[n] >= '0' && text[n] <= '9') || text[n] == '.' || text[n] == '+' || text[n] == '-'))
+        ++n;
+    return text.substr(0, n);
+}
+
+double Number(string_view text)
+{
+    return std::strtod(std::string(text).c_str(), nullptr);
+}
+
+string_view Trim(string_view line)
+{
+    size_t start = 0, end = line.size();
+    while (start < end && static_cast<unsigned char>(line[start]) <= ' ')
+        ++start;
+    while (end > start && static_cast<unsigned char>(line[end - 1]) <= ' ')
+        --end;
+    return line.substr(start, end - start);
+}
+
+// The X and Y texts of a hit line.
+void HitTexts(string_view line, string_view& x, string_view& y)
+{
+    const size_t xAt = line.find('X'), yAt = line.find('Y');
+    x = y = string_view();
+    if (xAt != string_view::npos)
+        x = line.substr(xAt + 1, yAt != string_view::npos && yAt > xAt ? yAt - xAt - 1 : string_view::npos);
+    if (yAt != string_view::npos)
+        y = line.substr(yAt + 1, xAt != string_view::npos && xAt > yAt ? xAt - yAt - 1 : string_view::npos);
+}
+
+struct Detection {
+    bool unitsStated = false;
+    bool formatDetermined = false;
+    bool zeroModeStated = false;
+    bool formatStated = false; // by FILE_FORMAT=
+    size_t longest = 0;
+    bool leadingZeroSeen = false;
+    bool trailingZeroSeen = false;
+};
+
+// The header keys of detection mode; true when one matched.
+bool DetectHeader(string_view line, NCDrillJob& job, Detection& d)
+{
+    const size_t format = line.find("FILE_FORMAT=");
+    if (format != string_view::npos) {
+        const string_view rest = line.substr(format + 12);
+        const size_t colon = rest.find(':');
+        if (colon != string_view::npos && colon > 0) {
+            const int integer = LeadingInt(rest), decimal = LeadingInt(rest.substr(colon + 1));
+            if (integer > NCDrill::kMaxDigits || decimal > NCDrill::kMaxDigits)
+                return true; // no format a drill file can hold
+            job.IntegerDigits = integer;
+            job.DecimalDigits = decimal;
+        }
+        d.formatDetermined = true;
+        d.formatStated = true;
+        return true;
+    }
+    const bool inch = Contains(line, "INCH");
+    if (inch || Contains(line, "METRIC")) {
+        job.UnitsMM = !inch;
+        d.unitsStated = true;
+        const size_t tz = line.find("TZ"), lz = line.find("LZ");
+        if (tz != string_view::npos && tz > 0) {
+            job.LeadingZeros = false;
+            d.zeroModeStated = true;
+        }
+        if (lz != string_view::npos && lz > 0) {
+            job.TrailingZeros = false;
+            d.zeroModeStated = true;
+        }
+        return true;
+    }
+    if (BeginsWith(line, "M71") || BeginsWith(line, "M72")) {
+        job.UnitsMM = BeginsWith(line, "M71");
+        d.unitsStated = true;
+        return true;
+    }
+    return BeginsWith(line, "FMAT");
+}
+
+void FinishDetection(NCDrillJob& job, const Detection& d)
+{
+    if (!d.zeroModeStated) {
+        job.LeadingZeros = d.leadingZeroSeen;
+        job.TrailingZeros = d.trailingZeroSeen;
+    }
+    const int longest = static_cast<int>(std::min<size_t>(d.longest, 1000));
+    if (!d.unitsStated) {
+        if (d.formatDetermined) {
+            if (job.DecimalDigits <= 3 || longest - job.DecimalDigits >= 4)
+                job.UnitsMM = true;
+        } else if (longest >= 8) {
+            job.UnitsMM = true;
+        }
+    }
+    if (d.formatDetermined && job.IntegerDigits != 0)
+        return;
+    if (d.zeroModeStated && !d.formatStated) {
+        // A header that states the zero suppression writes the coordinates in
+        // the standard format of its units; the decimals of a tool diameter
+        // say nothing about them.
+        job.IntegerDigits = job.UnitsMM ? 4 : 2;
+        job.DecimalDigits = job.UnitsMM ? 3 : 4;
+        return;
+    }
+    if (d.formatDetermined && job.IntegerDigits == 0 && job.DecimalDigits > 0) {
+        job.IntegerDigits = job.UnitsMM ? 4 : 2;
+        // Inch tool tables are written in thousandths whatever the
+        // coordinates' format: those take the standard inch format.
+        if (!job.UnitsMM && !d.formatStated)
+            job.DecimalDigits = 4;
+        return;
+    }
+    const bool both = job.LeadingZeros && job.TrailingZeros;
+    if (job.UnitsMM) {
+        job.IntegerDigits = 4;
+        job.DecimalDigits = both && longest == 6 ? 2 : (both && longest == 7 ? 3 : 4);
+    } else {
+        job.IntegerDigits = 2;
+        job.DecimalDigits = both && longest == 5 ? 3 : (both && longest == 6 ? 4 : 5);
+    }
+}
+
+// A coordinate text in the file's units.
+double CoordinateValue(string_view text, const NCDrillJob& job)
+{
+    if (text.find('.') != string_view::npos)
+        return Number(text); // written with its point: taken as written
+    std::string digits(text);
+    int d = 0;
+    for (const char c : digits)
+        if (c != '+' && c != '-')
+            ++d;
+    int integer = 0, decimal = 0;
+    if (job.IntegerDigits > 0 && job.DecimalDigits > 0) {
+        integer = std::min(job.IntegerDigits, NCDrill::kMaxDigits);
+        decimal = std::min(job.DecimalDigits, NCDrill::kMaxDigits);
+    } else if (job.LeadingZeros) {
+        integer = job.UnitsMM ? 4 : 2;
+        decimal = d - integer;
+    } else {
+        decimal = job.UnitsMM ? 3 : 4;
+        integer = d - decimal;
+    }
+    if (!job.TrailingZeros)
+        for (; d < integer + decimal; ++d)
+            digits += '0';
+    return Number(digits) / std::pow(10.0, decimal);
+}
+
+// The tool report line of one layer.
+void ToolLine(ImportWriter& writer, const ImportLayer& layer)
+{
+    if (writer.InchOutput())
+        writer.Printf(";  Tool: %d; Dia: %.3f%s (%.1f%s)", layer.ToolNumber, layer.ToolDiameter / 25.4, "\"",
+                      layer.ToolDiameter, "mm");
+    else
+        writer.Printf(";  Tool: %d; Dia: %.1f%s", layer.ToolNumber, layer.ToolDiameter, "mm");
+    writer.FlushLine();
+}
+
+void Line(ImportWriter& writer, const char* text)
+{
+    writer.Printf("%s", text);
+    writer.FlushLine();
+}
+
+bool WriteDrillProgram(ImportWriter& writer, NCDrillJob& job, Interpreter::LineListCls& program, juce::String& error)
+{
+    MainForm_Progress_CB(0.9);
+    writer.SetOutput(&program);
+    writer.SourceName = job.FileName;
+    writer.ScriptEnabled = job.ScriptEnabled;
+    writer.FeedSpeed = job.FeedSpeed;
+    writer.PlungeSpeed = job.PlungeSpeed;
+    writer.UseToolChange = job.UseToolChange;
+    writer.UseSpindle = job.UseSpindle;
+    writer.SpindleSpeed = job.SpindleSpeed;
+    writer.UseFlood = job.UseFlood;
+    writer.UseMist = job.UseMist;
+    writer.SafeHeight = job.SafeHeight;
+    writer.StartHeight = job.StartHeight;
+    writer.CutHeight = job.CutHeight;
+    writer.Mode = 0;
+    writer.Plane = 0;
+    writer.AxesXYZ = true;
+    writer.AxesABC = writer.AxesUVW = false;
+    writer.Scale = 1.0;
+    writer.UseToolChangePause = false;
+    writer.SafeHeightEnabled = true;
+
+    const double givenWidth = job.PCBSizeX;
+    if (writer.CountPaths() > 0) {
+        AxisVector minimum, maximum;
+        writer.GetExtents(minimum, maximum);
+        if (!(job.PCBSizeX > 0.0))
+            job.PCBSizeX = maximum.X - minimum.X;
+        if (!(job.PCBSizeY > 0.0))
+            job.PCBSizeY = maximum.Y - minimum.Y;
+    }
+    if (job.Mirror)
+        MirrorBoard(writer, givenWidth);
+    writer.SortPaths(false);
+
+    Line(writer, "%");
+    if (writer.CountPaths() < 1) {
+        Line(writer, "(no elements)");
+    } else {
+        Line(writer, job.UnitsMM ? ";  Units: Millimeters" : ";  Units: Inches");
+        writer.Printf(";  Format: %d : %d", job.IntegerDigits, job.DecimalDigits);
+        writer.FlushLine();
+        Line(writer, job.LeadingZeros ? ";  Keep Leading Zeros" : ";  Suppress Leading Zeros");
+        Line(writer, job.TrailingZeros ? ";  Keep Trailing Zeros" : ";  Suppress Trailing Zeros");
+        const std::vector<ImportLayer*> layers = writer.Layers();
+        for (const ImportLayer* layer : layers)
+            ToolLine(writer, *layer);
+        writer.WriteHeader();
+        for (const ImportLayer* layer : layers)
+            writer.WriteDrillLayer(layer->Name);
+        writer.WriteFooter();
+    }
+    Line(writer, "%");
+    if (writer.Failed()) {
+        error = writer.FailureText();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool ConvertNCDrillText(NCDrillJob& job, std::string_view text, Interpreter::LineListCls* program,
+                        juce::String& error, std::vector<juce::String>* messages, const DrillProgress& progress)
+{
+    const bool detect = job.DetectFormat;
+    if (!detect) {
+        ImportNCDrillOptions check;
+        check.FeedSpeed = job.FeedSpeed;
+        check.PlungeSpeed = job.PlungeSpeed;
+        check.SafeHeight = job.SafeHeight;
+        check.StartHeight = job.StartHeight;
+        check.CutHeight = job.CutHeight;
+        check.PCBSizeX = job.PCBSizeX;
+        check.PCBSizeY = job.PCBSizeY;
+        if (!check.Validate(error))
+            return false;
+        if (program == nullptr) {
+            error = "No program to write into";
+            return false;
+        }
+    }
+    auto writer = std::make_unique<ImportWriter>();
+    Detection d;
+    int tool = 0;
+    double x = 0.0, y = 0.0;
+    size_t hits = 0, refused = 0;
+    auto toolLayer = [&](int number) -> ImportLayer& {
+        ImportLayer& layer = writer->GetLayer("Tool: " + juce::String(number));
+        layer.ToolNumber = number;
+        return layer;
+    };
+
+    size_t pos = 0, lineCount = 0;
+    while (pos < text.size()) {
+        size_t end = pos;
+        while (end < text.size() && text[end] != '\n' && text[end] != '\r')
+            ++end;
+        const string_view whole = text.substr(pos, end - pos);
+        pos = end + 1;
+        if ((++lineCount & 4095) == 0 && progress &&
+            !progress(static_cast<double>(pos) / static_cast<double>(text.size()))) {
+            error = "The import was stopped";
+            return false;
+        }
+        // The line buffer holds 511 bytes; the rest of a longer line is ignored.
+        const string_view line = Trim(whole.substr(0, 511));
+        if (line.empty() || line[0] == '%')
+            continue;
+        if (detect && DetectHeader(line, job, d))
+            continue;
+        if (line[0] == 'M')
+            continue;
+        if (line[0] == 'T') {
+            const string_view number = DigitsAndPoints(line.substr(1));
+            if (number.empty())
+                continue;
+            tool = LeadingInt(number);
+            if (tool == 0)
+                continue;
+            const size_t c = line.find('C', 1);
+            if (c != string_view::npos) {
+                const string_view diameter = DigitsAndPoints(line.substr(c + 1));
+                double value = Number(diameter);
+                if (!std::isfinite(value))
+                    value = 0.0;
+                if (detect) {
+                    const size_t point = diameter.find('.');
+                    const size_t decimals = point == string_view::npos ? 0 : diameter.size() - point - 1;
+                    if (!d.formatDetermined && point != string_view::npos && decimals >= 2 && decimals <= 8) {
+                        job.DecimalDigits = static_cast<int>(decimals);
+                        d.formatDetermined = true;
+                    }
+                    if (!d.unitsStated && value >= 0.999999) {
+                        job.UnitsMM = true;
+                        d.unitsStated = true;
+                    }
+                } else {
+                    ImportLayer& layer = toolLayer(tool);
+                    layer.ToolDiameter = job.UnitsMM ? value : value * 25.4;
+                }
+            } else if (!detect && writer->FindLayer("Tool: " + juce::String(tool)) == nullptr) {
+                toolLayer(tool).ToolDiameter = 0.0;
+            }
+            continue;
+        }
+        if (line[0] != 'X' && line[0] != 'Y')
+            continue;
+        string_view xText, yText;
+        HitTexts(line, xText, yText);
+        if (detect) {
+            for (const string_view t : {xText, yText}) {
+                d.longest = std::max(d.longest, t.size());
+                if (!t.empty() && t.front() == '0')
+                    d.leadingZeroSeen = true;
+                if (!t.empty() && t.back() == '0')
+                    d.trailingZeroSeen = true;
+            }
+            continue;
+        }
+        xText = CoordinateText(xText);
+        yText = CoordinateText(yText);
+        if (xText.empty() && yText.empty())
+            continue;
+        if (!xText.empty())
+            x = CoordinateValue(xText, job);
+        if (!yText.empty())
+            y = CoordinateValue(yText, job);
+        const double factor = job.UnitsMM ? 1.0 : 25.4;
+        const double hx = x * factor, hy = y * factor;
+        if (!std::isfinite(hx) || !std::isfinite(hy) || std::fabs(hx) > NCDrill::kMaxCoordinate ||
+            std::fabs(hy) > NCDrill::kMaxCoordinate) {
+            ++refused;
+            continue;
+        }
+        if (++hits > NCDrill::kMaxHits) {
+            error = "The drill file has more than " + juce::String(static_cast<juce::int64>(NCDrill::kMaxHits)) +
+                    " holes";
+            return false;
+        }
+        toolLayer(tool).AddPath().AddXYZ(hx, hy, kAxisUnset, 0.0);
+    }
+    if (messages != nullptr && refused > 0)
+        messages->push_back(juce::String(static_cast<juce::int64>(refused)) + " holes beyond +-1e9 mm skipped");
+    if (detect) {
+        FinishDetection(job, d);
+        MainForm_Progress_CB(0);
+        return true;
+    }
+    const bool ok = WriteDrillProgram(*writer, job, *program, error);
+    MainForm_Progress_CB(0);
+    return ok;
+}
+
+bool ConvertNCDrill(NCDrillJob& job, const juce::String& fileName, Interpreter::LineListCls* program,
+                    juce::String& error, std::vector<juce::String>* messages, const DrillProgress& progress)
+{
+    juce::MemoryBlock bytes;
+    if (!LoadDrawingFile(fileName, NCDrill::kMaxFileBytes, bytes, error))
+        return false;
+    return ConvertNCDrillText(job, std::string_view(static_cast<const char*>(bytes.getData()), bytes.getSize()),
+                              program, error, messages, progress);
+}
+
+bool DetectNCDrillFormat(ImportNCDrillOptions& options)
+{
+    NCDrillJob job = NCDrillJob::From(options, true);
+    job.UnitsMM = false;
+    job.LeadingZeros = job.TrailingZeros = true;
+    job.IntegerDigits = job.DecimalDigits = 0;
+    juce::String error;
+    const bool read = ConvertNCDrill(job, options.FileName, nullptr, error);
+    options.UnitsMM = job.UnitsMM;
+    options.LeadingZeros = job.LeadingZeros;
+    options.TrailingZeros = job.TrailingZeros;
+    options.IntegerDigits = job.IntegerDigits;
+    options.DecimalDigits = job.DecimalDigits;
+    return read;
+}
+
+bool NCDrill2GCodeThread::Convert(Interpreter::LineListCls& staged, juce::String& error)
+{
+    NCDrillJob job = NCDrillJob::From(options, false);
+    std::vector<juce::String> messages;
+    const bool ok = ConvertNCDrill(job, job.FileName, &staged, error, &messages, [this](double fraction) {
+        PostProgress(fraction * 0.9);
+        return !StopRequested();
+    });
+    for (const juce::String& message : messages)
+        MainFormHooks::PostLog(getThreadName() + ": " + message);
+    if (ok)
+        SetSourcePath(job.FileName);
+    return ok;
+}
+
+NCDrill2GCodeThread& TheNCDrill2GCodeThread()
+{
+    static NCDrill2GCodeThread thread;
+    return thread;
+}
+
+bool StartNCDrill2GCode(const ImportNCDrillOptions& options)
+{
+    NCDrill2GCodeThread& thread = TheNCDrill2GCodeThread();
+    return StartImportThread(thread, [&] { thread.options.CopyFrom(options); });
+}

@@ -1,0 +1,156 @@
+#pragma once
+// The DXF importer: receives dxflib's entity callbacks and turns every
+// supported entity into a path of vertices with bulges, stored in the layers
+// of its ImportWriter or, inside a BLOCK definition, in that block's record.
+// Block references (INSERT) are expanded by copying and transforming the
+// block's paths; splines and ellipses are sampled. Generate then writes the
+// whole program (CadProgram.h).
+//
+// Entities in an object coordinate system (ARC, CIRCLE, LWPOLYLINE, 2D
+// POLYLINE, INSERT) are mapped to world coordinates by their extrusion
+// direction, so a mirrored entity (extrusion 0, 0, -1) lands where the
+// drawing shows it. An INSERT inside a block definition is kept with the
+// block and expanded, with the outer transform, wherever the block is
+// inserted. Mirroring inserts turn their arcs the other way; a scale that
+// is not the same in X and Y cuts the arcs into chords first.
+//
+// Everything is bounded: coordinates beyond kMaxCoordinate, curves needing
+// more than DxfGeometry::kMaxCurveSamples points, splines of a degree above
+// DxfGeometry::kMaxSplineDegree or with a wrong number of knots, inserts
+// nested deeper than kMaxInsertDepth or inserting themselves, and inserts
+// that would pass the vertex limit of the drawing are refused with a
+// message, the rest of the drawing is kept.
+#include "converters/dxf/DxfGeometry.h"
+#include "converters/writer/ImportWriter.h"
+
+#include <dxflib/dl_creationadapter.h>
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+struct ImportCADOptions;
+
+// One BLOCK: its base point, its paths and the inserts it holds.
+struct DxfBlock {
+    struct Insert {
+        std::string name;
+        DL_InsertData data{"", 0, 0, 0, 1, 1, 1, 0, 1, 1, 0, 0};
+        DxfGeometry::Point3 extrusion{0.0, 0.0, 1.0};
+    };
+    std::string name;
+    double baseX = 0.0, baseY = 0.0, baseZ = 0.0;
+    std::vector<ImportPath> paths;
+    std::vector<Insert> inserts;
+};
+
+class Dxf2GCode : public DL_CreationAdapter {
+public:
+    static constexpr double kMaxCoordinate = 1e9;
+    static constexpr size_t kMaxVertices = 5000000;
+    static constexpr int kMaxInsertDepth = 32;
+    static constexpr size_t kMaxMessages = 20;
+
+    Dxf2GCode();
+    ~Dxf2GCode() override;
+    Dxf2GCode(const Dxf2GCode&) = delete;
+    Dxf2GCode& operator=(const Dxf2GCode&) = delete;
+
+    ImportWriter& Writer() { return writer; }
+    const ImportWriter& Writer() const { return writer; }
+    // The limit of vertices over the whole drawing, insert copies included.
+    void SetVertexLimit(size_t limit) { vertexLimit = limit; }
+    size_t VertexCount() const { return vertexCount; }
+
+    // What the import left out, in order (at most kMaxMessages, then a count).
+    std::vector<juce::String> Messages() const;
+    void AddMessage(const juce::String& text);
+
+    // ---- Set by the reader around the dispatch of the entity it screened
+    // The entity dxflib now hands over is refused: its callbacks are ignored.
+    void SetEntityRefused(bool refused) { entityRefused = refused; }
+    // The SPLINE now handed over stated its number of fit points.
+    void SetFitPointsStated(bool stated) { fitPointsStated = stated; }
+
+    // ---- dxflib callbacks
+    void addBlock(const DL_BlockData& data) override;
+    void endBlock() override;
+    void addPoint(const DL_PointData& data) override;
+    void addLine(const DL_LineData& data) override;
+    void addArc(const DL_ArcData& data) override;
+    void addCircle(const DL_CircleData& data) override;
+    void addEllipse(const DL_EllipseData& data) override;
+    void addPolyline(const DL_PolylineData& data) override;
+    void addVertex(const DL_VertexData& data) override;
+    void addSpline(const DL_SplineData& data) override;
+    void addKnot(const DL_KnotData& data) override;
+    void addControlPoint(const DL_ControlPointData& data) override;
+    void addFitPoint(const DL_FitPointData& data) override;
+    void addInsert(const DL_InsertData& data) override;
+    void endEntity() override;
+
+    const DxfBlock* FindBlock(const std::string& name) const;
+
+private:
+    // Where a new path goes: the block being defined, or a layer.
+    struct Target {
+        std::string block;   // empty: the layer
+        juce::String layer;
+    };
+    Target CurrentTarget();
+    DxfBlock& BlockRecord(const std::string& name);
+    ImportLayer& UseLayer(const juce::String& name);
+    DxfGeometry::Point3 Extrusion();
+    double Tolerance() const;
+
+    // Checks, maps from the entity's coordinate system and stores one path.
+    void Store(ImportPath&& path, const Target& target, const DxfGeometry::Transform& toWorld, const char* entity);
+    void StoreOcs(ImportPath&& path, const char* entity);
+    void FinishPolyline();
+    void FinishSpline();
+
+    // ---- Inserts
+    DxfGeometry::Transform CopyTransform(const DL_InsertData& data, const DxfGeometry::Point3& extrusion,
+                                         const DxfBlock& block, int column, int row) const;
+    // Vertices of one copy of the block with everything it inserts; -1 when
+    // it inserts itself or nests too deep. Saturates above the vertex limit.
+    double BlockVertexCount(const std::string& name, int depth);
+    bool ExpandInsert(const DL_InsertData& data, const DxfGeometry::Point3& extrusion,
+                      const DxfGeometry::Transform& outer, int depth, std::vector<ImportPath>& out, size_t& budget);
+
+    ImportWriter writer;
+    std::string currentBlock;
+    std::unordered_map<std::string, std::unique_ptr<DxfBlock>> blocks;
+    std::unordered_map<std::string, double> blockCounts; // memo of BlockVertexCount
+    std::vector<std::string> countStack;
+
+    bool entityRefused = false;
+    bool fitPointsStated = true;
+
+    bool polylineInProgress = false;
+    int polylineFlags = 0;
+    double polylineElevation = 0.0;
+    DxfGeometry::Point3 polylineExtrusion{0.0, 0.0, 1.0};
+    Target polylineTarget;
+    ImportPath polyline;
+
+    bool splineInProgress = false;
+    int splineDegree = 0;
+    DxfGeometry::Point3 splineStartTangent, splineEndTangent;
+    Target splineTarget;
+    std::vector<double> knots;
+    std::vector<DxfGeometry::ControlPoint> controlPoints;
+    std::vector<DxfGeometry::Point3> fitPoints;
+
+    size_t vertexLimit = kMaxVertices;
+    size_t vertexCount = 0;
+    std::vector<juce::String> messages;
+    size_t messagesDropped = 0;
+};
+
+// The tool number of a layer name: its trailing decimal digits, negated when
+// a '-' stands right before them; 0 when the name does not end in a digit.
+int DxfLayerToolNumber(const juce::String& name);

@@ -1,0 +1,73 @@
+#include "converters/dxf/Dxf2GCodeThread.h"
+
+#include "app/hooks/MainFormHooks.h"
+#include "converters/dxf/CadProgram.h"
+#include "converters/dxf/Dxf2GCode.h"
+#include "converters/dxf/DxfReader.h"
+
+bool LoadDrawingFile(const juce::String& path, juce::int64 maxBytes, juce::MemoryBlock& bytes, juce::String& error)
+{
+    const juce::File file = juce::File::isAbsolutePath(path) ? juce::File(path) : juce::File();
+    if (file == juce::File() || !file.existsAsFile()) {
+        error = "Unable to open file " + path;
+        return false;
+    }
+    if (file.getSize() > maxBytes) {
+        error = "The file is larger than " + juce::String(maxBytes / (1024 * 1024)) + " MB: " + path;
+        return false;
+    }
+    if (file.getSize() > 0 && !file.loadFileAsData(bytes)) {
+        error = "Unable to read file " + path;
+        return false;
+    }
+    return true;
+}
+
+bool ConvertDxfText(std::string_view text, const ImportCADOptions& options, Interpreter::LineListCls& program,
+                    juce::String& error, std::vector<juce::String>* messages, const CadProgress& progress)
+{
+    auto importer = std::make_unique<Dxf2GCode>();
+    const bool read = DxfReader::Read(text, *importer, error, progress);
+    if (messages != nullptr)
+        *messages = importer->Messages();
+    if (!read)
+        return false;
+    return WriteCadProgram(importer->Writer(), options, program, error);
+}
+
+bool ConvertDxf(const ImportCADOptions& options, Interpreter::LineListCls& program, juce::String& error,
+                std::vector<juce::String>* messages, const CadProgress& progress)
+{
+    juce::MemoryBlock bytes;
+    if (!LoadDrawingFile(options.FileName, DxfReader::kMaxFileBytes, bytes, error))
+        return false;
+    const std::string_view text(static_cast<const char*>(bytes.getData()), bytes.getSize());
+    return ConvertDxfText(text, options, program, error, messages, progress);
+}
+
+bool Dxf2GCodeThread::Convert(Interpreter::LineListCls& staged, juce::String& error)
+{
+    const ImportCADOptions job = options;
+    std::vector<juce::String> messages;
+    const bool ok = ConvertDxf(job, staged, error, &messages, [this](double fraction) {
+        PostProgress(fraction);
+        return !StopRequested();
+    });
+    for (const juce::String& message : messages)
+        MainFormHooks::PostLog(getThreadName() + ": " + message);
+    if (ok)
+        SetSourcePath(job.FileName);
+    return ok;
+}
+
+Dxf2GCodeThread& TheDxf2GCodeThread()
+{
+    static Dxf2GCodeThread thread;
+    return thread;
+}
+
+bool StartDxf2GCode(const ImportCADOptions& options)
+{
+    Dxf2GCodeThread& thread = TheDxf2GCodeThread();
+    return StartImportThread(thread, [&] { thread.options.CopyFrom(options); });
+}

@@ -1,0 +1,345 @@
+#include "converters/dxf/DxfReader.h"
+
+#include "converters/dxf/Dxf2GCode.h"
+
+#include <dxflib/dl_dxf.h>
+
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+#include <string>
+
+namespace DxfReader {
+
+namespace {
+
+// The entities and records that reach dxflib under their own name.
+bool Handled(std::string_view name)
+{
+    static const char* const kNames[] = {"BLOCK",   "ENDBLK",     "POINT",  "LINE",  "ARC",    "CIRCLE", "ELLIPSE",
+                                         "POLYLINE", "VERTEX",    "SEQEND", "LWPOLYLINE", "SPLINE", "INSERT"};
+    for (const char* known : kNames)
+        if (name == known)
+            return true;
+    return false;
+}
+
+// Any name that dxflib does not know: the groups that follow are only stored.
+constexpr const char* kIgnoredName = "IGNORED";
+
+// As dxflib reads an integer value (strtol, then int).
+int DxflibInt(const std::string& value)
+{
+    char* end = nullptr;
+    return static_cast<int>(std::strtol(value.c_str(), &end, 10));
+}
+
+// The next line of the text without its line end ("\n", "\r\n" or "\r").
+bool NextLine(std::string_view text, size_t& pos, std::string_view& line)
+{
+    if (pos >= text.size())
+        return false;
+    size_t end = pos;
+    while (end < text.size() && text[end] != '\n' && text[end] != '\r')
+        ++end;
+    line = text.substr(pos, end - pos);
+    if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n')
+        ++end;
+    pos = end + 1;
+    return true;
+}
+
+// A group code: digits with blanks around them, 0 to 1071.
+bool GroupCode(std::string_view line, int& code)
+{
+    size_t start = 0, end = line.size();
+    while (start < end && (line[start] == ' ' || line[start] == '\t'))
+        ++start;
+    while (end > start && (line[end - 1] == ' ' || line[end - 1] == '\t'))
+        --end;
+    if (start == end || end - start > 4)
+        return false;
+    code = 0;
+    for (size_t k = start; k < end; ++k) {
+        if (line[k] < '0' || line[k] > '9')
+            return false;
+        code = code * 10 + (line[k] - '0');
+    }
+    return code <= 1071;
+}
+
+// Follows the entity being read and decides which of its groups dxflib may
+// see; refuses entities whose counts or order would make dxflib allocate
+// without bound, write outside its arrays or hand over values of an earlier
+// entity.
+class Screen {
+public:
+    explicit Screen(Dxf2GCode& importer) : importer(importer) {}
+
+    // A group that starts a new entity (code 0) or setting (code 9): the
+    // entity read so far is handed over by dxflib during this group.
+    void BeforeDispatch()
+    {
+        if (kind == Kind::LwPolyline && !refused && !countSeen)
+            Refuse(vertexSeen ? "LWPOLYLINE without a vertex count skipped" : "");
+        if (kind == Kind::Spline && !refused) {
+            if (!knotCountSeen || !controlCountSeen)
+                Refuse("SPLINE without its numbers of knots and control points skipped");
+            else if (knotsGiven != knotsAnnounced || controlsGiven != controlsAnnounced ||
+                     (fitCountSeen && fitsGiven != fitsAnnounced) || weightsGiven > controlsAnnounced)
+                Refuse("SPLINE whose knots or points differ from the numbers it announces skipped");
+        }
+        importer.SetEntityRefused(refused);
+        importer.SetFitPointsStated(kind != Kind::Spline || fitCountSeen);
+    }
+
+    void AfterDispatch()
+    {
+        importer.SetEntityRefused(false);
+        importer.SetFitPointsStated(true);
+    }
+
+    // The name handed to dxflib for a new entity.
+    const char* Begin(int code, const std::string& value)
+    {
+        Reset();
+        if (code != 0)
+            return value.c_str();
+        if (!Handled(value))
+            return kIgnoredName;
+        if (value == "LWPOLYLINE")
+            kind = Kind::LwPolyline;
+        else if (value == "SPLINE")
+            kind = Kind::Spline;
+        return value.c_str();
+    }
+
+    // False when the group must not reach dxflib.
+    bool Pass(int code, const std::string& value)
+    {
+        if (refused)
+            return kind == Kind::Other;
+        if (kind == Kind::LwPolyline)
+            return PassLwPolyline(code, value);
+        if (kind == Kind::Spline)
+            return PassSpline(code, value);
+        return true;
+    }
+
+private:
+    enum class Kind { Other, LwPolyline, Spline };
+
+    void Reset()
+    {
+        kind = Kind::Other;
+        refused = countSeen = vertexSeen = false;
+        announced = given = 0;
+        knotCountSeen = controlCountSeen = fitCountSeen = false;
+        knotsAnnounced = controlsAnnounced = fitsAnnounced = 0;
+        knotsGiven = controlsGiven = fitsGiven = weightsGiven = 0;
+    }
+
+    void Refuse(const juce::String& reason)
+    {
+        if (!refused && reason.isNotEmpty())
+            importer.AddMessage(reason);
+        refused = true;
+    }
+
+    // An announced count, or -1 (and the entity refused) when it is out of range.
+    int Count(const std::string& value, const char* entity)
+    {
+        const int count = DxflibInt(value);
+        if (count < 0 || count > kMaxAnnouncedCount) {
+            Refuse(juce::String(entity) + " announcing " + juce::String(count) + " vertices or points skipped (" +
+                   juce::String(kMaxAnnouncedCount) + " can be read)");
+            return -1;
+        }
+        return count;
+    }
+
+    bool PassLwPolyline(int code, const std::string& value)
+    {
+        if (code == 90) {
+            const int count = Count(value, "LWPOLYLINE");
+            if (count <= 0) {
+                Refuse("");
+                return false;
+            }
+            countSeen = true;
+            vertexSeen = false;
+            announced = count;
+            given = 0;
+            return true;
+        }
+        if (code == 10 || code == 20 || code == 30 || code == 42) {
+            if (!countSeen) {
+                vertexSeen = true;
+                return false;
+            }
+            if (code == 10) {
+                vertexSeen = true;
+                if (++given > announced) {
+                    Refuse("LWPOLYLINE with more vertices than it announces skipped");
+                    return false;
+                }
+            }
+            if (code == 42 && !vertexSeen) {
+                Refuse("LWPOLYLINE with a bulge before its first vertex skipped");
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool PassSpline(int code, const std::string& value)
+    {
+        switch (code) {
+        case 72:
+            knotCountSeen = true;
+            knotsAnnounced = Count(value, "SPLINE");
+            return knotsAnnounced >= 0;
+        case 73:
+            controlCountSeen = true;
+            controlsAnnounced = Count(value, "SPLINE");
+            return controlsAnnounced >= 0;
+        case 74:
+            fitCountSeen = true;
+            fitsAnnounced = Count(value, "SPLINE");
+            return fitsAnnounced >= 0;
+        case 40:
+            return Counted(knotCountSeen, knotsGiven);
+        case 41:
+            return Counted(controlCountSeen, weightsGiven);
+        case 10:
+            return Counted(controlCountSeen, controlsGiven);
+        case 20:
+        case 30:
+            return Counted(controlCountSeen, nothing);
+        case 11:
+            return Counted(fitCountSeen, fitsGiven);
+        case 21:
+        case 31:
+            return Counted(fitCountSeen, nothing);
+        default:
+            return true;
+        }
+    }
+
+    // A knot, weight or point group: only after its count.
+    bool Counted(bool countGiven, int& counter)
+    {
+        if (!countGiven) {
+            Refuse("SPLINE with points or knots before their numbers skipped");
+            return false;
+        }
+        ++counter;
+        return true;
+    }
+
+    Dxf2GCode& importer;
+    Kind kind = Kind::Other;
+    bool refused = false;
+    // LWPOLYLINE
+    bool countSeen = false;
+    bool vertexSeen = false;
+    int announced = 0;
+    int given = 0;
+    // SPLINE
+    bool knotCountSeen = false, controlCountSeen = false, fitCountSeen = false;
+    int knotsAnnounced = 0, controlsAnnounced = 0, fitsAnnounced = 0;
+    int knotsGiven = 0, controlsGiven = 0, fitsGiven = 0, weightsGiven = 0;
+    int nothing = 0;
+};
+
+// Hands one group to dxflib through its own stripped-line reader, which
+// also sets the reader's current group that its entity handlers read.
+class GroupFeed {
+public:
+    explicit GroupFeed(DL_Dxf& dxf) : dxf(dxf) {}
+
+    void Feed(Dxf2GCode& importer, int code, std::string_view value)
+    {
+        text.clear();
+        text += std::to_string(code);
+        text += '\n';
+        text.append(value.data(), value.size());
+        text += '\n';
+        stream.clear();
+        stream.str(text);
+        dxf.readDxfGroups(stream, &importer);
+    }
+
+private:
+    DL_Dxf& dxf;
+    std::string text;
+    std::istringstream stream;
+};
+
+bool Fail(juce::String& error, const juce::String& reason)
+{
+    error = reason;
+    return false;
+}
+
+} // namespace
+
+bool Read(std::string_view text, Dxf2GCode& importer, juce::String& error, const Progress& progress)
+{
+    if (text.empty())
+        return Fail(error, "The file is empty: it is not a DXF file");
+    if (text.substr(0, 18) == "AutoCAD Binary DXF")
+        return Fail(error, "The file is a binary DXF file: only DXF files saved as text can be read");
+
+    auto dxf = std::make_unique<DL_Dxf>();
+    GroupFeed feed(*dxf);
+    Screen screen(importer);
+    size_t pos = 0;
+    int lineNumber = 0;
+    bool started = false;
+    juce::uint32 groups = 0;
+    std::string value;
+    std::string_view codeLine, valueLine;
+    while (NextLine(text, pos, codeLine)) {
+        ++lineNumber;
+        int code = 0;
+        if (!GroupCode(codeLine, code)) {
+            const juce::String shown = juce::String::fromUTF8(codeLine.data(), static_cast<int>(std::min<size_t>(codeLine.size(), 40)));
+            return Fail(error, "Line " + juce::String(lineNumber) + " (\"" + shown +
+                                   "\") is not a DXF group code: the file is not a DXF file or is damaged");
+        }
+        if (!NextLine(text, pos, valueLine))
+            break;
+        ++lineNumber;
+        if (code == 999)
+            continue; // comments give nothing
+        value.assign(valueLine.data(), valueLine.size());
+        if (!started) {
+            if (code != 0 || value != "SECTION")
+                return Fail(error, "The file is not a DXF file: it does not begin with a SECTION");
+            started = true;
+        }
+        const bool begins = code == 0 || code == 9;
+        try {
+            if (begins) {
+                screen.BeforeDispatch();
+                const bool end = code == 0 && value == "EOF";
+                const std::string name = screen.Begin(code, value);
+                feed.Feed(importer, code, name);
+                screen.AfterDispatch();
+                if (end)
+                    return true;
+            } else if (screen.Pass(code, value)) {
+                feed.Feed(importer, code, value);
+            }
+        } catch (const std::exception& e) {
+            return Fail(error, "The DXF reader failed at line " + juce::String(lineNumber) + ": " + e.what());
+        }
+        if ((++groups & 1023) == 0 && progress &&
+            !progress(static_cast<double>(pos) / static_cast<double>(text.size())))
+            return Fail(error, "The import was stopped");
+    }
+    return Fail(error, "The DXF file ends before its EOF group: it is incomplete");
+}
+
+} // namespace DxfReader

@@ -1,0 +1,128 @@
+#pragma once
+// The HPGL/PLT import: ParseHPGL reads a plotter file (HP-GL or HP-GL/2
+// text) with a small plotter state (pen, pen up or down, absolute or
+// relative plotting, scaling, rotation, polygon mode) and stores every drawn
+// stroke, circle, arc and rectangle as a path in the layer of the pen that
+// drew it ("Pen: " and the pen number); GenerateHPGLGCode then writes the
+// program as the DXF import does (CadProgram.h).
+//
+// The text is scanned as a whole: line ends separate numbers like blanks, so
+// a coordinate list may go on over several lines, and a line of any length
+// is read. Mnemonics are read in either case. An instruction the reader does
+// not know skips only itself (up to its terminator or the next mnemonic).
+// Labels end at a NUL, CR, LF, ';', ETX (0x03) or the terminator set by
+// "DT". Arc angles are reduced into one turn; "SC" with equal bounds is
+// refused; coordinates beyond kMaxCoordinate millimetres and points beyond
+// kMaxPoints are refused with a message.
+#include "converters/options/ImportOptions.h"
+#include "converters/threads/ConverterThreads.h"
+#include "converters/writer/ImportWriter.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class HPGL2GCode : public ImportWriter {
+public:
+    static constexpr juce::int64 kMaxFileBytes = 512LL * 1024 * 1024;
+    static constexpr double kMaxCoordinate = 1e9;  // millimetres
+    static constexpr size_t kMaxPoints = 5000000;  // stored and buffered points of the whole file
+    static constexpr size_t kMaxMessages = 20;
+
+    struct Point {
+        double x = 0.0, y = 0.0, z = 0.0;
+    };
+
+    HPGL2GCode();
+
+    // Reads the file (at most kMaxFileBytes); false when it cannot be read.
+    bool ParseHPGL(const juce::String& fileName, juce::String& error);
+    // Interprets the text; false when the point limit was passed.
+    bool ParseHPGLText(std::string_view text, juce::String& error,
+                       const std::function<bool(double)>& progress = {});
+    // The program of the pens' layers (CadProgram.h).
+    bool GenerateHPGLGCode(const ImportCADOptions& options, Interpreter::LineListCls& program, juce::String& error);
+
+    std::vector<juce::String> Messages() const;
+
+    // ---- Plotter state, for the tests
+    void Initialize(bool full);
+    Point Transform(const Point& plotter) const;
+    double ScaleX() const { return sx; }
+    double ScaleY() const { return sy; }
+    int Rotation() const { return rotation; }
+    int Pen() const { return pen; }
+    Point Position() const { return current; }
+    Point P1() const { return p1; }
+    Point P2() const { return p2; }
+
+private:
+    struct Scanner;
+
+    // Argument readers.
+    static std::string TrimArgument(std::string_view argument);
+    static int ParseNumberList(const std::string& list, std::vector<double>& values);
+
+    void Execute(const char mnemonic[2], Scanner& scan);
+    void AddPoint(const Point& converted);
+    void StorePath(const std::vector<Point>& points);
+    void StoreVertices(const std::vector<std::pair<Point, double>>& vertices);
+    ImportLayer& PenLayer();
+    bool Convert(const Point& plotter, Point& converted);
+    void PlotPoints(const std::string& argument);
+    void Circle(const std::vector<double>& a);
+    void Arc(const std::vector<double>& a, bool relative);
+    void Rectangle(const std::vector<double>& a, bool relative);
+    void Scale(const std::vector<double>& a);
+    void AddMessage(const juce::String& text);
+    bool Count(size_t points);
+
+    // Base scale and page.
+    double baseScale = 0.025;      // millimetres per plotter unit
+    int unitsPerInch = 1016;
+    double chordStep = 0.0872664626; // 5 degrees, the step of circles in polygon mode
+    bool initialized = false;
+    Point page;
+    int rotation = 0;
+    bool relative = false;
+    Point p1, p2, windowMin, windowMax;
+    double sx = 0.025, sy = 0.025, sz = 1.0;
+    int pen = 0;
+    bool penDown = false;
+    bool barePenDown = false;
+    Point current, last;
+    bool strokeStart = true;
+    bool polygonMode = false;
+    std::vector<Point> polygonBuffer, strokeBuffer;
+    char labelTerminator = '\x03';
+
+    size_t points = 0;
+    bool overLimit = false;
+    std::vector<juce::String> messages;
+    size_t messagesDropped = 0;
+    bool rangeReported = false;
+};
+
+// The worker thread "HPGL2GCode".
+class HPGL2GCodeThread final : public ImportThread {
+public:
+    HPGL2GCodeThread() : ImportThread("HPGL2GCode") {}
+    ~HPGL2GCodeThread() override { StopBeforeDestruction(); }
+
+    // Copied in by StartHPGL2GCode before the thread starts.
+    ImportCADOptions options;
+
+private:
+    bool Convert(Interpreter::LineListCls& staged, juce::String& error) override;
+};
+
+// Converts the plotter text into program ("%" first and last); false with
+// the reason. What was refused goes to messages.
+bool ConvertHPGLText(std::string_view text, const ImportCADOptions& options, Interpreter::LineListCls& program,
+                     juce::String& error, std::vector<juce::String>* messages = nullptr);
+
+// Starts the import of options.FileName on the one HPGL2GCodeThread (built
+// on first use); a running import is stopped first (at most 15000 ms).
+bool StartHPGL2GCode(const ImportCADOptions& options);
+HPGL2GCodeThread& TheHPGL2GCodeThread();

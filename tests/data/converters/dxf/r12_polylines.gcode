@@ -1,0 +1,142 @@
+%
+G17
+G90
+G21
+G00 Z5.0
+M03 S24000.0
+;  Layer: Blocks
+;  Feed Speed: 1500.0000
+;  Plunge Speed: 100.0000
+;  Safe Height: 5.0000
+;  Start Height: 0.0000
+;  Cut Height: 0.0000
+G00 X56.535898 Y-2.0
+G00 Z0.0
+G02 X57.267949 Y0.732051 I1.732051 J1.0 F1500.0
+G00 Z5.0
+G00 X60.0 Y0.0
+G00 Z0.0
+G01 X56.535898 Y-2.0
+G00 Z5.0
+G00 X80.0 Y0.0
+G00 Z0.0
+G01 X88.0
+G03 X84.0 Y4.0 I-4.0 J-0.0
+G00 Z5.0
+;  Layer: Grid
+;  Feed Speed: 1500.0000
+;  Plunge Speed: 100.0000
+;  Safe Height: 5.0000
+;  Start Height: 0.0000
+;  Cut Height: 0.0000
+G00 X52.0 Y22.0
+G00 Z0.0
+G02 X54.0 Y24.0 I2.0
+G01 Y20.0
+G00 Z5.0
+G00 X58.0 Y22.0
+G00 Z0.0
+G02 X60.0 Y24.0 I2.0
+G01 Y20.0
+G00 Z5.0
+G00 Y28.0
+G00 Z0.0
+G01 Y32.0
+G03 X58.0 Y30.0 J-2.0
+G00 Z5.0
+G00 X54.0 Y32.0
+G00 Z0.0
+G03 X52.0 Y30.0 J-2.0
+G00 Z5.0
+G00 X54.0 Y28.0
+G00 Z0.0
+G01 Y32.0
+G00 Z5.0
+G00 Y36.0
+G00 Z0.0
+G01 Y40.0
+G03 X52.0 Y38.0 J-2.0
+G00 Z5.0
+G00 X58.0
+G00 Z0.0
+G02 X60.0 Y40.0 I2.0
+G01 Y36.0
+G00 Z5.0
+;  Layer: Mirrored
+;  Feed Speed: 1500.0000
+;  Plunge Speed: 100.0000
+;  Safe Height: 5.0000
+;  Start Height: 0.0000
+;  Cut Height: 0.0000
+G00 X-8.0 Y40.0
+G00 Z0.0
+G02 X-3.5 Y42.598076 I3.0
+G00 Z5.0
+G00 X-10.0 Y50.0
+G00 Z0.0
+G02 X-20.0 Y50.0 I-5.0 J5.25
+G01 Y55.0
+G00 Z5.0
+G00 X20.0 Y42.0
+G00 Z0.0
+G02 X20.0 Y38.0 J-2.0
+G02 X20.0 Y42.0 J2.0
+G00 Z5.0
+;  Layer: Outline
+;  Feed Speed: 1500.0000
+;  Plunge Speed: 100.0000
+;  Safe Height: 5.0000
+;  Start Height: 0.0000
+;  Cut Height: 0.0000
+G00 X0.0 Y20.0
+G00 Z0.0
+G01 X10.0
+G03 X10.0 Y30.0 I-3.75 J5.0
+G01 X0.0
+G02 X0.0 Y20.0 J-5.0
+G00 Z5.0
+G00 X20.0
+G00 Z0.0
+G03 X30.0 Y20.0 I5.0 J7.583333
+G01 Y25.0
+G00 Z5.0
+;  Layer: Path3D
+;  Feed Speed: 1500.0000
+;  Plunge Speed: 100.0000
+;  Safe Height: 5.0000
+;  Start Height: 0.0000
+;  Cut Height: 0.0000
+G00 X40.0 Y20.0
+G00 Z0.0
+G01 X45.0 Y25.0
+G01 X50.0 Y20.0
+G00 Z5.0
+;  Layer: Cut1
+;  Feed Speed: 1500.0000
+;  Plunge Speed: 100.0000
+;  Safe Height: 5.0000
+;  Start Height: 0.0000
+;  Cut Height: 0.0000
+;  Tool Number: 1
+G00 X0.0 Y0.0
+G00 Z0.0
+G01 X40.0
+G00 Z5.0
+G00 X12.5 Y5.669873
+G00 Z0.0
+G02 X14.330127 Y12.5 I-2.5 J4.330127
+G00 Z5.0
+;  Layer: Cut2
+;  Feed Speed: 1500.0000
+;  Plunge Speed: 100.0000
+;  Safe Height: 5.0000
+;  Start Height: 0.0000
+;  Cut Height: 0.0000
+;  Tool Number: 2
+G00 X30.0 Y14.0
+G00 Z0.0
+G03 X30.0 Y6.0 J-4.0
+G03 X30.0 Y14.0 J4.0
+G00 Z5.0
+M05
+%
