@@ -1,4 +1,4 @@
-// motion-run [--profile DIR] [--every N] FILE
+// motion-run [--profile DIR] [--every N] [--machine [--progress]] FILE
 //
 // Runs the G-code program FILE through the interpreter into the command ring
 // and steps the built-in interpolator cycle by cycle in computed time (no
@@ -11,22 +11,69 @@
 // used as gcode-run uses them. Exit code 0 when the program ran to its end,
 // 1 otherwise (the reason on standard error), 2 for bad arguments. Anything
 // else the run prints goes to standard error, never between the points.
+//
+// With --machine the same program runs on the machine side instead: the
+// engine's real-time thread and the simulated controller, in real time. The
+// lines are then the positions the simulator reports (time, the program line
+// the controller executes, the nine positions; every N-th change), and the
+// summary holds the run's end state, its time and where the machine stands.
+// --progress shows, instead of those lines, the program line the controller
+// executes and the share of the program done on one line of standard error.
 #include "common/ToolArguments.h"
 #include "common/ToolOutput.h"
 #include "interpreter/InterpHooks.h"
+#include "motion/engine/run/MachineRun.h"
 #include "motion/interp/run/MotionRun.h"
 
 #include <juce_events/juce_events.h>
 
+#include <cstdio>
 #include <iostream>
 
 namespace {
 
-const char* const kUsage = "usage: motion-run [--profile DIR] [--every N] FILE\n";
+const char* const kUsage = "usage: motion-run [--profile DIR] [--every N] [--machine [--progress]] FILE\n";
 
 int Usage(const char* problem)
 {
     return ToolArguments::Usage("motion-run", kUsage, problem);
+}
+
+// One line of standard error, rewritten in place.
+void ShowProgress(int line, double fraction)
+{
+    std::fprintf(stderr, "\rline %d  %3d%%", line + 1, static_cast<int>(fraction * 100.0 + 0.5));
+    std::fflush(stderr);
+}
+
+// The program on the engine thread and the simulated controller; every 0
+// shows the progress instead of the positions.
+int RunOnMachine(const juce::File& program, const juce::File& profile, int every, ToolOutput::RecordStream& points)
+{
+    MachineRun::Options options;
+    options.profileFolder = profile;
+    int64_t samples = 0;
+    const MachineRun::SampleSink sink = [&points, every, &samples](const MachineRun::Sample& sample) {
+        if (every > 0 && ++samples % every == 0)
+            points.Write(MachineRun::SampleJson(sample));
+    };
+    const MachineRun::Result run =
+        MachineRun::RunFile(program, options, sink, every > 0 ? MachineRun::ProgressFn() : &ShowProgress);
+    if (every == 0)
+        std::fprintf(stderr, "\n");
+    points.Write(run.SummaryJson());
+    const bool written = points.Finish();
+    Interpreter::Hooks::SetPostLog(nullptr);
+    if (run.Failed()) {
+        std::cerr << (run.errorText.isNotEmpty() ? run.errorText.toStdString() : std::string("the run did not end"))
+                  << "\n";
+        return 1;
+    }
+    if (!written) {
+        std::cerr << "motion-run: cannot write the points\n";
+        return 1;
+    }
+    return 0;
 }
 
 } // namespace
@@ -36,6 +83,8 @@ int main(int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI juceRuntime;
     MotionRun::Options options;
     int every = 1;
+    bool machine = false;
+    bool progress = false;
     juce::String programPath;
     for (int i = 1; i < argc; ++i) {
         const juce::String arg = juce::String::fromUTF8(argv[i]);
@@ -45,12 +94,18 @@ int main(int argc, char** argv)
         } else if (arg == "--every") {
             if (++i >= argc || !ToolArguments::ReadCount(juce::String::fromUTF8(argv[i]), every))
                 return Usage("--every needs a number of points from 1 to 999999999");
+        } else if (arg == "--machine") {
+            machine = true;
+        } else if (arg == "--progress") {
+            progress = true;
         } else if (const int code = ToolArguments::ReadCommonArgument(arg, programPath, "motion-run", kUsage); code >= 0) {
             return code;
         }
     }
     if (programPath.isEmpty())
         return Usage("no program file");
+    if (progress && !machine)
+        return Usage("--progress goes with --machine");
 
     static ToolOutput::RecordStream points;
     if (!points.IsOpen()) {
@@ -58,6 +113,9 @@ int main(int argc, char** argv)
         return 1;
     }
     Interpreter::Hooks::SetPostLog(&ToolOutput::LogToStandardError);
+    if (machine)
+        return RunOnMachine(ToolArguments::ArgumentFile(programPath), options.profileFolder, progress ? 0 : every,
+                            points);
 
     const MotionRun::Result run =
         MotionRun::RunFile(ToolArguments::ArgumentFile(programPath), options, [every](const MotionRun::Point& point) {

@@ -6,6 +6,7 @@
 #include "controllers/kinematics/KinematicsHolder.h"
 #include "controllers/kinematics/KinematicsItem.h"
 #include "controllers/state/MachineState.h"
+#include "motion/engine/MotionEngine.h"
 #include "motion/ring/MotionEngineBuffer.h"
 #include "settings/SettingsData.h"
 #include "settings/SettingsIO.h"
@@ -16,6 +17,14 @@
 namespace {
 
 MotionEngineBuffer* Ring() { return theMotionEngineBuffer.load(); }
+MotionEngine* Engine() { return theMotionEngine.load(); }
+
+template <typename R, typename Fn>
+R WithEngine(R fallback, Fn&& fn)
+{
+    MotionEngine* engine = Engine();
+    return engine != nullptr ? fn(*engine) : fallback;
+}
 
 template <typename R, typename Fn>
 R WithRing(R fallback, Fn&& fn)
@@ -94,45 +103,64 @@ bool eng_Write(const korv_motion_cmd* record)
 }
 
 // ---------------------------------------------------------------------------
-// Motion engine: this library has no engine yet, so each answers as while
-// the engine does not exist.
+// Motion engine
 
 int eng_GetJogDir(double* speed)
 {
+    double jogSpeed = 0.0;
+    const int bits = WithEngine(0, [&](MotionEngine& e) { return e.GetJogDir(jogSpeed); });
     if (speed != nullptr)
-        *speed = 0.0;
-    return 0;
+        *speed = jogSpeed;
+    return bits;
 }
 
-int eng_GetCtrl(void) { return 0; }
-int eng_GetCtrlAbort(void) { return 0; }
-void eng_SetCtrlAbort(int) {}
-bool eng_SetCtrlPauseBegin(void) { return false; }
-bool eng_SetCtrlPauseEnd(void) { return false; }
-bool eng_SetCtrlPauseNone(void) { return false; }
-bool eng_SetCtrlStopSoftBegin(void) { return false; }
-bool eng_SetCtrlStopSoftNone(void) { return false; }
-bool eng_SetCtrlStopHardBegin(void) { return false; }
-bool eng_SetCtrlStopHard(void) { return false; }
-bool eng_SetCtrlStopHardNone(void) { return false; }
-bool eng_SetCtrlPause(void) { return false; }
-bool eng_SetCtrlStopSoft(void) { return false; }
-void eng_RegisterInterpolator(korv_motion_interp*) {}
-korv_interpolator_output_cb eng_GetInterpolatorOutputCB(void) { return nullptr; }
-bool eng_SpindleStop(void) { return false; }
-bool eng_SpindleReverse(void) { return false; }
+int eng_GetCtrl(void) { return WithEngine(0, [](MotionEngine& e) { return e.GetCtrl(); }); }
+int eng_GetCtrlAbort(void) { return WithEngine(0, [](MotionEngine& e) { return e.GetCtrlAbort(); }); }
 
-double eng_GetSpindleRPM(void)
+void eng_SetCtrlAbort(int value)
 {
-    const MachineState* state = theMachineState;
-    if (state == nullptr)
-        return 0.0;
-    switch (theSettings.displaySpindleRPM) {
-    case 1: return state->spindleidx_rpm;
-    case 2: return state->spindle_dir * state->spindle_rpm;
-    default: return state->spindle;
-    }
+    if (MotionEngine* engine = Engine())
+        engine->SetCtrlAbort(value);
 }
+
+bool eng_SetCtrlPauseBegin(void) { return WithEngine(false, [](MotionEngine& e) { return e.SetCtrlPauseBegin(); }); }
+bool eng_SetCtrlPauseEnd(void) { return WithEngine(false, [](MotionEngine& e) { return e.SetCtrlPauseEnd(); }); }
+bool eng_SetCtrlPauseNone(void) { return WithEngine(false, [](MotionEngine& e) { return e.SetCtrlPauseNone(); }); }
+bool eng_SetCtrlStopSoftBegin(void)
+{
+    return WithEngine(false, [](MotionEngine& e) { return e.SetCtrlStopSoftBegin(); });
+}
+bool eng_SetCtrlStopSoftNone(void)
+{
+    return WithEngine(false, [](MotionEngine& e) { return e.SetCtrlStopSoftNone(); });
+}
+bool eng_SetCtrlStopHardBegin(void)
+{
+    return WithEngine(false, [](MotionEngine& e) { return e.SetCtrlStopHardBegin(); });
+}
+bool eng_SetCtrlStopHard(void) { return WithEngine(false, [](MotionEngine& e) { return e.SetCtrlStopHard(); }); }
+bool eng_SetCtrlStopHardNone(void)
+{
+    return WithEngine(false, [](MotionEngine& e) { return e.SetCtrlStopHardNone(); });
+}
+bool eng_SetCtrlPause(void) { return WithEngine(false, [](MotionEngine& e) { return e.SetCtrlPause(); }); }
+bool eng_SetCtrlStopSoft(void) { return WithEngine(false, [](MotionEngine& e) { return e.SetCtrlStopSoft(); }); }
+
+void eng_RegisterInterpolator(korv_motion_interp* interp)
+{
+    if (MotionEngine* engine = Engine())
+        engine->RegisterInterpolator(interp, true);
+}
+
+korv_interpolator_output_cb eng_GetInterpolatorOutputCB(void)
+{
+    return Engine() != nullptr ? &EngineOutputCB : nullptr;
+}
+
+bool eng_SpindleStop(void) { return WithEngine(false, [](MotionEngine& e) { return e.QueueSpindleCode(1); }); }
+bool eng_SpindleReverse(void) { return WithEngine(false, [](MotionEngine& e) { return e.QueueSpindleCode(2); }); }
+
+double eng_GetSpindleRPM(void) { return MachineSpindleRPM(); }
 
 // ---------------------------------------------------------------------------
 // Kinematics

@@ -15,6 +15,7 @@ FunctionHook<StateFn> state;
 FunctionHook<BusyFn> busy;
 std::atomic<double> progressValue{0.0};
 FunctionHook<MessageFn> showMessage;
+FunctionHook<AlertFn> showAlert;
 
 } // namespace
 
@@ -24,6 +25,7 @@ void SetProgress(ProgressFn function) { progress.Set(function); }
 void SetState(StateFn function) { state.Set(function); }
 void SetSetBusy(BusyFn function) { busy.Set(function); }
 void SetShowMessage(MessageFn function) { showMessage.Set(function); }
+void SetShowAlert(AlertFn function) { showAlert.Set(function); }
 
 void PostLog(const juce::String& text) { postLog.Call(text); }
 void PostStatusText(const juce::String& text) { postStatusText.Call(text); }
@@ -38,6 +40,16 @@ void ShowMessage(const juce::String& title, const juce::String& text)
         function(title, text);
     else
         PostLog(title + ": " + text);
+}
+
+bool ShowAlert(int kind, const juce::String& title, const juce::String& text, AlertClosedFn onClosed)
+{
+    if (const AlertFn function = showAlert.Get()) {
+        function(kind, title, text, onClosed);
+        return true;
+    }
+    PostLog(title + ": " + text);
+    return false;
 }
 
 } // namespace MainFormHooks

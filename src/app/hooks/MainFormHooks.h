@@ -27,6 +27,14 @@ using BusyFn = void (*)(bool busy);
 // Shows a message box with a title and a text and returns at once: the box
 // is opened on the message thread, the caller never waits for it.
 using MessageFn = void (*)(const juce::String& title, const juce::String& text);
+// Answer to an alert, called on the message thread once it is closed: 1 when
+// it was closed with its "OK" button (or Return), 0 any other way (Escape,
+// the window's close button).
+using AlertClosedFn = void (*)(int result);
+// Shows an alert window (kind 2 warning, 3 information) with a title and a
+// text on the message thread and returns at once; onClosed (may be null)
+// receives the answer.
+using AlertFn = void (*)(int kind, const juce::String& title, const juce::String& text, AlertClosedFn onClosed);
 
 // Null removes a hook.
 void SetPostLog(PostTextFn function);
@@ -35,6 +43,7 @@ void SetProgress(ProgressFn function);
 void SetState(StateFn function);
 void SetSetBusy(BusyFn function);
 void SetShowMessage(MessageFn function);
+void SetShowAlert(AlertFn function);
 
 void PostLog(const juce::String& text);
 void PostStatusText(const juce::String& text);
@@ -49,6 +58,9 @@ double GetProgressValue();
 // Without a registered function the message goes to the log as
 // "title: text".
 void ShowMessage(const juce::String& title, const juce::String& text);
+// False without a registered function: the alert then goes to the log as
+// "title: text" and nobody answers it.
+bool ShowAlert(int kind, const juce::String& title, const juce::String& text, AlertClosedFn onClosed);
 
 } // namespace MainFormHooks
 

@@ -9,6 +9,7 @@
 #include "controllers/kinematics/KinematicsItem.h"
 #include "controllers/kinematics/Kinematics_Trivial.h"
 #include "controllers/state/MachineState.h"
+#include "motion/engine/MotionEngine.h"
 #include "motion/ring/MotionEngineBuffer.h"
 #include "settings/SettingsData.h"
 #include "settings/SettingsIO.h"
@@ -70,8 +71,8 @@ bool CreateSingletons()
     theMachineState = new MachineState();
     RegisterBoardDriver();
     RegisterSimulatorDriver();
-    // The command ring, until the motion engine exists to own it.
-    theMotionEngineBuffer = new MotionEngineBuffer(theSettings.motionEngineBuffer);
+    // The engine owns the command ring; its thread starts here.
+    theMotionEngine = new MotionEngine();
     return true;
 }
 
@@ -81,7 +82,7 @@ void DeleteSingletons()
         return;
     // A firmware update talks to its board on its own device; it ends first.
     FirmwareUpdateShutdown();
-    DeleteGlobal(theMotionEngineBuffer);
+    DeleteGlobal(theMotionEngine);
     if (MachineState* state = theMachineState.exchange(nullptr)) {
         state->Disconnect();
         delete state;

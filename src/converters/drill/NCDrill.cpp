@@ -10,33 +10,6 @@
 #include <cstdlib>
 #include <string>
 
-NCDrillJob NCDrillJob::From(const ImportNCDrillOptions& o, bool detectFormat)
-{
-    NCDrillJob job;
-    job.FileName = o.FileName;
-    job.DetectFormat = detectFormat;
-    job.UnitsMM = o.UnitsMM;
-    job.LeadingZeros = o.LeadingZeros;
-    job.TrailingZeros = o.TrailingZeros;
-    job.IntegerDigits = o.IntegerDigits;
-    job.DecimalDigits = o.DecimalDigits;
-    job.ScriptEnabled = o.ScriptEnabled;
-    job.FeedSpeed = o.FeedSpeed;
-    job.PlungeSpeed = o.PlungeSpeed;
-    job.SafeHeight = o.SafeHeight;
-    job.StartHeight = o.StartHeight;
-    job.CutHeight = o.CutHeight;
-    job.UseToolChange = o.UseToolChange;
-    job.UseSpindle = o.UseSpindle;
-    job.SpindleSpeed = o.SpindleSpeed;
-    job.UseFlood = o.UseFlood;
-    job.UseMist = o.UseMist;
-    job.Mirror = o.Mirror;
-    job.PCBSizeX = o.PCBSizeX;
-    job.PCBSizeY = o.PCBSizeY;
-    return job;
-}
-
 namespace {
 
 using std::string_view;
@@ -239,12 +212,6 @@ void ToolLine(ImportWriter& writer, const ImportLayer& layer)
     writer.FlushLine();
 }
 
-void Line(ImportWriter& writer, const char* text)
-{
-    writer.Printf("%s", text);
-    writer.FlushLine();
-}
-
 bool WriteDrillProgram(ImportWriter& writer, NCDrillJob& job, Interpreter::LineListCls& program, juce::String& error)
 {
     MainForm_Progress_CB(0.9);
@@ -282,15 +249,15 @@ bool WriteDrillProgram(ImportWriter& writer, NCDrillJob& job, Interpreter::LineL
         MirrorBoard(writer, givenWidth);
     writer.SortPaths(false);
 
-    Line(writer, "%");
+    writer.WriteLine("%");
     if (writer.CountPaths() < 1) {
-        Line(writer, "(no elements)");
+        writer.WriteLine("(no elements)");
     } else {
-        Line(writer, job.UnitsMM ? ";  Units: Millimeters" : ";  Units: Inches");
+        writer.WriteLine(job.UnitsMM ? ";  Units: Millimeters" : ";  Units: Inches");
         writer.Printf(";  Format: %d : %d", job.IntegerDigits, job.DecimalDigits);
         writer.FlushLine();
-        Line(writer, job.LeadingZeros ? ";  Keep Leading Zeros" : ";  Suppress Leading Zeros");
-        Line(writer, job.TrailingZeros ? ";  Keep Trailing Zeros" : ";  Suppress Trailing Zeros");
+        writer.WriteLine(job.LeadingZeros ? ";  Keep Leading Zeros" : ";  Suppress Leading Zeros");
+        writer.WriteLine(job.TrailingZeros ? ";  Keep Trailing Zeros" : ";  Suppress Trailing Zeros");
         const std::vector<ImportLayer*> layers = writer.Layers();
         for (const ImportLayer* layer : layers)
             ToolLine(writer, *layer);
@@ -299,7 +266,7 @@ bool WriteDrillProgram(ImportWriter& writer, NCDrillJob& job, Interpreter::LineL
             writer.WriteDrillLayer(layer->Name);
         writer.WriteFooter();
     }
-    Line(writer, "%");
+    writer.WriteLine("%");
     if (writer.Failed()) {
         error = writer.FailureText();
         return false;
@@ -314,15 +281,7 @@ bool ConvertNCDrillText(NCDrillJob& job, std::string_view text, Interpreter::Lin
 {
     const bool detect = job.DetectFormat;
     if (!detect) {
-        ImportNCDrillOptions check;
-        check.FeedSpeed = job.FeedSpeed;
-        check.PlungeSpeed = job.PlungeSpeed;
-        check.SafeHeight = job.SafeHeight;
-        check.StartHeight = job.StartHeight;
-        check.CutHeight = job.CutHeight;
-        check.PCBSizeX = job.PCBSizeX;
-        check.PCBSizeY = job.PCBSizeY;
-        if (!check.Validate(error))
+        if (!job.Validate(error))
             return false;
         if (program == nullptr) {
             error = "No program to write into";

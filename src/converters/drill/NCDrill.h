@@ -18,32 +18,20 @@
 #include <functional>
 #include <string_view>
 
-// The working copy of one detection or conversion.
-struct NCDrillJob {
-    juce::String FileName;
+// The working copy of one detection or conversion: the record's fields and
+// the mode.
+struct NCDrillJob : ImportNCDrillOptions {
+    // Set: only the header and numbers are read and the five format fields
+    // filled in; clear: the file is converted.
     bool DetectFormat = false;
-    bool UnitsMM = true;
-    bool LeadingZeros = true;
-    bool TrailingZeros = true;
-    int IntegerDigits = 0;
-    int DecimalDigits = 0;
-    bool ScriptEnabled = false;
-    double FeedSpeed = 0.0;
-    double PlungeSpeed = 0.0;
-    double SafeHeight = 0.0;
-    double StartHeight = 0.0;
-    double CutHeight = 0.0;
-    bool UseToolChange = false;
-    bool UseSpindle = true;
-    double SpindleSpeed = -1.0;
-    bool UseFlood = false;
-    bool UseMist = false;
-    bool Mirror = false;
-    double PCBSizeX = 0.0;
-    double PCBSizeY = 0.0;
 
-    // The record's fields, with the detection flag.
-    static NCDrillJob From(const ImportNCDrillOptions& options, bool detectFormat);
+    static NCDrillJob From(const ImportNCDrillOptions& options, bool detectFormat)
+    {
+        NCDrillJob job;
+        job.CopyFrom(options);
+        job.DetectFormat = detectFormat;
+        return job;
+    }
 };
 
 namespace NCDrill {

@@ -56,12 +56,6 @@ void ApplyCadOptions(ImportWriter& w, const ImportCADOptions& o)
 
 namespace {
 
-void Line(ImportWriter& writer, const char* text)
-{
-    writer.Printf("%s", text);
-    writer.FlushLine();
-}
-
 // Ascending tool number, equal numbers by name.
 std::vector<ImportLayer*> SortedLayers(ImportWriter& writer)
 {
@@ -88,7 +82,7 @@ bool WriteCadProgram(ImportWriter& writer, const ImportCADOptions& o, Interprete
     if (!o.DepthPasses(passes, error))
         return false;
     writer.SetOutput(&program);
-    Line(writer, "%");
+    writer.WriteLine("%");
     ApplyCadOptions(writer, o);
     if (o.InterpolateArcs || o.UseUVW)
         writer.LinearizeArcs();
@@ -112,7 +106,7 @@ bool WriteCadProgram(ImportWriter& writer, const ImportCADOptions& o, Interprete
         return false;
     }
     if (writer.CountPaths() == 0) {
-        Line(writer, "(no elements)");
+        writer.WriteLine("(no elements)");
     } else {
         writer.WriteHeader();
         const int loops = std::max(o.Loops, 1);
@@ -126,7 +120,7 @@ bool WriteCadProgram(ImportWriter& writer, const ImportCADOptions& o, Interprete
         }
         writer.WriteFooter();
     }
-    Line(writer, "%");
+    writer.WriteLine("%");
     if (writer.Failed()) {
         error = writer.FailureText();
         return false;

@@ -1,5 +1,6 @@
 #include "converters/dxf/Dxf2GCode.h"
 
+#include "core/CodePage.h"
 #include "settings/SettingsData.h"
 
 #include <algorithm>
@@ -33,10 +34,18 @@ bool IsPlanarPolyline(int flags)
 
 juce::String BlockName(const std::string& name)
 {
-    return "\"" + juce::String::fromUTF8(name.c_str()) + "\"";
+    return "\"" + DxfText(name) + "\"";
 }
 
 } // namespace
+
+juce::String DxfText(std::string_view bytes)
+{
+    const int length = static_cast<int>(std::min<size_t>(bytes.size(), 1u << 20));
+    if (juce::CharPointer_UTF8::isValidString(bytes.data(), length))
+        return juce::String::fromUTF8(bytes.data(), length);
+    return StringFromCodePage(bytes.data(), length);
+}
 
 int DxfLayerToolNumber(const juce::String& name)
 {
@@ -60,22 +69,6 @@ int DxfLayerToolNumber(const juce::String& name)
 
 Dxf2GCode::Dxf2GCode() = default;
 Dxf2GCode::~Dxf2GCode() = default;
-
-std::vector<juce::String> Dxf2GCode::Messages() const
-{
-    std::vector<juce::String> all = messages;
-    if (messagesDropped > 0)
-        all.push_back("... and " + juce::String(static_cast<juce::int64>(messagesDropped)) + " more");
-    return all;
-}
-
-void Dxf2GCode::AddMessage(const juce::String& text)
-{
-    if (messages.size() < kMaxMessages)
-        messages.push_back(text);
-    else
-        ++messagesDropped;
-}
 
 const DxfBlock* Dxf2GCode::FindBlock(const std::string& name) const
 {
@@ -107,7 +100,7 @@ Dxf2GCode::Target Dxf2GCode::CurrentTarget()
 {
     Target target;
     target.block = currentBlock;
-    target.layer = juce::String::fromUTF8(getAttributes().getLayer().c_str());
+    target.layer = DxfText(getAttributes().getLayer());
     return target;
 }
 
@@ -501,7 +494,7 @@ void Dxf2GCode::addInsert(const DL_InsertData& data)
                    juce::String(static_cast<juce::int64>(vertexLimit)) + " vertices");
         return;
     }
-    ImportLayer& layer = UseLayer(juce::String::fromUTF8(getAttributes().getLayer().c_str()));
+    ImportLayer& layer = UseLayer(DxfText(getAttributes().getLayer()));
     for (ImportPath& copy : copies) {
         vertexCount += copy.Vertices.size();
         copy.Mark = 0;

@@ -21,6 +21,7 @@
 // that would pass the vertex limit of the drawing are refused with a
 // message, the rest of the drawing is kept.
 #include "converters/dxf/DxfGeometry.h"
+#include "converters/dxf/ImportMessages.h"
 #include "converters/writer/ImportWriter.h"
 
 #include <dxflib/dl_creationadapter.h>
@@ -29,6 +30,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -47,12 +49,11 @@ struct DxfBlock {
     std::vector<Insert> inserts;
 };
 
-class Dxf2GCode : public DL_CreationAdapter {
+class Dxf2GCode : public DL_CreationAdapter, public ImportMessages {
 public:
     static constexpr double kMaxCoordinate = 1e9;
     static constexpr size_t kMaxVertices = 5000000;
     static constexpr int kMaxInsertDepth = 32;
-    static constexpr size_t kMaxMessages = 20;
 
     Dxf2GCode();
     ~Dxf2GCode() override;
@@ -64,10 +65,6 @@ public:
     // The limit of vertices over the whole drawing, insert copies included.
     void SetVertexLimit(size_t limit) { vertexLimit = limit; }
     size_t VertexCount() const { return vertexCount; }
-
-    // What the import left out, in order (at most kMaxMessages, then a count).
-    std::vector<juce::String> Messages() const;
-    void AddMessage(const juce::String& text);
 
     // ---- Set by the reader around the dispatch of the entity it screened
     // The entity dxflib now hands over is refused: its callbacks are ignored.
@@ -147,9 +144,11 @@ private:
 
     size_t vertexLimit = kMaxVertices;
     size_t vertexCount = 0;
-    std::vector<juce::String> messages;
-    size_t messagesDropped = 0;
 };
+
+// A name or text of the file: UTF-8 when it is valid UTF-8 (files of
+// AutoCAD 2007 and later), else Windows-1252 (older files).
+juce::String DxfText(std::string_view bytes);
 
 // The tool number of a layer name: its trailing decimal digits, negated when
 // a '-' stands right before them; 0 when the name does not end in a digit.

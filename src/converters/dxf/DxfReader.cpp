@@ -304,7 +304,7 @@ bool Read(std::string_view text, Dxf2GCode& importer, juce::String& error, const
         ++lineNumber;
         int code = 0;
         if (!GroupCode(codeLine, code)) {
-            const juce::String shown = juce::String::fromUTF8(codeLine.data(), static_cast<int>(std::min<size_t>(codeLine.size(), 40)));
+            const juce::String shown = DxfText(codeLine.substr(0, 40));
             return Fail(error, "Line " + juce::String(lineNumber) + " (\"" + shown +
                                    "\") is not a DXF group code: the file is not a DXF file or is damaged");
         }

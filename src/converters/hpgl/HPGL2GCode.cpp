@@ -117,22 +117,6 @@ HPGL2GCode::HPGL2GCode()
     initialized = false;
 }
 
-std::vector<juce::String> HPGL2GCode::Messages() const
-{
-    std::vector<juce::String> all = messages;
-    if (messagesDropped > 0)
-        all.push_back("... and " + juce::String(static_cast<juce::int64>(messagesDropped)) + " more");
-    return all;
-}
-
-void HPGL2GCode::AddMessage(const juce::String& text)
-{
-    if (messages.size() < kMaxMessages)
-        messages.push_back(text);
-    else
-        ++messagesDropped;
-}
-
 bool HPGL2GCode::Count(size_t added)
 {
     points += added;

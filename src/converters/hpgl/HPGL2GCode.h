@@ -14,6 +14,7 @@
 // "DT". Arc angles are reduced into one turn; "SC" with equal bounds is
 // refused; coordinates beyond kMaxCoordinate millimetres and points beyond
 // kMaxPoints are refused with a message.
+#include "converters/dxf/ImportMessages.h"
 #include "converters/options/ImportOptions.h"
 #include "converters/threads/ConverterThreads.h"
 #include "converters/writer/ImportWriter.h"
@@ -23,12 +24,11 @@
 #include <string_view>
 #include <vector>
 
-class HPGL2GCode : public ImportWriter {
+class HPGL2GCode : public ImportWriter, public ImportMessages {
 public:
     static constexpr juce::int64 kMaxFileBytes = 512LL * 1024 * 1024;
     static constexpr double kMaxCoordinate = 1e9;  // millimetres
     static constexpr size_t kMaxPoints = 5000000;  // stored and buffered points of the whole file
-    static constexpr size_t kMaxMessages = 20;
 
     struct Point {
         double x = 0.0, y = 0.0, z = 0.0;
@@ -43,8 +43,6 @@ public:
                        const std::function<bool(double)>& progress = {});
     // The program of the pens' layers (CadProgram.h).
     bool GenerateHPGLGCode(const ImportCADOptions& options, Interpreter::LineListCls& program, juce::String& error);
-
-    std::vector<juce::String> Messages() const;
 
     // ---- Plotter state, for the tests
     void Initialize(bool full);
@@ -75,7 +73,6 @@ private:
     void Arc(const std::vector<double>& a, bool relative);
     void Rectangle(const std::vector<double>& a, bool relative);
     void Scale(const std::vector<double>& a);
-    void AddMessage(const juce::String& text);
     bool Count(size_t points);
 
     // Base scale and page.
@@ -99,8 +96,6 @@ private:
 
     size_t points = 0;
     bool overLimit = false;
-    std::vector<juce::String> messages;
-    size_t messagesDropped = 0;
     bool rangeReported = false;
 };
 

@@ -516,9 +516,11 @@ TEST_F(SimTest, DisconnectWritesThePositionIntoTheSettings)
     EXPECT_EQ(sim->SlackSteps(0), 10.0);
 }
 
-TEST_F(SimTest, WithAMessageLoopTheWriteBackIsPostedToIt)
+// The test program's main thread runs the message loop.
+TEST_F(SimTest, TheWriteBackIsPostedToTheMessageThread)
 {
     juce::MessageManager* manager = juce::MessageManager::getInstance();
+    ASSERT_TRUE(manager->isThisTheMessageThread());
     Manual();
     ASSERT_TRUE(Move(1, Steps(321)));
     std::thread simulation([this] { At(2); });
@@ -526,7 +528,6 @@ TEST_F(SimTest, WithAMessageLoopTheWriteBackIsPostedToIt)
     EXPECT_EQ(theSettings.simPosition[0], 0.0);
     manager->runDispatchLoopUntil(50);
     EXPECT_EQ(theSettings.simPosition[0], 321.0);
-    juce::MessageManager::deleteInstance();
 }
 
 TEST_F(SimTest, FactoryMakesTheSimulatorForTheDefaultSettings)

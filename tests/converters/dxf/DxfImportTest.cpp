@@ -350,6 +350,10 @@ TEST_F(DxfImport, LayersGetTheirTrailingNumberAsTool)
     } cases[] = {{"Cut10", 10}, {"Cut2", 2}, {"0", 0}, {"Engrave", 0}, {"Part-3", -3}, {"A-", 0}, {"x99999999999", 2147483647}};
     for (const auto& c : cases)
         EXPECT_EQ(c.tool, DxfLayerToolNumber(c.name)) << c.name;
+    // Names of older files are Windows-1252, newer ones UTF-8.
+    EXPECT_EQ(juce::String(juce::CharPointer_UTF8("Cut\xc3\xa9" "2")), DxfText("Cut\xe9" "2"));
+    EXPECT_EQ(juce::String(juce::CharPointer_UTF8("Cut\xc3\xa9" "2")), DxfText("Cut\xc3\xa9" "2"));
+    EXPECT_EQ(2, DxfLayerToolNumber(DxfText("\xff\xfe\xc3" "2")));
 }
 
 TEST_F(DxfImport, NotADxfFileIsAFailedImport)

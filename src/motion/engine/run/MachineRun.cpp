@@ -1,0 +1,252 @@
+#include "motion/engine/run/MachineRun.h"
+
+#include "app/hooks/MainFormHooks.h"
+#include "app/lifecycle/Lifecycle.h"
+#include "controllers/state/MachineState.h"
+#include "interpreter/Interp.h"
+#include "interpreter/run/HeadlessRun.h"
+#include "interpreter/run/Preparation.h"
+#include "motion/engine/MotionEngine.h"
+#include "platform/Realtime.h"
+
+#include <juce_events/juce_events.h>
+
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+
+namespace MachineRun {
+
+namespace {
+
+constexpr int kDrainWaitMs = 2000;
+constexpr int kFinishedState = 9;
+
+// What the engine reported during the run; filled on its thread and the
+// message thread.
+struct Reports {
+    std::mutex lock;
+    juce::StringArray alerts;
+    std::atomic<int> completions{0};
+
+    static Reports& Get()
+    {
+        static Reports reports;
+        return reports;
+    }
+    void Clear()
+    {
+        const std::lock_guard<std::mutex> held(lock);
+        alerts.clear();
+        completions = 0;
+    }
+    juce::StringArray Alerts()
+    {
+        const std::lock_guard<std::mutex> held(lock);
+        return alerts;
+    }
+};
+
+void OnAlert(int, const juce::String& title, const juce::String& text, MainFormHooks::AlertClosedFn)
+{
+    Reports& reports = Reports::Get();
+    const std::lock_guard<std::mutex> held(reports.lock);
+    reports.alerts.add(title.isNotEmpty() ? title + ": " + text : text);
+}
+
+void OnCompleted() { ++Reports::Get().completions; }
+
+// Lets the message loop run (the simulator posts its write-back there) or
+// sleeps where this is not the message thread.
+void Pause1ms()
+{
+    juce::MessageManager* manager = juce::MessageManager::getInstanceWithoutCreating();
+    if (manager != nullptr && manager->isThisTheMessageThread())
+        manager->runDispatchLoopUntil(1);
+    else
+        juce::Thread::sleep(1);
+}
+
+// The machine side for one run, created and deleted in the main window's order.
+class Machine {
+public:
+    Machine() { created = AppLifecycle::CreateSingletons(); }
+    ~Machine()
+    {
+        if (created)
+            AppLifecycle::DeleteSingletons();
+        MainFormHooks::SetShowAlert(nullptr);
+        theProgram.Clear();
+    }
+    bool created = false;
+};
+
+std::string Number(double value)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.6f", value);
+    std::string text = buffer;
+    return text == "-0.000000" ? "0.000000" : text;
+}
+
+std::string Numbers(const double* values)
+{
+    std::string text = "[";
+    for (int i = 0; i < 9; ++i)
+        text += (i > 0 ? ", " : "") + Number(values[i]);
+    return text + "]";
+}
+
+std::string Quoted(const juce::String& text)
+{
+    std::string out = "\"";
+    for (const char c : text.toStdString()) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        if (c == '\n')
+            out += "\\n";
+        else
+            out += c;
+    }
+    return out + "\"";
+}
+
+const char* StateName(int state)
+{
+    switch (state) {
+    case 0: return "none";
+    case 3: return "signal";
+    case 7: return "soft stopped";
+    case 8: return "hard stopped";
+    case 9: return "finished";
+    case 10: return "zero speed";
+    case 11: return "limit";
+    case 12: return "sync failed";
+    case 13: return "controller lost";
+    case 14: return "no begin";
+    case 15: return "probe not tripped";
+    default: return "other";
+    }
+}
+
+// Where the simulator stands, as the machine status reports it.
+bool ReadPosition(double (&position)[9])
+{
+    const MachineState* machine = theMachineState;
+    if (machine == nullptr || !machine->isvalid)
+        return false;
+    for (int i = 0; i < 9; ++i)
+        position[i] = machine->machine[i];
+    return true;
+}
+
+} // namespace
+
+bool Result::Failed() const { return !loaded || state != kFinishedState || !alerts.isEmpty() || timedOut; }
+
+std::string Result::SummaryJson() const
+{
+    std::string text = "{\"summary\": {\"machine\": true, \"time\": " + Number(time) + ", \"end\": " + Numbers(end) +
+                       ", \"state\": " + std::to_string(state) + ", \"stateName\": \"" + StateName(state) +
+                       "\", \"completions\": " + std::to_string(completions);
+    if (timedOut)
+        text += ", \"timedOut\": true";
+    if (errorText.isNotEmpty())
+        text += ", \"error\": " + Quoted(errorText);
+    return text + "}}";
+}
+
+std::string SampleJson(const Sample& sample)
+{
+    return "{\"time\": " + Number(sample.time) + ", \"line\": " + std::to_string(sample.line) +
+           ", \"pos\": " + Numbers(sample.position) + "}";
+}
+
+Result RunFile(const juce::File& program, const Options& options, const SampleSink& sink, const ProgressFn& progress)
+{
+    Result result;
+    Interpreter::SettingsRestorer restorer;
+    result.errorText = Interpreter::LoadRunSettings(options.profileFolder);
+    if (result.errorText.isNotEmpty())
+        return result;
+    if (options.adjustSettings)
+        options.adjustSettings(theSettings);
+    // The simulated controller, standing at zero.
+    theSettings.connectionPrimaryDevice = 0;
+    for (int i = 0; i < 9; ++i) {
+        theSettings.simPosition[i] = 0.0;
+        theSettings.simBacklash[i] = 0.0;
+    }
+
+    Reports::Get().Clear();
+    Machine machine;
+    if (!machine.created) {
+        result.errorText = "The machine side exists already.";
+        return result;
+    }
+    result.errorText = Interpreter::LoadProgramText(program, theProgram);
+    if (result.errorText.isEmpty())
+        result.errorText = Interpreter::PrepareInterpreter(theInterp, options.profileFolder);
+    if (result.errorText.isNotEmpty())
+        return result;
+    MainFormHooks::SetShowAlert(&OnAlert);
+    AppLifecycle::ConnectConfiguredController();
+    MotionEngine* engine = theMotionEngine;
+    MachineState* state = theMachineState;
+    if (engine == nullptr || state == nullptr || !state->isinit) {
+        result.errorText = "The simulated controller did not connect.";
+        return result;
+    }
+    // The engine thread adopts the connection before the run is armed.
+    const uint32_t passes = engine->GetPassCount();
+    while (engine->GetPassCount() < passes + 2)
+        Pause1ms();
+
+    const int64_t start = Platform::MonotonicMilliseconds();
+    if (!engine->StartProgram(&OnCompleted, 0, 0, 1, "")) {
+        result.errorText = "The run could not be prepared.";
+        return result;
+    }
+    result.loaded = true;
+    const int lines = std::max(1, theProgram.GetLineCount());
+    Sample last;
+    bool reported = false;
+    int lastLine = -2;
+    bool stopAsked = false;
+    while (engine->GetState() != MotionEngine::Idle || Reports::Get().completions.load() == 0) {
+        Pause1ms();
+        const int64_t elapsed = Platform::MonotonicMilliseconds() - start;
+        if (options.timeoutMs > 0 && elapsed > options.timeoutMs && !stopAsked) {
+            engine->SetCtrlStopSoftBegin();
+            result.timedOut = stopAsked = true;
+        }
+        Sample sample;
+        sample.time = static_cast<double>(elapsed) / 1000.0;
+        sample.line = engine->GetRing().GetLineAtIndex(state->sourceidx);
+        if (!ReadPosition(sample.position))
+            continue;
+        const bool moved = !reported || !std::equal(std::begin(sample.position), std::end(sample.position),
+                                                    std::begin(last.position));
+        if (moved && sink)
+            sink(sample);
+        if (progress && sample.line >= 0 && sample.line != lastLine)
+            progress(sample.line, std::min(1.0, static_cast<double>(sample.line + 1) / lines));
+        lastLine = sample.line >= 0 ? sample.line : lastLine;
+        last = sample;
+        reported = true;
+    }
+    // The controller finishes what it has.
+    const int64_t drainStart = Platform::MonotonicMilliseconds();
+    while (!state->bufferempty && Platform::MonotonicMilliseconds() - drainStart < kDrainWaitMs)
+        Pause1ms();
+    result.time = static_cast<double>(Platform::MonotonicMilliseconds() - start) / 1000.0;
+    ReadPosition(result.end);
+    result.state = engine->GetEndOutcome();
+    result.alerts = Reports::Get().Alerts();
+    result.completions = Reports::Get().completions.load();
+    if (result.errorText.isEmpty() && !result.alerts.isEmpty())
+        result.errorText = result.alerts[0];
+    return result;
+}
+
+} // namespace MachineRun
