@@ -550,7 +550,8 @@ TEST_F(EngineRun, ProbingSignalsRestartTheRunAndWriteProbeLines)
     // A probing move that trips: the controller reports the signal with a
     // probe result.
     ASSERT_TRUE(Run("(probeopen," + probes.getFullPathName().toStdString() + ")\nG38.2 X5 F100\nG0 X0\n"));
-    ASSERT_TRUE(WaitFor([&] { return engine->GetInterpState() == MotionEngine::InterpSignalStop; }));
+    // Reported before the probing move stops, as a board reports it while
+    // the move runs: the engine takes the word once the move has stopped.
     engine->SignalEvent(MotionEngine::kAbortSignalProbe);
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(completions, 1);
@@ -584,8 +585,7 @@ TEST_F(EngineRun, AProbingMoveThatDoesNotTripDependsOnItsKind)
 TEST_F(EngineRun, AnOutsidePauseRequestStopsTheProgramAtItsLine)
 {
     ASSERT_TRUE(Run("G38.3 X5 F100\nG0 X1\n"));
-    ASSERT_TRUE(WaitFor([&] { return engine->GetInterpState() == MotionEngine::InterpSignalStop; }));
-    engine->SetCtrlAbort(MotionEngine::kAbortPause);
+    engine->SetCtrlAbort(MotionEngine::kAbortPause); // taken once the probing move has stopped
     ASSERT_TRUE(WaitFor([&] { return engine->IsPausedAtStop(); }));
     ASSERT_TRUE(engine->SetCtrlPauseEnd());
     ASSERT_TRUE(WaitIdle());
