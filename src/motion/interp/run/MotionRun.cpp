@@ -113,16 +113,13 @@ private:
     }
 
     // The controller's side: what lies two slots and more behind the command
-    // now output is done with. (Freeing behind a slot that is itself the
-    // oldest held would wrap round the ring and take what is still in use.)
+    // now output is done with.
     void FreePassed(int ringIndex)
     {
-        const int n = ring.GetSize();
-        if (ringIndex < 0 || ringIndex >= n)
+        if (ringIndex < 0 || ringIndex >= ring.GetSize())
             return;
         ring.lastSentIdx.store(ringIndex);
-        if ((ringIndex - ring.GetFreeIdx() + n) % n >= 2)
-            ring.FreeExecuted(ringIndex);
+        ring.FreeExecuted(ringIndex);
     }
 
     void OnPoint(int ringIndex, MotionCmd::Data* cmd, const double* position, bool backlashOnly)
