@@ -175,6 +175,8 @@ public:
     // Installs interp (null: a new built-in one) with the thread stopped;
     // an interpolator from outside is never deleted by the engine.
     void RegisterInterpolator(MotionInterp* interp, bool external);
+    // Whether interp is the interpolator installed (any thread; a snapshot).
+    bool UsesInterpolator(const MotionInterp* given) const { return interpInstalled.load() == given; }
     // The state of the interpolator as the engine thread last saw it; safe
     // to read from any thread.
     int GetInterpState() const { return interpState.load(); }
@@ -337,6 +339,7 @@ private:
     std::atomic<bool> limitReached{false};
     InterpSide interpSide{*this};
     MotionInterp* interp = nullptr;
+    std::atomic<const MotionInterp*> interpInstalled{nullptr};
     bool interpExternal = false;
     std::atomic<int32_t> interpState{0};
     juce::CriticalSection ctrlLock;

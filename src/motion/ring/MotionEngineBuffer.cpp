@@ -300,11 +300,17 @@ void MotionEngineBuffer::Free(int idx)
 
 void MotionEngineBuffer::FreeExecuted(int executingIdx)
 {
+    const juce::ScopedLock held(lock);
     if (executingIdx < 0 || executingIdx >= size)
         return;
-    const int predecessor = executingIdx == 0 ? size - 1 : executingIdx - 1;
-    if (GetFreeIdx() != predecessor)
-        Free(predecessor);
+    // Only a slot among the records held, and not the oldest one: in a full
+    // ring the slot before the oldest record is the write slot, which Free
+    // would read as "everything up to the write index".
+    const int f = GetFreeIdx();
+    const int ahead = Distance(f, executingIdx);
+    if (ahead == 0 || ahead >= Distance(f, GetWriteIdx()))
+        return;
+    Free(executingIdx == 0 ? size - 1 : executingIdx - 1);
 }
 
 void MotionEngineBuffer::FreeUnread()

@@ -422,6 +422,28 @@ TEST(RingFree, FreeExecutedFreesBeforeThePredecessorOfTheExecutingSlot)
     EXPECT_EQ(ring.GetFreeIdx(), 31);
 }
 
+TEST(RingFree, FreeExecutedOfTheOldestRecordFreesNothingInAFullRing)
+{
+    // freeIdx 11 and a full ring: slot 10 (the write slot) is the predecessor
+    // of the oldest record, which must not read as "everything before it".
+    MotionEngineBuffer ring(32);
+    WriteStops(ring, 31);
+    ReadCount(ring, 31);
+    ring.FreeExecuted(12);
+    ASSERT_EQ(ring.GetFreeIdx(), 11);
+    WriteStops(ring, 11, 100);
+    ASSERT_EQ(ring.GetFree(), 0);
+    ReadCount(ring, 5);
+    ring.FreeExecuted(11);
+    EXPECT_EQ(ring.GetFreeIdx(), 11);
+    ring.FreeExecuted(12);
+    EXPECT_EQ(ring.GetFreeIdx(), 11);
+    ring.FreeExecuted(13);
+    EXPECT_EQ(ring.GetFreeIdx(), 12);
+    ring.FreeExecuted(10); // the write slot holds no record: nothing
+    EXPECT_EQ(ring.GetFreeIdx(), 12);
+}
+
 TEST(RingCallback, InterpreterOutputWritesIntoTheRingGivenAsUser)
 {
     MotionEngineBuffer ring(32);

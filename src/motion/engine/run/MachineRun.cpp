@@ -8,12 +8,14 @@
 #include "interpreter/run/Preparation.h"
 #include "motion/engine/MotionEngine.h"
 #include "motion/interp/run/MotionRun.h"
+#include "motion/kin/MotionInterpKin.h"
 #include "platform/Realtime.h"
 
 #include <juce_events/juce_events.h>
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 
 namespace MachineRun {
@@ -136,6 +138,8 @@ Result RunFile(const juce::File& program, const Options& options, const SampleSi
     }
 
     Reports::Get().Clear();
+    // Outlives the engine, which never deletes an interpolator from outside.
+    std::unique_ptr<MotionInterpKin> kinematic;
     Machine machine;
     if (!machine.created) {
         result.errorText = "The machine side exists already.";
@@ -153,6 +157,10 @@ Result RunFile(const juce::File& program, const Options& options, const SampleSi
     if (engine == nullptr || state == nullptr || !state->isinit) {
         result.errorText = "The simulated controller did not connect.";
         return result;
+    }
+    if (options.kinematicInterpolator) {
+        kinematic = std::make_unique<MotionInterpKin>();
+        engine->RegisterInterpolator(kinematic.get(), true);
     }
     // The engine thread adopts the connection before the run is armed.
     const uint32_t passes = engine->GetPassCount();

@@ -19,9 +19,16 @@
 
 namespace MotionRun {
 
+// Which interpolator steps the run.
+enum class Interpolator {
+    Builtin,   // plans and emits in axis space
+    Kinematic, // plans in axis space, emits motor positions through the kinematics of the profile
+};
+
 struct Options {
     // Profile folder as gcode-run takes it (settings and tables, each optional).
     juce::File profileFolder;
+    Interpolator interpolator = Interpolator::Builtin;
     // The run gives up after this many cycles of motion.
     int64_t maxCycles = 100000000;
     // Applied to the settings after the profile's (tests, tools).
