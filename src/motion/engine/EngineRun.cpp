@@ -200,6 +200,8 @@ void MotionEngine::StepInterpolator()
     interp->SwitchState();
     if (InterpStateNow() == InterpInterpolate && state.load() == Jogging)
         jogMoved = true;
+    if (state.load() == Jogging || jogStarted.load())
+        RefreshJog();
 }
 
 void MotionEngine::SynchroniseWithController()
