@@ -60,6 +60,12 @@ bool Interpolator_v1::CalcTurningPoint()
         std::fill(std::begin(maxSpeedStopDistance), std::end(maxSpeedStopDistance), 0.0);
         return false;
     }
+    // The path speed aimed at on the way to the target; set before anything
+    // else, so that a last move before a stop has one too.
+    maxSpeedRequest = s.motionMaxSpeed;
+    const double feed = feedOverride * interpCmd->move.speed;
+    if (interpCmd->move.speed > 0.0 && feed < maxSpeedRequest)
+        maxSpeedRequest = feed;
     const double* targetEnd = interpCmd->GetPosition();
     if (!HasLength(readCmd)) {
         // Nothing to turn toward: the axes stop at the target.
@@ -89,10 +95,6 @@ bool Interpolator_v1::CalcTurningPoint()
     const double beta = AngleOf(p[0] * start[0] + p[1] * start[1]);
     const bool skip = std::fabs(alpha) < std::fabs(beta);
 
-    maxSpeedRequest = s.motionMaxSpeed;
-    const double feed = feedOverride * interpCmd->move.speed;
-    if (interpCmd->move.speed > 0.0 && feed < maxSpeedRequest)
-        maxSpeedRequest = feed;
     // The speed that can be reached on the way to the target's end.
     double w = std::sqrt(2.0 * s.motionMaxAcceleration * h + maxSpeedVelocity * maxSpeedVelocity);
     if (w > maxSpeedRequest || s.motionMaxAcceleration < kTiny)
@@ -213,12 +215,22 @@ void Interpolator_v1::InterpolateMaxSpeed()
         return;
     }
     // The turning point is reached within the next step: this step is taken
-    // back and the next one heads for the next target.
-    std::copy(previous, previous + 9, position);
+    // back and the next one heads for the next target. Where nothing with a
+    // length follows, the target's end is where the axes stop: they are put
+    // on it exactly rather than left short of it.
     std::copy(previousDir, previousDir + 9, maxSpeedDir);
     std::copy(previousAxisVelocity, previousAxisVelocity + 9, maxSpeedAxisVelocity);
     maxSpeedVelocity = previousVelocity;
     nextRegion = 1;
+    if (HasLength(interpCmd) && !HasLength(readCmd)) {
+        const double* end = interpCmd->GetPosition();
+        std::copy(end, end + 9, position);
+        MotionUpdate(previous);
+        if (!Emit(turnPos.index, interpCmd))
+            return;
+    } else {
+        std::copy(previous, previous + 9, position);
+    }
     if (SamePos(planEnd, turnPos)) {
         if (interpCmd != nullptr && interpCmd->type == MotionCmd::End) {
             state = StateFinished;
