@@ -131,7 +131,10 @@ void Interpolator_v2::SendPosition(bool more)
             state = StatePaused;
             const int n = RingSize();
             const int j = n > 0 ? (interpPos.index + 1) % n : 0;
-            if (interpPos.sub == interpSubCount && MaxLength(interpCmd) < kTol && RingSlotRead(j) && readCmd != nullptr) {
+            // Only the command in that slot counts: the command read last may
+            // lie further on.
+            if (interpPos.sub == interpSubCount && MaxLength(interpCmd) < kTol && RingSlotRead(j) &&
+                readCmd != nullptr && RingEntry(j) == readCmd) {
                 // The ramp ended just before an End or a stopping Pause.
                 interpSubCount = SubCountAt(j);
                 const bool end = readCmd->type == MotionCmd::End;
