@@ -9,12 +9,17 @@
 #include "settings/SettingsData.h"
 #include "settings/SettingsIO.h"
 
+#include "InterpBenchPath.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <memory>
 
 namespace {
+
+using interpbench::BenchSettings;
+using interpbench::WritePath;
 
 int64_t sentPoints = 0;
 
@@ -23,48 +28,6 @@ bool CountPoint(int, MotionCmd::Data*, double*, bool backlashOnly)
     if (!backlashOnly)
         ++sentPoints;
     return true;
-}
-
-SettingsData BenchSettings()
-{
-    LoadSettings();
-    SettingsData s = theSettings;
-    s.motorBacklashType = 0;
-    s.ignoreLimits = 3;
-    s.cycleTime = 0.001;
-    return s;
-}
-
-// A wavy path of 0.5 mm lines with blended corners: Begin, moves, End.
-void WritePath(MotionEngineBuffer& ring, int moves)
-{
-    MotionCmd::Data begin;
-    begin.type = MotionCmd::Begin;
-    ring.Write(begin);
-    MotionCmd::Data mode;
-    mode.type = MotionCmd::MotionMode;
-    mode.motionMode.blend = 1;
-    mode.motionMode.tolerance = 0.01;
-    ring.Write(mode);
-    double x = 0.0;
-    double y = 0.0;
-    for (int i = 0; i < moves; ++i) {
-        MotionCmd::Data d;
-        d.type = MotionCmd::MoveLine;
-        d.line = i;
-        d.move.speed = 20.0;
-        d.move.start[0] = x;
-        d.move.start[1] = y;
-        x += 0.5;
-        y = 2.0 * std::sin(i * 0.05);
-        d.move.end[0] = x;
-        d.move.end[1] = y;
-        d.CalcLength();
-        ring.Write(d);
-    }
-    MotionCmd::Data end;
-    end.type = MotionCmd::End;
-    ring.Write(end);
 }
 
 // A fresh ring for one run of the interpolator, which its owner made once.
@@ -88,7 +51,8 @@ struct Run {
 
 void BM_V2CycleOnShortMoves(benchmark::State& state)
 {
-    const SettingsData settings = BenchSettings();
+    SettingsData settings = BenchSettings();
+    settings.cycleTime = 0.001;
     constexpr int kMoves = 4000;
     // One interpolator for all iterations: its 25 MB queue is made once, as
     // its owner makes it; each run starts with a fresh ring.

@@ -2,21 +2,17 @@
 // one output point per engine step, each point booked into the motor and
 // axis positions, and the batch ends by the phase it was planned for.
 #include "motion/kin/Interpolator_v2.h"
+#include "motion/kin/KinMath.h"
 
 #include <algorithm>
 #include <cmath>
+
+using namespace KinMath;
 
 using MotionCmd::Data;
 
 namespace {
 
-constexpr double kTol = 1e-11;
-constexpr int kAxes = 9;
-
-bool SamePos(RingPos a, RingPos b)
-{
-    return a.index == b.index && a.sub == b.sub;
-}
 
 double GroupLength(const double* a, const double* b, int g)
 {

@@ -171,10 +171,7 @@ TEST(KinControl, LastMoveOfAWindowWithoutStopKeepsItsSpeed)
 {
     for (int phase : { 2, 3 }) {
         KinRun run;
-        run.engine.Write(Begin());
-        run.engine.Write(Line(XYZ(0, 0), XYZ(5, 0), 10.0));
-        run.engine.Write(Line(XYZ(5, 0), XYZ(10, 0), 10.0));
-        run.engine.Write(Of(MotionCmd::End));
+        run.Program({ Line(XYZ(0, 0), XYZ(5, 0), 10.0), Line(XYZ(5, 0), XYZ(10, 0), 10.0) });
         run.interp->phase = phase;
         run.interp->CalcSpeed({ 0, 0 }, { 2, 0 });
         const Data& second = run.engine.ring.Peek(2)[0];
@@ -187,9 +184,7 @@ TEST(KinControl, LastMoveOfAWindowWithoutStopKeepsItsSpeed)
 TEST(KinControl, PauseRequestLosesToAHardStopSetMeanwhile)
 {
     KinRun run;
-    run.engine.Write(Begin());
-    run.engine.Write(Line(XYZ(0, 0), XYZ(10, 0)));
-    run.engine.Write(Of(MotionCmd::End));
+    run.Program({ Line(XYZ(0, 0), XYZ(10, 0)) });
     ASSERT_TRUE(StepUntil(run, [&] { return run.interp->state == StateInterpolate; }));
     run.engine.control = 1;
     run.engine.beforeChange = [&] { run.engine.control = 8; };
@@ -204,9 +199,7 @@ TEST(KinControl, PauseRequestLosesToAHardStopSetMeanwhile)
 TEST(KinControl, PauseWithoutRampStopsAtOnce)
 {
     KinRun run;
-    run.engine.Write(Begin());
-    run.engine.Write(Line(XYZ(0, 0), XYZ(10, 0)));
-    run.engine.Write(Of(MotionCmd::End));
+    run.Program({ Line(XYZ(0, 0), XYZ(10, 0)) });
     ASSERT_TRUE(StepUntil(run, [&] { return run.interp->state == StateInterpolate && run.interp->velocity > 1.0; }));
     run.interp->rampEnabled = 0;
     run.engine.control = 1;
@@ -218,9 +211,7 @@ TEST(KinControl, PauseWithoutRampStopsAtOnce)
 TEST(KinControl, FeedOverrideIsRecordedWhileAnalysingAndReplansWhileMoving)
 {
     KinRun run;
-    run.engine.Write(Begin());
-    run.engine.Write(Line(XYZ(0, 0), XYZ(10, 0)));
-    run.engine.Write(Of(MotionCmd::End));
+    run.Program({ Line(XYZ(0, 0), XYZ(10, 0)) });
     run.interp->SwitchState();
     ASSERT_EQ(run.interp->state, StateAnalyze);
     run.settings.speedFeedOverride = 0.5;
@@ -243,9 +234,7 @@ TEST(KinControl, FeedOverrideIsRecordedWhileAnalysingAndReplansWhileMoving)
 TEST(KinControl, FeedOverrideWaitsForAMotorBacklashTakeUp)
 {
     KinRun run(Backlash(2, 0.1));
-    run.engine.Write(Begin());
-    run.engine.Write(Line(XYZ(0, 0), XYZ(10, 0)));
-    run.engine.Write(Of(MotionCmd::End));
+    run.Program({ Line(XYZ(0, 0), XYZ(10, 0)) });
     ASSERT_TRUE(StepUntil(run, [&] { return run.interp->state == StateInterpolate; }));
     run.interp->backlashCur[0] = run.interp->backlashOffset[0] + 0.05; // a take-up in progress
     run.settings.speedFeedOverride = 0.5;
@@ -275,10 +264,7 @@ TEST(KinControl, AbortWords)
 TEST(KinControl, AbortRampEndsAtRestAndDropsTheUnreadCommands)
 {
     KinRun run;
-    run.engine.Write(Begin());
-    run.engine.Write(Line(XYZ(0, 0), XYZ(10, 0)));
-    run.engine.Write(Line(XYZ(10, 0), XYZ(10, 10)));
-    run.engine.Write(Of(MotionCmd::End));
+    run.Program({ Line(XYZ(0, 0), XYZ(10, 0)), Line(XYZ(10, 0), XYZ(10, 10)) });
     ASSERT_TRUE(StepUntil(run, [&] { return run.interp->state == StateInterpolate && run.interp->velocity > 5.0; }));
     run.engine.abort = -1;
     EXPECT_EQ(run.Steps(), StateSignal);
@@ -293,11 +279,7 @@ TEST(KinControl, AbortRampEndsAtRestAndDropsTheUnreadCommands)
 TEST(KinControl, ProgramPauseWaitsAndResumes)
 {
     KinRun run;
-    run.engine.Write(Begin());
-    run.engine.Write(Line(XYZ(0, 0), XYZ(2, 0)));
-    run.engine.Write(Of(MotionCmd::Pause));
-    run.engine.Write(Line(XYZ(2, 0), XYZ(4, 0)));
-    run.engine.Write(Of(MotionCmd::End));
+    run.Program({ Line(XYZ(0, 0), XYZ(2, 0)), Of(MotionCmd::Pause), Line(XYZ(2, 0), XYZ(4, 0)) });
     EXPECT_EQ(run.Steps(), StateStopped);
     EXPECT_EQ(run.engine.control, 2);
     ASSERT_FALSE(run.engine.points.empty());
@@ -314,9 +296,7 @@ TEST(KinControl, ProgramPauseWaitsAndResumes)
 TEST(KinControl, PauseRampThenResumeAtTheEnd)
 {
     KinRun run;
-    run.engine.Write(Begin());
-    run.engine.Write(Line(XYZ(0, 0), XYZ(3, 0)));
-    run.engine.Write(Of(MotionCmd::End));
+    run.Program({ Line(XYZ(0, 0), XYZ(3, 0)) });
     // While the output moves (the queue is played out).
     ASSERT_TRUE(StepUntil(run, [&] { return run.interp->motorPending != 0 && run.interp->emittedVelocity > 5.0; }));
     run.engine.control = 1;
@@ -333,9 +313,7 @@ TEST(KinControl, PauseRampThenResumeAtTheEnd)
 TEST(KinControl, EndIsSentOnlyWhenTheQueueIsPlayedOut)
 {
     KinRun run;
-    run.engine.Write(Begin());
-    run.engine.Write(Line(XYZ(0, 0), XYZ(1, 0)));
-    run.engine.Write(Of(MotionCmd::End));
+    run.Program({ Line(XYZ(0, 0), XYZ(1, 0)) });
     ASSERT_TRUE(StepUntil(run, [&] { return run.interp->state == StateInterpolate; }));
     const size_t sent = run.engine.points.size();
     ASSERT_TRUE(StepUntil(run, [&] { return run.interp->motorPending != 0; }));
@@ -349,9 +327,7 @@ TEST(KinControl, PauseWhileFillingPlansFromTheOutputPoint)
 {
     // Identity kinematics, backlash in motor space with an offset of 0.1 on X.
     KinRun run(Backlash(2, 0.1));
-    run.engine.Write(Begin(XYZ(0, 0), XYZ(0.1, 0)));
-    run.engine.Write(Line(XYZ(0, 0), XYZ(0, 10)));
-    run.engine.Write(Of(MotionCmd::End));
+    run.Program({ Line(XYZ(0, 0), XYZ(0, 10)) }, Begin(XYZ(0, 0), XYZ(0.1, 0)));
     ASSERT_TRUE(StepUntil(run, [&] { return run.interp->state == StateInterpolate && run.interp->motorPending == 0 &&
                                             run.interp->motorInterp.pointIndex > 10; }));
     ASSERT_GT(run.interp->position[1], 0.0); // the stepper is ahead of the output
@@ -372,10 +348,7 @@ TEST(KinControl, ControllerBacklashReportsTheNewState)
     s.motorBacklashType = 1;
     s.motorBacklash[1] = 0.05;
     KinRun run(s);
-    run.engine.Write(Begin());
-    run.engine.Write(Line(XYZ(0, 0), XYZ(0, 1)));
-    run.engine.Write(Line(XYZ(0, 1), XYZ(0, 0)));
-    run.engine.Write(Of(MotionCmd::End));
+    run.Program({ Line(XYZ(0, 0), XYZ(0, 1)), Line(XYZ(0, 1), XYZ(0, 0)) });
     EXPECT_EQ(run.Steps(), StateFinished);
     int reports = 0;
     for (size_t n = 0; n < run.engine.points.size(); ++n) {
@@ -402,9 +375,7 @@ TEST(KinControl, RunKeepsItsKinematicsWhenItIsReplaced)
     {
         KinRun run;
         run.interp->SetKinematics(nullptr); // the current one, as the engine runs it
-        run.engine.Write(Begin());
-        run.engine.Write(Line(XYZ(0, 0), XYZ(1, 0)));
-        run.engine.Write(Of(MotionCmd::End));
+        run.Program({ Line(XYZ(0, 0), XYZ(1, 0)) });
         run.interp->SwitchState();
         InstallKinematics(std::make_unique<Kinematics_Trivial>());
         CollectRetiredKinematics();

@@ -5,25 +5,14 @@
 #include "motion/engine/run/MachineRun.h"
 #include "motion/interp/run/MotionRun.h"
 
+#include "motion/engine/run/QuickMachine.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-// A quick machine: the program takes a fraction of a second.
-void Quick(SettingsData& s)
-{
-    for (int i = 0; i < 9; ++i) {
-        s.motorMaxSpeed[i] = 500;
-        s.motorMaxAcceleration[i] = 5000;
-        s.motorMaxDeceleration[i] = 5000;
-    }
-    s.motionMaxSpeed = 500;
-    s.motionMaxAcceleration = 5000;
-    s.motionMaxDeceleration = 5000;
-    s.speedTraverse = 30000;
-}
+using machinetest::Quick;
 
 TEST(KinMachine, ProgramRunsOnTheSimulatedController)
 {
