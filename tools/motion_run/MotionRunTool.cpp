@@ -42,6 +42,23 @@ int Usage(const char* problem)
     return ToolArguments::Usage("motion-run", kUsage, problem);
 }
 
+// Flushes the points and gives the exit code: 1 with the reason when the run
+// failed or the points could not be written.
+int Finish(ToolOutput::RecordStream& points, bool failed, const std::string& reason)
+{
+    const bool written = points.Finish();
+    Interpreter::Hooks::SetPostLog(nullptr);
+    if (failed) {
+        std::cerr << reason << "\n";
+        return 1;
+    }
+    if (!written) {
+        std::cerr << "motion-run: cannot write the points\n";
+        return 1;
+    }
+    return 0;
+}
+
 // One line of standard error, rewritten in place.
 void ShowProgress(int line, double fraction)
 {
@@ -67,18 +84,8 @@ int RunOnMachine(const juce::File& program, const MotionRun::Options& runOptions
     if (every == 0)
         std::fprintf(stderr, "\n");
     points.Write(run.SummaryJson());
-    const bool written = points.Finish();
-    Interpreter::Hooks::SetPostLog(nullptr);
-    if (run.Failed()) {
-        std::cerr << (run.errorText.isNotEmpty() ? run.errorText.toStdString() : std::string("the run did not end"))
-                  << "\n";
-        return 1;
-    }
-    if (!written) {
-        std::cerr << "motion-run: cannot write the points\n";
-        return 1;
-    }
-    return 0;
+    return Finish(points, run.Failed(),
+                  run.errorText.isNotEmpty() ? run.errorText.toStdString() : std::string("the run did not end"));
 }
 
 } // namespace
@@ -135,18 +142,7 @@ int main(int argc, char** argv)
                 points.Write(MotionRun::PointJson(point));
         });
     points.Write(run.SummaryJson());
-    const bool written = points.Finish();
-    Interpreter::Hooks::SetPostLog(nullptr);
-    if (run.Failed()) {
-        std::cerr << (run.errorText.isNotEmpty() ? run.errorText.toStdString()
-                                                 : std::string("the run ended in state ") +
-                                                       MotionRun::StateName(run.state))
-                  << "\n";
-        return 1;
-    }
-    if (!written) {
-        std::cerr << "motion-run: cannot write the points\n";
-        return 1;
-    }
-    return 0;
+    return Finish(points, run.Failed(),
+                  run.errorText.isNotEmpty() ? run.errorText.toStdString()
+                                             : std::string("the run ended in state ") + MotionRun::StateName(run.state));
 }

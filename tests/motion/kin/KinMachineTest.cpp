@@ -5,14 +5,14 @@
 #include "motion/engine/run/MachineRun.h"
 #include "motion/interp/run/MotionRun.h"
 
-#include "motion/engine/run/QuickMachine.h"
+#include "motion/engine/EngineTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using machinetest::Quick;
+using enginetest::QuickMachine;
 
 TEST(KinMachine, ProgramRunsOnTheSimulatedController)
 {
@@ -20,13 +20,13 @@ TEST(KinMachine, ProgramRunsOnTheSimulatedController)
     ASSERT_TRUE(program.existsAsFile());
 
     MotionRun::Options computedOptions;
-    computedOptions.adjustSettings = &Quick;
+    computedOptions.adjustSettings = &QuickMachine;
     computedOptions.interpolator = MotionRun::Interpolator::Kinematic;
     const MotionRun::Result computed = MotionRun::RunFile(program, computedOptions, {});
     ASSERT_FALSE(computed.Failed()) << computed.errorText;
 
     MachineRun::Options options;
-    options.adjustSettings = &Quick;
+    options.adjustSettings = &QuickMachine;
     options.kinematicInterpolator = true;
     int samples = 0;
     const MachineRun::Result run = MachineRun::RunFile(program, options, [&](const MachineRun::Sample&) { ++samples; });

@@ -267,6 +267,8 @@ Result RunLoaded(const Options& options, const PointSink& sink,
     return Run(*text, options, sink);
 }
 
+} // namespace
+
 std::string Number(double value)
 {
     char buffer[64];
@@ -302,8 +304,6 @@ std::string Quoted(const juce::String& text)
     }
     return out + "\"";
 }
-
-} // namespace
 
 bool Result::Failed() const { return !loaded || interpreterResult > 0 || state != StateFinished; }
 

@@ -78,4 +78,10 @@ std::string PointJson(const Point& point);
 // Name of an interpolator state ("finished", "limit" ...).
 const char* StateName(int state);
 
+// The JSON texts of the lines: a number with six decimals ("-0.000000" is
+// written as "0.000000"), nine of them as an array, a quoted text.
+std::string Number(double value);
+std::string Numbers(const double* values);
+std::string Quoted(const juce::String& text);
+
 } // namespace MotionRun

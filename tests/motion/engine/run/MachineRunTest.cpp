@@ -6,14 +6,14 @@
 #include "motion/engine/MotionEngine.h"
 #include "motion/interp/run/MotionRun.h"
 
+#include "motion/engine/EngineTestSupport.h"
 #include "support/TestSupport.h"
-#include "motion/engine/run/QuickMachine.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using machinetest::Quick;
+using enginetest::QuickMachine;
 
 TEST(MachineRun, EndsWhereTheComputedTimeRunEnds)
 {
@@ -21,12 +21,12 @@ TEST(MachineRun, EndsWhereTheComputedTimeRunEnds)
     ASSERT_TRUE(program.existsAsFile());
 
     MotionRun::Options computedOptions;
-    computedOptions.adjustSettings = &Quick;
+    computedOptions.adjustSettings = &QuickMachine;
     const MotionRun::Result computed = MotionRun::RunFile(program, computedOptions, {});
     ASSERT_FALSE(computed.Failed()) << computed.errorText;
 
     MachineRun::Options options;
-    options.adjustSettings = &Quick;
+    options.adjustSettings = &QuickMachine;
     int samples = 0;
     double lastTime = -1.0;
     int lastLine = -1;
@@ -63,7 +63,7 @@ TEST(MachineRun, AProgramErrorEndsTheRunWithItsAlert)
     const juce::File program = temp.file("bad.gcode");
     korvtest::writeFile(program, "G0 X1\nG1 X2 F\nG0 X3\n");
     MachineRun::Options options;
-    options.adjustSettings = &Quick;
+    options.adjustSettings = &QuickMachine;
     const MachineRun::Result run = MachineRun::RunFile(program, options, {});
     EXPECT_TRUE(run.Failed());
     ASSERT_EQ(run.alerts.size(), 1);
