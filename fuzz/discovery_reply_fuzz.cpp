@@ -56,10 +56,7 @@ void FuzzUsb(uint8_t control, const uint8_t* data, size_t size)
             fakeusb::Packet reply(rest + at, rest + std::min(restSize, at + 64));
             if (reply.size() >= 8) {
                 reply[6] = request[6];
-                unsigned sum = 0;
-                for (int i = 0; i < 7; ++i)
-                    sum += reply[static_cast<size_t>(i)];
-                reply[7] = static_cast<uint8_t>(sum);
+                reply[7] = Frame::Checksum(reply.data());
             }
             replies.push_back(reply);
         }

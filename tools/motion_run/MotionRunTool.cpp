@@ -1,7 +1,9 @@
-// motion-run [--profile DIR] [--every N] [--machine [--progress]] FILE
+// motion-run [--profile DIR] [--every N] [--interpolator v1|v2] [--machine [--progress]] FILE
 //
 // Runs the G-code program FILE through the interpreter into the command ring
-// and steps the built-in interpolator cycle by cycle in computed time (no
+// and steps the built-in interpolator (v1, the default) or the kinematic one
+// (v2: the points are motor positions through the profile's kinematics)
+// cycle by cycle in computed time (no
 // threads, no sleeping, no controller). Prints one JSON object per N-th
 // emitted point (cycle number, time in seconds, ring index, program line,
 // the nine positions), then one line {"summary": {...}} with the cycle count,
@@ -32,11 +34,29 @@
 
 namespace {
 
-const char* const kUsage = "usage: motion-run [--profile DIR] [--every N] [--machine [--progress]] FILE\n";
+const char* const kUsage =
+    "usage: motion-run [--profile DIR] [--every N] [--interpolator v1|v2] [--machine [--progress]] FILE\n";
 
 int Usage(const char* problem)
 {
     return ToolArguments::Usage("motion-run", kUsage, problem);
+}
+
+// Flushes the points and gives the exit code: 1 with the reason when the run
+// failed or the points could not be written.
+int Finish(ToolOutput::RecordStream& points, bool failed, const std::string& reason)
+{
+    const bool written = points.Finish();
+    Interpreter::Hooks::SetPostLog(nullptr);
+    if (failed) {
+        std::cerr << reason << "\n";
+        return 1;
+    }
+    if (!written) {
+        std::cerr << "motion-run: cannot write the points\n";
+        return 1;
+    }
+    return 0;
 }
 
 // One line of standard error, rewritten in place.
@@ -48,10 +68,12 @@ void ShowProgress(int line, double fraction)
 
 // The program on the engine thread and the simulated controller; every 0
 // shows the progress instead of the positions.
-int RunOnMachine(const juce::File& program, const juce::File& profile, int every, ToolOutput::RecordStream& points)
+int RunOnMachine(const juce::File& program, const MotionRun::Options& runOptions, int every,
+                 ToolOutput::RecordStream& points)
 {
     MachineRun::Options options;
-    options.profileFolder = profile;
+    options.profileFolder = runOptions.profileFolder;
+    options.kinematicInterpolator = runOptions.interpolator == MotionRun::Interpolator::Kinematic;
     int64_t samples = 0;
     const MachineRun::SampleSink sink = [&points, every, &samples](const MachineRun::Sample& sample) {
         if (every > 0 && ++samples % every == 0)
@@ -62,18 +84,8 @@ int RunOnMachine(const juce::File& program, const juce::File& profile, int every
     if (every == 0)
         std::fprintf(stderr, "\n");
     points.Write(run.SummaryJson());
-    const bool written = points.Finish();
-    Interpreter::Hooks::SetPostLog(nullptr);
-    if (run.Failed()) {
-        std::cerr << (run.errorText.isNotEmpty() ? run.errorText.toStdString() : std::string("the run did not end"))
-                  << "\n";
-        return 1;
-    }
-    if (!written) {
-        std::cerr << "motion-run: cannot write the points\n";
-        return 1;
-    }
-    return 0;
+    return Finish(points, run.Failed(),
+                  run.errorText.isNotEmpty() ? run.errorText.toStdString() : std::string("the run did not end"));
 }
 
 } // namespace
@@ -94,6 +106,14 @@ int main(int argc, char** argv)
         } else if (arg == "--every") {
             if (++i >= argc || !ToolArguments::ReadCount(juce::String::fromUTF8(argv[i]), every))
                 return Usage("--every needs a number of points from 1 to 999999999");
+        } else if (arg == "--interpolator") {
+            const juce::String which = ++i < argc ? juce::String::fromUTF8(argv[i]) : juce::String();
+            if (which == "v1")
+                options.interpolator = MotionRun::Interpolator::Builtin;
+            else if (which == "v2")
+                options.interpolator = MotionRun::Interpolator::Kinematic;
+            else
+                return Usage("--interpolator needs v1 or v2");
         } else if (arg == "--machine") {
             machine = true;
         } else if (arg == "--progress") {
@@ -114,8 +134,7 @@ int main(int argc, char** argv)
     }
     Interpreter::Hooks::SetPostLog(&ToolOutput::LogToStandardError);
     if (machine)
-        return RunOnMachine(ToolArguments::ArgumentFile(programPath), options.profileFolder, progress ? 0 : every,
-                            points);
+        return RunOnMachine(ToolArguments::ArgumentFile(programPath), options, progress ? 0 : every, points);
 
     const MotionRun::Result run =
         MotionRun::RunFile(ToolArguments::ArgumentFile(programPath), options, [every](const MotionRun::Point& point) {
@@ -123,18 +142,7 @@ int main(int argc, char** argv)
                 points.Write(MotionRun::PointJson(point));
         });
     points.Write(run.SummaryJson());
-    const bool written = points.Finish();
-    Interpreter::Hooks::SetPostLog(nullptr);
-    if (run.Failed()) {
-        std::cerr << (run.errorText.isNotEmpty() ? run.errorText.toStdString()
-                                                 : std::string("the run ended in state ") +
-                                                       MotionRun::StateName(run.state))
-                  << "\n";
-        return 1;
-    }
-    if (!written) {
-        std::cerr << "motion-run: cannot write the points\n";
-        return 1;
-    }
-    return 0;
+    return Finish(points, run.Failed(),
+                  run.errorText.isNotEmpty() ? run.errorText.toStdString()
+                                             : std::string("the run ended in state ") + MotionRun::StateName(run.state));
 }

@@ -7,11 +7,13 @@
 #include "controllers/kinematics/KinematicsItem.h"
 #include "controllers/state/MachineState.h"
 #include "motion/engine/MotionEngine.h"
+#include "motion/kin/MotionInterpKin.h"
 #include "motion/ring/MotionEngineBuffer.h"
 #include "settings/SettingsData.h"
 #include "settings/SettingsIO.h"
 
 #include <algorithm>
+#include <new>
 #include <cstring>
 
 namespace {
@@ -155,6 +157,18 @@ void eng_RegisterInterpolator(korv_motion_interp* interp)
 korv_interpolator_output_cb eng_GetInterpolatorOutputCB(void)
 {
     return Engine() != nullptr ? &EngineOutputCB : nullptr;
+}
+
+korv_motion_interp* eng_NewKinematicInterpolator(void) { return new (std::nothrow) MotionInterpKin(); }
+
+void eng_DeleteKinematicInterpolator(korv_motion_interp* interp)
+{
+    auto* kinematic = dynamic_cast<MotionInterpKin*>(interp);
+    if (kinematic == nullptr)
+        return; // not one of ours
+    if (MotionEngine* engine = Engine(); engine != nullptr && engine->UsesInterpolator(kinematic))
+        engine->RegisterInterpolator(nullptr, false);
+    delete kinematic;
 }
 
 bool eng_SpindleStop(void) { return WithEngine(false, [](MotionEngine& e) { return e.QueueSpindleCode(1); }); }

@@ -85,6 +85,12 @@ KORV_API bool eng_SetCtrlStopSoft(void);
 /* Installs an interpolator owned by the caller; null installs the trivial one. */
 KORV_API void eng_RegisterInterpolator(korv_motion_interp* interp);
 KORV_API korv_interpolator_output_cb eng_GetInterpolatorOutputCB(void);
+/* The kinematic interpolator (it plans in axis space and sends motor
+ * positions through the current kinematics), for eng_RegisterInterpolator;
+ * about 25 MB, allocated once; null when that fails. Deleting it while it is
+ * installed puts the built-in interpolator back first. */
+KORV_API korv_motion_interp* eng_NewKinematicInterpolator(void);
+KORV_API void eng_DeleteKinematicInterpolator(korv_motion_interp* interp);
 /* Spindle speed in revolutions per minute, by the setting displaySpindleRPM. */
 KORV_API double eng_GetSpindleRPM(void);
 KORV_API bool eng_SpindleStop(void);

@@ -1,5 +1,6 @@
 #include "controllers/firmware/FirmwarePackage.h"
 #include "controllers/firmware/FirmwareCrypto.h"
+#include "controllers/transport/Frame.h"
 #include "core/FileRead.h"
 
 #include <cstring>
@@ -13,13 +14,8 @@ constexpr int kReplyHeader = 8;
 constexpr int kReplySizeV1 = 128;
 constexpr int kReplySizeV2 = 512;
 
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
-uint32_t U32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16)
-        | (static_cast<uint32_t>(p[3]) << 24);
-}
+uint16_t U16(const uint8_t* p) { return Frame::GetU16(p, 0); }
+uint32_t U32(const uint8_t* p) { return Frame::GetU32(p, 0); }
 
 // A field of size bytes at offset lies in the reply after its header.
 bool FieldFits(uint16_t offset, int size, int replySize)

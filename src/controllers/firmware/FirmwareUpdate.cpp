@@ -1,4 +1,5 @@
 #include "controllers/firmware/FirmwareUpdate.h"
+#include "controllers/firmware/FirmwareUpload.h"
 #include "app/hooks/MainFormHooks.h"
 #include "controllers/state/MachineState.h"
 #include "controllers/transport/BoardRequests.h"
@@ -9,6 +10,8 @@
 #include <juce_events/juce_events.h>
 
 #include <memory>
+
+using FirmwareFrames::IsCurrentSubType;
 
 namespace {
 
@@ -23,11 +26,6 @@ constexpr int kReopenAfterRestart = 15;
 constexpr int kReopenWaitMs = 1000;
 constexpr int kAnswerStepMs = 100;
 constexpr int kStopWaitMs = 5000;
-
-bool IsCurrentSubType(int subType)
-{
-    return subType >= kSubTypeFirstModel && subType <= kSubTypeLastModel;
-}
 
 juce::String Translate(const juce::String& key)
 {

@@ -11,11 +11,6 @@ using namespace FirmwareFrames;
 
 namespace {
 
-bool IsCurrentSubType(int subType)
-{
-    return subType >= kSubTypeFirstModel && subType <= kSubTypeLastModel;
-}
-
 bool IsReserved(int value)
 {
     return std::find(std::begin(kV2Reserved), std::end(kV2Reserved), value) != std::end(kV2Reserved);

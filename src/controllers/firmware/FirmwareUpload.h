@@ -34,6 +34,8 @@
 // identify reply, sets kConfirmed and carries key and block position); 0x3C
 // one block: the first of each segment with 16 payload bytes, the others with
 // up to 256.
+#include "controllers/transport/ControllerDevice.h"
+
 #include <cstdint>
 
 namespace FirmwareFrames {
@@ -70,6 +72,12 @@ inline constexpr uint8_t kLastBlock = 0x01;
 inline constexpr uint8_t kConfirmed = 0x01;
 inline constexpr uint8_t kAccepted = 0x02;
 inline constexpr uint8_t kEnded = 0x04;
+
+// The four current board models (not the first-generation bootloader).
+inline bool IsCurrentSubType(int subType)
+{
+    return subType >= kSubTypeFirstModel && subType <= kSubTypeLastModel;
+}
 
 inline bool BlockPositionFits(int position)
 {

@@ -372,57 +372,56 @@ bool ControllerSim::CmdEnd()
 // ---------------------------------------------------------------------------
 // Queued operations
 
-bool ControllerSim::CmdSync(int id)
+template <typename Fill>
+bool ControllerSim::Queue(int32_t kind, int id, Fill&& fill)
 {
     auto command = std::make_unique<SimCommand>();
-    command->kind = SimCommand::Sync;
+    command->kind = kind;
     command->id = id;
+    fill(*command);
     return Enqueue(std::move(command));
+}
+
+bool ControllerSim::CmdSync(int id)
+{
+    return Queue(SimCommand::Sync, id, [](SimCommand&) {});
 }
 
 bool ControllerSim::CmdSetPosition(int id, int axisMask, const int32_t steps[kAxisCount])
 {
-    auto command = std::make_unique<SimCommand>();
-    command->kind = SimCommand::SetPosition;
-    command->id = id;
-    command->axisMask = axisMask;
-    std::copy(steps, steps + kAxisCount, command->steps);
-    return Enqueue(std::move(command));
+    return Queue(SimCommand::SetPosition, id, [&](SimCommand& c) {
+        c.axisMask = axisMask;
+        std::copy(steps, steps + kAxisCount, c.steps);
+    });
 }
 
 bool ControllerSim::CmdMove(int id, const int32_t steps[kAxisCount], const int16_t backlash[kAxisCount],
                             float velocity, float acceleration, uint8_t)
 {
-    auto command = std::make_unique<SimCommand>();
-    command->kind = SimCommand::Move;
-    command->id = id;
-    std::copy(steps, steps + kAxisCount, command->steps);
-    if (backlash != nullptr)
-        std::copy(backlash, backlash + kAxisCount, command->backlash);
-    command->velocity = velocity;
-    command->acceleration = acceleration;
-    return Enqueue(std::move(command));
+    return Queue(SimCommand::Move, id, [&](SimCommand& c) {
+        std::copy(steps, steps + kAxisCount, c.steps);
+        if (backlash != nullptr)
+            std::copy(backlash, backlash + kAxisCount, c.backlash);
+        c.velocity = velocity;
+        c.acceleration = acceleration;
+    });
 }
 
 bool ControllerSim::CmdBacklash(int id, const int16_t backlash[kAxisCount])
 {
-    auto command = std::make_unique<SimCommand>();
-    command->kind = SimCommand::Backlash;
-    command->id = id;
-    if (backlash != nullptr)
-        std::copy(backlash, backlash + kAxisCount, command->backlash);
-    return Enqueue(std::move(command));
+    return Queue(SimCommand::Backlash, id, [&](SimCommand& c) {
+        if (backlash != nullptr)
+            std::copy(backlash, backlash + kAxisCount, c.backlash);
+    });
 }
 
 bool ControllerSim::CmdDelay(int id, double seconds)
 {
-    auto command = std::make_unique<SimCommand>();
-    command->kind = SimCommand::Delay;
-    command->id = id;
-    command->seconds = seconds;
-    return Enqueue(std::move(command));
+    return Queue(SimCommand::Delay, id, [&](SimCommand& c) { c.seconds = seconds; });
 }
 
+// The immediate forms act at once on the calling thread; the others wait in
+// the buffer for their cycle.
 bool ControllerSim::CmdSpindle(int id, int state, float rpm, bool immediate)
 {
     const SpindleOutput out = ComputeSpindleOutput(state, rpm);
@@ -430,14 +429,12 @@ bool ControllerSim::CmdSpindle(int id, int state, float rpm, bool immediate)
         ApplySpindle(state, out.rpm, out.frequency, out.duty);
         return true;
     }
-    auto command = std::make_unique<SimCommand>();
-    command->kind = SimCommand::Spindle;
-    command->id = id;
-    command->rpm = out.rpm;
-    command->direction = state;
-    command->frequency = out.frequency;
-    command->duty = out.duty;
-    return Enqueue(std::move(command));
+    return Queue(SimCommand::Spindle, id, [&](SimCommand& c) {
+        c.rpm = out.rpm;
+        c.direction = state;
+        c.frequency = out.frequency;
+        c.duty = out.duty;
+    });
 }
 
 bool ControllerSim::CmdSpindleCmd(int id, int code, bool immediate)
@@ -446,11 +443,7 @@ bool ControllerSim::CmdSpindleCmd(int id, int code, bool immediate)
         ApplySpindleCode(code);
         return true;
     }
-    auto command = std::make_unique<SimCommand>();
-    command->kind = SimCommand::SpindleCode;
-    command->id = id;
-    command->code = code;
-    return Enqueue(std::move(command));
+    return Queue(SimCommand::SpindleCode, id, [&](SimCommand& c) { c.code = code; });
 }
 
 bool ControllerSim::CmdOutput(int id, int pin, int value, bool immediate)
@@ -459,12 +452,10 @@ bool ControllerSim::CmdOutput(int id, int pin, int value, bool immediate)
         ApplyOutput(pin, value);
         return true;
     }
-    auto command = std::make_unique<SimCommand>();
-    command->kind = SimCommand::Output;
-    command->id = id;
-    command->pin = pin;
-    command->value = value;
-    return Enqueue(std::move(command));
+    return Queue(SimCommand::Output, id, [&](SimCommand& c) {
+        c.pin = pin;
+        c.value = value;
+    });
 }
 
 bool ControllerSim::CmdOutputPWM(int id, int pin, double frequency, double duty, bool immediate)
@@ -473,27 +464,23 @@ bool ControllerSim::CmdOutputPWM(int id, int pin, double frequency, double duty,
         ApplyPwm(pin, frequency, duty);
         return true;
     }
-    auto command = std::make_unique<SimCommand>();
-    command->kind = SimCommand::OutputPWM;
-    command->id = id;
-    command->pin = pin;
-    command->frequency = frequency;
-    command->duty = duty;
-    return Enqueue(std::move(command));
+    return Queue(SimCommand::OutputPWM, id, [&](SimCommand& c) {
+        c.pin = pin;
+        c.frequency = frequency;
+        c.duty = duty;
+    });
 }
 
 bool ControllerSim::CmdExtOut(int id, int channel, int address, const uint8_t* data, unsigned length)
 {
-    auto command = std::make_unique<SimCommand>();
-    command->kind = SimCommand::ExtOut;
-    command->id = id;
-    command->word = channel;
-    command->pin = address;
     int32_t value = 0;
     if (data != nullptr)
         std::memcpy(&value, data, std::min<unsigned>(length, sizeof value));
-    command->value = value;
-    return Enqueue(std::move(command));
+    return Queue(SimCommand::ExtOut, id, [&](SimCommand& c) {
+        c.word = channel;
+        c.pin = address;
+        c.value = value;
+    });
 }
 
 // ---------------------------------------------------------------------------

@@ -169,6 +169,9 @@ private:
     void run() override;
     void StopThread(int timeoutMs);
 
+    // A new record of kind and id, filled by fill, into the buffer.
+    template <typename Fill>
+    bool Queue(int32_t kind, int id, Fill&& fill);
     bool Enqueue(std::unique_ptr<SimCommand> command);
     void ClearRing();
     void PublishBuffer();

@@ -97,6 +97,7 @@ bool UsbHotplugNotifier::Start()
     UsbBackend& usb = GetUsbBackend();
     if (!usb.Init())
         return false;
+    backend = &usb;
     relay->owner.store(this);
     const std::shared_ptr<Relay> events = relay;
     polling = !usb.StartHotplug([events, &usb](UsbDevice* device, int event) { PostEvent(events, usb, device, event); });
@@ -115,7 +116,7 @@ void UsbHotplugNotifier::Stop()
     if (!started)
         return;
     stopTimer();
-    GetUsbBackend().StopHotplug();
+    backend->StopHotplug();
     relay->owner.store(nullptr);
     seen.clear();
     started = false;

@@ -9,6 +9,7 @@
 // everything here runs. Where libusb has no hot-plug, the log says so and the
 // devices are compared with the previous look on a slow timer instead.
 #include "controllers/usb/DeviceInfo.h"
+#include "controllers/usb/UsbBackend.h"
 
 #include <juce_events/juce_events.h>
 
@@ -74,6 +75,7 @@ private:
     void SeedList();
 
     UsbControllerSink& sink;
+    UsbBackend* backend = nullptr; // the one hot-plug was started on
     std::shared_ptr<Relay> relay;
     std::map<juce::String, Seen> seen; // by ident: the devices of the last look
     bool started = false;

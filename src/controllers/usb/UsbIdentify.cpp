@@ -1,4 +1,5 @@
 #include "controllers/usb/UsbIdentify.h"
+#include "controllers/transport/Frame.h"
 #include "controllers/usb/UsbBackend.h"
 #include "core/NumberText.h"
 
@@ -43,20 +44,6 @@ constexpr int kPacketSize = 64;
 constexpr int kPacketTimeoutMs = 10;
 constexpr int kPacketAttempts = 2;
 constexpr int kReadsPerAttempt = 10;
-
-uint8_t Checksum7(const uint8_t* packet)
-{
-    unsigned sum = 0;
-    for (int i = 0; i < 7; ++i)
-        sum += packet[i];
-    return static_cast<uint8_t>(sum);
-}
-
-int32_t ReadI32(const uint8_t* bytes)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8)
-                                | (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24));
-}
 
 } // namespace
 
@@ -126,7 +113,7 @@ bool UsbExchangePacket(UsbHandle* handle, uint8_t request[64], uint8_t reply[64]
         ++sequence;
         request[0] = 0xBB;
         request[6] = sequence;
-        request[7] = Checksum7(request);
+        request[7] = Frame::Checksum(request);
         int transferred = 0;
         if (usb.BulkTransfer(handle, kPoKeysOut, request, kPacketSize, transferred, kPacketTimeoutMs)
                 != UsbBackend::kOk
@@ -138,7 +125,7 @@ bool UsbExchangePacket(UsbHandle* handle, uint8_t request[64], uint8_t reply[64]
                 continue;
             if (result != UsbBackend::kOk)
                 break;
-            if (transferred == kPacketSize && reply[0] == 0xAA && reply[6] == sequence && reply[7] == Checksum7(reply))
+            if (transferred == kPacketSize && reply[0] == 0xAA && reply[6] == sequence && reply[7] == Frame::Checksum(reply))
                 return true;
         }
     }
@@ -147,7 +134,7 @@ bool UsbExchangePacket(UsbHandle* handle, uint8_t request[64], uint8_t reply[64]
 
 bool AcceptPoKeysReply(const uint8_t reply[64], DeviceInfo& info)
 {
-    if (std::memcmp(reply + 8, "PKEx", 4) != 0 || ReadI32(reply + 12) != info.serial)
+    if (std::memcmp(reply + 8, "PKEx", 4) != 0 || Frame::GetI32(reply, 12) != info.serial)
         return false;
     if (reply[18] == ' ')
         info.model = 4097;

@@ -93,11 +93,50 @@ bool MotionEngine::ExecuteOutput(int ringIndex, MotionCmd::Data* rec, double* po
     double none[kAxes] = {};
     const double* at = position != nullptr ? position : none;
     const int id = runningText.load() ? -1 : ringIndex;
-    const bool sent = rec->IsMove() || rec->type == MotionCmd::Jog ? OutputMove(id, *rec, at, backlashOnly)
-                                                                   : (OutputCommand(id, *rec, at), true);
+    const bool motion = rec->IsMove() || rec->type == MotionCmd::Jog;
+    if (!motion && position != nullptr && rec->type != MotionCmd::Begin)
+        CatchUpPosition(id, at);
+    const bool sent = motion ? OutputMove(id, *rec, at, backlashOnly) : (OutputCommand(id, *rec, at), true);
+    if (motion && !backlashOnly)
+        RememberSentPosition(*rec, at);
+    else if (rec->type == MotionCmd::Begin)
+        RememberSentPosition(*rec, at);
     if (id >= 0)
         ring.lastSentIdx = id;
     return sent;
+}
+
+void MotionEngine::RememberSentPosition(const MotionCmd::Data& rec, const double* position)
+{
+    std::copy(position, position + kAxes, lastSentPosition);
+    lastSentValid = true;
+    if (rec.type != MotionCmd::Begin) {
+        lastSentMove.type = rec.type;
+        lastSentMove.move.speedMode = rec.move.speedMode;
+        lastSentMove.move.segmentKind = rec.move.segmentKind;
+    } else {
+        lastSentMove.type = MotionCmd::MoveLine;
+        lastSentMove.move.speedMode = 0;
+        lastSentMove.move.segmentKind = 0;
+    }
+}
+
+// The interpolator hands the end point of a move on with the command that
+// follows the move (the step that ends the move emits nothing). A driver
+// call of that command carries no position, so the point goes out as a
+// segment first; otherwise the machine would stop one cycle short of a
+// stopping point.
+void MotionEngine::CatchUpPosition(int id, const double* position)
+{
+    if (!lastSentValid)
+        return;
+    bool differs = false;
+    for (int i = 0; i < kAxes && !differs; ++i)
+        differs = std::isfinite(position[i]) && std::fabs(position[i] - lastSentPosition[i]) > 1e-9;
+    if (!differs)
+        return;
+    OutputMove(id, lastSentMove, position, false);
+    RememberSentPosition(lastSentMove, position);
 }
 
 // Waits in 1 ms steps, polling the controller, until it has a free slot.

@@ -198,8 +198,7 @@ void MotionEngine::StepInterpolator()
         SetInterp(InterpWaitBegin);
     }
     interp->SwitchState();
-    if (InterpStateNow() == InterpInterpolate && state.load() == Jogging)
-        jogMoved = true;
+    InterpStateNow();
     if (state.load() == Jogging || jogStarted.load())
         RefreshJog();
 }
@@ -335,11 +334,11 @@ bool MotionEngine::FeedInterpreter()
     const int s = interpState.load();
     if (state.load() == Jogging) {
         // The jog is over once the interpolator took everything from the
-        // ring and stopped interpolating, after it moved (or synchronised:
-        // a jog that cannot move ends with that), not while it still takes
-        // the jog up.
-        const bool begun = jogMoved || jogSynced || (s != InterpWaitBegin && s != InterpAnalyse);
-        if (s != InterpInterpolate && begun) {
+        // ring and synchronised with the controller at the jog's end (both
+        // kinds of jog end with a synchronisation point), not while it only
+        // analyses between two parts of the motion.
+        const bool ended = jogSynced || (s != InterpWaitBegin && s != InterpAnalyse && s != InterpInterpolate);
+        if (ended) {
             SetInterp(InterpFinished);
             state = Ending;
         }

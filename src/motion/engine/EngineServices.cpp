@@ -269,7 +269,6 @@ void MotionEngine::TakeJogRequest()
 void MotionEngine::StartRequestedJog(const JogRequest& request)
 {
     Interpreter::InterpCls& in = theInterp;
-    jogMoved = false;
     jogSynced = false;
     if (!request.fromPause) {
         jogRunSeen = true;
@@ -349,10 +348,10 @@ void MotionEngine::ExecuteImmediate()
         taken.swap(immediate);
         immediateQueued = 0;
     }
-    double none[9] = {};
     for (MotionCmd::Data* record : taken) {
+        // No position: an immediate command is not on the path.
         if (!record->IsMove() && record->type != MotionCmd::Probe)
-            ExecuteOutput(-1, record, none, false);
+            ExecuteOutput(-1, record, nullptr, false);
         delete record;
     }
 }

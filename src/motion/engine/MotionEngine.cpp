@@ -8,6 +8,7 @@
 #include "controllers/state/MachineState.h"
 #include "interpreter/Interp.h"
 #include "motion/engine/EngineText.h"
+#include "motion/kin/MotionInterpKin.h"
 #include "platform/Realtime.h"
 #include "settings/SettingsData.h"
 
@@ -120,8 +121,11 @@ void MotionEngine::RegisterInterpolator(MotionInterp* given, bool external)
 // the engine's side of it.
 void MotionEngine::AttachInterpolator()
 {
+    interpInstalled = interp;
     if (auto* builtIn = dynamic_cast<MotionInterpTrivial*>(interp))
         builtIn->interpolator.SetEngine(&interpSide);
+    else if (auto* kinematic = dynamic_cast<MotionInterpKin*>(interp))
+        kinematic->interpolator.SetEngine(&interpSide);
 }
 
 void MotionEngine::SetInterp(int s)

@@ -186,6 +186,8 @@ public:
     // Installs interp (null: a new built-in one) with the thread stopped;
     // an interpolator from outside is never deleted by the engine.
     void RegisterInterpolator(MotionInterp* interp, bool external);
+    // Whether interp is the interpolator installed (any thread; a snapshot).
+    bool UsesInterpolator(const MotionInterp* given) const { return interpInstalled.load() == given; }
     // The state of the interpolator as the engine thread last saw it; safe
     // to read from any thread.
     int GetInterpState() const { return interpState.load(); }
@@ -304,6 +306,8 @@ private:
     bool DriverConnected();
     bool OutputMove(int id, MotionCmd::Data& rec, const double* position, bool backlashOnly);
     void OutputCommand(int id, MotionCmd::Data& rec, const double* position);
+    void RememberSentPosition(const MotionCmd::Data& rec, const double* position);
+    void CatchUpPosition(int id, const double* position);
     void OutputComment(int id, const MotionCmd::Data& rec);
     void RunExec(const std::string& text, bool wait);
     void WaitForProcess(Platform::ChildProcess& child);
@@ -359,6 +363,7 @@ private:
     std::atomic<bool> limitReached{false};
     InterpSide interpSide{*this};
     MotionInterp* interp = nullptr;
+    std::atomic<const MotionInterp*> interpInstalled{nullptr};
     bool interpExternal = false;
     std::atomic<int32_t> interpState{0};
     juce::CriticalSection ctrlLock;
@@ -382,12 +387,16 @@ private:
     std::atomic<bool> runningText{false};
     int runFirstLine = 0;                    // first line of the armed run
     bool interpreterDone = false;            // engine thread: the program ended or failed
-    bool jogMoved = false;                   // engine thread: the jog's interpolation began
     bool jogSynced = false;                  // engine thread: the jog synchronised
     bool realtime = false;
     int64_t roomWaitIdleSince = 0;           // engine thread
     std::atomic<uint32_t> passCount{0};
     std::atomic<int32_t> endOutcome{0};
+    // The last position sent as a segment or Begin, and the kind of move it
+    // was (engine thread).
+    double lastSentPosition[9] = {};
+    bool lastSentValid = false;
+    MotionCmd::Data lastSentMove;
 };
 
 // The one engine while it exists; null before start-up made it and after

@@ -7,7 +7,7 @@
 #include "motion/interp/Interpolator_v1.h"
 
 #include "motion/interp/InterpGeometry.h"
-#include "motion/lookahead/Geometry.h"
+#include "motion/interp/MoveGeometry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,23 +15,6 @@
 using MotionCmd::Ctrl;
 using MotionCmd::Data;
 using namespace InterpGeometry;
-
-namespace {
-
-// What is left of a transition arc once the machine stands at angle reached on it.
-void CutTransitionArc(MotionCmd::TransitionBlock& t, int g, double reached)
-{
-    const double rest = t.angle[g] - (reached - t.angleStart[g]);
-    if (std::fabs(rest) > kTiny && rest * t.angle[g] > 0.0) {
-        t.angle[g] = rest;
-        t.angleStart[g] = reached;
-        t.length[g] = std::fabs(rest) * t.radius[g];
-    } else {
-        t.length[g] = 0.0;
-    }
-}
-
-} // namespace
 
 bool Interpolator_v1::IsRampPhase() const
 {
@@ -202,57 +185,9 @@ void Interpolator_v1::CutAtPosition(bool clearRadius)
 {
     if (!IsMove(interpCmd))
         return;
-    Data& c = *interpCmd;
-    MotionCmd::MovePayload& m = c.move;
-    const int r = std::clamp<int>(region, 0, 6);
-    const GroupSpans spans = SpansOf(c);
-    for (int g = 0; g < 3; ++g) {
-        if (!(spans.total[g] > kTiny))
-            continue;
-        const Part part = PartOf(spans, g, RegionLow(c, r), RegionHigh(c, r));
-        const double* p = position + 3 * g;
-        // Main part.
-        if (g == 0 && c.type == MotionCmd::MoveArc) {
-            const MotionCmd::PlaneAxes axes = MotionCmd::AxesOfPlane(m.plane);
-            const double rest = m.angle - (arcState[1] - m.angleStart);
-            if (std::fabs(rest) > kTiny && rest * m.angle > 0.0) {
-                m.angle = rest;
-                m.angleStart = arcState[1];
-                const double rise = m.end[axes.normal] - position[axes.normal];
-                m.length[0] = std::hypot(std::fabs(m.angle) * m.radius, rise);
-            } else {
-                m.length[0] = 0.0;
-                m.angleStart = arcState[1];
-                m.angle = 0.0;
-            }
-            m.arcLength = m.length[0];
-        } else if (part == Part::End) {
-            m.length[g] = 0.0;
-        } else if (part == Part::Main) {
-            const double d[3] = { m.end[3 * g] - p[0], m.end[3 * g + 1] - p[1], m.end[3 * g + 2] - p[2] };
-            m.length[g] = Norm3(d);
-        }
-        // Start transition.
-        MotionCmd::TransitionBlock& ts = m.transitionStart;
-        if (ts.radius[g] > kTiny) {
-            CutTransitionArc(ts, g, arcState[3 * g]);
-        } else if (part == Part::Start) {
-            const double d[3] = { ts.point[3 * g] - p[0], ts.point[3 * g + 1] - p[1], ts.point[3 * g + 2] - p[2] };
-            ts.length[g] = Norm3(d);
-        } else {
-            ts.length[g] = 0.0;
-        }
-        if (ts.length[g] < kTiny)
-            Lookahead::ClearTransitionGroup(ts, g, clearRadius);
-        // End transition.
-        MotionCmd::TransitionBlock& te = m.transitionEnd;
-        if (te.radius[g] > kTiny)
-            CutTransitionArc(te, g, arcState[3 * g + 2]);
-        if (te.length[g] < kTiny)
-            Lookahead::ClearTransitionGroup(te, g, clearRadius);
-    }
+    MoveGeometry::CutAtPosition(*interpCmd, region, position, arcState, clearRadius);
     for (int g = 0; g < 3; ++g)
-        if (GroupTotal(c, g) > kTiny)
+        if (GroupTotal(*interpCmd, g) > kTiny)
             skipBacklashUpdate = 1;
 }
 

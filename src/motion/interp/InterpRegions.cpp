@@ -7,6 +7,7 @@
 #include "motion/interp/Interpolator_v1.h"
 
 #include "motion/interp/InterpGeometry.h"
+#include "motion/interp/MoveGeometry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -72,20 +73,7 @@ double TransitionRule(const MotionCmd::TransitionBlock& t, int g, double value, 
 
 } // namespace
 
-void Interpolator_v1::CalcRegions(Data* c)
-{
-    const GroupSpans spans = SpansOf(*c);
-    double* b = c->move.regionEnd;
-    for (int g = 0; g < 3; ++g) {
-        b[g] = spans.start[g];
-        b[g + 3] = spans.end[g];
-    }
-    b[6] = 1.0;
-    // One ascending order of all six boundaries. Where the start transition
-    // of one group reaches past the end transition of another begins, sorting
-    // starts and ends apart would give regions of negative width.
-    std::sort(b, b + 6);
-}
+void Interpolator_v1::CalcRegions(Data* c) { MoveGeometry::CalcRegions(*c); }
 
 void Interpolator_v1::CalcMaxAcceleration(Data* c, double* out)
 {

@@ -7,6 +7,7 @@
 #include "motion/interp/Interpolator_v1.h"
 
 #include "motion/interp/InterpGeometry.h"
+#include "motion/interp/MoveGeometry.h"
 #include "motion/lookahead/Blend.h"
 
 #include <algorithm>
@@ -16,17 +17,9 @@ using MotionCmd::Ctrl;
 using MotionCmd::Data;
 using namespace InterpGeometry;
 
-namespace {
-
-double SignOf(double x) { return x > 0.0 ? 1.0 : (x < 0.0 ? -1.0 : 0.0); }
-
-} // namespace
-
 double Interpolator_v1::RegionWidth(const Data& c, int r) const
 {
-    if (r < 0 || r > 6)
-        return 0.0;
-    return r == 0 ? c.move.regionEnd[0] : c.move.regionEnd[r] - c.move.regionEnd[r - 1];
+    return r < 0 || r > 6 ? 0.0 : MoveGeometry::RegionWidth(c, r);
 }
 
 StateEnum Interpolator_v1::PlanUsedUpState() const
@@ -250,90 +243,14 @@ void Interpolator_v1::CalcTimes(Data* cmd)
 {
     const int r = std::clamp<int>(region, 0, 6);
     const MotionCmd::MovePayload& m = cmd->move;
-    double vE = m.velocityEnd[r];
-    double vM = m.velocityMax[r];
-    const double aM = m.accelerationMax[r];
-    const double dM = m.decelerationMax[r];
-    double s = RegionWidth(*cmd, r) * GetLengthMax(cmd);
-    double v = velocity;
-    const auto over = [](double distance, double speed) { return speed > kTiny ? distance / speed : 0.0; };
-    accelSign = 1;
-    // The end velocity is what can be reached from v.
-    if (aM > kTiny)
-        vE = std::min(vE, std::sqrt(2.0 * aM * s + v * v));
-    if (dM > kTiny) {
-        const double x = v * v - 2.0 * dM * s;
-        vE = std::max(vE, SignOf(x) * std::sqrt(std::fabs(x)));
-    }
-    const bool accel = aM >= kTiny;
-    const bool decel = dM >= kTiny;
-    if (!accel && !decel) {
-        velocity = vM;
-        tAccelEnd = 0.0;
-        tCruiseEnd = tRegionEnd = over(s, vM);
-    } else if (!accel) {
-        const double brake = std::fabs(vE * vE - vM * vM) / (2.0 * dM);
-        if (brake > s) {
-            vM = std::sqrt(vE * vE + 2.0 * dM * s);
-            s = 0.0;
-        } else {
-            s -= brake;
-        }
-        tAccelEnd = 0.0;
-        velocity = vM;
-        tCruiseEnd = over(s, vM);
-        tRegionEnd = std::fabs(vE - vM) / dM + tCruiseEnd;
-    } else if (!decel) {
-        if (v > vM)
-            velocity = v = vM;
-        const double rise = std::fabs(v * v - vM * vM) / (2.0 * aM);
-        if (rise > s) {
-            vM = std::sqrt(2.0 * aM * s + v * v);
-            s = 0.0;
-        } else {
-            s -= rise;
-        }
-        tAccelEnd = std::fabs(v - vM) / aM;
-        tCruiseEnd = tRegionEnd = over(s, vM) + tAccelEnd;
-    } else if (IsRampPhase()) {
-        tAccelEnd = tCruiseEnd = 0.0;
-        tRegionEnd = std::fabs(m.velocityEnd[r] - v) / dM;
-    } else {
-        const double brake = std::fabs(vE * vE - vM * vM) / (2.0 * dM);
-        // Ramp from v to vM at rate over ramp, cruise, brake to vE.
-        const auto cruise = [&](double rate, double ramp) {
-            tAccelEnd = std::fabs(vM - v) / rate;
-            tCruiseEnd = over(s - ramp - brake, vM) + tAccelEnd;
-            tRegionEnd = std::fabs(vE - vM) / dM + tCruiseEnd;
-        };
-        if (v > vM) {
-            // The region starts above its limit: brake to it first.
-            accelSign = -1;
-            const double first = std::fabs(v * v - vM * vM) / (2.0 * dM);
-            if (first + brake >= s) {
-                const double vc = std::sqrt(std::max(0.0, v * v - (s / (first + brake)) * first * 2.0 * dM));
-                tAccelEnd = tCruiseEnd = std::fabs(vc - v) / dM;
-                tRegionEnd = std::fabs(vE - vc) / dM + tCruiseEnd;
-            } else {
-                cruise(dM, first);
-            }
-        } else {
-            const double rise = std::fabs(vM * vM - v * v) / (2.0 * aM);
-            if (rise + brake >= s) {
-                // vM cannot be reached: a triangle with its peak where the
-                // rise from v and the fall to vE meet.
-                const double f = dM / (dM + aM);
-                const double d = std::fabs(vE * vE - v * v);
-                const double s1 =
-                    v >= vE ? f * (s - d / (2.0 * dM)) : f * (s - d / (2.0 * aM)) + d / (2.0 * aM);
-                const double peak = std::sqrt(std::max(0.0, 2.0 * aM * s1 + v * v));
-                tAccelEnd = tCruiseEnd = std::fabs(peak - v) / aM;
-                tRegionEnd = std::fabs(vE - peak) / dM + tAccelEnd;
-            } else {
-                cruise(aM, rise);
-            }
-        }
-    }
+    const MoveGeometry::RegionTimes t =
+        MoveGeometry::PlanRegionTimes(m.velocityEnd[r], m.velocityMax[r], m.accelerationMax[r], m.decelerationMax[r],
+                                      RegionWidth(*cmd, r) * GetLengthMax(cmd), velocity, IsRampPhase());
+    tAccelEnd = t.tAccelEnd;
+    tCruiseEnd = t.tCruiseEnd;
+    tRegionEnd = t.tRegionEnd;
+    accelSign = t.accelSign;
+    velocity = t.velocity;
 }
 
 // ---------------------------------------------------------------------------

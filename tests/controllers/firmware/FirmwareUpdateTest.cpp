@@ -92,16 +92,36 @@ protected:
     juce::String Run(const juce::File& file)
     {
         EXPECT_TRUE(FirmwareUpdateStart(file, Environment()));
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (FirmwareUpdateRunning() && std::chrono::steady_clock::now() < end)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
-        EXPECT_FALSE(FirmwareUpdateRunning());
+        EXPECT_TRUE(DispatchUntil([] { return !FirmwareUpdateRunning(); }));
         const std::lock_guard<std::mutex> held(Seen().lock);
         EXPECT_EQ(Seen().texts.size(), 1u);
         EXPECT_EQ(Seen().titles.size() == 1 ? Seen().titles[0] : juce::String(), "Firmware");
         EXPECT_EQ(Seen().busy, (std::vector<bool>{true, false}));
         EXPECT_EQ(MainFormHooks::GetProgressValue(), 0.0);
         return Seen().texts.empty() ? juce::String() : Seen().texts.back();
+    }
+
+    // Runs the message loop until condition holds, for at most 20 s.
+    template <typename Condition>
+    static bool DispatchUntil(Condition condition)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!condition() && std::chrono::steady_clock::now() < end)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+        return condition();
+    }
+
+    // Starts an update whose question stays open; answers the function that
+    // gives the user's answer once the worker waits for it.
+    std::function<void(bool)> StartWaitingForTheAnswer()
+    {
+        auto pending = std::make_shared<std::function<void(bool)>>();
+        FirmwareUpdateEnvironment environment = Environment();
+        environment.ask = [pending](const juce::String&, const juce::String&, const juce::String&,
+                                    const juce::String&, std::function<void(bool)> answer) { *pending = std::move(answer); };
+        EXPECT_TRUE(FirmwareUpdateStart(packageFile(), environment));
+        EXPECT_TRUE(DispatchUntil([&] { return static_cast<bool>(*pending); }));
+        return *pending;
     }
 
     int Count(int command) const
@@ -269,14 +289,7 @@ TEST_F(FirmwareUpdateRun, FirstGenerationBootloaderNeedsItsImageInThePackage)
 
 TEST_F(FirmwareUpdateRun, StartingWhileAnUpdateRunsLeavesItAlone)
 {
-    std::function<void(bool)> pending;
-    FirmwareUpdateEnvironment environment = Environment();
-    environment.ask = [&](const juce::String&, const juce::String&, const juce::String&, const juce::String&,
-                          std::function<void(bool)> answer) { pending = std::move(answer); };
-    ASSERT_TRUE(FirmwareUpdateStart(packageFile(), environment));
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!pending && std::chrono::steady_clock::now() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+    const std::function<void(bool)> pending = StartWaitingForTheAnswer();
     ASSERT_TRUE(static_cast<bool>(pending)); // the worker waits for the answer
     EXPECT_FALSE(FirmwareUpdateStart(packageFile(), Environment()));
     {
@@ -284,9 +297,7 @@ TEST_F(FirmwareUpdateRun, StartingWhileAnUpdateRunsLeavesItAlone)
         EXPECT_EQ(Seen().busy, std::vector<bool>{true}); // the second start changed nothing
     }
     pending(false);
-    while (FirmwareUpdateRunning() && std::chrono::steady_clock::now() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
-    EXPECT_FALSE(FirmwareUpdateRunning());
+    EXPECT_TRUE(DispatchUntil([] { return !FirmwareUpdateRunning(); }));
     const std::lock_guard<std::mutex> held(Seen().lock);
     ASSERT_EQ(Seen().texts.size(), 1u);
     EXPECT_EQ(Seen().texts[0], "Firmware update canceled!");
@@ -302,14 +313,7 @@ TEST(FirmwareUpdateDefaults, WithoutAConfirmationHookTheAnswerIsCancel)
 
 TEST_F(FirmwareUpdateRun, ShutdownEndsAWaitingUpdateWithoutShowingIt)
 {
-    std::function<void(bool)> pending;
-    FirmwareUpdateEnvironment environment = Environment();
-    environment.ask = [&](const juce::String&, const juce::String&, const juce::String&, const juce::String&,
-                          std::function<void(bool)> answer) { pending = std::move(answer); };
-    ASSERT_TRUE(FirmwareUpdateStart(packageFile(), environment));
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!pending && std::chrono::steady_clock::now() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+    const std::function<void(bool)> pending = StartWaitingForTheAnswer();
     ASSERT_TRUE(static_cast<bool>(pending));
     FirmwareUpdateShutdown();
     EXPECT_FALSE(FirmwareUpdateRunning());

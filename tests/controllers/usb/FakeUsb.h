@@ -1,6 +1,7 @@
 #pragma once
 // A USB backend of fake devices for the tests of the device records, the
 // controller list and hot-plug. Installed while it exists.
+#include "controllers/transport/Frame.h"
 #include "controllers/usb/UsbBackend.h"
 
 #include <cstring>
@@ -195,10 +196,7 @@ inline Packet PoKeysReply(const uint8_t* request, int32_t serial, uint8_t type =
     for (int i = 0; i < 4; ++i)
         reply[12 + i] = static_cast<uint8_t>(static_cast<uint32_t>(serial) >> (8 * i));
     reply[18] = type;
-    unsigned sum = 0;
-    for (int i = 0; i < 7; ++i)
-        sum += reply[i];
-    reply[7] = static_cast<uint8_t>(sum);
+    reply[7] = Frame::Checksum(reply.data());
     return reply;
 }
 

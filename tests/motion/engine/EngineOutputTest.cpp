@@ -19,10 +19,7 @@ protected:
     void SetUp() override
     {
         MachineEnvironment::SetUp();
-        RecordingDriver::Register();
-        machine->ConnectConfigured();
-        ASSERT_TRUE(machine->isinit);
-        driver = RecordingDriver::current;
+        ASSERT_NO_FATAL_FAILURE(driver = ConnectRecordingDriver(*machine));
         stub = new StubInterpolator();
         StartEngine(stub);
         driver->TakeCalls();
@@ -148,6 +145,31 @@ TEST_F(EngineOutput, BacklashTypes)
     EXPECT_EQ(calls[0].op, "Flush");
     EXPECT_EQ(calls[1].op, "Begin");
     EXPECT_EQ(calls[1].steps[0], 5010);
+}
+
+TEST_F(EngineOutput, TheEndOfAMoveHandedOnWithTheNextCommandGoesOutAsASegment)
+{
+    theSettings.motorStepsPerUnit[0] = 100;
+    theSettings.motorBacklashType = 0;
+    MotionCmd::Data traverse = Record(MotionCmd::MoveTraverse);
+    Out(traverse, 1.99);
+    std::vector<DriverCall> calls = Out(Record(MotionCmd::Synchronize), 2.0);
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0].op, "Move");
+    EXPECT_EQ(calls[0].steps[0], 200);
+    EXPECT_EQ(calls[0].kind, 0x11); // as the move it ends
+    EXPECT_EQ(calls[1].op, "Flush");
+    EXPECT_EQ(calls[2].op, "Sync");
+    // At the same place nothing more is sent.
+    calls = Out(Record(MotionCmd::Synchronize), 2.0);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1].op, "Sync");
+    // Nor for a Begin, which sets where the run starts.
+    calls = Out(Record(MotionCmd::Begin), 5.0);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1].op, "Begin");
+    calls = Out(Record(MotionCmd::Synchronize), 5.0);
+    EXPECT_EQ(calls.size(), 2u);
 }
 
 TEST_F(EngineOutput, ATargetBeyondTheStepRangeIsNotSentAndEndsTheRunAsALimit)

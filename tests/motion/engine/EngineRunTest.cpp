@@ -36,10 +36,7 @@ protected:
     void SetUp() override
     {
         MachineEnvironment::SetUp();
-        RecordingDriver::Register();
-        machine->ConnectConfigured();
-        ASSERT_TRUE(machine->isinit);
-        driver = RecordingDriver::current;
+        ASSERT_NO_FATAL_FAILURE(driver = ConnectRecordingDriver(*machine));
         stub = new StubInterpolator();
         StartEngine(stub);
     }
@@ -352,12 +349,6 @@ protected:
     {
         CommandHooks::SetReadScriptFile(nullptr);
         MachineEnvironment::TearDown();
-    }
-
-    bool Run(const std::string& program, int firstLine = 0)
-    {
-        LoadProgram(program);
-        return engine->StartProgram(&CountCompletion, firstLine, 0, 1, "");
     }
 
     double SimX() { return Sim()->AxisSteps(0) / theSettings.motorStepsPerUnit[0]; }

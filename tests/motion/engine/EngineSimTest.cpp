@@ -20,17 +20,7 @@ protected:
     void SetUp() override
     {
         MachineEnvironment::SetUp();
-        // A quick machine, so that the programs take milliseconds.
-        SettingsData& s = theSettings;
-        for (int i = 0; i < 9; ++i) {
-            s.motorMaxSpeed[i] = 1000;
-            s.motorMaxAcceleration[i] = 20000;
-            s.motorMaxDeceleration[i] = 20000;
-        }
-        s.motionMaxSpeed = 1000;
-        s.motionMaxAcceleration = 20000;
-        s.motionMaxDeceleration = 20000;
-        s.speedTraverse = 60000;
+        QuickMachine(theSettings);
         ConnectSimulator();
         StartEngine();
     }
@@ -38,12 +28,6 @@ protected:
     {
         CommandHooks::SetReadScriptFile(nullptr);
         MachineEnvironment::TearDown();
-    }
-
-    bool Run(const std::string& program, int firstLine = 0)
-    {
-        LoadProgram(program);
-        return engine->StartProgram(&CountCompletion, firstLine, 0, 1, "");
     }
 
     double Axis(int i) { return Sim()->AxisSteps(i) / theSettings.motorStepsPerUnit[i]; }
@@ -229,6 +213,25 @@ TEST_F(EngineSim, AControllerThatVanishesMidRunEndsItWithTheAlert)
     EXPECT_EQ(completions, 1);
     ASSERT_EQ(Shown::Get().Alerts().size(), 1u); // one alert, not a second for the refused point
     EXPECT_EQ(Shown::Get().Alerts()[0].text, "Controller disconnected!");
+}
+
+TEST_F(EngineSim, JogsFromIdleEndAndLeaveTheEngineIdle)
+{
+    ASSERT_TRUE(engine->StartJogStep(0x8, 2.0, 100.0)); // Y+ by 2
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(Drained());
+    EXPECT_NEAR(Axis(1), 2.0, 1e-9);
+    ASSERT_TRUE(engine->StartJog(0x2, 20.0)); // X+ until released
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(engine->StartJog(0, 20.0));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(Shown::Get().Alerts().empty());
+    // After the jogs a program runs from where the machine stands.
+    ASSERT_TRUE(Run("G91 G0 Y1\nG90\n"));
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(Drained());
+    EXPECT_NEAR(Axis(1), 3.0, 1e-9);
+    EXPECT_EQ(completions, 1);
 }
 
 TEST_F(EngineSim, TheSimulatedPositionIsKeptInTheSettings)

@@ -138,6 +138,21 @@ inline bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 1000
     return true;
 }
 
+// A quick machine: high speed and acceleration limits, so that test
+// programs take milliseconds.
+inline void QuickMachine(SettingsData& s)
+{
+    for (int i = 0; i < 9; ++i) {
+        s.motorMaxSpeed[i] = 1000;
+        s.motorMaxAcceleration[i] = 20000;
+        s.motorMaxDeceleration[i] = 20000;
+    }
+    s.motionMaxSpeed = 1000;
+    s.motionMaxAcceleration = 20000;
+    s.motionMaxDeceleration = 20000;
+    s.speedTraverse = 60000;
+}
+
 // Completion callbacks counted across the test.
 inline std::atomic<int> completions{0};
 inline void CountCompletion() { ++completions; }
@@ -193,6 +208,13 @@ protected:
         theProgram.Clear();
         theProgram.SetText(text.data(), text.size());
         theProgram.BuildLineIndex();
+    }
+
+    // Arms a run of program as the loaded program, from firstLine.
+    bool Run(const std::string& program, int firstLine = 0)
+    {
+        LoadProgram(program);
+        return engine->StartProgram(&CountCompletion, firstLine, 0, 1, "");
     }
 
     bool WaitIdle(int timeoutMs = 20000)

@@ -212,4 +212,14 @@ private:
     std::vector<DriverCall> calls; // guarded by the machine-state lock
 };
 
+// Makes the recording driver the one the configured controller gets, and
+// connects it.
+inline RecordingDriver* ConnectRecordingDriver(MachineState& machine)
+{
+    RecordingDriver::Register();
+    machine.ConnectConfigured();
+    EXPECT_TRUE(machine.isinit);
+    return RecordingDriver::current;
+}
+
 } // namespace enginetest

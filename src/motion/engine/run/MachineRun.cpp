@@ -7,15 +7,22 @@
 #include "interpreter/run/HeadlessRun.h"
 #include "interpreter/run/Preparation.h"
 #include "motion/engine/MotionEngine.h"
+#include "motion/interp/run/MotionRun.h"
+#include "motion/kin/MotionInterpKin.h"
 #include "platform/Realtime.h"
 
 #include <juce_events/juce_events.h>
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 
 namespace MachineRun {
+
+using MotionRun::Number;
+using MotionRun::Numbers;
+using MotionRun::Quoted;
 
 namespace {
 
@@ -81,54 +88,6 @@ public:
     bool created = false;
 };
 
-std::string Number(double value)
-{
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.6f", value);
-    std::string text = buffer;
-    return text == "-0.000000" ? "0.000000" : text;
-}
-
-std::string Numbers(const double* values)
-{
-    std::string text = "[";
-    for (int i = 0; i < 9; ++i)
-        text += (i > 0 ? ", " : "") + Number(values[i]);
-    return text + "]";
-}
-
-std::string Quoted(const juce::String& text)
-{
-    std::string out = "\"";
-    for (const char c : text.toStdString()) {
-        if (c == '"' || c == '\\')
-            out += '\\';
-        if (c == '\n')
-            out += "\\n";
-        else
-            out += c;
-    }
-    return out + "\"";
-}
-
-const char* StateName(int state)
-{
-    switch (state) {
-    case 0: return "none";
-    case 3: return "signal";
-    case 7: return "soft stopped";
-    case 8: return "hard stopped";
-    case 9: return "finished";
-    case 10: return "zero speed";
-    case 11: return "limit";
-    case 12: return "sync failed";
-    case 13: return "controller lost";
-    case 14: return "no begin";
-    case 15: return "probe not tripped";
-    default: return "other";
-    }
-}
-
 // Where the simulator stands, as the machine status reports it.
 bool ReadPosition(double (&position)[9])
 {
@@ -147,7 +106,7 @@ bool Result::Failed() const { return !loaded || state != kFinishedState || !aler
 std::string Result::SummaryJson() const
 {
     std::string text = "{\"summary\": {\"machine\": true, \"time\": " + Number(time) + ", \"end\": " + Numbers(end) +
-                       ", \"state\": " + std::to_string(state) + ", \"stateName\": \"" + StateName(state) +
+                       ", \"state\": " + std::to_string(state) + ", \"stateName\": \"" + MotionRun::StateName(state) +
                        "\", \"completions\": " + std::to_string(completions);
     if (timedOut)
         text += ", \"timedOut\": true";
@@ -180,6 +139,17 @@ Result RunFile(const juce::File& program, const Options& options, const SampleSi
 
     Reports::Get().Clear();
     Machine machine;
+    // Taken out of the engine again before the machine side goes (the engine
+    // never deletes an interpolator from outside).
+    struct Installed {
+        MotionEngine* engine = nullptr;
+        std::unique_ptr<MotionInterpKin> interp;
+        ~Installed()
+        {
+            if (engine != nullptr)
+                engine->RegisterInterpolator(nullptr, false);
+        }
+    } kinematic;
     if (!machine.created) {
         result.errorText = "The machine side exists already.";
         return result;
@@ -196,6 +166,11 @@ Result RunFile(const juce::File& program, const Options& options, const SampleSi
     if (engine == nullptr || state == nullptr || !state->isinit) {
         result.errorText = "The simulated controller did not connect.";
         return result;
+    }
+    if (options.kinematicInterpolator) {
+        kinematic.interp = std::make_unique<MotionInterpKin>();
+        engine->RegisterInterpolator(kinematic.interp.get(), true);
+        kinematic.engine = engine;
     }
     // The engine thread adopts the connection before the run is armed.
     const uint32_t passes = engine->GetPassCount();

@@ -27,6 +27,9 @@ struct Options {
     std::function<void(SettingsData&)> adjustSettings;
     // The run is stopped (a soft stop) after this many milliseconds; 0: never.
     int timeoutMs = 0;
+    // The kinematic interpolator is installed for the run (as a host installs
+    // it), instead of the built-in one.
+    bool kinematicInterpolator = false;
 };
 
 // A position the simulator reported.

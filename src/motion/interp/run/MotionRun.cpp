@@ -2,7 +2,10 @@
 
 #include "interpreter/Interp.h"
 #include "interpreter/run/HeadlessRun.h"
+#include "controllers/kinematics/KinematicsItem.h"
+#include "controllers/kinematics/Kinematics_Trivial.h"
 #include "motion/interp/MotionInterp.h"
+#include "motion/kin/MotionInterpKin.h"
 #include "motion/ring/MotionEngineBuffer.h"
 #include "settings/SettingsData.h"
 
@@ -29,7 +32,15 @@ public:
     Runner(const Options& runOptions, const PointSink& pointSink, int ringSize)
         : options(runOptions), sink(pointSink), ring(ringSize), engine(&ring, &Runner::Collect)
     {
-        interp.interpolator.SetEngine(&engine);
+        if (options.interpolator == Interpolator::Kinematic) {
+            // The kinematic interpolator's motor queue is large: on the heap, once.
+            kinematic = std::make_unique<MotionInterpKin>();
+            kinematic->interpolator.SetEngine(&engine);
+            kinematic->interpolator.SetKinematics(ProfileKinematics());
+            interp = kinematic.get();
+        } else {
+            builtin.interpolator.SetEngine(&engine);
+        }
         result.cycleTime = theSettings.cycleTime;
         Current() = this;
         ring.SetRoomWait(&Runner::RoomWait, this);
@@ -46,9 +57,9 @@ public:
     bool Step()
     {
         if (options.beforeStep)
-            options.beforeStep(result.cycles, interp.interpolator.state, engine);
+            options.beforeStep(result.cycles, interp->GetState(), engine);
         const int64_t emittedBefore = emitted;
-        const int state = interp.SwitchState();
+        const int state = interp->SwitchState();
         idleSteps = emitted != emittedBefore ? 0 : idleSteps + 1;
         if (idleSteps > kStepsWithoutProgress && (state == StateAnalyze || state == StateInterpolate)) {
             result.stalled = true;
@@ -73,10 +84,12 @@ public:
 
     Result Finish()
     {
-        result.state = interp.interpolator.state;
+        result.state = interp->GetState();
         result.time = static_cast<double>(result.cycles) * result.cycleTime;
-        for (int i = 0; i < 9; ++i)
-            result.end[i] = interp.interpolator.position[i];
+        // The kinematic interpolator ends where its last point was sent: the
+        // motor position the controller was given.
+        const double* end = kinematic != nullptr ? lastSent : builtin.interpolator.position;
+        std::copy(end, end + 9, result.end);
         return result;
     }
 
@@ -87,6 +100,20 @@ private:
     {
         static thread_local Runner* current = nullptr;
         return current;
+    }
+
+    // The kind the profile's settings name (the identity when none matches),
+    // with its stored parameters.
+    static KinematicsRef ProfileKinematics()
+    {
+        RegisterKinematicsTrivial();
+        const KinematicsItem* item = KinematicsItem::FindById(theSettings.motionKinematics);
+        if (item == nullptr)
+            item = KinematicsItem::FindById(Kinematics_Trivial::kId);
+        KinematicsRef kinematics(item != nullptr ? item->Create() : std::make_unique<Kinematics_Trivial>());
+        if (item != nullptr)
+            kinematics->SetParameters(item->GetParamValues());
+        return kinematics;
     }
 
     static bool Collect(int ringIndex, MotionCmd::Data* cmd, double* position, bool backlashOnly)
@@ -128,6 +155,7 @@ private:
         FreePassed(ringIndex);
         if (backlashOnly || cmd == nullptr)
             return;
+        std::copy(position, position + 9, lastSent);
         if (cmd->type == MotionCmd::Begin) {
             // Where the motion starts, at standstill.
             std::copy(position, position + 9, last);
@@ -166,11 +194,14 @@ private:
     const PointSink& sink;
     MotionEngineBuffer ring;
     LocalInterpEngine engine;
-    MotionInterpTrivial interp;
+    MotionInterpTrivial builtin;
+    std::unique_ptr<MotionInterpKin> kinematic;
+    MotionInterp* interp = &builtin;
     int64_t emitted = 0;
     int64_t idleSteps = 0;
     double last[9] = {};
     double lastSpeed[9] = {};
+    double lastSent[9] = {};
 };
 
 Result Run(Interpreter::LineListCls& text, const Options& options, const PointSink& sink)
@@ -236,6 +267,8 @@ Result RunLoaded(const Options& options, const PointSink& sink,
     return Run(*text, options, sink);
 }
 
+} // namespace
+
 std::string Number(double value)
 {
     char buffer[64];
@@ -271,8 +304,6 @@ std::string Quoted(const juce::String& text)
     }
     return out + "\"";
 }
-
-} // namespace
 
 bool Result::Failed() const { return !loaded || interpreterResult > 0 || state != StateFinished; }
 

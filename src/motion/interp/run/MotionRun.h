@@ -19,9 +19,16 @@
 
 namespace MotionRun {
 
+// Which interpolator steps the run.
+enum class Interpolator {
+    Builtin,   // plans and emits in axis space
+    Kinematic, // plans in axis space, emits motor positions through the kinematics of the profile
+};
+
 struct Options {
     // Profile folder as gcode-run takes it (settings and tables, each optional).
     juce::File profileFolder;
+    Interpolator interpolator = Interpolator::Builtin;
     // The run gives up after this many cycles of motion.
     int64_t maxCycles = 100000000;
     // Applied to the settings after the profile's (tests, tools).
@@ -70,5 +77,11 @@ Result RunText(const juce::String& text, const Options& options, const PointSink
 std::string PointJson(const Point& point);
 // Name of an interpolator state ("finished", "limit" ...).
 const char* StateName(int state);
+
+// The JSON texts of the lines: a number with six decimals ("-0.000000" is
+// written as "0.000000"), nine of them as an array, a quoted text.
+std::string Number(double value);
+std::string Numbers(const double* values);
+std::string Quoted(const juce::String& text);
 
 } // namespace MotionRun

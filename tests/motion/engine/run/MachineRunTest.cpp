@@ -6,25 +6,14 @@
 #include "motion/engine/MotionEngine.h"
 #include "motion/interp/run/MotionRun.h"
 
+#include "motion/engine/EngineTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-// A quick machine: the programs take a fraction of a second.
-void Quick(SettingsData& s)
-{
-    for (int i = 0; i < 9; ++i) {
-        s.motorMaxSpeed[i] = 500;
-        s.motorMaxAcceleration[i] = 5000;
-        s.motorMaxDeceleration[i] = 5000;
-    }
-    s.motionMaxSpeed = 500;
-    s.motionMaxAcceleration = 5000;
-    s.motionMaxDeceleration = 5000;
-    s.speedTraverse = 30000;
-}
+using enginetest::QuickMachine;
 
 TEST(MachineRun, EndsWhereTheComputedTimeRunEnds)
 {
@@ -32,12 +21,12 @@ TEST(MachineRun, EndsWhereTheComputedTimeRunEnds)
     ASSERT_TRUE(program.existsAsFile());
 
     MotionRun::Options computedOptions;
-    computedOptions.adjustSettings = &Quick;
+    computedOptions.adjustSettings = &QuickMachine;
     const MotionRun::Result computed = MotionRun::RunFile(program, computedOptions, {});
     ASSERT_FALSE(computed.Failed()) << computed.errorText;
 
     MachineRun::Options options;
-    options.adjustSettings = &Quick;
+    options.adjustSettings = &QuickMachine;
     int samples = 0;
     double lastTime = -1.0;
     int lastLine = -1;
@@ -74,7 +63,7 @@ TEST(MachineRun, AProgramErrorEndsTheRunWithItsAlert)
     const juce::File program = temp.file("bad.gcode");
     korvtest::writeFile(program, "G0 X1\nG1 X2 F\nG0 X3\n");
     MachineRun::Options options;
-    options.adjustSettings = &Quick;
+    options.adjustSettings = &QuickMachine;
     const MachineRun::Result run = MachineRun::RunFile(program, options, {});
     EXPECT_TRUE(run.Failed());
     ASSERT_EQ(run.alerts.size(), 1);

@@ -1,0 +1,320 @@
+#include "motion/interp/MoveGeometry.h"
+
+#include "motion/interp/InterpGeometry.h"
+#include "motion/lookahead/Geometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+using MotionCmd::Data;
+using namespace InterpGeometry;
+
+namespace MoveGeometry {
+
+namespace {
+
+double SignOf(double x) { return x > 0.0 ? 1.0 : (x < 0.0 ? -1.0 : 0.0); }
+
+// A point of a transition arc: the rotation of (r cos a, r sin a, 0) plus the centre.
+void ArcPoint(const double* rotation, double r, double a, const double* centre, double* out)
+{
+    const double local[2] = { r * std::cos(a), r * std::sin(a) };
+    for (int i = 0; i < 3; ++i)
+        out[i] = rotation[3 * i] * local[0] + rotation[3 * i + 1] * local[1] + centre[i];
+}
+
+// The radius an arc is followed with at angle reached: the nominal radius
+// plus the share of the correction for the sweep done so far.
+double RadiusAt(double radius, const double* correction, int g, double reached, double start, double sweep)
+{
+    if (correction == nullptr || std::fabs(sweep) <= kTiny)
+        return radius;
+    return radius + correction[g] * (reached - start) / sweep;
+}
+
+// What is left of a transition arc once the machine stands at angle reached on it.
+void CutTransitionArc(MotionCmd::TransitionBlock& t, int g, double reached)
+{
+    const double rest = t.angle[g] - (reached - t.angleStart[g]);
+    if (std::fabs(rest) > kTiny && rest * t.angle[g] > 0.0) {
+        t.angle[g] = rest;
+        t.angleStart[g] = reached;
+        t.length[g] = std::fabs(rest) * t.radius[g];
+    } else {
+        t.length[g] = 0.0;
+    }
+}
+
+} // namespace
+
+void CalcRegions(Data& c)
+{
+    const GroupSpans spans = SpansOf(c);
+    double* b = c.move.regionEnd;
+    for (int g = 0; g < 3; ++g) {
+        b[g] = spans.start[g];
+        b[g + 3] = spans.end[g];
+    }
+    b[6] = 1.0;
+    // One ascending order of all six boundaries. Where the start transition
+    // of one group reaches past the end transition of another begins, sorting
+    // starts and ends apart would give regions of negative width.
+    std::sort(b, b + 6);
+}
+
+double RegionWidth(const Data& c, int r)
+{
+    const double* b = c.move.regionEnd;
+    return r <= 0 ? b[0] : b[r] - b[r - 1];
+}
+
+RegionTimes PlanRegionTimes(double vE, double vM, double aM, double dM, double s, double v, bool ramp)
+{
+    RegionTimes t{ 0.0, 0.0, 0.0, 1, v };
+    const auto over = [](double distance, double speed) { return speed > kTiny ? distance / speed : 0.0; };
+    const double storedEnd = vE;
+    // The end velocity is what can be reached from v.
+    if (aM > kTiny)
+        vE = std::min(vE, std::sqrt(2.0 * aM * s + v * v));
+    if (dM > kTiny) {
+        const double x = v * v - 2.0 * dM * s;
+        vE = std::max(vE, SignOf(x) * std::sqrt(std::fabs(x)));
+    }
+    const bool accel = aM >= kTiny;
+    const bool decel = dM >= kTiny;
+    if (!accel && !decel) {
+        t.velocity = vM;
+        t.tCruiseEnd = t.tRegionEnd = over(s, vM);
+    } else if (!accel) {
+        const double brake = std::fabs(vE * vE - vM * vM) / (2.0 * dM);
+        if (brake > s) {
+            vM = std::sqrt(vE * vE + 2.0 * dM * s);
+            s = 0.0;
+        } else {
+            s -= brake;
+        }
+        t.velocity = vM;
+        t.tCruiseEnd = over(s, vM);
+        t.tRegionEnd = std::fabs(vE - vM) / dM + t.tCruiseEnd;
+    } else if (!decel) {
+        if (v > vM)
+            t.velocity = v = vM;
+        const double rise = std::fabs(v * v - vM * vM) / (2.0 * aM);
+        if (rise > s) {
+            vM = std::sqrt(2.0 * aM * s + v * v);
+            s = 0.0;
+        } else {
+            s -= rise;
+        }
+        t.tAccelEnd = std::fabs(v - vM) / aM;
+        t.tCruiseEnd = t.tRegionEnd = over(s, vM) + t.tAccelEnd;
+    } else if (ramp) {
+        t.tRegionEnd = std::fabs(storedEnd - v) / dM;
+    } else {
+        const double brake = std::fabs(vE * vE - vM * vM) / (2.0 * dM);
+        // Ramp from v to vM at rate over ramp, cruise, brake to vE.
+        const auto cruise = [&](double rate, double ramp) {
+            t.tAccelEnd = std::fabs(vM - v) / rate;
+            t.tCruiseEnd = over(s - ramp - brake, vM) + t.tAccelEnd;
+            t.tRegionEnd = std::fabs(vE - vM) / dM + t.tCruiseEnd;
+        };
+        if (v > vM) {
+            // The region starts above its limit: brake to it first.
+            t.accelSign = -1;
+            const double first = std::fabs(v * v - vM * vM) / (2.0 * dM);
+            if (first + brake >= s) {
+                const double vc = std::sqrt(std::max(0.0, v * v - (s / (first + brake)) * first * 2.0 * dM));
+                t.tAccelEnd = t.tCruiseEnd = std::fabs(vc - v) / dM;
+                t.tRegionEnd = std::fabs(vE - vc) / dM + t.tCruiseEnd;
+            } else {
+                cruise(dM, first);
+            }
+        } else {
+            const double rise = std::fabs(vM * vM - v * v) / (2.0 * aM);
+            if (rise + brake >= s) {
+                // vM cannot be reached: a triangle with its peak where the
+                // rise from v and the fall to vE meet.
+                const double f = dM / (dM + aM);
+                const double d = std::fabs(vE * vE - v * v);
+                const double s1 = v >= vE ? f * (s - d / (2.0 * dM)) : f * (s - d / (2.0 * aM)) + d / (2.0 * aM);
+                const double peak = std::sqrt(std::max(0.0, 2.0 * aM * s1 + v * v));
+                t.tAccelEnd = t.tCruiseEnd = std::fabs(peak - v) / aM;
+                t.tRegionEnd = std::fabs(vE - peak) / dM + t.tAccelEnd;
+            } else {
+                cruise(aM, rise);
+            }
+        }
+    }
+    return t;
+}
+
+void CalcRatio(Data& c, int region, double longest)
+{
+    MotionCmd::MovePayload& m = c.move;
+    const int r = std::clamp<int>(region, 0, 6);
+    const double lo = RegionLow(c, r);
+    const double hi = RegionHigh(c, r);
+    const GroupSpans spans = SpansOf(c);
+    for (int g = 0; g < 3; ++g) {
+        double* ratio = m.ratio + 3 * g;
+        if (!(spans.total[g] > 0.0) || !(longest > kTiny)) {
+            std::fill(ratio, ratio + 3, 0.0);
+            continue;
+        }
+        // The group covers its own total in proportion to the path.
+        const double share = spans.total[g] / longest;
+        switch (PartOf(spans, g, lo, hi)) {
+        case Part::Start:
+            if (m.transitionStart.radius[g] > kTiny) {
+                ratio[0] = ratio[1] = share;
+                ratio[2] = 0.0;
+            } else {
+                for (int j = 0; j < 3; ++j)
+                    ratio[j] = share * m.transitionStart.dir[3 * g + j];
+            }
+            break;
+        case Part::End:
+            ratio[0] = ratio[1] = share;
+            ratio[2] = 0.0;
+            break;
+        case Part::Main:
+            if (g == 0 && c.type == MotionCmd::MoveArc) {
+                // The circle takes the in-plane share of the arc's length, the
+                // arc's axis the rest.
+                const MotionCmd::PlaneAxes plane = MotionCmd::AxesOfPlane(m.plane);
+                const double inPlane = m.length[0] > kTiny ? std::fabs(m.radius * m.angle) / m.length[0] : 0.0;
+                m.ratio[plane.first] = m.ratio[plane.second] = share * inPlane;
+                m.ratio[plane.normal] = share * m.dirStart[plane.normal];
+            } else {
+                for (int j = 0; j < 3; ++j)
+                    ratio[j] = share * m.dirStart[3 * g + j];
+            }
+            break;
+        }
+    }
+}
+
+void StepAlongMove(const Data& c, int region, double s, double v, bool atRegionEnd, const StepFrame& frame,
+                   double* position, double* arcState, double* centripetal)
+{
+    const MotionCmd::MovePayload& m = c.move;
+    const int r = std::clamp<int>(region, 0, 6);
+    const double hi = RegionHigh(c, r);
+    const double lo = RegionLow(c, r);
+    const GroupSpans spans = SpansOf(c);
+    const double longestAll = c.GetLengthMax();
+    const double* correction = frame.radiusCorrection;
+    std::fill(centripetal, centripetal + 9, 0.0);
+
+    for (int g = 0; g < 3; ++g) {
+        if (!(spans.total[g] > 0.0))
+            continue;
+        double* axes = position + 3 * g;
+        const double* ratio = m.ratio + 3 * g;
+        const double vg = longestAll > 0.0 ? v * spans.total[g] / longestAll : 0.0;
+        const auto towards = [&](const double* centre, double radius) {
+            if (radius > kTiny)
+                for (int j = 0; j < 3; ++j)
+                    centripetal[3 * g + j] = (centre[j] - axes[j]) / radius * vg * vg / radius;
+        };
+        switch (PartOf(spans, g, lo, hi)) {
+        case Part::Start:
+        case Part::End: {
+            const bool start = PartOf(spans, g, lo, hi) == Part::Start;
+            const MotionCmd::TransitionBlock& t = start ? m.transitionStart : m.transitionEnd;
+            double& angle = arcState[3 * g + (start ? 0 : 2)];
+            const double partEnd = start ? spans.start[g] : 1.0;
+            const double radius = t.radius[g];
+            if (atRegionEnd && std::fabs(partEnd - hi) < kTiny) {
+                angle = t.angleStart[g] + t.angle[g];
+                std::copy(t.point + 3 * g, t.point + 3 * g + 3, axes);
+            } else if (radius > kTiny) {
+                const double used = RadiusAt(radius, correction, g, angle, t.angleStart[g], t.angle[g]);
+                angle += SignOf(t.angle[g]) * ratio[0] * s / radius;
+                ArcPoint(frame.arcRotation + 9 * g, used, angle, t.center + 3 * g, axes);
+            } else if (start) {
+                // A straight take-up: along its direction.
+                for (int j = 0; j < 3; ++j)
+                    axes[j] += s * ratio[j];
+            }
+            towards(t.center + 3 * g, radius);
+            break;
+        }
+        case Part::Main:
+            if (atRegionEnd && std::fabs(spans.end[g] - hi) < kTiny) {
+                if (g == 0)
+                    arcState[1] = m.angleStart + m.angle;
+                std::copy(m.end + 3 * g, m.end + 3 * g + 3, axes);
+            } else if (g == 0 && c.type == MotionCmd::MoveArc && m.radius > kTiny) {
+                const MotionCmd::PlaneAxes plane = MotionCmd::AxesOfPlane(m.plane);
+                const double used = RadiusAt(m.radius, correction, 0, arcState[1], m.angleStart, m.angle);
+                arcState[1] += SignOf(m.angle) * m.ratio[plane.first] * s / m.radius;
+                position[plane.first] = used * std::cos(arcState[1]) + m.center[plane.first];
+                position[plane.second] = used * std::sin(arcState[1]) + m.center[plane.second];
+                position[plane.normal] += s * m.ratio[plane.normal];
+            } else {
+                for (int j = 0; j < 3; ++j)
+                    axes[j] += s * ratio[j];
+            }
+            if (g == 0 && c.type == MotionCmd::MoveArc)
+                towards(m.center, m.radius);
+            break;
+        }
+    }
+}
+
+void CutAtPosition(Data& c, int region, const double* position, const double* arcState, bool clearRadius)
+{
+    if (!c.IsMove())
+        return;
+    MotionCmd::MovePayload& m = c.move;
+    const int r = std::clamp<int>(region, 0, 6);
+    const GroupSpans spans = SpansOf(c);
+    for (int g = 0; g < 3; ++g) {
+        if (!(spans.total[g] > kTiny))
+            continue;
+        const Part part = PartOf(spans, g, RegionLow(c, r), RegionHigh(c, r));
+        const double* p = position + 3 * g;
+        // Main part.
+        if (g == 0 && c.type == MotionCmd::MoveArc) {
+            const MotionCmd::PlaneAxes axes = MotionCmd::AxesOfPlane(m.plane);
+            const double rest = m.angle - (arcState[1] - m.angleStart);
+            if (std::fabs(rest) > kTiny && rest * m.angle > 0.0) {
+                m.angle = rest;
+                m.angleStart = arcState[1];
+                const double rise = m.end[axes.normal] - position[axes.normal];
+                m.length[0] = std::hypot(std::fabs(m.angle) * m.radius, rise);
+            } else {
+                m.length[0] = 0.0;
+                m.angleStart = arcState[1];
+                m.angle = 0.0;
+            }
+            m.arcLength = m.length[0];
+        } else if (part == Part::End) {
+            m.length[g] = 0.0;
+        } else if (part == Part::Main) {
+            const double d[3] = { m.end[3 * g] - p[0], m.end[3 * g + 1] - p[1], m.end[3 * g + 2] - p[2] };
+            m.length[g] = Norm3(d);
+        }
+        // Start transition.
+        MotionCmd::TransitionBlock& ts = m.transitionStart;
+        if (ts.radius[g] > kTiny) {
+            CutTransitionArc(ts, g, arcState[3 * g]);
+        } else if (part == Part::Start) {
+            const double d[3] = { ts.point[3 * g] - p[0], ts.point[3 * g + 1] - p[1], ts.point[3 * g + 2] - p[2] };
+            ts.length[g] = Norm3(d);
+        } else {
+            ts.length[g] = 0.0;
+        }
+        if (ts.length[g] < kTiny)
+            Lookahead::ClearTransitionGroup(ts, g, clearRadius);
+        // End transition.
+        MotionCmd::TransitionBlock& te = m.transitionEnd;
+        if (te.radius[g] > kTiny)
+            CutTransitionArc(te, g, arcState[3 * g + 2]);
+        if (te.length[g] < kTiny)
+            Lookahead::ClearTransitionGroup(te, g, clearRadius);
+    }
+}
+
+} // namespace MoveGeometry

@@ -1,0 +1,55 @@
+#pragma once
+// What both interpolators do alike with a move: its regions, the time plan
+// of one region, the per-region axis ratios, one step of the position along
+// the move's parts, and the cut of the rest of a move at the position
+// reached. They differ only in the path length they count and in the limits
+// they plan with, which the callers pass in.
+#include "motion/record/MotionCmd.h"
+
+namespace MoveGeometry {
+
+// The seven region ends of a move: the ends of every group's start
+// transition and the starts of every group's end transition, ascending.
+void CalcRegions(MotionCmd::Data& c);
+
+// Width of region r (0 .. 6) as a fraction of the move.
+double RegionWidth(const MotionCmd::Data& c, int r);
+
+struct RegionTimes {
+    double tAccelEnd;
+    double tCruiseEnd;
+    double tRegionEnd;
+    int accelSign;   // +1: the region starts by accelerating, -1: by braking
+    double velocity; // the velocity the region starts with
+};
+
+// The trapezoidal time plan of a region of length s that starts at v, may
+// reach vMax and should end at vEnd, with acceleration and deceleration
+// limits (a limit not above 1e-11 is none). In a ramp to standstill the
+// region only brakes towards vEnd.
+RegionTimes PlanRegionTimes(double vEnd, double vMax, double accel, double decel, double s, double v, bool ramp);
+
+// The nine axis ratios of region r: the share of the path each axis covers,
+// for a path of length `longest`.
+void CalcRatio(MotionCmd::Data& c, int region, double longest);
+
+// Where a time step moves the position of a move: the path distance s along
+// the part of each group that region r lies in. atRegionEnd takes the stored
+// end values where the region ends at a part boundary. radiusCorrection
+// (per group, may be null) spreads a difference between the nominal and the
+// actual radius of an arc over its sweep, so that the arc ends on its end
+// point from any start. Writes the new position, the arc angles and the
+// centripetal acceleration at velocity v.
+struct StepFrame {
+    const double* arcRotation;      // 27 values, per group row by row
+    const double* radiusCorrection; // 3 values, or null
+};
+void StepAlongMove(const MotionCmd::Data& c, int region, double s, double v, bool atRegionEnd, const StepFrame& frame,
+                   double* position, double* arcState, double* centripetal);
+
+// Cuts the remaining geometry of a move at the position reached in region r:
+// parts already passed get no length, the part in progress keeps what is
+// left of it. clearRadius also drops the radius of a transition cleared.
+void CutAtPosition(MotionCmd::Data& c, int region, const double* position, const double* arcState, bool clearRadius);
+
+} // namespace MoveGeometry

@@ -1,0 +1,188 @@
+#pragma once
+// The kinematic interpolator. It reads the engine's command ring, plans the
+// path in axis space with the look-ahead geometry (backlash, blending,
+// limits) and the three global path limits, steps the plan once per engine
+// step, converts every point through the kinematics into motor coordinates
+// and queues it in its motor-space queue, which enforces the motors' own
+// limits and paces the output. The points that leave the queue go to the
+// output callback as motor positions.
+//
+// Two halves alternate: while motorPending is clear the stepper fills the
+// queue along the plan (one cycle of path time per step); once the plan is
+// used up, a ramp has reached standstill or a stop is reached, the queue is
+// played out, one output point per step, and the run goes on from the point
+// the output reached.
+//
+// The object is one flat block of about 25 MB (the motor queue); its owner
+// allocates it once, on the heap. Engine thread only.
+#include "motion/interp/Interpolator_v1.h"
+#include "motion/kin/MotorInterpolator.h"
+#include "motion/lookahead/Backlash.h"
+
+#include <cstdint>
+
+class Interpolator_v2 {
+public:
+    Interpolator_v2();
+
+    // Start of a run whose Begin command is in readCmd.
+    void Init(InterpolatorOutputCB cb);
+    void SetNewPoint(MotionCmd::Data* cmd) { readCmd = cmd; }
+    // One engine step; the state after it.
+    int SwitchState();
+    bool CheckCtrl(MotionCmd::Ctrl ctrl);
+    bool CheckCtrlAbort(unsigned int abort);
+    void InitPause();
+
+    // Stepping into motor space.
+    void Interpolate();
+    void CalcTimes(MotionCmd::Data* cmd);
+    void InterpolateNextRegion();
+    void PositionUpdate(bool atRegionEnd);
+    void CalcRadius(MotionCmd::Data* cmd);
+    void CalcRatio(MotionCmd::Data* cmd);
+
+    // Look-ahead and velocity plan.
+    bool AnalyzeNextPoint();
+    void ReadNewPoint();
+    void CheckEndPoint();
+    void Analyze();
+    void CalcMinDistance(MotionCmd::Data* cmd, double* dist);
+    void CalcMaxVelocity(MotionCmd::Data* cmd, double* lim);
+    void CalcMaxVelocityRegions(MotionCmd::Data* cmd);
+    // Plans the window after `from` up to and including `to`.
+    void CalcSpeed(RingPos from, RingPos to);
+    void CalcSpeedPause();
+    void AnalyzePause();
+    void AnalyzeSpeedOverride();
+    static void CalcTotalDistance(const MotionCmd::Data* cmd, double* out);
+    static void CalcRegions(MotionCmd::Data* cmd);
+
+    // Motor-space output.
+    void MotorInterpolate();
+    void SendPosition(bool more);
+    void MotionUpdate();
+    void MotorInterpolatorUpdatePoint();
+    void GetDataBacklash();
+    void GetDataBacklashMotors();
+    void UpdateInterpolationStatus();
+    bool CheckMotorInterpolator();
+
+    // Where the engine, the settings and the kinematics come from. Without
+    // an engine no command is taken and the control words read as 0; without
+    // an explicit kinematics each run takes the current one and holds it.
+    void SetEngine(InterpEngine* link);
+    void SetSettings(const SettingsData* source);
+    void SetKinematics(KinematicsRef ref) { fixedKinematics = std::move(ref); }
+    const SettingsData& Settings() const { return *settings; }
+
+    Backlash backlash;
+    StateEnum state = StateWaitBegin;
+    int32_t phase = 0;
+    RingPos windowStart = { -1, -1 };
+    RingPos planEnd = { -1, -1 };
+    RingPos analyzePos = { 0, 0 };
+    int32_t analyzeLimit = 0;
+    RingPos interpPos = { -1, -1 };
+    int32_t region = 0;
+    int32_t interpSubCount = 0;
+    int32_t analyzeSubCount = 0;
+    double backlashPrev[9] = {};
+    double backlashCur[9] = {};
+    double backlashOffset[9] = {};
+    double backlashLimit[9] = {};
+    uint8_t skipBacklashUpdate = 0;
+    uint8_t planReady = 0;
+    uint8_t nextRegion = 1;
+    uint8_t rampEnabled = 1;
+    double position[9] = {};
+    MotionCmd::Data* readCmd = nullptr;
+    MotionCmd::Data* interpCmd = nullptr;
+    double arcRotation[27] = {};
+    double arcState[9] = {};
+    double windowDistance[3] = {};
+    double dt = 0.0;
+    double dtPrev = 0.0;
+    double regionTime = 0.0;
+    double tAccelEnd = 0.0;
+    double tCruiseEnd = 0.0;
+    double tRegionEnd = 0.0;
+    int32_t accelSign = 1;
+    double feedOverride = 1.0;
+    double velocity = 0.0;
+    double acceleration = 0.0;
+    double emittedVelocity = 0.0;
+    double axisVelocity[9] = {};
+    double axisAcceleration[9] = {};
+    double axisAccelerationPlanned[9] = {};
+    double axisCentripetal[9] = {};
+    InterpolatorOutputCB outputCB = nullptr;
+    uint8_t signalExpected = 0;
+    double radiusCorrection[3] = {};
+    RingPos lastSentPos = { 0, 0 };
+    MotorInterpolator motorInterp;
+    int32_t motorPending = 0;
+    double motorPosition[9] = {};
+
+    // The queue was cut because it ran out of room while every queued point
+    // was playable: once it is played out, the stepper goes on with the same
+    // plan from where it was (cutStepper).
+    bool queueCut = false;
+    struct StepperState {
+        double position[9];
+        double arcState[9];
+        RingPos interpPos;
+        int32_t region;
+        MotionCmd::Data* interpCmd;
+        int32_t interpSubCount;
+    } cutStepper = {};
+
+private:
+    void BindSeams();
+    void RefreshGeometrySettings();
+    MotionEngineBuffer* Ring() const { return engine != nullptr ? engine->Ring() : nullptr; }
+    int RingSize() const;
+    MotionCmd::Data* RingEntry(int index) const;
+    MotionCmd::Data* EntryAt(RingPos pos) const;
+    int SubCountAt(int index) const;
+    int Unread() const;
+    int FreeIndex() const;
+    MotionCmd::Data* TakeCommand();
+    // Drops the commands behind the given ring slot (read index just after it).
+    void DropUnreadAfter(int index);
+    bool RingSlotRead(int index) const;
+
+    int ControlWord() const;
+    bool MoveControlWord(MotionCmd::Ctrl bound, MotionCmd::Ctrl value);
+    void StopHard();
+    bool IsSpeedZero(const MotionCmd::Data* cmd) const;
+    bool CornerNeedsStop(const MotionCmd::Data* cmd) const;
+    double MaxLength(const MotionCmd::Data* cmd) const;
+    StateEnum SignalState(const MotionCmd::Data* cmd) const;
+
+    // Ends the plan at a stop: state nothingPlanned when it is the window start.
+    void StopPlanAt(RingPos end, int stopPhase, StateEnum nothingPlanned);
+    bool QueuePoint();
+    bool QueueHasRoomFor(int appends) const;
+    void CutQueue();
+    void RestartQueue(bool setOffset);
+    bool Send(bool backlashOnly);
+    void ResetMotorBacklash(bool setOffset);
+    void AxisPositionOf(const double* motor, const double* offset, double* axis);
+    void TakeOriginFromQueue();
+    void CutAtPosition(bool clearRadius);
+    RingPos EntryBefore(RingPos pos, bool freeSlotRule) const;
+    void StepWindowBack(RingPos& pos, MotionCmd::Data*& c) const;
+    void SetupRegion();
+    void PrepareMove();
+    bool RegionEndsCommand() const;
+
+    InterpEngine* engine = nullptr;
+    const SettingsData* settings;
+    // What the look-ahead geometry plans with: the settings, without the
+    // backlash type while the motor queue takes up the backlash in motor
+    // space (the slack is then not taken up twice).
+    SettingsData geometrySettings;
+    KinematicsRef fixedKinematics;
+    KinematicsRef kinematics;
+};

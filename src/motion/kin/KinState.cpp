@@ -1,0 +1,469 @@
+// The kinematic interpolator's start of a run, per-step dispatcher, control
+// and abort words, resume, and its access to the engine's ring.
+#include "motion/kin/Interpolator_v2.h"
+#include "motion/kin/KinMath.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace KinMath;
+
+using MotionCmd::Ctrl;
+using MotionCmd::Data;
+
+Interpolator_v2::Interpolator_v2()
+    : settings(&theSettings)
+{
+    RefreshGeometrySettings();
+}
+
+void Interpolator_v2::BindSeams()
+{
+    // The engine is the ring the look-ahead geometry and the queue read.
+    backlash.SetRing(engine);
+    backlash.SetSettings(&geometrySettings);
+    motorInterp.SetRing(engine);
+    motorInterp.SetSettings(settings);
+}
+
+void Interpolator_v2::RefreshGeometrySettings()
+{
+    geometrySettings = *settings;
+    if (!motorInterp.axisSpaceBacklash)
+        geometrySettings.motorBacklashType = 0;
+    BindSeams();
+}
+
+void Interpolator_v2::SetEngine(InterpEngine* link)
+{
+    engine = link;
+    BindSeams();
+}
+
+void Interpolator_v2::SetSettings(const SettingsData* source)
+{
+    settings = source;
+    RefreshGeometrySettings();
+}
+
+// --- ring access ---------------------------------------------------------
+
+int Interpolator_v2::RingSize() const
+{
+    return engine != nullptr ? engine->RingSize() : 0;
+}
+
+Data* Interpolator_v2::RingEntry(int index) const
+{
+    return engine != nullptr ? engine->RingEntry(index) : nullptr;
+}
+
+Data* Interpolator_v2::EntryAt(RingPos pos) const
+{
+    Data* entry = RingEntry(pos.index);
+    if (entry == nullptr || pos.sub <= 0)
+        return entry;
+    return entry->DataEx(pos.sub - 1);
+}
+
+int Interpolator_v2::SubCountAt(int index) const
+{
+    const Data* entry = RingEntry(index);
+    return entry != nullptr ? entry->DataExCount() : 0;
+}
+
+int Interpolator_v2::Unread() const
+{
+    const MotionEngineBuffer* ring = Ring();
+    return ring != nullptr ? ring->GetUnread() : 0;
+}
+
+int Interpolator_v2::FreeIndex() const
+{
+    const MotionEngineBuffer* ring = Ring();
+    return ring != nullptr ? ring->GetFreeIdx() : -1;
+}
+
+Data* Interpolator_v2::TakeCommand()
+{
+    MotionEngineBuffer* ring = Ring();
+    if (ring == nullptr || ring->GetUsed() == 0 || ring->GetUnread() == 0)
+        return nullptr;
+    return ring->Read();
+}
+
+void Interpolator_v2::DropUnreadAfter(int index)
+{
+    MotionEngineBuffer* ring = Ring();
+    if (ring == nullptr || ring->GetSize() <= 0)
+        return;
+    const int n = ring->GetSize();
+    ring->SetReadIdx(((index + 1) % n + n) % n);
+    ring->FreeUnread();
+}
+
+bool Interpolator_v2::RingSlotRead(int index) const
+{
+    // Read slots run from the free index up to, not including, the read index.
+    const MotionEngineBuffer* ring = Ring();
+    if (ring == nullptr || ring->GetSize() <= 0)
+        return false;
+    const int n = ring->GetSize();
+    const int f = ring->GetFreeIdx();
+    const int along = ((index - f) % n + n) % n;
+    const int read = ((ring->GetReadIdx() - f) % n + n) % n;
+    return along < read;
+}
+
+// --- engine words --------------------------------------------------------
+
+int Interpolator_v2::ControlWord() const
+{
+    return engine != nullptr ? static_cast<int>(engine->GetCtrl()) : 0;
+}
+
+bool Interpolator_v2::MoveControlWord(Ctrl bound, Ctrl value)
+{
+    return engine != nullptr && engine->SetCtrlWhenAtMost(bound, value);
+}
+
+void Interpolator_v2::StopHard()
+{
+    if (engine != nullptr)
+        engine->SetCtrlStopHard();
+    state = StateStopHard;
+}
+
+bool Interpolator_v2::IsSpeedZero(const Data* cmd) const
+{
+    return cmd != nullptr && cmd->IsSpeedZero(settings->pauseOptionalEnabled != 0);
+}
+
+StateEnum Interpolator_v2::SignalState(const Data* cmd) const
+{
+    return cmd != nullptr && cmd->signalExpected ? StateSignalExpected : StateSignal;
+}
+
+double Interpolator_v2::MaxLength(const Data* cmd) const
+{
+    return cmd != nullptr && cmd->IsMove() ? cmd->GetLengthMax() : 0.0;
+}
+
+// --- start of a run ------------------------------------------------------
+
+void Interpolator_v2::Init(InterpolatorOutputCB cb)
+{
+    RefreshGeometrySettings();
+    const SettingsData& st = *settings;
+    outputCB = cb;
+    backlash.Init();
+    for (int g = 0; g < 3; ++g)
+        backlash.blend.tolerance[g] = st.motionBlendTolerance[g];
+    motorInterp.Init();
+    // The run holds its own reference: the kinematics stays alive while the
+    // run converts with it, even when the settings replace it meanwhile.
+    kinematics = fixedKinematics != nullptr ? fixedKinematics : AcquireKinematics();
+    motorInterp.SetKinematics(kinematics);
+
+    interpSubCount = analyzeSubCount = 0;
+    velocity = emittedVelocity = acceleration = dtPrev = 0.0;
+    std::fill(std::begin(windowDistance), std::end(windowDistance), 0.0);
+    for (double* v : { axisVelocity, axisAcceleration, axisAccelerationPlanned, axisCentripetal })
+        std::fill(v, v + kAxes, 0.0);
+    nextRegion = 1;
+    rampEnabled = 1;
+    skipBacklashUpdate = 0;
+    signalExpected = 0;
+    dt = st.cycleTime;
+    queueCut = false;
+    motorPending = 0;
+
+    Data* begin = readCmd;
+    if (begin == nullptr || begin->type != MotionCmd::Begin) {
+        interpCmd = readCmd;
+        return;
+    }
+
+    for (int i = 0; i < kAxes; ++i) {
+        const double v = begin->begin.backlashState[i];
+        backlashPrev[i] = backlashOffset[i] = v;
+        motorInterp.motorBacklashTarget[i] = motorInterp.motorBacklashPrev[i] = v;
+        if (v > kTol)
+            backlashPrev[i] = st.motorBacklash[i];
+        backlashCur[i] = backlashLimit[i] = backlashPrev[i];
+        backlash.offset[i] = backlash.prevOffset[i] = backlashPrev[i];
+    }
+
+    const bool byPlanner = st.motorBacklashType == 2;
+    double motor[kAxes] = {};
+    bool placed = kinematics != nullptr;
+    if (!motorInterp.axisSpaceBacklash) {
+        for (int i = 0; i < kAxes; ++i)
+            position[i] = begin->begin.position[i];
+        std::copy(position, position + kAxes, backlash.lastPos);
+        placed = placed && kinematics->Inverse(position, motor);
+        if (byPlanner)
+            for (int i = 0; i < kAxes; ++i)
+                motor[i] -= backlashOffset[i];
+    } else {
+        for (int i = 0; i < kAxes; ++i)
+            position[i] = begin->begin.position[i] - (byPlanner ? backlashOffset[i] : 0.0);
+        std::copy(position, position + kAxes, backlash.lastPos);
+        placed = placed && kinematics->Inverse(position, motor);
+    }
+    // A start the kinematics cannot place in motor space (no kinematics, a
+    // refused or unknown position) would hand the controller a made-up
+    // position: the run does not start.
+    if (!placed || !AllFinite(motor)) {
+        state = StateNoBegin;
+        interpCmd = readCmd;
+        return;
+    }
+    std::copy(motor, motor + kAxes, motorPosition);
+
+    feedOverride = st.speedFeedOverride;
+    const RingPos start = { begin->ringIndex, 0 };
+    windowStart = planEnd = analyzePos = interpPos = lastSentPos = start;
+    analyzeLimit = begin->ringIndex;
+    backlash.analyzeIndex = begin->ringIndex;
+
+    motorInterp.addInitialPoint(motorPosition, arcState, interpPos, region);
+    backlash.CheckMotionLimits(begin, 0);
+
+    state = StateAnalyze;
+    phase = 0;
+    if (outputCB != nullptr && !outputCB(interpPos.index, begin, motorPosition, false)) {
+        state = StateOutputFailed;
+        return;
+    }
+    interpCmd = readCmd;
+}
+
+// --- per step ------------------------------------------------------------
+
+int Interpolator_v2::SwitchState()
+{
+    BindSeams(); // a copy of the object reads its own members
+    const Ctrl ctrl = static_cast<Ctrl>(ControlWord());
+    switch (state) {
+    case StateWaitBegin:
+        if (engine != nullptr && Unread() > 0) {
+            readCmd = TakeCommand();
+            if (readCmd != nullptr && readCmd->type == MotionCmd::Begin)
+                Init(engine->OutputCallback());
+            else
+                state = StateNoBegin;
+        }
+        break;
+    case StateAnalyze:
+        if (CheckCtrl(ctrl) && AnalyzeNextPoint() && Unread() > 0)
+            ReadNewPoint();
+        break;
+    case StateInterpolate:
+        if (CheckCtrl(ctrl)) {
+            if (motorPending != 0)
+                MotorInterpolate();
+            else
+                Interpolate();
+        }
+        break;
+    case StateStopped:
+    case StatePaused:
+        CheckCtrl(ctrl);
+        break;
+    default:
+        break;
+    }
+    if (state > StateInterpolate && state != StateStopped && state != StatePaused) {
+        // The run has ended: a kinematics replaced meanwhile may go now.
+        kinematics.reset();
+        motorInterp.SetKinematics(nullptr);
+    }
+    return state;
+}
+
+bool Interpolator_v2::CheckCtrl(Ctrl ctrl)
+{
+    const bool hardStop = ctrl == Ctrl::StopHardBegin || ctrl == Ctrl::StopHard;
+    bool ok = false;
+    switch (state) {
+    case StateAnalyze:
+        if (ctrl == Ctrl::PauseBegin) {
+            if (MoveControlWord(Ctrl::PauseBegin, Ctrl::Pause)) {
+                if (rampEnabled) {
+                    phase = 4;
+                    CalcSpeedPause();
+                } else {
+                    velocity = 0.0;
+                    state = StatePaused;
+                }
+            }
+        } else if (ctrl == Ctrl::StopSoftBegin) {
+            if (MoveControlWord(Ctrl::StopSoftBegin, Ctrl::StopSoft)) {
+                if (rampEnabled) {
+                    phase = 5;
+                    CalcSpeedPause();
+                } else {
+                    state = StateStopSoft;
+                }
+            }
+        } else if (hardStop) {
+            StopHard();
+        } else {
+            ok = true;
+            if (std::fabs(feedOverride - settings->speedFeedOverride) > kTol)
+                feedOverride = settings->speedFeedOverride;
+        }
+        break;
+    case StateInterpolate:
+        if (ctrl == Ctrl::PauseBegin || ctrl == Ctrl::StopSoftBegin) {
+            const bool pause = ctrl == Ctrl::PauseBegin;
+            const bool moved = pause ? MoveControlWord(Ctrl::PauseBegin, Ctrl::Pause)
+                                     : MoveControlWord(Ctrl::StopSoftBegin, Ctrl::StopSoft);
+            if (moved) {
+                phase = pause ? 4 : 5;
+                if (CheckMotorInterpolator()) {
+                    if (state != StateInterpolate)
+                        break; // a point was refused while the interval was finished
+                    AnalyzePause();
+                    if (rampEnabled) {
+                        CalcSpeedPause();
+                    } else {
+                        velocity = 0.0;
+                        state = pause ? StatePaused : StateStopSoft;
+                    }
+                }
+                // A backlash take-up in motor space goes on in the ramp phase.
+                UpdateInterpolationStatus();
+            }
+        } else if (hardStop) {
+            StopHard();
+        } else if (std::fabs(feedOverride - settings->speedFeedOverride) > kTol) {
+            if (phase != 2 && phase != 3 && phase != 6) {
+                // Nothing of a ramp or a closing stop is planned again; the
+                // new factor takes effect with the next plan.
+                feedOverride = settings->speedFeedOverride;
+                ok = true;
+            } else if (CheckMotorInterpolator()) {
+                if (state == StateInterpolate) {
+                    feedOverride = settings->speedFeedOverride;
+                    AnalyzeSpeedOverride();
+                    if (state == StateInterpolate)
+                        Interpolate();
+                }
+            } else {
+                ok = true; // waits while a motor backlash move is played
+            }
+        } else {
+            ok = true;
+        }
+        break;
+    case StateStopped:
+    case StatePaused:
+        if (ctrl == Ctrl::PauseEnd) {
+            if (engine != nullptr && engine->SetCtrlPauseNone())
+                InitPause();
+        } else if (ctrl == Ctrl::StopSoftBegin) {
+            if (MoveControlWord(Ctrl::StopSoftBegin, Ctrl::StopSoft))
+                state = StateStopSoft;
+        } else if (hardStop) {
+            StopHard();
+        }
+        break;
+    default:
+        break;
+    }
+    const bool nothingAborted = CheckCtrlAbort(engine != nullptr ? static_cast<unsigned int>(engine->GetCtrlAbort()) : 0u);
+    return ok && nothingAborted;
+}
+
+bool Interpolator_v2::CheckCtrlAbort(unsigned int abort)
+{
+    const int a = static_cast<int>(abort);
+    if (a != 0)
+        signalExpected = 0;
+    switch (state) {
+    case StateAnalyze:
+        if (a == 0)
+            return true;
+        if (a < 0 && rampEnabled) {
+            phase = 9;
+            CalcSpeedPause();
+            return false;
+        }
+        if (a > 0)
+            DropUnreadAfter(windowStart.index);
+        state = SignalState(readCmd);
+        return false;
+    case StateInterpolate:
+        if (a == 0)
+            return true;
+        if (a < 0) {
+            if (phase == 9)
+                return true; // the abort ramp runs
+            // The interval in progress is finished first, so that the ramp
+            // starts where the output stands.
+            if (!CheckMotorInterpolator()) {
+                phase = 9;
+                UpdateInterpolationStatus();
+                return false;
+            }
+            if (state != StateInterpolate)
+                return false;
+            AnalyzePause();
+            if (rampEnabled) {
+                phase = 9;
+                CalcSpeedPause();
+            } else {
+                state = SignalState(interpCmd);
+            }
+            return false;
+        }
+        DropUnreadAfter(interpPos.index);
+        state = SignalState(interpCmd);
+        return false;
+    case StateStopped:
+    case StatePaused:
+    case StateStopSoft:
+    case StateStopHard:
+        if (a == 0)
+            return true;
+        state = StateSignalExpected;
+        return false;
+    default:
+        return false;
+    }
+}
+
+void Interpolator_v2::InitPause()
+{
+    backlash.InitPause();
+    motorInterp.InitPause();
+    analyzePos = state == StatePaused ? windowStart : interpPos;
+    std::fill(std::begin(windowDistance), std::end(windowDistance), 0.0);
+    velocity = acceleration = dtPrev = 0.0;
+    for (double* v : { axisVelocity, axisAcceleration, axisAccelerationPlanned, axisCentripetal })
+        std::fill(v, v + kAxes, 0.0);
+    feedOverride = settings->speedFeedOverride;
+    nextRegion = 1;
+    queueCut = false;
+
+    if (interpCmd == nullptr || !interpCmd->IsMove() || interpCmd->GetLengthMax() < kTol)
+        windowStart = analyzePos = interpPos;
+    if (state == StateStopped) {
+        analyzeLimit = analyzePos.index;
+        if (MotionEngineBuffer* ring = Ring(); ring != nullptr && ring->GetSize() > 0)
+            ring->SetReadIdx((interpPos.index + 1) % ring->GetSize());
+    }
+    analyzeSubCount = SubCountAt(analyzePos.index);
+    if (state == StatePaused && readCmd != nullptr && readCmd->type == MotionCmd::End) {
+        analyzePos = { readCmd->ringIndex, 0 };
+        state = StateAnalyze;
+        phase = 0;
+        Analyze();
+    } else {
+        state = StateAnalyze;
+        phase = 0;
+    }
+    motorPending = 0;
+}

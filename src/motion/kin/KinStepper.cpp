@@ -1,0 +1,334 @@
+// The kinematic interpolator's axis-space stepper: one cycle of path time
+// per engine step along the planned regions; every point goes into the
+// motor queue, nothing is emitted here.
+#include "motion/kin/Interpolator_v2.h"
+#include "motion/kin/KinMath.h"
+
+#include "motion/interp/InterpGeometry.h"
+#include "motion/interp/MoveGeometry.h"
+#include "motion/lookahead/Blend.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace KinMath;
+
+using MotionCmd::Data;
+
+namespace {
+
+constexpr int kRegions = MotionCmd::kRegionCount;
+// Points one engine step may queue: one per ramp piece of a cycle, and the
+// point at the end of an abort ramp.
+constexpr int kStepAppends = 4;
+// How far one append may move the queue's next free slot on.
+constexpr int kAdvancePerAppend = 5;
+
+double Width(const Data* cmd, int r)
+{
+    return MoveGeometry::RegionWidth(*cmd, r);
+}
+
+double Distance(const double* a, const double* b, int count)
+{
+    double sum = 0.0;
+    for (int i = 0; i < count; ++i)
+        sum += (a[i] - b[i]) * (a[i] - b[i]);
+    return std::sqrt(sum);
+}
+
+} // namespace
+
+bool Interpolator_v2::QueueHasRoomFor(int appends) const
+{
+    return motorInterp.pointIndex + appends * kAdvancePerAppend + MotorInterpolator::kAppendSlots <=
+           MotorInterpolator::kCapacity;
+}
+
+bool Interpolator_v2::QueuePoint()
+{
+    return motorInterp.AnalyzeNewPoint(position, arcState, interpPos, region);
+}
+
+void Interpolator_v2::CutQueue()
+{
+    // Every queued point is playable: once the queue is played out the
+    // stepper goes on from where it is. Otherwise the queue ends like a plan
+    // that is used up, and the look-ahead goes on from the output.
+    if (motorInterp.lastIndex == motorInterp.pointIndex - 1) {
+        queueCut = true;
+        std::copy(position, position + kAxes, cutStepper.position);
+        std::copy(arcState, arcState + kAxes, cutStepper.arcState);
+        cutStepper.interpPos = interpPos;
+        cutStepper.region = region;
+        cutStepper.interpCmd = interpCmd;
+        cutStepper.interpSubCount = interpSubCount;
+    }
+    motorPending = 1;
+}
+
+void Interpolator_v2::Interpolate()
+{
+    if (!QueueHasRoomFor(kStepAppends)) {
+        CutQueue();
+        return;
+    }
+    const bool ramp = phase == 4 || phase == 5 || phase == 9;
+    if (ramp && velocity < kTol) {
+        if (phase == 9) {
+            motorInterp.pendingPointTime = settings->cycleTime;
+            QueuePoint();
+        }
+        motorPending = 1;
+        return;
+    }
+
+    if (nextRegion) {
+        nextRegion = 0;
+        regionTime = 0.0;
+        bool ready = false;
+        if (region != 7 && interpCmd != nullptr && interpCmd->IsMove()) {
+            while (region < 7 && Width(interpCmd, region) <= kTol)
+                ++region;
+            ready = region < 7;
+        }
+        if (!ready) {
+            region = 0;
+            for (;;) {
+                if (!QueueHasRoomFor(kStepAppends)) {
+                    region = 7; // the command at interpPos is done
+                    nextRegion = 1;
+                    CutQueue();
+                    return;
+                }
+                // The next entry: a sub-record, or the next ring command.
+                const int n = RingSize();
+                if (interpPos.sub == interpSubCount) {
+                    interpPos = { n > 0 ? (interpPos.index + 1) % n : interpPos.index, 0 };
+                    interpCmd = RingEntry(interpPos.index);
+                    interpSubCount = interpCmd != nullptr ? interpCmd->DataExCount() : 0;
+                } else {
+                    interpPos.sub += 1;
+                    interpCmd = EntryAt(interpPos);
+                }
+                if (interpCmd == nullptr) {
+                    // The plan ran past the commands the ring holds.
+                    motorPending = 1;
+                    return;
+                }
+                if (signalExpected && !interpCmd->signalExpected) {
+                    // A run of signal-expecting commands ended without the signal.
+                    DropUnreadAfter(interpPos.index);
+                    state = StateSignalExpected;
+                    signalExpected = 0;
+                    return;
+                }
+                signalExpected = interpCmd->signalExpected;
+
+                if (interpCmd->IsMove() && interpCmd->GetLengthMax() > kTol) {
+                    PrepareMove();
+                    if (region < 7)
+                        break;
+                }
+                motorInterp.pendingPointTime = settings->cycleTime;
+                if (interpCmd->type == MotionCmd::End || (interpCmd->type == MotionCmd::Pause && IsSpeedZero(interpCmd))) {
+                    QueuePoint();
+                    motorPending = 1;
+                    return;
+                }
+                // Any other command (and a move without length) becomes a
+                // point at the position reached.
+                if (QueuePoint()) {
+                    motorPending = 1;
+                    phase = 7;
+                    return;
+                }
+                if (interpPos.index == planEnd.index) {
+                    motorPending = 1;
+                    return;
+                }
+            }
+        }
+        SetupRegion();
+    }
+    if (motorPending == 0)
+        InterpolateNextRegion();
+}
+
+void Interpolator_v2::PrepareMove()
+{
+    const MotionCmd::MovePayload& m = interpCmd->move;
+    for (int g = 0; g < 3; ++g) {
+        arcState[3 * g] = m.transitionStart.angleStart[g];
+        arcState[3 * g + 1] = m.angleStart;
+        arcState[3 * g + 2] = m.transitionEnd.angleStart[g];
+    }
+    if (region == 0 && m.regionEnd[0] < kTol)
+        region = 1;
+    while (region < 7 && Width(interpCmd, region) <= kTol)
+        ++region;
+}
+
+void Interpolator_v2::SetupRegion()
+{
+    CalcRatio(interpCmd);
+    CalcRadius(interpCmd);
+    CalcTimes(interpCmd);
+    const MotionCmd::TransitionBlock& t = region <= 3 ? interpCmd->move.transitionStart : interpCmd->move.transitionEnd;
+    double rotation[27];
+    Blend::CalcRotation(t.axis, rotation);
+    Blend::CalcInvRotation(rotation, arcRotation);
+}
+
+void Interpolator_v2::CalcTimes(Data* cmd)
+{
+    // The global path limits, the same for every region.
+    const SettingsData& st = *settings;
+    const int r = std::clamp(region, 0, kRegions - 1);
+    const MotionCmd::MovePayload& m = cmd->move;
+    const bool ramp = phase == 4 || phase == 5 || phase == 9;
+    const MoveGeometry::RegionTimes t =
+        MoveGeometry::PlanRegionTimes(m.velocityEnd[r], m.velocityMax[r], st.motionMaxAcceleration,
+                                      st.motionMaxDeceleration, Width(cmd, r) * cmd->GetLengthMax(), velocity, ramp);
+    tAccelEnd = t.tAccelEnd;
+    tCruiseEnd = t.tCruiseEnd;
+    tRegionEnd = t.tRegionEnd;
+    accelSign = t.accelSign;
+    velocity = t.velocity;
+}
+
+void Interpolator_v2::InterpolateNextRegion()
+{
+    const SettingsData& st = *settings;
+    const int r = region;
+    double t = regionTime;
+    const bool ramp = phase == 4 || phase == 5 || phase == 9;
+    if (t > kTol || dt < kTol)
+        dt = st.cycleTime; // else the rest of the cycle carried over from before
+    bool limit = false;
+    const auto queue = [&](double d) {
+        motorInterp.pendingPointTime = d;
+        if (d > kTol && QueuePoint())
+            limit = true;
+    };
+    // One piece of the cycle up to a boundary of the time plan: the rest of
+    // the cycle is left in dt.
+    const auto piece = [&](double boundary, bool atEnd) {
+        if (t + dt >= boundary) {
+            const double d = boundary - t;
+            const double rest = dt - d;
+            dt = d;
+            PositionUpdate(atEnd);
+            t = boundary;
+            dt = rest;
+            return d;
+        }
+        const double d = dt;
+        PositionUpdate(false);
+        t += dt;
+        dt = 0.0;
+        return d;
+    };
+
+    if (t < tAccelEnd) {
+        acceleration = accelSign > 0 ? st.motionMaxAcceleration : -st.motionMaxDeceleration;
+        queue(piece(tAccelEnd, tAccelEnd >= tRegionEnd));
+    }
+    if (tAccelEnd <= t && t < tCruiseEnd && !limit && dt > 0.0) {
+        acceleration = 0.0;
+        queue(piece(tCruiseEnd, tCruiseEnd >= tRegionEnd));
+    }
+    if (tCruiseEnd <= t && t <= tRegionEnd && !limit && dt > 0.0) {
+        acceleration = -st.motionMaxDeceleration;
+        if (t + dt >= tRegionEnd) {
+            const double d = tRegionEnd - t;
+            const double rest = dt - d;
+            dt = d;
+            const bool atEnd = !ramp || velocity - st.motionMaxDeceleration * d > kTol;
+            PositionUpdate(atEnd);
+            t = tRegionEnd;
+            dt = rest;
+            if (st.motionMaxDeceleration < kTol)
+                velocity = interpCmd->move.velocityEnd[r];
+            if (ramp && velocity < kTol) {
+                // The ramp has reached standstill; the next step ends it.
+            } else if (RegionEndsCommand()) {
+                motorPending = 1; // the plan is used up
+            } else {
+                region = r + 1;
+                nextRegion = 1;
+            }
+            queue(d);
+        } else {
+            const double d = dt;
+            PositionUpdate(false);
+            t += dt;
+            dt = 0.0;
+            queue(d);
+        }
+    }
+    if (limit) {
+        motorPending = 1;
+        phase = 7; // a limit stop once the queue is played out
+    }
+    regionTime = t;
+}
+
+bool Interpolator_v2::RegionEndsCommand() const
+{
+    const double b = interpCmd->move.regionEnd[std::clamp(region, 0, kRegions - 1)];
+    return interpPos.index == planEnd.index && interpPos.sub == planEnd.sub && b >= 0.99999999999 &&
+           b <= 1.00000000001;
+}
+
+void Interpolator_v2::PositionUpdate(bool atRegionEnd)
+{
+    if (interpCmd != nullptr && interpCmd->IsMove()) {
+        const double s = velocity * dt + acceleration * dt * dt / 2.0;
+        MoveGeometry::StepAlongMove(*interpCmd, region, s, velocity, atRegionEnd, { arcRotation, radiusCorrection },
+                                    position, arcState, axisCentripetal);
+    }
+    velocity += acceleration * dt;
+    if (velocity < 0.0)
+        velocity = 0.0;
+}
+
+void Interpolator_v2::CalcRadius(Data* cmd)
+{
+    using namespace InterpGeometry;
+    std::fill(std::begin(radiusCorrection), std::end(radiusCorrection), 0.0);
+    if (cmd == nullptr || !cmd->IsMove())
+        return;
+    MotionCmd::MovePayload& m = cmd->move;
+    const int r = std::clamp(region, 0, kRegions - 1);
+    const GroupSpans spans = SpansOf(*cmd);
+    for (int g = 0; g < 3; ++g) {
+        if (!(spans.total[g] > 0.0))
+            continue;
+        const Part part = PartOf(spans, g, RegionLow(*cmd, r), RegionHigh(*cmd, r));
+        if (part != Part::Main) {
+            MotionCmd::TransitionBlock& t = part == Part::Start ? m.transitionStart : m.transitionEnd;
+            if (t.radius[g] <= kTol)
+                continue; // a straight part
+            // The arc is followed from where the group stands to its end point.
+            const double* c = t.center + 3 * g;
+            const double here = Distance(c, position + 3 * g, 3);
+            radiusCorrection[g] = Distance(c, t.point + 3 * g, 3) - here;
+            t.radius[g] = here;
+        } else if (g == 0 && cmd->type == MotionCmd::MoveArc) {
+            // In the arc's plane: the travel along its axis is no part of the radius.
+            const MotionCmd::PlaneAxes ax = MotionCmd::AxesOfPlane(m.plane);
+            const double here = std::hypot(m.center[ax.first] - position[ax.first], m.center[ax.second] - position[ax.second]);
+            const double there = std::hypot(m.center[ax.first] - m.end[ax.first], m.center[ax.second] - m.end[ax.second]);
+            radiusCorrection[0] = there - here;
+            m.radius = here;
+        }
+    }
+}
+
+void Interpolator_v2::CalcRatio(Data* cmd)
+{
+    // Every group counts in the path length.
+    if (cmd != nullptr && cmd->IsMove())
+        MoveGeometry::CalcRatio(*cmd, region, cmd->GetLengthMax());
+}
