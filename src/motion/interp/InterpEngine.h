@@ -46,9 +46,10 @@ public:
     // Spindle speed in revolutions per minute.
     virtual double GetSpindleRPM() = 0;
     // Queue a spindle stop or reversal, executed between interpolation
-    // steps; false without an engine.
+    // steps; false without an engine. A side without a spindle of its own
+    // reverses nothing.
     virtual bool SpindleStop() = 0;
-    virtual bool SpindleReverse() = 0;
+    virtual bool SpindleReverse() { return false; }
 
     // The ring seen by the look-ahead geometry.
     int RingSize() const override;
