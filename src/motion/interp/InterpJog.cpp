@@ -86,24 +86,29 @@ void BrakeBefore(AxisStep& a, double limit, double side)
 
 } // namespace
 
+namespace {
+
+// An axis's own ramp limit, replaced by the path's where the axis's group
+// counts in the path length and the axis has none or a higher one.
+double AxisRampLimit(double axisLimit, double pathLimit, bool groupCounts)
+{
+    if (groupCounts && ((pathLimit > kTiny && axisLimit > pathLimit) || axisLimit < kTiny))
+        return pathLimit;
+    return axisLimit;
+}
+
+} // namespace
+
 double Interpolator_v1::CalcJogAcc(int axis) const
 {
-    const SettingsData& s = *settings;
-    double a = s.motorMaxAcceleration[axis];
-    if (groupInLength[axis / 3] != 0 &&
-        ((s.motionMaxAcceleration > kTiny && a > s.motionMaxAcceleration) || a < kTiny))
-        a = s.motionMaxAcceleration;
-    return a;
+    return AxisRampLimit(settings->motorMaxAcceleration[axis], settings->motionMaxAcceleration,
+                         groupInLength[axis / 3] != 0);
 }
 
 double Interpolator_v1::CalcJogDec(int axis) const
 {
-    const SettingsData& s = *settings;
-    double d = s.motorMaxDeceleration[axis];
-    if (groupInLength[axis / 3] != 0 &&
-        ((s.motionMaxDeceleration > kTiny && d > s.motionMaxDeceleration) || d < kTiny))
-        d = s.motionMaxDeceleration;
-    return d;
+    return AxisRampLimit(settings->motorMaxDeceleration[axis], settings->motionMaxDeceleration,
+                         groupInLength[axis / 3] != 0);
 }
 
 double Interpolator_v1::CalcJogStopDist(double accelerationLimit, double speed) const

@@ -17,16 +17,7 @@ protected:
     void SetUp() override
     {
         MachineEnvironment::SetUp();
-        SettingsData& s = theSettings;
-        for (int i = 0; i < 9; ++i) {
-            s.motorMaxSpeed[i] = 1000;
-            s.motorMaxAcceleration[i] = 20000;
-            s.motorMaxDeceleration[i] = 20000;
-        }
-        s.motionMaxSpeed = 1000;
-        s.motionMaxAcceleration = 20000;
-        s.motionMaxDeceleration = 20000;
-        s.speedTraverse = 60000;
+        QuickMachine(theSettings);
     }
     void TearDown() override
     {

@@ -54,18 +54,9 @@ protected:
     void SetUp() override
     {
         MachineEnvironment::SetUp();
-        SettingsData& s = theSettings;
-        for (int i = 0; i < 9; ++i) {
-            s.motorMaxSpeed[i] = 1000;
-            s.motorMaxAcceleration[i] = 2000;
-            s.motorMaxDeceleration[i] = 2000;
-            s.motionLimitNegAct[i] = s.motionLimitPosAct[i] = s.motorLimitNegAct[i] = s.motorLimitPosAct[i] = 0;
-        }
-        s.motionMaxSpeed = 1000;
-        s.motionMaxAcceleration = 2000;
-        s.motionMaxDeceleration = 2000;
-        s.speedTraverse = 6000;
-        s.displaySpindleRPM = 2; // the measured speed with its direction
+        QuickMachine(theSettings);
+        LimitsOff(theSettings);
+        theSettings.displaySpindleRPM = 2; // the measured speed with its direction
         ConnectSimulator();
         noting = new NotingInterpolator();
         noting->simulator = Sim();

@@ -16,23 +16,7 @@ constexpr int kYPlus = 0x8;
 constexpr int kAMinus = 0x40;
 
 // A machine whose axes ramp at 100 units/s^2 both ways, limits off.
-SettingsData JogSettings()
-{
-    SettingsData s = PlainSettings();
-    for (int i = 0; i < 9; ++i) {
-        s.motorMaxAcceleration[i] = 100;
-        s.motorMaxDeceleration[i] = 100;
-        s.motorMaxSpeed[i] = 1000;
-    }
-    s.motionMaxAcceleration = 100;
-    s.motionMaxDeceleration = 100;
-    s.motionMaxSpeed = 1000;
-    s.cycleTime = 0.001;
-    // Every limit off; a test enables what it looks at.
-    for (int i = 0; i < 9; ++i)
-        s.motionLimitNegAct[i] = s.motionLimitPosAct[i] = s.motorLimitNegAct[i] = s.motorLimitPosAct[i] = 0;
-    return s;
-}
+SettingsData JogSettings() { return UniformSettings(1000, 100); }
 
 // A jog run: Begin at start, the Jog command, End.
 struct JogRun {

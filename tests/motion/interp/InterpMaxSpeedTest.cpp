@@ -11,16 +11,8 @@ namespace {
 
 SettingsData MaxSpeedSettings()
 {
-    SettingsData s = PlainSettings();
-    for (int i = 0; i < 9; ++i) {
-        s.motorMaxAcceleration[i] = 100;
-        s.motorMaxDeceleration[i] = 100;
-        s.motorMaxSpeed[i] = 1000;
-    }
-    s.motionMaxAcceleration = 100;
-    s.motionMaxDeceleration = 100;
+    SettingsData s = UniformSettings(1000, 100);
     s.motionMaxSpeed = 10;
-    s.cycleTime = 0.001;
     return s;
 }
 

@@ -15,18 +15,8 @@ constexpr double kPitch = 1.0; // 10 units per second at kRpm
 
 SettingsData SyncSettings()
 {
-    SettingsData s = PlainSettings();
-    for (int i = 0; i < 9; ++i) {
-        s.motorMaxAcceleration[i] = 1000;
-        s.motorMaxDeceleration[i] = 1000;
-        s.motorMaxSpeed[i] = 1000;
-        s.motionLimitNegAct[i] = s.motionLimitPosAct[i] = s.motorLimitNegAct[i] = s.motorLimitPosAct[i] = 0;
-    }
-    s.motionMaxAcceleration = 1000;
-    s.motionMaxDeceleration = 1000;
-    s.motionMaxSpeed = 1000;
+    SettingsData s = UniformSettings(1000, 1000);
     s.speedTraverse = 6000;
-    s.cycleTime = 0.001;
     return s;
 }
 
@@ -197,28 +187,6 @@ TEST(InterpSpindleSync, AMoveAfterAnotherStartsFromStandstill)
     }
 }
 
-TEST(InterpSpindleSync, ALimitOnTheWayStopsTheSpindleAndTheMoveEndsOnIt)
-{
-    SettingsData s = SyncSettings();
-    s.ignoreLimits = 0;
-    s.motionMaxDeceleration = 100;
-    s.motorMaxDeceleration[2] = 50; // Z stops in 1 from 10 per second
-    s.motionLimitNeg[2] = -10.5;    // inside the move's end, not its overrun
-    s.motionLimitNegAct[2] = 1;
-    SyncRun run(s);
-    double shortenedAt = 0.0;
-    EXPECT_EQ(run.Run([&](SyncRun& r) {
-        if (shortenedAt == 0.0 && r.h.interp.phase == PhaseLimit)
-            shortenedAt = r.h.interp.position[2];
-    }), StateLimit);
-    EXPECT_NEAR(shortenedAt, -9.5, 0.011);
-    EXPECT_EQ(run.h.engine.SpindleStops(), 1);
-    EXPECT_EQ(run.h.engine.SpindleReversals(), 0);
-    EXPECT_EQ(run.Move()->move.speedMode, 0);
-    EXPECT_NEAR(run.h.MovePoints().back()[2], -10.5, 1e-9);
-    EXPECT_GE(run.Lowest(2), -10.5 - 1e-9);
-}
-
 TEST(InterpSpindleSync, APauseOnTheWayOutWaitsForTheSpindleAfterTheResume)
 {
     SyncRun run(SyncSettings());
@@ -245,14 +213,17 @@ TEST(InterpSpindleSync, APauseOnTheWayOutWaitsForTheSpindleAfterTheResume)
     EXPECT_EQ(run.h.MovePoints().back()[2], 0.0);
 }
 
-TEST(InterpSpindleSync, TheStoppingTravelUsesTheSmallerDecelerationLimit)
+// The limit lies beyond the move's end but within the overrun: the move is
+// shortened where the axis can still stop before it, which the stopping
+// travel from the smaller of the path's and the axis's deceleration decides.
+TEST(InterpSpindleSync, ALimitOnTheWayStopsTheSpindleAndTheMoveEndsOnIt)
 {
     const struct {
         double motion;
         double motor;
         double trigger; // where the limit at -10.5 shortens the move
     } cases[] = {
-        { 100, 50, -9.5 }, // 10^2 / (2 50) = 1
+        { 100, 50, -9.5 }, // Z stops in 10^2 / (2 50) = 1 from 10 per second
         { 0, 50, -9.5 },   // no path limit: the axis's
         { 50, 0, -9.5 },   // no axis limit: the path's
     };
@@ -270,6 +241,10 @@ TEST(InterpSpindleSync, TheStoppingTravelUsesTheSmallerDecelerationLimit)
                 shortenedAt = r.h.interp.position[2];
         }), StateLimit);
         EXPECT_NEAR(shortenedAt, c.trigger, 0.011) << c.motion << " " << c.motor;
+        EXPECT_EQ(run.h.engine.SpindleStops(), 1);
+        EXPECT_EQ(run.h.engine.SpindleReversals(), 0);
+        EXPECT_EQ(run.Move()->move.speedMode, 0);
+        EXPECT_NEAR(run.h.MovePoints().back()[2], -10.5, 1e-9);
         EXPECT_GE(run.Lowest(2), -10.5 - 1e-9);
     }
 }
