@@ -179,8 +179,14 @@ void Interpolator_v1::InterpolateJog()
     std::copy(std::begin(jogVelocity), std::end(jogVelocity), previousVelocity);
     std::fill(std::begin(axisCentripetal), std::end(axisCentripetal), 0.0);
 
+    // A pause or soft stop taken during the jog lets it ramp down as if
+    // released; the jog then ends stopped.
+    const MotionCmd::Ctrl ctrl = engine != nullptr ? engine->GetCtrl() : MotionCmd::Ctrl::NoRequest;
+    const bool stopping = ctrl == MotionCmd::Ctrl::Pause || ctrl == MotionCmd::Ctrl::StopSoft;
     double speed = 0.0;
-    const int bits = engine != nullptr ? engine->GetJogDir(speed) : 0;
+    int bits = engine != nullptr ? engine->GetJogDir(speed) : 0;
+    if (stopping)
+        bits = 0;
     if (bits != jogBits) {
         jogSpeed = speed;
         GetJogDirection(static_cast<unsigned>(bits));
@@ -210,7 +216,7 @@ void Interpolator_v1::InterpolateJog()
     if (finished) {
         windowStart = { readCmd->ringIndex, 0 };
         phase = PhaseCollect;
-        state = StateAnalyze;
+        state = stopping ? StateStopSoft : StateAnalyze;
     }
     if (!Emit(interpPos.index, readCmd))
         return;

@@ -311,8 +311,12 @@ TEST(InterpJog, ABacklashChangeIsToldTheControllerFirst)
     JogRun run(s);
     run.Hold(kXMinus, 10, 5);
     int backlashOnly = 0;
-    for (const Emitted& e : run.h.out)
+    for (const Emitted& e : run.h.out) {
         backlashOnly += e.backlashOnly ? 1 : 0;
+        if (e.backlashOnly) {
+            EXPECT_EQ(e.type, MotionCmd::Jog); // not the run's Begin again
+        }
+    }
     EXPECT_EQ(backlashOnly, 1);
     EXPECT_EQ(run.h.interp.backlashCur[0], 0.2);
 }
@@ -339,4 +343,20 @@ TEST(InterpJog, AnAxisWithoutADecelerationLimitStopsOnTheLimitItself)
     EXPECT_EQ(run.h.interp.state, StateAnalyze);
     EXPECT_EQ(run.Points().back()[0], -20.0);
     EXPECT_GE(run.Lowest(0), -20.0);
+}
+
+TEST(InterpJog, APauseOrSoftStopRampsTheJogDownAndEndsItStopped)
+{
+    for (const MotionCmd::Ctrl request : { MotionCmd::Ctrl::PauseBegin, MotionCmd::Ctrl::StopSoftBegin }) {
+        JogRun run(JogSettings());
+        run.Hold(kXPlus, 10, 300); // at 10 per second
+        const size_t before = run.Points().size();
+        run.h.engine.SetCtrl(request);
+        EXPECT_EQ(run.h.Run(1000), StateStopSoft);
+        // Down at 100 per s^2: a tenth of a second, half a unit further.
+        EXPECT_NEAR(static_cast<double>(run.Points().size() - before), 100.0, 1.0);
+        const std::vector<Axes> points = run.Points();
+        EXPECT_NEAR(points.back()[0] - points[before - 1][0], 0.5, 1e-3);
+        EXPECT_EQ(run.h.out.back().type, MotionCmd::Synchronize);
+    }
 }
