@@ -9,6 +9,8 @@
 #include "controllers/kinematics/KinematicsItem.h"
 #include "controllers/kinematics/Kinematics_Trivial.h"
 #include "controllers/state/MachineState.h"
+#include "interpreter/Interp.h"
+#include "interpreter/run/Preparation.h"
 #include "motion/engine/MotionEngine.h"
 #include "motion/ring/MotionEngineBuffer.h"
 #include "settings/SettingsData.h"
@@ -93,6 +95,14 @@ void DeleteSingletons()
 }
 
 bool SingletonsExist() { return created.load(); }
+
+juce::String PrepareMachineInterpreter(const juce::File& profileFolder)
+{
+    juce::String error = Interpreter::PrepareInterpreter(theInterp, profileFolder);
+    theHidDevice.CloseAll();
+    theHidDevice.LoadConfig();
+    return error;
+}
 
 void ConnectConfiguredController()
 {

@@ -12,6 +12,8 @@
 // the HID devices are closed. Each
 // global pointer is cleared before its object is deleted, so a thread that
 // tests it afterwards finds null.
+#include <juce_core/juce_core.h>
+
 namespace AppLifecycle {
 
 // Creates every object that does not exist yet, in order; false when they
@@ -24,6 +26,13 @@ bool SingletonsExist();
 
 // Connects to the controller configured in the settings.
 void ConnectConfiguredController();
+
+// The start-up steps after the objects exist: theInterp prepared for the
+// profile (include paths, its three tables and the system named parameters,
+// which the private interpreters of the preview, the exporters and the
+// syntax check take over from it), then the HID devices of "Usb.txt" opened.
+// Returns the message of a table that could not be read, else empty text.
+juce::String PrepareMachineInterpreter(const juce::File& profileFolder);
 
 // Installs the kinematics the settings choose: the registry entry of
 // motionKinematics, else id 1, with the entry's parameter values applied.

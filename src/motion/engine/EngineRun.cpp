@@ -199,6 +199,8 @@ void MotionEngine::StepInterpolator()
     }
     interp->SwitchState();
     InterpStateNow();
+    if (state.load() == Jogging || jogStarted.load())
+        RefreshJog();
 }
 
 void MotionEngine::SynchroniseWithController()

@@ -23,7 +23,7 @@ bool FirmwareAccepted()
     return machine != nullptr && machine->versionOk;
 }
 
-uint32_t JogClock() { return static_cast<uint32_t>(Platform::MonotonicMilliseconds()); }
+uint32_t JogClock() { return JogInputs::Clock(); }
 
 double AtLeast(double value, double minimum) { return value >= minimum ? value : minimum; }
 
@@ -168,6 +168,15 @@ bool MotionEngine::StartJog(int dirBits, double speed)
     const juce::ScopedLock held(jogLock);
     if (inputJog.load() || mpgJog.load() || ctrlAbort.load() != 0 || !FirmwareAccepted())
         return false;
+    const int now = state.load();
+    const bool startable = now == Idle || (IsPausedAtStop() && !jogStarted.load());
+    const bool steering = now == Jogging || (now == Running && jogStarted.load());
+    if (dirBits != 0) {
+        // No jog during an emergency or hard stop, nor beside a run that is
+        // armed or moving.
+        if (ctrl.load() >= Word(Ctrl::StopHardBegin) || !(startable || steering))
+            return false;
+    }
     jogDir = dirBits;
     jogSpeed = AtLeast(speed, 0.01);
     jogTime = JogClock();
@@ -187,7 +196,8 @@ bool MotionEngine::StartJog(int dirBits, double speed)
 bool MotionEngine::StartJogStep(int dirBits, double step, double speed)
 {
     const juce::ScopedLock held(jogLock);
-    if (stepJog.load() || ctrlAbort.load() != 0 || jogDir.load() != 0 || !FirmwareAccepted())
+    if (stepJog.load() || ctrlAbort.load() != 0 || jogDir.load() != 0 || !FirmwareAccepted() ||
+        ctrl.load() >= Word(Ctrl::StopHardBegin))
         return false;
     if (!JogDirToVector(static_cast<unsigned>(dirBits)).AnySet())
         return false;
@@ -205,6 +215,28 @@ bool MotionEngine::StartJogStep(int dirBits, double step, double speed)
     stepJog = true;
     jogTime = JogClock();
     return true;
+}
+
+void MotionEngine::KeepJogAlive() { jogTime = JogClock(); }
+
+// The engine's own writes of the request (the inputs' refresh, the dead-man).
+void MotionEngine::SetJogRequest(int dirBits, double speed)
+{
+    const juce::ScopedLock held(jogLock);
+    jogDir = dirBits;
+    jogSpeed = speed;
+}
+
+// No jog is asked for any more, from anywhere.
+void MotionEngine::DropJogRequest()
+{
+    const juce::ScopedLock held(jogLock);
+    jogDir = 0;
+    jogSpeed = 0.0;
+    jogRequest.pending = false;
+    inputJog = false;
+    mpgJog = false;
+    stepJog = false;
 }
 
 int MotionEngine::GetJogDir(double& speed)
@@ -239,6 +271,7 @@ void MotionEngine::StartRequestedJog(const JogRequest& request)
     Interpreter::InterpCls& in = theInterp;
     jogSynced = false;
     if (!request.fromPause) {
+        jogRunSeen = true;
         PrepareInterpreter(nullptr);
         interpreterDone = true; // a jog reads no program
         in.exec.Cmd_Program_Begin();

@@ -223,6 +223,8 @@ void MotionEngine::WatchConnection()
 void MotionEngine::LoseRun()
 {
     ClearImmediate();
+    DropJogRequest();
+    jogInputsHeld = true; // a held jog input does not start a jog on the next controller
     loopCount = 0;
     ring.FreeUnread();
     theInterp.exec.ClearPending();
@@ -314,5 +316,6 @@ void MotionEngine::IdlePass()
     limitReached = false;
     SetInterp(InterpWaitBegin);
     ExecuteImmediate();
+    IdleJogInputs();
     Platform::ReapDetachedProcesses();
 }

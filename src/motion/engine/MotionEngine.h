@@ -18,6 +18,7 @@
 // machine-state lock before ctrlLock (the drivers set the stop words while
 // they hold it). Nothing takes the machine-state lock while holding
 // ctrlLock, and no lock is held across a wait for the controller.
+#include "motion/engine/JogInputs.h"
 #include "motion/interp/InterpEngine.h"
 #include "motion/interp/MotionInterp.h"
 #include "motion/record/MotionCmd.h"
@@ -36,6 +37,7 @@
 namespace Interpreter {
 class InterpCls;
 }
+class MachineState;
 
 // The engine's output callback for interpolators: ExecuteOutput of
 // theMotionEngine; false without an engine.
@@ -116,13 +118,22 @@ public:
     // ---- Jogging (any thread) --------------------------------------------
 
     // A continuous jog in the direction bits at speed (units per second, at
-    // least 0.01); bits 0 lets a running jog decelerate. The interpreter
-    // and ring work of the jog is done by the engine thread.
+    // least 0.01); bits 0 lets a running jog decelerate. Starts from idle or
+    // from a program paused at a stopping Pause, steers a running jog, and
+    // is refused while a run is armed or running, during an emergency or
+    // hard stop, and while the controller's inputs jog. The interpreter and
+    // ring work of the jog is done by the engine thread.
     bool StartJog(int dirBits, double speed);
     // One step of step (at least 0.001, program units) at speed.
     bool StartJogStep(int dirBits, double step, double speed);
     // The current jog direction bits, and its speed.
     int GetJogDir(double& speed);
+    // The dead-man stamp of a held jog button: a continuous jog whose stamp
+    // is older than jogTimeout ramps down and ends.
+    void KeepJogAlive();
+    // The input-pin bindings of the jog commands changed: the engine reads
+    // them again before it next looks at the controller's jog inputs.
+    void SetBindingsChanged() { bindingsChanged = true; }
 
     // ---- Immediate commands (any thread) ----------------------------------
 
@@ -230,6 +241,7 @@ private:
         int GetJogDir(double& speed) override { return engine.GetJogDir(speed); }
         double GetSpindleRPM() override { return MachineSpindleRPM(); }
         bool SpindleStop() override { return engine.QueueSpindleCode(1); }
+        bool SpindleReverse() override { return engine.QueueSpindleCode(2); }
 
     private:
         MotionEngine& engine;
@@ -270,6 +282,18 @@ private:
     void ReleaseWaitsOnHardStop();
     void TakeJogRequest();
     void StartRequestedJog(const JogRequest& request);
+    void SetJogRequest(int dirBits, double speed);
+    void DropJogRequest();
+
+    // The controller's jog inputs and handwheel (engine thread).
+    void IdleJogInputs();
+    void AfterJogRun();
+    void EndIdleJogs(const MachineState* machine);
+    bool StartInputJog(const MachineState& machine);
+    void StartHandwheelJog(const MachineState& machine);
+    void RefreshJog();
+    void RefreshInputJog(const MachineState* machine, int& bits, double& speed) const;
+    void RefreshHandwheelJog(const MachineState* machine, int& bits, double& speed) const;
     void PushTempSubText(const juce::String& text, void (*onReturn)(Interpreter::InterpCls*));
 
     // Interpreter preparation for a run, a jog and the start script.
@@ -354,6 +378,12 @@ private:
     std::atomic<double> jogSpeed{0.0};
     std::atomic<uint32_t> jogTime{0};
     JogRequest jogRequest;                   // guarded by jogLock
+    std::atomic<bool> bindingsChanged{true};
+    std::vector<JogBinding> jogBindings;     // engine thread
+    bool jogRunSeen = false;                 // engine thread: a jog run started from idle since the last idle pass
+    // Engine thread: a jog from the controller's inputs was cut short (limit,
+    // stop, time-out, lost controller); they start none until all are released.
+    bool jogInputsHeld = false;
     std::atomic<bool> runningText{false};
     int runFirstLine = 0;                    // first line of the armed run
     bool interpreterDone = false;            // engine thread: the program ended or failed

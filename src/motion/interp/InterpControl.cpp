@@ -71,7 +71,9 @@ bool Interpolator_v1::CheckCtrl(Ctrl ctrl)
             const bool pause = ctrl == Ctrl::PauseBegin;
             if (!(pause ? accept(Ctrl::PauseBegin, Ctrl::Pause) : accept(Ctrl::StopSoftBegin, Ctrl::StopSoft)))
                 break;
-            if (phase == PhaseSpindleSync) {
+            if (phase == PhaseJog) {
+                go = true; // the jog ramps down on the axes' limits and ends stopped
+            } else if (phase == PhaseSpindleSync) {
                 syncStagePrev = syncStage;
                 syncStage = pause ? 4 : 5;
                 if (engine != nullptr)

@@ -78,14 +78,30 @@ Ctrl LocalInterpEngine::ReachPauseCommand()
     return before;
 }
 
+void LocalInterpEngine::SetJog(int dirBits, double speed)
+{
+    const juce::ScopedLock held(jogLock);
+    jogDir = dirBits;
+    jogSpeed = speed;
+}
+
 int LocalInterpEngine::GetJogDir(double& speed)
 {
-    speed = 0.0;
-    return 0;
+    const juce::ScopedLock held(jogLock);
+    speed = jogSpeed;
+    return jogDir;
 }
 
 bool LocalInterpEngine::SpindleStop()
 {
     spindleRPM.store(0.0);
+    ++spindleStops;
+    return true;
+}
+
+bool LocalInterpEngine::SpindleReverse()
+{
+    spindleRPM.store(-spindleRPM.load());
+    ++spindleReversals;
     return true;
 }

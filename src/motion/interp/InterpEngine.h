@@ -45,7 +45,11 @@ public:
     virtual int GetJogDir(double& speed) = 0;
     // Spindle speed in revolutions per minute.
     virtual double GetSpindleRPM() = 0;
+    // Queue a spindle stop or reversal, executed between interpolation
+    // steps; false without an engine. A side without a spindle of its own
+    // reverses nothing.
     virtual bool SpindleStop() = 0;
+    virtual bool SpindleReverse() { return false; }
 
     // The ring seen by the look-ahead geometry.
     int RingSize() const override;
@@ -56,8 +60,8 @@ private:
 };
 
 // The engine side for a run without the engine thread: a ring owned by the
-// caller, control and abort words behind a lock, no jog inputs, a spindle
-// speed set by the caller.
+// caller, control and abort words behind a lock, a jog request and a spindle
+// speed set by the caller. The spindle stops and reverses at once.
 class LocalInterpEngine : public InterpEngine {
 public:
     LocalInterpEngine(MotionEngineBuffer* ring, InterpolatorOutputCB callback);
@@ -73,11 +77,15 @@ public:
     int GetJogDir(double& speed) override;
     double GetSpindleRPM() override { return spindleRPM.load(); }
     bool SpindleStop() override;
+    bool SpindleReverse() override;
 
     // What the user interface would do.
     void SetCtrl(MotionCmd::Ctrl value);
     void SetCtrlAbort(int32_t value) { abort.store(value); }
     void SetSpindleRPM(double rpm) { spindleRPM.store(rpm); }
+    void SetJog(int dirBits, double speed);
+    int SpindleStops() const { return spindleStops.load(); }
+    int SpindleReversals() const { return spindleReversals.load(); }
 
 private:
     MotionEngineBuffer* ring;
@@ -86,4 +94,9 @@ private:
     std::atomic<MotionCmd::Ctrl> ctrl{ MotionCmd::Ctrl::NoRequest };
     std::atomic<int32_t> abort{ 0 };
     std::atomic<double> spindleRPM{ 0.0 };
+    std::atomic<int> spindleStops{ 0 };
+    std::atomic<int> spindleReversals{ 0 };
+    juce::CriticalSection jogLock;
+    int jogDir = 0;      // guarded by jogLock
+    double jogSpeed = 0; // guarded by jogLock
 };

@@ -31,6 +31,41 @@ inline double GroupTotal(const MotionCmd::Data& c, int g)
 
 inline double Norm3(const double* v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
 
+// The longest of the three group lengths of nine axis values.
+inline double LongestGroup(const double* v)
+{
+    const double a = Norm3(v);
+    const double b = Norm3(v + 3);
+    const double c = Norm3(v + 6);
+    return a > b ? (a > c ? a : c) : (b > c ? b : c);
+}
+
+// One time step of a velocity v heading for the target u at the rate rise
+// while it increases and fall while it decreases; a rate not above kTiny
+// means no ramp (the velocity jumps to the target). The target is reached
+// exactly within the step where the ramp gets there. Answers the distance
+// travelled; v becomes the velocity at the end of the step.
+inline double RampTowards(double& v, double u, double rise, double fall, double dt)
+{
+    const double m = v;
+    if (std::fabs(m - u) < kTiny)
+        return m * dt;
+    const bool rising = m < u;
+    const double rate = rising ? rise : fall;
+    if (rate < kTiny) {
+        v = u;
+        return u * dt;
+    }
+    const double a = rising ? rate : -rate;
+    if (rising ? m + rate * dt <= u + kTiny : m - rate * dt >= u - kTiny) {
+        v = m + a * dt;
+        return m * dt + a * dt * dt / 2.0;
+    }
+    const double tau = std::fabs(u - m) / rate;
+    v = u;
+    return m * tau + a * tau * tau / 2.0 + u * (dt - tau);
+}
+
 // Where each group's main part begins and ends, as fractions of the move.
 struct GroupSpans {
     double start[3];

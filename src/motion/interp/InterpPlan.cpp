@@ -260,13 +260,15 @@ void Interpolator_v1::Analyze()
         break;
     case MotionCmd::Jog:
         phase = PhaseJog;
+        // The jog is the command in progress before anything is emitted for
+        // it (a backlash report of its first direction goes with it).
+        interpCmd = readCmd;
+        interpPos = { c.ringIndex, 0 };
+        std::fill(std::begin(jogVelocity), std::end(jogVelocity), 0.0);
         jogSpeed = 0.0;
         jogBits = engine != nullptr ? engine->GetJogDir(jogSpeed) : 0;
         GetJogDirection(static_cast<unsigned>(jogBits));
         CheckJogSpeed();
-        interpCmd = readCmd;
-        interpPos = { c.ringIndex, 0 };
-        std::fill(std::begin(jogVelocity), std::end(jogVelocity), 0.0);
         break;
     default:
         if (c.IsSpeedZero(pauseOptional))

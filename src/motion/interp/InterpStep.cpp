@@ -94,7 +94,8 @@ void Interpolator_v1::Interpolate()
     if (phase == PhaseJog) {
         // The jog stepper needs no regions.
     } else if (phase == PhaseMaxSpeed || phase == PhaseMaxSpeedStop) {
-        nextRegion = 0;
+        if (nextRegion != 0)
+            SetUpMaxSpeedTarget();
     } else if (nextRegion != 0) {
         setUp = true;
         if (!SetUpRegion(start))

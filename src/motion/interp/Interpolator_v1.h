@@ -111,16 +111,31 @@ public:
     void CalcRatio(MotionCmd::Data* cmd);
     void MotionUpdate(const double* previous);
 
-    // Jogging, spindle-synchronised moves and max-speed mode: the entries
-    // the look-ahead and the stepper call. These modes are not run yet: a jog
-    // ends at once where it started, a spindle-following move and max-speed
-    // mode stop the run with StateSyncFailed.
+    // Jogging: every axis ramps on its own limits toward the direction and
+    // speed the engine asks for, braking in time before the limits.
     void GetJogDirection(unsigned bits);
     void CheckJogSpeed();
     void InterpolateJog();
+    void CheckJogLimits(const double* previousPosition, const double* previousVelocity);
+    void UpdateJogLimits();
+    double CalcJogDec(int axis) const;
+    double CalcJogAcc(int axis) const;
+    double CalcJogStopDist(double acceleration, double velocity) const;
+
+    // Spindle-synchronised moves: in along the move following the spindle,
+    // spindle reversed, back out, reversed again, the overrun back to the start.
     void AnalyzeSpeedMode4();
     void InterpolateSpeedMode4();
+    void UpdatePointSpindleTurn();
+    bool CheckSpeedMode4LimitsBegin(MotionCmd::Data* cmd);
+    bool CheckSpeedMode4Limits(const double* previousPosition, double previousVelocity);
+
+    // Max-speed mode: the axes head for one command end after another and
+    // turn toward the next command on their own limits.
     void InterpolateMaxSpeed();
+    double GetMaxSpeedDir();
+    void CalMaxSpeedAcceleration(double speedFrom, double speedTo, const double* dirFrom, const double* dirTo);
+    bool CalcTurningPoint();
 
     // Where the interpolator finds its engine and settings. Without an
     // engine it takes no commands and reads the control words as 0.
@@ -221,6 +236,10 @@ private:
     void SetArcRotation();
     // PositionUpdate over part of the cycle; dt keeps what is left of it.
     void MoveFor(double time, bool atRegionEnd);
+    // The next target of max-speed mode, while nextRegion is set.
+    void SetUpMaxSpeedTarget();
+    // One set of jog limits (soft or machine) on axis i.
+    void CheckJogLimitSet(int i, bool soft, const double* previousPosition, const double* previousVelocity);
 
     InterpEngine* engine = nullptr;
     const SettingsData* settings;

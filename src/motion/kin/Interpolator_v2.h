@@ -160,6 +160,8 @@ private:
     double MaxLength(const MotionCmd::Data* cmd) const;
     StateEnum SignalState(const MotionCmd::Data* cmd) const;
 
+    // Ends the plan at a stop: state nothingPlanned when it is the window start.
+    void StopPlanAt(RingPos end, int stopPhase, StateEnum nothingPlanned);
     bool QueuePoint();
     bool QueueHasRoomFor(int appends) const;
     void CutQueue();

@@ -2,21 +2,17 @@
 // one output point per engine step, each point booked into the motor and
 // axis positions, and the batch ends by the phase it was planned for.
 #include "motion/kin/Interpolator_v2.h"
+#include "motion/kin/KinMath.h"
 
 #include <algorithm>
 #include <cmath>
+
+using namespace KinMath;
 
 using MotionCmd::Data;
 
 namespace {
 
-constexpr double kTol = 1e-11;
-constexpr int kAxes = 9;
-
-bool SamePos(RingPos a, RingPos b)
-{
-    return a.index == b.index && a.sub == b.sub;
-}
 
 double GroupLength(const double* a, const double* b, int g)
 {
@@ -131,7 +127,10 @@ void Interpolator_v2::SendPosition(bool more)
             state = StatePaused;
             const int n = RingSize();
             const int j = n > 0 ? (interpPos.index + 1) % n : 0;
-            if (interpPos.sub == interpSubCount && MaxLength(interpCmd) < kTol && RingSlotRead(j) && readCmd != nullptr) {
+            // Only the command in that slot counts: the command read last may
+            // lie further on.
+            if (interpPos.sub == interpSubCount && MaxLength(interpCmd) < kTol && RingSlotRead(j) &&
+                readCmd != nullptr && RingEntry(j) == readCmd) {
                 // The ramp ended just before an End or a stopping Pause.
                 interpSubCount = SubCountAt(j);
                 const bool end = readCmd->type == MotionCmd::End;

@@ -2,6 +2,7 @@
 // with the global path limits; arcs and blends are also limited by their
 // centripetal acceleration.
 #include "motion/kin/Interpolator_v2.h"
+#include "motion/kin/KinMath.h"
 
 #include "motion/interp/InterpGeometry.h"
 #include "motion/interp/MoveGeometry.h"
@@ -9,18 +10,13 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace KinMath;
+
 using MotionCmd::Data;
 
 namespace {
 
-constexpr double kTol = 1e-11;
-constexpr int kAxes = 9;
 constexpr int kRegions = MotionCmd::kRegionCount;
-
-bool SamePos(RingPos a, RingPos b)
-{
-    return a.index == b.index && a.sub == b.sub;
-}
 
 bool HasFiniteGeometry(const Data& cmd)
 {
@@ -90,24 +86,11 @@ void Interpolator_v2::ReadNewPoint()
     if (cmd->IsMove() && !HasFiniteGeometry(*cmd)) {
         // A damaged move is never interpolated: the motion stops before it
         // and the run ends as at a limit.
-        planEnd = analyzePos;
-        motorInterp.windowEnd = { planEnd, 0 };
-        phase = 7;
-        if (SamePos(planEnd, windowStart))
-            state = StateLimit;
-        else
-            CalcSpeed(windowStart, planEnd);
+        StopPlanAt(analyzePos, 7, StateLimit);
         return;
     }
     if (cmd->IsMove() && cmd->GetLengthMax() > kTol && cmd->move.speed < kTol) {
-        planEnd = analyzePos;
-        // Everything planned up to the stop is played.
-        motorInterp.windowEnd = { planEnd, 0 };
-        phase = 8;
-        if (SamePos(planEnd, windowStart))
-            state = StateZeroSpeed;
-        else
-            CalcSpeed(windowStart, planEnd);
+        StopPlanAt(analyzePos, 8, StateZeroSpeed);
         return;
     }
     if (backlash.limitReached) {
@@ -118,16 +101,22 @@ void Interpolator_v2::ReadNewPoint()
             if (readCmd->IsMove())
                 readCmd->move.stopAtEnd = 1;
         }
-        planEnd = backlash.limitPos;
-        motorInterp.windowEnd = { backlash.limitPos, 0 };
-        phase = 7;
-        if (SamePos(planEnd, windowStart))
-            state = StateLimit;
-        else
-            CalcSpeed(windowStart, planEnd);
+        StopPlanAt(backlash.limitPos, 7, StateLimit);
         return;
     }
     CheckEndPoint();
+}
+
+void Interpolator_v2::StopPlanAt(RingPos end, int stopPhase, StateEnum nothingPlanned)
+{
+    // Everything planned up to the stop is played.
+    planEnd = end;
+    motorInterp.windowEnd = { end, 0 };
+    phase = stopPhase;
+    if (SamePos(planEnd, windowStart))
+        state = nothingPlanned;
+    else
+        CalcSpeed(windowStart, planEnd);
 }
 
 void Interpolator_v2::CheckEndPoint()

@@ -1,27 +1,15 @@
 // The kinematic interpolator's start of a run, per-step dispatcher, control
 // and abort words, resume, and its access to the engine's ring.
 #include "motion/kin/Interpolator_v2.h"
+#include "motion/kin/KinMath.h"
 
 #include <algorithm>
 #include <cmath>
 
+using namespace KinMath;
+
 using MotionCmd::Ctrl;
 using MotionCmd::Data;
-
-namespace {
-
-constexpr double kTol = 1e-11;
-constexpr int kAxes = 9;
-
-bool AllFinite(const double* v)
-{
-    for (int i = 0; i < kAxes; ++i)
-        if (!std::isfinite(v[i]))
-            return false;
-    return true;
-}
-
-} // namespace
 
 Interpolator_v2::Interpolator_v2()
     : settings(&theSettings)
@@ -285,6 +273,11 @@ int Interpolator_v2::SwitchState()
         break;
     default:
         break;
+    }
+    if (state > StateInterpolate && state != StateStopped && state != StatePaused) {
+        // The run has ended: a kinematics replaced meanwhile may go now.
+        kinematics.reset();
+        motorInterp.SetKinematics(nullptr);
     }
     return state;
 }

@@ -2,6 +2,7 @@
 // per engine step along the planned regions; every point goes into the
 // motor queue, nothing is emitted here.
 #include "motion/kin/Interpolator_v2.h"
+#include "motion/kin/KinMath.h"
 
 #include "motion/interp/InterpGeometry.h"
 #include "motion/interp/MoveGeometry.h"
@@ -10,12 +11,12 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace KinMath;
+
 using MotionCmd::Data;
 
 namespace {
 
-constexpr double kTol = 1e-11;
-constexpr int kAxes = 9;
 constexpr int kRegions = MotionCmd::kRegionCount;
 // Points one engine step may queue: one per ramp piece of a cycle, and the
 // point at the end of an abort ramp.

@@ -1,17 +1,18 @@
 // Motor backlash and motor limits of the motor-space queue.
 #include "motion/kin/MotorInterpolator.h"
+#include "motion/kin/KinMath.h"
 
 #include <algorithm>
 #include <cmath>
 
+using namespace KinMath;
+
 namespace {
 
-constexpr double kTol = 1e-11;
-constexpr int kMotors = 9;
 
 bool Reverses(const double* a, const double* b)
 {
-    for (int i = 0; i < kMotors; ++i)
+    for (int i = 0; i < kAxes; ++i)
         if (a[i] * b[i] < -kTol)
             return true;
     return false;
@@ -24,7 +25,7 @@ void MotorInterpolator::CalcBacklashArray()
     const int k = pointIndex;
     if (pointLength[k] <= kTol)
         return;
-    for (int i = 0; i < kMotors; ++i) {
+    for (int i = 0; i < kAxes; ++i) {
         const double d = pointDir[k][i];
         if (d > kTol)
             motorBacklashTarget[i] = std::min(motorBacklashTarget[i], 0.0);
@@ -37,7 +38,7 @@ bool MotorInterpolator::CalcDeltaBacklash()
 {
     const int k = pointIndex;
     bool changes = false;
-    for (int i = 0; i < kMotors; ++i) {
+    for (int i = 0; i < kAxes; ++i) {
         motorBacklashDelta[i] = motorBacklashPrev[i] - motorBacklashTarget[i];
         if (std::fabs(motorBacklashDelta[i]) > kTol)
             changes = true;
@@ -49,7 +50,7 @@ bool MotorInterpolator::CalcDeltaBacklash()
         RemoveBacklash();
         changes = false;
     }
-    for (int i = 0; i < kMotors; ++i) {
+    for (int i = 0; i < kAxes; ++i) {
         motorBacklashPrev[i] = motorBacklashTarget[i];
         if (settings->motorBacklashType == 2)
             motorBacklashOffset[i] += motorBacklashDelta[i];
@@ -64,7 +65,7 @@ void MotorInterpolator::AddBacklash()
     const double cycle = settings->cycleTime;
 
     // The new point moves two slots on, shifted by the take-up.
-    for (int i = 0; i < kMotors; ++i) {
+    for (int i = 0; i < kAxes; ++i) {
         pointPos[k + 2][i] = pointPos[k][i] + d[i];
         pointArc[k + 2][i] = pointArc[k][i];
         pointDir[k + 2][i] = pointDir[k][i];
@@ -74,7 +75,7 @@ void MotorInterpolator::AddBacklash()
     pointRef[k + 2] = pointRef[k];
 
     // The backlash move in two intervals of one cycle each.
-    for (int i = 0; i < kMotors; ++i) {
+    for (int i = 0; i < kAxes; ++i) {
         pointPos[k][i] = pointPos[k - 1][i] + d[i] / 2.0;
         pointPos[k + 1][i] = pointPos[k - 1][i] + d[i];
         pointArc[k][i] = pointArc[k + 1][i] = pointArc[k - 1][i];
@@ -86,7 +87,7 @@ void MotorInterpolator::AddBacklash()
     CalculateDir();
     // The backlash move peaks at the motors' maximum speed.
     pointSpeed[k] = 1e7;
-    for (int i = 0; i < kMotors; ++i) {
+    for (int i = 0; i < kAxes; ++i) {
         const double share = std::fabs(pointDir[k][i]);
         if (share > kTol)
             pointSpeed[k] = std::min(pointSpeed[k], settings->motorMaxSpeed[i] / share);
@@ -108,7 +109,7 @@ void MotorInterpolator::RemoveBacklash()
     const double* d = motorBacklashDelta;
     for (int from = k - 1; from <= k; ++from) {
         const int to = from - 2;
-        for (int i = 0; i < kMotors; ++i) {
+        for (int i = 0; i < kAxes; ++i) {
             pointPos[to][i] = pointPos[from][i] + d[i];
             pointDir[to][i] = pointDir[from][i];
             pointArc[to][i] = pointArc[from][i];
@@ -163,7 +164,7 @@ bool MotorInterpolator::CheckMotorLimits(int j)
     const SettingsData& st = *settings;
 
     if (pointCmd != nullptr && pointCmd->type == MotionCmd::Begin) {
-        for (int i = 0; i < kMotors; ++i) {
+        for (int i = 0; i < kAxes; ++i) {
             if (st.motorLimitNegAct[i] == 1 && pointPos[j][i] < st.motorLimitNeg[i] - kTol)
                 belowNegLimit[i] = true;
             if (st.motorLimitPosAct[i] == 1 && pointPos[j][i] > st.motorLimitPos[i] + kTol)
@@ -178,12 +179,12 @@ bool MotorInterpolator::CheckMotorLimits(int j)
     const bool byController = st.motorBacklashType == 1;
     const bool clip = !byController || j == pointIndex;
     if (byController)
-        for (int i = 0; i < kMotors; ++i)
+        for (int i = 0; i < kAxes; ++i)
             pointPos[j][i] -= motorBacklashTarget[i];
 
     bool reached = false;
     dropped = false;
-    for (int i = 0; i < kMotors; ++i) {
+    for (int i = 0; i < kAxes; ++i) {
         if (st.motorLimitNegAct[i] == 1 && CheckLimitSide(j, i, clip, true))
             reached = true;
         if (st.motorLimitPosAct[i] == 1 && CheckLimitSide(j, i, clip, false))
@@ -191,7 +192,7 @@ bool MotorInterpolator::CheckMotorLimits(int j)
     }
 
     if (byController)
-        for (int i = 0; i < kMotors; ++i)
+        for (int i = 0; i < kAxes; ++i)
             pointPos[j][i] += motorBacklashTarget[i];
     return reached;
 }
@@ -221,7 +222,7 @@ bool MotorInterpolator::CheckLimitSide(int j, int i, bool clip, bool negative)
     // The limit is crossed now: pull the point back onto it along its interval.
     if (clip && std::fabs(d) > kTol) {
         const double t = (limit - p) / d;
-        for (int m = 0; m < kMotors; ++m)
+        for (int m = 0; m < kAxes; ++m)
             pointPos[j][m] += t * pointDir[j][m];
         pointLength[j] += t;
     }

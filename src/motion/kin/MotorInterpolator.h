@@ -145,6 +145,11 @@ public:
     int32_t backlashMoveSlot = -1;
 
 private:
+    // The nominal duration of interval pointIndex; false (no acceleration)
+    // for an interval without motion.
+    bool StartIntervalTiming();
+    // Duration and acceleration from the speeds at both ends.
+    void FinishIntervalTiming();
     // Moves slot from to slot to, every per-point array.
     void MoveSlot(int from, int to);
     // pointLength[k] / pointTime[k], 0 when the time is not above 1e-11.

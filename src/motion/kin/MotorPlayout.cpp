@@ -1,14 +1,15 @@
 // Re-planning and play-out of the motor-space queue: the backward pass, the
 // interval timing and the output steps of cycleTime.
 #include "motion/kin/MotorInterpolator.h"
+#include "motion/kin/KinMath.h"
 
 #include <algorithm>
 #include <cmath>
 
+using namespace KinMath;
+
 namespace {
 
-constexpr double kTol = 1e-11;
-constexpr int kMotors = 9;
 
 double SignedRoot(double q)
 {
@@ -44,7 +45,7 @@ void MotorInterpolator::CalcEndVelocity()
             pointSpeed[k] = pointSpeed[k + 1];
             continue;
         }
-        for (int i = 0; i < kMotors; ++i) {
+        for (int i = 0; i < kAxes; ++i) {
             const double delta = pointPos[k + 1][i] - pointPos[k][i];
             const double dir = pointDir[k + 1][i];
             if (std::fabs(delta) <= kTol || std::fabs(dir) <= kTol)
@@ -75,23 +76,25 @@ bool MotorInterpolator::IncreaseInterpolationInterval()
     return true;
 }
 
-void MotorInterpolator::CalculateIntervalTime()
+bool MotorInterpolator::StartIntervalTiming()
 {
     const int k = pointIndex;
-    const double length = pointLength[k];
+    // A point without motion lasts what is left of the output step.
+    intervalTime = (pointLength[k] < kTol && pointTime[k] > kTol) ? stepTime : pointTime[k];
+    if (pointLength[k] > kTol)
+        return true;
+    intervalAccel = 0.0;
+    return false;
+}
+
+void MotorInterpolator::FinishIntervalTiming()
+{
+    const int k = pointIndex;
     const double vs = pathSpeed;
-    intervalTime = (length < kTol && pointTime[k] > kTol) ? stepTime : pointTime[k];
-    if (length <= kTol) {
-        intervalAccel = 0.0;
-        return;
-    }
-    const double aMax = PathLimit(settings->motorMaxAcceleration, k);
-    if (aMax > kTol)
-        pointSpeed[k] = std::min(pointSpeed[k], std::sqrt(2.0 * aMax * length + vs * vs));
     const double ve = pointSpeed[k];
     const double mean = (vs + ve) / 2.0;
     if (mean >= kTol) {
-        const double t = length / mean;
+        const double t = pointLength[k] / mean;
         // A crawl much slower than the nominal time keeps the nominal time.
         if (!(t > 10.0 * intervalTime && mean < 0.01))
             intervalTime = t;
@@ -99,16 +102,25 @@ void MotorInterpolator::CalculateIntervalTime()
     intervalAccel = intervalTime > kTol ? (ve - vs) / intervalTime : 0.0;
 }
 
+void MotorInterpolator::CalculateIntervalTime()
+{
+    if (!StartIntervalTiming())
+        return;
+    const int k = pointIndex;
+    const double vs = pathSpeed;
+    const double aMax = PathLimit(settings->motorMaxAcceleration, k);
+    if (aMax > kTol)
+        pointSpeed[k] = std::min(pointSpeed[k], std::sqrt(2.0 * aMax * pointLength[k] + vs * vs));
+    FinishIntervalTiming();
+}
+
 void MotorInterpolator::CalculateIntervalTimePause()
 {
+    if (!StartIntervalTiming())
+        return;
     const int k = pointIndex;
     const double length = pointLength[k];
     const double vs = pathSpeed;
-    intervalTime = (length < kTol && pointTime[k] > kTol) ? stepTime : pointTime[k];
-    if (length <= kTol) {
-        intervalAccel = 0.0;
-        return;
-    }
     double d = PathLimit(settings->motorMaxDeceleration, k);
     if (k < lastIndex && pointSpeed[k] > kTol) {
         // The deceleration the nominal plan has between this and the next interval.
@@ -124,18 +136,11 @@ void MotorInterpolator::CalculateIntervalTimePause()
         const double v = SignedRoot(vs * vs - 2.0 * d * length);
         pointSpeed[k] = v <= kTol ? 0.0 : std::min(pointSpeed[k], v);
     } else {
-        pointSpeed[k] = vs;
+        pointSpeed[k] = vs; // the speed is held
     }
-    const double ve = pointSpeed[k];
-    const double mean = (vs + ve) / 2.0;
-    if (mean >= kTol) {
-        const double t = length / mean;
-        if (!(t > 10.0 * intervalTime && mean < 0.01))
-            intervalTime = t;
-    }
-    intervalAccel = intervalTime > kTol ? (ve - vs) / intervalTime : 0.0;
+    FinishIntervalTiming();
     if (pointSpeed[k] < kTol)
-        lastIndex = k;
+        lastIndex = k; // standstill reached
 }
 
 void MotorInterpolator::CalculateIntervalTimeBacklash()
@@ -144,7 +149,7 @@ void MotorInterpolator::CalculateIntervalTimeBacklash()
     backlashStopPending = true;
     if (intervalAccel > kTol && k + 1 < kCapacity) {
         double rest = 0.0;
-        for (int i = 0; i < kMotors; ++i) {
+        for (int i = 0; i < kAxes; ++i) {
             const double d = pointPos[k][i] - outPos[i];
             rest += d * d;
         }
@@ -159,7 +164,7 @@ void MotorInterpolator::CalculateIntervalTimeBacklash()
             intervalAccel = -d;
             pointSpeed[k] = 0.0;
             pointLength[k] = vs * intervalTime / 2.0;
-            for (int i = 0; i < kMotors; ++i)
+            for (int i = 0; i < kAxes; ++i)
                 pointPos[k][i] = outPos[i] + pointDir[k][i] * pointLength[k];
         }
     }
@@ -205,14 +210,14 @@ void MotorInterpolator::AddPosition()
     const double dt = stepTime;
     if (std::fabs(intervalTime - intervalElapsed) < kTol) {
         // The end point is taken exactly, so rounding does not accumulate.
-        for (int i = 0; i < kMotors; ++i) {
+        for (int i = 0; i < kAxes; ++i) {
             outPos[i] = pointPos[k][i];
             if (dt > kTol)
                 basePos[i] = pointPos[k][i];
         }
     } else {
         const double travel = pathSpeed * dt + stepAccel * dt * dt / 2.0;
-        for (int i = 0; i < kMotors; ++i) {
+        for (int i = 0; i < kAxes; ++i) {
             outPos[i] = basePos[i] + pointDir[k][i] * travel;
             basePos[i] = outPos[i];
         }
@@ -226,9 +231,9 @@ void MotorInterpolator::ReSet()
     if (k < 0 || k >= kCapacity)
         return;
     if (k != 0) {
-        std::copy(pointPos[k], pointPos[k] + kMotors, pointPos[0]);
-        std::copy(pointArc[k], pointArc[k] + kMotors, pointArc[0]);
-        std::copy(pointDir[k], pointDir[k] + kMotors, pointDir[0]);
+        std::copy(pointPos[k], pointPos[k] + kAxes, pointPos[0]);
+        std::copy(pointArc[k], pointArc[k] + kAxes, pointArc[0]);
+        std::copy(pointDir[k], pointDir[k] + kAxes, pointDir[0]);
         pointRef[0] = pointRef[k];
         pointLength[0] = pointLength[k];
     }
@@ -247,9 +252,9 @@ void MotorInterpolator::ReSetPause()
     const int k = pointIndex;
     if (k < 0 || k >= kCapacity)
         return;
-    std::copy(outPos, outPos + kMotors, pointPos[0]);
+    std::copy(outPos, outPos + kAxes, pointPos[0]);
     if (k != 0) {
-        std::copy(pointArc[k], pointArc[k] + kMotors, pointArc[0]);
+        std::copy(pointArc[k], pointArc[k] + kAxes, pointArc[0]);
         pointRef[0] = pointRef[k];
         pointLength[0] = pointLength[k];
     }

@@ -1,30 +1,13 @@
 // Appending points to the motor-space queue: conversion, directions, corner
 // limits, zig-zag smoothing and the split of stop-to-stop intervals.
 #include "motion/kin/MotorInterpolator.h"
+#include "motion/kin/KinMath.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-namespace {
-
-constexpr double kTol = 1e-11;
-constexpr int kMotors = 9;
-
-bool AllFinite(const double* v)
-{
-    for (int i = 0; i < kMotors; ++i)
-        if (!std::isfinite(v[i]))
-            return false;
-    return true;
-}
-
-bool SamePos(RingPos a, RingPos b)
-{
-    return a.index == b.index && a.sub == b.sub;
-}
-
-} // namespace
+using namespace KinMath;
 
 MotorInterpolator::MotorInterpolator()
     : settings(&theSettings)
@@ -41,7 +24,7 @@ void MotorInterpolator::Init()
     std::memset(pointLength, 0, sizeof pointLength);
     std::memset(pointArc, 0, sizeof pointArc);
     for (double* v : { outPos, basePos, spare1, spare2, prevDir, curDir, spare3 })
-        std::fill(v, v + kMotors, 0.0);
+        std::fill(v, v + kAxes, 0.0);
     intervalElapsed = intervalTime = stepTime = totalTime = pendingPointTime = 0.0;
     pathSpeed = stepAccel = 0.0;
     pointIndex = lastIndex = 0;
@@ -59,14 +42,14 @@ void MotorInterpolator::addInitialPoint(const double motor[9], const double arc[
         return;
     const SettingsData& st = *settings;
     pointCmd = CommandOf(ref);
-    for (int i = 0; i < kMotors; ++i)
+    for (int i = 0; i < kAxes; ++i)
         if (st.motorBacklash[i] > kTol)
             backlashActive = true;
-    for (int i = 0; i < kMotors; ++i)
+    for (int i = 0; i < kAxes; ++i)
         motorBacklashOffset[i] = st.motorBacklashType == 2 ? -motorBacklashTarget[i] : 0.0;
 
     pointRef[k] = { ref, region };
-    for (int i = 0; i < kMotors; ++i) {
+    for (int i = 0; i < kAxes; ++i) {
         outPos[i] = basePos[i] = pointPos[k][i] = motor[i];
         spare1[i] = spare2[i] = prevDir[i] = 0.0;
         pointDir[k][i] = 0.0;
@@ -91,13 +74,13 @@ bool MotorInterpolator::AnalyzeNewPoint(const double point[9], const double arc[
     if (!SamePos(ref, pointRef[k - 1].pos))
         pointCmd = CommandOf(ref);
 
-    double motor[kMotors] = {};
+    double motor[kAxes] = {};
     const bool placed = kinematics != nullptr && kinematics->Inverse(point, motor) && AllFinite(motor);
     if (!placed) {
         kinematicsFailed = true;
         return RefusePoint(k);
     }
-    for (int i = 0; i < kMotors; ++i) {
+    for (int i = 0; i < kAxes; ++i) {
         pointPos[k][i] = motor[i] + motorBacklashOffset[i];
         pointArc[k][i] = arc[i];
     }
@@ -171,15 +154,15 @@ bool MotorInterpolator::RefusePoint(int k)
 void MotorInterpolator::CalculateDir()
 {
     const int k = pointIndex;
-    double d[kMotors];
+    double d[kAxes];
     double sum = 0.0;
-    for (int i = 0; i < kMotors; ++i) {
+    for (int i = 0; i < kAxes; ++i) {
         d[i] = pointPos[k][i] - pointPos[k - 1][i];
         sum += d[i] * d[i];
     }
     pointLength[k] = std::sqrt(sum);
     const bool moves = pointLength[k] > kTol;
-    for (int i = 0; i < kMotors; ++i) {
+    for (int i = 0; i < kAxes; ++i) {
         pointDir[k][i] = moves ? d[i] / pointLength[k] : 0.0;
         curDir[i] = pointDir[k][i];
     }
@@ -188,7 +171,7 @@ void MotorInterpolator::CalculateDir()
 void MotorInterpolator::UpdateDir(int k)
 {
     if (pointLength[k] > kTol)
-        std::copy(pointDir[k], pointDir[k] + kMotors, prevDir);
+        std::copy(pointDir[k], pointDir[k] + kAxes, prevDir);
 }
 
 void MotorInterpolator::CheckDir()
@@ -199,7 +182,7 @@ void MotorInterpolator::CheckDir()
     const double* a = pointDir[k - 2];
     const double* b = pointDir[k - 1];
     const double* c = pointDir[k];
-    for (int i = 0; i < kMotors; ++i) {
+    for (int i = 0; i < kAxes; ++i) {
         if (std::fabs(b[i]) <= kTol)
             continue;
         const double straight = std::fabs(c[i] - a[i]) + kTol;
@@ -208,8 +191,8 @@ void MotorInterpolator::CheckDir()
     }
     // The middle interval is a zig-zag: judge both its corners as if the
     // path went on in the mean of its neighbours' directions.
-    double mean[kMotors];
-    for (int i = 0; i < kMotors; ++i) {
+    double mean[kAxes];
+    for (int i = 0; i < kAxes; ++i) {
         mean[i] = (a[i] + c[i]) / 2.0;
         prevDir[i] = a[i];
         curDir[i] = mean[i];
@@ -217,7 +200,7 @@ void MotorInterpolator::CheckDir()
     if (pointTime[k - 2] > kTol)
         pointSpeed[k - 2] = pointLength[k - 2] / pointTime[k - 2];
     CalcEndVelocityForward(k - 1);
-    for (int i = 0; i < kMotors; ++i) {
+    for (int i = 0; i < kAxes; ++i) {
         prevDir[i] = mean[i];
         curDir[i] = c[i];
     }
@@ -233,10 +216,10 @@ void MotorInterpolator::CalcEndVelocityForward(int j)
         return;
 
     const double h = (pointTime[j - 1] + pointTime[j]) / 2.0;
-    double limits[kMotors];
+    double limits[kAxes];
     int examined = 0;
     double last = 0.0;
-    for (int i = 0; i < kMotors; ++i) {
+    for (int i = 0; i < kAxes; ++i) {
         const double p = prevDir[i];
         const double c = curDir[i];
         if (std::fabs(p) <= kTol && std::fabs(c) <= kTol)
@@ -280,7 +263,7 @@ void MotorInterpolator::CheckZeroVelocity(int j)
         return;
     for (int s = pointIndex; s >= j; --s)
         MoveSlot(s, s + 1);
-    for (int i = 0; i < kMotors; ++i) {
+    for (int i = 0; i < kAxes; ++i) {
         pointPos[j][i] = (pointPos[j + 1][i] + pointPos[j - 1][i]) / 2.0;
         pointArc[j][i] = pointArc[j - 1][i];
     }
@@ -299,10 +282,10 @@ void MotorInterpolator::MoveSlot(int from, int to)
     pointTime[to] = pointTime[from];
     pointSpeed[to] = pointSpeed[from];
     pointRef[to] = pointRef[from];
-    std::copy(pointPos[from], pointPos[from] + kMotors, pointPos[to]);
-    std::copy(pointDir[from], pointDir[from] + kMotors, pointDir[to]);
+    std::copy(pointPos[from], pointPos[from] + kAxes, pointPos[to]);
+    std::copy(pointDir[from], pointDir[from] + kAxes, pointDir[to]);
     pointLength[to] = pointLength[from];
-    std::copy(pointArc[from], pointArc[from] + kMotors, pointArc[to]);
+    std::copy(pointArc[from], pointArc[from] + kAxes, pointArc[to]);
 }
 
 double MotorInterpolator::AverageSpeed(int k) const
@@ -313,7 +296,7 @@ double MotorInterpolator::AverageSpeed(int k) const
 double MotorInterpolator::PathLimit(const double* limit, int k) const
 {
     double value = 1e10;
-    for (int i = 0; i < kMotors; ++i) {
+    for (int i = 0; i < kAxes; ++i) {
         const double share = std::fabs(pointDir[k][i]);
         if (share > kTol)
             value = std::min(value, limit[i] / share);

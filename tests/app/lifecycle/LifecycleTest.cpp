@@ -4,8 +4,10 @@
 #include "controllers/kinematics/KinematicsHolder.h"
 #include "controllers/kinematics/KinematicsItem.h"
 #include "controllers/state/MachineState.h"
+#include "interpreter/Interp.h"
 #include "motion/ring/MotionEngineBuffer.h"
 #include "settings/SettingsData.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -147,4 +149,18 @@ TEST_F(Lifecycle, SwappingKinematicsWhileAnotherThreadConvertsIsSafe)
     EXPECT_GT(conversions.load(), 0);
     AppLifecycle::DeleteSingletons();
     EXPECT_EQ(alive.load(), 0);
+}
+
+TEST_F(Lifecycle, StartUpPreparesTheMachineInterpreterWithTheSystemNamesAndTheProfileTables)
+{
+    korvtest::TempDir profile;
+    profile.dir().getChildFile("ToolTable.txt").replaceWithText("T7 D6.0 Z12.5 ;drill\r\n");
+    ASSERT_TRUE(AppLifecycle::CreateSingletons());
+    theInterp.runtime.systemParams.Clear();
+
+    EXPECT_EQ(AppLifecycle::PrepareMachineInterpreter(profile.dir()), "");
+    EXPECT_NE(theInterp.runtime.systemParams.Find("_x"), nullptr);
+    EXPECT_NE(theInterp.runtime.systemParams.Find("_home1_x"), nullptr);
+    ASSERT_NE(theInterp.setup.toolTable.Get(7), nullptr);
+    EXPECT_DOUBLE_EQ(theInterp.setup.toolTable.Get(7)->offsets.Z, 12.5);
 }

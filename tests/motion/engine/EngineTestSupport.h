@@ -153,6 +153,13 @@ inline void QuickMachine(SettingsData& s)
     s.speedTraverse = 60000;
 }
 
+// Every soft and machine limit off; a test enables what it looks at.
+inline void LimitsOff(SettingsData& s)
+{
+    for (int i = 0; i < 9; ++i)
+        s.motionLimitNegAct[i] = s.motionLimitPosAct[i] = s.motorLimitNegAct[i] = s.motorLimitPosAct[i] = 0;
+}
+
 // Completion callbacks counted across the test.
 inline std::atomic<int> completions{0};
 inline void CountCompletion() { ++completions; }

@@ -30,6 +30,25 @@ inline SettingsData PlainSettings()
     return s;
 }
 
+// Every axis and the path at the same speed and acceleration limits, a
+// 1 ms cycle, and every soft and machine limit off (a test enables what it
+// looks at).
+inline SettingsData UniformSettings(double speed, double acceleration)
+{
+    SettingsData s = PlainSettings();
+    for (int i = 0; i < 9; ++i) {
+        s.motorMaxSpeed[i] = speed;
+        s.motorMaxAcceleration[i] = acceleration;
+        s.motorMaxDeceleration[i] = acceleration;
+        s.motionLimitNegAct[i] = s.motionLimitPosAct[i] = s.motorLimitNegAct[i] = s.motorLimitPosAct[i] = 0;
+    }
+    s.motionMaxSpeed = speed;
+    s.motionMaxAcceleration = acceleration;
+    s.motionMaxDeceleration = acceleration;
+    s.cycleTime = 0.001;
+    return s;
+}
+
 struct Emitted {
     int ring;
     MotionCmd::Type type;

@@ -5,25 +5,14 @@
 #include "motion/engine/run/MachineRun.h"
 #include "motion/interp/run/MotionRun.h"
 
+#include "motion/engine/EngineTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-// A quick machine: the program takes a fraction of a second.
-void Quick(SettingsData& s)
-{
-    for (int i = 0; i < 9; ++i) {
-        s.motorMaxSpeed[i] = 500;
-        s.motorMaxAcceleration[i] = 5000;
-        s.motorMaxDeceleration[i] = 5000;
-    }
-    s.motionMaxSpeed = 500;
-    s.motionMaxAcceleration = 5000;
-    s.motionMaxDeceleration = 5000;
-    s.speedTraverse = 30000;
-}
+using enginetest::QuickMachine;
 
 TEST(KinMachine, ProgramRunsOnTheSimulatedController)
 {
@@ -31,13 +20,13 @@ TEST(KinMachine, ProgramRunsOnTheSimulatedController)
     ASSERT_TRUE(program.existsAsFile());
 
     MotionRun::Options computedOptions;
-    computedOptions.adjustSettings = &Quick;
+    computedOptions.adjustSettings = &QuickMachine;
     computedOptions.interpolator = MotionRun::Interpolator::Kinematic;
     const MotionRun::Result computed = MotionRun::RunFile(program, computedOptions, {});
     ASSERT_FALSE(computed.Failed()) << computed.errorText;
 
     MachineRun::Options options;
-    options.adjustSettings = &Quick;
+    options.adjustSettings = &QuickMachine;
     options.kinematicInterpolator = true;
     int samples = 0;
     const MachineRun::Result run = MachineRun::RunFile(program, options, [&](const MachineRun::Sample&) { ++samples; });

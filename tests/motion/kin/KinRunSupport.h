@@ -155,6 +155,15 @@ public:
         interp->SetKinematics(std::make_shared<Kinematics_Trivial>());
     }
 
+    // Writes a program: the Begin command, the records, the End command.
+    void Program(std::initializer_list<Data> records, const Data& begin = Begin())
+    {
+        engine.Write(begin);
+        for (const Data& record : records)
+            engine.Write(record);
+        engine.Write(Of(MotionCmd::End));
+    }
+
     // Steps until the state is neither 0, 1 nor 2 (or the steps run out).
     int Steps(int limit = 2000000)
     {

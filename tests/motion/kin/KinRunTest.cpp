@@ -28,9 +28,7 @@ TEST(KinRuns, StraightLineRunsToItsEnd)
     s.motorMaxAcceleration[0] = 20.0;
     s.motorMaxDeceleration[0] = 20.0;
     KinRun run(s);
-    run.engine.Write(Begin());
-    run.engine.Write(Line(XYZ(0, 0), XYZ(10, 0), 10.0));
-    run.engine.Write(Of(MotionCmd::End));
+    run.Program({ Line(XYZ(0, 0), XYZ(10, 0), 10.0) });
     EXPECT_EQ(run.Steps(), StateFinished);
     const std::vector<SentPoint> points = run.engine.Motion();
     ASSERT_GT(points.size(), 1000u); // about a second at 10 per second
@@ -57,12 +55,8 @@ TEST(KinRuns, FirstCommandOtherThanBeginIsRefused)
 TEST(KinRuns, SquareReturnsToItsStart)
 {
     KinRun run;
-    run.engine.Write(Begin());
-    run.engine.Write(Line(XYZ(0, 0), XYZ(2, 0)));
-    run.engine.Write(Line(XYZ(2, 0), XYZ(2, 2)));
-    run.engine.Write(Line(XYZ(2, 2), XYZ(0, 2)));
-    run.engine.Write(Line(XYZ(0, 2), XYZ(0, 0)));
-    run.engine.Write(Of(MotionCmd::End));
+    run.Program({ Line(XYZ(0, 0), XYZ(2, 0)), Line(XYZ(2, 0), XYZ(2, 2)), Line(XYZ(2, 2), XYZ(0, 2)),
+                  Line(XYZ(0, 2), XYZ(0, 0)) });
     EXPECT_EQ(run.Steps(), StateFinished);
     const std::vector<SentPoint> points = run.engine.Motion();
     ASSERT_FALSE(points.empty());

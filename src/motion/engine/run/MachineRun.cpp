@@ -138,9 +138,18 @@ Result RunFile(const juce::File& program, const Options& options, const SampleSi
     }
 
     Reports::Get().Clear();
-    // Outlives the engine, which never deletes an interpolator from outside.
-    std::unique_ptr<MotionInterpKin> kinematic;
     Machine machine;
+    // Taken out of the engine again before the machine side goes (the engine
+    // never deletes an interpolator from outside).
+    struct Installed {
+        MotionEngine* engine = nullptr;
+        std::unique_ptr<MotionInterpKin> interp;
+        ~Installed()
+        {
+            if (engine != nullptr)
+                engine->RegisterInterpolator(nullptr, false);
+        }
+    } kinematic;
     if (!machine.created) {
         result.errorText = "The machine side exists already.";
         return result;
@@ -159,8 +168,9 @@ Result RunFile(const juce::File& program, const Options& options, const SampleSi
         return result;
     }
     if (options.kinematicInterpolator) {
-        kinematic = std::make_unique<MotionInterpKin>();
-        engine->RegisterInterpolator(kinematic.get(), true);
+        kinematic.interp = std::make_unique<MotionInterpKin>();
+        engine->RegisterInterpolator(kinematic.interp.get(), true);
+        kinematic.engine = engine;
     }
     // The engine thread adopts the connection before the run is armed.
     const uint32_t passes = engine->GetPassCount();
