@@ -293,6 +293,11 @@ void ExportThread::run()
         const ExportPassResult pass = RunExportInterpreterPass(&ExportThread::OnSegment, this, ChordTolerance(), this);
         success = pass.Succeeded();
         FinishOutput(success);
+        // The file then holds only the first passes of those loops.
+        if (success && pass.loopsCut > 0)
+            MainFormHooks::PostLog(getThreadName() + ": " + juce::String(pass.loopsCut) +
+                                   " loop(s) cut after " + juce::String(theSettings.displayLoopLimit) +
+                                   " passes (the loop limit); the export holds only those passes");
         const juce::String outputError = OutputError();
         if (outputError.isNotEmpty()) {
             success = false;
@@ -376,6 +381,7 @@ ExportPassResult RunExportInterpreterPass(Interpreter::SegmentCallback callback,
     }
     out.code = code;
     out.errorText = interp->GetErrorText();
+    out.loopsCut = interp->runtime.loopLimitHits;
     return out;
 }
 

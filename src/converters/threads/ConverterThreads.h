@@ -83,6 +83,7 @@ bool StartImportThread(ImportThread& thread, const std::function<void()>& copyIn
 struct ExportPassResult {
     int code = 0;            // -1 normal end, 1 error, 2 stopped, other codes passed on
     juce::String errorText;  // the interpreter's error text
+    unsigned loopsCut = 0;   // loops the loop limit cut short
     bool Succeeded() const { return code != 1 && code != 2 && errorText.isEmpty(); }
 };
 

@@ -159,6 +159,31 @@ TEST_F(ExportRun, TraverseAndTwoFeedsGiveThreeRowsAndOnePolylineOfThreeVertices)
     EXPECT_NE(dxf.bytes.find("POLYLINE\n  8\nFeed\n"), std::string::npos);
 }
 
+TEST_F(ExportRun, ALoopCutByTheLoopLimitIsLogged)
+{
+    // 15 passes of a loop with the loop limit at 10: the file holds ten, and
+    // the log says so instead of passing a shortened tool path off as whole.
+    settings["displayLoopLimit"] = "10";
+    const std::string program = "#1=0\no1 while [#1 lt 15]\n#1=[#1+1]\nG1 X[#1] F100\no1 endwhile\n";
+    for (const char* format : {"csv", "dxf"}) {
+        const Export e = Run(format, program, "out");
+        ASSERT_TRUE(e.result.succeeded) << format << ": " << e.result.error;
+        if (std::string(format) == "csv") {
+            ASSERT_FALSE(Lines(e.bytes).empty());
+            EXPECT_EQ(Lines(e.bytes).back().substr(0, 6), "X10.0\t");
+        }
+        ASSERT_FALSE(e.result.messages.empty()) << format;
+        EXPECT_TRUE(e.result.messages.back().contains("1 loop(s) cut after 10 passes"))
+            << format << ": " << e.result.messages.back();
+    }
+    settings["displayLoopLimit"] = "20";
+    const Export whole = Run("csv", program, "out");
+    ASSERT_TRUE(whole.result.succeeded) << whole.result.error;
+    ASSERT_FALSE(Lines(whole.bytes).empty());
+    EXPECT_EQ(Lines(whole.bytes).back().substr(0, 6), "X15.0\t");
+    EXPECT_TRUE(whole.result.messages.empty()) << whole.result.messages.front();
+}
+
 TEST_F(ExportRun, ArcsAreCutIntoChordsTenTimesFinerForTheDxf)
 {
     // a half circle of radius 10: with the chord tolerance 0.1 each chord
