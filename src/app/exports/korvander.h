@@ -61,10 +61,10 @@ KORV_API void eng_SetReadIdx(int index);
 KORV_API void eng_Free(int idx);
 /* Drops the unread and pending records. */
 KORV_API void eng_FreeUnread(void);
-/* For hosts that run without the motion engine: writes a copy of a record
- * into the ring as the interpreter's output does (without its sub-record
- * list); false when the record was not stored, and always while an engine,
- * the ring's own writer, exists. */
+/* Writes a copy of a record into the ring as the interpreter's output does
+ * (without its sub-record list); false when the record was not stored. The
+ * ring has a single writer: call it only while the engine runs nothing, since
+ * a running program writes through its interpreter on the engine thread. */
 KORV_API bool eng_Write(const korv_motion_cmd* record);
 
 /* Motion engine */

@@ -255,6 +255,11 @@ int LineExecCls::CheckGCode(int code, WordUseCounts& used)
     const GCodeDef* const row = FindGCodeDef(code);
     if (row == nullptr)
         return interp->error.LogError(1, name, true, "Unexpected");
+    // The tapping and threading cycles take no words, so a line written for
+    // them would otherwise fail on its first word with a message that does
+    // not say why.
+    if (code == 740 || code == 760 || code == 840)
+        return interp->error.LogError(1, name, true, "Not implemented in this version");
     ParsedLine& line = interp->parsedLine;
     if (line.MarkWordsUsed(row->words, used) != 0)
         return interp->error.LogError(1, name, true, "Commands that use same words are not allowed");

@@ -207,7 +207,11 @@ INSTANTIATE_TEST_SUITE_P(
                       CycleErrorCase{"G81 X10 Z-10 R1 L99999999999999999999", "Cycle with too large value L is invalid"},
                       CycleErrorCase{"G74", "Not implemented in this version"},
                       CycleErrorCase{"G76", "Not implemented in this version"},
-                      CycleErrorCase{"G84", "Not implemented in this version"}));
+                      CycleErrorCase{"G84", "Not implemented in this version"},
+                      CycleErrorCase{"G84 X10 Y10 Z-5 R2 F100", "Not implemented in this version"},
+                      CycleErrorCase{"G74 X10 Y10 Z-5 R2 F100", "Not implemented in this version"},
+                      CycleErrorCase{"G76 X10 Z-5 P1 I1 J1 K2", "Not implemented in this version"},
+                      CycleErrorCase{"G84 R2", "Not implemented in this version"}));
 
 INSTANTIATE_TEST_SUITE_P(
     SpiralPocket, CycleErrors,
