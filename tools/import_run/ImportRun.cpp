@@ -4,8 +4,8 @@
 // names it) with the import options of the profile, exactly as the
 // program's import command does, and writes the G-code program to standard
 // output. The converter's state and messages go to standard error. Exit
-// code 0 when the import finished (state 5), 1 when it failed (state 6),
-// 2 for bad arguments.
+// code 0 when the import finished (state 5), 1 when it failed (state 6) or
+// its program could not be written, 2 for bad arguments.
 #include "common/ToolArguments.h"
 #include "converters/threads/HeadlessImport.h"
 
@@ -68,11 +68,18 @@ int main(int argc, char** argv)
     const HeadlessImportResult result = RunImportHeadless(source, effectiveKind, profile, units);
     for (const juce::String& message : result.messages)
         std::cerr << message.toStdString() << "\n";
-    std::fwrite(result.program.data(), 1, result.program.size(), stdout);
-    std::fflush(stdout);
+    // A program that did not reach standard output whole (a full disk, a
+    // closed pipe) is a failed import for whoever reads it.
+    const bool written = std::fwrite(result.program.data(), 1, result.program.size(), stdout) ==
+                             result.program.size() &&
+                         std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
     std::cerr << "state " << result.state << (result.Finished() ? " (import finished)" : " (import failed)");
     if (result.error.isNotEmpty())
         std::cerr << ": " << result.error.toStdString();
     std::cerr << "\n";
+    if (result.Finished() && !written) {
+        std::cerr << "import-run: cannot write the program\n";
+        return 1;
+    }
     return result.Finished() ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 #include "converters/csv/CsvImport.h"
 
 #include "core/AxisVector.h"
+#include "core/FileRead.h"
 #include "core/NumberText.h"
 
 #include <cctype>
@@ -216,9 +217,12 @@ bool ConvertCSV(const juce::String& path, Interpreter::LineListCls& program, juc
         error = "The file is larger than 1 GB: " + path;
         return false;
     }
+    // Only a regular file is read: a FIFO would block the import and a
+    // device would never end it.
     juce::MemoryBlock bytes;
-    if (!file.loadFileAsData(bytes)) {
-        error = "Unable to read file " + path;
+    FileRead::Failure failure = FileRead::Failure::None;
+    if (!FileRead::ReadAll(file, CsvImport::kMaxFileBytes, bytes, &failure)) {
+        error = (failure == FileRead::Failure::NotRegular ? "Not a regular file: " : "Unable to read file ") + path;
         return false;
     }
     const std::string_view text(static_cast<const char*>(bytes.getData()), bytes.getSize());

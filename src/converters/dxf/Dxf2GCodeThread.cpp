@@ -4,6 +4,7 @@
 #include "converters/dxf/CadProgram.h"
 #include "converters/dxf/Dxf2GCode.h"
 #include "converters/dxf/DxfReader.h"
+#include "core/FileRead.h"
 
 bool LoadDrawingFile(const juce::String& path, juce::int64 maxBytes, juce::MemoryBlock& bytes, juce::String& error)
 {
@@ -16,8 +17,11 @@ bool LoadDrawingFile(const juce::String& path, juce::int64 maxBytes, juce::Memor
         error = "The file is larger than " + juce::String(maxBytes / (1024 * 1024)) + " MB: " + path;
         return false;
     }
-    if (file.getSize() > 0 && !file.loadFileAsData(bytes)) {
-        error = "Unable to read file " + path;
+    // Only a regular file is read: a FIFO would block the import and a
+    // device would never end it (both report a size of 0).
+    FileRead::Failure failure = FileRead::Failure::None;
+    if (!FileRead::ReadAll(file, maxBytes, bytes, &failure)) {
+        error = (failure == FileRead::Failure::NotRegular ? "Not a regular file: " : "Unable to read file ") + path;
         return false;
     }
     return true;

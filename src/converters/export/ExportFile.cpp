@@ -1,9 +1,34 @@
 #include "converters/export/ExportFile.h"
 
+#include <climits>
+#include <cstdlib>
+#include <sys/stat.h>
+
 namespace {
 
 // Room for many small writes (CSV rows, DXF groups) between system calls.
 constexpr size_t kBufferSize = 16384;
+
+// The file the export replaces: the target itself, or, for a symbolic link,
+// the file the link leads to, so that the rename keeps the link. Empty when
+// the link leads nowhere.
+juce::File ReplacedFile(const juce::File& target)
+{
+    if (!target.isSymbolicLink())
+        return target;
+    char resolved[PATH_MAX];
+    if (::realpath(target.getFullPathName().toRawUTF8(), resolved) == nullptr)
+        return {};
+    return juce::File(juce::String::fromUTF8(resolved));
+}
+
+// A device, FIFO or socket: the rename would put a plain file in its place.
+bool IsSpecialFile(const juce::File& file)
+{
+    struct stat info;
+    return ::stat(file.getFullPathName().toRawUTF8(), &info) == 0 && !S_ISREG(info.st_mode) &&
+           !S_ISDIR(info.st_mode);
+}
 
 } // namespace
 
@@ -46,15 +71,20 @@ bool ExportFile::Open()
         return Fail("No target file");
     if (target.isDirectory())
         return Fail("Cannot write " + target.getFullPathName() + ": it is a folder");
-    if (!target.getParentDirectory().isDirectory())
-        return Fail("Folder does not exist: " + target.getParentDirectory().getFullPathName());
+    const juce::File replaced = ReplacedFile(target);
+    if (replaced == juce::File())
+        return Fail("Cannot write " + target.getFullPathName() + ": the link leads to no file");
+    if (IsSpecialFile(replaced))
+        return Fail("Cannot write " + target.getFullPathName() + ": it is not a regular file");
+    if (!replaced.getParentDirectory().isDirectory())
+        return Fail("Folder does not exist: " + replaced.getParentDirectory().getFullPathName());
 
-    temporary = std::make_unique<juce::TemporaryFile>(target, juce::TemporaryFile::useHiddenFile);
+    temporary = std::make_unique<juce::TemporaryFile>(replaced, juce::TemporaryFile::useHiddenFile);
     auto out = std::make_unique<juce::FileOutputStream>(temporary->getFile(), kBufferSize);
     if (out->failedToOpen()) {
         const juce::String reason = out->getStatus().getErrorMessage();
         temporary.reset();
-        return Fail("Cannot create a file in " + target.getParentDirectory().getFullPathName() + ": " + reason);
+        return Fail("Cannot create a file in " + replaced.getParentDirectory().getFullPathName() + ": " + reason);
     }
     // the name was free when it was chosen; make sure nothing was appended to
     out->setPosition(0);

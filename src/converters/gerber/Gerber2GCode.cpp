@@ -318,8 +318,12 @@ bool ConvertGerber(Gerber2GCode& converter, const ImportGerberOptions& o, Interp
 {
     const juce::File file(o.FileName.substring(0, Interpreter::LineListCls::pathCapacity - 1));
     Interpreter::LineListCls lines;
-    if (!file.existsAsFile() || (file.getSize() > 0 && lines.LoadFile(file.getFullPathName()) <= 0)) {
-        error = "cannot read " + o.FileName;
+    // Only a regular file is read (a FIFO or a device reports a size of 0,
+    // which is no empty drawing).
+    FileRead::Failure failure = FileRead::Failure::None;
+    if (!file.existsAsFile() || (lines.LoadFile(file.getFullPathName(), &failure) <= 0 && file.getSize() > 0) ||
+        failure != FileRead::Failure::None) {
+        error = (failure == FileRead::Failure::NotRegular ? "not a regular file: " : "cannot read ") + o.FileName;
         return false;
     }
     lines.BuildLineIndex();

@@ -3,6 +3,7 @@
 #include "app/hooks/MainFormHooks.h"
 #include "converters/writer/ImportWriter.h"
 #include "core/AxisVector.h"
+#include "core/FileRead.h"
 #include "core/CodePage.h"
 #include "script/ScriptFunctions.h"
 #include "settings/SettingsData.h"
@@ -415,8 +416,12 @@ bool ImportScript::Load(const juce::File& scriptFile)
         NoteFailure("the script file is larger than 16 MB");
         return false;
     }
-    if (!scriptFile.loadFileAsData(bytes)) {
-        NoteFailure("the script file cannot be read");
+    // Only a regular file is read: a FIFO would block the import and a
+    // device would never end it.
+    FileRead::Failure failure = FileRead::Failure::None;
+    if (!FileRead::ReadAll(scriptFile, kMaxScriptBytes, bytes, &failure)) {
+        NoteFailure(failure == FileRead::Failure::NotRegular ? "the script file is not a regular file"
+                                                             : "the script file cannot be read");
         return false;
     }
     char ansiPath[kAnsiPathSize] = {};

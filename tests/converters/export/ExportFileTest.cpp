@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -92,4 +93,43 @@ TEST(ExportFile, FullDiskFailsTheCommitAndKeepsTheOldFile)
     EXPECT_TRUE(error.contains("Cannot write")) << error;
     EXPECT_EQ(korvtest::readFile(target), "old");
     EXPECT_EQ(FilesIn(tmp.dir()), 1);
+}
+
+TEST(ExportFile, AFifoTargetIsRefusedAndStaysAFifo)
+{
+    korvtest::TempDir tmp;
+    const juce::File target = tmp.file("pipe.csv");
+    ASSERT_EQ(::mkfifo(target.getFullPathName().toRawUTF8(), 0600), 0);
+    ExportFile file(target);
+    EXPECT_FALSE(file.Open());
+    EXPECT_TRUE(file.Error().contains("not a regular file")) << file.Error();
+    EXPECT_FALSE(file.Commit());
+    struct stat info;
+    ASSERT_EQ(::stat(target.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_EQ(FilesIn(tmp.dir()), 1);
+}
+
+TEST(ExportFile, ALinkIsWrittenThroughAndStaysALink)
+{
+    korvtest::TempDir tmp;
+    tmp.file("exports").createDirectory();
+    const juce::File real = tmp.file("exports/real.dxf");
+    korvtest::writeFile(real, "old");
+    const juce::File link = tmp.file("link.dxf");
+    ASSERT_TRUE(real.createSymbolicLink(link, false));
+    ExportFile file(link);
+    ASSERT_TRUE(file.Open()) << file.Error();
+    ASSERT_TRUE(file.Write("new"));
+    ASSERT_TRUE(file.Commit()) << file.Error();
+    EXPECT_TRUE(link.isSymbolicLink());
+    EXPECT_EQ(korvtest::readFile(real), "new");
+    EXPECT_EQ(FilesIn(tmp.file("exports")), 1);
+
+    const juce::File dangling = tmp.file("dangling.dxf");
+    ASSERT_TRUE(tmp.file("exports/gone.dxf").createSymbolicLink(dangling, false));
+    ExportFile nowhere(dangling);
+    EXPECT_FALSE(nowhere.Open());
+    EXPECT_TRUE(nowhere.Error().contains("leads to no file")) << nowhere.Error();
+    EXPECT_TRUE(dangling.isSymbolicLink());
 }

@@ -15,8 +15,15 @@
 #include <map>
 #include <sstream>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
+
+bool IsFifo(const juce::File& file)
+{
+    struct stat info;
+    return ::stat(file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISFIFO(info.st_mode);
+}
 
 struct Export {
     HeadlessExportResult result;
@@ -59,7 +66,7 @@ protected:
                 limit = std::make_unique<FileSizeLimit>(fileSizeLimit);
             out.result = RunExportHeadless(programFile, format, target, profile);
         }
-        out.exists = target.existsAsFile();
+        out.exists = target.existsAsFile() && !IsFifo(target);
         if (out.exists)
             out.bytes = korvtest::readFile(target);
         return out;
@@ -254,8 +261,10 @@ TEST_F(ExportRun, BadProgramsAndTargetsFailAndKeepTheOldFile)
         {"no program", "", "out", "Program is empty"},
         {"missing folder", kTraverseAndTwoFeeds, "no/such/folder/out", "does not exist"},
         {"target is a folder", kTraverseAndTwoFeeds, "folder", "is a folder"},
+        {"target is a FIFO", kTraverseAndTwoFeeds, "pipe", "not a regular file"},
     };
     tmp.file("folder").createDirectory();
+    ASSERT_EQ(::mkfifo(tmp.file("pipe").getFullPathName().toRawUTF8(), 0600), 0);
     for (const char* format : {"csv", "dxf", "stl"}) {
         for (const auto& c : cases) {
             korvtest::writeFile(tmp.file("out"), "old");
@@ -265,7 +274,8 @@ TEST_F(ExportRun, BadProgramsAndTargetsFailAndKeepTheOldFile)
             EXPECT_TRUE(e.result.error.contains(c.reason)) << format << " " << c.name << ": " << e.result.error;
             EXPECT_EQ(korvtest::readFile(tmp.file("out")), "old") << format << " " << c.name;
             EXPECT_TRUE(tmp.file("folder").isDirectory());
-            EXPECT_EQ(OutputFiles(), 2) << format << " " << c.name << ": no temporary left";
+            EXPECT_TRUE(IsFifo(tmp.file("pipe"))) << format << " " << c.name;
+            EXPECT_EQ(OutputFiles(), 3) << format << " " << c.name << ": no temporary left";
             if (e.result.started) {
                 // the failure reached the log, with the exporter's name
                 ASSERT_FALSE(e.result.messages.empty()) << format << " " << c.name;

@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 
 #include <mutex>
+#include <sys/stat.h>
 
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -242,3 +243,15 @@ TEST_F(ImportScripts, AStopEndsALoopingScriptOnItsThread)
 }
 
 } // namespace
+
+TEST_F(ImportScripts, AFifoAsTheScriptFileFailsAtOnce)
+{
+    const juce::File fifo = folder.file("Scripts.txt");
+    ASSERT_EQ(::mkfifo(fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    writer->ScriptFile = fifo;
+    writer->ScriptEnabled = true;
+    const std::string text = WriteOnePath();
+    EXPECT_TRUE(writer->Failed());
+    EXPECT_THAT(writer->FailureText().toStdString(), HasSubstr("not a regular file"));
+    EXPECT_THAT(text, HasSubstr("G01 X10.0 F1000.0\n")); // the writer's own moves
+}
