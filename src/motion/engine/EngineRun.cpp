@@ -353,6 +353,13 @@ bool MotionEngine::FeedInterpreter()
     if (result == 0)
         return true;
     interpreterDone = true;
+    // A stop the operator did not ask for: the line's records found no room
+    // in the ring. The end of the program could not be queued either, so the
+    // run ends here.
+    if (result == 2 && ctrl.load() < Word(Ctrl::StopSoftBegin) && !threadShouldExit()) {
+        EndWithError(kRingFullText);
+        return true;
+    }
     theInterp.exec.Cmd_Program_End(result);
     if (result == 1) {
         SetInterp(InterpFinished);
@@ -402,27 +409,43 @@ void MotionEngine::EndActions()
 }
 
 // ---------------------------------------------------------------------------
-// The ring's room wait: Write calls it while the ring is full. The engine
-// frees what the controller has passed; it gives up when a stop or exit is
-// asked for, or when nothing moves any more.
+// The ring's room wait: Write calls it while the ring is full. A line may
+// make more records than the ring holds (a peck cycle, a pocket), and the
+// interpolator that takes them runs on this thread too: while the writer
+// waits, the interpolator steps on, the points go out and the engine frees
+// what the controller has passed. A pause keeps the line waiting; a stop, an
+// exit, an interpolator outcome that ends the run, or a wait in which nothing
+// moves any more gives up (the records are then refused and the run ends).
 bool MotionEngine::RoomWaitFn(void* user) { return static_cast<MotionEngine*>(user)->RoomWait(); }
 
 bool MotionEngine::RoomWait()
 {
     constexpr int kGiveUpMs = 2000;
-    if (threadShouldExit() || ctrl.load() >= Word(Ctrl::StopSoftBegin))
+    if (threadShouldExit() || ctrl.load() >= Word(Ctrl::StopSoftBegin) || limitReached.load())
         return false;
-    wait(1);
     MachineState* machine = theMachineState;
     if (machine == nullptr)
         return false;
+    const int freeBefore = ring.GetFreeIdx();
+    const int unreadBefore = ring.GetUnread();
+    const int s = InterpStateNow();
+    const bool paused = s == InterpPaused || ctrl.load() >= Word(Ctrl::PauseBegin);
+    if (unreadBefore > 0 && (s == InterpWaitBegin || s == InterpAnalyse || s == InterpInterpolate) &&
+        !WaitsForSomething()) {
+        ExecuteImmediate();
+        StepInterpolator();
+    } else {
+        wait(1);
+    }
+    const int after = InterpStateNow();
+    if (after == InterpOutputFailed || after == InterpLimit || after == InterpSoftStopped ||
+        after == InterpHardStopped || after == InterpSignalUnexpected || limitReached.load())
+        return false;
     machine->Update(0);
-    const int before = ring.GetFreeIdx();
     ring.FreeExecuted(machine->sourceidx);
     const int64_t now = Platform::MonotonicMilliseconds();
-    if (ring.GetFreeIdx() != before || !machine->bufferempty)
-        roomWaitIdleSince = now;
-    else if (roomWaitIdleSince == 0)
+    const bool moved = ring.GetFreeIdx() != freeBefore || ring.GetUnread() != unreadBefore || !machine->bufferempty;
+    if (moved || paused || roomWaitIdleSince == 0)
         roomWaitIdleSince = now;
     return now - roomWaitIdleSince < kGiveUpMs;
 }

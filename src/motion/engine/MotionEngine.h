@@ -49,6 +49,9 @@ double MachineSpindleRPM();
 
 class MotionEngine : private juce::Thread {
 public:
+    // The alert of a run whose motion commands found no room in the ring.
+    static constexpr const char* kRingFullText = "Motion commands could not be queued: the command buffer stayed full.";
+
     // Called once when a run ends (normally, with an error, refused or lost).
     using CompletionFn = void (*)();
 

@@ -373,6 +373,23 @@ TEST_F(EngineRun, AProgramRunsToItsEndWithOneCallback)
     EXPECT_NEAR(Sim()->AxisSteps(1) / theSettings.motorStepsPerUnit[1], 5.0, 1e-9);
 }
 
+TEST_F(EngineRun, ALineWhoseRecordsFindNoRoomEndsTheRunWithAnAlert)
+{
+    // A ring of 32 slots and an interpolator that stalls after a few
+    // commands: the peck cycle's records find no room, the wait gives up,
+    // and the run ends instead of waiting for an end that was never queued.
+    engine.reset();
+    theSettings.motionEngineBuffer = 32;
+    pass = new PassThroughInterpolator();
+    pass->takeLimit = 5;
+    StartEngine(pass);
+    ASSERT_TRUE(Run("G0 X0 Y0 Z5\nG83 X10 Y10 Z-10 R1 Q0.1 F600\nG0 Z5\n"));
+    ASSERT_TRUE(WaitIdle(10000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(AlertCount(MotionEngine::kRingFullText), 1);
+}
+
 TEST_F(EngineRun, GCodeTextRunsLikeAProgram)
 {
     ASSERT_TRUE(engine->CanRunCode());

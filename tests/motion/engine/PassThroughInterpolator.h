@@ -36,10 +36,14 @@ public:
         case 2:
             if (Control(*engine, word))
                 break;
-            if (jog != nullptr)
+            if (jog != nullptr) {
                 StepJog(*engine);
-            else
+            } else if (takeLimit.load() != 0) {
+                const int unread = ring->GetUnread();
                 TakeNext(*ring);
+                if (takeLimit.load() > 0 && ring->GetUnread() < unread)
+                    --takeLimit;
+            }
             break;
         case 5:
         case 6:
@@ -78,6 +82,8 @@ public:
     // While set, each command taken costs that many milliseconds, so that a
     // run lasts long enough to be paused or stopped in the middle.
     std::atomic<int> delayMs{0};
+    // Commands still taken before the interpolator stalls; -1 without end.
+    std::atomic<int> takeLimit{-1};
 
 private:
     // Pause, soft stop and hard stop take effect at once.

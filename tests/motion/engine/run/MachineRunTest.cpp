@@ -73,6 +73,36 @@ TEST(MachineRun, AProgramErrorEndsTheRunWithItsAlert)
     EXPECT_NE(run.SummaryJson().find("\"error\""), std::string::npos);
 }
 
+// A peck cycle makes a few hundred records in one line, far more than a ring
+// of 32 slots holds: the interpolator takes them while the line waits for
+// room, and the run ends where the computed-time run ends.
+void QuickMachineSmallRing(SettingsData& s)
+{
+    QuickMachine(s);
+    s.motionEngineBuffer = 32;
+}
+
+TEST(MachineRun, ALineWithMoreRecordsThanTheRingHoldsRunsToItsEnd)
+{
+    korvtest::TempDir temp;
+    const juce::File program = temp.file("peck.gcode");
+    korvtest::writeFile(program, "G21 G90 G0 X0 Y0 Z5\nF6000\nG83 X10 Y10 Z-5 R1 Q0.25\nG80\nG0 Z5\nM30\n");
+
+    MotionRun::Options computedOptions;
+    computedOptions.adjustSettings = &QuickMachineSmallRing;
+    const MotionRun::Result computed = MotionRun::RunFile(program, computedOptions, {});
+    ASSERT_FALSE(computed.Failed()) << computed.errorText;
+
+    MachineRun::Options options;
+    options.adjustSettings = &QuickMachineSmallRing;
+    const MachineRun::Result run = MachineRun::RunFile(program, options, {});
+    ASSERT_FALSE(run.Failed()) << run.SummaryJson();
+    EXPECT_EQ(run.completions, 1);
+    EXPECT_EQ(run.state, 9);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_NEAR(run.end[i], computed.end[i], 1.0 / theSettings.motorStepsPerUnit[i]) << "axis " << i;
+}
+
 TEST(MachineRun, AMissingProgramIsReported)
 {
     const MachineRun::Result run = MachineRun::RunFile(juce::File("/nonexistent/x.gcode"), {}, {});
