@@ -161,6 +161,11 @@ private:
 bool TextToGCode(std::string_view text, Interpreter::LineListCls& program, juce::String& error,
                  const Progress& progress)
 {
+    // Spreadsheets that save "UTF-8 CSV" put a byte-order mark before the
+    // first line; left there, it would hide the first value of the first point.
+    constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+    if (text.substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark)
+        text.remove_prefix(kUtf8ByteOrderMark.size());
     if (text.empty()) {
         error = "The file is empty";
         return false;

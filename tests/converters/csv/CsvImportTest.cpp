@@ -90,6 +90,12 @@ TEST(CsvImport, TheFileIsReadFromItsPath)
     juce::String error;
     EXPECT_TRUE(ConvertCSV(file.getFullPathName(), program, error)) << error;
     EXPECT_EQ("%\nG01 X3.0 Y4.0\n%\n", convtest::ProgramText(program));
+    // A spreadsheet's "UTF-8 CSV" starts with a byte-order mark.
+    const juce::File marked = folder.file("marked.csv");
+    korvtest::writeFile(marked, "\xEF\xBB\xBF" "3 4 5\n6 7\n");
+    Interpreter::LineListCls fromMarked;
+    EXPECT_TRUE(ConvertCSV(marked.getFullPathName(), fromMarked, error)) << error;
+    EXPECT_EQ("%\nG01 X3.0 Y4.0 Z5.0\nG01 X6.0 Y7.0\n%\n", convtest::ProgramText(fromMarked));
     Interpreter::LineListCls other;
     EXPECT_FALSE(ConvertCSV(folder.file("missing.csv").getFullPathName(), other, error));
     EXPECT_THAT(error.toStdString(), ::testing::HasSubstr("Unable to open"));
