@@ -1,5 +1,6 @@
 #include "settings/Translator.h"
 
+#include "core/FileRead.h"
 #include "settings/LanguageFile.h"
 
 #include <algorithm>
@@ -23,6 +24,15 @@ juce::File DefaultLanguageFolder()
 bool IsPlainFileName(const juce::String& name)
 {
     return name.isNotEmpty() && name != "." && name != ".." && !name.containsAnyOf("/\\:");
+}
+
+// The bytes of a language file. Only a regular file is read: a FIFO in the
+// folder would block the start-up, a device would never end.
+constexpr int64_t kMaxLanguageFileBytes = int64_t(16) << 20;
+
+bool ReadLanguageFile(const juce::File& file, juce::MemoryBlock& bytes)
+{
+    return FileRead::ReadAll(file, kMaxLanguageFileBytes, bytes);
 }
 
 } // namespace
@@ -49,9 +59,10 @@ void Translator::FindLanguages()
         for (const auto& file : files) {
             if (!file.getFileName().matchesWildcard("*.txt", true))
                 continue;
-            juce::FileInputStream in(file);
-            if (!in.openedOk())
+            juce::MemoryBlock bytes;
+            if (!ReadLanguageFile(file, bytes))
                 continue;
+            juce::MemoryInputStream in(bytes, false);
             const juce::String name = LanguageFile::ReadListedName(in);
             if (name.isEmpty())
                 continue;
@@ -76,19 +87,18 @@ bool Translator::LoadLanguage(const juce::String& fileName)
     bool anyTextLine = false;
     if (IsPlainFileName(fileName)) {
         const juce::File file = FileInFolder(fileName);
-        if (file.existsAsFile()) {
-            juce::FileInputStream in(file);
-            if (in.openedOk()) {
-                loadedFile = fileName;
-                anyTextLine = LanguageFile::ReadTexts(
-                    in,
-                    [&loaded, &keys](const juce::String& key, const juce::String& text) {
-                        if (!loaded.contains(key))
-                            keys.add(key);
-                        loaded.set(key, text);
-                    },
-                    loadedName);
-            }
+        juce::MemoryBlock bytes;
+        if (ReadLanguageFile(file, bytes)) {
+            juce::MemoryInputStream in(bytes, false);
+            loadedFile = fileName;
+            anyTextLine = LanguageFile::ReadTexts(
+                in,
+                [&loaded, &keys](const juce::String& key, const juce::String& text) {
+                    if (!loaded.contains(key))
+                        keys.add(key);
+                    loaded.set(key, text);
+                },
+                loadedName);
         }
     }
     std::unique_lock lock(mutex);

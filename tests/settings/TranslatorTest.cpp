@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -149,6 +150,24 @@ TEST(TranslatorLoadLanguage, AFolderIsNoLanguage)
     Translator translator(temp.dir());
     EXPECT_FALSE(translator.LoadLanguage("Folder.txt"));
     EXPECT_EQ(translator.GetCurrentFile(), "");
+}
+
+TEST(TranslatorLoadLanguage, AFifoOrADeviceIsNoLanguageAndBlocksNothing)
+{
+    TempDir temp;
+    writeFile(temp.file("Deutsch.txt"), "(name,Deutsch)\nWnd/Work=Arbeit\n");
+    ASSERT_EQ(::mkfifo(temp.file("Pipe.txt").getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_TRUE(juce::File("/dev/zero").createSymbolicLink(temp.file("Zero.txt"), false));
+    Translator translator(temp.dir());
+    translator.FindLanguages();
+    ASSERT_EQ(translator.GetLanguageCount(), 2);
+    EXPECT_EQ(translator.GetLanguage(1).name, "Deutsch");
+    for (const char* special : {"Pipe.txt", "Zero.txt"}) {
+        EXPECT_FALSE(translator.LoadLanguage(special)) << special;
+        EXPECT_EQ(translator.GetCurrentFile(), "") << special;
+    }
+    EXPECT_TRUE(translator.LoadLanguage("Deutsch.txt"));
+    EXPECT_EQ(translator.Translate("Wnd/Work"), "Arbeit");
 }
 
 TEST(TranslatorFindLanguages, ListsTheNamedTextFilesOfTheFolder)
