@@ -434,8 +434,7 @@ bool NCDrill2GCodeThread::Convert(Interpreter::LineListCls& staged, juce::String
         PostProgress(fraction * 0.9);
         return !StopRequested();
     });
-    for (const juce::String& message : messages)
-        MainFormHooks::PostLog(getThreadName() + ": " + message);
+    PostMessages(messages);
     if (ok)
         SetSourcePath(job.FileName);
     return ok;

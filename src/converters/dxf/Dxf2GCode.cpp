@@ -1,6 +1,6 @@
 #include "converters/dxf/Dxf2GCode.h"
 
-#include "core/CodePage.h"
+#include "core/Utf8.h"
 #include "settings/SettingsData.h"
 
 #include <algorithm>
@@ -41,10 +41,7 @@ juce::String BlockName(const std::string& name)
 
 juce::String DxfText(std::string_view bytes)
 {
-    const int length = static_cast<int>(std::min<size_t>(bytes.size(), 1u << 20));
-    if (juce::CharPointer_UTF8::isValidString(bytes.data(), length))
-        return juce::String::fromUTF8(bytes.data(), length);
-    return StringFromCodePage(bytes.data(), length);
+    return StringFromUtf8OrCp1252(bytes.data(), std::min<size_t>(bytes.size(), 1u << 20));
 }
 
 int DxfLayerToolNumber(const juce::String& name)

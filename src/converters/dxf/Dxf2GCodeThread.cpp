@@ -1,6 +1,5 @@
 #include "converters/dxf/Dxf2GCodeThread.h"
 
-#include "app/hooks/MainFormHooks.h"
 #include "converters/dxf/CadProgram.h"
 #include "converters/dxf/Dxf2GCode.h"
 #include "converters/dxf/DxfReader.h"
@@ -57,8 +56,7 @@ bool Dxf2GCodeThread::Convert(Interpreter::LineListCls& staged, juce::String& er
         PostProgress(fraction);
         return !StopRequested();
     });
-    for (const juce::String& message : messages)
-        MainFormHooks::PostLog(getThreadName() + ": " + message);
+    PostMessages(messages);
     if (ok)
         SetSourcePath(job.FileName);
     return ok;

@@ -1,6 +1,5 @@
 #include "converters/hpgl/HPGL2GCode.h"
 
-#include "app/hooks/MainFormHooks.h"
 #include "converters/dxf/CadProgram.h"
 #include "converters/dxf/Dxf2GCodeThread.h"
 
@@ -619,8 +618,7 @@ bool HPGL2GCodeThread::Convert(Interpreter::LineListCls& staged, juce::String& e
                                           PostProgress(fraction);
                                           return !StopRequested();
                                       });
-    for (const juce::String& message : converter->Messages())
-        MainFormHooks::PostLog(getThreadName() + ": " + message);
+    PostMessages(converter->Messages());
     if (ok)
         ok = converter->GenerateHPGLGCode(job, staged, error);
     if (ok)

@@ -128,6 +128,12 @@ void ImportThread::PostProgress(double fraction)
     }
 }
 
+void ImportThread::PostMessages(const std::vector<juce::String>& messages) const
+{
+    for (const juce::String& message : messages)
+        MainFormHooks::PostLog(getThreadName() + ": " + message);
+}
+
 bool ImportThread::Commit(Interpreter::LineListCls& staged, juce::String& error)
 {
     staged.BuildLineIndex();

@@ -32,6 +32,7 @@
 
 #include <functional>
 #include <mutex>
+#include <vector>
 
 class ImportThread : public juce::Thread {
 public:
@@ -57,6 +58,8 @@ protected:
     // Posts the fraction done, at most once every 100 ms.
     void PostProgress(double fraction);
     bool StopRequested() const { return threadShouldExit(); }
+    // Writes the converter's messages to the log, each after the thread's name.
+    void PostMessages(const std::vector<juce::String>& messages) const;
     // The path theSourceFilePath takes when the import succeeds.
     void SetSourcePath(const juce::String& path) { sourcePath = path; }
 

@@ -290,7 +290,11 @@ void MotionEngine::FinishPass()
 {
     const MachineState* machine = theMachineState;
     const bool draining = machine != nullptr && machine->isvalid && !machine->bufferempty;
-    if (draining && Platform::MonotonicMilliseconds() - endTime < kDrainTimeoutMs && !threadShouldExit()) {
+    // A hard stop or an emergency stop ends the wait for the controller's
+    // last moves: nothing is left to hand to it.
+    const bool hardStop = ctrl.load() >= static_cast<int>(MotionCmd::Ctrl::StopHardBegin);
+    if (draining && !hardStop && Platform::MonotonicMilliseconds() - endTime < kDrainTimeoutMs &&
+        !threadShouldExit()) {
         wait(1);
         return;
     }

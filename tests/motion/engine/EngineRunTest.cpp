@@ -9,6 +9,7 @@
 #include "StubInterpolator.h"
 
 #include "commands/hooks/CommandHooks.h"
+#include "platform/Realtime.h"
 #include "support/TestSupport.h"
 
 #include <cmath>
@@ -268,6 +269,22 @@ TEST_F(EngineHeld, TheEndOfARunTellsTheControllerAndWaitsBoundedlyForItsBuffer)
     }
     EXPECT_TRUE(ended);
     EXPECT_TRUE(cleared);
+}
+
+TEST_F(EngineHeld, AHardStopEndsTheWaitForTheControllersLastMoves)
+{
+    HoldRunning();
+    driver->empty = false; // the buffer never reports empty
+    stub->state = MotionEngine::InterpFinished;
+    ASSERT_TRUE(WaitFor([&] { return engine->GetState() == MotionEngine::Finished; }));
+    const int64_t stopped = Platform::MonotonicMilliseconds();
+    engine->SetCtrlStopHardBegin();
+    ASSERT_TRUE(WaitIdle(5000));
+    // well before the second the wait would otherwise last
+    EXPECT_LT(Platform::MonotonicMilliseconds() - stopped, 500);
+    EXPECT_EQ(completions, 1);
+    engine->SetCtrlStopHardNone();
+    driver->empty = true;
 }
 
 TEST_F(EngineHeld, ImmediateCommandsRunWhileIdle)
