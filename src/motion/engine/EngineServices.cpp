@@ -293,10 +293,9 @@ void MotionEngine::StartRequestedJog(const JogRequest& request)
         }
         const double nan = std::numeric_limits<double>::quiet_NaN();
         in.exec.MotionCmd_MoveLine(-1, in.runtime.syncPosition, target, request.speed, nan);
-        if (request.fromPause)
-            in.exec.Cmd_Pause(-1, 0);
-        else
-            in.exec.Cmd_StopAndSync(-1);
+        // Both end on a synchronisation point; after a jog from a pause the
+        // restart that follows it writes the one pause the program stays in.
+        in.exec.Cmd_StopAndSync(-1);
         jogTime = JogClock();
     }
     jogStarted = true;

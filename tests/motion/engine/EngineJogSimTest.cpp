@@ -1,11 +1,15 @@
 // End to end on the simulated controller in real time, with the built-in
 // interpolator: a jog toward a limit stops on the limit, and a rigid tap
 // advances the programmed pitch per revolution of the simulator's spindle
-// (its ramped, measured speed) and returns to where it started.
+// (its ramped, measured speed) and returns to where it started; a jog while a
+// program is paused at a stop moves, the program stays paused and goes on at
+// one resume.
 #include "EngineTestSupport.h"
 
+#include <chrono>
 #include <cmath>
 #include <mutex>
+#include <thread>
 
 namespace enginetest {
 namespace {
@@ -97,6 +101,38 @@ TEST_F(EngineJogSim, AJogTowardALimitStopsOnItNeverPastIt)
     EXPECT_NEAR(Axis(0), -5.0, Resolution(0));
     ASSERT_TRUE(engine->StartJog(0, 0.0));
     EXPECT_TRUE(Shown::Get().Alerts().empty());
+}
+
+TEST_F(EngineJogSim, AJogWhilePausedAtAStopMovesThenPausesAgainAndTheProgramGoesOn)
+{
+    for (const bool stepJog : {true, false}) {
+        SCOPED_TRACE(stepJog ? "step jog" : "continuous jog");
+        completions = 0;
+        LoadProgram("G0 X1 Y0\nM0\nG0 Y2\n");
+        ASSERT_TRUE(engine->StartProgram(&CountCompletion, 0, 0, 1, ""));
+        ASSERT_TRUE(WaitFor([&] { return engine->IsPausedAtStop(); }));
+        ASSERT_TRUE(Drained());
+        if (stepJog) {
+            ASSERT_TRUE(engine->StartJogStep(0x2, 1.0, 20.0)); // X+ by one
+        } else {
+            ASSERT_TRUE(engine->StartJog(0x2, 20.0));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            ASSERT_TRUE(engine->StartJog(0, 20.0)); // released
+        }
+        ASSERT_TRUE(WaitFor([&] { return Axis(0) > 1.0 + Resolution(0) && engine->IsPausedAtStop(); }));
+        ASSERT_TRUE(Drained());
+        const double jogged = Axis(0);
+        if (stepJog)
+            EXPECT_NEAR(jogged, 2.0, Resolution(0));
+        EXPECT_EQ(engine->GetState(), MotionEngine::Running);
+        ASSERT_TRUE(engine->SetCtrlPauseEnd()); // one resume goes on with the program
+        ASSERT_TRUE(WaitIdle());
+        ASSERT_TRUE(Drained());
+        EXPECT_EQ(completions, 1);
+        EXPECT_TRUE(Shown::Get().Alerts().empty());
+        EXPECT_NEAR(Axis(1), 2.0, Resolution(1));
+        EXPECT_NEAR(Axis(0), jogged, Resolution(0)); // the program goes on from where the jog ended
+    }
 }
 
 TEST_F(EngineJogSim, ARigidTapFeedsThePitchPerSpindleRevolutionAndReturns)
