@@ -6,6 +6,7 @@
 #include "controllers/hid/HidDevice.h"
 #include "controllers/kinematics/KinematicsHolder.h"
 #include "controllers/sim/ControllerSim.h"
+#include "converters/threads/ConverterThreads.h"
 #include "controllers/kinematics/KinematicsItem.h"
 #include "controllers/kinematics/Kinematics_Trivial.h"
 #include "controllers/state/MachineState.h"
@@ -67,6 +68,7 @@ bool CreateSingletons()
 {
     if (created.exchange(true))
         return false;
+    AllowConverterStarts();
     theControllerList = new ControllerList();
     LoadKinematicsSettings();
     ApplyKinematicsSettings();
@@ -82,6 +84,8 @@ void DeleteSingletons()
 {
     if (!created.exchange(false))
         return;
+    // Imports and exports end before what they post to and read from goes.
+    StopConverterThreads(ImportThread::kStopTimeoutMs);
     // A firmware update talks to its board on its own device; it ends first.
     FirmwareUpdateShutdown();
     DeleteGlobal(theMotionEngine);

@@ -1,4 +1,6 @@
 #include "controllers/hid/HidDevice.h"
+
+#include "app/hooks/MainFormHooks.h"
 #include "controllers/state/HidInputSlots.h"
 #include "core/CodePage.h"
 #include "core/FileRead.h"
@@ -89,8 +91,12 @@ bool HidDevice::LoadConfig()
     if (!FileRead::ReadAll(file, kMaxUsbTxtBytes, bytes))
         return false;
     bool haveDevice = false;
-    for (const UsbTxtLine& line : ParseUsbTxt(StringFromUtf8OrCp1252(static_cast<const char*>(bytes.getData()),
-                                                                      bytes.getSize()))) {
+    std::vector<int> refused;
+    const std::vector<UsbTxtLine> lines =
+        ParseUsbTxt(StringFromUtf8OrCp1252(static_cast<const char*>(bytes.getData()), bytes.getSize()), &refused);
+    for (const int number : refused)
+        MainFormHooks::PostLog("Usb.txt line " + juce::String(number) + ": not a valid hid or read line, ignored");
+    for (const UsbTxtLine& line : lines) {
         if (line.kind == UsbTxtLine::Kind::Hid)
             haveDevice = OpenDevice(line.vid, line.pid);
         else if (haveDevice && static_cast<int>(slots.size()) < kMaxSlots)

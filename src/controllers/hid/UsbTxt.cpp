@@ -90,19 +90,24 @@ uint8_t SignFill(uint8_t byte)
 
 } // namespace
 
-std::vector<UsbTxtLine> ParseUsbTxt(const juce::String& text)
+std::vector<UsbTxtLine> ParseUsbTxt(const juce::String& text, std::vector<int>* refusedLines)
 {
     std::vector<UsbTxtLine> accepted;
+    int number = 0;
     for (const juce::String& lineText : SplitLines(text)) {
-        const juce::StringArray tokens = SplitOutsideQuotes(lineText, ':');
-        if (tokens.size() < 2 || tokens[0].isEmpty() || tokens[0].startsWithChar(';'))
+        ++number;
+        if (lineText.trim().isEmpty() || lineText.trimStart().startsWithChar(';'))
             continue;
+        const juce::StringArray tokens = SplitOutsideQuotes(lineText, ':');
         UsbTxtLine line;
-        const bool ok = tokens[0].startsWith("hid")    ? ParseHid(tokens[1], line)
-                        : tokens[0].startsWith("read") ? ParseRead(tokens[1], line)
-                                                       : false;
+        const bool ok = tokens.size() >= 2 && tokens[0].isNotEmpty() &&
+                        (tokens[0].startsWith("hid")    ? ParseHid(tokens[1], line)
+                         : tokens[0].startsWith("read") ? ParseRead(tokens[1], line)
+                                                        : false);
         if (ok)
             accepted.push_back(line);
+        else if (refusedLines != nullptr)
+            refusedLines->push_back(number);
     }
     return accepted;
 }

@@ -36,8 +36,10 @@ struct UsbTxtLine {
     HidInputSlot slot;    // Read: everything but the device
 };
 
-// The accepted "hid" and "read" lines of the file's text, in order.
-std::vector<UsbTxtLine> ParseUsbTxt(const juce::String& text);
+// The accepted "hid" and "read" lines of the file's text, in order. The
+// numbers (from 1) of the other lines that are neither blank nor a ';'
+// comment go to refusedLines when it is given.
+std::vector<UsbTxtLine> ParseUsbTxt(const juce::String& text, std::vector<int>* refusedLines = nullptr);
 
 // The value a report of length bytes gives the slot; previous when the
 // filter holds the report back. One valid byte gives a signed 8-bit value,

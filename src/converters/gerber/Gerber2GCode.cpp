@@ -316,6 +316,10 @@ bool BuildGerberOutlines(Gerber2GCode& converter, bool usePolygons, bool useTrac
 bool ConvertGerber(Gerber2GCode& converter, const ImportGerberOptions& o, Interpreter::LineListCls& program,
                    juce::String& error)
 {
+    // Options out of their ranges (a record not loaded from the settings)
+    // are refused before anything is read, as for the other imports.
+    if (!o.Validate(error))
+        return false;
     const juce::File file(o.FileName.substring(0, Interpreter::LineListCls::pathCapacity - 1));
     Interpreter::LineListCls lines;
     // Only a regular file is read (a FIFO or a device reports a size of 0,

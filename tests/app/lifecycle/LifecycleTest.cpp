@@ -4,6 +4,7 @@
 #include "controllers/kinematics/KinematicsHolder.h"
 #include "controllers/kinematics/KinematicsItem.h"
 #include "controllers/state/MachineState.h"
+#include "converters/csv/CSV2GCodeThread.h"
 #include "interpreter/Interp.h"
 #include "motion/ring/MotionEngineBuffer.h"
 #include "settings/SettingsData.h"
@@ -88,6 +89,19 @@ TEST_F(Lifecycle, CreatesTheMachineSideOnceAndDeletesIt)
     EXPECT_EQ(theMotionEngineBuffer.load(), nullptr);
     EXPECT_EQ(AcquireKinematics(), nullptr);
     AppLifecycle::DeleteSingletons(); // nothing left to delete
+}
+
+TEST_F(Lifecycle, ConvertersStartOnlyWhileTheMachineSideExists)
+{
+    korvtest::TempDir temp;
+    const juce::File points = temp.file("points.csv");
+    korvtest::writeFile(points, "1 2\n");
+    ASSERT_TRUE(AppLifecycle::CreateSingletons());
+    ASSERT_TRUE(StartCSV2GCode(points.getFullPathName()));
+    AppLifecycle::DeleteSingletons(); // waits for the import to end
+    EXPECT_FALSE(StartCSV2GCode(points.getFullPathName()));
+    ASSERT_TRUE(AppLifecycle::CreateSingletons());
+    EXPECT_TRUE(StartCSV2GCode(points.getFullPathName()));
 }
 
 TEST_F(Lifecycle, ReplacedKinematicsLivesUntilItsLastUserLetsGo)

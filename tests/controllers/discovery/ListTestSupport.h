@@ -1,7 +1,7 @@
 #pragma once
 // Shared pieces of the controller-list tests: a listener that counts, the
 // log lines the list writes, clocks the tests set, bounded waits.
-#include "app/hooks/MainFormHooks.h"
+#include "support/LogCapture.h"
 #include "controllers/discovery/ControllerList.h"
 #include "controllers/discovery/ControllerModels.h"
 
@@ -21,40 +21,7 @@ public:
     std::atomic<int> calls{0};
 };
 
-// Captures the log while it exists.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        Lines().clear();
-        MainFormHooks::SetPostLog(&Add);
-    }
-    ~LogCapture() { MainFormHooks::SetPostLog(nullptr); }
-    std::vector<juce::String> Take()
-    {
-        const std::lock_guard<std::mutex> held(Lock());
-        std::vector<juce::String> lines;
-        lines.swap(Lines());
-        return lines;
-    }
-
-private:
-    static std::mutex& Lock()
-    {
-        static std::mutex lock;
-        return lock;
-    }
-    static std::vector<juce::String>& Lines()
-    {
-        static std::vector<juce::String> lines;
-        return lines;
-    }
-    static void Add(const juce::String& line)
-    {
-        const std::lock_guard<std::mutex> held(Lock());
-        Lines().push_back(line);
-    }
-};
+using korvtest::LogCapture;
 
 // Clocks the tests move by hand.
 inline std::atomic<int64_t> steadyNow{100000};

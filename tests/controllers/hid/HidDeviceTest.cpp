@@ -2,6 +2,7 @@
 #include "controllers/state/HidInputSlots.h"
 #include "interpreter/Interp.h"
 #include "settings/SettingsData.h"
+#include "support/LogCapture.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -154,9 +155,13 @@ TEST_F(HidInputs, ConfiguredValuesFollowTheReportsAsSystemParameters)
                 "read:_hid_one,-1,0,1,-1,-1,-1\r\n"
                 "read:_hid_two,-1,0,1,2,-1,-1\r\n"
                 "read:_hid_id2,0,2,1,-1,-1,-1\r\n"
-                "hid:1241,62,5\r\n"                    // three fields: still the first device
-                "read:_hid_more,-1,0,2,-1,-1,-1\r\n");
+                "hid:1241,62,5\r\n"                    // three fields: ignored, still the first device
+                "read:_hid_more,-1,0,2,-1,-1,-1\r\n"
+                "rea:_hid_typo,-1,0,2,-1,-1,-1\r\n");   // no such line: ignored and logged
+    korvtest::LogCapture log;
     ASSERT_TRUE(hid.LoadConfig());
+    EXPECT_EQ(log.Take(), (std::vector<juce::String>{"Usb.txt line 8: not a valid hid or read line, ignored",
+                                                     "Usb.txt line 10: not a valid hid or read line, ignored"}));
     EXPECT_TRUE(hid.isThreadRunning());
     EXPECT_EQ(hid.GetDeviceCount(), 1);
     ASSERT_EQ(hid.GetSlotCount(), 4);

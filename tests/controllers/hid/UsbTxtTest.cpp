@@ -54,7 +54,9 @@ TEST(UsbTxt, LinesThatAreNotAcceptedAreDropped)
                               "reader: _c ,x,2,3,4,5,6,extra\n"
                               "read:\"_d:e\",0,0,0,0,0,0\n"
                               "\n";
-    const std::vector<UsbTxtLine> lines = ParseUsbTxt(text);
+    std::vector<int> refused;
+    const std::vector<UsbTxtLine> lines = ParseUsbTxt(text, &refused);
+    EXPECT_EQ(refused, (std::vector<int>{3, 4, 5, 6, 7, 8})); // neither comments nor blank lines
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0].kind, UsbTxtLine::Kind::Hid);
     EXPECT_EQ(lines[0].vid, 7);

@@ -6,6 +6,7 @@
 #include "converters/gerber/Gerber2GCode.h"
 #include "interpreter/LineList.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -60,6 +61,14 @@ TEST_F(GerberConvert, UnreadableFileWritesNothing)
 {
     options.FileName = temp.file("missing.gbr").getFullPathName();
     EXPECT_FALSE(ConvertGerber(converter, options, program, error));
+    EXPECT_EQ(Text(), "");
+}
+
+TEST_F(GerberConvert, OptionsOutOfRangeAreRefusedBeforeTheFileIsRead)
+{
+    options.CutModePasses = 0;
+    EXPECT_FALSE(Convert(kFlashes));
+    EXPECT_THAT(error.toStdString(), ::testing::HasSubstr("importGerber_CutModePasses"));
     EXPECT_EQ(Text(), "");
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // Records and a log capture for the command ring tests.
-#include "app/hooks/MainFormHooks.h"
+#include "support/LogCapture.h"
 #include "motion/record/MotionCmd.h"
 
 #include <juce_core/juce_core.h>
@@ -49,43 +49,6 @@ inline MotionCmd::Data Of(MotionCmd::Type type, int line)
     return d;
 }
 
-// Collects the main window's log lines while it lives.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        {
-            const std::lock_guard<std::mutex> guard(Mutex());
-            Lines().clear();
-        }
-        MainFormHooks::SetPostLog(&Collect);
-    }
-    ~LogCapture() { MainFormHooks::SetPostLog(nullptr); }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    std::vector<juce::String> Collected() const
-    {
-        const std::lock_guard<std::mutex> guard(Mutex());
-        return Lines();
-    }
-
-private:
-    static std::mutex& Mutex()
-    {
-        static std::mutex mutex;
-        return mutex;
-    }
-    static std::vector<juce::String>& Lines()
-    {
-        static std::vector<juce::String> lines;
-        return lines;
-    }
-    static void Collect(const juce::String& text)
-    {
-        const std::lock_guard<std::mutex> guard(Mutex());
-        Lines().push_back(text);
-    }
-};
+using korvtest::LogCapture;
 
 } // namespace ringtest
