@@ -311,8 +311,7 @@ bool ConvertNCDrillText(NCDrillJob& job, std::string_view text, Interpreter::Lin
             error = "The import was stopped";
             return false;
         }
-        // The line buffer holds 511 bytes; the rest of a longer line is ignored.
-        const string_view line = Trim(whole.substr(0, 511));
+        const string_view line = Trim(whole);
         if (line.empty() || line[0] == '%')
             continue;
         if (detect && DetectHeader(line, job, d))

@@ -313,6 +313,12 @@ bool Read(std::string_view text, Dxf2GCode& importer, juce::String& error, const
         ++lineNumber;
         if (code == 999)
             continue; // comments give nothing
+        // The DXF reader keeps at most that much of a line. A cut layer or
+        // block name would name another layer or block, so such a file is
+        // refused; longer texts (which the import does not use) pass cut.
+        if ((code == 2 || code == 8) && valueLine.size() >= DL_DXF_MAXLINE)
+            return Fail(error, "Line " + juce::String(lineNumber) + " is longer than " +
+                                   juce::String(DL_DXF_MAXLINE - 1) + " characters: the file is damaged");
         value.assign(valueLine.data(), valueLine.size());
         if (!started) {
             if (code != 0 || value != "SECTION")

@@ -38,11 +38,16 @@ AxisVector Scaled(const ImportVertex& vertex, double scale)
 }
 
 // Control characters of outside text would start new program lines.
-void ReplaceControlCharacters(char* text)
+// The text whole, as single-byte program text, control characters as blanks.
+std::string CodePageLine(const juce::String& text)
 {
-    for (; *text != '\0'; ++text)
-        if (static_cast<unsigned char>(*text) < 0x20)
-            *text = ' ';
+    std::string bytes(text.getNumBytesAsUTF8() + 1, '\0');
+    bytes.resize(static_cast<size_t>(StringToCodePage(text, bytes.data(), static_cast<int>(bytes.size()),
+                                                      theCodePageEncoder)));
+    for (char& c : bytes)
+        if (static_cast<unsigned char>(c) < 0x20)
+            c = ' ';
+    return bytes;
 }
 
 } // namespace
@@ -119,23 +124,25 @@ int ImportWriter::CountPaths() const
 
 void ImportWriter::Printf(const char* format, ...)
 {
-    if (output == nullptr || lineLength >= kLineSize - 1)
+    if (output == nullptr)
         return;
-    const int room = kLineSize - lineLength;
     va_list args;
     va_start(args, format);
-    const int written = std::vsnprintf(line + lineLength, static_cast<size_t>(room), format, args);
+    va_list again;
+    va_copy(again, args);
+    char text[kLineSize];
+    const int written = std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    if (written < 0) {
-        line[lineLength] = '\0';
-        return;
+    if (written > 0 && written < static_cast<int>(sizeof text)) {
+        line.append(text, static_cast<size_t>(written));
+    } else if (written > 0) {
+        // Longer than the usual line: formatted again at its full length.
+        const size_t at = line.size();
+        line.resize(at + static_cast<size_t>(written) + 1);
+        std::vsnprintf(&line[at], static_cast<size_t>(written) + 1, format, again);
+        line.resize(at + static_cast<size_t>(written));
     }
-    if (written >= room) {
-        lineLength = kLineSize - 1;
-        lineCut = true;
-    } else {
-        lineLength += written;
-    }
+    va_end(again);
 }
 
 void ImportWriter::AppendNumber(double value)
@@ -171,19 +178,18 @@ void ImportWriter::AppendAxisLetter(char letter)
 
 void ImportWriter::FlushLine()
 {
-    if (output != nullptr)
-        output->AddLine(lineLength, line);
-    lineLength = 0;
-    lineCut = false;
-    line[0] = '\0';
+    // A line the program cannot hold fails the import instead of going
+    // missing; one too long to run is written whole, for the interpreter to
+    // refuse with its line number.
+    if (output != nullptr && output->AddLine(static_cast<int>(line.size()), line.data()) == 0)
+        Fail("A line of " + juce::String(static_cast<juce::int64>(line.size())) +
+             " characters is too long for the program");
+    line.clear();
 }
 
 void ImportWriter::WriteLine(const juce::String& text)
 {
-    char bytes[kLineSize];
-    StringToCodePage(text, bytes);
-    ReplaceControlCharacters(bytes);
-    Printf("%s", bytes);
+    line += CodePageLine(text);
     FlushLine();
 }
 
@@ -460,10 +466,7 @@ void ImportWriter::WriteLayerComment(const ImportLayer& layer, int loopNumber)
         Printf(";  Loop: %d", loopNumber);
         FlushLine();
     }
-    char name[kLineSize];
-    StringToCodePage(layer.Name, name);
-    ReplaceControlCharacters(name);
-    Printf(";  Layer: %s", name);
+    line += ";  Layer: " + CodePageLine(layer.Name);
     FlushLine();
     fixed("Feed Speed", ToOutput(FeedSpeed), "");
     fixed("Plunge Speed", ToOutput(PlungeSpeed), "");

@@ -25,6 +25,7 @@
 #include <juce_core/juce_core.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace Interpreter {
@@ -201,9 +202,7 @@ private:
 
     Interpreter::LineListCls* output = nullptr;
     bool inchOutput = false;
-    char line[kLineSize] = {};
-    int lineLength = 0;
-    bool lineCut = false;
+    std::string line; // the line being written, kept whole however long
 
     AxisVector current;             // last written position per axis, output units; NaN unknown
     double knifeAngle;              // degrees; NaN unknown

@@ -190,6 +190,12 @@ TEST_F(DrillImport, BadInputIsBounded)
     const NCDrillJob detected = Detect(text);
     EXPECT_LE(detected.IntegerDigits, 9);
     EXPECT_LE(detected.DecimalDigits, 9);
+
+    // A line is read whole, however long: the hit after 600 blanks is kept.
+    Interpreter::LineListCls padded;
+    const std::string paddedText = "T1C0.8\n" + std::string(600, ' ') + "X001000Y002000\n";
+    ASSERT_TRUE(ConvertNCDrillText(job, paddedText, &padded, error, &messages)) << error;
+    EXPECT_EQ(1u, Hits(convtest::ProgramText(padded)).size());
 }
 
 TEST_F(DrillImport, TheDialogsDetectionRecordsNoSourcePath)

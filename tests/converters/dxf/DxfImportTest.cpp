@@ -358,6 +358,8 @@ TEST_F(DxfImport, LayersGetTheirTrailingNumberAsTool)
 
 TEST_F(DxfImport, NotADxfFileIsAFailedImport)
 {
+    Groups longLayer;
+    longLayer.G(0, "LINE").G(8, std::string(1100, 'L')).Point(10, 0, 0).Point(11, 1, 1);
     struct Case {
         const char* what;
         std::string text;
@@ -372,6 +374,7 @@ TEST_F(DxfImport, NotADxfFileIsAFailedImport)
         {"truncated", File(dxftest::Line(0, 0, 1, 1).text).substr(0, 120), "incomplete"},
         {"a code without its value", "0\nSECTION\n2\nENTITIES\n0", "incomplete"},
         {"binary bytes", std::string("0\nSECTION\n\x01\x02\xff\n", 14), "not a DXF group code"},
+        {"a layer name too long to read whole", File(longLayer.text), "is longer than 1023 characters"},
     };
     for (const Case& c : cases) {
         const auto r = dxftest::Read(c.text);

@@ -179,14 +179,23 @@ TEST_F(ImportWriterMoves, KnifeTurnsTheShortWayAndSkipsTinyTurns)
     EXPECT_EQ(std::vector<std::string>{"G00 C-170.0"}, Lines());
 }
 
-TEST_F(ImportWriterMoves, LongAndMultiLineTextStaysOneLineOfAtMost511Characters)
+TEST_F(ImportWriterMoves, LongTextStaysWholeAndMultiLineTextStaysOneLine)
 {
-    writer.WriteLine(juce::String::repeatedString("x", 600));
+    // A line too long to run is not cut into another line: the interpreter
+    // refuses it with its number.
+    writer.WriteLine("G01 X1 (" + juce::String::repeatedString("x", 600) + ") Y2");
     writer.WriteLine("G01 X1\nG00 Z-50");
     const std::vector<std::string> lines = Lines();
     ASSERT_EQ(2u, lines.size());
-    EXPECT_EQ(511u, lines[0].size());
+    EXPECT_EQ(612u, lines[0].size());
+    EXPECT_EQ(") Y2", lines[0].substr(608));
     EXPECT_EQ("G01 X1 G00 Z-50", lines[1]);
+    EXPECT_FALSE(writer.Failed());
+    // One longer than a program can hold fails the import.
+    writer.WriteLine(juce::String::repeatedString("x", 300000));
+    EXPECT_EQ(2u, Lines().size());
+    EXPECT_TRUE(writer.Failed());
+    EXPECT_TRUE(writer.FailureText().contains("too long")) << writer.FailureText();
 }
 
 TEST_F(ImportWriterMoves, InchOutputDividesLengthsAndSpeedsButNotAnglesOrDwells)
