@@ -17,7 +17,6 @@ std::atomic<MotionEngine*> theMotionEngine{nullptr};
 namespace {
 
 constexpr int kStopTimeoutMs = 1000;
-constexpr int kDrainTimeoutMs = 1000;
 constexpr int kEnginePriority = 10;
 
 void SignalStopHardBegin()
@@ -293,7 +292,7 @@ void MotionEngine::FinishPass()
     // A hard stop or an emergency stop ends the wait for the controller's
     // last moves: nothing is left to hand to it.
     const bool hardStop = ctrl.load() >= static_cast<int>(MotionCmd::Ctrl::StopHardBegin);
-    if (draining && !hardStop && Platform::MonotonicMilliseconds() - endTime < kDrainTimeoutMs &&
+    if (draining && !hardStop && Platform::MonotonicMilliseconds() - endTime < drainTimeoutMs.load() &&
         !threadShouldExit()) {
         wait(1);
         return;

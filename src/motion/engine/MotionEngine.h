@@ -49,6 +49,9 @@ double MachineSpindleRPM();
 
 class MotionEngine : private juce::Thread {
 public:
+    // How long the end of a run waits at most for the controller to report
+    // its buffer empty (tests lengthen it).
+    static inline std::atomic<int> drainTimeoutMs{1000};
     // The alert of a run whose motion commands found no room in the ring.
     static constexpr const char* kRingFullText = "Motion commands could not be queued: the command buffer stayed full.";
 

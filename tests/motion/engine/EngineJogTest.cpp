@@ -360,6 +360,9 @@ TEST_F(EngineJog, AContinuousJogWithoutKeepAliveEndsOnItsDeadMan)
     }
     EXPECT_TRUE(Jogging());
     EXPECT_EQ(JogDir(), kXPlus);
+    // The last stamp is the release (a late wake-up of the loop above must
+    // not shorten the time measured from it).
+    engine->KeepJogAlive();
     const auto released = std::chrono::steady_clock::now();
     ASSERT_TRUE(WaitIdle()); // the stamp ages
     EXPECT_GE(std::chrono::steady_clock::now() - released, std::chrono::milliseconds(950));

@@ -9,7 +9,6 @@
 #include "StubInterpolator.h"
 
 #include "commands/hooks/CommandHooks.h"
-#include "platform/Realtime.h"
 #include "support/TestSupport.h"
 
 #include <cmath>
@@ -276,12 +275,13 @@ TEST_F(EngineHeld, AHardStopEndsTheWaitForTheControllersLastMoves)
     HoldRunning();
     driver->empty = false; // the buffer never reports empty
     stub->state = MotionEngine::InterpFinished;
+    struct LongDrain {
+        LongDrain() { MotionEngine::drainTimeoutMs = 600000; } // far beyond the wait below
+        ~LongDrain() { MotionEngine::drainTimeoutMs = 1000; }
+    } longDrain;
     ASSERT_TRUE(WaitFor([&] { return engine->GetState() == MotionEngine::Finished; }));
-    const int64_t stopped = Platform::MonotonicMilliseconds();
     engine->SetCtrlStopHardBegin();
-    ASSERT_TRUE(WaitIdle(5000));
-    // well before the second the wait would otherwise last
-    EXPECT_LT(Platform::MonotonicMilliseconds() - stopped, 500);
+    ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(completions, 1);
     engine->SetCtrlStopHardNone();
     driver->empty = true;
