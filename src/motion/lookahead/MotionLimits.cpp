@@ -17,7 +17,6 @@ namespace {
 // largest backlash its 16-bit backlash values hold.
 constexpr double kMaxMotorSteps = 2147483647.0;
 constexpr double kMaxBacklashSteps = 32767.0;
-constexpr int kBacklashByController = 1;
 
 enum class Side { Neg, Pos };
 
@@ -349,8 +348,8 @@ bool Backlash::CheckMachineRange(Data* cmd)
         if (arc && (i == axes.first || i == axes.second))
             reach = std::max(reach, std::fabs(m.center[i]) + std::fabs(m.radius));
         fits = (reach + backlash) * steps <= kMaxMotorSteps;
-        if (s.motorBacklashType == kBacklashByController)
-            fits = fits && backlash * steps <= kMaxBacklashSteps;
+        // Both compensating types send the backlash with each move, in 16 bits.
+        fits = fits && backlash * steps <= kMaxBacklashSteps;
     }
     return !fits;
 }

@@ -318,7 +318,8 @@ TEST(MotionLimits, MovesTheControllerCannotRepresentAreRefused)
         { 0, 10000000, 0.0, 150, false },   // 1.5e9 steps
         { 1, 1000000, 0.05, 10, true },     // 50000 backlash steps
         { 1, 100000, 0.05, 10, false },     // 5000
-        { 2, 1000000, 0.05, 10, false },    // the planner moves the play
+        { 2, 1000000, 0.05, 10, true },     // 50000: sent with each move as well
+        { 2, 100000, 0.05, 10, false },     // 5000
     };
     for (const Case& c : cases) {
         SettingsData s = LimitSettings();
