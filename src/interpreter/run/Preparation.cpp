@@ -1,5 +1,6 @@
 #include "interpreter/run/Preparation.h"
 
+#include "core/FileRead.h"
 #include "interpreter/Interp.h"
 #include "settings/SettingsData.h"
 
@@ -17,7 +18,16 @@ juce::String LoadTable(const juce::File& profile, const char* name, Load&& load)
         return {};
     const juce::File file = profile.getChildFile(name);
     const bool there = file.exists();
-    return load(file.getFullPathName()) < 0 && there ? "Unable to read " + file.getFullPathName() : juce::String();
+    if (load(file.getFullPathName()) >= 0 || !there)
+        return {};
+    // The reason, when the file itself is the cause (not its lines).
+    FileRead::Failure failure = FileRead::Failure::None;
+    if (std::FILE* opened = FileRead::OpenRegular(file.getFullPathName(), FileRead::kMaxTableBytes, &failure))
+        std::fclose(opened);
+    juce::String text = "Unable to read " + file.getFullPathName();
+    if (failure != FileRead::Failure::None)
+        text << ": " << FileRead::Describe(failure, FileRead::kMaxTableBytes);
+    return text;
 }
 
 void SetMachineOptions(InterpSetup& setup)

@@ -3,19 +3,24 @@
 // only on request, bounded reads of regular files only, and every failed load
 // reported as a failure. Also the same preparation of theInterp, from which
 // the syntax check takes its names and include paths.
+#include "core/FileRead.h"
 #include "interpreter/Interp.h"
 #include "interpreter/InterpHooks.h"
 #include "interpreter/run/HeadlessRun.h"
 #include "interpreter/run/Preparation.h"
 #include "settings/SettingsData.h"
 
+#include "core/FileRead.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace Interpreter;
@@ -133,6 +138,18 @@ TEST(HeadlessRun, AFileThatIsNotARegularFileIsRefusedNotRead)
     const Output missing = RunFile(dir.file("missing.gcode"));
     EXPECT_EQ(missing.result.errorText, "Unable to open file");
 
+    // Larger than a program may be (a sparse file: nothing is written).
+    const juce::File huge = dir.file("huge.gcode");
+    {
+        std::ofstream out(huge.getFullPathName().toStdString(), std::ios::binary);
+    }
+    ASSERT_EQ(::truncate(huge.getFullPathName().toRawUTF8(), FileRead::kMaxProgramBytes + 1), 0);
+    const Output fromHuge = RunFile(huge);
+    EXPECT_TRUE(fromHuge.result.Failed());
+    EXPECT_TRUE(fromHuge.result.errorText.startsWith("Unable to open file: File is too large"))
+        << fromHuge.result.errorText;
+    EXPECT_TRUE(fromHuge.lines.empty());
+
     // The syntax check of a file says the same.
     EXPECT_EQ(InterpCls::CheckGCode(InterpCls::kCheckFile, {}, fifo.getFullPathName(), nullptr, 0),
               "Unable to open file");
@@ -151,6 +168,26 @@ TEST(HeadlessRun, ProfileFilesThatCannotBeReadFailTheRun)
         EXPECT_TRUE(run.result.errorText.startsWith("Unable to read")) << run.result.errorText;
         EXPECT_TRUE(run.result.errorText.contains(name) || run.result.errorText.contains("Not a regular file"))
             << run.result.errorText;
+        EXPECT_TRUE(run.lines.empty());
+    }
+}
+
+TEST(HeadlessRun, ProfileTablesLargerThanTheirLimitFailTheRun)
+{
+    for (const char* name : {"ToolTable.txt", "CoordinateSystem.txt", "Parameters.txt"}) {
+        SCOPED_TRACE(name);
+        korvtest::TempDir profile;
+        {
+            std::ofstream out(profile.file(name).getFullPathName().toStdString(), std::ios::binary);
+            const std::string comment(1023, ';');
+            for (int64_t written = 0; written <= FileRead::kMaxTableBytes; written += 1024)
+                out << comment << '\n';
+        }
+        HeadlessRunOptions options;
+        options.profileFolder = profile.dir();
+        const Output run = RunText(profile, "G0 X1\nM30\n", options);
+        EXPECT_TRUE(run.result.Failed());
+        EXPECT_TRUE(run.result.errorText.contains("File is too large")) << run.result.errorText;
         EXPECT_TRUE(run.lines.empty());
     }
 }
