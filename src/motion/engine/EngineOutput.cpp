@@ -251,13 +251,20 @@ void MotionEngine::OutputCommand(int id, MotionCmd::Data& rec, const double* pos
         break;
     case MotionCmd::SetPosition: {
         int32_t steps[kAxes] = {};
+        bool representable = true;
         for (int i = 0; i < kAxes; ++i) {
             if ((rec.setPosition.axisMask & (1 << i)) == 0)
                 continue;
             const double value = RoundHalfEven(theSettings.motorStepsPerUnit[i] * rec.setPosition.position[i]);
-            steps[i] = value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max()
-                           ? static_cast<int32_t>(value)
-                           : 0;
+            representable = representable && value >= std::numeric_limits<int32_t>::min() &&
+                            value <= std::numeric_limits<int32_t>::max();
+            steps[i] = representable ? static_cast<int32_t>(value) : 0;
+        }
+        // A position the controller cannot count to is not set to something
+        // else: the run ends as at a machine limit, as for a move.
+        if (!representable) {
+            SignalLimitReached();
+            break;
         }
         call([&](ControllerBase& d) { return d.CmdSetPosition(id, rec.setPosition.axisMask, steps); });
         waitForController = true;

@@ -276,6 +276,10 @@ TEST_F(EngineOutput, PausesProbesAndSetPositions)
     EXPECT_EQ(calls[1].op, "SetPosition");
     EXPECT_EQ(calls[1].mask, 2);
     EXPECT_EQ(calls[1].steps[1], 500);
+    set.setPosition.position[1] = 2e7; // 4e9 steps: beyond what the controller counts
+    calls = Out(set);
+    ASSERT_EQ(calls.size(), 1u); // the flush only: nothing set to another position
+    EXPECT_EQ(calls[0].op, "Flush");
 
     MotionCmd::Data wait = Record(MotionCmd::WaitInput);
     wait.io.address = 3;
