@@ -69,6 +69,13 @@ bool MotionEngine::StartProgram(CompletionFn callback, int firstLine, int lastLi
             callback();
         return false;
     }
+    // Without its slots the ring takes no record: nothing could run.
+    if (!ring.IsAllocated()) {
+        PostAlert(this, 2, EngineText::Translated("Error"), ring.GetAllocationError());
+        if (callback != nullptr)
+            callback();
+        return false;
+    }
     completionCallback = callback;
     bool prepared = false;
     if (text.isNotEmpty()) {
@@ -166,7 +173,7 @@ void MotionEngine::ResetRun()
 bool MotionEngine::StartJog(int dirBits, double speed)
 {
     const juce::ScopedLock held(jogLock);
-    if (inputJog.load() || mpgJog.load() || ctrlAbort.load() != 0 || !FirmwareAccepted())
+    if (inputJog.load() || mpgJog.load() || ctrlAbort.load() != 0 || !FirmwareAccepted() || !ring.IsAllocated())
         return false;
     const int now = state.load();
     const bool startable = now == Idle || (IsPausedAtStop() && !jogStarted.load());
@@ -197,7 +204,7 @@ bool MotionEngine::StartJogStep(int dirBits, double step, double speed)
 {
     const juce::ScopedLock held(jogLock);
     if (stepJog.load() || ctrlAbort.load() != 0 || jogDir.load() != 0 || !FirmwareAccepted() ||
-        ctrl.load() >= Word(Ctrl::StopHardBegin))
+        !ring.IsAllocated() || ctrl.load() >= Word(Ctrl::StopHardBegin))
         return false;
     if (!JogDirToVector(static_cast<unsigned>(dirBits)).AnySet())
         return false;

@@ -60,8 +60,8 @@ void InstallSignals(bool on)
 
 } // namespace
 
-MotionEngine::MotionEngine(MotionInterp* given)
-    : juce::Thread("MotionEngine"), ring(theSettings.motionEngineBuffer)
+MotionEngine::MotionEngine(MotionInterp* given, MotionEngineBuffer::SlotAllocator allocate)
+    : juce::Thread("MotionEngine"), ring(theSettings.motionEngineBuffer, allocate)
 {
     interp = given != nullptr ? given : new MotionInterpTrivial();
     interpExternal = false;

@@ -95,7 +95,9 @@ public:
     // Builds the ring from the setting motionEngineBuffer and starts the
     // thread at the highest priority. interp: the interpolator to use and
     // own (null: the built-in one).
-    explicit MotionEngine(MotionInterp* interp = nullptr);
+    // allocate gives the command ring its slots (tests give one that fails).
+    explicit MotionEngine(MotionInterp* interp = nullptr,
+                          MotionEngineBuffer::SlotAllocator allocate = &MotionEngineBuffer::AllocateSlots);
     // Stops the thread (at most 1000 ms), resets the run and frees
     // everything the engine owns.
     ~MotionEngine() override;

@@ -155,6 +155,23 @@ TEST_F(EngineHeld, AFirmwareThatIsNotAcceptedRefusesRunsJogsAndImmediateCommands
     EXPECT_EQ(engine->GetState(), MotionEngine::Idle);
 }
 
+TEST_F(EngineHeld, ARingWithoutSlotsRefusesRunsAndJogsWithItsReason)
+{
+    engine.reset();
+    stub = new StubInterpolator();
+    engine = std::make_unique<MotionEngine>(stub, [](int) -> MotionEngineBuffer::Slot* { return nullptr; });
+    ASSERT_TRUE(WaitFor([&] { return engine->GetPassCount() >= 2; }));
+    EXPECT_FALSE(engine->StartProgram(&CountCompletion, 0, 0, 1, "G0 X1"));
+    EXPECT_EQ(completions, 1);
+    int shown = 0;
+    for (const Alert& a : Shown::Get().Alerts())
+        shown += a.text.contains("could not be allocated") ? 1 : 0;
+    EXPECT_EQ(shown, 1);
+    EXPECT_FALSE(engine->StartJog(2, 10.0));
+    EXPECT_FALSE(engine->StartJogStep(2, 1.0, 10.0));
+    EXPECT_EQ(engine->GetState(), MotionEngine::Idle);
+}
+
 TEST_F(EngineHeld, AnArmedRunWhoseFirmwareIsNoLongerAcceptedEndsWithItsCallback)
 {
     {

@@ -43,6 +43,33 @@ TEST(KinRuns, StraightLineRunsToItsEnd)
     EXPECT_DOUBLE_EQ(run.interp->position[0], run.interp->motorPosition[0]);
 }
 
+// A machine that cannot reach beyond X 5: Inverse refuses there.
+class ReachOfFive : public Kinematics_Trivial {
+public:
+    bool Inverse(const double axis[9], double motor[9]) override
+    {
+        Kinematics_Trivial::Inverse(axis, motor);
+        return axis[0] <= 5.0;
+    }
+};
+
+TEST(KinRuns, APointTheKinematicsCannotPlaceMidRunEndsItAtTheLastGoodPoint)
+{
+    KinRun run;
+    run.interp->SetKinematics(std::make_shared<ReachOfFive>());
+    run.Program({ Line(XYZ(0, 0), XYZ(10, 0), 10.0) });
+    EXPECT_EQ(run.Steps(), StateLimit);
+    const std::vector<SentPoint> points = run.engine.Motion();
+    ASSERT_GT(points.size(), 1u);
+    for (const SentPoint& p : points) {
+        EXPECT_TRUE(std::isfinite(p.position[0]));
+        EXPECT_LE(p.position[0], 5.0 + 1e-9);
+    }
+    EXPECT_GT(points.back().position[0], 4.0); // it went as far as it could
+    // and stopped there within the motors' deceleration (1000 per second squared)
+    ExpectWithinMotorLimits(points, 0, 100.0, 1000.0, 0.001);
+}
+
 TEST(KinRuns, FirstCommandOtherThanBeginIsRefused)
 {
     KinRun run;

@@ -167,6 +167,10 @@ TEST(MotionRun, BadInputEndsInADefinedState)
           StateLimit },
         { "a ring of 32 slots stopped at a limit", Polygon("G64 P0.2", 200, 1, 1800),
           [](SettingsData& s) { s.motionEngineBuffer = 32; }, StateLimit },
+        { "moves of no length", "G21 G90\nG1 X0 Y0 F100\nG1 X5 F100\nG1 X5\nG0 X5\nG64 P0.1\nG1 X5\nM30\n", {},
+          StateFinished },
+        { "a program without moves", "G21 G90\nM30\n", {}, StateFinished },
+        { "an empty program", "", {}, StateFinished },
     };
     for (const Case& c : cases) {
         const ProgramRun run = RunProgram(c.program, c.adjust);
