@@ -123,13 +123,32 @@ TEST(GerberReader, ArcPointsFollowTheChordTolerance)
     }
 }
 
-TEST(GerberReader, ArcPointsAreCapped)
+TEST(GerberReader, PointCountsAreCapped)
 {
     // A kilometre-sized full circle at the finest tolerance.
     ReaderHarness h(0.0001);
     ASSERT_TRUE(h.Read("%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.2*%\nD10*\nG75*\nX100000000000Y0D02*\n"
                        "G02X100000000000Y0I-100000000000J0D01*\n"));
     EXPECT_LE(h.Object(0).points.size(), static_cast<size_t>(kGerberMaxArcPoints) + 1);
+
+    // A polygon aperture asking for more vertices gets the most there are.
+    ReaderHarness poly;
+    ASSERT_TRUE(poly.Read("%MOMM*%\n%ADD10P,1X5000*%\n"));
+    EXPECT_EQ(dynamic_cast<const GerberAperturePoly&>(*poly.reader.Apertures()[0]).vertexCount,
+              kGerberMaxPolygonVertices);
+    // So does a circle of a kilometre at the finest tolerance.
+    EXPECT_EQ(GerberCircleVertexCount(1e6, 1e-9), kGerberMaxCircleVertices);
+
+    // The points of one file are bounded: full circles of 1024 points each,
+    // more of them than the file may hold.
+    std::string many = "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.2*%\nD10*\nG75*\n";
+    const size_t circles = kGerberMaxPoints / kGerberMaxArcPoints + 10;
+    for (size_t i = 0; i < circles; ++i)
+        many += "X100000000000Y0D02*\nG02X100000000000Y0I-100000000000J0D01*\n";
+    ReaderHarness full(0.0001);
+    EXPECT_FALSE(full.Read(many));
+    ASSERT_FALSE(full.comments.empty());
+    EXPECT_EQ(full.comments.back().rfind(";ERROR: Too many points", 0), 0u) << full.comments.back();
 }
 
 TEST(GerberReader, StandardApertures)
