@@ -78,7 +78,6 @@ private:
     // Base scale and page.
     double baseScale = 0.025;      // millimetres per plotter unit
     int unitsPerInch = 1016;
-    double chordStep = 0.0872664626; // 5 degrees, the step of circles in polygon mode
     bool initialized = false;
     Point page;
     int rotation = 0;

@@ -14,7 +14,7 @@
 namespace {
 
 // In step mode a turning wheel gives a step at most this often.
-constexpr uint32_t kHandwheelStepMs = 600;
+constexpr int kHandwheelStepMs = 600;
 
 uint32_t LowByte(uint32_t word) { return word & JogInputs::kInputs; }
 
@@ -83,7 +83,7 @@ void MotionEngine::EndIdleJogs(const MachineState* machine)
         mpgJog = false;
         return;
     }
-    if (bufferEmpty && (rpm == 0.0 || JogInputs::Clock() - jogTime.load() > kHandwheelStepMs)) {
+    if (bufferEmpty && (rpm == 0.0 || JogInputs::StampOlderThan(JogInputs::Clock(), jogTime.load(), kHandwheelStepMs))) {
         stepJog = false;
         mpgJog = false;
     }
@@ -132,7 +132,8 @@ void MotionEngine::RefreshJog()
     const uint32_t now = JogInputs::Clock();
     const bool fromInputs = inputJog.load() || mpgJog.load();
     const int timeout = theSettings.jogTimeout;
-    if (timeout > 0 && now - jogTime.load() > static_cast<uint32_t>(timeout) && (fromInputs || jogDir.load() != 0)) {
+    // Another thread may stamp the jog after now was read.
+    if (JogInputs::StampOlderThan(now, jogTime.load(), timeout) && (fromInputs || jogDir.load() != 0)) {
         // The dead-man: the jog ramps down and ends.
         SetJogRequest(0, 0.0);
         if (fromInputs)

@@ -24,6 +24,12 @@ constexpr int kPairBits[8] = { 0x5, 0x9, 0x6, 0xA, 0x5000, 0x9000, 0x6000, 0xA00
 
 uint32_t Clock() { return static_cast<uint32_t>(Platform::MonotonicMilliseconds()); }
 
+bool StampOlderThan(uint32_t now, uint32_t stamp, int timeoutMs)
+{
+    const int32_t age = static_cast<int32_t>(now - stamp);
+    return timeoutMs > 0 && age > timeoutMs;
+}
+
 int CommandDirBits(int commandId)
 {
     if (commandId >= kFirstJogCommand && commandId < kFirstPairCommand)

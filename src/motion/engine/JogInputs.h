@@ -22,6 +22,11 @@ namespace JogInputs {
 // The jog time stamps' clock: monotonic milliseconds, wrapping at 32 bits.
 uint32_t Clock();
 
+// Whether a jog stamped at stamp is older than timeoutMs (0 or less: never)
+// at now, both from Clock. A stamp later than now (set by another thread
+// after now was read) and the clock's wrap-around count as the ages they are.
+bool StampOlderThan(uint32_t now, uint32_t stamp, int timeoutMs);
+
 // Bits of the controller's jog word: inputs 1..8 in the low byte, then the
 // modifier inputs.
 constexpr uint32_t kInputs = 0xFF;

@@ -78,8 +78,6 @@ private:
     size_t receivedV1 = 0;
     size_t receivedV2 = 0;
     int blockCount = 0;
-    Mode afterReply = Mode::Firmware;
-    bool switchAfterReply = false;
 };
 
 // The link a device of the board talks over.

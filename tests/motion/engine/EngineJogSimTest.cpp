@@ -122,8 +122,9 @@ TEST_F(EngineJogSim, AJogWhilePausedAtAStopMovesThenPausesAgainAndTheProgramGoes
         ASSERT_TRUE(WaitFor([&] { return Axis(0) > 1.0 + Resolution(0) && engine->IsPausedAtStop(); }));
         ASSERT_TRUE(Drained());
         const double jogged = Axis(0);
-        if (stepJog)
+        if (stepJog) {
             EXPECT_NEAR(jogged, 2.0, Resolution(0));
+        }
         EXPECT_EQ(engine->GetState(), MotionEngine::Running);
         ASSERT_TRUE(engine->SetCtrlPauseEnd()); // one resume goes on with the program
         ASSERT_TRUE(WaitIdle());

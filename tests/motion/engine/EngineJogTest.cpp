@@ -54,6 +54,25 @@ TEST(JogInputs, PinsStandForBitsOfTheCombinedJogWord)
         EXPECT_EQ(JogInputs::PinMask(c.pin), c.mask) << std::hex << c.pin;
 }
 
+TEST(JogInputs, AStampsAgeIsCountedSignedAcrossTheWrap)
+{
+    struct Case {
+        uint32_t now, stamp;
+        int timeout;
+        bool expired;
+    } cases[] = {
+        { 1000, 0, 500, true },            // older than the time-out
+        { 1000, 600, 500, false },         // younger
+        { 1000, 500, 500, false },         // exactly the time-out
+        { 1000, 1001, 500, false },        // stamped after now was read
+        { 5, 0xFFFFFFF0u, 500, false },    // across the clock's wrap: 21 ms
+        { 600, 0xFFFFFFF0u, 500, true },   // across the wrap: 616 ms
+        { 1000000, 0, 0, false },          // no time-out
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(JogInputs::StampOlderThan(c.now, c.stamp, c.timeout), c.expired) << c.now << " " << c.stamp;
+}
+
 TEST(JogInputs, JogCommandsCarryTheirDirections)
 {
     const struct {
