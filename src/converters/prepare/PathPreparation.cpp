@@ -64,7 +64,6 @@ std::vector<size_t> NearestPathOrder(const std::vector<std::unique_ptr<ImportPat
     struct End {
         size_t path;
         size_t cell = 0;
-        size_t slot = 0;
         bool indexed = false;
     };
     const size_t count = paths.size();
@@ -96,6 +95,9 @@ std::vector<size_t> NearestPathOrder(const std::vector<std::unique_ptr<ImportPat
     const bool anyIndexed = minX <= maxX;
     const double width = anyIndexed ? maxX - minX : 0.0, height = anyIndexed ? maxY - minY : 0.0;
     double cell = std::sqrt(std::max(width * height, 0.0) / static_cast<double>(ends.size()));
+    // End points along one line (a row of holes): cells along that line.
+    if (!(cell > 0.0) || !std::isfinite(cell))
+        cell = std::max(width, height) / static_cast<double>(ends.size());
     if (!(cell > 0.0) || !std::isfinite(cell))
         cell = std::max({width, height, 1.0});
     const auto cellsAlong = [&](double extent) {
@@ -115,6 +117,9 @@ std::vector<size_t> NearestPathOrder(const std::vector<std::unique_ptr<ImportPat
         return static_cast<size_t>(std::clamp(std::isfinite(r) ? r : 0.0, 0.0, static_cast<double>(rows - 1)));
     };
     std::vector<std::vector<size_t>> cells(anyIndexed ? columns * rows : 0);
+    // Each cell lists its end points in path order. A taken end stays in its
+    // list, marked, until most of the list is taken; the taken ones at its
+    // head are skipped for good.
     for (size_t e = 0; e < ends.size(); ++e) {
         End& end = ends[e];
         if (!end.indexed)
@@ -122,9 +127,10 @@ std::vector<size_t> NearestPathOrder(const std::vector<std::unique_ptr<ImportPat
         const bool last = allowReverse && (e % 2) == 1;
         const ImportVertex& v = last ? paths[end.path]->Vertices.back() : paths[end.path]->Vertices.front();
         end.cell = row(v.Y) * columns + column(v.X);
-        end.slot = cells[end.cell].size();
         cells[end.cell].push_back(e);
     }
+    std::vector<size_t> cellHead(cells.size(), 0), cellTaken(cells.size(), 0);
+    std::vector<bool> endTaken(ends.size(), false);
 
     std::vector<bool> taken(count, false);
     std::vector<size_t> endOfPath(count, 0); // the first End of each path
@@ -135,11 +141,16 @@ std::vector<size_t> NearestPathOrder(const std::vector<std::unique_ptr<ImportPat
         End& end = ends[e];
         if (!end.indexed)
             return;
+        endTaken[e] = true;
         std::vector<size_t>& list = cells[end.cell];
-        const size_t moved = list.back();
-        list[end.slot] = moved;
-        ends[moved].slot = end.slot;
-        list.pop_back();
+        size_t& head = cellHead[end.cell];
+        while (head < list.size() && endTaken[list[head]])
+            ++head;
+        if (++cellTaken[end.cell] * 2 > list.size()) {
+            list.erase(std::remove_if(list.begin(), list.end(), [&](size_t i) { return endTaken[i]; }), list.end());
+            head = 0;
+            cellTaken[end.cell] = 0;
+        }
     };
 
     ImportVertex reference;
@@ -168,17 +179,31 @@ std::vector<size_t> NearestPathOrder(const std::vector<std::unique_ptr<ImportPat
         if (anyIndexed && std::isfinite(reference.X) && std::isfinite(reference.Y)) {
             const long cx = static_cast<long>(column(reference.X)), cy = static_cast<long>(row(reference.Y));
             const long reach = static_cast<long>(std::max(columns, rows));
-            for (long ring = 0; ring <= reach; ++ring) {
-                if (best < count && static_cast<double>(ring - 1) * cell > bestDistance)
-                    break;
-                for (long y = cy - ring; y <= cy + ring; ++y) {
-                    if (y < 0 || y >= static_cast<long>(rows))
+            // An end on the reference point itself lies in its cell: met in
+            // path order there, the first one is the choice.
+            const auto scan = [&](size_t c, bool own) {
+                const std::vector<size_t>& list = cells[c];
+                for (size_t k = cellHead[c]; k < list.size(); ++k) {
+                    if (endTaken[list[k]])
                         continue;
-                    const bool edge = y == cy - ring || y == cy + ring;
-                    for (long x = cx - ring; x <= cx + ring; x += edge ? 1 : 2 * ring) {
-                        if (x >= 0 && x < static_cast<long>(columns))
-                            for (const size_t e : cells[static_cast<size_t>(y) * columns + static_cast<size_t>(x)])
-                                consider(ends[e].path);
+                    consider(ends[list[k]].path);
+                    if (own && bestDistance == 0.0)
+                        return true;
+                }
+                return false;
+            };
+            if (!scan(static_cast<size_t>(cy) * columns + static_cast<size_t>(cx), true)) {
+                for (long ring = 1; ring <= reach; ++ring) {
+                    if (best < count && static_cast<double>(ring - 1) * cell > bestDistance)
+                        break;
+                    for (long y = cy - ring; y <= cy + ring; ++y) {
+                        if (y < 0 || y >= static_cast<long>(rows))
+                            continue;
+                        const bool edge = y == cy - ring || y == cy + ring;
+                        for (long x = cx - ring; x <= cx + ring; x += edge ? 1 : 2 * ring) {
+                            if (x >= 0 && x < static_cast<long>(columns))
+                                scan(static_cast<size_t>(y) * columns + static_cast<size_t>(x), false);
+                        }
                     }
                 }
             }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -76,6 +77,25 @@ ImportLayer Scattered(unsigned seed, int count, double spread, bool withOddOnes)
     return layer;
 }
 
+// Sorts the layer and compares with the scan's order and reversals.
+void ExpectTheScansOrder(ImportLayer layer, bool reverse, const std::string& label)
+{
+    const auto expected = ScanOrder(layer, reverse);
+    std::vector<const ImportPath*> before;
+    for (const auto& path : layer.Paths)
+        before.push_back(path.get());
+    std::vector<ImportVertex> firsts;
+    for (const auto& [index, reversed] : expected)
+        firsts.push_back(reversed ? before[index]->Vertices.back() : before[index]->Vertices.front());
+    layer.SortPaths(reverse);
+    ASSERT_EQ(expected.size(), layer.Paths.size()) << label;
+    for (size_t k = 0; k < expected.size(); ++k) {
+        EXPECT_EQ(before[expected[k].first], layer.Paths[k].get()) << label << " " << reverse << " " << k;
+        EXPECT_TRUE(firsts[k].SameAxes(layer.Paths[k]->Vertices.front())) << label << " " << k;
+        EXPECT_EQ(2, layer.Paths[k]->Mark);
+    }
+}
+
 TEST(PathOrder, TheGridMakesTheChoicesOfTheScan)
 {
     struct Case {
@@ -86,24 +106,33 @@ TEST(PathOrder, TheGridMakesTheChoicesOfTheScan)
     };
     const Case cases[] = {{1, 500, 1000, false}, {2, 800, 20, false}, {3, 600, 5, true}, {4, 300, 1e6, true},
                           {5, 400, 0.4, false}, {6, 1, 10, false}, {7, 0, 10, false}};
-    for (const Case& c : cases) {
-        for (const bool reverse : {false, true}) {
-            ImportLayer layer = Scattered(c.seed, c.count, c.spread, c.odd);
-            const auto expected = ScanOrder(layer, reverse);
-            std::vector<const ImportPath*> before;
-            for (const auto& path : layer.Paths)
-                before.push_back(path.get());
-            std::vector<ImportVertex> firsts;
-            for (const auto& [index, reversed] : expected)
-                firsts.push_back(reversed ? before[index]->Vertices.back() : before[index]->Vertices.front());
-            layer.SortPaths(reverse);
-            ASSERT_EQ(expected.size(), layer.Paths.size()) << c.seed;
-            for (size_t k = 0; k < expected.size(); ++k) {
-                EXPECT_EQ(before[expected[k].first], layer.Paths[k].get()) << c.seed << " " << reverse << " " << k;
-                EXPECT_TRUE(firsts[k].SameAxes(layer.Paths[k]->Vertices.front())) << c.seed << " " << k;
-                EXPECT_EQ(2, layer.Paths[k]->Mark);
-            }
+    for (const Case& c : cases)
+        for (const bool reverse : {false, true})
+            ExpectTheScansOrder(Scattered(c.seed, c.count, c.spread, c.odd), reverse, std::to_string(c.seed));
+}
+
+TEST(PathOrder, CopiesOnOneSpotAndEndsOnOneLineAreOrderedAsByTheScan)
+{
+    // An array insert without spacing: copies of one path on top of each other.
+    const auto copies = [] {
+        ImportLayer layer;
+        for (int k = 0; k < 400; ++k) {
+            ImportPath& path = layer.AddPath();
+            path.AddXYZ(80, 0, 0, 0.0);
+            path.AddXYZ(84, k % 3 == 0 ? 0.0 : 2.0, 0, 0.0);
         }
+        return layer;
+    };
+    // A row of holes: every end point on one line.
+    const auto row = [] {
+        ImportLayer layer;
+        for (int k = 0; k < 400; ++k)
+            layer.AddPath().AddXYZ(static_cast<double>((k * 37) % 401), 5.0, 0.0, 0.0);
+        return layer;
+    };
+    for (const bool reverse : {false, true}) {
+        ExpectTheScansOrder(copies(), reverse, "copies");
+        ExpectTheScansOrder(row(), reverse, "row");
     }
 }
 
