@@ -5,34 +5,9 @@
 #include "converters/gerber/GerberGeometry.h"
 #include "converters/gerber/GerberReader.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
-
-namespace {
-
-// How far from the origin the copper of the objects reaches, in mm.
-double Reach(const GerberObjectList& objects, double tolerance)
-{
-    double reach = 0.0;
-    GerberPointList outline;
-    for (const auto& object : objects) {
-        double size = 0.0;
-        if (object->aperture != nullptr) {
-            outline.clear();
-            object->aperture->GetFlashOutline(outline, tolerance);
-            for (const Vec3& p : outline)
-                size = std::max({size, std::fabs(p.x), std::fabs(p.y)});
-        }
-        for (const Vec3& p : object->points)
-            reach = std::max({reach, std::fabs(p.x) + size, std::fabs(p.y) + size});
-    }
-    return reach;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -57,9 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (reading)
         feeder.Finish();
     // Small inputs only: the union of many objects is measured by the
-    // benchmark, not explored here; so is copper reaching beyond a metre,
-    // where the polygon library works in its slow 128-bit range.
-    if (reader.Objects().size() <= 64 && Reach(reader.Objects(), tolerance) <= 1000.0) {
+    // benchmark, not explored here.
+    if (reader.Objects().size() <= 64) {
         ClipperLib::Paths copper;
         BuildGerberCopper(reader.Objects(), {}, 0.1, tolerance, copper);
     }

@@ -173,8 +173,31 @@ void GetTrackPolygons(const GerberObject& object, double offset, double toleranc
         if (!hull.empty())
             out.push_back(hull);
     }
-    if (!out.empty())
-        GerberOffsetPolygons(out, offset, tolerance);
+    if (out.empty())
+        return;
+    // Each piece grown on its own, then neighbours united pairwise, round by
+    // round. One union of all pieces at once gives the same region but is
+    // slow when the pen is large against its steps (a fine arc): every
+    // overlapping piece lengthens the polygon library's list of active edges.
+    std::vector<Paths> parts;
+    parts.reserve(out.size());
+    for (Path& piece : out) {
+        Paths grown{std::move(piece)};
+        GerberOffsetPolygons(grown, offset, tolerance);
+        parts.push_back(std::move(grown));
+    }
+    while (parts.size() > 1) {
+        std::vector<Paths> united;
+        united.reserve(parts.size() / 2 + 1);
+        for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+            united.emplace_back();
+            Combine(parts[i], parts[i + 1], ClipperLib::ctUnion, united.back(), ClipperLib::pftNonZero);
+        }
+        if (parts.size() % 2 != 0)
+            united.push_back(std::move(parts.back()));
+        parts.swap(united);
+    }
+    out.swap(parts.front());
 }
 
 bool ConvexHullMelkman(const Path& sorted, Path& hull)
