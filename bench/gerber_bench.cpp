@@ -1,7 +1,8 @@
 // Gerber board conversion: reading and the copper union of a board of
 // pads and tracks. The union is measured object by object (each object
 // united with the whole result so far, O(objects x result)) and in batches
-// of consecutive dark objects, the way the conversion builds it.
+// of consecutive dark objects, the way the conversion builds it; and one
+// fine arc track under pens up to far larger than the arc.
 #include "converters/gerber/GerberGeometry.h"
 #include "converters/gerber/GerberReader.h"
 
@@ -81,5 +82,27 @@ BENCHMARK(BM_GerberCopperUnion)
     ->Args({10000, 256})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+// One half-circle track of radius 2.5 mm under a round pen of range(0) mm
+// at a chord tolerance of range(1) micrometres: many pieces, each
+// overlapping most of the others.
+void BM_GerberArcTrackUnderALargePen(benchmark::State& state)
+{
+    const std::string text = "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C," + std::to_string(state.range(0)) +
+                             "*%\nD10*\nG75*\nX7000000Y2000000D02*\nG03X12000000Y2000000I2500000J0D01*\n";
+    const double tolerance = static_cast<double>(state.range(1)) / 1000.0;
+    GerberReader reader(nullptr, tolerance);
+    Read(reader, text);
+    for (auto _ : state) {
+        ClipperLib::Paths copper;
+        BuildGerberCopper(reader.Objects(), {}, 0.1, tolerance, copper);
+        benchmark::DoNotOptimize(copper.size());
+    }
+}
+BENCHMARK(BM_GerberArcTrackUnderALargePen)
+    ->Args({2, 1})
+    ->Args({100, 50})
+    ->Args({99999, 50})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
