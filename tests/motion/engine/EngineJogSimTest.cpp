@@ -3,7 +3,7 @@
 // advances the programmed pitch per revolution of the simulator's spindle
 // (its ramped, measured speed) and returns to where it started; a jog while a
 // program is paused at a stop moves, the program stays paused and goes on at
-// one resume.
+// one resume; the controller's emergency stop ends a jog at once.
 #include "EngineTestSupport.h"
 
 #include <chrono>
@@ -101,6 +101,22 @@ TEST_F(EngineJogSim, AJogTowardALimitStopsOnItNeverPastIt)
     EXPECT_NEAR(Axis(0), -5.0, Resolution(0));
     ASSERT_TRUE(engine->StartJog(0, 0.0));
     EXPECT_TRUE(Shown::Get().Alerts().empty());
+}
+
+TEST_F(EngineJogSim, AnEmergencyStopOfTheControllerEndsAJogAtOnce)
+{
+    ASSERT_TRUE(engine->StartJog(0x2, 50.0)); // X+, held
+    ASSERT_TRUE(WaitFor([&] { return Axis(0) > 0.5; }));
+    ASSERT_TRUE(machine->SetEStop(true));
+    EXPECT_EQ(Sim()->PendingCount(), 0); // what was queued is dropped
+    const double stopped = Axis(0);
+    ASSERT_TRUE(WaitIdle());
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_NEAR(Axis(0), stopped, Resolution(0)); // nothing moves after it
+    EXPECT_FALSE(engine->StartJog(0x2, 50.0));    // nor starts while it is pressed
+    EXPECT_TRUE(engine->StartJog(0, 0.0));        // the release gets through
+    ASSERT_TRUE(machine->SetEStop(false));
+    EXPECT_NEAR(Axis(0), stopped, Resolution(0));
 }
 
 TEST_F(EngineJogSim, AJogWhilePausedAtAStopMovesThenPausesAgainAndTheProgramGoesOn)
