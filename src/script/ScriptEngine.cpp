@@ -1,5 +1,7 @@
 #include "script/ScriptEngine.h"
 
+#include "core/IntRange.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cmath>
@@ -422,13 +424,7 @@ int32_t ArgInt(duk_context* context, duk_idx_t index)
 
 int32_t ClampToInt32(double value)
 {
-    if (std::isnan(value))
-        return 0;
-    if (value >= static_cast<double>(std::numeric_limits<int32_t>::max()))
-        return std::numeric_limits<int32_t>::max();
-    if (value <= static_cast<double>(std::numeric_limits<int32_t>::min()))
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(value);
+    return SaturateToInt32(value);
 }
 
 void ValueText(duk_context* context, duk_idx_t index, std::string& text, std::size_t maxBytes)

@@ -2,6 +2,8 @@
 // Roundings of values the board driver sends as 32-bit integers. Values
 // outside the int32 range (settings and program values can reach them) are
 // held at the nearest end instead of wrapping; NaN gives 0.
+#include "core/IntRange.h"
+
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -10,13 +12,7 @@ namespace BoardMath {
 
 inline int32_t Saturate32(double rounded)
 {
-    if (std::isnan(rounded))
-        return 0;
-    if (rounded >= static_cast<double>(std::numeric_limits<int32_t>::max()))
-        return std::numeric_limits<int32_t>::max();
-    if (rounded <= static_cast<double>(std::numeric_limits<int32_t>::min()))
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(rounded);
+    return SaturateToInt32(rounded);
 }
 
 // Nearest integer, halves to even.
@@ -33,7 +29,7 @@ inline int32_t RoundHalfEven32(double value)
 // Nearest integer, halves away from zero.
 inline int32_t RoundHalfAway32(double value)
 {
-    return Saturate32(std::round(value));
+    return RoundSaturated(value);
 }
 
 } // namespace BoardMath

@@ -2,6 +2,7 @@
 
 #include "converters/dxf/CadProgram.h"
 #include "converters/dxf/Dxf2GCodeThread.h"
+#include "core/IntRange.h"
 
 #include <algorithm>
 #include <climits>
@@ -26,19 +27,6 @@ char Upper(char c)
 bool IsBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-// The nearest integer, saturated to the int range.
-int RoundToInt(double value)
-{
-    if (!(value == value))
-        return 0;
-    const double r = std::round(value);
-    if (r >= static_cast<double>(INT_MAX))
-        return INT_MAX;
-    if (r <= static_cast<double>(INT_MIN))
-        return INT_MIN;
-    return static_cast<int>(r);
 }
 
 bool Is(const char m[2], const char* name)
@@ -450,7 +438,7 @@ void HPGL2GCode::Execute(const char m[2], Scanner& scan)
         }
     } else if (Is(m, "SP")) {
         if (numbers(a) >= 1)
-            pen = RoundToInt(a[0]);
+            pen = RoundSaturated(a[0]);
     } else if (Is(m, "SC")) {
         numbers(a);
         Scale(a);
@@ -493,7 +481,7 @@ void HPGL2GCode::Execute(const char m[2], Scanner& scan)
         polygonBuffer.clear();
     } else if (Is(m, "PM")) {
         const int n = numbers(a);
-        const int mode = n == 0 ? 0 : RoundToInt(a[0]);
+        const int mode = n == 0 ? 0 : RoundSaturated(a[0]);
         if (mode == 0) {
             polygonMode = true;
             polygonBuffer.clear();
@@ -510,14 +498,14 @@ void HPGL2GCode::Execute(const char m[2], Scanner& scan)
             StorePath(polygon);
         }
     } else if (Is(m, "RO")) {
-        const int d = numbers(a) >= 1 ? RoundToInt(a[0]) : 0;
+        const int d = numbers(a) >= 1 ? RoundSaturated(a[0]) : 0;
         const long long turned = page.x > page.y ? d : static_cast<long long>(rotation) + d;
         rotation = static_cast<int>(std::clamp<long long>(turned, -1000000, 1000000));
     } else if (Is(m, "PS")) {
         if (numbers(a) == 2) {
             // Whole inches, held in plotter units like the page of "IN".
-            page.x = RoundToInt(a[0] / unitsPerInch) * static_cast<double>(unitsPerInch);
-            page.y = RoundToInt(a[1] / unitsPerInch) * static_cast<double>(unitsPerInch);
+            page.x = RoundSaturated(a[0] / unitsPerInch) * static_cast<double>(unitsPerInch);
+            page.y = RoundSaturated(a[1] / unitsPerInch) * static_cast<double>(unitsPerInch);
             if (page.y > page.x)
                 rotation = 90;
         }

@@ -1,6 +1,7 @@
 #include "interpreter/tables/ToolTable.h"
 
 #include "core/CodePage.h"
+#include "core/IntRange.h"
 #include "core/NumberText.h"
 #include "interpreter/tables/TableText.h"
 
@@ -53,24 +54,13 @@ bool ReadWordNumber(const char* text, std::size_t length, double& value)
     return end != number.c_str() && std::isfinite(value);
 }
 
-// Rounds halves away from zero and saturates at the limits of int.
-int RoundToInt(double value)
-{
-    const double r = std::round(value);
-    if (r >= static_cast<double>(INT_MAX))
-        return INT_MAX;
-    if (r <= static_cast<double>(INT_MIN))
-        return INT_MIN;
-    return static_cast<int>(r);
-}
-
 // Applies one word to the record; false when the letter is not a tool word.
 // tNumber receives T's value, which is range-checked by the caller.
 bool ApplyWord(char letter, double value, ToolRecord& record, double& tNumber)
 {
     switch (letter) {
     case 'T': tNumber = value; return true;
-    case 'Q': record.Q = RoundToInt(value); return true;
+    case 'Q': record.Q = RoundSaturated(value); return true;
     case 'D': record.D = value; return true;
     case 'I': record.I = value; return true;
     case 'J': record.J = value; return true;
