@@ -60,8 +60,13 @@ CommandSetup CommandSetup::FromProgram()
 
 Command::Command(CommandSetup setup)
     : keysFile(setup.profileFolder.getChildFile(kKeysFileName)),
-      callAfterDelay(std::move(setup.callAfterDelay))
+      callAfterDelay(std::move(setup.callAfterDelay)),
+      writeFile(std::move(setup.writeFile))
 {
+    if (!writeFile)
+        writeFile = [](const juce::File& target, const std::string& bytes, juce::String* error) {
+            return AtomicFile::Write(target, bytes, error);
+        };
     if (setup.makeTextChannel)
         textChannel = setup.makeTextChannel();
     BuildTable(setup.sources);
@@ -121,7 +126,7 @@ void Command::LoadKeysFile()
         break;
     case KeysFileContents::Status::Missing: {
         juce::String error;
-        if (AtomicFile::Write(keysFile, DefaultKeysFileText().toStdString(), &error))
+        if (writeFile(keysFile, DefaultKeysFileText().toStdString(), &error))
             map = DefaultBindingMap();
         else
             Log("Keys.txt could not be created (" + error + "); no key bindings until the program ends");
@@ -232,7 +237,7 @@ bool Command::SaveKeysFile(const std::vector<ShortcutRow>& rows, juce::String* e
         }
     }
     juce::String reason;
-    bool written = !keysFileUnreadable && AtomicFile::Write(keysFile, saved.fileText.toStdString(), &reason);
+    bool written = !keysFileUnreadable && writeFile(keysFile, saved.fileText.toStdString(), &reason);
     if (!written && reason.isEmpty())
         reason = "the unreadable file could not be moved aside";
     if (written)

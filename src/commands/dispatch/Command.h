@@ -23,6 +23,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 // The text control channel the command object owns (the control socket):
@@ -44,6 +45,9 @@ struct CommandSetup {
     // Runs a function on the message thread after a delay (the pauses after
     // a controller restart); empty: juce::Timer::callAfterDelay.
     std::function<void(int milliseconds, std::function<void()>)> callAfterDelay;
+    // Writes a whole file in place of the old one (tests make it fail); empty:
+    // AtomicFile::Write, through a temporary file renamed over the target.
+    std::function<bool(const juce::File&, const std::string& bytes, juce::String* error)> writeFile;
 
     // The profile folder, theRecentFiles, theTranslator and theSettings.
     static CommandSetup FromProgram();
@@ -179,6 +183,7 @@ private:
     bool keysFileUnreadable = false; // it exists but could not be read at start-up
     std::atomic<int> bindingsGeneration{0};
     std::function<void(int, std::function<void()>)> callAfterDelay;
+    std::function<bool(const juce::File&, const std::string&, juce::String*)> writeFile;
 
     AxisVector cameraMark{};         // all zero until Mark
     bool cameraMarkTaken = false;

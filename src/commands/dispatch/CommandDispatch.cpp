@@ -26,6 +26,14 @@ bool OnlyCallsHook(int id)
 
 constexpr float kHalfPi = 1.5707963267948966f;
 
+// A camera angle as the view holds it (a float), widened back for the
+// settings. Not inlined: with the two angles converted side by side, GCC 12
+// at -O2 stored the unrounded doubles here (seen in the object code).
+[[gnu::noinline]] double AsViewAngle(double radians)
+{
+    return static_cast<double>(static_cast<float>(radians));
+}
+
 // A text chunk of the program is 256 KB: the clipboard takes at most 96 MB.
 constexpr int kClipboardChunkLimit = 384;
 
@@ -158,15 +166,15 @@ bool Command::DispatchView(int id, bool& result)
 {
     ViewPort* view = ports.view;
     CommandOperations* operations = ports.operations;
-    auto setAngles = [&](float x, float y) {
-        theSettings.displayCameraAngleX = static_cast<double>(x);
-        theSettings.displayCameraAngleY = static_cast<double>(y);
+    auto setAngles = [&](double x, double y) {
+        theSettings.displayCameraAngleX = AsViewAngle(x);
+        theSettings.displayCameraAngleY = AsViewAngle(y);
         theSettings.displayCameraAngleZ = 0.0;
         if (view == nullptr)
             return;
         ViewPort::Camera camera = view->GetCamera();
-        camera.angleX = x;
-        camera.angleY = y;
+        camera.angleX = static_cast<float>(x);
+        camera.angleY = static_cast<float>(y);
         camera.angleZ = 0.0f;
         view->SetCamera(camera);
         view->Redraw();
@@ -186,13 +194,10 @@ bool Command::DispatchView(int id, bool& result)
     };
     result = true;
     switch (id) {
-    case 157: setAngles(0.0f, 0.0f); return true;
+    case 157: setAngles(0.0, 0.0); return true;
     case 158: setAngles(-kHalfPi, -kHalfPi); return true;
-    case 159: setAngles(-kHalfPi, 0.0f); return true;
-    case 160:
-        setAngles(static_cast<float>(theSettings.displayCameraPerspectiveX),
-                  static_cast<float>(theSettings.displayCameraPerspectiveY));
-        return true;
+    case 159: setAngles(-kHalfPi, 0.0); return true;
+    case 160: setAngles(theSettings.displayCameraPerspectiveX, theSettings.displayCameraPerspectiveY); return true;
     case 161: zoom(true); return true;
     case 162: zoom(false); return true;
     case 163: withOperations([&] { operations->ZoomView(); }); return true;
