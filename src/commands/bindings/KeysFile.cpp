@@ -10,22 +10,24 @@
 
 namespace {
 
-// Splits at `separator` where it stands outside double quotes.
+// Splits at `separator` where it stands outside double quotes. Walks the
+// text once: indexing a juce::String counts from its start every time.
 juce::StringArray SplitOutsideQuotes(const juce::String& text, juce::juce_wchar separator)
 {
     juce::StringArray fields;
     bool quoted = false;
-    int start = 0;
-    for (int i = 0; i < text.length(); ++i) {
-        const juce::juce_wchar c = text[i];
+    auto start = text.getCharPointer();
+    for (auto p = start; !p.isEmpty();) {
+        const auto here = p;
+        const juce::juce_wchar c = p.getAndAdvance();
         if (c == '"')
             quoted = !quoted;
         else if (c == separator && !quoted) {
-            fields.add(text.substring(start, i));
-            start = i + 1;
+            fields.add(juce::String(start, here));
+            start = p;
         }
     }
-    fields.add(text.substring(start));
+    fields.add(juce::String(start));
     return fields;
 }
 
@@ -34,16 +36,16 @@ juce::StringArray SplitOutsideQuotes(const juce::String& text, juce::juce_wchar 
 // number does not fit.
 int64_t ParseDecimal(const juce::String& text)
 {
-    int i = 0;
-    while (i < text.length() && juce::CharacterFunctions::isWhitespace(text[i]))
-        ++i;
+    auto p = text.getCharPointer();
+    while (!p.isEmpty() && p.isWhitespace())
+        ++p;
     bool negative = false;
-    if (i < text.length() && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
+    if (*p == '+' || *p == '-')
+        negative = p.getAndAdvance() == '-';
     uint64_t magnitude = 0;
     bool overflow = false;
-    for (; i < text.length() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        const auto digit = static_cast<uint64_t>(text[i] - '0');
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        const auto digit = static_cast<uint64_t>(*p - '0');
         if (magnitude > (static_cast<uint64_t>(INT64_MAX) + 1 - digit) / 10)
             overflow = true;
         else
@@ -60,8 +62,8 @@ int64_t ParseDecimal(const juce::String& text)
 int32_t ParseHexSkipping(const juce::String& text)
 {
     uint32_t value = 0;
-    for (int i = 0; i < text.length(); ++i) {
-        const int digit = juce::CharacterFunctions::getHexDigitValue(text[i]);
+    for (auto p = text.getCharPointer(); !p.isEmpty();) {
+        const int digit = juce::CharacterFunctions::getHexDigitValue(p.getAndAdvance());
         if (digit >= 0)
             value = (value << 4) | static_cast<uint32_t>(digit);
     }
@@ -141,8 +143,9 @@ bool ParseKeysLine(const juce::String& line, juce::String& path, KeysFileBinding
 juce::String StorableMdiText(const juce::String& text)
 {
     juce::String clean;
-    for (int i = 0; i < text.length(); ++i) {
-        const juce::juce_wchar c = text[i];
+    clean.preallocateBytes(text.getNumBytesAsUTF8());
+    for (auto p = text.getCharPointer(); !p.isEmpty();) {
+        const juce::juce_wchar c = p.getAndAdvance();
         if (c != '"' && c >= 0x20 && !(c >= 0x7F && c < 0xA0) && c != 0x2028 && c != 0x2029)
             clean += juce::String::charToString(c);
     }
@@ -178,8 +181,12 @@ KeysFileContents ReadKeysFile(const juce::File& file)
         contents.problem = FileRead::Describe(failure, kMaxKeysFileBytes);
         return contents;
     }
-    const char* bytes = static_cast<const char*>(block.getData());
-    size_t size = block.getSize();
+    return ParseKeysText(static_cast<const char*>(block.getData()), block.getSize());
+}
+
+KeysFileContents ParseKeysText(const char* bytes, size_t size)
+{
+    KeysFileContents contents;
     if (!LooksLikeText(bytes, size)) {
         contents.status = KeysFileContents::Status::Unreadable;
         contents.problem = "Not a text file";

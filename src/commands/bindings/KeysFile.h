@@ -72,6 +72,8 @@ struct KeysFileContents {
 // half, negative ones, and pins that name no input are left out of the
 // binding (and counted in problem).
 KeysFileContents ReadKeysFile(const juce::File& file);
+// The same for the bytes of such a file (Read or Unreadable).
+KeysFileContents ParseKeysText(const char* bytes, size_t size);
 
 // The default bindings written when the file is missing, in id order.
 struct DefaultBinding {
