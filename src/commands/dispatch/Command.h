@@ -166,6 +166,14 @@ private:
     bool DispatchCameraAndController(int id, bool& result);
     bool DispatchJog(int id, const CommandValue* value, int flags, bool& result);
 
+    // Runs run(operations) when the operations are installed.
+    template <typename Run>
+    void WithOperations(Run&& run)
+    {
+        if (ports.operations != nullptr)
+            run(*ports.operations);
+    }
+
     void ToggleShowSetting(int id);
     void StepOverride(int id);
     void ReadCameraOffset(int id);

@@ -83,20 +83,16 @@ bool Command::DispatchFileAndProgram(int id, bool& result)
 {
     CommandOperations* operations = ports.operations;
     MainWindowPort* window = ports.window;
-    const auto withOperations = [&](auto&& run) {
-        if (operations != nullptr)
-            run();
-    };
     result = true;
     switch (id) {
-    case 2: withOperations([&] { operations->CloseProgram(); }); return true;
-    case 3: withOperations([&] { operations->OpenFile(); }); return true;
-    case 4: withOperations([&] { operations->OpenLastFile(); }); return true;
+    case 2: WithOperations([&](CommandOperations& o) { o.CloseProgram(); }); return true;
+    case 3: WithOperations([&](CommandOperations& o) { o.OpenFile(); }); return true;
+    case 4: WithOperations([&](CommandOperations& o) { o.OpenLastFile(); }); return true;
     case 106: case 107: case 108: case 109: case 110: case 111:
-        withOperations([&] { operations->Import(id); });
+        WithOperations([&](CommandOperations& o) { o.Import(id); });
         return true;
     case 112: case 113: case 114: case 115:
-        withOperations([&] { operations->Export(id); });
+        WithOperations([&](CommandOperations& o) { o.Export(id); });
         return true;
     case 116:
         if (!IsMachineRunning() && window != nullptr)
@@ -111,8 +107,8 @@ bool Command::DispatchFileAndProgram(int id, bool& result)
                 RefreshAll();
         }
         return true;
-    case 118: withOperations([&] { operations->ExportSettings(); }); return true;
-    case 119: withOperations([&] { operations->BackupProfile(); }); return true;
+    case 118: WithOperations([&](CommandOperations& o) { o.ExportSettings(); }); return true;
+    case 119: WithOperations([&](CommandOperations& o) { o.BackupProfile(); }); return true;
     case 153:
         if (const Translator* translator = theTranslator)
             if (!translator->WriteLanguageFile())
@@ -151,7 +147,7 @@ bool Command::DispatchFileAndProgram(int id, bool& result)
         if (window != nullptr)
             window->CopyTextToClipboard(theProgram.GetProgramText(kClipboardChunkLimit));
         return true;
-    case 226: withOperations([&] { operations->PasteProgram(); }); return true;
+    case 226: WithOperations([&](CommandOperations& o) { o.PasteProgram(); }); return true;
     case 880:
         if (window != nullptr)
             window->ShowProgramDialog(7);
@@ -165,7 +161,6 @@ bool Command::DispatchFileAndProgram(int id, bool& result)
 bool Command::DispatchView(int id, bool& result)
 {
     ViewPort* view = ports.view;
-    CommandOperations* operations = ports.operations;
     auto setAngles = [&](double x, double y) {
         theSettings.displayCameraAngleX = AsViewAngle(x);
         theSettings.displayCameraAngleY = AsViewAngle(y);
@@ -188,10 +183,6 @@ bool Command::DispatchView(int id, bool& result)
         view->SetCamera(camera);
         view->Redraw();
     };
-    const auto withOperations = [&](auto&& run) {
-        if (operations != nullptr)
-            run();
-    };
     result = true;
     switch (id) {
     case 157: setAngles(0.0, 0.0); return true;
@@ -200,11 +191,11 @@ bool Command::DispatchView(int id, bool& result)
     case 160: setAngles(theSettings.displayCameraPerspectiveX, theSettings.displayCameraPerspectiveY); return true;
     case 161: zoom(true); return true;
     case 162: zoom(false); return true;
-    case 163: withOperations([&] { operations->ZoomView(); }); return true;
-    case 164: withOperations([&] { operations->ZoomPart(); }); return true;
-    case 165: withOperations([&] { operations->ToggleFollowPosition(); }); return true;
-    case 166: withOperations([&] { operations->CenterZero(); }); return true;
-    case 184: withOperations([&] { operations->ResetWindows(); }); return true;
+    case 163: WithOperations([&](CommandOperations& o) { o.ZoomView(); }); return true;
+    case 164: WithOperations([&](CommandOperations& o) { o.ZoomPart(); }); return true;
+    case 165: WithOperations([&](CommandOperations& o) { o.ToggleFollowPosition(); }); return true;
+    case 166: WithOperations([&](CommandOperations& o) { o.CenterZero(); }); return true;
+    case 184: WithOperations([&](CommandOperations& o) { o.ResetWindows(); }); return true;
     case 1013:
         if (ports.window != nullptr)
             ports.window->ShowCamera();

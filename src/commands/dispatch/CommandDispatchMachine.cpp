@@ -104,15 +104,10 @@ void Command::StepOverride(int id)
 bool Command::DispatchMachine(int id, const CommandValue* value, int flags, bool& result)
 {
     MachinePort* machine = ports.machine;
-    CommandOperations* operations = ports.operations;
-    const auto withOperations = [&](auto&& run) {
-        if (operations != nullptr)
-            run();
-    };
     result = true;
     switch (id) {
     case 229: EngageEmergencyStop(); return true;
-    case 230: withOperations([&] { operations->Start(); }); return true;
+    case 230: WithOperations([&](CommandOperations& o) { o.Start(); }); return true;
     case 231:
         if (machine != nullptr && !machine->IsEngineIdle() && machine->GetCtrl() < 6)
             machine->SetCtrlStopSoftBegin();
@@ -147,19 +142,19 @@ bool Command::DispatchMachine(int id, const CommandValue* value, int flags, bool
             window->SetOverrideControlsVisible(panel, !window->AreOverrideControlsVisible(panel));
         }
         return true;
-    case 256: withOperations([&] { operations->StartLoop(); }); return true;
-    case 258: withOperations([&] { operations->StartFromSelectedLine(); }); return true;
-    case 259: withOperations([&] { operations->StartFromBookmarkToBookmark(); }); return true;
-    case 260: withOperations([&] { operations->StartFromBeginningToBookmark(); }); return true;
-    case 261: withOperations([&] { operations->StartFromBookmarkToEnd(); }); return true;
-    case 262: withOperations([&] { operations->ToggleMist(); }); return true;
-    case 263: withOperations([&] { operations->ToggleFlood(); }); return true;
-    case 264: withOperations([&] { operations->ToggleSpindle(); }); return true;
-    case 265: case 266: withOperations([&] { operations->SetSpindleDirection(id); }); return true;
+    case 256: WithOperations([&](CommandOperations& o) { o.StartLoop(); }); return true;
+    case 258: WithOperations([&](CommandOperations& o) { o.StartFromSelectedLine(); }); return true;
+    case 259: WithOperations([&](CommandOperations& o) { o.StartFromBookmarkToBookmark(); }); return true;
+    case 260: WithOperations([&](CommandOperations& o) { o.StartFromBeginningToBookmark(); }); return true;
+    case 261: WithOperations([&](CommandOperations& o) { o.StartFromBookmarkToEnd(); }); return true;
+    case 262: WithOperations([&](CommandOperations& o) { o.ToggleMist(); }); return true;
+    case 263: WithOperations([&](CommandOperations& o) { o.ToggleFlood(); }); return true;
+    case 264: WithOperations([&](CommandOperations& o) { o.ToggleSpindle(); }); return true;
+    case 265: case 266: WithOperations([&](CommandOperations& o) { o.SetSpindleDirection(id); }); return true;
     default: break;
     }
     if (CommandId::kOutputs.Contains(id)) {
-        withOperations([&] { operations->ToggleOutput(id - CommandId::kOutputs.first); });
+        WithOperations([&](CommandOperations& o) { o.ToggleOutput(id - CommandId::kOutputs.first); });
         return true;
     }
     (void)value;
@@ -223,12 +218,7 @@ void Command::ReadCameraOffset(int id)
 bool Command::DispatchCameraAndController(int id, bool& result)
 {
     MachinePort* machine = ports.machine;
-    CommandOperations* operations = ports.operations;
     MainWindowPort* window = ports.window;
-    const auto withOperations = [&](auto&& run) {
-        if (operations != nullptr)
-            run();
-    };
     result = true;
     switch (id) {
     case 1015: {
@@ -242,9 +232,9 @@ bool Command::DispatchCameraAndController(int id, bool& result)
         return true;
     }
     case 1016: case 1017: ReadCameraOffset(id); return true;
-    case 1018: withOperations([&] { operations->ShowCameraOffsetDialog(); }); return true;
+    case 1018: WithOperations([&](CommandOperations& o) { o.ShowCameraOffsetDialog(); }); return true;
     case 1020: theSettings.displayCamScale = theSettings.displayCamSld / 100.0 * 10.0; return true;
-    case 1122: withOperations([&] { operations->ReloadUserDefined(); }); return true;
+    case 1122: WithOperations([&](CommandOperations& o) { o.ReloadUserDefined(); }); return true;
     case 1124: ReconnectConfigured(); return true;
     case 1125:
         if (machine != nullptr) {
@@ -252,7 +242,7 @@ bool Command::DispatchCameraAndController(int id, bool& result)
             AfterDelay(restarted ? kBoardRestartMs : 0, &ReconnectTheCommand);
         }
         return true;
-    case 1126: withOperations([&] { operations->StartFirmwareUpdate(); }); return true;
+    case 1126: WithOperations([&](CommandOperations& o) { o.StartFirmwareUpdate(); }); return true;
     case 1128:
         if (window != nullptr) {
             window->SetBusy(true);
@@ -271,9 +261,9 @@ bool Command::DispatchCameraAndController(int id, bool& result)
         if (machine != nullptr && machine->GetControllerType() == kBoardType && machine->RevertBoardToV1())
             AfterDelay(kBoardRestartMs, &ReconnectTheCommand);
         return true;
-    case 1136: withOperations([&] { operations->ShowUserManual(); }); return true;
-    case 1137: withOperations([&] { operations->ShowGCodeManual(); }); return true;
-    case 1141: withOperations([&] { operations->CheckForUpdates(); }); return true;
+    case 1136: WithOperations([&](CommandOperations& o) { o.ShowUserManual(); }); return true;
+    case 1137: WithOperations([&](CommandOperations& o) { o.ShowGCodeManual(); }); return true;
+    case 1141: WithOperations([&](CommandOperations& o) { o.CheckForUpdates(); }); return true;
     case 1142:
         if (window != nullptr)
             window->ShowLog();
