@@ -43,11 +43,13 @@ void PostRefreshAllCall()
 {
     if (refreshPending.exchange(true))
         return;
-    juce::MessageManager::callAsync([] {
+    const bool posted = juce::MessageManager::callAsync([] {
         refreshPending = false;
         if (Command* command = theCommand.load())
             command->RefreshAll();
     });
+    if (!posted)
+        refreshPending = false; // no message loop (shutdown): the next post tries again
 }
 
 CommandSetup CommandSetup::FromProgram()
