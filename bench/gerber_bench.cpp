@@ -39,14 +39,8 @@ std::string Board(int objects)
 void Read(GerberReader& reader, const std::string& text)
 {
     reader.Reset();
-    GerberLineFeeder feeder(reader);
-    size_t start = 0;
-    int line = 0;
-    while (start < text.size()) {
-        const size_t end = text.find('\n', start);
-        feeder.Line(text.substr(start, end - start), ++line);
-        start = end + 1;
-    }
+    GerberBlockFeeder feeder(reader);
+    feeder.Feed(text);
     feeder.Finish();
 }
 

@@ -56,6 +56,9 @@ private:
     bool progressPosted = false;
 };
 
+// Largest Gerber file read (bytes).
+inline constexpr juce::int64 kGerberMaxFileBytes = 256LL * 1024 * 1024;
+
 // Converts the file named by options.FileName into `program`. False, with
 // the reason in error, when the file cannot be read (nothing is written
 // then), when the reader stopped at an error (the program keeps the comments

@@ -125,14 +125,21 @@ double GerberReader::SizeFactor() const
 
 bool GerberReader::ParseGerber(const std::string& text, int lineNumber)
 {
-    const std::vector<std::string> pieces =
-        GerberStartsWith(text, "%") ? std::vector<std::string>{text} : GerberSplit(text, '*');
-    for (const std::string& piece : pieces) {
-        if (piece.empty() || piece == "%")
+    // A parameter block holds one macro definition, whose statements end in
+    // "*" themselves, or one or more parameters each ended by "*".
+    const bool parameter = GerberStartsWith(text, "%");
+    const bool macro = parameter && GerberStartsWith(GerberTrimWhite(GerberTrim(text, "%")), "AM");
+    std::vector<std::string> pieces = macro ? std::vector<std::string>{text} : GerberSplit(text, '*');
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (pieces[i].empty() || pieces[i] == "%")
             continue;
-        const std::string block = GerberTrim(GerberTrimWhite(piece), "%");
+        std::string block = GerberTrim(GerberTrimWhite(pieces[i]), "%");
         if (block.empty())
             continue;
+        // A parameter keeps the "*" that ended it (the aperture definition
+        // looks for it after the template name).
+        if (parameter && !macro && i + 1 < pieces.size())
+            block += '*';
         if (!ParseBlock(block, lineNumber))
             return false;
     }
@@ -688,30 +695,78 @@ void GerberReader::AddGerberApertureMacro(const std::string& block)
     macroDefinitions.push_back(std::make_unique<GerberApertureMacro>(name, block.substr(star)));
 }
 
-bool GerberLineFeeder::Line(const std::string& text, int lineNumber)
+namespace {
+
+bool IsBlank(char c)
 {
-    const std::string line = GerberTrimWhite(text);
-    if (line.empty())
-        return true;
-    if (pending.empty()) {
-        pending = line;
-    } else {
-        pending += line;
-        pending = GerberTrimWhite(pending);
-    }
-    pendingLine = lineNumber;
-    if (pending[0] == '%' && (pending.size() == 1 || pending.back() != '%'))
-        return true;
-    std::string block;
-    block.swap(pending);
-    return reader.ParseGerber(block, lineNumber);
+    return c == ' ' || c == '\t' || c == '\f' || c == '\v';
 }
 
-bool GerberLineFeeder::Finish()
+bool IsLineBreak(char c)
 {
-    if (pending.empty())
-        return true;
+    return c == '\n' || c == '\r';
+}
+
+bool OnlyBlanks(const std::string& text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return IsBlank(c) || IsLineBreak(c); });
+}
+
+} // namespace
+
+bool GerberBlockFeeder::Emit(bool parameter)
+{
     std::string block;
-    block.swap(pending);
-    return reader.ParseGerber(block, pendingLine);
+    block.swap(text);
+    if (parameter)
+        block = "%" + block + (inParameter ? "" : "%");
+    else if (OnlyBlanks(block))
+        return true;
+    if (!reader.ParseGerber(block, line))
+        stopped = true;
+    return !stopped;
+}
+
+bool GerberBlockFeeder::Feed(std::string_view bytes)
+{
+    for (const char c : bytes) {
+        if (stopped)
+            return false;
+        if (inParameter) {
+            if (c == '%') {
+                inParameter = false;
+                Emit(true);
+            } else if (IsLineBreak(c)) {
+                while (!text.empty() && IsBlank(text.back()))
+                    text.pop_back();
+                afterLineBreak = true;
+            } else if (!(afterLineBreak && IsBlank(c))) {
+                afterLineBreak = false;
+                text += c;
+            }
+        } else if (c == '*') {
+            Emit(false);
+        } else if (IsLineBreak(c)) {
+            // A line break ends a word that lacks its "*".
+            Emit(false);
+        } else if (c == '%' && OnlyBlanks(text)) {
+            text.clear();
+            inParameter = true;
+            afterLineBreak = false;
+        } else {
+            text += c;
+        }
+        if (c == '\n')
+            ++line;
+    }
+    return !stopped;
+}
+
+bool GerberBlockFeeder::Finish()
+{
+    if (stopped)
+        return false;
+    if (inParameter)
+        return Emit(true);
+    return Emit(false);
 }

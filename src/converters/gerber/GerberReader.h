@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct GerberObject {
@@ -123,21 +124,33 @@ private:
     GerberObjectList objects;
 };
 
-// Hands a file's lines to the reader as the conversion reads them: each line
-// trimmed, empty lines skipped, and a line that begins with "%" but does not
-// end with it joined with the following lines (without separator) until the
-// text ends with "%" or the file ends.
-class GerberLineFeeder {
+// Cuts the bytes of a Gerber file into the texts the reader takes. Gerber is
+// a stream of words ended by "*", with parameters between "%" signs; lines
+// are not its unit, so a board written without line breaks reads as well as
+// one word a line. Outside a parameter a word ends at "*" or at a line break;
+// a "%" at the start of a word opens a parameter, which runs to the next "%"
+// whatever lines it spans (line breaks in it and the blanks around them are
+// dropped) and goes to the reader whole. Each text goes with the number of
+// the line on which it ended (from 1). Work and memory grow with the bytes
+// fed, never with their square.
+class GerberBlockFeeder {
 public:
-    explicit GerberLineFeeder(GerberReader& target) : reader(target) {}
+    explicit GerberBlockFeeder(GerberReader& target) : reader(target) {}
 
-    // Line lineNumber (from 1); false when the reader stopped at an error.
-    bool Line(const std::string& text, int lineNumber);
-    // The end of the file: an unfinished "%" block is read as it stands.
+    // The next bytes of the file, split anywhere; false once the reader
+    // stopped at an error (further bytes are then ignored).
+    bool Feed(std::string_view bytes);
+    // The end of the file: an unfinished word or parameter is read as it
+    // stands.
     bool Finish();
 
 private:
+    bool Emit(bool parameter);
+
     GerberReader& reader;
-    std::string pending;
-    int pendingLine = 0;
+    std::string text;
+    bool inParameter = false;
+    bool afterLineBreak = false;  // inside a parameter: blanks are dropped
+    bool stopped = false;
+    int line = 1;
 };

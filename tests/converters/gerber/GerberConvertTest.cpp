@@ -342,12 +342,8 @@ TEST_P(GerberBoard, ReadsWithoutErrorsAndCopperMatchesTheReferences)
     std::vector<std::string> comments;
     GerberReader reader([&comments](const std::string& c) { comments.push_back(c); }, 0.01);
     reader.Reset();
-    GerberLineFeeder feeder(reader);
-    std::istringstream in(korvtest::readFile(BoardFile(GetParam(), ".gbr")));
-    std::string line;
-    int number = 0;
-    while (std::getline(in, line))
-        ASSERT_TRUE(feeder.Line(line, ++number));
+    GerberBlockFeeder feeder(reader);
+    ASSERT_TRUE(feeder.Feed(korvtest::readFile(BoardFile(GetParam(), ".gbr"))));
     ASSERT_TRUE(feeder.Finish());
     for (const std::string& c : comments)
         EXPECT_EQ(c.find(";ERROR"), std::string::npos) << c;

@@ -35,6 +35,60 @@ TEST(GerberImportTool, TheSmallBoardGivesItsProgram)
     ResetProgram("");
 }
 
+// The small board written as one line (no line breaks at all, and with
+// CR LF line ends) gives the same program as the board as it is written.
+TEST(GerberImportTool, ABoardWithoutLineBreaksReadsLikeTheBoard)
+{
+    const juce::File board = korvtest::dataDir().getChildFile("converters/gerber/small.gbr");
+    const std::string text = korvtest::readFile(board);
+    std::string oneLine, crlf;
+    for (const char c : text) {
+        if (c != '\n')
+            oneLine += c;
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    }
+    ASSERT_GT(oneLine.size(), 900u);
+    korvtest::TempDir folder;
+    for (const std::string& variant : {oneLine, crlf}) {
+        const juce::File copy = folder.file("board.gbr");
+        korvtest::writeFile(copy, variant);
+        const HeadlessImportResult result = RunImportHeadless(copy, {}, {});
+        ASSERT_TRUE(result.Finished()) << result.error;
+        convtest::ExpectGolden(board.withFileExtension("gcode"), result.program);
+    }
+    theSourceFilePath.Clear();
+    ResetProgram("");
+}
+
+// An aperture macro written over many lines, as the finding's file has it
+// (20,000 statement lines), is read whole and flashed.
+TEST(GerberImportTool, AMacroOfManyLinesIsReadAndFlashed)
+{
+    std::string text = "%FSLAX24Y24*%\n%MOMM*%\n%AMHC*\n";
+    for (int i = 0; i < 20000; ++i)
+        text += "1,1,0.1," + std::to_string(i / 100) + "." + std::to_string(i % 100 / 10) + std::to_string(i % 10) + ",0*\n";
+    text += "%\n%ADD10HC*%\nD10*\nX0Y0D03*\nM02*\n";
+    korvtest::TempDir folder;
+    const juce::File file = folder.file("macro.gbr");
+    korvtest::writeFile(file, text);
+    const HeadlessImportResult result = RunImportHeadless(file, {}, {});
+    ASSERT_TRUE(result.Finished()) << result.error;
+    // One contour around the row of circles from x = 0 to 199.99 mm.
+    const convtest::InterpretedProgram run = convtest::Interpret(result.program);
+    ASSERT_FALSE(run.points.empty());
+    double minX = 1e300, maxX = -1e300;
+    for (const auto& p : run.points) {
+        if (p.kind != 3)
+            continue;
+        minX = std::min(minX, p.position.X);
+        maxX = std::max(maxX, p.position.X);
+    }
+    EXPECT_NEAR(minX, -0.05 - 0.1, 0.01);
+    EXPECT_NEAR(maxX, 199.99 + 0.05 + 0.1, 0.01);
+    theSourceFilePath.Clear();
+    ResetProgram("");
+}
+
 TEST(GerberImportThread, AReaderErrorFailsAndKeepsThePreviousProgram)
 {
     convtest::DefaultSettings settings;
