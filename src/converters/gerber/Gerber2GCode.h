@@ -45,8 +45,6 @@ public:
     // already reached when the current step began.
     double phases = 1.0;
     double base = 0.0;
-    // Union batch size of the copper outlines (1: object by object).
-    size_t unionBatch = 256;
 
     // Posts base + fraction / phases, at most every 100 ms.
     void PostProgress(double fraction, double limit = 1.0);

@@ -380,6 +380,35 @@ TEST_P(GerberBoard, IsolationKeepsTheToolRadiusFromTheCopper)
     EXPECT_LE(outsideReach, std::max<size_t>(8, vertices / 50)) << vertices;
 }
 
+// The copper of each board at a fine chord tolerance covers the area that
+// shapely gives for the same objects built on their own (copper_areas.py,
+// copper_areas.txt): inscribed chords and the thinning take off at most the
+// outline length times the tolerance.
+TEST(GerberCopperArea, MatchesTheShapelyReference)
+{
+    std::istringstream in(korvtest::readFile(BoardFile("copper_areas", ".txt")));
+    std::string name;
+    double area = 0, length = 0;
+    int boards = 0;
+    while (in >> name >> area >> length) {
+        ++boards;
+        const double tolerance = 0.002;
+        GerberReader reader(nullptr, tolerance);
+        reader.Reset();
+        GerberBlockFeeder feeder(reader);
+        ASSERT_TRUE(feeder.Feed(korvtest::readFile(korvtest::dataDir().getChildFile("converters/gerber/" + name))));
+        ASSERT_TRUE(feeder.Finish()) << name;
+        ClipperLib::Paths copper;
+        ASSERT_TRUE(BuildGerberCopper(reader.Objects(), {}, 0.0, tolerance, copper)) << name;
+        double ours = 0;
+        for (const auto& polygon : copper)
+            ours += ClipperLib::Area(polygon) / (kGerberIntScale * kGerberIntScale);
+        EXPECT_LE(ours, area + 1e-5 * area) << name;
+        EXPECT_GE(ours, area - 2 * tolerance * length) << name;
+    }
+    EXPECT_EQ(boards, 5);
+}
+
 INSTANTIATE_TEST_SUITE_P(KiCad, GerberBoard,
                          ::testing::Values("pic_programmer", "custom_pads_test", "test_pads_inside_pads"));
 

@@ -60,31 +60,39 @@ TEST(GerberImportTool, ABoardWithoutLineBreaksReadsLikeTheBoard)
     ResetProgram("");
 }
 
-// An aperture macro written over many lines, as the finding's file has it
-// (20,000 statement lines), is read whole and flashed.
+// An aperture macro written over 20,000 lines, one circle a line as the
+// finding's file has it, is read whole and flashed: a grid of 200 by 100
+// dots 0.5 mm apart, each of which gets its own contour.
 TEST(GerberImportTool, AMacroOfManyLinesIsReadAndFlashed)
 {
     std::string text = "%FSLAX24Y24*%\n%MOMM*%\n%AMHC*\n";
+    auto mm = [](int tenths) { return std::to_string(tenths * 5 / 10) + "." + std::to_string(tenths * 5 % 10); };
     for (int i = 0; i < 20000; ++i)
-        text += "1,1,0.1," + std::to_string(i / 100) + "." + std::to_string(i % 100 / 10) + std::to_string(i % 10) + ",0*\n";
+        text += "1,1,0.1," + mm(i % 200) + "," + mm(i / 200) + "*\n";
     text += "%\n%ADD10HC*%\nD10*\nX0Y0D03*\nM02*\n";
     korvtest::TempDir folder;
     const juce::File file = folder.file("macro.gbr");
     korvtest::writeFile(file, text);
     const HeadlessImportResult result = RunImportHeadless(file, {}, {});
     ASSERT_TRUE(result.Finished()) << result.error;
-    // One contour around the row of circles from x = 0 to 199.99 mm.
     const convtest::InterpretedProgram run = convtest::Interpret(result.program);
-    ASSERT_FALSE(run.points.empty());
-    double minX = 1e300, maxX = -1e300;
-    for (const auto& p : run.points) {
+    EXPECT_EQ(-1, run.result) << run.errorText;
+    double minX = 1e300, maxX = -1e300, maxY = -1e300;
+    size_t plunges = 0;
+    for (size_t i = 0; i < run.points.size(); ++i) {
+        const auto& p = run.points[i];
+        if (p.kind == 3 && p.position.Z < 0 && i > 0 && run.points[i - 1].position.Z >= 0)
+            ++plunges;
         if (p.kind != 3)
             continue;
         minX = std::min(minX, p.position.X);
         maxX = std::max(maxX, p.position.X);
+        maxY = std::max(maxY, p.position.Y);
     }
+    EXPECT_EQ(plunges, 20000u);
     EXPECT_NEAR(minX, -0.05 - 0.1, 0.01);
-    EXPECT_NEAR(maxX, 199.99 + 0.05 + 0.1, 0.01);
+    EXPECT_NEAR(maxX, 99.5 + 0.05 + 0.1, 0.01);
+    EXPECT_NEAR(maxY, 49.5 + 0.05 + 0.1, 0.01);
     theSourceFilePath.Clear();
     ResetProgram("");
 }
