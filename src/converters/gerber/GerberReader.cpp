@@ -258,34 +258,49 @@ bool GerberReader::ParseGerberCoordinates(const std::string& block)
     return true;
 }
 
-// In single-quadrant mode the centre offsets are magnitudes; their signs
-// follow from the direction of the move and of the turn.
+// In single-quadrant mode I and J are magnitudes: of the four centres they
+// allow, the arc's is the one from which the arc turns the given way by at
+// most 90 degrees; of those, the one whose distance to the end point best
+// matches the radius. When no centre gives such an arc (the file is at
+// fault), the one with the smallest turn is taken.
 void GerberReader::FixQuadrantSigns()
 {
-    valueI = std::fabs(valueI);
-    valueJ = std::fabs(valueJ);
-    const bool right = newX >= previousX;
-    const bool up = newY >= previousY;
-    bool negateI = false, negateJ = false;
-    if (interpolationMode == 1) {
-        if (right && !up)
-            negateI = negateJ = true;
-        else if (right && up)
-            negateJ = true;
-        else if (!right && !up)
-            negateI = true;
-    } else {
-        if (!right && up)
-            negateI = negateJ = true;
-        else if (!right && !up)
-            negateJ = true;
-        else if (right && up)
-            negateI = true;
+    constexpr double kQuarter = 1.5707963267948966;
+    // Rounding of the written coordinates may make a quarter circle a
+    // little more than 90 degrees.
+    constexpr double kSlack = 1e-6;
+    const double i = std::fabs(valueI);
+    const double j = std::fabs(valueJ);
+    const double r = std::hypot(i, j);
+    const bool clockwise = interpolationMode == 1;
+    double bestError = HUGE_VAL, bestSweep = HUGE_VAL;
+    double chosenI = i, chosenJ = j;
+    bool withinQuarter = false;
+    for (const double si : {1.0, -1.0}) {
+        for (const double sj : {1.0, -1.0}) {
+            const double cx = previousX + si * i;
+            const double cy = previousY + sj * j;
+            const double a0 = AngleOfXY(previousX - cx, previousY - cy);
+            const double a1 = AngleOfXY(newX - cx, newY - cy);
+            double sweep = clockwise ? a0 - a1 : a1 - a0;
+            if (sweep < 0)
+                sweep += kTwoPi;
+            if (sweep > kTwoPi - kSlack)
+                sweep = 0.0;
+            const double error = std::fabs(std::hypot(newX - cx, newY - cy) - r);
+            const bool quarter = sweep <= kQuarter + kSlack;
+            const bool better = quarter ? (!withinQuarter || error < bestError) : (!withinQuarter && sweep < bestSweep);
+            if (better) {
+                withinQuarter = withinQuarter || quarter;
+                bestError = error;
+                bestSweep = sweep;
+                chosenI = si * i;
+                chosenJ = sj * j;
+            }
+        }
     }
-    if (negateI)
-        valueI = -valueI;
-    if (negateJ)
-        valueJ = -valueJ;
+    valueI = chosenI;
+    valueJ = chosenJ;
 }
 
 bool GerberReader::ApplyOperation(int lineNumber)

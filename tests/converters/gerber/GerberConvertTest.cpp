@@ -202,6 +202,80 @@ TEST_F(GerberConvert, HostileFilesEndWithAClearMessage)
     }
 }
 
+// Whether going from s to e about c in the given direction turns by at most
+// 90 degrees.
+bool QuarterTurn(double sx, double sy, double ex, double ey, double cx, double cy, bool clockwise)
+{
+    double turn = std::atan2(ey - cy, ex - cx) - std::atan2(sy - cy, sx - cx);
+    if (clockwise)
+        turn = -turn;
+    turn = std::fmod(turn + 4 * M_PI, 2 * M_PI);
+    return turn <= M_PI / 2 + 1e-3;
+}
+
+// Single-quadrant arcs of every direction and quadrant (arcs_g74.gbr) drawn
+// as centre lines: each lies on the circle of the centre gerbv takes
+// (arcs_g74.gerbv.txt), and turns by at most 90 degrees. gerbv picks its
+// centre by the direction of the move, which fails for an arc crossing an
+// axis of its circle (9 of the 20: gerbv's centre is then not equally far
+// from both ends); there the centre is the one of the four that is and that
+// makes a turn of at most 90 degrees.
+TEST_F(GerberConvert, SingleQuadrantArcsLieOnTheirCircles)
+{
+    options.CutModeIsolation = false;
+    options.CutModeCenterline = true;
+    theSettings.curveTolerance = 0.01;
+    ASSERT_TRUE(Convert(korvtest::readFile(korvtest::dataDir().getChildFile("converters/gerber/arcs_g74.gbr"))));
+    const ImportLayer* centre = Layer("Centerline");
+    ASSERT_NE(centre, nullptr);
+    std::istringstream in(korvtest::readFile(korvtest::dataDir().getChildFile("converters/gerber/arcs_g74.gerbv.txt")));
+    std::string command;
+    double sx, sy, ex, ey, gx, gy;
+    int arcs = 0, gerbvRight = 0;
+    while (in >> command >> sx >> sy >> ex >> ey >> gx >> gy) {
+        const bool clockwise = command == "G02";
+        ++arcs;
+        // gerbv's export rounds to 0.0254 um steps of inches: 10 um.
+        const double slack = 0.02;
+        double cx = gx, cy = gy;
+        if (std::fabs(std::hypot(sx - gx, sy - gy) - std::hypot(ex - gx, ey - gy)) < slack &&
+            QuarterTurn(sx, sy, ex, ey, gx, gy, clockwise)) {
+            ++gerbvRight;
+        } else {
+            const double i = std::fabs(gx - sx), j = std::fabs(gy - sy);
+            int found = 0;
+            for (const double si : {1.0, -1.0})
+                for (const double sj : {1.0, -1.0})
+                    if (std::fabs(std::hypot(i, j) - std::hypot(ex - sx - si * i, ey - sy - sj * j)) < slack &&
+                        QuarterTurn(sx, sy, ex, ey, sx + si * i, sy + sj * j, clockwise)) {
+                        cx = sx + si * i;
+                        cy = sy + sj * j;
+                        ++found;
+                    }
+            ASSERT_EQ(found, 1) << sx << " " << sy;
+        }
+        const ImportPath* arc = nullptr;
+        for (const auto& path : centre->Paths) {
+            const ImportVertex& a = path->Vertices.front();
+            const ImportVertex& b = path->Vertices.back();
+            if ((std::hypot(a.X - sx, a.Y - sy) < slack && std::hypot(b.X - ex, b.Y - ey) < slack) ||
+                (std::hypot(a.X - ex, a.Y - ey) < slack && std::hypot(b.X - sx, b.Y - sy) < slack))
+                arc = path.get();
+        }
+        ASSERT_NE(arc, nullptr) << sx << " " << sy;
+        ASSERT_GT(arc->Vertices.size(), 4u);
+        const double r = std::hypot(sx - cx, sy - cy);
+        const double startAngle = std::atan2(sy - cy, sx - cx);
+        for (const ImportVertex& v : arc->Vertices) {
+            EXPECT_NEAR(std::hypot(v.X - cx, v.Y - cy), r, slack) << sx << " " << sy;
+            const double turn = std::remainder(std::atan2(v.Y - cy, v.X - cx) - startAngle, 2 * M_PI);
+            EXPECT_LE(std::fabs(turn), M_PI / 2 + 0.01) << sx << " " << sy;
+        }
+    }
+    EXPECT_EQ(arcs, 20);
+    EXPECT_EQ(gerbvRight, 11);
+}
+
 // ---------------------------------------------------------------------------
 // Real boards
 
