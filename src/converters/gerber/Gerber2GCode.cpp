@@ -272,7 +272,7 @@ Gerber2GCode::Gerber2GCode()
               Printf("%s", comment.c_str());
               FlushLine();
           },
-          theSettings.curveTolerance)
+          theSettings.curveTolerance, [this](const std::string& leftOut) { AddMessage(leftOut.c_str()); })
 {
 }
 
@@ -373,6 +373,7 @@ bool Gerber2GCodeThread::Convert(Interpreter::LineListCls& staged, juce::String&
 {
     Gerber2GCode converter;
     const bool ok = ConvertGerber(converter, options, staged, error);
+    PostMessages(converter.Messages());
     if (ok)
         SetSourcePath(options.FileName);
     return ok;

@@ -2,6 +2,7 @@
 // The Gerber conversion: reads an RS-274X copper layer and writes pad marks,
 // drill points, track centre lines, isolation contours and copper clearing
 // as a G-code program through the import writer.
+#include "converters/dxf/ImportMessages.h"
 #include "converters/gerber/GerberGeometry.h"
 #include "converters/gerber/GerberReader.h"
 #include "converters/options/ImportOptions.h"
@@ -35,8 +36,10 @@ bool StartGerber2GCode(const ImportGerberOptions& options);
 Gerber2GCodeThread& TheGerber2GCodeThread();
 
 // The converter of one conversion: the writer with the reader inside; the
-// reader's comment lines go into the program as they are met.
-class Gerber2GCode : public ImportWriter {
+// reader's comment lines go into the program as they are met, and what the
+// reader leaves out of the drawing is also collected as messages (each
+// naming its line) for the log.
+class Gerber2GCode : public ImportWriter, public ImportMessages {
 public:
     Gerber2GCode();
 

@@ -41,8 +41,8 @@ bool WithinLimit(double value)
 
 } // namespace
 
-GerberReader::GerberReader(CommentSink commentSink, double curveTolerance)
-    : sink(std::move(commentSink)), tolerance(curveTolerance)
+GerberReader::GerberReader(CommentSink commentSink, double curveTolerance, CommentSink leftOut)
+    : sink(std::move(commentSink)), leftOutSink(std::move(leftOut)), tolerance(curveTolerance)
 {
 }
 
@@ -74,6 +74,9 @@ void GerberReader::Reset()
     currentDCode = previousDCode = 0;
     newX = newY = valueI = valueJ = 0.0;
     previousX = previousY = 0.0;
+    dCodeText.clear();
+    selectedDCode.clear();
+    repeat = StepRepeat{};
 }
 
 void GerberReader::Clear()
@@ -96,6 +99,18 @@ void GerberReader::Comment(const std::string& text)
 void GerberReader::CommentAtLine(const char* text, int lineNumber)
 {
     Comment(std::string(text) + "; line:" + std::to_string(lineNumber));
+}
+
+void GerberReader::Unsupported(const std::string& code, const std::string& what, int lineNumber)
+{
+    CommentAtLine((";Unsupported & deprecated code " + code).c_str(), lineNumber);
+    LeftOut(what + " (" + code + ")", lineNumber);
+}
+
+void GerberReader::LeftOut(const std::string& what, int lineNumber)
+{
+    if (leftOutSink)
+        leftOutSink(what + " left out; line:" + std::to_string(lineNumber));
 }
 
 bool GerberReader::Fail(ErrorCode code, int lineNumber)
@@ -254,6 +269,7 @@ bool GerberReader::ParseGerberCoordinates(const std::string& block)
     if (at >= 0) {
         int next = -1;
         ParseGerberInt(block, at, currentDCode, next);
+        dCodeText = "D" + GerberQuote(block.substr(static_cast<size_t>(at), static_cast<size_t>(std::max(next - at, 0))));
     }
     return true;
 }
@@ -306,6 +322,14 @@ void GerberReader::FixQuadrantSigns()
 bool GerberReader::ApplyOperation(int lineNumber)
 {
     const int code = currentDCode;
+    if ((code == 1 && !regionMode) || code == 3) {
+        if (currentAperture == nullptr) {
+            const std::string why = selectedDCode.empty() ? ";ERROR: No aperture selected"
+                                                          : ";ERROR: Aperture " + selectedDCode + " not defined";
+            CommentAtLine(why.c_str(), lineNumber);
+            return false;
+        }
+    }
     if (code == 1) {
         const size_t before = currentObject != nullptr ? currentObject->points.size() : 0;
         const GerberObject* beforeObject = currentObject;
@@ -334,6 +358,7 @@ bool GerberReader::ApplyOperation(int lineNumber)
     } else if (code >= 4) {
         EndObject();
         currentAperture = nullptr;
+        selectedDCode = dCodeText;
         for (const auto& aperture : apertures) {
             if (aperture->dCode == code) {
                 currentAperture = aperture.get();
@@ -449,7 +474,8 @@ bool GerberReader::ParseParameter(const std::string& block, int lineNumber)
     } else if (GerberStartsWith(block, "AM")) {
         AddGerberApertureMacro(block);
     } else if (GerberStartsWith(block, "SR")) {
-        CommentAtLine(";Unsupported code SR", lineNumber);
+        if (!StepAndRepeat(block, lineNumber))
+            return false;
     } else if (GerberStartsWith(block, "LP")) {
         if (GerberStartsWith(block, "LPD"))
             darkPolarity = true;
@@ -460,12 +486,12 @@ bool GerberReader::ParseParameter(const std::string& block, int lineNumber)
     } else if (GerberStartsWith(block, "AS")) {
         asFlag = !GerberStartsWith(block, "ASAXBY");
         if (asFlag)
-            CommentAtLine(";Unsupported & deprecated code AS", lineNumber);
+            Unsupported("AS", "axis select", lineNumber);
     } else if (GerberStartsWith(block, "IN")) {
     } else if (GerberStartsWith(block, "IP")) {
         if (GerberStartsWith(block, "IPNEG")) {
             ipNegative = true;
-            CommentAtLine(";Unsupported & deprecated code IP", lineNumber);
+            Unsupported("IP", "negative image polarity", lineNumber);
         } else if (GerberStartsWith(block, "IPPOS")) {
             ipNegative = false;
         } else {
@@ -477,7 +503,7 @@ bool GerberReader::ParseParameter(const std::string& block, int lineNumber)
         if (ParseGerberDouble(block, 2, angle, next))
             irAngle = angle;
         if (irAngle != 0.0)
-            CommentAtLine(";Unsupported & deprecated code IR", lineNumber);
+            Unsupported("IR", "image rotation", lineNumber);
     } else if (GerberStartsWith(block, "MI")) {
         int value = 0, next = -1;
         int at = FindGerberLetter(block, 'A', 0);
@@ -487,36 +513,42 @@ bool GerberReader::ParseParameter(const std::string& block, int lineNumber)
         if (at >= 0 && ParseGerberInt(block, at, value, next))
             miB = value == 1;
         if (miA || miB)
-            CommentAtLine(";Unsupported & deprecated code MI", lineNumber);
+            Unsupported("MI", "mirror image", lineNumber);
     } else if (GerberStartsWith(block, "OF")) {
         ParseGerberOffset(block);
         if (ofA != 0.0 || ofB != 0.0)
-            CommentAtLine(";Unsupported & deprecated code OF", lineNumber);
+            Unsupported("OF", "image offset", lineNumber);
     } else if (GerberStartsWith(block, "SF")) {
         ParseGerberScale(block);
         if (sfA != 1.0 || sfB != 1.0)
-            Comment(";Unsupported & deprecated code SF");
+            Unsupported("SF", "scale factor", lineNumber);
     } else if (GerberStartsWith(block, "LN")) {
+    } else if (GerberStartsWith(block, "TF") || GerberStartsWith(block, "TA") || GerberStartsWith(block, "TO") ||
+               GerberStartsWith(block, "TD")) {
+        // Attributes describe the image; they change nothing on it.
     } else if (GerberStartsWith(block, "IJ")) {
         ijFlag = !(block == "IJ" || GerberStartsWith(block, "IJ*") || GerberStartsWith(block, "IJALBL"));
         if (ijFlag)
-            CommentAtLine(";Unsupported & deprecated code IJ", lineNumber);
+            Unsupported("IJ", "image justify", lineNumber);
     } else if (GerberStartsWith(block, "IO")) {
         ParseGerberImageOffset(block);
-        Comment(";Unsupported & deprecated code IO");
+        Unsupported("IO", "image offset", lineNumber);
     } else if (GerberStartsWith(block, "PF")) {
-        Comment(";Unsupported & deprecated code PF");
+        // The film's name changes nothing on the image.
+        CommentAtLine(";Unsupported & deprecated code PF", lineNumber);
     } else if (GerberStartsWith(block, "KO")) {
-        Comment(";Unsupported & deprecated code KO");
+        Unsupported("KO", "knock-out", lineNumber);
     } else if (GerberStartsWith(block, "RO")) {
-        Comment(";Unsupported & deprecated code RO");
+        Unsupported("RO", "rotation", lineNumber);
     } else if (GerberStartsWith(block, "M")) {
         int value = 0, next = -1;
         const int at = FindGerberLetter(block, 'M', 0);
         if (at >= 0 && ParseGerberInt(block, at, value, next))
             lastMCode = value;
+        if (lastMCode == 2 && !EndOfFile(lineNumber))
+            return false;
     } else {
-        CommentAtLine((";Unsupported & deprecated code " + block.substr(0, 2)).c_str(), lineNumber);
+        Unsupported(block.substr(0, 2), "unknown code " + GerberQuote(block), lineNumber);
     }
     return true;
 }
@@ -698,6 +730,73 @@ bool GerberReader::MakeMacroAperture(const std::string& block, const std::string
     return true;
 }
 
+bool GerberReader::StepAndRepeat(const std::string& block, int lineNumber)
+{
+    if (!CloseStepAndRepeat(lineNumber))
+        return false;
+    int nx = 1, ny = 1, next = -1;
+    double dx = 0.0, dy = 0.0;
+    int at = FindGerberLetter(block, 'X', 0);
+    if (at >= 0)
+        ParseGerberInt(block, at, nx, next);
+    at = FindGerberLetter(block, 'Y', 0);
+    if (at >= 0)
+        ParseGerberInt(block, at, ny, next);
+    ReadParameterAB(block, 'I', dx);
+    ReadParameterAB(block, 'J', dy);
+    dx *= CoordinateFactor();
+    dy *= CoordinateFactor();
+    if (nx < 1 || ny < 1 || !WithinLimit(dx) || !WithinLimit(dy) ||
+        static_cast<long long>(nx) * ny > kGerberMaxRepeats || !WithinLimit(dx * (nx - 1)) ||
+        !WithinLimit(dy * (ny - 1))) {
+        CommentAtLine(";ERROR: SR", lineNumber);
+        return false;
+    }
+    if (nx > 1 || ny > 1)
+        repeat = StepRepeat{true, objects.size(), nx, ny, dx, dy};
+    return true;
+}
+
+// The objects of the open step and repeat block, copied to every place of
+// the grid but the first, block by block in row order.
+bool GerberReader::CloseStepAndRepeat(int lineNumber)
+{
+    if (!repeat.open)
+        return true;
+    const StepRepeat block = repeat;
+    repeat = StepRepeat{};
+    EndObject();
+    const size_t end = objects.size();
+    size_t points = 0;
+    for (size_t i = block.first; i < end; ++i)
+        points += objects[i]->points.size();
+    const size_t copies = static_cast<size_t>(block.nx) * static_cast<size_t>(block.ny) - 1;
+    if (points > 0 && (copies > kGerberMaxPoints / points || !TakePoints(points * copies))) {
+        CommentAtLine(";ERROR: Too many points", lineNumber);
+        return false;
+    }
+    for (int iy = 0; iy < block.ny; ++iy) {
+        for (int ix = 0; ix < block.nx; ++ix) {
+            if (ix == 0 && iy == 0)
+                continue;
+            for (size_t i = block.first; i < end; ++i) {
+                auto copy = std::make_unique<GerberObject>(*objects[i]);
+                for (Vec3& p : copy->points) {
+                    p.x += ix * block.dx;
+                    p.y += iy * block.dy;
+                }
+                objects.push_back(std::move(copy));
+            }
+        }
+    }
+    return true;
+}
+
+bool GerberReader::EndOfFile(int lineNumber)
+{
+    return CloseStepAndRepeat(lineNumber);
+}
+
 void GerberReader::AddGerberApertureMacro(const std::string& block)
 {
     const size_t star = block.find('*');
@@ -781,7 +880,9 @@ bool GerberBlockFeeder::Finish()
 {
     if (stopped)
         return false;
-    if (inParameter)
-        return Emit(true);
-    return Emit(false);
+    if (!(inParameter ? Emit(true) : Emit(false)))
+        return false;
+    if (!reader.EndOfFile(line))
+        stopped = true;
+    return !stopped;
 }

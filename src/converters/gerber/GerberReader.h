@@ -30,6 +30,8 @@ using GerberMacroList = std::vector<std::unique_ptr<GerberApertureMacro>>;
 // Points the reader keeps for one file, objects and macro primitives
 // together; a file that needs more is refused.
 inline constexpr size_t kGerberMaxPoints = 8000000;
+// Copies of one step and repeat block.
+inline constexpr long long kGerberMaxRepeats = 1000000;
 // Points of one arc (a full circle included).
 inline constexpr int kGerberMaxArcPoints = 1024;
 
@@ -38,7 +40,9 @@ public:
     // Receives each comment line (";ERROR: ...", ";Unsupported ...").
     using CommentSink = std::function<void(const std::string&)>;
 
-    explicit GerberReader(CommentSink sink = nullptr, double curveTolerance = 0.05);
+    // leftOut receives one message for each thing of the drawing that the
+    // reader does not build ("MI (mirror image) left out; line:7").
+    explicit GerberReader(CommentSink sink = nullptr, double curveTolerance = 0.05, CommentSink leftOut = nullptr);
 
     // Sets the start values of every member (a new conversion).
     void Reset();
@@ -47,6 +51,10 @@ public:
     // lineNumber (from 1). False when an error was reported: no further line
     // is to be read.
     bool ParseGerber(const std::string& text, int lineNumber);
+
+    // The end of the drawing (M02 or the end of the file): an open step and
+    // repeat block is copied out. False when that was refused.
+    bool EndOfFile(int lineNumber);
 
     // Ends the current object and aperture and deletes everything read.
     void Clear();
@@ -88,10 +96,15 @@ private:
     void Comment(const std::string& text);
     void CommentAtLine(const char* text, int lineNumber);
     bool TakePoints(size_t count);
+    void Unsupported(const std::string& code, const std::string& what, int lineNumber);
+    void LeftOut(const std::string& what, int lineNumber);
+    bool StepAndRepeat(const std::string& block, int lineNumber);
+    bool CloseStepAndRepeat(int lineNumber);
     double CoordinateFactor() const;
     double SizeFactor() const;
 
     CommentSink sink;
+    CommentSink leftOutSink;
     double tolerance;
     std::string firstError;
     size_t pointsTaken = 0;
@@ -122,6 +135,17 @@ private:
     GerberApertureList apertures;
     GerberMacroList macroDefinitions;
     GerberObjectList objects;
+    std::string dCodeText;     // the D word of the block being read, as written
+    std::string selectedDCode; // the D word that selected the current aperture
+    // The step and repeat block being read: its first object, the copies
+    // along x and y and their distances (millimetres).
+    struct StepRepeat {
+        bool open = false;
+        size_t first = 0;
+        int nx = 1, ny = 1;
+        double dx = 0.0, dy = 0.0;
+    };
+    StepRepeat repeat;
 };
 
 // Cuts the bytes of a Gerber file into the texts the reader takes. Gerber is

@@ -124,10 +124,13 @@ TEST_F(GerberConvert, MarksDrillsAndMirror)
     EXPECT_LT(text.find("X80"), text.find("X90"));
 }
 
-TEST_F(GerberConvert, FlashWithoutApertureIsReportedPerLayer)
+// The finding's file: drawing with aperture D55, never defined, is refused
+// at the line that draws.
+TEST_F(GerberConvert, UndefinedApertureFailsNamingTheLine)
 {
-    ASSERT_TRUE(Convert("%FSLAX24Y24*%\n%MOMM*%\nX0Y0D03*\n"));
-    EXPECT_EQ(Text(), "%\n;ERROR: Aperture\n;ERROR: Aperture\n(no elements)\n%\n");
+    EXPECT_FALSE(Convert(korvtest::readFile(korvtest::dataDir().getChildFile("converters/gerber/undefined_aperture.gbr"))));
+    EXPECT_EQ(error, "ERROR: Aperture D55 not defined; line:4");
+    EXPECT_EQ(Text(), "%\n;ERROR: Aperture D55 not defined; line:4\n%\n");
 }
 
 TEST_F(GerberConvert, CenterlineFollowsTracks)
@@ -192,6 +195,8 @@ TEST_F(GerberConvert, HostileFilesEndWithAClearMessage)
                          Case{"%MOMM*%\n%AMD*1,1,$1/0,0,0*%\n%ADD10D,1*%\n", ";ERROR: Macro definition; line:3"},
                          Case{"%MOMM*%\n%FSLAX99Y99*%\nX9999999999999999999999Y0D02*\n", ";ERROR: D; line:3"},
                          Case{"%MOMM*%\n%ADD10C,1*%\nD10*\nG75*\nX0Y0D02*\nG02X0Y0I0J0D01*\n%SRX100000Y100000I1J1*%\nG99*\n",
+                              ";ERROR: SR; line:7"},
+                         Case{"%MOMM*%\n%ADD10C,1*%\nD10*\nG75*\nX0Y0D02*\nG02X0Y0I0J0D01*\n%SRX2Y2I1J1*%\nG99*\n",
                               ";ERROR: G; line:8"}}) {
         Gerber2GCode fresh;
         Interpreter::LineListCls out;

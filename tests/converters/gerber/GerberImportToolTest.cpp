@@ -97,6 +97,40 @@ TEST(GerberImportTool, AMacroOfManyLinesIsReadAndFlashed)
     ResetProgram("");
 }
 
+// What the drawing uses and the importer does not build is named with its
+// line in the log (import-run prints it) and in the program's comments;
+// step and repeat is built.
+TEST(GerberImportTool, LeftOutItemsAreNamedWithTheirLines)
+{
+    korvtest::TempDir folder;
+    const juce::File file = folder.file("board.gbr");
+    korvtest::writeFile(file, "%FSLAX24Y24*%\n%MOMM*%\n%MIA1B0*%\n%SFA2B2*%\n%IR90*%\n%ADD10C,1*%\nD10*\n"
+                              "%SRX2Y1I5J0*%\nX0Y0D03*\n%SR*%\n%KOC*%\nX0Y20000D03*\n%IPNEG*%\nM02*\n");
+    const HeadlessImportResult result = RunImportHeadless(file, {}, {});
+    ASSERT_TRUE(result.Finished()) << result.error;
+    const std::vector<std::string> expected{"mirror image (MI) left out; line:3", "scale factor (SF) left out; line:4",
+                                            "image rotation (IR) left out; line:5", "knock-out (KO) left out; line:11",
+                                            "negative image polarity (IP) left out; line:13"};
+    for (const std::string& item : expected) {
+        bool logged = false;
+        for (const juce::String& message : result.messages)
+            logged = logged || message.toStdString().find(item) != std::string::npos;
+        EXPECT_TRUE(logged) << item;
+    }
+    for (const char* comment : {";Unsupported & deprecated code MI; line:3", ";Unsupported & deprecated code SF; line:4",
+                                ";Unsupported & deprecated code IR; line:5", ";Unsupported & deprecated code KO; line:11",
+                                ";Unsupported & deprecated code IP; line:13"})
+        EXPECT_THAT(result.program, ::testing::HasSubstr(comment));
+    EXPECT_THAT(result.program, ::testing::Not(::testing::HasSubstr("SR")));
+    // Three pads: two copies of the repeated one, and the one after.
+    size_t plunges = 0;
+    for (size_t at = result.program.find("G01 Z-"); at != std::string::npos; at = result.program.find("G01 Z-", at + 1))
+        ++plunges;
+    EXPECT_EQ(plunges, 3u);
+    theSourceFilePath.Clear();
+    ResetProgram("");
+}
+
 TEST(GerberImportThread, AReaderErrorFailsAndKeepsThePreviousProgram)
 {
     convtest::DefaultSettings settings;

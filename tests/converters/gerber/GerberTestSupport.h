@@ -14,7 +14,8 @@ namespace gerbertest {
 class ReaderHarness {
 public:
     explicit ReaderHarness(double tolerance = 0.05)
-        : reader([this](const std::string& c) { comments.push_back(c); }, tolerance)
+        : reader([this](const std::string& c) { comments.push_back(c); }, tolerance,
+                 [this](const std::string& m) { leftOut.push_back(m); })
     {
         reader.Reset();
     }
@@ -29,6 +30,7 @@ public:
     const GerberObject& Object(size_t index) const { return *reader.Objects().at(index); }
 
     std::vector<std::string> comments;
+    std::vector<std::string> leftOut;
     GerberReader reader;
 };
 
