@@ -717,7 +717,8 @@ bool GerberReader::MakeMacroAperture(const std::string& block, const std::string
     auto macro = std::make_unique<GerberApertureMacro>(definition->name, definition->text);
     macro->dCode = dCode;
     const std::string parameters = nameEnd + 1 < block.size() ? GerberTrim(block.substr(nameEnd + 1), "*") : "";
-    if (!EvaluateGerberMacro(*macro, parameters, units == 1, tolerance) || !TakePoints([&] {
+    std::vector<std::string> skipped;
+    if (!EvaluateGerberMacro(*macro, parameters, units == 1, tolerance, &skipped) || !TakePoints([&] {
             size_t count = 0;
             for (const GerberPointList& primitive : macro->primitives)
                 count += primitive.size();
@@ -726,6 +727,8 @@ bool GerberReader::MakeMacroAperture(const std::string& block, const std::string
         CommentAtLine(";ERROR: Macro definition", lineNumber);
         return false;
     }
+    for (const std::string& statement : skipped)
+        LeftOut(statement, lineNumber);
     apertures.push_back(std::move(macro));
     return true;
 }
