@@ -74,9 +74,10 @@ BENCHMARK(BM_GerberCopperUnion)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillise
 // The generated board of real size: a pour cut by clear pads, IC pads of
 // three kinds (one a macro), vias, fanned-out tracks and arcs; range(0)
 // components of about 60 objects each. Reading and one isolation pass.
-void BM_GerberRealSizedBoard(benchmark::State& state)
+// Reads the text and builds its copper at the offset 0.1 and the chord
+// tolerance 0.01 in every iteration.
+void ReadAndUnite(benchmark::State& state, const std::string& text)
 {
-    const std::string text = gerberbench::RealSizedBoard(static_cast<int>(state.range(0)));
     GerberReader reader(nullptr, 0.01);
     for (auto _ : state) {
         Read(reader, text);
@@ -87,20 +88,18 @@ void BM_GerberRealSizedBoard(benchmark::State& state)
     state.counters["objects"] = static_cast<double>(reader.Objects().size());
     state.counters["bytes"] = static_cast<double>(text.size());
 }
+
+void BM_GerberRealSizedBoard(benchmark::State& state)
+{
+    ReadAndUnite(state, gerberbench::RealSizedBoard(static_cast<int>(state.range(0))));
+}
 BENCHMARK(BM_GerberRealSizedBoard)->Arg(60)->Arg(600)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // range(1) flashes of a macro of range(0) circle primitives.
 void BM_GerberMacroFlashes(benchmark::State& state)
 {
-    const std::string text = gerberbench::ManyPrimitiveMacroFlashes(static_cast<int>(state.range(0)),
-                                                                    static_cast<int>(state.range(1)));
-    GerberReader reader(nullptr, 0.01);
-    for (auto _ : state) {
-        Read(reader, text);
-        ClipperLib::Paths copper;
-        BuildGerberCopper(reader.Objects(), {}, 0.1, 0.01, copper);
-        benchmark::DoNotOptimize(copper.size());
-    }
+    ReadAndUnite(state, gerberbench::ManyPrimitiveMacroFlashes(static_cast<int>(state.range(0)),
+                                                               static_cast<int>(state.range(1))));
 }
 BENCHMARK(BM_GerberMacroFlashes)->Args({500, 10000})->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -416,24 +416,31 @@ Paths GerberHoleShape(const GerberAperture& aperture, double offset, double tole
     return shape;
 }
 
-bool GetPadPolygons(const GerberObject& object, double offset, double tolerance, Paths& out)
+namespace {
+
+// The shape of a flash's aperture moved to the flash; false, and nothing,
+// unless the object has one point and an aperture.
+bool FlashPolygons(const GerberObject& object, double offset, double tolerance, Paths& out,
+                   Paths (*shapeOf)(const GerberAperture&, double, double))
 {
     out.clear();
     if (object.points.size() != 1 || object.aperture == nullptr)
         return false;
     const Vec3& at = object.points[0];
-    out = GerberTranslate(GerberPadShape(*object.aperture, offset, tolerance), GerberToInt(at.x), GerberToInt(at.y));
+    out = GerberTranslate(shapeOf(*object.aperture, offset, tolerance), GerberToInt(at.x), GerberToInt(at.y));
     return true;
+}
+
+} // namespace
+
+bool GetPadPolygons(const GerberObject& object, double offset, double tolerance, Paths& out)
+{
+    return FlashPolygons(object, offset, tolerance, out, GerberPadShape);
 }
 
 bool GetHolePolygons(const GerberObject& object, double offset, double tolerance, Paths& out)
 {
-    out.clear();
-    if (object.points.size() != 1 || object.aperture == nullptr)
-        return false;
-    const Vec3& at = object.points[0];
-    out = GerberTranslate(GerberHoleShape(*object.aperture, offset, tolerance), GerberToInt(at.x), GerberToInt(at.y));
-    return true;
+    return FlashPolygons(object, offset, tolerance, out, GerberHoleShape);
 }
 
 void GetRegionPolygons(const GerberObject& object, double offset, double tolerance, Paths& out)

@@ -20,8 +20,9 @@ class GerberFlashPosition : public ::testing::TestWithParam<PointCase> {};
 
 TEST_P(GerberFlashPosition, FlashLandsAt)
 {
+    // Flashes need an aperture; its size does not matter here.
     ReaderHarness h;
-    ASSERT_TRUE(h.Read(GetParam().text));
+    ASSERT_TRUE(h.Read(std::string("%ADD10C,1*%\nD10*\n") + GetParam().text));
     ASSERT_EQ(h.reader.Objects().size(), 1u);
     const GerberObject& flash = h.Object(0);
     EXPECT_EQ(flash.kind, GerberObject::Flash);
