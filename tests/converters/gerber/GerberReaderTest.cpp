@@ -345,6 +345,33 @@ INSTANTIATE_TEST_SUITE_P(Blocks, GerberBlockError,
                       ErrorCase{"HugeCoordinate", "X99999999999999999999Y0D02*", ";ERROR: D; line:4"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The file is a stream of words: line breaks mean nothing, a parameter
+// block may hold several parameters and run over lines, a "%" inside a
+// word is a character of it, and bytes fed one at a time read as the whole.
+TEST(GerberReader, WordsAndParametersWhateverTheLines)
+{
+    const std::string text = "G04 100% done*%FSLAX24Y24*MOMM*%%ADD10C,\r\n  1*%D10*X10000Y0D03*%AMT*\n1,1,\n"
+                             "0.5,0,0*%%ADD11T*%D11*X20000Y0D03*";
+    ReaderHarness whole;
+    ASSERT_TRUE(whole.Read(text));
+    EXPECT_TRUE(whole.comments.empty());
+    ASSERT_EQ(whole.reader.Objects().size(), 2u);
+    EXPECT_DOUBLE_EQ(whole.Object(0).points[0].x, 1.0);  // millimetres: MOMM after FS was read
+    ASSERT_EQ(whole.reader.Apertures().size(), 2u);
+    EXPECT_DOUBLE_EQ(static_cast<const GerberApertureCircle&>(*whole.reader.Apertures()[0]).diameter, 1.0);
+    ReaderHarness bytes;
+    GerberBlockFeeder feeder(bytes.reader);
+    for (const char c : text)
+        ASSERT_TRUE(feeder.Feed(std::string_view(&c, 1)));
+    ASSERT_TRUE(feeder.Finish());
+    ASSERT_EQ(bytes.reader.Objects().size(), 2u);
+    EXPECT_DOUBLE_EQ(bytes.Object(1).points[0].x, 2.0);
+    // Errors name the line on which the block ended.
+    ReaderHarness lines;
+    EXPECT_FALSE(lines.Read("%MOMM*%\n%ADD10C,1*%\nD10*X0Y0D03*\n\nG12*\n"));
+    EXPECT_EQ(lines.comments, std::vector<std::string>{";ERROR: G; line:5"});
+}
+
 TEST(GerberReader, ErrorEndsTheRestOfTheLine)
 {
     ReaderHarness h;
