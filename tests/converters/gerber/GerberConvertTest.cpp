@@ -462,7 +462,7 @@ TEST_P(GerberBoard, IsolationKeepsTheToolRadiusFromTheCopper)
 // The copper of each board at a fine chord tolerance covers the area that
 // shapely gives for the same objects built on their own (copper_areas.py,
 // copper_areas.txt): inscribed chords and the thinning take off at most the
-// outline length times the tolerance.
+// quarter of the outline length times the tolerance.
 TEST(GerberCopperArea, MatchesTheShapelyReference)
 {
     std::istringstream in(korvtest::readFile(BoardFile("copper_areas", ".txt")));
@@ -483,7 +483,7 @@ TEST(GerberCopperArea, MatchesTheShapelyReference)
         for (const auto& polygon : copper)
             ours += ClipperLib::Area(polygon) / (kGerberIntScale * kGerberIntScale);
         EXPECT_LE(ours, area + 1e-5 * area) << name;
-        EXPECT_GE(ours, area - 2 * tolerance * length) << name;
+        EXPECT_GE(ours, area - 0.25 * tolerance * length) << name;
     }
     EXPECT_EQ(boards, 5);
 }
