@@ -461,7 +461,7 @@ TEST_P(GerberBoard, IsolationKeepsTheToolRadiusFromTheCopper)
 
 // The copper of each board at a fine chord tolerance covers the area that
 // shapely gives for the same objects built on their own (copper_areas.py,
-// copper_areas.txt): inscribed chords and the thinning take off at most the
+// copper_areas.txt): inscribed chords and the thinning take off at most a
 // quarter of the outline length times the tolerance.
 TEST(GerberCopperArea, MatchesTheShapelyReference)
 {
