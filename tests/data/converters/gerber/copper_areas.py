@@ -7,6 +7,9 @@ tests do not need it):
     /usr/bin/python3 copper_areas.py BOARD.gbr ... > copper_areas.txt
 
 Each line of the output is "<file name> <area mm2> <outline length mm>".
+The boards of copper_areas.txt are small.gbr, test_pads_inside_pads.gbr,
+pic_programmer.gbr, custom_pads_test.gbr and generated_board.gbr, the last
+the text of gerberbench::RealSizedBoard(60) (bench/GerberBenchBoard.h).
 The copper is built here on its own, without the importer: a small reader
 of the RS-274X the boards use (FS, MO, AM with the primitives 1, 4, 5, 20,
 21 and $n expressions, AD C/R/O/P and macros, D01/D02/D03, G01/G02/G03 with
