@@ -1,10 +1,11 @@
-// Gerber board conversion: reading and the copper union of a board of
-// pads and tracks. The union is measured object by object (each object
-// united with the whole result so far, O(objects x result)) and in batches
-// of consecutive dark objects, the way the conversion builds it; and one
-// fine arc track under pens up to far larger than the arc.
+// Gerber board conversion: reading (a long aperture macro too) and the
+// copper union of a grid of pads and tracks, of a generated board of real
+// size (a clear-cut pour, pads, a macro, vias, tracks and arcs), of many
+// flashes of a large macro, and of one fine arc track under pens up to far
+// larger than the arc.
 #include "converters/gerber/GerberGeometry.h"
 #include "converters/gerber/GerberReader.h"
+#include "GerberBenchBoard.h"
 
 #include <benchmark/benchmark.h>
 
@@ -39,14 +40,8 @@ std::string Board(int objects)
 void Read(GerberReader& reader, const std::string& text)
 {
     reader.Reset();
-    GerberLineFeeder feeder(reader);
-    size_t start = 0;
-    int line = 0;
-    while (start < text.size()) {
-        const size_t end = text.find('\n', start);
-        feeder.Line(text.substr(start, end - start), ++line);
-        start = end + 1;
-    }
+    GerberBlockFeeder feeder(reader);
+    feeder.Feed(text);
     feeder.Finish();
 }
 
@@ -61,7 +56,7 @@ void BM_GerberRead(benchmark::State& state)
 }
 BENCHMARK(BM_GerberRead)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-// range(0) objects, range(1) union batch size.
+// range(0) objects of the pad grid.
 void BM_GerberCopperUnion(benchmark::State& state)
 {
     const std::string text = Board(static_cast<int>(state.range(0)));
@@ -69,19 +64,56 @@ void BM_GerberCopperUnion(benchmark::State& state)
     Read(reader, text);
     for (auto _ : state) {
         ClipperLib::Paths copper;
-        BuildGerberCopper(reader.Objects(), {}, 0.1, 0.05, copper, nullptr, static_cast<size_t>(state.range(1)));
+        BuildGerberCopper(reader.Objects(), {}, 0.1, 0.05, copper);
         benchmark::DoNotOptimize(copper.size());
     }
     state.counters["objects"] = static_cast<double>(reader.Objects().size());
 }
-BENCHMARK(BM_GerberCopperUnion)
-    ->Args({1000, 1})
-    ->Args({2000, 1})
-    ->Args({4000, 1})
-    ->Args({1000, 256})
-    ->Args({10000, 256})
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+BENCHMARK(BM_GerberCopperUnion)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The generated board of real size: a pour cut by clear pads, IC pads of
+// three kinds (one a macro), vias, fanned-out tracks and arcs; range(0)
+// components of about 60 objects each. Reading and one isolation pass.
+// Reads the text and builds its copper at the offset 0.1 and the chord
+// tolerance 0.01 in every iteration.
+void ReadAndUnite(benchmark::State& state, const std::string& text)
+{
+    GerberReader reader(nullptr, 0.01);
+    for (auto _ : state) {
+        Read(reader, text);
+        ClipperLib::Paths copper;
+        BuildGerberCopper(reader.Objects(), {}, 0.1, 0.01, copper);
+        benchmark::DoNotOptimize(copper.size());
+    }
+    state.counters["objects"] = static_cast<double>(reader.Objects().size());
+    state.counters["bytes"] = static_cast<double>(text.size());
+}
+
+void BM_GerberRealSizedBoard(benchmark::State& state)
+{
+    ReadAndUnite(state, gerberbench::RealSizedBoard(static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_GerberRealSizedBoard)->Arg(60)->Arg(600)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// range(1) flashes of a macro of range(0) circle primitives.
+void BM_GerberMacroFlashes(benchmark::State& state)
+{
+    ReadAndUnite(state, gerberbench::ManyPrimitiveMacroFlashes(static_cast<int>(state.range(0)),
+                                                               static_cast<int>(state.range(1))));
+}
+BENCHMARK(BM_GerberMacroFlashes)->Args({500, 10000})->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Reading one aperture macro written over range(0) lines (not flashed).
+void BM_GerberLongMacroRead(benchmark::State& state)
+{
+    const std::string text = gerberbench::LongMacro(static_cast<int>(state.range(0)));
+    GerberReader reader(nullptr, 0.05);
+    for (auto _ : state) {
+        Read(reader, text);
+        benchmark::DoNotOptimize(reader.MacroDefinitions().size());
+    }
+}
+BENCHMARK(BM_GerberLongMacroRead)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 // One half-circle track of radius 2.5 mm under a round pen of range(0) mm
 // at a chord tolerance of range(1) micrometres: many pieces, each

@@ -1,5 +1,5 @@
-// Reads arbitrary bytes as a Gerber file, line by line as the conversion
-// does, and builds the copper of what was read at an isolation offset.
+// Reads arbitrary bytes as a Gerber file through the block feeder the
+// conversion uses, and builds the copper of what was read at an isolation offset.
 // Error comments are a normal outcome; crashes, leaks, undefined behaviour
 // and unbounded work are not.
 #include "converters/gerber/GerberGeometry.h"
@@ -16,24 +16,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const double tolerance = size > 0 ? 0.0001 + data[0] / 255.0 * 0.2 : 0.05;
     const std::string text(reinterpret_cast<const char*>(data), size);
     size_t comments = 0;
-    GerberReader reader([&comments](const std::string&) { ++comments; }, tolerance);
+    GerberReader reader([&comments](const std::string&) { ++comments; }, tolerance,
+                        [&comments](const std::string&) { ++comments; });
     reader.Reset();
-    GerberLineFeeder feeder(reader);
-    size_t start = 0;
-    int line = 0;
-    bool reading = true;
-    while (reading && start <= text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        reading = feeder.Line(text.substr(start, end - start), ++line);
-        start = end + 1;
-    }
-    if (reading)
+    // The bytes go in two pieces split where the second byte says, so that
+    // words and parameters cut between two reads are explored too.
+    GerberBlockFeeder feeder(reader);
+    const size_t split = size > 1 ? data[1] * text.size() / 255 : 0;
+    if (feeder.Feed(std::string_view(text).substr(0, split)) && feeder.Feed(std::string_view(text).substr(split)))
         feeder.Finish();
-    // Small inputs only: the union of many objects is measured by the
-    // benchmark, not explored here.
-    if (reader.Objects().size() <= 64) {
+    // Modest inputs only (step and repeat multiplies objects): the union of
+    // many objects is measured by the benchmark, not explored here.
+    if (reader.Objects().size() <= 512) {
         ClipperLib::Paths copper;
         BuildGerberCopper(reader.Objects(), {}, 0.1, tolerance, copper);
     }

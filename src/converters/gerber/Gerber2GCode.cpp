@@ -2,6 +2,7 @@
 
 #include "app/hooks/MainFormHooks.h"
 #include "converters/prepare/BoardMirror.h"
+#include "core/FileRead.h"
 #include "interpreter/LineList.h"
 #include "settings/SettingsData.h"
 
@@ -248,15 +249,17 @@ bool BuildLayers(Gerber2GCode& converter, const ImportGerberOptions& o)
     return true;
 }
 
-// Reads every line into the reader; false when it stopped at an error.
-bool ReadFile(Gerber2GCode& converter, Interpreter::LineListCls& lines)
+// Feeds the file's bytes to the reader; false when it stopped at an error.
+bool ReadFile(Gerber2GCode& converter, const juce::MemoryBlock& bytes)
 {
-    GerberLineFeeder feeder(converter.reader);
-    const int count = lines.GetLineCount();
-    for (int i = 0; i < count; ++i) {
-        if (!feeder.Line(std::string(lines.GetLineView(i)), i + 1))
+    constexpr size_t kChunk = 64 * 1024;
+    GerberBlockFeeder feeder(converter.reader);
+    const char* data = static_cast<const char*>(bytes.getData());
+    const size_t size = bytes.getSize();
+    for (size_t at = 0; at < size; at += kChunk) {
+        if (!feeder.Feed(std::string_view(data + at, std::min(kChunk, size - at))))
             return false;
-        converter.PostProgress(static_cast<double>(i + 1) / count);
+        converter.PostProgress(static_cast<double>(std::min(size, at + kChunk)) / static_cast<double>(size));
     }
     return feeder.Finish();
 }
@@ -269,7 +272,7 @@ Gerber2GCode::Gerber2GCode()
               Printf("%s", comment.c_str());
               FlushLine();
           },
-          theSettings.curveTolerance)
+          theSettings.curveTolerance, [this](const std::string& leftOut) { AddMessage(leftOut.c_str()); })
 {
 }
 
@@ -297,8 +300,7 @@ bool BuildGerberOutlines(Gerber2GCode& converter, bool usePolygons, bool useTrac
     ClipperLib::Paths copper;
     const bool built = BuildGerberCopper(
         objects, selection, offset, converter.reader.CurveTolerance(), copper,
-        [&converter, passes](double fraction) { converter.PostProgress(fraction / passes, 0.99); },
-        converter.unionBatch);
+        [&converter, passes](double fraction) { converter.PostProgress(fraction / passes, 0.99); });
     if (!built) {
         converter.Printf(";ERROR: Outline; offset %g", offset);
         converter.FlushLine();
@@ -321,16 +323,20 @@ bool ConvertGerber(Gerber2GCode& converter, const ImportGerberOptions& o, Interp
     if (!o.Validate(error))
         return false;
     const juce::File file(o.FileName.substring(0, Interpreter::LineListCls::pathCapacity - 1));
-    Interpreter::LineListCls lines;
-    // Only a regular file is read (a FIFO or a device reports a size of 0,
-    // which is no empty drawing).
+    // The file is read as bytes, whatever the length of its lines; only a
+    // regular file is read (a FIFO or a device reports a size of 0, which
+    // is no empty drawing).
+    juce::MemoryBlock bytes;
     FileRead::Failure failure = FileRead::Failure::None;
-    if (!file.existsAsFile() || (lines.LoadFile(file.getFullPathName(), &failure) <= 0 && file.getSize() > 0) ||
-        failure != FileRead::Failure::None) {
-        error = (failure == FileRead::Failure::NotRegular ? "not a regular file: " : "cannot read ") + o.FileName;
+    if (!FileRead::ReadAll(file, kGerberMaxFileBytes, bytes, &failure)) {
+        error = (failure == FileRead::Failure::NotRegular ? "not a regular file: "
+                 : failure == FileRead::Failure::TooLarge ? "file larger than " +
+                                                                juce::String(kGerberMaxFileBytes / (1024 * 1024)) +
+                                                                " MB: "
+                                                          : "cannot read ") +
+                o.FileName;
         return false;
     }
-    lines.BuildLineIndex();
 
     converter.phases = o.ClearCopperEnabled ? 4.0 : o.CutModeIsolation ? 2.0 : 1.0;
     converter.base = 0.0;
@@ -341,7 +347,7 @@ bool ConvertGerber(Gerber2GCode& converter, const ImportGerberOptions& o, Interp
     converter.Printf("%%");
     converter.FlushLine();
 
-    bool ok = ReadFile(converter, lines);
+    bool ok = ReadFile(converter, bytes);
     converter.base = 1.0 / converter.phases;
     if (!ok) {
         error = juce::String(converter.reader.FirstError().c_str()).trimCharactersAtStart(";");
@@ -367,6 +373,7 @@ bool Gerber2GCodeThread::Convert(Interpreter::LineListCls& staged, juce::String&
 {
     Gerber2GCode converter;
     const bool ok = ConvertGerber(converter, options, staged, error);
+    PostMessages(converter.Messages());
     if (ok)
         SetSourcePath(options.FileName);
     return ok;

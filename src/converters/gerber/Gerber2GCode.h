@@ -2,6 +2,7 @@
 // The Gerber conversion: reads an RS-274X copper layer and writes pad marks,
 // drill points, track centre lines, isolation contours and copper clearing
 // as a G-code program through the import writer.
+#include "converters/dxf/ImportMessages.h"
 #include "converters/gerber/GerberGeometry.h"
 #include "converters/gerber/GerberReader.h"
 #include "converters/options/ImportOptions.h"
@@ -35,8 +36,10 @@ bool StartGerber2GCode(const ImportGerberOptions& options);
 Gerber2GCodeThread& TheGerber2GCodeThread();
 
 // The converter of one conversion: the writer with the reader inside; the
-// reader's comment lines go into the program as they are met.
-class Gerber2GCode : public ImportWriter {
+// reader's comment lines go into the program as they are met, and what the
+// reader leaves out of the drawing is also collected as messages (each
+// naming its line) for the log.
+class Gerber2GCode : public ImportWriter, public ImportMessages {
 public:
     Gerber2GCode();
 
@@ -45,8 +48,6 @@ public:
     // already reached when the current step began.
     double phases = 1.0;
     double base = 0.0;
-    // Union batch size of the copper outlines (1: object by object).
-    size_t unionBatch = 256;
 
     // Posts base + fraction / phases, at most every 100 ms.
     void PostProgress(double fraction, double limit = 1.0);
@@ -55,6 +56,9 @@ private:
     juce::uint32 lastProgress = 0;
     bool progressPosted = false;
 };
+
+// Largest Gerber file read (bytes).
+inline constexpr juce::int64 kGerberMaxFileBytes = 256LL * 1024 * 1024;
 
 // Converts the file named by options.FileName into `program`. False, with
 // the reason in error, when the file cannot be read (nothing is written

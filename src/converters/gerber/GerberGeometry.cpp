@@ -4,7 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <limits>
+#include <map>
+#include <utility>
 
 using ClipperLib::cInt;
 using ClipperLib::IntPoint;
@@ -47,22 +51,12 @@ void OrientPositive(Paths& polygons)
         ClipperLib::ReversePath(polygons[0]);
 }
 
+// The polygons of a track or region; false when the object is not selected.
 bool SelectedPolygons(const GerberObject& object, const GerberCopperSelection& selection, double offset,
                       double tolerance, Paths& polygons)
 {
     polygons.clear();
     switch (object.kind) {
-    case GerberObject::Flash:
-        if (!selection.usePads)
-            return false;
-        GetPadPolygons(object, offset, tolerance, polygons);
-        if (selection.usePadsWithHoles) {
-            Paths holes;
-            GetHolePolygons(object, offset, tolerance, holes);
-            if (!holes.empty())
-                Combine(polygons, holes, ClipperLib::ctDifference, polygons);
-        }
-        return true;
     case GerberObject::Track:
         if (!selection.useTracks || object.aperture == nullptr)
             return false;
@@ -75,6 +69,257 @@ bool SelectedPolygons(const GerberObject& object, const GerberCopperSelection& s
         return true;
     default:
         return false;
+    }
+}
+
+// Vertices closer than this to the line through their neighbours add
+// nothing that the chord tolerance would keep (integer units).
+double CleanDistance(double tolerance)
+{
+    return std::max(1.415, 0.1 * tolerance * kGerberIntScale);
+}
+
+// Whether the polygon is convex and winds once: then it is simple and needs
+// only the right orientation.
+bool IsConvex(const Path& path)
+{
+    const size_t n = path.size();
+    if (n < 3)
+        return false;
+    int sign = 0;
+    double turning = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+        const IntPoint& a = path[i];
+        const IntPoint& b = path[(i + 1) % n];
+        const IntPoint& c = path[(i + 2) % n];
+        const double ux = static_cast<double>(b.X - a.X), uy = static_cast<double>(b.Y - a.Y);
+        const double vx = static_cast<double>(c.X - b.X), vy = static_cast<double>(c.Y - b.Y);
+        if ((ux == 0 && uy == 0) || (vx == 0 && vy == 0))
+            continue;
+        const __int128 cross = static_cast<__int128>(b.X - a.X) * (c.Y - b.Y) - static_cast<__int128>(b.Y - a.Y) * (c.X - b.X);
+        const int s = cross > 0 ? 1 : cross < 0 ? -1 : 0;
+        if (s != 0 && sign != 0 && s != sign)
+            return false;
+        if (s != 0)
+            sign = s;
+        turning += std::atan2(ux * vy - uy * vx, ux * vx + uy * vy);
+    }
+    return sign != 0 && std::fabs(turning) < 3 * M_PI;
+}
+
+// One polygon as a clean set (even-odd filled), outer rings counter-clockwise.
+Paths CleanPolygon(Path path)
+{
+    if (IsConvex(path)) {
+        if (!ClipperLib::Orientation(path))
+            ClipperLib::ReversePath(path);
+        return Paths{std::move(path)};
+    }
+    Paths clean;
+    ClipperLib::SimplifyPolygon(path, clean, ClipperLib::pftEvenOdd);
+    return clean;
+}
+
+// Bounding box in integer units.
+struct Box {
+    cInt minX = std::numeric_limits<cInt>::max(), minY = std::numeric_limits<cInt>::max();
+    cInt maxX = std::numeric_limits<cInt>::min(), maxY = std::numeric_limits<cInt>::min();
+
+    bool Empty() const { return minX > maxX; }
+    void Add(const IntPoint& p)
+    {
+        minX = std::min(minX, p.X);
+        maxX = std::max(maxX, p.X);
+        minY = std::min(minY, p.Y);
+        maxY = std::max(maxY, p.Y);
+    }
+    void Add(const Box& b)
+    {
+        if (b.Empty())
+            return;
+        minX = std::min(minX, b.minX);
+        maxX = std::max(maxX, b.maxX);
+        minY = std::min(minY, b.minY);
+        maxY = std::max(maxY, b.maxY);
+    }
+    bool Overlaps(const Box& b) const
+    {
+        return !Empty() && !b.Empty() && minX <= b.maxX && b.minX <= maxX && minY <= b.maxY && b.minY <= maxY;
+    }
+};
+
+Box BoxOf(const Paths& polygons)
+{
+    Box box;
+    for (const Path& path : polygons)
+        for (const IntPoint& p : path)
+            box.Add(p);
+    return box;
+}
+
+// Position of the box's centre on the Z curve over `all` (16 bits a side).
+uint64_t ZOrder(const Box& box, const Box& all)
+{
+    auto cell = [](double centre, double low, double high) {
+        const double span = high - low;
+        const double t = span > 0 ? (centre - low) / span : 0.0;
+        return static_cast<uint32_t>(std::clamp(t, 0.0, 1.0) * 65535.0);
+    };
+    const uint32_t x = cell((static_cast<double>(box.minX) + static_cast<double>(box.maxX)) / 2,
+                            static_cast<double>(all.minX), static_cast<double>(all.maxX));
+    const uint32_t y = cell((static_cast<double>(box.minY) + static_cast<double>(box.maxY)) / 2,
+                            static_cast<double>(all.minY), static_cast<double>(all.maxY));
+    uint64_t code = 0;
+    for (int bit = 0; bit < 16; ++bit)
+        code |= (static_cast<uint64_t>((x >> bit) & 1u) << (2 * bit)) |
+                (static_cast<uint64_t>((y >> bit) & 1u) << (2 * bit + 1));
+    return code;
+}
+
+// One object's share of the copper.
+struct Piece {
+    Paths polygons;
+    Box box;
+    size_t index = 0;  // place in the file
+    bool clear = false;
+};
+
+// The shape of each aperture, made once per polarity (with its hole cut
+// out when holes are wanted) and moved to every flash of it.
+class ShapeCache {
+public:
+    ShapeCache(bool withHoles, double growBy, double chordTolerance)
+        : holes(withHoles), offset(growBy), tolerance(chordTolerance) {}
+
+    void Flash(const GerberObject& object, Paths& out)
+    {
+        out.clear();
+        if (object.points.size() != 1 || object.aperture == nullptr)
+            return;
+        const auto key = std::make_pair(object.aperture, object.clear);
+        auto found = shapes.find(key);
+        if (found == shapes.end()) {
+            const double o = object.clear ? -offset : offset;
+            Paths pad = GerberPadShape(*object.aperture, o, tolerance);
+            if (holes) {
+                const Paths hole = GerberHoleShape(*object.aperture, o, tolerance);
+                if (!hole.empty())
+                    Combine(pad, hole, ClipperLib::ctDifference, pad);
+            }
+            OrientPositive(pad);
+            found = shapes.emplace(key, std::move(pad)).first;
+        }
+        const Vec3& at = object.points[0];
+        out = GerberTranslate(found->second, GerberToInt(at.x), GerberToInt(at.y));
+    }
+
+private:
+    bool holes;
+    double offset;
+    double tolerance;
+    std::map<std::pair<const GerberAperture*, bool>, Paths> shapes;
+};
+
+// The clear pieces on a grid of cells, to find those that overlap a box.
+// A clear piece over many cells is kept apart and tested by its box alone.
+class ClearGrid {
+public:
+    ClearGrid(const std::vector<Piece>& allPieces, const std::vector<size_t>& clears) : pieces(allPieces)
+    {
+        for (size_t c : clears)
+            bounds.Add(pieces[c].box);
+        cells = static_cast<int>(std::clamp(std::ceil(std::sqrt(static_cast<double>(clears.size()))), 1.0, 512.0));
+        cellWidth = std::max<cInt>(1, (bounds.maxX - bounds.minX) / cells + 1);
+        cellHeight = std::max<cInt>(1, (bounds.maxY - bounds.minY) / cells + 1);
+        grid.resize(static_cast<size_t>(cells) * static_cast<size_t>(cells));
+        seen.assign(pieces.size(), 0);
+        for (size_t c : clears) {
+            int x0, x1, y0, y1;
+            Range(pieces[c].box, x0, x1, y0, y1);
+            if (static_cast<long>(x1 - x0 + 1) * (y1 - y0 + 1) > kMaxCellsOfOne) {
+                large.push_back(c);
+                continue;
+            }
+            for (int y = y0; y <= y1; ++y)
+                for (int x = x0; x <= x1; ++x)
+                    grid[static_cast<size_t>(y) * cells + x].push_back(c);
+        }
+    }
+
+    // The clear pieces later in the file than `after` whose boxes overlap.
+    void Overlapping(const Box& box, size_t after, std::vector<size_t>& out)
+    {
+        out.clear();
+        ++stamp;
+        auto take = [&](size_t c) {
+            if (seen[c] == stamp)
+                return;
+            seen[c] = stamp;
+            if (pieces[c].index > after && pieces[c].box.Overlaps(box))
+                out.push_back(c);
+        };
+        for (size_t c : large)
+            take(c);
+        if (!bounds.Overlaps(box))
+            return;
+        int x0, x1, y0, y1;
+        Range(box, x0, x1, y0, y1);
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+                for (size_t c : grid[static_cast<size_t>(y) * cells + x])
+                    take(c);
+    }
+
+private:
+    static constexpr long kMaxCellsOfOne = 64;
+
+    int Cell(cInt value, cInt low, cInt width) const
+    {
+        const cInt cell = (value - low) / width;
+        return static_cast<int>(std::clamp<cInt>(cell, 0, cells - 1));
+    }
+
+    void Range(const Box& box, int& x0, int& x1, int& y0, int& y1) const
+    {
+        x0 = Cell(std::max(box.minX, bounds.minX), bounds.minX, cellWidth);
+        x1 = Cell(std::min(box.maxX, bounds.maxX), bounds.minX, cellWidth);
+        y0 = Cell(std::max(box.minY, bounds.minY), bounds.minY, cellHeight);
+        y1 = Cell(std::min(box.maxY, bounds.maxY), bounds.minY, cellHeight);
+    }
+
+    const std::vector<Piece>& pieces;
+    Box bounds;
+    int cells = 1;
+    cInt cellWidth = 1, cellHeight = 1;
+    std::vector<std::vector<size_t>> grid;
+    std::vector<size_t> large;
+    std::vector<unsigned> seen;
+    unsigned stamp = 0;
+};
+
+// A clear object removes copper drawn before it, not after: each dark
+// piece loses what the clear pieces later in the file cover of it. The
+// union of the dark pieces is then the copper of the whole sequence.
+void CutLaterClearPieces(std::vector<Piece>& pieces)
+{
+    std::vector<size_t> clears;
+    for (size_t i = 0; i < pieces.size(); ++i)
+        if (pieces[i].clear)
+            clears.push_back(i);
+    if (clears.empty())
+        return;
+    ClearGrid grid(pieces, clears);
+    std::vector<size_t> later;
+    for (Piece& piece : pieces) {
+        if (piece.clear)
+            continue;
+        grid.Overlapping(piece.box, piece.index, later);
+        if (later.empty())
+            continue;
+        Paths cut;
+        for (size_t c : later)
+            cut.insert(cut.end(), pieces[c].polygons.begin(), pieces[c].polygons.end());
+        Combine(piece.polygons, cut, ClipperLib::ctDifference, piece.polygons, ClipperLib::pftNonZero);
     }
 }
 
@@ -103,45 +348,99 @@ void GerberOffsetPolygons(Paths& polygons, double offset, double tolerance)
     polygons.swap(result);
 }
 
-bool GetPadPolygons(const GerberObject& object, double offset, double tolerance, Paths& out)
+Paths GerberTranslate(const Paths& polygons, cInt dx, cInt dy)
+{
+    Paths moved = polygons;
+    for (Path& path : moved)
+        for (IntPoint& p : path) {
+            p.X += dx;
+            p.Y += dy;
+        }
+    return moved;
+}
+
+Paths GerberMacroPadShape(const GerberApertureMacro& macro, double tolerance)
+{
+    // Runs of primitives of one exposure are united at once; the runs then
+    // add to or cut from the shape in statement order.
+    Paths shape;
+    const auto& primitives = macro.primitives;
+    for (size_t i = 0; i < primitives.size();) {
+        const bool dark = primitives[i].back().z >= 0.0;
+        std::vector<Paths> run;
+        for (; i < primitives.size() && (primitives[i].back().z >= 0.0) == dark; ++i)
+            run.push_back(CleanPolygon(GerberToPath(primitives[i], 0.0, 0.0)));
+        Paths united = GerberUnite(std::move(run), CleanDistance(tolerance));
+        if (dark)
+            Combine(shape, united, ClipperLib::ctUnion, shape, ClipperLib::pftNonZero);
+        else if (!shape.empty())
+            Combine(shape, united, ClipperLib::ctDifference, shape, ClipperLib::pftNonZero);
+    }
+    ClipperLib::CleanPolygons(shape, CleanDistance(tolerance));
+    return shape;
+}
+
+Paths GerberPadShape(const GerberAperture& aperture, double offset, double tolerance)
+{
+    Paths shape;
+    if (aperture.GetType() == GerberAperture::Macro) {
+        shape = GerberMacroPadShape(static_cast<const GerberApertureMacro&>(aperture), tolerance);
+    } else {
+        GerberPointList outline;
+        aperture.GetFlashOutline(outline, tolerance);
+        if (!outline.empty())
+            shape.push_back(GerberToPath(outline, 0.0, 0.0));
+    }
+    if (offset != 0.0)
+        GerberOffsetPolygons(shape, offset, tolerance);
+    // Overlapping round primitives leave scallops far shallower than the
+    // chord tolerance along a macro's outline (grown or not); each is a local
+    // minimum that every union of many flashes would pay for.
+    if (aperture.GetType() == GerberAperture::Macro)
+        ClipperLib::CleanPolygons(shape, CleanDistance(tolerance));
+    return shape;
+}
+
+Paths GerberHoleShape(const GerberAperture& aperture, double offset, double tolerance)
+{
+    Paths shape;
+    if (aperture.GetType() == GerberAperture::Macro)
+        return shape;
+    GerberPointList outline;
+    aperture.GetHoleOutline(outline, tolerance);
+    if (outline.empty())
+        return shape;
+    shape.push_back(GerberToPath(outline, 0.0, 0.0));
+    if (offset != 0.0)
+        GerberOffsetPolygons(shape, -offset, tolerance);
+    return shape;
+}
+
+namespace {
+
+// The shape of a flash's aperture moved to the flash; false, and nothing,
+// unless the object has one point and an aperture.
+bool FlashPolygons(const GerberObject& object, double offset, double tolerance, Paths& out,
+                   Paths (*shapeOf)(const GerberAperture&, double, double))
 {
     out.clear();
     if (object.points.size() != 1 || object.aperture == nullptr)
         return false;
     const Vec3& at = object.points[0];
-    if (object.aperture->GetType() == GerberAperture::Macro) {
-        const auto& macro = static_cast<const GerberApertureMacro&>(*object.aperture);
-        for (const GerberPointList& primitive : macro.primitives) {
-            const Paths clip{GerberToPath(primitive, at.x, at.y)};
-            const bool dark = primitive.back().z >= 0.0;
-            Combine(out, clip, dark ? ClipperLib::ctUnion : ClipperLib::ctDifference, out);
-        }
-    } else {
-        GerberPointList outline;
-        object.aperture->GetFlashOutline(outline, tolerance);
-        if (!outline.empty())
-            out.push_back(GerberToPath(outline, at.x, at.y));
-    }
-    if (offset != 0.0)
-        GerberOffsetPolygons(out, offset, tolerance);
+    out = GerberTranslate(shapeOf(*object.aperture, offset, tolerance), GerberToInt(at.x), GerberToInt(at.y));
     return true;
+}
+
+} // namespace
+
+bool GetPadPolygons(const GerberObject& object, double offset, double tolerance, Paths& out)
+{
+    return FlashPolygons(object, offset, tolerance, out, GerberPadShape);
 }
 
 bool GetHolePolygons(const GerberObject& object, double offset, double tolerance, Paths& out)
 {
-    out.clear();
-    if (object.points.size() != 1 || object.aperture == nullptr)
-        return false;
-    if (object.aperture->GetType() == GerberAperture::Macro)
-        return true;
-    GerberPointList outline;
-    object.aperture->GetHoleOutline(outline, tolerance);
-    if (outline.empty())
-        return true;
-    out.push_back(GerberToPath(outline, object.points[0].x, object.points[0].y));
-    if (offset != 0.0)
-        GerberOffsetPolygons(out, -offset, tolerance);
-    return true;
+    return FlashPolygons(object, offset, tolerance, out, GerberHoleShape);
 }
 
 void GetRegionPolygons(const GerberObject& object, double offset, double tolerance, Paths& out)
@@ -271,49 +570,165 @@ bool ConvexHullMonotoneChain(const Path& sorted, Path& hull)
     return true;
 }
 
+namespace {
+
+// Groups of pieces whose boxes overlap, directly or through others: only
+// pieces of one group can meet. A sweep along x keeps the pieces whose box
+// still reaches the sweep line.
+std::vector<std::vector<size_t>> OverlapGroups(const std::vector<Box>& boxes)
+{
+    std::vector<size_t> parent(boxes.size());
+    for (size_t i = 0; i < parent.size(); ++i)
+        parent[i] = i;
+    auto root = [&parent](size_t i) {
+        while (parent[i] != i)
+            i = parent[i] = parent[parent[i]];
+        return i;
+    };
+    std::vector<size_t> byLeft(boxes.size());
+    for (size_t i = 0; i < byLeft.size(); ++i)
+        byLeft[i] = i;
+    std::sort(byLeft.begin(), byLeft.end(), [&boxes](size_t a, size_t b) { return boxes[a].minX < boxes[b].minX; });
+    std::vector<size_t> active;
+    for (size_t i : byLeft) {
+        const Box& box = boxes[i];
+        size_t kept = 0;
+        for (size_t j : active) {
+            if (boxes[j].maxX < box.minX)
+                continue;
+            active[kept++] = j;
+            if (boxes[j].minY <= box.maxY && box.minY <= boxes[j].maxY)
+                parent[root(j)] = root(i);
+        }
+        active.resize(kept);
+        active.push_back(i);
+    }
+    std::vector<std::vector<size_t>> groups;
+    std::vector<size_t> groupOfRoot(boxes.size(), SIZE_MAX);
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        size_t& g = groupOfRoot[root(i)];
+        if (g == SIZE_MAX) {
+            g = groups.size();
+            groups.emplace_back();
+        }
+        groups[g].push_back(i);
+    }
+    return groups;
+}
+
+// The union of the pieces of one overlap group: in the order of the Z
+// curve through the centres of their boxes, united in runs and the runs'
+// results pairwise, level by level. Each union then meets only the edges of
+// one area, and the whole is built once instead of being united again with
+// every new piece.
+Paths UniteGroup(std::vector<Paths>& pieces, const std::vector<Box>& boxes, const std::vector<size_t>& members,
+                 double cleanDistance)
+{
+    Box all;
+    for (size_t i : members)
+        all.Add(boxes[i]);
+    std::vector<std::pair<uint64_t, size_t>> order;
+    order.reserve(members.size());
+    for (size_t i : members)
+        order.emplace_back(ZOrder(boxes[i], all), i);
+    std::sort(order.begin(), order.end());
+
+    constexpr size_t kRun = 16;
+    std::vector<Paths> level;
+    level.reserve(members.size() / kRun + 1);
+    for (size_t i = 0; i < order.size(); i += kRun) {
+        Paths run;
+        for (size_t k = i; k < std::min(order.size(), i + kRun); ++k) {
+            Paths& piece = pieces[order[k].second];
+            run.insert(run.end(), std::make_move_iterator(piece.begin()), std::make_move_iterator(piece.end()));
+            Paths().swap(piece);
+        }
+        level.emplace_back();
+        Combine(run, {}, ClipperLib::ctUnion, level.back(), ClipperLib::pftNonZero);
+        if (cleanDistance > 0 && members.size() > 1)
+            ClipperLib::CleanPolygons(level.back(), cleanDistance);
+    }
+    while (level.size() > 1) {
+        std::vector<Paths> next;
+        next.reserve(level.size() / 2 + 1);
+        for (size_t i = 0; i + 1 < level.size(); i += 2) {
+            next.emplace_back();
+            Combine(level[i], level[i + 1], ClipperLib::ctUnion, next.back(), ClipperLib::pftNonZero);
+        }
+        if (level.size() % 2 != 0)
+            next.push_back(std::move(level.back()));
+        level.swap(next);
+    }
+    return std::move(level.front());
+}
+
+} // namespace
+
+Paths GerberUnite(std::vector<Paths> pieces, double cleanDistance)
+{
+    pieces.erase(std::remove_if(pieces.begin(), pieces.end(), [](const Paths& p) { return p.empty(); }),
+                 pieces.end());
+    std::vector<Box> boxes;
+    boxes.reserve(pieces.size());
+    for (const Paths& piece : pieces)
+        boxes.push_back(BoxOf(piece));
+    // Apart groups need no union with each other: their polygons are simply
+    // put together.
+    Paths united;
+    for (const std::vector<size_t>& group : OverlapGroups(boxes)) {
+        Paths part = UniteGroup(pieces, boxes, group, cleanDistance);
+        united.insert(united.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+    }
+    return united;
+}
+
 bool BuildGerberCopper(const GerberObjectList& objects, const GerberCopperSelection& selection, double offset,
-                       double tolerance, Paths& copper, const GerberProgress& progress, size_t batchSize)
+                       double tolerance, Paths& copper, const GerberProgress& progress)
 {
     copper.clear();
     const double thinning = std::trunc(tolerance * kGerberIntScale);
-    Paths batch;
-    size_t batched = 0;
-    auto uniteBatch = [&] {
-        if (batched == 0)
-            return;
-        // Every member of the batch is a clean, counter-clockwise-outer set,
-        // so non-zero filling unites overlapping members.
-        if (batched == 1)
-            Combine(copper, batch, ClipperLib::ctUnion, copper);
-        else
-            Combine(copper, batch, ClipperLib::ctUnion, copper, ClipperLib::pftNonZero);
-        ThinPaths(copper, thinning);
-        batch.clear();
-        batched = 0;
+    auto report = [&](double fraction) {
+        if (progress)
+            progress(fraction);
     };
     try {
+        // Every selected object as one clean polygon set, outer rings
+        // counter-clockwise, with its place in the file.
+        std::vector<Piece> pieces;
+        ShapeCache shapes(selection.usePadsWithHoles, offset, tolerance);
         Paths polygons;
         for (size_t i = 0; i < objects.size(); ++i) {
             const GerberObject& object = *objects[i];
             // Clear objects shrink where dark ones grow, so that a contour
             // keeps its distance from the copper on both sides of an edge.
             const double objectOffset = object.clear ? -offset : offset;
-            if (SelectedPolygons(object, selection, objectOffset, tolerance, polygons)) {
-                if (object.clear) {
-                    uniteBatch();
-                    Combine(copper, polygons, ClipperLib::ctDifference, copper);
-                    ThinPaths(copper, thinning);
-                } else if (!polygons.empty()) {
-                    OrientPositive(polygons);
-                    batch.insert(batch.end(), polygons.begin(), polygons.end());
-                    if (++batched >= std::max<size_t>(batchSize, 1))
-                        uniteBatch();
-                }
+            bool selected = false;
+            if (object.kind == GerberObject::Flash) {
+                selected = selection.usePads;
+                if (selected)
+                    shapes.Flash(object, polygons);
+            } else {
+                selected = SelectedPolygons(object, selection, objectOffset, tolerance, polygons);
+                OrientPositive(polygons);
             }
-            if (progress)
-                progress(static_cast<double>(i + 1) / static_cast<double>(objects.size()));
+            if (selected && !polygons.empty()) {
+                pieces.push_back(Piece{std::move(polygons), {}, i, object.clear});
+                pieces.back().box = BoxOf(pieces.back().polygons);
+            }
+            polygons.clear();
+            report(0.5 * static_cast<double>(i + 1) / static_cast<double>(objects.size()));
         }
-        uniteBatch();
+        CutLaterClearPieces(pieces);
+        report(0.75);
+        std::vector<Paths> dark;
+        dark.reserve(pieces.size());
+        for (Piece& piece : pieces)
+            if (!piece.clear)
+                dark.push_back(std::move(piece.polygons));
+        std::vector<Piece>().swap(pieces);
+        copper = GerberUnite(std::move(dark), CleanDistance(tolerance));
+        ThinPaths(copper, thinning);
+        report(1.0);
     } catch (const ClipperLib::clipperException&) {
         copper.clear();
         return false;

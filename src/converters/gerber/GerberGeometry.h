@@ -47,15 +47,36 @@ struct GerberCopperSelection {
 // Called with the fraction of the objects taken so far.
 using GerberProgress = std::function<void(double fraction)>;
 
-// The copper of all selected objects grown by `offset`, built object after
-// object in file order: dark objects, grown, are united; clear ones, shrunk
-// by the offset, are cut away; and the
-// outline is thinned by the chord tolerance after each step. Runs of up to
-// `batchSize` consecutive dark objects are united in one step (1 unites each
-// object on its own). False when the polygon library refused the input.
+// The copper of all selected objects grown by `offset`, as the file draws
+// it in order: dark objects, grown, add copper; clear ones, shrunk by the
+// offset, remove the copper drawn before them. The outline is thinned by the
+// chord tolerance. Near-linear in the objects: each aperture's shape is made
+// once and moved to its flashes, each clear object is cut only from the
+// earlier pieces it overlaps, and the pieces are united by area
+// (GerberUnite). False when the polygon library refused the input.
 bool BuildGerberCopper(const GerberObjectList& objects, const GerberCopperSelection& selection, double offset,
-                       double tolerance, ClipperLib::Paths& copper, const GerberProgress& progress = nullptr,
-                       size_t batchSize = 256);
+                       double tolerance, ClipperLib::Paths& copper, const GerberProgress& progress = nullptr);
+
+// The union of clean polygon sets (outer rings counter-clockwise, as the
+// polygon library returns them): neighbours first, in groups along a Z
+// curve, then the groups' results pairwise. With cleanDistance > 0 each
+// group's result loses the vertices that lie closer than that (integer
+// units) to the line through their neighbours.
+ClipperLib::Paths GerberUnite(std::vector<ClipperLib::Paths> pieces, double cleanDistance = 0.0);
+
+// Polygons moved by (dx, dy) integer units.
+ClipperLib::Paths GerberTranslate(const ClipperLib::Paths& polygons, ClipperLib::cInt dx, ClipperLib::cInt dy);
+
+// The pad of an aperture centred on (0, 0), grown by `offset`: a standard
+// aperture's outline, or a macro's primitives combined in statement order.
+ClipperLib::Paths GerberPadShape(const GerberAperture& aperture, double offset, double tolerance);
+// The hole of a standard aperture centred on (0, 0), shrunk by `offset`.
+ClipperLib::Paths GerberHoleShape(const GerberAperture& aperture, double offset, double tolerance);
+// A macro's primitives combined: each run of one exposure united at once,
+// dark runs added to the shape and clear runs cut from it in order; vertices
+// within a tenth of the chord tolerance of the line through their
+// neighbours are dropped.
+ClipperLib::Paths GerberMacroPadShape(const GerberApertureMacro& macro, double tolerance);
 
 // The copper polygons as closed point lists in millimetres (the first vertex
 // repeated at the end).

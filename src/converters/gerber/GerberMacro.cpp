@@ -82,6 +82,7 @@ public:
     }
 
     size_t Count() const { return count; }
+    double Code() const { return values.empty() || !values[0] ? 0.0 : *values[0]; }
 
     bool Number(size_t index, double& out) const
     {
@@ -130,8 +131,8 @@ GerberPointList Rectangle(double x0, double y0, double x1, double y1, double z)
 
 class MacroBuilder {
 public:
-    MacroBuilder(GerberApertureMacro& target, double chordTolerance)
-        : macro(target), tolerance(chordTolerance) {}
+    MacroBuilder(GerberApertureMacro& target, double chordTolerance, std::vector<std::string>* skippedOut)
+        : macro(target), tolerance(chordTolerance), skipped(skippedOut) {}
 
     // Primitive statement by its code; false on a fault. Statements of
     // codes not handled, and of the wrong piece count, add nothing.
@@ -147,8 +148,15 @@ public:
         case 7: return Thermal(v);
         case 21: return CentreLine(v);
         case 22: return LowerLeftLine(v);
-        default: return true;
+        default: Skip(code, "code not built"); return true;
         }
+    }
+
+    // A statement that adds nothing, for the list of what was left out.
+    void Skip(int code, const char* why)
+    {
+        if (skipped != nullptr)
+            skipped->push_back("primitive " + std::to_string(code) + " of macro " + GerberQuote(macro.name) + " (" + why + ")");
     }
 
     size_t PointCount() const { return points; }
@@ -173,8 +181,10 @@ private:
 
     bool Circle(const PrimitiveValues& v)
     {
-        if (v.Count() != 5 && v.Count() != 6)
+        if (v.Count() != 5 && v.Count() != 6) {
+            Skip(static_cast<int>(v.Code()), "wrong number of values");
             return true;
+        }
         int exposure = 0;
         double d = 0, cx = 0, cy = 0, rotation = 0;
         if (!v.Integer(1, exposure) || !v.Length(2, d) || !v.Length(3, cx) || !v.Length(4, cy) || !v.Number(5, rotation))
@@ -185,8 +195,10 @@ private:
 
     bool VectorLine(const PrimitiveValues& v)
     {
-        if (v.Count() != 8)
+        if (v.Count() != 8) {
+            Skip(static_cast<int>(v.Code()), "wrong number of values");
             return true;
+        }
         int exposure = 0;
         double w = 0, sx = 0, sy = 0, ex = 0, ey = 0, rotation = 0;
         if (!v.Integer(1, exposure) || !v.Length(2, w) || !v.Length(3, sx) || !v.Length(4, sy) || !v.Length(5, ex)
@@ -203,8 +215,10 @@ private:
 
     bool Outline(const PrimitiveValues& v)
     {
-        if (v.Count() <= 5)
+        if (v.Count() <= 5) {
+            Skip(static_cast<int>(v.Code()), "wrong number of values");
             return true;
+        }
         int exposure = 0, n = 0;
         if (!v.Integer(1, exposure) || !v.Integer(2, n))
             return false;
@@ -230,15 +244,19 @@ private:
 
     bool RegularPolygon(const PrimitiveValues& v)
     {
-        if (v.Count() != 7)
+        if (v.Count() != 7) {
+            Skip(static_cast<int>(v.Code()), "wrong number of values");
             return true;
+        }
         int exposure = 0, n = 0;
         double cx = 0, cy = 0, d = 0, rotation = 0;
         if (!v.Integer(1, exposure) || !v.Integer(2, n) || !v.Length(3, cx) || !v.Length(4, cy) || !v.Length(5, d)
             || !v.Number(6, rotation))
             return false;
-        if (n < 3)
+        if (n < 3) {
+            Skip(5, "fewer than 3 vertices");
             return true;
+        }
         n = std::min(n, kGerberMaxPolygonVertices);
         GerberPointList polygon;
         const double z = ExposureZ(exposure);
@@ -296,8 +314,10 @@ private:
 
     bool CentreLine(const PrimitiveValues& v)
     {
-        if (v.Count() != 7)
+        if (v.Count() != 7) {
+            Skip(static_cast<int>(v.Code()), "wrong number of values");
             return true;
+        }
         int exposure = 0;
         double w = 0, h = 0, cx = 0, cy = 0, rotation = 0;
         if (!v.Integer(1, exposure) || !v.Length(2, w) || !v.Length(3, h) || !v.Length(4, cx) || !v.Length(5, cy)
@@ -309,8 +329,10 @@ private:
 
     bool LowerLeftLine(const PrimitiveValues& v)
     {
-        if (v.Count() != 7)
+        if (v.Count() != 7) {
+            Skip(static_cast<int>(v.Code()), "wrong number of values");
             return true;
+        }
         int exposure = 0;
         double w = 0, h = 0, x = 0, y = 0, rotation = 0;
         if (!v.Integer(1, exposure) || !v.Length(2, w) || !v.Length(3, h) || !v.Length(4, x) || !v.Length(5, y)
@@ -322,6 +344,7 @@ private:
 
     GerberApertureMacro& macro;
     double tolerance;
+    std::vector<std::string>* skipped;
     size_t points = 0;
 };
 
@@ -348,7 +371,7 @@ bool DefineVariable(const std::string& statement, Parameters& parameters)
 } // namespace
 
 bool EvaluateGerberMacro(GerberApertureMacro& macro, const std::string& parameterText, bool millimetres,
-                         double tolerance)
+                         double tolerance, std::vector<std::string>* skipped)
 {
     Parameters parameters;
     if (!parameterText.empty()) {
@@ -357,7 +380,7 @@ bool EvaluateGerberMacro(GerberApertureMacro& macro, const std::string& paramete
             parameters.push_back(ParsePlainNumber(piece, v) ? std::optional<double>(v) : std::nullopt);
         }
     }
-    MacroBuilder builder(macro, tolerance);
+    MacroBuilder builder(macro, tolerance, skipped);
     for (const std::string& statement : GerberSplit(GerberTrim(macro.text, "*"), '*')) {
         if (!statement.empty() && statement[0] == '0')
             continue;

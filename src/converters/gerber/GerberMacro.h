@@ -38,6 +38,8 @@ public:
 // (the "X"-separated text of the "AD" block). Lengths are millimetres when
 // `millimetres` is set, else inches. False on any fault: an empty or unknown
 // statement, an unreadable value, a bad variable definition, an outline
-// without its rotation, or a limit exceeded.
+// without its rotation, or a limit exceeded. Statements that add nothing
+// (a primitive code not built, a wrong number of values) are named in
+// *skipped when it is given.
 bool EvaluateGerberMacro(GerberApertureMacro& macro, const std::string& parameters, bool millimetres,
-                         double tolerance);
+                         double tolerance, std::vector<std::string>* skipped = nullptr);

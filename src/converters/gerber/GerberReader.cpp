@@ -41,8 +41,8 @@ bool WithinLimit(double value)
 
 } // namespace
 
-GerberReader::GerberReader(CommentSink commentSink, double curveTolerance)
-    : sink(std::move(commentSink)), tolerance(curveTolerance)
+GerberReader::GerberReader(CommentSink commentSink, double curveTolerance, CommentSink leftOut)
+    : sink(std::move(commentSink)), leftOutSink(std::move(leftOut)), tolerance(curveTolerance)
 {
 }
 
@@ -74,6 +74,9 @@ void GerberReader::Reset()
     currentDCode = previousDCode = 0;
     newX = newY = valueI = valueJ = 0.0;
     previousX = previousY = 0.0;
+    dCodeText.clear();
+    selectedDCode.clear();
+    repeat = StepRepeat{};
 }
 
 void GerberReader::Clear()
@@ -96,6 +99,18 @@ void GerberReader::Comment(const std::string& text)
 void GerberReader::CommentAtLine(const char* text, int lineNumber)
 {
     Comment(std::string(text) + "; line:" + std::to_string(lineNumber));
+}
+
+void GerberReader::Unsupported(const std::string& code, const std::string& what, int lineNumber)
+{
+    CommentAtLine((";Unsupported & deprecated code " + code).c_str(), lineNumber);
+    LeftOut(what + " (" + code + ")", lineNumber);
+}
+
+void GerberReader::LeftOut(const std::string& what, int lineNumber)
+{
+    if (leftOutSink)
+        leftOutSink(what + " left out; line:" + std::to_string(lineNumber));
 }
 
 bool GerberReader::Fail(ErrorCode code, int lineNumber)
@@ -125,14 +140,21 @@ double GerberReader::SizeFactor() const
 
 bool GerberReader::ParseGerber(const std::string& text, int lineNumber)
 {
-    const std::vector<std::string> pieces =
-        GerberStartsWith(text, "%") ? std::vector<std::string>{text} : GerberSplit(text, '*');
-    for (const std::string& piece : pieces) {
-        if (piece.empty() || piece == "%")
+    // A parameter block holds one macro definition, whose statements end in
+    // "*" themselves, or one or more parameters each ended by "*".
+    const bool parameter = GerberStartsWith(text, "%");
+    const bool macro = parameter && GerberStartsWith(GerberTrimWhite(GerberTrim(text, "%")), "AM");
+    std::vector<std::string> pieces = macro ? std::vector<std::string>{text} : GerberSplit(text, '*');
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (pieces[i].empty() || pieces[i] == "%")
             continue;
-        const std::string block = GerberTrim(GerberTrimWhite(piece), "%");
+        std::string block = GerberTrim(GerberTrimWhite(pieces[i]), "%");
         if (block.empty())
             continue;
+        // A parameter keeps the "*" that ended it (the aperture definition
+        // looks for it after the template name).
+        if (parameter && !macro && i + 1 < pieces.size())
+            block += '*';
         if (!ParseBlock(block, lineNumber))
             return false;
     }
@@ -247,43 +269,67 @@ bool GerberReader::ParseGerberCoordinates(const std::string& block)
     if (at >= 0) {
         int next = -1;
         ParseGerberInt(block, at, currentDCode, next);
+        dCodeText = "D" + GerberQuote(block.substr(static_cast<size_t>(at), static_cast<size_t>(std::max(next - at, 0))));
     }
     return true;
 }
 
-// In single-quadrant mode the centre offsets are magnitudes; their signs
-// follow from the direction of the move and of the turn.
+// In single-quadrant mode I and J are magnitudes: of the four centres they
+// allow, the arc's is the one from which the arc turns the given way by at
+// most 90 degrees; of those, the one whose distance to the end point best
+// matches the radius. When no centre gives such an arc (the file is at
+// fault), the one with the smallest turn is taken.
 void GerberReader::FixQuadrantSigns()
 {
-    valueI = std::fabs(valueI);
-    valueJ = std::fabs(valueJ);
-    const bool right = newX >= previousX;
-    const bool up = newY >= previousY;
-    bool negateI = false, negateJ = false;
-    if (interpolationMode == 1) {
-        if (right && !up)
-            negateI = negateJ = true;
-        else if (right && up)
-            negateJ = true;
-        else if (!right && !up)
-            negateI = true;
-    } else {
-        if (!right && up)
-            negateI = negateJ = true;
-        else if (!right && !up)
-            negateJ = true;
-        else if (right && up)
-            negateI = true;
+    constexpr double kQuarter = 1.5707963267948966;
+    // Rounding of the written coordinates may make a quarter circle a
+    // little more than 90 degrees.
+    constexpr double kSlack = 1e-6;
+    const double i = std::fabs(valueI);
+    const double j = std::fabs(valueJ);
+    const double r = std::hypot(i, j);
+    const bool clockwise = interpolationMode == 1;
+    double bestError = HUGE_VAL, bestSweep = HUGE_VAL;
+    double chosenI = i, chosenJ = j;
+    bool withinQuarter = false;
+    for (const double si : {1.0, -1.0}) {
+        for (const double sj : {1.0, -1.0}) {
+            const double cx = previousX + si * i;
+            const double cy = previousY + sj * j;
+            const double a0 = AngleOfXY(previousX - cx, previousY - cy);
+            const double a1 = AngleOfXY(newX - cx, newY - cy);
+            double sweep = clockwise ? a0 - a1 : a1 - a0;
+            if (sweep < 0)
+                sweep += kTwoPi;
+            if (sweep > kTwoPi - kSlack)
+                sweep = 0.0;
+            const double error = std::fabs(std::hypot(newX - cx, newY - cy) - r);
+            const bool quarter = sweep <= kQuarter + kSlack;
+            const bool better = quarter ? (!withinQuarter || error < bestError) : (!withinQuarter && sweep < bestSweep);
+            if (better) {
+                withinQuarter = withinQuarter || quarter;
+                bestError = error;
+                bestSweep = sweep;
+                chosenI = si * i;
+                chosenJ = sj * j;
+            }
+        }
     }
-    if (negateI)
-        valueI = -valueI;
-    if (negateJ)
-        valueJ = -valueJ;
+    valueI = chosenI;
+    valueJ = chosenJ;
 }
 
 bool GerberReader::ApplyOperation(int lineNumber)
 {
     const int code = currentDCode;
+    if ((code == 1 && !regionMode) || code == 3) {
+        if (currentAperture == nullptr) {
+            const std::string why = selectedDCode.empty() ? ";ERROR: No aperture selected"
+                                                          : ";ERROR: Aperture " + selectedDCode + " not defined";
+            CommentAtLine(why.c_str(), lineNumber);
+            return false;
+        }
+    }
     if (code == 1) {
         const size_t before = currentObject != nullptr ? currentObject->points.size() : 0;
         const GerberObject* beforeObject = currentObject;
@@ -312,6 +358,7 @@ bool GerberReader::ApplyOperation(int lineNumber)
     } else if (code >= 4) {
         EndObject();
         currentAperture = nullptr;
+        selectedDCode = dCodeText;
         for (const auto& aperture : apertures) {
             if (aperture->dCode == code) {
                 currentAperture = aperture.get();
@@ -427,7 +474,8 @@ bool GerberReader::ParseParameter(const std::string& block, int lineNumber)
     } else if (GerberStartsWith(block, "AM")) {
         AddGerberApertureMacro(block);
     } else if (GerberStartsWith(block, "SR")) {
-        CommentAtLine(";Unsupported code SR", lineNumber);
+        if (!StepAndRepeat(block, lineNumber))
+            return false;
     } else if (GerberStartsWith(block, "LP")) {
         if (GerberStartsWith(block, "LPD"))
             darkPolarity = true;
@@ -438,12 +486,12 @@ bool GerberReader::ParseParameter(const std::string& block, int lineNumber)
     } else if (GerberStartsWith(block, "AS")) {
         asFlag = !GerberStartsWith(block, "ASAXBY");
         if (asFlag)
-            CommentAtLine(";Unsupported & deprecated code AS", lineNumber);
+            Unsupported("AS", "axis select", lineNumber);
     } else if (GerberStartsWith(block, "IN")) {
     } else if (GerberStartsWith(block, "IP")) {
         if (GerberStartsWith(block, "IPNEG")) {
             ipNegative = true;
-            CommentAtLine(";Unsupported & deprecated code IP", lineNumber);
+            Unsupported("IP", "negative image polarity", lineNumber);
         } else if (GerberStartsWith(block, "IPPOS")) {
             ipNegative = false;
         } else {
@@ -455,7 +503,7 @@ bool GerberReader::ParseParameter(const std::string& block, int lineNumber)
         if (ParseGerberDouble(block, 2, angle, next))
             irAngle = angle;
         if (irAngle != 0.0)
-            CommentAtLine(";Unsupported & deprecated code IR", lineNumber);
+            Unsupported("IR", "image rotation", lineNumber);
     } else if (GerberStartsWith(block, "MI")) {
         int value = 0, next = -1;
         int at = FindGerberLetter(block, 'A', 0);
@@ -465,36 +513,42 @@ bool GerberReader::ParseParameter(const std::string& block, int lineNumber)
         if (at >= 0 && ParseGerberInt(block, at, value, next))
             miB = value == 1;
         if (miA || miB)
-            CommentAtLine(";Unsupported & deprecated code MI", lineNumber);
+            Unsupported("MI", "mirror image", lineNumber);
     } else if (GerberStartsWith(block, "OF")) {
         ParseGerberOffset(block);
         if (ofA != 0.0 || ofB != 0.0)
-            CommentAtLine(";Unsupported & deprecated code OF", lineNumber);
+            Unsupported("OF", "image offset", lineNumber);
     } else if (GerberStartsWith(block, "SF")) {
         ParseGerberScale(block);
         if (sfA != 1.0 || sfB != 1.0)
-            Comment(";Unsupported & deprecated code SF");
+            Unsupported("SF", "scale factor", lineNumber);
     } else if (GerberStartsWith(block, "LN")) {
+    } else if (GerberStartsWith(block, "TF") || GerberStartsWith(block, "TA") || GerberStartsWith(block, "TO") ||
+               GerberStartsWith(block, "TD")) {
+        // Attributes describe the image; they change nothing on it.
     } else if (GerberStartsWith(block, "IJ")) {
         ijFlag = !(block == "IJ" || GerberStartsWith(block, "IJ*") || GerberStartsWith(block, "IJALBL"));
         if (ijFlag)
-            CommentAtLine(";Unsupported & deprecated code IJ", lineNumber);
+            Unsupported("IJ", "image justify", lineNumber);
     } else if (GerberStartsWith(block, "IO")) {
         ParseGerberImageOffset(block);
-        Comment(";Unsupported & deprecated code IO");
+        Unsupported("IO", "image offset", lineNumber);
     } else if (GerberStartsWith(block, "PF")) {
-        Comment(";Unsupported & deprecated code PF");
+        // The film's name changes nothing on the image.
+        CommentAtLine(";Unsupported & deprecated code PF", lineNumber);
     } else if (GerberStartsWith(block, "KO")) {
-        Comment(";Unsupported & deprecated code KO");
+        Unsupported("KO", "knock-out", lineNumber);
     } else if (GerberStartsWith(block, "RO")) {
-        Comment(";Unsupported & deprecated code RO");
+        Unsupported("RO", "rotation", lineNumber);
     } else if (GerberStartsWith(block, "M")) {
         int value = 0, next = -1;
         const int at = FindGerberLetter(block, 'M', 0);
         if (at >= 0 && ParseGerberInt(block, at, value, next))
             lastMCode = value;
+        if (lastMCode == 2 && !EndOfFile(lineNumber))
+            return false;
     } else {
-        CommentAtLine((";Unsupported & deprecated code " + block.substr(0, 2)).c_str(), lineNumber);
+        Unsupported(block.substr(0, 2), "unknown code " + GerberQuote(block), lineNumber);
     }
     return true;
 }
@@ -663,7 +717,8 @@ bool GerberReader::MakeMacroAperture(const std::string& block, const std::string
     auto macro = std::make_unique<GerberApertureMacro>(definition->name, definition->text);
     macro->dCode = dCode;
     const std::string parameters = nameEnd + 1 < block.size() ? GerberTrim(block.substr(nameEnd + 1), "*") : "";
-    if (!EvaluateGerberMacro(*macro, parameters, units == 1, tolerance) || !TakePoints([&] {
+    std::vector<std::string> skipped;
+    if (!EvaluateGerberMacro(*macro, parameters, units == 1, tolerance, &skipped) || !TakePoints([&] {
             size_t count = 0;
             for (const GerberPointList& primitive : macro->primitives)
                 count += primitive.size();
@@ -672,8 +727,77 @@ bool GerberReader::MakeMacroAperture(const std::string& block, const std::string
         CommentAtLine(";ERROR: Macro definition", lineNumber);
         return false;
     }
+    for (const std::string& statement : skipped)
+        LeftOut(statement, lineNumber);
     apertures.push_back(std::move(macro));
     return true;
+}
+
+bool GerberReader::StepAndRepeat(const std::string& block, int lineNumber)
+{
+    if (!CloseStepAndRepeat(lineNumber))
+        return false;
+    int nx = 1, ny = 1, next = -1;
+    double dx = 0.0, dy = 0.0;
+    int at = FindGerberLetter(block, 'X', 0);
+    if (at >= 0)
+        ParseGerberInt(block, at, nx, next);
+    at = FindGerberLetter(block, 'Y', 0);
+    if (at >= 0)
+        ParseGerberInt(block, at, ny, next);
+    ReadParameterAB(block, 'I', dx);
+    ReadParameterAB(block, 'J', dy);
+    dx *= CoordinateFactor();
+    dy *= CoordinateFactor();
+    if (nx < 1 || ny < 1 || !WithinLimit(dx) || !WithinLimit(dy) ||
+        static_cast<long long>(nx) * ny > kGerberMaxRepeats || !WithinLimit(dx * (nx - 1)) ||
+        !WithinLimit(dy * (ny - 1))) {
+        CommentAtLine(";ERROR: SR", lineNumber);
+        return false;
+    }
+    if (nx > 1 || ny > 1)
+        repeat = StepRepeat{true, objects.size(), nx, ny, dx, dy};
+    return true;
+}
+
+// The objects of the open step and repeat block, copied to every place of
+// the grid but the first, block by block in row order.
+bool GerberReader::CloseStepAndRepeat(int lineNumber)
+{
+    if (!repeat.open)
+        return true;
+    const StepRepeat block = repeat;
+    repeat = StepRepeat{};
+    EndObject();
+    const size_t end = objects.size();
+    size_t points = 0;
+    for (size_t i = block.first; i < end; ++i)
+        points += objects[i]->points.size();
+    const size_t copies = static_cast<size_t>(block.nx) * static_cast<size_t>(block.ny) - 1;
+    if (points > 0 && (copies > kGerberMaxPoints / points || !TakePoints(points * copies))) {
+        CommentAtLine(";ERROR: Too many points", lineNumber);
+        return false;
+    }
+    for (int iy = 0; iy < block.ny; ++iy) {
+        for (int ix = 0; ix < block.nx; ++ix) {
+            if (ix == 0 && iy == 0)
+                continue;
+            for (size_t i = block.first; i < end; ++i) {
+                auto copy = std::make_unique<GerberObject>(*objects[i]);
+                for (Vec3& p : copy->points) {
+                    p.x += ix * block.dx;
+                    p.y += iy * block.dy;
+                }
+                objects.push_back(std::move(copy));
+            }
+        }
+    }
+    return true;
+}
+
+bool GerberReader::EndOfFile(int lineNumber)
+{
+    return CloseStepAndRepeat(lineNumber);
 }
 
 void GerberReader::AddGerberApertureMacro(const std::string& block)
@@ -688,30 +812,80 @@ void GerberReader::AddGerberApertureMacro(const std::string& block)
     macroDefinitions.push_back(std::make_unique<GerberApertureMacro>(name, block.substr(star)));
 }
 
-bool GerberLineFeeder::Line(const std::string& text, int lineNumber)
+namespace {
+
+bool IsBlank(char c)
 {
-    const std::string line = GerberTrimWhite(text);
-    if (line.empty())
-        return true;
-    if (pending.empty()) {
-        pending = line;
-    } else {
-        pending += line;
-        pending = GerberTrimWhite(pending);
-    }
-    pendingLine = lineNumber;
-    if (pending[0] == '%' && (pending.size() == 1 || pending.back() != '%'))
-        return true;
-    std::string block;
-    block.swap(pending);
-    return reader.ParseGerber(block, lineNumber);
+    return c == ' ' || c == '\t' || c == '\f' || c == '\v';
 }
 
-bool GerberLineFeeder::Finish()
+bool IsLineBreak(char c)
 {
-    if (pending.empty())
-        return true;
+    return c == '\n' || c == '\r';
+}
+
+bool OnlyBlanks(const std::string& text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return IsBlank(c) || IsLineBreak(c); });
+}
+
+} // namespace
+
+bool GerberBlockFeeder::Emit(bool parameter)
+{
     std::string block;
-    block.swap(pending);
-    return reader.ParseGerber(block, pendingLine);
+    block.swap(text);
+    if (parameter)
+        block = "%" + block + (inParameter ? "" : "%");
+    else if (OnlyBlanks(block))
+        return true;
+    if (!reader.ParseGerber(block, line))
+        stopped = true;
+    return !stopped;
+}
+
+bool GerberBlockFeeder::Feed(std::string_view bytes)
+{
+    for (const char c : bytes) {
+        if (stopped)
+            return false;
+        if (inParameter) {
+            if (c == '%') {
+                inParameter = false;
+                Emit(true);
+            } else if (IsLineBreak(c)) {
+                while (!text.empty() && IsBlank(text.back()))
+                    text.pop_back();
+                afterLineBreak = true;
+            } else if (!(afterLineBreak && IsBlank(c))) {
+                afterLineBreak = false;
+                text += c;
+            }
+        } else if (c == '*') {
+            Emit(false);
+        } else if (IsLineBreak(c)) {
+            // A line break ends a word that lacks its "*".
+            Emit(false);
+        } else if (c == '%' && OnlyBlanks(text)) {
+            text.clear();
+            inParameter = true;
+            afterLineBreak = false;
+        } else {
+            text += c;
+        }
+        if (c == '\n')
+            ++line;
+    }
+    return !stopped;
+}
+
+bool GerberBlockFeeder::Finish()
+{
+    if (stopped)
+        return false;
+    if (!(inParameter ? Emit(true) : Emit(false)))
+        return false;
+    if (!reader.EndOfFile(line))
+        stopped = true;
+    return !stopped;
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct GerberObject {
@@ -29,6 +30,8 @@ using GerberMacroList = std::vector<std::unique_ptr<GerberApertureMacro>>;
 // Points the reader keeps for one file, objects and macro primitives
 // together; a file that needs more is refused.
 inline constexpr size_t kGerberMaxPoints = 8000000;
+// Copies of one step and repeat block.
+inline constexpr long long kGerberMaxRepeats = 1000000;
 // Points of one arc (a full circle included).
 inline constexpr int kGerberMaxArcPoints = 1024;
 
@@ -37,7 +40,9 @@ public:
     // Receives each comment line (";ERROR: ...", ";Unsupported ...").
     using CommentSink = std::function<void(const std::string&)>;
 
-    explicit GerberReader(CommentSink sink = nullptr, double curveTolerance = 0.05);
+    // leftOut receives one message for each thing of the drawing that the
+    // reader does not build ("MI (mirror image) left out; line:7").
+    explicit GerberReader(CommentSink sink = nullptr, double curveTolerance = 0.05, CommentSink leftOut = nullptr);
 
     // Sets the start values of every member (a new conversion).
     void Reset();
@@ -46,6 +51,10 @@ public:
     // lineNumber (from 1). False when an error was reported: no further line
     // is to be read.
     bool ParseGerber(const std::string& text, int lineNumber);
+
+    // The end of the drawing (M02 or the end of the file): an open step and
+    // repeat block is copied out. False when that was refused.
+    bool EndOfFile(int lineNumber);
 
     // Ends the current object and aperture and deletes everything read.
     void Clear();
@@ -87,10 +96,15 @@ private:
     void Comment(const std::string& text);
     void CommentAtLine(const char* text, int lineNumber);
     bool TakePoints(size_t count);
+    void Unsupported(const std::string& code, const std::string& what, int lineNumber);
+    void LeftOut(const std::string& what, int lineNumber);
+    bool StepAndRepeat(const std::string& block, int lineNumber);
+    bool CloseStepAndRepeat(int lineNumber);
     double CoordinateFactor() const;
     double SizeFactor() const;
 
     CommentSink sink;
+    CommentSink leftOutSink;
     double tolerance;
     std::string firstError;
     size_t pointsTaken = 0;
@@ -121,23 +135,46 @@ private:
     GerberApertureList apertures;
     GerberMacroList macroDefinitions;
     GerberObjectList objects;
+    std::string dCodeText;     // the D word of the block being read, as written
+    std::string selectedDCode; // the D word that selected the current aperture
+    // The step and repeat block being read: its first object, the copies
+    // along x and y and their distances (millimetres).
+    struct StepRepeat {
+        bool open = false;
+        size_t first = 0;
+        int nx = 1, ny = 1;
+        double dx = 0.0, dy = 0.0;
+    };
+    StepRepeat repeat;
 };
 
-// Hands a file's lines to the reader as the conversion reads them: each line
-// trimmed, empty lines skipped, and a line that begins with "%" but does not
-// end with it joined with the following lines (without separator) until the
-// text ends with "%" or the file ends.
-class GerberLineFeeder {
+// Cuts the bytes of a Gerber file into the texts the reader takes. Gerber is
+// a stream of words ended by "*", with parameters between "%" signs; lines
+// are not its unit, so a board written without line breaks reads as well as
+// one word a line. Outside a parameter a word ends at "*" or at a line break;
+// a "%" at the start of a word opens a parameter, which runs to the next "%"
+// whatever lines it spans (line breaks in it and the blanks around them are
+// dropped) and goes to the reader whole. Each text goes with the number of
+// the line on which it ended (from 1). Work and memory grow with the bytes
+// fed, never with their square.
+class GerberBlockFeeder {
 public:
-    explicit GerberLineFeeder(GerberReader& target) : reader(target) {}
+    explicit GerberBlockFeeder(GerberReader& target) : reader(target) {}
 
-    // Line lineNumber (from 1); false when the reader stopped at an error.
-    bool Line(const std::string& text, int lineNumber);
-    // The end of the file: an unfinished "%" block is read as it stands.
+    // The next bytes of the file, split anywhere; false once the reader
+    // stopped at an error (further bytes are then ignored).
+    bool Feed(std::string_view bytes);
+    // The end of the file: an unfinished word or parameter is read as it
+    // stands.
     bool Finish();
 
 private:
+    bool Emit(bool parameter);
+
     GerberReader& reader;
-    std::string pending;
-    int pendingLine = 0;
+    std::string text;
+    bool inParameter = false;
+    bool afterLineBreak = false;  // inside a parameter: blanks are dropped
+    bool stopped = false;
+    int line = 1;
 };

@@ -33,3 +33,7 @@ std::string GerberTrim(const std::string& text, const char* characters);
 std::string GerberTrimWhite(const std::string& text);
 
 bool GerberStartsWith(const std::string& text, const char* prefix);
+
+// A value of the file as a message quotes it: cut to at most `limit`
+// characters, "..." marking the cut.
+std::string GerberQuote(const std::string& text, size_t limit = 24);

@@ -124,10 +124,13 @@ TEST_F(GerberConvert, MarksDrillsAndMirror)
     EXPECT_LT(text.find("X80"), text.find("X90"));
 }
 
-TEST_F(GerberConvert, FlashWithoutApertureIsReportedPerLayer)
+// The finding's file: drawing with aperture D55, never defined, is refused
+// at the line that draws.
+TEST_F(GerberConvert, UndefinedApertureFailsNamingTheLine)
 {
-    ASSERT_TRUE(Convert("%FSLAX24Y24*%\n%MOMM*%\nX0Y0D03*\n"));
-    EXPECT_EQ(Text(), "%\n;ERROR: Aperture\n;ERROR: Aperture\n(no elements)\n%\n");
+    EXPECT_FALSE(Convert(korvtest::readFile(korvtest::dataDir().getChildFile("converters/gerber/undefined_aperture.gbr"))));
+    EXPECT_EQ(error, "ERROR: Aperture D55 not defined; line:4");
+    EXPECT_EQ(Text(), "%\n;ERROR: Aperture D55 not defined; line:4\n%\n");
 }
 
 TEST_F(GerberConvert, CenterlineFollowsTracks)
@@ -192,6 +195,8 @@ TEST_F(GerberConvert, HostileFilesEndWithAClearMessage)
                          Case{"%MOMM*%\n%AMD*1,1,$1/0,0,0*%\n%ADD10D,1*%\n", ";ERROR: Macro definition; line:3"},
                          Case{"%MOMM*%\n%FSLAX99Y99*%\nX9999999999999999999999Y0D02*\n", ";ERROR: D; line:3"},
                          Case{"%MOMM*%\n%ADD10C,1*%\nD10*\nG75*\nX0Y0D02*\nG02X0Y0I0J0D01*\n%SRX100000Y100000I1J1*%\nG99*\n",
+                              ";ERROR: SR; line:7"},
+                         Case{"%MOMM*%\n%ADD10C,1*%\nD10*\nG75*\nX0Y0D02*\nG02X0Y0I0J0D01*\n%SRX2Y2I1J1*%\nG99*\n",
                               ";ERROR: G; line:8"}}) {
         Gerber2GCode fresh;
         Interpreter::LineListCls out;
@@ -200,6 +205,80 @@ TEST_F(GerberConvert, HostileFilesEndWithAClearMessage)
         const std::string text = convtest::ProgramText(out);
         EXPECT_NE(text.find(c.error), std::string::npos) << text;
     }
+}
+
+// Whether going from s to e about c in the given direction turns by at most
+// 90 degrees.
+bool QuarterTurn(double sx, double sy, double ex, double ey, double cx, double cy, bool clockwise)
+{
+    double turn = std::atan2(ey - cy, ex - cx) - std::atan2(sy - cy, sx - cx);
+    if (clockwise)
+        turn = -turn;
+    turn = std::fmod(turn + 4 * M_PI, 2 * M_PI);
+    return turn <= M_PI / 2 + 1e-3;
+}
+
+// Single-quadrant arcs of every direction and quadrant (arcs_g74.gbr) drawn
+// as centre lines: each lies on the circle of the centre gerbv takes
+// (arcs_g74.gerbv.txt), and turns by at most 90 degrees. gerbv picks its
+// centre by the direction of the move, which fails for an arc crossing an
+// axis of its circle (9 of the 20: gerbv's centre is then not equally far
+// from both ends); there the centre is the one of the four that is and that
+// makes a turn of at most 90 degrees.
+TEST_F(GerberConvert, SingleQuadrantArcsLieOnTheirCircles)
+{
+    options.CutModeIsolation = false;
+    options.CutModeCenterline = true;
+    theSettings.curveTolerance = 0.01;
+    ASSERT_TRUE(Convert(korvtest::readFile(korvtest::dataDir().getChildFile("converters/gerber/arcs_g74.gbr"))));
+    const ImportLayer* centre = Layer("Centerline");
+    ASSERT_NE(centre, nullptr);
+    std::istringstream in(korvtest::readFile(korvtest::dataDir().getChildFile("converters/gerber/arcs_g74.gerbv.txt")));
+    std::string command;
+    double sx, sy, ex, ey, gx, gy;
+    int arcs = 0, gerbvRight = 0;
+    while (in >> command >> sx >> sy >> ex >> ey >> gx >> gy) {
+        const bool clockwise = command == "G02";
+        ++arcs;
+        // gerbv's export rounds to 0.0254 um steps of inches: 10 um.
+        const double slack = 0.02;
+        double cx = gx, cy = gy;
+        if (std::fabs(std::hypot(sx - gx, sy - gy) - std::hypot(ex - gx, ey - gy)) < slack &&
+            QuarterTurn(sx, sy, ex, ey, gx, gy, clockwise)) {
+            ++gerbvRight;
+        } else {
+            const double i = std::fabs(gx - sx), j = std::fabs(gy - sy);
+            int found = 0;
+            for (const double si : {1.0, -1.0})
+                for (const double sj : {1.0, -1.0})
+                    if (std::fabs(std::hypot(i, j) - std::hypot(ex - sx - si * i, ey - sy - sj * j)) < slack &&
+                        QuarterTurn(sx, sy, ex, ey, sx + si * i, sy + sj * j, clockwise)) {
+                        cx = sx + si * i;
+                        cy = sy + sj * j;
+                        ++found;
+                    }
+            ASSERT_EQ(found, 1) << sx << " " << sy;
+        }
+        const ImportPath* arc = nullptr;
+        for (const auto& path : centre->Paths) {
+            const ImportVertex& a = path->Vertices.front();
+            const ImportVertex& b = path->Vertices.back();
+            if ((std::hypot(a.X - sx, a.Y - sy) < slack && std::hypot(b.X - ex, b.Y - ey) < slack) ||
+                (std::hypot(a.X - ex, a.Y - ey) < slack && std::hypot(b.X - sx, b.Y - sy) < slack))
+                arc = path.get();
+        }
+        ASSERT_NE(arc, nullptr) << sx << " " << sy;
+        ASSERT_GT(arc->Vertices.size(), 4u);
+        const double r = std::hypot(sx - cx, sy - cy);
+        const double startAngle = std::atan2(sy - cy, sx - cx);
+        for (const ImportVertex& v : arc->Vertices) {
+            EXPECT_NEAR(std::hypot(v.X - cx, v.Y - cy), r, slack) << sx << " " << sy;
+            const double turn = std::remainder(std::atan2(v.Y - cy, v.X - cx) - startAngle, 2 * M_PI);
+            EXPECT_LE(std::fabs(turn), M_PI / 2 + 0.01) << sx << " " << sy;
+        }
+    }
+    EXPECT_EQ(arcs, 20);
+    EXPECT_EQ(gerbvRight, 11);
 }
 
 // ---------------------------------------------------------------------------
@@ -342,12 +421,8 @@ TEST_P(GerberBoard, ReadsWithoutErrorsAndCopperMatchesTheReferences)
     std::vector<std::string> comments;
     GerberReader reader([&comments](const std::string& c) { comments.push_back(c); }, 0.01);
     reader.Reset();
-    GerberLineFeeder feeder(reader);
-    std::istringstream in(korvtest::readFile(BoardFile(GetParam(), ".gbr")));
-    std::string line;
-    int number = 0;
-    while (std::getline(in, line))
-        ASSERT_TRUE(feeder.Line(line, ++number));
+    GerberBlockFeeder feeder(reader);
+    ASSERT_TRUE(feeder.Feed(korvtest::readFile(BoardFile(GetParam(), ".gbr"))));
     ASSERT_TRUE(feeder.Finish());
     for (const std::string& c : comments)
         EXPECT_EQ(c.find(";ERROR"), std::string::npos) << c;
@@ -382,6 +457,35 @@ TEST_P(GerberBoard, IsolationKeepsTheToolRadiusFromTheCopper)
         }
     // Only mitred corners reach further out than the radius.
     EXPECT_LE(outsideReach, std::max<size_t>(8, vertices / 50)) << vertices;
+}
+
+// The copper of each board at a fine chord tolerance covers the area that
+// shapely gives for the same objects built on their own (copper_areas.py,
+// copper_areas.txt): inscribed chords and the thinning take off at most a
+// quarter of the outline length times the tolerance.
+TEST(GerberCopperArea, MatchesTheShapelyReference)
+{
+    std::istringstream in(korvtest::readFile(BoardFile("copper_areas", ".txt")));
+    std::string name;
+    double area = 0, length = 0;
+    int boards = 0;
+    while (in >> name >> area >> length) {
+        ++boards;
+        const double tolerance = 0.002;
+        GerberReader reader(nullptr, tolerance);
+        reader.Reset();
+        GerberBlockFeeder feeder(reader);
+        ASSERT_TRUE(feeder.Feed(korvtest::readFile(korvtest::dataDir().getChildFile("converters/gerber/" + name))));
+        ASSERT_TRUE(feeder.Finish()) << name;
+        ClipperLib::Paths copper;
+        ASSERT_TRUE(BuildGerberCopper(reader.Objects(), {}, 0.0, tolerance, copper)) << name;
+        double ours = 0;
+        for (const auto& polygon : copper)
+            ours += ClipperLib::Area(polygon) / (kGerberIntScale * kGerberIntScale);
+        EXPECT_LE(ours, area + 1e-5 * area) << name;
+        EXPECT_GE(ours, area - 0.25 * tolerance * length) << name;
+    }
+    EXPECT_EQ(boards, 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(KiCad, GerberBoard,

@@ -3,6 +3,7 @@
 #include "GerberTestSupport.h"
 
 #include "converters/gerber/GerberGeometry.h"
+#include "core/PathThinning.h"
 
 #include <algorithm>
 #include <cmath>
@@ -150,25 +151,87 @@ TEST(GerberGeometry, MacroPadCombinesPrimitivesInOrder)
     EXPECT_EQ(copper.size(), 4u);
 }
 
-TEST(GerberGeometry, BatchedUnionMatchesObjectByObject)
+// The copper built object after object in file order, each dark object
+// united with everything so far and each clear one cut from it: what the
+// file means, computed the slow way.
+Paths SequentialCopper(const GerberObjectList& objects, double offset, double tolerance)
 {
-    std::string text = std::string(kHeader) + "%ADD10C,1*%\n%ADD11R,0.8X0.8*%\n";
+    Paths copper;
+    for (const auto& object : objects) {
+        const double o = object->clear ? -offset : offset;
+        Paths polygons;
+        if (object->kind == GerberObject::Flash) {
+            GetPadPolygons(*object, o, tolerance, polygons);
+            Paths holes;
+            GetHolePolygons(*object, o, tolerance, holes);
+            if (!holes.empty()) {
+                ClipperLib::Clipper c;
+                c.AddPaths(polygons, ClipperLib::ptSubject, true);
+                c.AddPaths(holes, ClipperLib::ptClip, true);
+                c.Execute(ClipperLib::ctDifference, polygons, ClipperLib::pftEvenOdd, ClipperLib::pftEvenOdd);
+            }
+        } else if (object->kind == GerberObject::Track) {
+            GetTrackPolygons(*object, o, tolerance, polygons);
+        } else {
+            GetRegionPolygons(*object, o, tolerance, polygons);
+        }
+        ClipperLib::Clipper c;
+        c.AddPaths(copper, ClipperLib::ptSubject, true);
+        c.AddPaths(polygons, ClipperLib::ptClip, true);
+        c.Execute(object->clear ? ClipperLib::ctDifference : ClipperLib::ctUnion, copper, ClipperLib::pftEvenOdd,
+                  ClipperLib::pftEvenOdd);
+    }
+    return copper;
+}
+
+double AreaOf(const Paths& paths)
+{
+    double area = 0;
+    for (const auto& p : paths)
+        area += ClipperLib::Area(p);
+    return area / 1e12;
+}
+
+// Pads, a macro pad, tracks and a region with clear objects between them:
+// the united copper covers the same area as the object-by-object union, and
+// the difference of the two is empty but for slivers along the edges.
+TEST(GerberGeometry, UnionByAreaMatchesObjectByObject)
+{
+    std::string text = std::string(kHeader) + "%AMT*7,0,0,2,1,0.2,0*%\n%ADD10C,1*%\n%ADD11R,0.8X0.8*%\n"
+                       "%ADD12T*%\n%ADD13C,0.3X0.2*%\n%ADD14C,0.25*%\n";
+    text += "G36*\nX0Y-20000D02*\nX300000Y-20000D01*\nX300000Y-60000D01*\nX0Y-60000D01*\nX0Y-20000D01*\nG37*\n";
     for (int i = 0; i < 60; ++i) {
-        text += (i % 2 ? "D10*\n" : "D11*\n");
+        text += (i % 3 == 0 ? "D10*\n" : i % 3 == 1 ? "D11*\n" : "D12*\n");
         text += "X" + std::to_string(i * 7000) + "Y" + std::to_string((i % 5) * 6000) + "D03*\n";
         if (i % 10 == 9)
-            text += "%LPC*%\nX" + std::to_string(i * 7000) + "Y0D03*\n%LPD*%\n";
+            text += "%LPC*%\nX" + std::to_string(i * 7000) + "Y0D03*\nX" + std::to_string(i * 5000) +
+                    "Y-40000D03*\n%LPD*%\n";
+        if (i % 7 == 3)
+            text += "D13*\nX" + std::to_string(i * 5000) + "Y-30000D03*\n";
     }
+    text += "D14*\nG75*\nX0Y0D02*\nX400000Y30000D01*\nG03X420000Y50000I0J20000D01*\nG01*\nX0Y-70000D01*\n";
+    text += "%LPC*%\nG36*\nX100000Y-30000D02*\nX200000Y-30000D01*\nX200000Y-50000D01*\nX100000Y-30000D01*\nG37*\n%LPD*%\n";
+    text += "D10*\nX150000Y-35000D03*\n";
     ReaderHarness h;
     ASSERT_TRUE(h.Read(text));
-    double areas[2] = {0, 0};
-    for (const size_t batch : {size_t{1}, size_t{256}}) {
+    for (const double offset : {0.0, 0.1}) {
         Paths copper;
-        ASSERT_TRUE(BuildGerberCopper(h.reader.Objects(), {}, 0.1, 0.01, copper, nullptr, batch));
-        for (const auto& p : copper)
-            areas[batch == 1 ? 0 : 1] += ClipperLib::Area(p);
+        ASSERT_TRUE(BuildGerberCopper(h.reader.Objects(), {}, offset, 0.01, copper));
+        // Thinned by the chord tolerance as the copper is.
+        Paths reference = SequentialCopper(h.reader.Objects(), offset, 0.01);
+        ThinPaths(reference, 0.01 * kGerberIntScale);
+        const double area = AreaOf(reference);
+        ASSERT_GT(area, 100.0);
+        EXPECT_NEAR(AreaOf(copper), area, 1e-4 * area) << offset;
+        for (const auto type : {ClipperLib::ctDifference, ClipperLib::ctXor}) {
+            ClipperLib::Clipper c;
+            c.AddPaths(copper, ClipperLib::ptSubject, true);
+            c.AddPaths(reference, ClipperLib::ptClip, true);
+            Paths differ;
+            c.Execute(type, differ, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+            EXPECT_LT(AreaOf(differ), 1e-4 * area) << offset;
+        }
     }
-    EXPECT_NEAR(areas[0] / 1e12, areas[1] / 1e12, 1e-3 * areas[0] / 1e12);
 }
 
 TEST(GerberGeometry, ConvexHulls)

@@ -166,11 +166,17 @@ TEST(GerberMacro, Thermal)
 
 TEST(GerberMacro, SkippedStatements)
 {
-    // Unknown codes and wrong piece counts add nothing without fault.
+    // Unknown codes and wrong piece counts add nothing without fault; each
+    // is named, with the line of the aperture, as left out.
     ReaderHarness h;
     const GerberApertureMacro* m = Instantiate(h, "3,1,2*1,1,1*2,1,1,0,0,1,1*21,1,1,1,0,0*5,1,2,0,0,1,0", "");
     ASSERT_NE(m, nullptr);
     EXPECT_TRUE(m->primitives.empty());
+    EXPECT_EQ(h.leftOut, (std::vector<std::string>{"primitive 3 of macro TEST (code not built) left out; line:3",
+                                                   "primitive 1 of macro TEST (wrong number of values) left out; line:3",
+                                                   "primitive 2 of macro TEST (wrong number of values) left out; line:3",
+                                                   "primitive 21 of macro TEST (wrong number of values) left out; line:3",
+                                                   "primitive 5 of macro TEST (fewer than 3 vertices) left out; line:3"}));
 }
 
 struct FaultCase {

@@ -20,8 +20,9 @@ class GerberFlashPosition : public ::testing::TestWithParam<PointCase> {};
 
 TEST_P(GerberFlashPosition, FlashLandsAt)
 {
+    // Flashes need an aperture; its size does not matter here.
     ReaderHarness h;
-    ASSERT_TRUE(h.Read(GetParam().text));
+    ASSERT_TRUE(h.Read(std::string("%ADD10C,1*%\nD10*\n") + GetParam().text));
     ASSERT_EQ(h.reader.Objects().size(), 1u);
     const GerberObject& flash = h.Object(0);
     EXPECT_EQ(flash.kind, GerberObject::Flash);
@@ -221,6 +222,7 @@ struct CommentCase {
     const char* name;
     const char* block;
     const char* comment;  // null: no comment
+    const char* leftOut;  // null: nothing reported as left out
 };
 
 class GerberParameterComment : public ::testing::TestWithParam<CommentCase> {};
@@ -233,6 +235,10 @@ TEST_P(GerberParameterComment, ReadingGoesOn)
         EXPECT_TRUE(h.comments.empty()) << h.comments.front();
     else
         EXPECT_EQ(h.comments, std::vector<std::string>{GetParam().comment});
+    if (GetParam().leftOut == nullptr)
+        EXPECT_TRUE(h.leftOut.empty()) << h.leftOut.front();
+    else
+        EXPECT_EQ(h.leftOut, std::vector<std::string>{GetParam().leftOut});
     // The following objects are read once, with their polarity.
     ASSERT_EQ(h.reader.Objects().size(), 1u);
     EXPECT_FALSE(h.Object(0).clear);
@@ -240,32 +246,79 @@ TEST_P(GerberParameterComment, ReadingGoesOn)
 
 INSTANTIATE_TEST_SUITE_P(Blocks, GerberParameterComment,
     ::testing::Values(
-        CommentCase{"StepRepeat", "%SRX2Y2I5J5*%", ";Unsupported code SR; line:3"},
-        CommentCase{"ImageNegative", "%IPNEG*%", ";Unsupported & deprecated code IP; line:3"},
-        CommentCase{"ImagePositive", "%IPPOS*%", nullptr},
-        CommentCase{"AxisSelectSwapped", "%ASAYBX*%", ";Unsupported & deprecated code AS; line:3"},
-        CommentCase{"AxisSelectPlain", "%ASAXBY*%", nullptr},
-        CommentCase{"ImageRotation", "%IR90*%", ";Unsupported & deprecated code IR; line:3"},
-        CommentCase{"ImageRotationZero", "%IR0*%", nullptr},
-        CommentCase{"Mirror", "%MIA1B0*%", ";Unsupported & deprecated code MI; line:3"},
-        CommentCase{"MirrorOff", "%MIA0B0*%", nullptr},
-        CommentCase{"Offset", "%OFA0.1B0*%", ";Unsupported & deprecated code OF; line:3"},
-        CommentCase{"OffsetZero", "%OFA0B0*%", nullptr},
-        CommentCase{"Scale", "%SFA2B1*%", ";Unsupported & deprecated code SF"},
-        CommentCase{"ScaleOne", "%SFA1B1*%", nullptr},
-        CommentCase{"Justify", "%IJALBL*%", nullptr},
-        CommentCase{"JustifyOther", "%IJACBC*%", ";Unsupported & deprecated code IJ; line:3"},
-        CommentCase{"ImageOffset", "%IOA1B1*%", ";Unsupported & deprecated code IO"},
-        CommentCase{"PlotFilm", "%PFfilm*%", ";Unsupported & deprecated code PF"},
-        CommentCase{"KnockOut", "%KOC*%", ";Unsupported & deprecated code KO"},
-        CommentCase{"ImageName", "%INboard*%", nullptr},
-        CommentCase{"LayerName", "%LNtop*%", nullptr},
-        CommentCase{"Attribute", "%TF.FileFunction,Copper,L1,Top*%", ";Unsupported & deprecated code TF; line:3"},
-        CommentCase{"Comment", "G04 anything at all*", nullptr},
-        CommentCase{"CommentShortCode", "G4 anything*", nullptr},
-        CommentCase{"EndOfFileGoesOn", "M02*", nullptr},
-        CommentCase{"UnknownCode", "QZ12*", ";Unsupported & deprecated code QZ; line:3"}),
+        CommentCase{"ImageNegative", "%IPNEG*%", ";Unsupported & deprecated code IP; line:3",
+                    "negative image polarity (IP) left out; line:3"},
+        CommentCase{"ImagePositive", "%IPPOS*%", nullptr, nullptr},
+        CommentCase{"AxisSelectSwapped", "%ASAYBX*%", ";Unsupported & deprecated code AS; line:3",
+                    "axis select (AS) left out; line:3"},
+        CommentCase{"AxisSelectPlain", "%ASAXBY*%", nullptr, nullptr},
+        CommentCase{"ImageRotation", "%IR90*%", ";Unsupported & deprecated code IR; line:3",
+                    "image rotation (IR) left out; line:3"},
+        CommentCase{"ImageRotationZero", "%IR0*%", nullptr, nullptr},
+        CommentCase{"Mirror", "%MIA1B0*%", ";Unsupported & deprecated code MI; line:3",
+                    "mirror image (MI) left out; line:3"},
+        CommentCase{"MirrorOff", "%MIA0B0*%", nullptr, nullptr},
+        CommentCase{"Offset", "%OFA0.1B0*%", ";Unsupported & deprecated code OF; line:3",
+                    "image offset (OF) left out; line:3"},
+        CommentCase{"OffsetZero", "%OFA0B0*%", nullptr, nullptr},
+        CommentCase{"Scale", "%SFA2B1*%", ";Unsupported & deprecated code SF; line:3",
+                    "scale factor (SF) left out; line:3"},
+        CommentCase{"ScaleOne", "%SFA1B1*%", nullptr, nullptr},
+        CommentCase{"Justify", "%IJALBL*%", nullptr, nullptr},
+        CommentCase{"JustifyOther", "%IJACBC*%", ";Unsupported & deprecated code IJ; line:3",
+                    "image justify (IJ) left out; line:3"},
+        CommentCase{"ImageOffset", "%IOA1B1*%", ";Unsupported & deprecated code IO; line:3",
+                    "image offset (IO) left out; line:3"},
+        CommentCase{"PlotFilm", "%PFfilm*%", ";Unsupported & deprecated code PF; line:3", nullptr},
+        CommentCase{"KnockOut", "%KOC*%", ";Unsupported & deprecated code KO; line:3", "knock-out (KO) left out; line:3"},
+        CommentCase{"ImageName", "%INboard*%", nullptr, nullptr},
+        CommentCase{"LayerName", "%LNtop*%", nullptr, nullptr},
+        CommentCase{"Attribute", "%TF.FileFunction,Copper,L1,Top*%", nullptr, nullptr},
+        CommentCase{"Comment", "G04 anything at all*", nullptr, nullptr},
+        CommentCase{"CommentShortCode", "G4 anything*", nullptr, nullptr},
+        CommentCase{"UnknownCode", "QZ12*", ";Unsupported & deprecated code QZ; line:3",
+                    "unknown code QZ12 (QZ) left out; line:3"},
+        CommentCase{"UnknownLongCode", "QZ123456789012345678901234567890*", ";Unsupported & deprecated code QZ; line:3",
+                    "unknown code QZ1234567890123456789012... (QZ) left out; line:3"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A step and repeat block is copied out: X by Y copies, I and J apart (in
+// the file's units), at the next SR, at M02 or at the end of the file.
+TEST(GerberReader, StepAndRepeatCopiesTheBlock)
+{
+    for (const std::string end : {"%SR*%\n", "M02*\n", ""}) {
+        ReaderHarness h;
+        // A pad before the block, a pad and a track in it, and (unless the
+        // block runs to the end of the file) a pad after it.
+        ASSERT_TRUE(h.Read("%FSLAX24Y24*%\n%MOMM*%\n%ADD10C,1*%\nD10*\nX0Y0D03*\n%SRX3Y2I5J4*%\n"
+                           "X10000Y0D03*\nX10000Y0D02*\nX20000Y0D01*\n" +
+                           end + (end.empty() ? "" : "X0Y50000D03*\n")));
+        EXPECT_TRUE(h.comments.empty());
+        EXPECT_TRUE(h.leftOut.empty());
+        ASSERT_EQ(h.reader.Objects().size(), end.empty() ? 13u : 14u) << end;
+        std::vector<std::pair<double, double>> pads;
+        for (const auto& o : h.reader.Objects())
+            if (o->kind == GerberObject::Flash)
+                pads.emplace_back(o->points[0].x, o->points[0].y);
+        EXPECT_EQ(pads[0], std::make_pair(0.0, 0.0));
+        EXPECT_EQ(pads[1], std::make_pair(1.0, 0.0));
+        std::vector<std::pair<double, double>> copies(pads.begin() + 1, pads.end());
+        std::sort(copies.begin(), copies.end());
+        std::vector<std::pair<double, double>> expected{{1.0, 0.0}, {1.0, 4.0}, {6.0, 0.0},
+                                                        {6.0, 4.0}, {11.0, 0.0}, {11.0, 4.0}};
+        if (!end.empty())
+            expected.insert(expected.begin(), {0.0, 5.0});
+        EXPECT_EQ(copies, expected) << end;
+    }
+    // Inch steps, and a block too large to copy out.
+    ReaderHarness inches;
+    ASSERT_TRUE(inches.Read("%FSLAX24Y24*%\n%MOIN*%\n%ADD10C,0.01*%\nD10*\n%SRX2Y1I1J0*%\nX0Y0D03*\n%SR*%\n"));
+    ASSERT_EQ(inches.reader.Objects().size(), 2u);
+    EXPECT_NEAR(inches.Object(1).points[0].x, 25.4, 1e-9);
+    ReaderHarness huge;
+    EXPECT_FALSE(huge.Read("%MOMM*%\n%ADD10C,1*%\nD10*\n%SRX100000Y100000I1J1*%\n"));
+    EXPECT_EQ(huge.comments, std::vector<std::string>{";ERROR: SR; line:4"});
+}
 
 struct ErrorCase {
     const char* name;
@@ -291,6 +344,33 @@ INSTANTIATE_TEST_SUITE_P(Blocks, GerberBlockError,
                       ErrorCase{"ImagePolarity", "%IPX*%", ";ERROR: IP; line:4"},
                       ErrorCase{"HugeCoordinate", "X99999999999999999999Y0D02*", ";ERROR: D; line:4"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The file is a stream of words: line breaks mean nothing, a parameter
+// block may hold several parameters and run over lines, a "%" inside a
+// word is a character of it, and bytes fed one at a time read as the whole.
+TEST(GerberReader, WordsAndParametersWhateverTheLines)
+{
+    const std::string text = "G04 100% done*%FSLAX24Y24*MOMM*%%ADD10C,\r\n  1*%D10*X10000Y0D03*%AMT*\n1,1,\n"
+                             "0.5,0,0*%%ADD11T*%D11*X20000Y0D03*";
+    ReaderHarness whole;
+    ASSERT_TRUE(whole.Read(text));
+    EXPECT_TRUE(whole.comments.empty());
+    ASSERT_EQ(whole.reader.Objects().size(), 2u);
+    EXPECT_DOUBLE_EQ(whole.Object(0).points[0].x, 1.0);  // millimetres: MOMM after FS was read
+    ASSERT_EQ(whole.reader.Apertures().size(), 2u);
+    EXPECT_DOUBLE_EQ(static_cast<const GerberApertureCircle&>(*whole.reader.Apertures()[0]).diameter, 1.0);
+    ReaderHarness bytes;
+    GerberBlockFeeder feeder(bytes.reader);
+    for (const char c : text)
+        ASSERT_TRUE(feeder.Feed(std::string_view(&c, 1)));
+    ASSERT_TRUE(feeder.Finish());
+    ASSERT_EQ(bytes.reader.Objects().size(), 2u);
+    EXPECT_DOUBLE_EQ(bytes.Object(1).points[0].x, 2.0);
+    // Errors name the line on which the block ended.
+    ReaderHarness lines;
+    EXPECT_FALSE(lines.Read("%MOMM*%\n%ADD10C,1*%\nD10*X0Y0D03*\n\nG12*\n"));
+    EXPECT_EQ(lines.comments, std::vector<std::string>{";ERROR: G; line:5"});
+}
 
 TEST(GerberReader, ErrorEndsTheRestOfTheLine)
 {
@@ -328,15 +408,35 @@ TEST(GerberReader, RegionContoursSplitAtD02AndTrackEndsAtG36)
     EXPECT_DOUBLE_EQ(h.Object(2).points[0].x, 5.0);
 }
 
-TEST(GerberReader, PolarityAndMissingAperture)
+TEST(GerberReader, Polarity)
 {
     ReaderHarness h;
-    ASSERT_TRUE(h.Read("%MOMM*%\nX0Y0D03*\n%ADD10C,1*%\nD10*\n%LPC*%\nX1000Y0D03*\n%LPD*%\nX2000Y0D03*\nD99*\nX0Y0D03*\n"));
-    ASSERT_EQ(h.reader.Objects().size(), 4u);
-    EXPECT_EQ(h.Object(0).aperture, nullptr);
-    EXPECT_TRUE(h.Object(1).clear);
-    EXPECT_FALSE(h.Object(2).clear);
-    EXPECT_EQ(h.Object(3).aperture, nullptr);
+    ASSERT_TRUE(h.Read("%MOMM*%\n%ADD10C,1*%\nD10*\n%LPC*%\nX1000Y0D03*\n%LPD*%\nX2000Y0D03*\n"));
+    ASSERT_EQ(h.reader.Objects().size(), 2u);
+    EXPECT_TRUE(h.Object(0).clear);
+    EXPECT_FALSE(h.Object(1).clear);
+}
+
+// Drawing or flashing with an aperture that was never defined, or before
+// any was selected, is refused at that line; a region needs none.
+TEST(GerberReader, UndefinedApertureIsRefusedAtItsUse)
+{
+    struct Case {
+        const char* text;
+        const char* comment;
+    };
+    for (const Case c : {Case{"%MOMM*%\nX0Y0D03*\n", ";ERROR: No aperture selected; line:2"},
+                         Case{"%MOMM*%\nX0Y0D02*\nX1000Y0D01*\n", ";ERROR: No aperture selected; line:3"},
+                         Case{"%MOMM*%\n%ADD10C,1*%\nD99*\nX0Y0D03*\n", ";ERROR: Aperture D99 not defined; line:4"},
+                         Case{"%MOMM*%\n%ADD10C,1*%\nD10*\nX0Y0D03*\nD9999999999999999999999999999999*\nX0Y0D01*\n",
+                              ";ERROR: Aperture D999999999999999999999999... not defined; line:6"}}) {
+        ReaderHarness h;
+        EXPECT_FALSE(h.Read(c.text)) << c.text;
+        EXPECT_EQ(h.comments, std::vector<std::string>{c.comment});
+    }
+    ReaderHarness region;
+    EXPECT_TRUE(region.Read("%MOMM*%\nG36*\nX0Y0D02*\nX1000Y0D01*\nX0Y1000D01*\nG37*\n"));
+    EXPECT_EQ(region.reader.Objects().size(), 1u);
 }
 
 TEST(GerberReader, FirstApertureOfADCodeIsSelected)

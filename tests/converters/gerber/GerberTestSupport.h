@@ -1,11 +1,10 @@
 #pragma once
-// Feeding Gerber text to the reader line by line through the conversion's
-// own line feeder, with the comment lines collected.
+// Feeding Gerber text to the reader through the conversion's own block
+// feeder, with the comment lines collected.
 #include "converters/gerber/GerberReader.h"
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,27 +14,23 @@ namespace gerbertest {
 class ReaderHarness {
 public:
     explicit ReaderHarness(double tolerance = 0.05)
-        : reader([this](const std::string& c) { comments.push_back(c); }, tolerance)
+        : reader([this](const std::string& c) { comments.push_back(c); }, tolerance,
+                 [this](const std::string& m) { leftOut.push_back(m); })
     {
         reader.Reset();
     }
 
-    // True when every line was read without error.
+    // True when the whole text was read without error.
     bool Read(const std::string& text)
     {
-        GerberLineFeeder feeder(reader);
-        std::istringstream in(text);
-        std::string line;
-        int number = 0;
-        while (std::getline(in, line))
-            if (!feeder.Line(line, ++number))
-                return false;
-        return feeder.Finish();
+        GerberBlockFeeder feeder(reader);
+        return feeder.Feed(text) && feeder.Finish();
     }
 
     const GerberObject& Object(size_t index) const { return *reader.Objects().at(index); }
 
     std::vector<std::string> comments;
+    std::vector<std::string> leftOut;
     GerberReader reader;
 };
 
