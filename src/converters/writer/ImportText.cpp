@@ -46,11 +46,8 @@ bool LooksBinary(std::string_view bytes)
     size_t controls = 0;
     for (size_t k = 0; k < end; ++k) {
         const unsigned char c = static_cast<unsigned char>(bytes[k]);
-        if (c >= 0x20 || AllowedControl(c))
-            continue;
-        if (c == 0)
-            return true;
-        ++controls;
+        if (c < 0x20 && !AllowedControl(c))
+            ++controls;
     }
     return controls * 100 > end;
 }

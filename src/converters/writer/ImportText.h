@@ -18,8 +18,8 @@ juce::String ShownValue(std::string_view bytes);
 // True when the bytes hold control characters that no text file of a
 // drawing holds (NUL and the other C0 codes but tab, line ends, form feed,
 // ETX, backspace, shift out/in, escape and the DOS end-of-file mark) in more
-// than one of every hundred bytes, or any NUL before the last bytes, which
-// some tools pad with.
+// than one of every hundred bytes; NULs and end-of-file marks at the end,
+// which some tools pad files with, do not count.
 bool LooksBinary(std::string_view bytes);
 
 } // namespace ImportText
