@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace convtest {
 
@@ -36,6 +38,21 @@ inline ImportedFile ImportText(const std::string& bytes, const char* name, const
     ImportedFile out;
     out.result = RunImportHeadless(file, kind, profile, 0);
     return out;
+}
+
+// A profile folder whose settings file holds the given keys and values;
+// every other setting keeps its default.
+inline juce::File WriteProfile(const korvtest::TempDir& folder,
+                               const std::vector<std::pair<std::string, std::string>>& settings)
+{
+    const juce::File profile = folder.file("profile");
+    profile.createDirectory();
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Settings>";
+    for (const auto& [key, value] : settings)
+        xml += "<" + key + ">" + value + "</" + key + ">";
+    xml += "</Settings>\n";
+    korvtest::writeFile(profile.getChildFile("Settings.settings"), xml);
+    return profile;
 }
 
 // Pseudo-random bytes, the same for the same seed.
