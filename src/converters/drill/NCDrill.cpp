@@ -330,7 +330,7 @@ bool ConvertNCDrillText(NCDrillJob& job, std::string_view text, Interpreter::Lin
             return false;
         }
     }
-    if (ImportText::LooksBinary(text)) {
+    if (!detect && ImportText::LooksBinary(text)) {
         error = "The file is not an Excellon drill file: it holds binary data";
         return false;
     }
