@@ -301,20 +301,6 @@ const char* LeftOutCode(string_view line)
     return nullptr;
 }
 
-// A line of the whole text, its end ("\n", "\r\n" or a lone "\r") skipped.
-bool NextLine(std::string_view text, size_t& pos, string_view& line)
-{
-    if (pos >= text.size())
-        return false;
-    size_t end = pos;
-    while (end < text.size() && text[end] != '\n' && text[end] != '\r')
-        ++end;
-    line = text.substr(pos, end - pos);
-    if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n')
-        ++end;
-    pos = end + 1;
-    return true;
-}
 
 } // namespace
 
@@ -392,7 +378,7 @@ bool ConvertNCDrillText(NCDrillJob& job, std::string_view text, Interpreter::Lin
     size_t pos = 0;
     int lineNumber = 0;
     string_view whole;
-    while (NextLine(text, pos, whole)) {
+    while (ImportText::NextLine(text, pos, whole)) {
         ++lineNumber;
         if ((lineNumber & 4095) == 0 && progress &&
             !progress(static_cast<double>(pos) / static_cast<double>(text.size()))) {

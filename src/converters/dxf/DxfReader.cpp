@@ -1,6 +1,7 @@
 #include "converters/dxf/DxfReader.h"
 
 #include "converters/dxf/Dxf2GCode.h"
+#include "converters/writer/ImportText.h"
 #include "converters/writer/ImportWriter.h"
 
 #include <dxflib/dl_dxf.h>
@@ -73,20 +74,6 @@ int DxflibInt(const std::string& value)
     return static_cast<int>(std::strtol(value.c_str(), &end, 10));
 }
 
-// The next line of the text without its line end ("\n", "\r\n" or "\r").
-bool NextLine(std::string_view text, size_t& pos, std::string_view& line)
-{
-    if (pos >= text.size())
-        return false;
-    size_t end = pos;
-    while (end < text.size() && text[end] != '\n' && text[end] != '\r')
-        ++end;
-    line = text.substr(pos, end - pos);
-    if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n')
-        ++end;
-    pos = end + 1;
-    return true;
-}
 
 // A group code: digits with blanks around them, 0 to 1071.
 bool GroupCode(std::string_view line, int& code)
@@ -339,7 +326,7 @@ bool Read(std::string_view text, Dxf2GCode& importer, juce::String& error, const
     juce::uint32 groups = 0;
     std::string value;
     std::string_view codeLine, valueLine;
-    while (NextLine(text, pos, codeLine)) {
+    while (ImportText::NextLine(text, pos, codeLine)) {
         ++lineNumber;
         int code = 0;
         if (!GroupCode(codeLine, code)) {
@@ -347,7 +334,7 @@ bool Read(std::string_view text, Dxf2GCode& importer, juce::String& error, const
             return Fail(error, "Line " + juce::String(lineNumber) + " (\"" + shown +
                                    "\") is not a DXF group code: the file is not a DXF file or is damaged");
         }
-        if (!NextLine(text, pos, valueLine))
+        if (!ImportText::NextLine(text, pos, valueLine))
             break;
         ++lineNumber;
         if (code == 999)

@@ -52,4 +52,18 @@ bool LooksBinary(std::string_view bytes)
     return controls * 100 > end;
 }
 
+bool NextLine(std::string_view text, size_t& pos, std::string_view& line)
+{
+    if (pos >= text.size())
+        return false;
+    size_t end = pos;
+    while (end < text.size() && text[end] != '\n' && text[end] != '\r')
+        ++end;
+    line = text.substr(pos, end - pos);
+    if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n')
+        ++end;
+    pos = end + 1;
+    return true;
+}
+
 } // namespace ImportText

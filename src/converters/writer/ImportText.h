@@ -22,4 +22,8 @@ juce::String ShownValue(std::string_view bytes);
 // which some tools pad files with, do not count.
 bool LooksBinary(std::string_view bytes);
 
+// The next line of text from pos, without its line end ("\n", "\r\n" or a
+// lone "\r"); pos moves past the line end. False at the end of the text.
+bool NextLine(std::string_view text, size_t& pos, std::string_view& line);
+
 } // namespace ImportText
