@@ -19,7 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Check(job.DecimalDigits >= 0 && job.DecimalDigits <= NCDrill::kMaxDigits);
     job.DetectFormat = false;
     job.CutHeight = -1;
-    for (const std::string& input : {std::string(text), AsText(text)}) {
+    const std::string asText = AsText(text);
+    for (const std::string_view input : {text, std::string_view(asText)}) {
+        if (input.data() == asText.data() && asText == text)
+            break; // no control bytes: read once
         Interpreter::LineListCls program;
         if (ConvertNCDrillText(job, input, &program, error))
             CheckImportProgram(program);

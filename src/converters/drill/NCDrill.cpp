@@ -470,6 +470,11 @@ bool ConvertNCDrillText(NCDrillJob& job, std::string_view text, Interpreter::Lin
             dyText = CoordinateText(dyText);
             const double dx = dxText.empty() ? 0.0 : CoordinateValue(dxText, job);
             const double dy = dyText.empty() ? 0.0 : CoordinateValue(dyText, job);
+            if (dx == 0.0 && dy == 0.0) {
+                // Every copy would fall into the hole itself.
+                leftOut.AddLeftOut(lineNumber, "repeat without an offset not drilled");
+                continue;
+            }
             if (static_cast<size_t>(count) > NCDrill::kMaxHits - std::min(hits, NCDrill::kMaxHits)) {
                 error = "The drill file has more than " +
                         juce::String(static_cast<juce::int64>(NCDrill::kMaxHits)) + " holes";

@@ -48,6 +48,7 @@ TEST_F(DrillLeftOut, WhatIsNotDrilledIsNamedWithItsLine)
         {"T1\nM25\nX1.0Y1.0\nM01\nM02X5.0Y0.0\n", "line 7 and 1 more: pattern repeat not drilled"},
         {"T1\nX1.0Y1.0\nM70\n", "line 8: axis swap or mirror not applied"},
         {"T1\nR3X1.0\nX1.0Y1.0\n", "line 7: repeat without a hole before it not drilled"},
+        {"T1\nX1.0Y1.0\nR40000\n", "line 8: repeat without an offset not drilled"},
     };
     for (const auto& c : cases) {
         const auto r = Import(kHeader + c.body + "M30\n");
