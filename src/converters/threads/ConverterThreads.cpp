@@ -152,8 +152,13 @@ std::vector<juce::String> ImportThread::LeftOutComment(const std::vector<juce::S
     if (items.empty())
         return lines;
     lines.push_back(";  Left out by the import:");
-    for (const juce::String& item : items)
-        lines.push_back(";  - " + item);
+    for (const juce::String& item : items) {
+        // One program line each, whatever the converter's text holds.
+        juce::String line = ";  - ";
+        for (const juce::juce_wchar c : item)
+            line += c < 0x20 ? juce::juce_wchar(' ') : c;
+        lines.push_back(line);
+    }
     return lines;
 }
 
