@@ -9,9 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
-#include <utility>
-#include <vector>
 
 namespace convtest {
 
@@ -42,8 +41,7 @@ inline ImportedFile ImportText(const std::string& bytes, const char* name, const
 
 // A profile folder whose settings file holds the given keys and values;
 // every other setting keeps its default.
-inline juce::File WriteProfile(const korvtest::TempDir& folder,
-                               const std::vector<std::pair<std::string, std::string>>& settings)
+inline juce::File WriteProfile(const korvtest::TempDir& folder, const std::map<std::string, std::string>& settings)
 {
     const juce::File profile = folder.file("profile");
     profile.createDirectory();

@@ -3,6 +3,7 @@
 // that results (or, on failure, the old file left as it was).
 #include "app/hooks/MainFormHooks.h"
 #include "converters/ConverterTestSupport.h"
+#include "converters/ImportFileSupport.h"
 #include "converters/export/GCode2CSV.h"
 #include "converters/export/GCode2STL.h"
 #include "converters/export/HeadlessExport.h"
@@ -38,17 +39,7 @@ protected:
     // Settings of the profile the export runs with: key -> value.
     std::map<std::string, std::string> settings;
 
-    juce::File Profile()
-    {
-        const juce::File profile = tmp.file("profile");
-        profile.createDirectory();
-        std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Settings>";
-        for (const auto& [key, value] : settings)
-            xml += "<" + key + ">" + value + "</" + key + ">";
-        xml += "</Settings>\n";
-        korvtest::writeFile(profile.getChildFile("Settings.settings"), xml);
-        return profile;
-    }
+    juce::File Profile() { return convtest::WriteProfile(tmp, settings); }
 
     // With a file size limit, every file write of the export beyond it fails,
     // as on a full disk.
