@@ -4,6 +4,9 @@
 #include "FuzzCheck.h"
 #include "interpreter/LineList.h"
 
+#include <string>
+#include <string_view>
+
 inline void CheckImportProgram(Interpreter::LineListCls& program)
 {
     program.BuildLineIndex();
@@ -17,4 +20,16 @@ inline void CheckImportProgram(Interpreter::LineListCls& program)
         for (const char c : line)
             Check(static_cast<unsigned char>(c) >= 0x20);
     }
+}
+
+// The bytes with every control character but tab and the line ends made a
+// blank: text that the importers read rather than refuse as binary, so that
+// a fuzz input full of control bytes still reaches the reader.
+inline std::string AsText(std::string_view bytes)
+{
+    std::string text(bytes);
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\x03')
+            c = ' ';
+    return text;
 }

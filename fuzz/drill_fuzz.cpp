@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the Excellon reader: the format detection always
 // ends with a format the dialog can show, and the conversion with it writes
-// a well-formed program.
+// a well-formed program or fails with a reason. Bytes refused as binary are
+// converted again as text, so that the reader is explored whatever the input.
 #include "ImportProgramCheck.h"
 #include "converters/drill/NCDrill.h"
 
@@ -18,8 +19,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Check(job.DecimalDigits >= 0 && job.DecimalDigits <= NCDrill::kMaxDigits);
     job.DetectFormat = false;
     job.CutHeight = -1;
-    Interpreter::LineListCls program;
-    if (ConvertNCDrillText(job, text, &program, error))
-        CheckImportProgram(program);
+    const std::string asText = AsText(text);
+    for (const std::string_view input : {text, std::string_view(asText)}) {
+        if (input.data() == asText.data() && asText == text)
+            break; // no control bytes: read once
+        Interpreter::LineListCls program;
+        if (ConvertNCDrillText(job, input, &program, error))
+            CheckImportProgram(program);
+        else
+            Check(error.isNotEmpty());
+    }
     return 0;
 }

@@ -3,7 +3,9 @@
 // Runs the importer for FILE (its kind from the extension unless --kind
 // names it) with the import options of the profile, exactly as the
 // program's import command does, and writes the G-code program to standard
-// output. The converter's state and messages go to standard error. Exit
+// output. The converter's state and messages go to standard error, and so
+// does the message the user sees at the end: the reason of a failure, or
+// what a finished import left out. Exit
 // code 0 when the import finished (state 5), 1 when it failed (state 6) or
 // its program could not be written, 2 for bad arguments.
 #include "common/ToolArguments.h"
@@ -11,7 +13,10 @@
 
 #include <juce_events/juce_events.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <iostream>
 
 namespace {
@@ -69,16 +74,25 @@ int main(int argc, char** argv)
     for (const juce::String& message : result.messages)
         std::cerr << message.toStdString() << "\n";
     // A program that did not reach standard output whole (a full disk, a
-    // closed pipe) is a failed import for whoever reads it.
-    const bool written = std::fwrite(result.program.data(), 1, result.program.size(), stdout) ==
-                             result.program.size() &&
-                         std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
+    // closed pipe) is a failed import for whoever reads it; the system's
+    // reason is kept for the message.
+    errno = 0;
+    bool written = std::fwrite(result.program.data(), 1, result.program.size(), stdout) == result.program.size();
+    int writeError = written ? 0 : errno;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        if (written)
+            writeError = errno;
+        written = false;
+    }
     std::cerr << "state " << result.state << (result.Finished() ? " (import finished)" : " (import failed)");
     if (result.error.isNotEmpty())
         std::cerr << ": " << result.error.toStdString();
+    else if (result.warning.isNotEmpty())
+        std::cerr << ": " << result.warning.toStdString();
     std::cerr << "\n";
     if (result.Finished() && !written) {
-        std::cerr << "import-run: cannot write the program\n";
+        std::cerr << "import-run: cannot write the program"
+                  << (writeError != 0 ? std::string(": ") + std::strerror(writeError) : std::string()) << "\n";
         return 1;
     }
     return result.Finished() ? 0 : 1;

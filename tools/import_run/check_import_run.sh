@@ -16,7 +16,7 @@ grep -q '^G01' "$work/out" || fail "points: no program on standard output"
 if [ -w /dev/full ]; then
   "$tool" "$points" > /dev/full 2> "$work/err"
   [ $? -eq 1 ] || fail "a program written to a full device: exit status is not 1"
-  grep -q 'cannot write the program' "$work/err" || fail "a program written to a full device: no message"
+  grep -q "cannot write the program: No space left on device" "$work/err" || fail "a program written to a full device: no reason"
 fi
 
 mkfifo "$work/pipe"

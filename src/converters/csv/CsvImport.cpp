@@ -1,5 +1,6 @@
 #include "converters/csv/CsvImport.h"
 
+#include "converters/writer/ImportText.h"
 #include "core/AxisVector.h"
 #include "core/FileRead.h"
 #include "core/NumberText.h"
@@ -63,12 +64,6 @@ double LeadingNumber(std::string_view text)
     return StrToDouble(number.c_str());
 }
 
-// Bytes that never appear in a text file of points.
-bool IsBinaryByte(unsigned char c)
-{
-    return c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != '\v' && c != 0x1a;
-}
-
 class Converter {
 public:
     Converter(Interpreter::LineListCls& output, juce::String& errorText) : program(output), error(errorText)
@@ -113,8 +108,8 @@ private:
             return true;
         const double value = LeadingNumber(text);
         if (!std::isfinite(value) || std::fabs(value) > kMaxCoordinate) {
-            error = "Line " + juce::String(lineNumber) + ": the value " + juce::String(std::string(text)) +
-                    " is out of range";
+            error = "Line " + juce::String(lineNumber) + ": the value \"" + ImportText::ShownValue(text) +
+                    "\" is out of range (at most +-1e9)";
             return false;
         }
         *current.AxisPtr(axis) = value;
@@ -170,11 +165,10 @@ bool TextToGCode(std::string_view text, Interpreter::LineListCls& program, juce:
         error = "The file is empty";
         return false;
     }
-    for (const char c : text)
-        if (IsBinaryByte(static_cast<unsigned char>(c))) {
-            error = "The file is not a text file of points (it holds binary data)";
-            return false;
-        }
+    if (ImportText::LooksBinary(text)) {
+        error = "The file is not a text file of points (it holds binary data)";
+        return false;
+    }
     Converter converter(program, error);
     if (!converter.Append("%"))
         return false;
@@ -185,10 +179,6 @@ bool TextToGCode(std::string_view text, Interpreter::LineListCls& program, juce:
         while (end < text.size() && text[end] != '\n' && text[end] != '\r')
             ++end;
         ++lineNumber;
-        if (end - start > kMaxLineBytes) {
-            error = "Line " + juce::String(lineNumber) + " is longer than 16 MB";
-            return false;
-        }
         if (!converter.Line(text.substr(start, end - start), lineNumber))
             return false;
         // One line end: "\n", "\r\n" or a lone "\r".

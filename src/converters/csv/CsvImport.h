@@ -13,8 +13,9 @@
 // Lines beginning with "#" are comments.
 //
 // Lines of any length are read whole; bad input (an empty or binary file, a
-// line longer than kMaxLineBytes, a value beyond kMaxCoordinate, no point at
-// all) is refused with a message and nothing is written.
+// value beyond kMaxCoordinate, no point at all) is refused with a message
+// that shows at most the first characters of the value, and nothing is
+// written.
 #include "interpreter/LineList.h"
 
 #include <juce_core/juce_core.h>
@@ -24,7 +25,6 @@
 
 namespace CsvImport {
 
-inline constexpr size_t kMaxLineBytes = 16u * 1024u * 1024u;
 inline constexpr juce::int64 kMaxFileBytes = 1024LL * 1024 * 1024;
 inline constexpr double kMaxCoordinate = 1e9;
 

@@ -3,6 +3,8 @@
 #include "app/hooks/MainFormHooks.h"
 #include "converters/dxf/Dxf2GCodeThread.h"
 #include "converters/prepare/BoardMirror.h"
+#include "converters/writer/ImportMessages.h"
+#include "converters/writer/ImportText.h"
 #include "converters/writer/ImportWriter.h"
 
 #include <algorithm>
@@ -276,6 +278,32 @@ bool WriteDrillProgram(ImportWriter& writer, NCDrillJob& job, Interpreter::LineL
 
 } // namespace
 
+namespace {
+
+// What the file uses that the import does not build, told by the start of
+// a line (drill mode); empty when the line holds none of it.
+const char* LeftOutCode(string_view line)
+{
+    if (line.find("G85") != string_view::npos)
+        return "G85 slot not drilled";
+    if (BeginsWith(line, "G00") || BeginsWith(line, "G01") || BeginsWith(line, "G02") || BeginsWith(line, "G03"))
+        return "routing not cut";
+    if (BeginsWith(line, "M15") || BeginsWith(line, "M16") || BeginsWith(line, "M17"))
+        return "routing not cut";
+    if (BeginsWith(line, "G93"))
+        return "zero set (G93) not applied";
+    if (BeginsWith(line, "M97") || BeginsWith(line, "M98"))
+        return "canned text not drilled";
+    if (BeginsWith(line, "M25") || (BeginsWith(line, "M02") && (Contains(line, "X") || Contains(line, "Y"))))
+        return "pattern repeat not drilled";
+    if (BeginsWith(line, "M70") || BeginsWith(line, "M80") || BeginsWith(line, "M90"))
+        return "axis swap or mirror not applied";
+    return nullptr;
+}
+
+
+} // namespace
+
 bool ConvertNCDrillText(NCDrillJob& job, std::string_view text, Interpreter::LineListCls* program,
                         juce::String& error, std::vector<juce::String>* messages, const DrillProgress& progress)
 {
@@ -288,40 +316,113 @@ bool ConvertNCDrillText(NCDrillJob& job, std::string_view text, Interpreter::Lin
             return false;
         }
     }
+    if (!detect && ImportText::LooksBinary(text)) {
+        error = "The file is not an Excellon drill file: it holds binary data";
+        return false;
+    }
     auto writer = std::make_unique<ImportWriter>();
+    ImportMessages leftOut;
     Detection d;
     int tool = 0;
     double x = 0.0, y = 0.0;
+    bool haveHit = false;     // a hole before: what a repeat repeats
+    bool routing = false;     // G00 to G03 until G05: moves of a router, no holes
+    bool incremental = false; // G91 or ICI,ON: coordinates relative to the last hole
+    bool drillData = false;   // any header key, tool, hole or end code
+    std::vector<int> defined; // tools with a diameter, in order
     size_t hits = 0, refused = 0;
     auto toolLayer = [&](int number) -> ImportLayer& {
         ImportLayer& layer = writer->GetLayer("Tool: " + juce::String(number));
         layer.ToolNumber = number;
         return layer;
     };
+    auto isDefined = [&](int number) { return std::find(defined.begin(), defined.end(), number) != defined.end(); };
+    // Stores the hole at (hx, hy) file units; false when the import must stop.
+    auto addHole = [&](double hx, double hy, int lineNumber) -> bool {
+        if (!defined.empty() && !isDefined(tool)) {
+            error = "Line " + juce::String(lineNumber) + ": " +
+                    (tool == 0 ? juce::String("a hole with no tool selected")
+                               : "tool T" + juce::String(tool) + " drills a hole but is not defined");
+            return false;
+        }
+        const double factor = job.UnitsMM ? 1.0 : 25.4;
+        const double mx = hx * factor, my = hy * factor;
+        if (!std::isfinite(mx) || !std::isfinite(my) || std::fabs(mx) > NCDrill::kMaxCoordinate ||
+            std::fabs(my) > NCDrill::kMaxCoordinate) {
+            ++refused;
+            return true;
+        }
+        if (++hits > NCDrill::kMaxHits) {
+            error = "The drill file has more than " + juce::String(static_cast<juce::int64>(NCDrill::kMaxHits)) +
+                    " holes";
+            return false;
+        }
+        toolLayer(tool).AddPath().AddXYZ(mx, my, kAxisUnset, 0.0);
+        return true;
+    };
+    // The X and Y texts of a line into the current position.
+    auto readPosition = [&](string_view line) -> bool {
+        string_view xText, yText;
+        HitTexts(line, xText, yText);
+        xText = CoordinateText(xText);
+        yText = CoordinateText(yText);
+        if (xText.empty() && yText.empty())
+            return false;
+        if (!xText.empty())
+            x = (incremental ? x : 0.0) + CoordinateValue(xText, job);
+        if (!yText.empty())
+            y = (incremental ? y : 0.0) + CoordinateValue(yText, job);
+        return true;
+    };
 
-    size_t pos = 0, lineCount = 0;
-    while (pos < text.size()) {
-        size_t end = pos;
-        while (end < text.size() && text[end] != '\n' && text[end] != '\r')
-            ++end;
-        const string_view whole = text.substr(pos, end - pos);
-        pos = end + 1;
-        if ((++lineCount & 4095) == 0 && progress &&
+    size_t pos = 0;
+    int lineNumber = 0;
+    string_view whole;
+    while (ImportText::NextLine(text, pos, whole)) {
+        ++lineNumber;
+        if ((lineNumber & 4095) == 0 && progress &&
             !progress(static_cast<double>(pos) / static_cast<double>(text.size()))) {
             error = "The import was stopped";
             return false;
         }
         const string_view line = Trim(whole);
-        if (line.empty() || line[0] == '%')
+        if (line.empty())
             continue;
+        if (line[0] == '%') {
+            drillData = true;
+            continue;
+        }
         if (detect && DetectHeader(line, job, d))
             continue;
+        if (!detect) {
+            if (Contains(line, "INCH") || Contains(line, "METRIC") || BeginsWith(line, "M48") ||
+                BeginsWith(line, "M30") || BeginsWith(line, "M71") || BeginsWith(line, "M72") ||
+                BeginsWith(line, "FMAT") || Contains(line, "FILE_FORMAT="))
+                drillData = true;
+            if (BeginsWith(line, "ICI"))
+                incremental = !Contains(line, "OFF");
+            if (BeginsWith(line, "G90"))
+                incremental = false;
+            else if (BeginsWith(line, "G91"))
+                incremental = true;
+            if (BeginsWith(line, "G05"))
+                routing = false;
+            else if (BeginsWith(line, "G00") || BeginsWith(line, "G01") || BeginsWith(line, "G02") ||
+                     BeginsWith(line, "G03"))
+                routing = true;
+            if (const char* what = LeftOutCode(line)) {
+                leftOut.AddLeftOut(lineNumber, what);
+                readPosition(line.substr(0, line.find("G85")));
+                continue;
+            }
+        }
         if (line[0] == 'M')
             continue;
         if (line[0] == 'T') {
             const string_view number = DigitsAndPoints(line.substr(1));
             if (number.empty())
                 continue;
+            drillData = true;
             tool = LeadingInt(number);
             if (tool == 0)
                 continue;
@@ -345,17 +446,54 @@ bool ConvertNCDrillText(NCDrillJob& job, std::string_view text, Interpreter::Lin
                 } else {
                     ImportLayer& layer = toolLayer(tool);
                     layer.ToolDiameter = job.UnitsMM ? value : value * 25.4;
+                    if (!isDefined(tool))
+                        defined.push_back(tool);
                 }
             } else if (!detect && writer->FindLayer("Tool: " + juce::String(tool)) == nullptr) {
                 toolLayer(tool).ToolDiameter = 0.0;
             }
             continue;
         }
+        if (!detect && line[0] == 'R') {
+            // A repeat: the last hole again count times, each shifted by the
+            // offsets from the one before.
+            drillData = true;
+            const string_view countText = DigitsAndPoints(line.substr(1));
+            const int count = LeadingInt(countText);
+            if (!haveHit) {
+                leftOut.AddLeftOut(lineNumber, "repeat without a hole before it not drilled");
+                continue;
+            }
+            string_view dxText, dyText;
+            HitTexts(line, dxText, dyText);
+            dxText = CoordinateText(dxText);
+            dyText = CoordinateText(dyText);
+            const double dx = dxText.empty() ? 0.0 : CoordinateValue(dxText, job);
+            const double dy = dyText.empty() ? 0.0 : CoordinateValue(dyText, job);
+            if (dx == 0.0 && dy == 0.0) {
+                // Every copy would fall into the hole itself.
+                leftOut.AddLeftOut(lineNumber, "repeat without an offset not drilled");
+                continue;
+            }
+            if (static_cast<size_t>(count) > NCDrill::kMaxHits - std::min(hits, NCDrill::kMaxHits)) {
+                error = "The drill file has more than " +
+                        juce::String(static_cast<juce::int64>(NCDrill::kMaxHits)) + " holes";
+                return false;
+            }
+            for (int k = 0; k < count; ++k) {
+                x += dx;
+                y += dy;
+                if (!addHole(x, y, lineNumber))
+                    return false;
+            }
+            continue;
+        }
         if (line[0] != 'X' && line[0] != 'Y')
             continue;
-        string_view xText, yText;
-        HitTexts(line, xText, yText);
+        drillData = true;
         if (detect) {
+            string_view xText, yText;
+            HitTexts(line, xText, yText);
             for (const string_view t : {xText, yText}) {
                 d.longest = std::max(d.longest, t.size());
                 if (!t.empty() && t.front() == '0')
@@ -365,35 +503,32 @@ bool ConvertNCDrillText(NCDrillJob& job, std::string_view text, Interpreter::Lin
             }
             continue;
         }
-        xText = CoordinateText(xText);
-        yText = CoordinateText(yText);
-        if (xText.empty() && yText.empty())
+        if (!readPosition(line))
             continue;
-        if (!xText.empty())
-            x = CoordinateValue(xText, job);
-        if (!yText.empty())
-            y = CoordinateValue(yText, job);
-        const double factor = job.UnitsMM ? 1.0 : 25.4;
-        const double hx = x * factor, hy = y * factor;
-        if (!std::isfinite(hx) || !std::isfinite(hy) || std::fabs(hx) > NCDrill::kMaxCoordinate ||
-            std::fabs(hy) > NCDrill::kMaxCoordinate) {
-            ++refused;
+        if (routing) {
+            leftOut.AddLeftOut(lineNumber, "routing not cut");
             continue;
         }
-        if (++hits > NCDrill::kMaxHits) {
-            error = "The drill file has more than " + juce::String(static_cast<juce::int64>(NCDrill::kMaxHits)) +
-                    " holes";
+        haveHit = true;
+        if (!addHole(x, y, lineNumber))
             return false;
-        }
-        toolLayer(tool).AddPath().AddXYZ(hx, hy, kAxisUnset, 0.0);
     }
-    if (messages != nullptr && refused > 0)
-        messages->push_back(juce::String(static_cast<juce::int64>(refused)) + " holes beyond +-1e9 mm skipped");
+    if (refused > 0)
+        leftOut.AddMessage(juce::String(static_cast<juce::int64>(refused)) + " holes beyond +-1e9 mm skipped");
     if (detect) {
         FinishDetection(job, d);
         MainForm_Progress_CB(0);
         return true;
     }
+    if (!drillData) {
+        error = "The file holds no Excellon drill data: no header, tool or hole";
+        return false;
+    }
+    if (defined.empty() && hits > 0)
+        leftOut.AddMessage("no tool of the file has a diameter: the tools are written with diameter 0");
+    if (messages != nullptr)
+        for (const juce::String& m : leftOut.Messages())
+            messages->push_back(m);
     const bool ok = WriteDrillProgram(*writer, job, *program, error);
     MainForm_Progress_CB(0);
     return ok;

@@ -94,6 +94,8 @@ bool WriteCadProgram(ImportWriter& writer, const ImportCADOptions& o, Interprete
         error = writer.FailureText();
         return false;
     }
+    if (!writer.CheckLayerNames(error))
+        return false;
     // Every pass and loop writes every vertex again: a program beyond this
     // many moves is refused rather than written.
     constexpr double kMaxMoves = 1e8;

@@ -1,5 +1,6 @@
 #include "converters/dxf/Dxf2GCode.h"
 
+#include "converters/writer/ImportText.h"
 #include "core/Utf8.h"
 #include "settings/SettingsData.h"
 
@@ -17,11 +18,24 @@ bool InRange(double value)
     return std::isfinite(value) && std::fabs(value) <= Dxf2GCode::kMaxCoordinate;
 }
 
+// Bulges beyond this write straight segments (as the writer does).
+constexpr double kStraightBulge = 1e-10;
+
+// Every vertex, and the centre and radius of every arc, within
+// +-kMaxCoordinate: a huge bulge is an arc of a huge radius, whose centre
+// the program could not hold.
 bool PathInRange(const ImportPath& path)
 {
-    for (const ImportVertex& v : path.Vertices)
-        if (!InRange(v.X) || !InRange(v.Y) || !InRange(v.Z) || !std::isfinite(v.Bulge))
+    const std::vector<ImportVertex>& v = path.Vertices;
+    for (size_t k = 0; k < v.size(); ++k) {
+        if (!InRange(v[k].X) || !InRange(v[k].Y) || !InRange(v[k].Z) || !std::isfinite(v[k].Bulge))
             return false;
+        if (k + 1 < v.size() && std::fabs(v[k].Bulge) > kStraightBulge) {
+            const BulgeArc arc = BulgeToArc(v[k].X, v[k].Y, v[k + 1].X, v[k + 1].Y, v[k].Bulge);
+            if (!InRange(arc.CenterX) || !InRange(arc.CenterY) || !InRange(arc.Radius))
+                return false;
+        }
+    }
     return true;
 }
 
@@ -34,7 +48,7 @@ bool IsPlanarPolyline(int flags)
 
 juce::String BlockName(const std::string& name)
 {
-    return "\"" + DxfText(name) + "\"";
+    return "\"" + ImportText::ShownValue(name) + "\"";
 }
 
 } // namespace
@@ -98,7 +112,13 @@ Dxf2GCode::Target Dxf2GCode::CurrentTarget()
     Target target;
     target.block = currentBlock;
     target.layer = DxfText(getAttributes().getLayer());
+    target.line = entityLine;
     return target;
+}
+
+void Dxf2GCode::LeftOut(const juce::String& what, int line)
+{
+    AddLeftOut(line >= 0 ? line : entityLine, what);
 }
 
 Point3 Dxf2GCode::Extrusion()
@@ -117,13 +137,13 @@ void Dxf2GCode::Store(ImportPath&& path, const Target& target, const Transform& 
     if (path.IsEmpty())
         return;
     if (!PathInRange(path)) {
-        AddMessage(juce::String(entity) + " with a coordinate beyond +-1e9 skipped");
+        LeftOut(juce::String(entity) + " with a coordinate or an arc beyond +-1e9 skipped");
         return;
     }
     if (!DxfGeometry::TransformPath(path, toWorld, Tolerance(), vertexLimit - vertexCount) || !PathInRange(path) ||
         vertexCount + path.Vertices.size() > vertexLimit) {
-        AddMessage(juce::String(entity) + " skipped: out of range, or the drawing would have more than " +
-                   juce::String(static_cast<juce::int64>(vertexLimit)) + " vertices");
+        LeftOut(juce::String(entity) + " skipped: out of range, or the drawing would have more than " +
+                   juce::String(static_cast<juce::int64>(vertexLimit)) + " vertices", target.line);
         return;
     }
     vertexCount += path.Vertices.size();
@@ -154,7 +174,7 @@ void Dxf2GCode::addBlock(const DL_BlockData& data)
         block.baseY = data.bpy;
         block.baseZ = data.bpz;
     }
-    blockCounts.clear();
+    blockSizes.clear();
 }
 
 void Dxf2GCode::endBlock()
@@ -188,7 +208,7 @@ void Dxf2GCode::addArc(const DL_ArcData& data)
     if (entityRefused)
         return;
     if (!InRange(data.radius) || !std::isfinite(data.angle1) || !std::isfinite(data.angle2)) {
-        AddMessage("ARC with a radius or an angle out of range skipped");
+        LeftOut("ARC with a radius or an angle out of range skipped");
         return;
     }
     ImportPath path;
@@ -218,12 +238,12 @@ void Dxf2GCode::addEllipse(const DL_EllipseData& data)
     e.endParameter = data.angle2;
     if (!InRange(data.mx) || !InRange(data.my) || !InRange(data.mz) || !std::isfinite(data.ratio) ||
         !(std::fabs(data.ratio) <= 1e6) || !std::isfinite(data.angle1) || !std::isfinite(data.angle2)) {
-        AddMessage("ELLIPSE with an axis, ratio or parameter out of range skipped");
+        LeftOut("ELLIPSE with an axis, ratio or parameter out of range skipped");
         return;
     }
     std::vector<Point3> points;
     if (!DxfGeometry::EllipsePoints(e, Tolerance(), points)) {
-        AddMessage("ELLIPSE skipped: it needs more than " + juce::String(DxfGeometry::kMaxCurveSamples) +
+        LeftOut("ELLIPSE skipped: it needs more than " + juce::String(DxfGeometry::kMaxCurveSamples) +
                    " points at the curve tolerance");
         return;
     }
@@ -257,8 +277,9 @@ void Dxf2GCode::addVertex(const DL_VertexData& data)
     if (vertexCount + polyline.Vertices.size() >= vertexLimit) {
         polylineInProgress = false;
         polyline = ImportPath();
-        AddMessage("POLYLINE skipped: the drawing would have more than " +
-                   juce::String(static_cast<juce::int64>(vertexLimit)) + " vertices");
+        LeftOut("POLYLINE skipped: the drawing would have more than " +
+                    juce::String(static_cast<juce::int64>(vertexLimit)) + " vertices",
+                polylineTarget.line);
         return;
     }
     polyline.AddXYZ(data.x, data.y, z, data.bulge);
@@ -314,24 +335,24 @@ void Dxf2GCode::FinishSpline()
     splineInProgress = false;
     for (const DxfGeometry::ControlPoint& c : controlPoints)
         if (!InRange(c.x) || !InRange(c.y) || !InRange(c.z)) {
-            AddMessage("SPLINE with a coordinate beyond +-1e9 skipped");
+            LeftOut("SPLINE with a coordinate beyond +-1e9 skipped");
             return;
         }
     for (const Point3& p : fitPoints)
         if (!InRange(p.x) || !InRange(p.y) || !InRange(p.z)) {
-            AddMessage("SPLINE with a coordinate beyond +-1e9 skipped");
+            LeftOut("SPLINE with a coordinate beyond +-1e9 skipped");
             return;
         }
     std::vector<Point3> points;
     if (!controlPoints.empty()) {
         juce::String reason;
         if (!DxfGeometry::CheckBSpline(splineDegree, controlPoints, knots, reason)) {
-            AddMessage("SPLINE skipped: " + reason);
+            LeftOut("SPLINE skipped: " + reason);
             return;
         }
         const double count = DxfGeometry::BSplineSampleCount(controlPoints);
         if (!(count <= DxfGeometry::kMaxCurveSamples)) {
-            AddMessage("SPLINE skipped: it needs more than " + juce::String(DxfGeometry::kMaxCurveSamples) + " points");
+            LeftOut("SPLINE skipped: it needs more than " + juce::String(DxfGeometry::kMaxCurveSamples) + " points");
             return;
         }
         DxfGeometry::EvaluateBSpline(static_cast<int>(count), points, controlPoints, knots, splineDegree);
@@ -343,12 +364,12 @@ void Dxf2GCode::FinishSpline()
                                  fitPoints[k].z - fitPoints[k - 1].z);
         const double count = std::max(std::round(2.0 * length), 2.0 * static_cast<double>(fitPoints.size()));
         if (!(count <= DxfGeometry::kMaxCurveSamples)) {
-            AddMessage("SPLINE skipped: it needs more than " + juce::String(DxfGeometry::kMaxCurveSamples) + " points");
+            LeftOut("SPLINE skipped: it needs more than " + juce::String(DxfGeometry::kMaxCurveSamples) + " points");
             return;
         }
         if (!DxfGeometry::FitPointCurve(fitPoints, splineStartTangent, splineEndTangent, static_cast<int>(count),
                                         points)) {
-            AddMessage("SPLINE without control points and fewer than two fit points skipped");
+            LeftOut("SPLINE without control points and fewer than two fit points skipped");
             return;
         }
     }
@@ -396,39 +417,55 @@ double CopyCount(const DL_InsertData& data)
 
 } // namespace
 
-double Dxf2GCode::BlockVertexCount(const std::string& name, int depth)
+Dxf2GCode::BlockSize Dxf2GCode::MeasureBlock(const std::string& name, int depth)
 {
+    BlockSize size;
     const DxfBlock* block = FindBlock(name);
     if (block == nullptr)
-        return 0.0;
-    if (depth > kMaxInsertDepth || std::find(countStack.begin(), countStack.end(), name) != countStack.end())
-        return -1.0;
-    const auto memo = blockCounts.find(name);
-    if (memo != blockCounts.end())
+        return size;
+    if (std::find(countStack.begin(), countStack.end(), name) != countStack.end()) {
+        size.insertsItself = true;
+        return size;
+    }
+    const auto memo = blockSizes.find(name);
+    if (memo != blockSizes.end())
         return memo->second;
+    if (depth > kMaxInsertDepth) {
+        size.tooDeep = true; // not kept: the same block may fit on a shorter path
+        return size;
+    }
     countStack.push_back(name);
-    double count = 0.0;
     for (const ImportPath& path : block->paths)
-        count += static_cast<double>(path.Vertices.size());
+        size.vertices += static_cast<double>(path.Vertices.size());
     for (const DxfBlock::Insert& insert : block->inserts) {
-        const double inner = BlockVertexCount(insert.name, depth + 1);
-        if (inner < 0.0) {
-            count = -1.0;
+        if (FindBlock(insert.name) == nullptr)
+            continue;
+        const BlockSize inner = MeasureBlock(insert.name, depth + 1);
+        size.insertsItself = size.insertsItself || inner.insertsItself;
+        size.tooDeep = size.tooDeep || inner.tooDeep;
+        if (size.insertsItself || size.tooDeep)
             break;
-        }
-        count = std::min(count + inner * CopyCount(insert.data), static_cast<double>(vertexLimit) + 1.0);
+        size.levels = std::max(size.levels, inner.levels + 1);
+        size.vertices =
+            std::min(size.vertices + inner.vertices * CopyCount(insert.data), static_cast<double>(vertexLimit) + 1.0);
     }
     countStack.pop_back();
-    blockCounts[name] = count;
-    return count;
+    if (!size.tooDeep)
+        blockSizes[name] = size;
+    return size;
 }
 
 bool Dxf2GCode::ExpandInsert(const DL_InsertData& data, const Point3& extrusion, const Transform& outer, int depth,
                              std::vector<ImportPath>& out, size_t& budget)
 {
     const DxfBlock* block = FindBlock(data.name);
-    if (block == nullptr || BlockVertexCount(data.name, depth) <= 0.0)
+    // Measured whole before the expansion began (addInsert), so the memo
+    // holds every block reached here.
+    const auto size = blockSizes.find(data.name);
+    if (block == nullptr || size == blockSizes.end() || size->second.vertices <= 0.0)
         return true;
+    if (depth > kMaxInsertDepth)
+        return false;
     const int columns = std::max(data.cols, 1), rows = std::max(data.rows, 1);
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < columns; ++column) {
@@ -438,7 +475,7 @@ bool Dxf2GCode::ExpandInsert(const DL_InsertData& data, const Point3& extrusion,
                 if (!DxfGeometry::TransformPath(copy, transform, Tolerance(), budget) || copy.Vertices.size() > budget)
                     return false;
                 if (!PathInRange(copy)) {
-                    AddMessage("a copy of block " + BlockName(data.name) + " beyond +-1e9 skipped");
+                    LeftOut("a copy of block " + BlockName(data.name) + " beyond +-1e9 skipped");
                     continue;
                 }
                 budget -= copy.Vertices.size();
@@ -459,7 +496,7 @@ void Dxf2GCode::addInsert(const DL_InsertData& data)
     const Point3 extrusion = Extrusion();
     if (!InRange(data.ipx) || !InRange(data.ipy) || !InRange(data.ipz) || !InRange(data.sx) || !InRange(data.sy) ||
         !InRange(data.sz) || !std::isfinite(data.angle) || !InRange(data.colSp) || !InRange(data.rowSp)) {
-        AddMessage("INSERT of block " + BlockName(data.name) + " with a value out of range skipped");
+        LeftOut("INSERT of block " + BlockName(data.name) + " with a value out of range skipped");
         return;
     }
     if (!currentBlock.empty()) {
@@ -469,25 +506,30 @@ void Dxf2GCode::addInsert(const DL_InsertData& data)
         insert.data = data;
         insert.extrusion = extrusion;
         BlockRecord(currentBlock).inserts.push_back(insert);
-        blockCounts.clear();
+        blockSizes.clear();
         return;
     }
     if (FindBlock(data.name) == nullptr) {
-        AddMessage("INSERT of the undefined block " + BlockName(data.name) + " skipped");
+        LeftOut("INSERT of the undefined block " + BlockName(data.name) + " skipped");
         return;
     }
     countStack.clear();
-    const double perCopy = BlockVertexCount(data.name, 0);
-    if (perCopy < 0.0) {
-        AddMessage("INSERT of block " + BlockName(data.name) + " skipped: the block inserts itself or nests deeper than " +
-                   juce::String(kMaxInsertDepth) + " levels");
+    const BlockSize size = MeasureBlock(data.name, 0);
+    if (size.insertsItself) {
+        LeftOut("INSERT of block " + BlockName(data.name) + " skipped: the block inserts itself");
         return;
     }
+    if (size.tooDeep || size.levels > kMaxInsertDepth) {
+        LeftOut("INSERT of block " + BlockName(data.name) + " skipped: its inserts nest deeper than " +
+                juce::String(kMaxInsertDepth) + " levels");
+        return;
+    }
+    const double perCopy = size.vertices;
     size_t budget = vertexLimit - vertexCount;
     std::vector<ImportPath> copies;
     if (perCopy * CopyCount(data) > static_cast<double>(budget) ||
         !ExpandInsert(data, extrusion, Transform::Identity(), 0, copies, budget)) {
-        AddMessage("INSERT of block " + BlockName(data.name) + " skipped: the drawing would have more than " +
+        LeftOut("INSERT of block " + BlockName(data.name) + " skipped: the drawing would have more than " +
                    juce::String(static_cast<juce::int64>(vertexLimit)) + " vertices");
         return;
     }

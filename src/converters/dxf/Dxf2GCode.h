@@ -17,7 +17,8 @@
 // Everything is bounded: coordinates beyond kMaxCoordinate, curves needing
 // more than DxfGeometry::kMaxCurveSamples points, splines of a degree above
 // DxfGeometry::kMaxSplineDegree or with a wrong number of knots, inserts
-// nested deeper than kMaxInsertDepth or inserting themselves, and inserts
+// nested deeper than kMaxInsertDepth (counted along every insert path) or
+// inserting themselves, and inserts
 // that would pass the vertex limit of the drawing are refused with a
 // message, the rest of the drawing is kept.
 #include "converters/dxf/DxfGeometry.h"
@@ -71,6 +72,10 @@ public:
     void SetEntityRefused(bool refused) { entityRefused = refused; }
     // The SPLINE now handed over stated its number of fit points.
     void SetFitPointsStated(bool stated) { fitPointsStated = stated; }
+    // The line of the file where the entity that dxflib hands over next
+    // begins, for the messages about what is left out of it.
+    void SetEntityLine(int line) { entityLine = line; }
+    int EntityLine() const { return entityLine; }
 
     // ---- dxflib callbacks
     void addBlock(const DL_BlockData& data) override;
@@ -96,7 +101,11 @@ private:
     struct Target {
         std::string block;   // empty: the layer
         juce::String layer;
+        int line = 0;        // where the entity begins
     };
+    // An item left out of the entity that begins at line (its own line
+    // when none is given).
+    void LeftOut(const juce::String& what, int line = -1);
     Target CurrentTarget();
     DxfBlock& BlockRecord(const std::string& name);
     ImportLayer& UseLayer(const juce::String& name);
@@ -112,19 +121,27 @@ private:
     // ---- Inserts
     DxfGeometry::Transform CopyTransform(const DL_InsertData& data, const DxfGeometry::Point3& extrusion,
                                          const DxfBlock& block, int column, int row) const;
-    // Vertices of one copy of the block with everything it inserts; -1 when
-    // it inserts itself or nests too deep. Saturates above the vertex limit.
-    double BlockVertexCount(const std::string& name, int depth);
+    // One copy of a block with everything it inserts: its vertices
+    // (saturated above the vertex limit) and how many levels of inserts it
+    // nests. Both belong to the block, not to the path it is reached by.
+    struct BlockSize {
+        double vertices = 0.0;
+        int levels = 0;
+        bool insertsItself = false;
+        bool tooDeep = false; // reached beyond kMaxInsertDepth levels: not known
+    };
+    BlockSize MeasureBlock(const std::string& name, int depth);
     bool ExpandInsert(const DL_InsertData& data, const DxfGeometry::Point3& extrusion,
                       const DxfGeometry::Transform& outer, int depth, std::vector<ImportPath>& out, size_t& budget);
 
     ImportWriter writer;
     std::string currentBlock;
     std::unordered_map<std::string, std::unique_ptr<DxfBlock>> blocks;
-    std::unordered_map<std::string, double> blockCounts; // memo of BlockVertexCount
+    std::unordered_map<std::string, BlockSize> blockSizes; // memo of MeasureBlock
     std::vector<std::string> countStack;
 
     bool entityRefused = false;
+    int entityLine = 0;
     bool fitPointsStated = true;
 
     bool polylineInProgress = false;

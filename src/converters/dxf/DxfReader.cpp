@@ -1,9 +1,16 @@
 #include "converters/dxf/DxfReader.h"
 
 #include "converters/dxf/Dxf2GCode.h"
+#include "converters/writer/ImportText.h"
+#include "converters/writer/ImportWriter.h"
 
 #include <dxflib/dl_dxf.h>
 
+#include "core/NumberText.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <sstream>
@@ -24,6 +31,39 @@ bool Handled(std::string_view name)
     return false;
 }
 
+enum class GroupKind { Text, Real, Integer };
+
+// What a group code's value is, by the ranges of the DXF format.
+GroupKind KindOfGroup(int code)
+{
+    if ((code >= 10 && code <= 59) || (code >= 110 && code <= 149) || (code >= 210 && code <= 239) ||
+        (code >= 460 && code <= 469) || (code >= 1010 && code <= 1059))
+        return GroupKind::Real;
+    if ((code >= 60 && code <= 99) || (code >= 160 && code <= 179) || (code >= 270 && code <= 289) ||
+        (code >= 370 && code <= 389) || (code >= 400 && code <= 409) || (code >= 1060 && code <= 1071))
+        return GroupKind::Integer;
+    return GroupKind::Text;
+}
+
+// A number written with more characters than dxflib reads of a line
+// (leading zeros, many decimals) in a form it reads whole: dxflib would
+// read only the first part of it and so another number.
+std::string ShortNumber(const std::string& value, GroupKind kind)
+{
+    char text[64];
+    if (kind == GroupKind::Real) {
+        std::string point = value;
+        std::replace(point.begin(), point.end(), ',', '.');
+        const double number = StrToDouble(point.c_str());
+        if (!std::isfinite(number))
+            return number < 0.0 ? "-1e999" : "1e999";
+        std::snprintf(text, sizeof text, "%.17g", number);
+    } else {
+        std::snprintf(text, sizeof text, "%lld", std::strtoll(value.c_str(), nullptr, 10));
+    }
+    return text;
+}
+
 // Any name that dxflib does not know: the groups that follow are only stored.
 constexpr const char* kIgnoredName = "IGNORED";
 
@@ -34,20 +74,6 @@ int DxflibInt(const std::string& value)
     return static_cast<int>(std::strtol(value.c_str(), &end, 10));
 }
 
-// The next line of the text without its line end ("\n", "\r\n" or "\r").
-bool NextLine(std::string_view text, size_t& pos, std::string_view& line)
-{
-    if (pos >= text.size())
-        return false;
-    size_t end = pos;
-    while (end < text.size() && text[end] != '\n' && text[end] != '\r')
-        ++end;
-    line = text.substr(pos, end - pos);
-    if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n')
-        ++end;
-    pos = end + 1;
-    return true;
-}
 
 // A group code: digits with blanks around them, 0 to 1071.
 bool GroupCode(std::string_view line, int& code)
@@ -142,7 +168,7 @@ private:
     void Refuse(const juce::String& reason)
     {
         if (!refused && reason.isNotEmpty())
-            importer.AddMessage(reason);
+            importer.AddLeftOut(importer.EntityLine(), reason);
         refused = true;
     }
 
@@ -300,7 +326,7 @@ bool Read(std::string_view text, Dxf2GCode& importer, juce::String& error, const
     juce::uint32 groups = 0;
     std::string value;
     std::string_view codeLine, valueLine;
-    while (NextLine(text, pos, codeLine)) {
+    while (ImportText::NextLine(text, pos, codeLine)) {
         ++lineNumber;
         int code = 0;
         if (!GroupCode(codeLine, code)) {
@@ -308,7 +334,7 @@ bool Read(std::string_view text, Dxf2GCode& importer, juce::String& error, const
             return Fail(error, "Line " + juce::String(lineNumber) + " (\"" + shown +
                                    "\") is not a DXF group code: the file is not a DXF file or is damaged");
         }
-        if (!NextLine(text, pos, valueLine))
+        if (!ImportText::NextLine(text, pos, valueLine))
             break;
         ++lineNumber;
         if (code == 999)
@@ -316,10 +342,19 @@ bool Read(std::string_view text, Dxf2GCode& importer, juce::String& error, const
         // The DXF reader keeps at most that much of a line. A cut layer or
         // block name would name another layer or block, so such a file is
         // refused; longer texts (which the import does not use) pass cut.
-        if ((code == 2 || code == 8) && valueLine.size() >= DL_DXF_MAXLINE)
-            return Fail(error, "Line " + juce::String(lineNumber) + " is longer than " +
-                                   juce::String(DL_DXF_MAXLINE - 1) + " characters: the file is damaged");
+        if (code == 8 && valueLine.size() >= DL_DXF_MAXLINE)
+            return Fail(error, "The layer name on line " + juce::String(lineNumber) + " has " +
+                                   juce::String(static_cast<juce::int64>(valueLine.size())) +
+                                   " characters; a program line holds a layer name of at most " +
+                                   juce::String(ImportWriter::kMaxLayerNameBytes));
+        if (code == 2 && valueLine.size() >= DL_DXF_MAXLINE)
+            return Fail(error, "The name on line " + juce::String(lineNumber) + " has " +
+                                   juce::String(static_cast<juce::int64>(valueLine.size())) +
+                                   " characters; the DXF reader tells names apart by their first " +
+                                   juce::String(DL_DXF_MAXLINE - 1));
         value.assign(valueLine.data(), valueLine.size());
+        if (value.size() >= DL_DXF_MAXLINE && KindOfGroup(code) != GroupKind::Text)
+            value = ShortNumber(value, KindOfGroup(code));
         if (!started) {
             if (code != 0 || value != "SECTION")
                 return Fail(error, "The file is not a DXF file: it does not begin with a SECTION");
@@ -333,6 +368,8 @@ bool Read(std::string_view text, Dxf2GCode& importer, juce::String& error, const
                 const std::string name = screen.Begin(code, value);
                 feed.Feed(importer, code, name);
                 screen.AfterDispatch();
+                if (code == 0)
+                    importer.SetEntityLine(lineNumber - 1); // for what dxflib hands over next
                 if (end)
                     return true;
             } else if (screen.Pass(code, value)) {

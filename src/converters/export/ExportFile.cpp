@@ -1,8 +1,13 @@
 #include "converters/export/ExportFile.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -30,9 +35,117 @@ bool IsSpecialFile(const juce::File& file)
            !S_ISDIR(info.st_mode);
 }
 
+juce::String SystemError(int code)
+{
+    return juce::String(std::strerror(code != 0 ? code : EIO));
+}
+
 } // namespace
 
+// A buffered stream on a file descriptor that writes every byte it is given
+// (a short write is continued) and keeps the system's reason of the first
+// write that failed.
+class ExportFile::DescriptorStream : public juce::OutputStream {
+public:
+    explicit DescriptorStream(int descriptor) : fd(descriptor) { buffer.reserve(kBufferSize); }
+    ~DescriptorStream() override
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+    bool write(const void* data, size_t size) override
+    {
+        if (failedWith != 0)
+            return false;
+        const char* bytes = static_cast<const char*>(data);
+        if (buffer.size() + size > kBufferSize && !Drain())
+            return false;
+        if (size >= kBufferSize)
+            return WriteAll(bytes, size);
+        buffer.insert(buffer.end(), bytes, bytes + size);
+        position += static_cast<juce::int64>(size);
+        return true;
+    }
+
+    void flush() override { Drain(); }
+    juce::int64 getPosition() override { return position; }
+    bool setPosition(juce::int64) override { return false; }
+
+    // Writes what is buffered and syncs the file to disk; false on failure.
+    bool Sync()
+    {
+        if (!Drain())
+            return false;
+        if (::fsync(fd) != 0)
+            failedWith = errno;
+        return failedWith == 0;
+    }
+
+    // Gives the file the permissions and owner of the file it replaces.
+    void TakeModeAndOwner(const struct stat& replaced)
+    {
+        (void)::fchmod(fd, replaced.st_mode & 07777);
+        struct stat own;
+        if (::fstat(fd, &own) == 0 && (own.st_uid != replaced.st_uid || own.st_gid != replaced.st_gid)) {
+            // Only the superuser may give a file away; anyone may pass it to
+            // one of their own groups.
+            if (::fchown(fd, replaced.st_uid, replaced.st_gid) != 0)
+                (void)::fchown(fd, static_cast<uid_t>(-1), replaced.st_gid);
+            // A change of owner clears the set-id bits: put them back.
+            (void)::fchmod(fd, replaced.st_mode & 07777);
+        }
+    }
+
+    bool Failed() const { return failedWith != 0; }
+    juce::String Reason() const { return SystemError(failedWith); }
+
+private:
+    bool Drain()
+    {
+        if (failedWith != 0)
+            return false;
+        const bool ok = WriteAllRaw(buffer.data(), buffer.size());
+        buffer.clear();
+        return ok;
+    }
+
+    bool WriteAll(const char* bytes, size_t size)
+    {
+        if (!WriteAllRaw(bytes, size))
+            return false;
+        position += static_cast<juce::int64>(size);
+        return true;
+    }
+
+    bool WriteAllRaw(const char* bytes, size_t size)
+    {
+        while (size > 0) {
+            const ssize_t written = ::write(fd, bytes, size);
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0) {
+                failedWith = written < 0 ? errno : ENOSPC;
+                return false;
+            }
+            bytes += written;
+            size -= static_cast<size_t>(written);
+        }
+        return true;
+    }
+
+    int fd;
+    std::vector<char> buffer;
+    juce::int64 position = 0;
+    int failedWith = 0;
+};
+
 ExportFile::ExportFile(const juce::File& targetFile) : target(targetFile) {}
+
+juce::OutputStream& ExportFile::Stream()
+{
+    return *stream;
+}
 
 std::unique_ptr<ExportFile> ExportFile::OpenPath(const juce::String& path, juce::String& error)
 {
@@ -80,16 +193,19 @@ bool ExportFile::Open()
         return Fail("Folder does not exist: " + replaced.getParentDirectory().getFullPathName());
 
     temporary = std::make_unique<juce::TemporaryFile>(replaced, juce::TemporaryFile::useHiddenFile);
-    auto out = std::make_unique<juce::FileOutputStream>(temporary->getFile(), kBufferSize);
-    if (out->failedToOpen()) {
-        const juce::String reason = out->getStatus().getErrorMessage();
+    // O_EXCL: the name was free when it was chosen; nothing else may own it.
+    const int fd = ::open(temporary->getFile().getFullPathName().toRawUTF8(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        const int code = errno;
         temporary.reset();
-        return Fail("Cannot create a file in " + replaced.getParentDirectory().getFullPathName() + ": " + reason);
+        return Fail("Cannot create a file in " + replaced.getParentDirectory().getFullPathName() + ": " +
+                    SystemError(code));
     }
-    // the name was free when it was chosen; make sure nothing was appended to
-    out->setPosition(0);
-    out->truncate();
-    stream = std::move(out);
+    stream = std::make_unique<DescriptorStream>(fd);
+    struct stat existing;
+    if (::stat(replaced.getFullPathName().toRawUTF8(), &existing) == 0 && S_ISREG(existing.st_mode))
+        stream->TakeModeAndOwner(existing);
     return true;
 }
 
@@ -99,7 +215,7 @@ bool ExportFile::Write(const void* data, size_t size)
         return false;
     if (size > 0 && !stream->write(data, size)) {
         writeFailed = true;
-        return Fail("Cannot write " + target.getFullPathName() + ": " + stream->getStatus().getErrorMessage());
+        return Fail("Cannot write " + target.getFullPathName() + ": " + stream->Reason());
     }
     return true;
 }
@@ -108,16 +224,9 @@ bool ExportFile::Commit()
 {
     if (stream == nullptr)
         return Fail("Cannot write " + target.getFullPathName());
-    if (!writeFailed && stream->getStatus().failed()) {
+    if (!writeFailed && !stream->Sync()) {
         writeFailed = true;
-        Fail("Cannot write " + target.getFullPathName() + ": " + stream->getStatus().getErrorMessage());
-    }
-    if (!writeFailed) {
-        stream->flush(); // also syncs the file to disk
-        if (stream->getStatus().failed()) {
-            writeFailed = true;
-            Fail("Cannot write " + target.getFullPathName() + ": " + stream->getStatus().getErrorMessage());
-        }
+        Fail("Cannot write " + target.getFullPathName() + ": " + stream->Reason());
     }
     stream.reset();
     if (writeFailed) {
@@ -136,8 +245,8 @@ juce::String ExportFile::Finish(bool keep)
     if (keep) {
         Commit();
     } else {
-        if (stream != nullptr && !writeFailed && stream->getStatus().failed())
-            Fail("Cannot write " + target.getFullPathName() + ": " + stream->getStatus().getErrorMessage());
+        if (stream != nullptr && !writeFailed && stream->Failed())
+            Fail("Cannot write " + target.getFullPathName() + ": " + stream->Reason());
         Discard();
     }
     return error;

@@ -2,7 +2,10 @@
 // The output file of one export. The bytes go to a hidden temporary file in
 // the target's folder; only Commit, after every write succeeded, flushes it
 // to disk and renames it over the target. An export that fails or is stopped
-// therefore leaves an existing target as it was, and no partial file.
+// therefore leaves an existing target as it was, and no partial file. A
+// target that is replaced keeps its permissions and, as far as the system
+// allows, its owner and group. A failed write tells the system's reason
+// ("No space left on device").
 #include <juce_core/juce_core.h>
 
 #include <cstring>
@@ -23,7 +26,7 @@ public:
     bool Open();
     bool IsOpen() const { return stream != nullptr; }
     // The open temporary file; only valid after a successful Open.
-    juce::OutputStream& Stream() { return *stream; }
+    juce::OutputStream& Stream();
     // Writes bytes; false (and every later Commit fails) when a write failed.
     bool Write(const void* data, size_t size);
     bool Write(const char* text) { return Write(text, std::strlen(text)); }
@@ -46,8 +49,9 @@ private:
     bool Fail(const juce::String& reason);
 
     juce::File target;
+    class DescriptorStream;
     std::unique_ptr<juce::TemporaryFile> temporary;
-    std::unique_ptr<juce::FileOutputStream> stream;
+    std::unique_ptr<DescriptorStream> stream;
     bool writeFailed = false;
     juce::String error;
 };

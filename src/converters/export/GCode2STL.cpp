@@ -72,6 +72,12 @@ void GCode2STL::WriteSurface()
         outputError = "Out of memory while the surface was triangulated";
         return;
     }
+    if (triangles.empty()) {
+        // Points on one line (or one point) in XY span no surface; a file of
+        // no triangles would look like a successful export.
+        outputError = "The program's points lie on one line in XY: there is no surface to write";
+        return;
+    }
     std::unique_ptr<ExportFile> output = ExportFile::OpenPath(targetPath, outputError);
     if (output == nullptr)
         return;

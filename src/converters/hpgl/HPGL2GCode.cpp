@@ -2,6 +2,7 @@
 
 #include "converters/dxf/CadProgram.h"
 #include "converters/dxf/Dxf2GCodeThread.h"
+#include "converters/writer/ImportText.h"
 #include "core/IntRange.h"
 
 #include <algorithm>
@@ -45,13 +46,13 @@ bool OneOf(const char m[2], const char* const* names)
 // Read, their numeric argument discarded.
 const char* const kIgnoredNumeric[] = {
     "CT", "PT", "DI", "DR", "DU", "DV", "LO", "CP", "ES", "BL", "PB", "CS", "CA", "SA", "AF", "PG", "NR", "AC",
-    "AD", "AT", "BP", "BR", "BZ", "CF", "CO", "CR", "DL", "EC", "FI", "FN", "LA", "LM", "MG", "MT", "PP", "QL",
+    "AD", "BP", "CF", "CO", "CR", "DL", "EC", "FI", "FN", "LA", "LM", "MG", "MT", "PP", "QL",
     "RP", "SB", "SD", "SM", "ST", "TD", "UL", "VS", "VZ", "WU", "MC", "NP", "TR", "SI", "SR", "SU", "SL", nullptr};
 // Read, their label argument discarded.
-const char* const kIgnoredLabel[] = {"ZZ", "TC", "SF", "LB", nullptr};
+const char* const kIgnoredLabel[] = {"ZZ", "TC", "SF", nullptr};
 // Known without an argument: whatever follows is skipped by the scan.
 const char* const kIgnoredBare[] = {"LT", "FT", "SS", "IW", "DC", "DP", "FR", "OD", "OE", "OH",
-                                    "OI", "OP", "OS", "PC", "PE", "PW", "RF", "RT", "SV", nullptr};
+                                    "OI", "OP", "OS", "PC", "PW", "RF", "SV", nullptr};
 
 double AngleDegrees(double x, double y)
 {
@@ -64,6 +65,26 @@ double AngleDegrees(double x, double y)
 struct HPGL2GCode::Scanner {
     std::string_view text;
     size_t pos = 0;
+    size_t counted = 0;   // the line ends before this position are counted
+    int countedLines = 1; // the line at counted
+
+    // The line (from 1) of a position at or after the last one asked for.
+    int LineAt(size_t at)
+    {
+        at = std::min(at, text.size());
+        for (; counted < at; ++counted)
+            if (text[counted] == '\n')
+                ++countedLines;
+        return countedLines;
+    }
+
+    // Up to and over the terminator ';' (encoded polylines never hold one).
+    void SkipToTerminator()
+    {
+        while (pos < text.size())
+            if (text[pos++] == ';')
+                return;
+    }
 
     // Blanks (line ends too), signs, commas, points and digits.
     std::string_view NumberText()
@@ -361,6 +382,89 @@ void HPGL2GCode::Arc(const std::vector<double>& a, bool relativeCentre)
     current = last = e;
 }
 
+void HPGL2GCode::AddArcPoints(const Point& centre, double radius, double startDegrees, double sweepDegrees,
+                              std::vector<Point>& points) const
+{
+    // Chords of at most 5 degrees, each end converted on its own, so that
+    // any scaling or rotation of the plot keeps the points on the curve.
+    const int steps = std::max(1, static_cast<int>(std::ceil(std::fabs(sweepDegrees) / 5.0)));
+    for (int k = 1; k <= steps; ++k) {
+        const double at = (startDegrees + sweepDegrees * k / steps) * kDegToRad;
+        points.push_back({centre.x + radius * std::cos(at), centre.y + radius * std::sin(at), centre.z});
+    }
+}
+
+void HPGL2GCode::StorePlotterPoints(const std::vector<Point>& plotterPoints)
+{
+    if (polygonMode) {
+        for (const Point& p : plotterPoints)
+            AddPoint(p);
+        return;
+    }
+    std::vector<Point> converted;
+    for (const Point& p : plotterPoints) {
+        Point c;
+        if (!Convert(p, c))
+            return;
+        converted.push_back(c);
+    }
+    StorePath(converted);
+}
+
+void HPGL2GCode::Wedge(const std::vector<double>& a)
+{
+    double radius = a[0], start = a[1];
+    const double sweep = std::clamp(a[2], -360.0, 360.0);
+    if (!std::isfinite(radius) || !std::isfinite(start) || !std::isfinite(sweep) || radius == 0.0 || sweep == 0.0)
+        return;
+    if (radius < 0.0) {
+        radius = -radius;
+        start += 180.0;
+    }
+    start = std::fmod(start, 360.0);
+    // The edge: from the centre out along the first side, round the arc,
+    // and back in along the second.
+    const Point c = current;
+    std::vector<Point> edge{c, {c.x + radius * std::cos(start * kDegToRad), c.y + radius * std::sin(start * kDegToRad), c.z}};
+    AddArcPoints(c, radius, start, sweep, edge);
+    edge.push_back(c);
+    polygonBuffer.clear();
+    StorePlotterPoints(edge);
+}
+
+void HPGL2GCode::ThreePointArc(const std::vector<double>& a, bool relativePoints)
+{
+    const Point p = current;
+    const Point m{relativePoints ? p.x + a[0] : a[0], relativePoints ? p.y + a[1] : a[1], p.z};
+    const Point e{relativePoints ? p.x + a[2] : a[2], relativePoints ? p.y + a[3] : a[3], p.z};
+    std::vector<Point> points{p};
+    // The circle through the three points; none when they lie on one line.
+    const double d = 2.0 * (p.x * (m.y - e.y) + m.x * (e.y - p.y) + e.x * (p.y - m.y));
+    const double span = std::max({std::fabs(m.x - p.x), std::fabs(m.y - p.y), std::fabs(e.x - p.x), std::fabs(e.y - p.y)});
+    if (std::fabs(d) <= 1e-12 * span * span || !std::isfinite(d)) {
+        points.push_back(e);
+    } else {
+        const double p2 = p.x * p.x + p.y * p.y, m2 = m.x * m.x + m.y * m.y, e2 = e.x * e.x + e.y * e.y;
+        const Point centre{(p2 * (m.y - e.y) + m2 * (e.y - p.y) + e2 * (p.y - m.y)) / d,
+                           (p2 * (e.x - m.x) + m2 * (p.x - e.x) + e2 * (m.x - p.x)) / d, p.z};
+        const double radius = std::hypot(p.x - centre.x, p.y - centre.y);
+        const double from = AngleDegrees(p.x - centre.x, p.y - centre.y);
+        double toEnd = AngleDegrees(e.x - centre.x, e.y - centre.y) - from;
+        double toMiddle = AngleDegrees(m.x - centre.x, m.y - centre.y) - from;
+        toEnd = std::fmod(toEnd + 720.0, 360.0);
+        toMiddle = std::fmod(toMiddle + 720.0, 360.0);
+        // Counter-clockwise when the middle point comes before the end.
+        const double sweep = toMiddle <= toEnd ? toEnd : toEnd - 360.0;
+        if (!std::isfinite(radius) || !std::isfinite(sweep))
+            return;
+        AddArcPoints(centre, radius, from, sweep, points);
+        points.back() = e;
+    }
+    if (penDown)
+        StorePlotterPoints(points);
+    current = last = e;
+}
+
 void HPGL2GCode::Rectangle(const std::vector<double>& a, bool relativeCorner)
 {
     const Point p = current;
@@ -408,6 +512,7 @@ void HPGL2GCode::Scale(const std::vector<double>& a)
 
 void HPGL2GCode::Execute(const char m[2], Scanner& scan)
 {
+    const int line = scan.LineAt(scan.pos);
     auto numbers = [&](std::vector<double>& values) {
         return ParseNumberList(TrimArgument(scan.NumberText()), values);
     };
@@ -477,8 +582,23 @@ void HPGL2GCode::Execute(const char m[2], Scanner& scan)
         if (numbers(a) >= 2)
             Rectangle(a, Is(m, "ER") || Is(m, "RR"));
     } else if (Is(m, "WG") || Is(m, "EW")) {
+        // Filled and edged wedges alike: their edge is drawn.
+        if (numbers(a) >= 3)
+            Wedge(a);
+        else
+            polygonBuffer.clear();
+    } else if (Is(m, "AT") || Is(m, "RT")) {
+        if (numbers(a) >= 4)
+            ThreePointArc(a, Is(m, "RT"));
+    } else if (Is(m, "PE")) {
+        scan.SkipToTerminator();
+        AddLeftOut(line, "encoded polyline (PE) not drawn");
+    } else if (Is(m, "LB")) {
+        scan.SkipLabel(labelTerminator);
+        AddLeftOut(line, "label (LB) not drawn");
+    } else if (Is(m, "BZ") || Is(m, "BR")) {
         numbers(a);
-        polygonBuffer.clear();
+        AddLeftOut(line, juce::String("Bezier curve (") + m[0] + m[1] + ") not drawn");
     } else if (Is(m, "PM")) {
         const int n = numbers(a);
         const int mode = n == 0 ? 0 : RoundSaturated(a[0]);
@@ -525,13 +645,29 @@ void HPGL2GCode::Execute(const char m[2], Scanner& scan)
         // Its argument characters are skipped by the scan.
     } else {
         scan.SkipUnknown();
+        AddLeftOut(line, juce::String("unknown instruction \"") + m[0] + m[1] + "\" skipped");
+        ++unknown;
+        return;
     }
+    ++recognised;
 }
 
 bool HPGL2GCode::ParseHPGLText(std::string_view text, juce::String& error, const std::function<bool(double)>& progress)
 {
+    if (ImportText::LooksBinary(text)) {
+        error = "The file is not an HPGL plot file: it holds binary data";
+        return false;
+    }
     initialized = false;
+    recognised = unknown = 0;
     Initialize(true);
+    // A plotter runs the instructions of a file without IN from its
+    // defaults: so is such a file read, from its start.
+    const bool hasIN = HasInitialize(text);
+    if (!hasIN) {
+        initialized = true;
+        AddMessage("no IN instruction: read from the plotter's defaults");
+    }
     Scanner scan{text, 0};
     size_t nextProgress = 65536;
     while (scan.pos < text.size()) {
@@ -551,6 +687,7 @@ bool HPGL2GCode::ParseHPGLText(std::string_view text, juce::String& error, const
         if (!initialized) {
             if (Is(mnemonic, "IN")) {
                 initialized = true;
+                ++recognised;
                 Initialize(true);
                 scan.pos = start + 2;
             } else {
@@ -565,9 +702,21 @@ bool HPGL2GCode::ParseHPGLText(std::string_view text, juce::String& error, const
             return false;
         }
     }
-    if (!initialized)
-        AddMessage("no IN instruction: nothing is drawn");
+    // Text that is no plot reads as a few known and many unknown
+    // instructions and draws nothing.
+    if (recognised == 0 || (CountPaths() == 0 && unknown > recognised)) {
+        error = "The file holds no HPGL instructions";
+        return false;
+    }
     return true;
+}
+
+bool HPGL2GCode::HasInitialize(std::string_view text)
+{
+    for (size_t k = 0; k + 1 < text.size(); ++k)
+        if (Upper(text[k]) == 'I' && Upper(text[k + 1]) == 'N' && (k == 0 || !IsLetter(text[k - 1])))
+            return true;
+    return false;
 }
 
 bool HPGL2GCode::ParseHPGL(const juce::String& fileName, juce::String& error)

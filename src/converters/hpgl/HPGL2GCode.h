@@ -14,6 +14,13 @@
 // "DT". Arc angles are reduced into one turn; "SC" with equal bounds is
 // refused; coordinates beyond kMaxCoordinate millimetres and points beyond
 // kMaxPoints are refused with a message.
+//
+// Wedges ("EW", "WG") are drawn as their edge and three-point arcs ("AT",
+// "RT") as chords of at most 5 degrees. What is not drawn is named with its
+// line (ImportMessages): labels, encoded polylines, Bezier curves and
+// instructions the reader does not know. A file without "IN" is read from
+// the plotter's defaults, with a message; a binary file or one without any
+// instruction fails.
 #include "converters/dxf/ImportMessages.h"
 #include "converters/options/ImportOptions.h"
 #include "converters/threads/ConverterThreads.h"
@@ -72,6 +79,15 @@ private:
     void Circle(const std::vector<double>& a);
     void Arc(const std::vector<double>& a, bool relative);
     void Rectangle(const std::vector<double>& a, bool relative);
+    void Wedge(const std::vector<double>& a);
+    void ThreePointArc(const std::vector<double>& a, bool relative);
+    // Points of the arc after its start, in plotter units.
+    void AddArcPoints(const Point& centre, double radius, double startDegrees, double sweepDegrees,
+                      std::vector<Point>& points) const;
+    // A path of plotter points, converted, in the pen's layer (in polygon
+    // mode into the polygon buffer).
+    void StorePlotterPoints(const std::vector<Point>& points);
+    static bool HasInitialize(std::string_view text);
     void Scale(const std::vector<double>& a);
     bool Count(size_t points);
 
@@ -94,6 +110,8 @@ private:
     char labelTerminator = '\x03';
 
     size_t points = 0;
+    size_t recognised = 0; // instructions read that the reader knows
+    size_t unknown = 0;    // and that it does not know
     bool overLimit = false;
     bool rangeReported = false;
 };

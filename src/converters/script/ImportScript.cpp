@@ -438,7 +438,12 @@ void ImportScript::NoteFailure(const std::string& text)
 {
     failed = true;
     errorText = juce::String::fromUTF8(text.c_str());
-    writer.WriteLine(";Script error: " + errorText);
+    // The comment line must fit a program line: a long error text (a thrown
+    // string, say) is cut there; the failure keeps it whole.
+    constexpr int kShownErrorCharacters = 400;
+    writer.WriteLine(";Script error: " + (errorText.length() > kShownErrorCharacters
+                                               ? errorText.substring(0, kShownErrorCharacters) + "..."
+                                               : errorText));
     writer.Fail("Import script error: " + errorText);
 }
 

@@ -128,25 +128,95 @@ void ImportThread::PostProgress(double fraction)
     }
 }
 
-void ImportThread::PostMessages(const std::vector<juce::String>& messages) const
+void ImportThread::PostMessages(const std::vector<juce::String>& messages)
 {
-    for (const juce::String& message : messages)
+    for (const juce::String& message : messages) {
         MainFormHooks::PostLog(getThreadName() + ": " + message);
+        leftOut.push_back(message);
+    }
 }
+
+juce::String ImportThread::LeftOutWarning(const std::vector<juce::String>& items)
+{
+    if (items.empty())
+        return {};
+    juce::String text = "The import left out what it does not build:";
+    for (const juce::String& item : items)
+        text += "\n" + item;
+    return text;
+}
+
+std::vector<juce::String> ImportThread::LeftOutComment(const std::vector<juce::String>& items)
+{
+    std::vector<juce::String> lines;
+    if (items.empty())
+        return lines;
+    lines.push_back(";  Left out by the import:");
+    for (const juce::String& item : items) {
+        // One program line each, whatever the converter's text holds.
+        juce::String line = ";  - ";
+        for (const juce::juce_wchar c : item)
+            line += c < 0x20 ? juce::juce_wchar(' ') : c;
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+namespace {
+
+constexpr int kProgramLineBytes = 511; // what the interpreter reads of a line
+
+// The staged program with the comment lines after its opening "%" (or
+// first, when it has none), as one text.
+bool ProgramWithComment(const Interpreter::LineListCls& staged, const std::vector<juce::String>& comment,
+                        juce::MemoryOutputStream& out)
+{
+    // The comment lines as the store encodes and cuts lines it is given.
+    auto encoded = std::make_unique<Interpreter::LineListCls>();
+    for (const juce::String& line : comment)
+        if (encoded->AddString(line) <= 0)
+            return false;
+    const int lines = staged.GetLineCount();
+    int next = 0;
+    if (lines > 0 && staged.GetLineView(0) == "%") {
+        out << "%\n";
+        next = 1;
+    }
+    if (!encoded->WriteText(out))
+        return false;
+    for (; next < lines; ++next) {
+        const std::string_view line = staged.GetLineView(next);
+        if (!out.write(line.data(), line.size()) || !out.writeByte('\n'))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
 
 bool ImportThread::Commit(Interpreter::LineListCls& staged, juce::String& error)
 {
     staged.BuildLineIndex();
+    // theProgram is replaced only by a text it can hold and the interpreter
+    // can read, so that a refused program never costs the loaded one.
+    for (int i = 0; i < staged.GetLineCount(); ++i)
+        if (staged.GetLineLength(i) > kProgramLineBytes) {
+            error = "Line " + juce::String(i + 1) + " of the imported program has " +
+                    juce::String(staged.GetLineLength(i)) + " characters, more than the " +
+                    juce::String(kProgramLineBytes) + " a program line holds";
+            return false;
+        }
     juce::MemoryOutputStream text;
-    if (!staged.WriteText(text)) {
+    if (!ProgramWithComment(staged, LeftOutComment(leftOut), text)) {
         error = "Out of memory while the program was written";
         return false;
     }
+    staged.Clear(); // its memory is needed for the new program
     theProgram.Clear();
     if (text.getDataSize() > 0 && theProgram.SetText(text.getData(), text.getDataSize()) <= 0) {
         theProgram.Clear();
         theProgram.BuildLineIndex();
-        error = "The imported program could not be stored";
+        error = "Out of memory: the imported program could not be stored";
         return false;
     }
     theProgram.BuildLineIndex();
@@ -158,6 +228,7 @@ void ImportThread::run()
     MainForm_Progress_CB(100);
     lastProgressMs = juce::Time::getMillisecondCounter();
     sourcePath.clear();
+    leftOut.clear();
     juce::String error;
     bool ok = false;
     if (!ImportSlot::Get().Take(kStopTimeoutMs)) {
@@ -183,15 +254,17 @@ void ImportThread::run()
     MainForm_Progress_CB(0);
     if (!ok && error.isEmpty())
         error = "The import failed";
+    const juce::String warning = ok ? LeftOutWarning(leftOut) : juce::String();
     {
         const juce::ScopedLock guard(resultLock);
         result.state = ok ? static_cast<int>(MainFormState::ImportFinished) : static_cast<int>(MainFormState::ImportFailed);
         result.error = ok ? juce::String() : error;
+        result.warning = warning;
     }
     if (!ok)
         MainFormHooks::PostLog(getThreadName() + ": " + error);
     MainForm_State_CB(ok ? static_cast<int>(MainFormState::ImportFinished) : static_cast<int>(MainFormState::ImportFailed),
-                      ok ? juce::String() : error);
+                      ok ? warning : error);
     notify();
 }
 

@@ -9,7 +9,14 @@
 // leaves theProgram as it was and posts state 6 (import failed) with the
 // reason, which also goes to the log. A failed or stopped import therefore
 // never leaves a half-written program behind, and callers need not clear
-// theProgram before a start: a failed import keeps the loaded program.
+// theProgram before a start: a failed import keeps the loaded program. The
+// staged program is checked before theProgram is touched: a line longer
+// than a program line holds fails the import.
+//
+// What the converter left out (its ImportMessages, handed to PostMessages)
+// goes to the log at once and, when the import finishes, into comment lines
+// after the program's opening "%" and into the text of state 5, which is
+// otherwise empty: the import finished, with a warning.
 //
 // Only one import runs at a time: StartImportThread stops every running
 // import (of any kind) first, waiting at most kStopTimeoutMs, and a run takes
@@ -45,8 +52,14 @@ public:
     // The end of the last run: 5 finished, 6 failed, 0 before the first run.
     struct Result {
         int state = 0;
-        juce::String error; // why it failed; empty on success
+        juce::String error;   // why it failed; empty on success
+        juce::String warning; // what a finished import left out; empty when nothing
     };
+
+    // The text of state 5 and the program's comment lines for the items an
+    // import left out; empty texts when there are none.
+    static juce::String LeftOutWarning(const std::vector<juce::String>& items);
+    static std::vector<juce::String> LeftOutComment(const std::vector<juce::String>& items);
     Result LastResult() const;
 
 protected:
@@ -58,8 +71,9 @@ protected:
     // Posts the fraction done, at most once every 100 ms.
     void PostProgress(double fraction);
     bool StopRequested() const { return threadShouldExit(); }
-    // Writes the converter's messages to the log, each after the thread's name.
-    void PostMessages(const std::vector<juce::String>& messages) const;
+    // Writes what the converter left out (ImportMessages::Messages) to the
+    // log, each after the thread's name, and keeps it for the end of the run.
+    void PostMessages(const std::vector<juce::String>& messages);
     // The path theSourceFilePath takes when the import succeeds.
     void SetSourcePath(const juce::String& path) { sourcePath = path; }
 
@@ -71,6 +85,7 @@ private:
 
     juce::uint32 lastProgressMs = 0;
     juce::String sourcePath;
+    std::vector<juce::String> leftOut; // of the running import
     mutable juce::CriticalSection resultLock;
     Result result;
 };

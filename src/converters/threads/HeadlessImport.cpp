@@ -100,6 +100,8 @@ void CollectState(int state, const juce::String& text)
         c.result->state = state;
         if (state == 6 && c.result->error.isEmpty())
             c.result->error = text;
+        if (state == 5)
+            c.result->warning = text;
     }
 }
 
@@ -204,6 +206,7 @@ HeadlessImportResult RunImportHeadless(const juce::File& file, const juce::Strin
         const ImportThread::Result last = thread.LastResult();
         result.state = last.state;
         result.error = last.error;
+        result.warning = last.warning;
     }
     if (result.state == 5) {
         theProgram.BuildLineIndex();

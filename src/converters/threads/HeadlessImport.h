@@ -15,6 +15,7 @@
 struct HeadlessImportResult {
     int state = 0;                     // 5 finished, 6 failed, 0 not started
     juce::String error;                // why it failed (or why nothing started)
+    juce::String warning;              // what a finished import left out (the text of state 5)
     std::string program;               // the program text, each line ending "\n", when finished
     std::vector<juce::String> messages; // log lines and script messages, in order
 

@@ -1,6 +1,7 @@
 #include "converters/writer/ImportWriter.h"
 
 #include "converters/script/ImportScript.h"
+#include "converters/writer/ImportText.h"
 #include "core/CodePage.h"
 #include "core/NumberText.h"
 #include "interpreter/LineList.h"
@@ -178,12 +179,13 @@ void ImportWriter::AppendAxisLetter(char letter)
 
 void ImportWriter::FlushLine()
 {
-    // A line the program cannot hold fails the import instead of going
-    // missing; one too long to run is written whole, for the interpreter to
-    // refuse with its line number.
-    if (output != nullptr && output->AddLine(static_cast<int>(line.size()), line.data()) == 0)
-        Fail("A line of " + juce::String(static_cast<juce::int64>(line.size())) +
-             " characters is too long for the program");
+    // A line the interpreter would refuse fails the import instead: the
+    // program is then not loaded at all rather than refused when it runs.
+    if (output != nullptr && line.size() > static_cast<size_t>(kMaxLineBytes))
+        Fail("A program line of " + juce::String(static_cast<juce::int64>(line.size())) +
+             " characters was written; a program line holds at most " + juce::String(kMaxLineBytes));
+    else if (output != nullptr && output->AddLine(static_cast<int>(line.size()), line.data()) == 0)
+        Fail("Out of memory while the program was written");
     line.clear();
 }
 
@@ -191,6 +193,22 @@ void ImportWriter::WriteLine(const juce::String& text)
 {
     line += CodePageLine(text);
     FlushLine();
+}
+
+bool ImportWriter::CheckLayerNames(juce::String& error) const
+{
+    for (const auto& layer : layerStore) {
+        if (layer->CountPaths() == 0)
+            continue;
+        const size_t bytes = CodePageLine(layer->Name).size();
+        if (bytes > static_cast<size_t>(kMaxLayerNameBytes)) {
+            error = "The layer name \"" + ImportText::ShownValue(layer->Name.toStdString()) + "\" has " +
+                    juce::String(static_cast<juce::int64>(bytes)) + " characters; a program line holds a layer name of at most " +
+                    juce::String(kMaxLayerNameBytes);
+            return false;
+        }
+    }
+    return true;
 }
 
 // ---- Helpers of the emitters

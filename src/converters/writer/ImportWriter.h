@@ -36,6 +36,11 @@ class ImportScript;
 class ImportWriter {
 public:
     static constexpr int kLineSize = 512; // line buffer, terminator included
+    // The most bytes of a program line: what the interpreter reads.
+    static constexpr int kMaxLineBytes = kLineSize - 1;
+    // The most bytes of a layer name: its comment line ";  Layer: " and the
+    // name must fit a program line.
+    static constexpr int kMaxLayerNameBytes = kMaxLineBytes - 10;
 
     ImportWriter();
     virtual ~ImportWriter();
@@ -120,9 +125,13 @@ public:
     // they are, X Y Z and I J K through Plane; any other letter "?".
     void AppendAxisLetter(char letter);
     // Ends the line: appends it to the output program and empties the buffer.
+    // A line longer than kMaxLineBytes is not written and fails the writer.
     void FlushLine();
-    // Writes text as one line (cut at 511 characters).
+    // Writes text as one line (line ends become blanks); as FlushLine.
     void WriteLine(const juce::String& text);
+    // False, with the reason in error, when the name of a layer that holds
+    // paths is too long for its comment line.
+    bool CheckLayerNames(juce::String& error) const;
 
     // ---- Output, in calling order
     void WriteHeader();

@@ -70,7 +70,7 @@ TEST(CsvImport, BadInputIsRefusedWithAReason)
         {"# only a comment\nX;Y\n", "no points"},
         {"1e300 2\n", "out of range"},
         {"nan inf\n", "no points"}, // words are no numbers
-        {std::string(CsvImport::kMaxLineBytes + 1, '1'), "longer than"},
+        {std::string(15 * 1024 * 1024, '1'), "out of range"}, // a 15 MB number
     };
     for (const Case& c : cases) {
         bool ok = true;
@@ -78,7 +78,16 @@ TEST(CsvImport, BadInputIsRefusedWithAReason)
         Convert(c.text, &ok, &error);
         EXPECT_FALSE(ok) << c.reason;
         EXPECT_THAT(error.toStdString(), ::testing::HasSubstr(c.reason));
+        EXPECT_LT(error.length(), 120) << c.reason; // a value is shown cut to a readable length
     }
+}
+
+TEST(CsvImport, ALineOfAnyLengthIsReadWhole)
+{
+    // Beyond 16 MB, and beyond the 256 KB marks where the program store
+    // cuts its text.
+    const std::string line = "X1" + std::string(17 * 1024 * 1024, ' ') + "Y2\n3 4\n";
+    EXPECT_EQ("%\nG01 X1.0 Y2.0\nG01 X3.0 Y4.0\n%\n", Convert(line));
 }
 
 TEST(CsvImport, TheFileIsReadFromItsPath)

@@ -39,7 +39,7 @@ std::vector<Hole> DrilledHoles(const std::string& program)
 
 TEST(DrillRealFiles, HolesAgreeWithGerbv)
 {
-    for (const char* name : {"hellboard.drl", "numpres_plated.drl", "ekf_drill0.drl"}) {
+    for (const char* name : {"hellboard.drl", "numpres_plated.drl", "ekf_drill0.drl", "repeats.drl"}) {
         const HeadlessImportResult result = RunImportHeadless(Data(name), "drill", {}, 0);
         ASSERT_TRUE(result.Finished()) << name << ": " << result.error;
         std::vector<Hole> mine = DrilledHoles(result.program);
@@ -72,6 +72,16 @@ TEST(DrillRealFiles, HolesAgreeWithGerbv)
         for (const std::string& diameter : theirDiameters)
             EXPECT_THAT(result.program, ::testing::HasSubstr("Dia: " + diameter)) << name;
     }
+}
+
+TEST(DrillRealFiles, RepeatsAreDrilledAndTheSlotIsNamed)
+{
+    // gerbv drills the repeats as holes and keeps the slot as a slot (left
+    // out of its list); the import names the slot with its line.
+    const HeadlessImportResult result = RunImportHeadless(Data("repeats.drl"), "drill", {}, 0);
+    ASSERT_TRUE(result.Finished()) << result.error;
+    EXPECT_THAT(result.warning.toStdString(), ::testing::HasSubstr("line 13: G85 slot not drilled"));
+    EXPECT_EQ(10u, DrilledHoles(result.program).size());
 }
 
 TEST(DrillRealFiles, GoldenProgram)

@@ -374,7 +374,7 @@ TEST_F(DxfImport, NotADxfFileIsAFailedImport)
         {"truncated", File(dxftest::Line(0, 0, 1, 1).text).substr(0, 120), "incomplete"},
         {"a code without its value", "0\nSECTION\n2\nENTITIES\n0", "incomplete"},
         {"binary bytes", std::string("0\nSECTION\n\x01\x02\xff\n", 14), "not a DXF group code"},
-        {"a layer name too long to read whole", File(longLayer.text), "is longer than 1023 characters"},
+        {"a layer name too long to read whole", File(longLayer.text), "a program line holds a layer name of at most 501"},
     };
     for (const Case& c : cases) {
         const auto r = dxftest::Read(c.text);

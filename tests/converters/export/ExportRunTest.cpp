@@ -3,6 +3,7 @@
 // that results (or, on failure, the old file left as it was).
 #include "app/hooks/MainFormHooks.h"
 #include "converters/ConverterTestSupport.h"
+#include "converters/ImportFileSupport.h"
 #include "converters/export/GCode2CSV.h"
 #include "converters/export/GCode2STL.h"
 #include "converters/export/HeadlessExport.h"
@@ -38,17 +39,7 @@ protected:
     // Settings of the profile the export runs with: key -> value.
     std::map<std::string, std::string> settings;
 
-    juce::File Profile()
-    {
-        const juce::File profile = tmp.file("profile");
-        profile.createDirectory();
-        std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Settings>";
-        for (const auto& [key, value] : settings)
-            xml += "<" + key + ">" + value + "</" + key + ">";
-        xml += "</Settings>\n";
-        korvtest::writeFile(profile.getChildFile("Settings.settings"), xml);
-        return profile;
-    }
+    juce::File Profile() { return convtest::WriteProfile(tmp, settings); }
 
     // With a file size limit, every file write of the export beyond it fails,
     // as on a full disk.
@@ -236,7 +227,6 @@ TEST_F(ExportRun, StlTrianglesOfTheToolPathPoints)
     } cases[] = {
         {"three points give one triangle", "G0 X0 Y0 Z1\nG1 X10 F100\nG1 Y5 Z-1\n", 1},
         {"a square and its centre", "G0 X0 Y0\nG1 X10 F100\nG1 Y10\nG1 X0\nG1 X5 Y5\n", 4},
-        {"points on one line: a file without triangles", "G0 X0 Y0\nG1 X1 Z1 F100\nG1 X2 Z0\nG1 X5 Z2\n", 0},
     };
     for (const auto& c : cases) {
         const Export stl = Run("stl", c.program, "out.stl");
@@ -244,6 +234,44 @@ TEST_F(ExportRun, StlTrianglesOfTheToolPathPoints)
         ASSERT_GE(stl.bytes.size(), 84u) << c.name;
         EXPECT_EQ(TriangleCount(stl.bytes), c.triangles) << c.name;
         EXPECT_EQ(stl.bytes.size(), 84u + 50u * c.triangles) << c.name;
+    }
+}
+
+TEST_F(ExportRun, StlOfPointsOnOneLineInXYFailsWithTheReasonAndKeepsTheOldFile)
+{
+    const char* const programs[] = {
+        "G0 X0 Y0\nG1 X1 Z1 F100\nG1 X2 Z0\nG1 X5 Z2\n",     // on the X axis, Z varying
+        "G0 X0 Y0\nG1 X1 Y1 F100\nG1 X2 Y2\nG1 X-3 Y-3\n",    // on a diagonal
+        "G0 X1 Y1 Z0\nG1 Z-5 F100\nG1 X1.000001 Z0\nG1 X1 Z-5\n", // one point within the tolerance
+    };
+    for (const char* program : programs) {
+        korvtest::writeFile(tmp.file("out.stl"), "old");
+        const Export stl = Run("stl", program, "out.stl");
+        EXPECT_FALSE(stl.result.succeeded) << program;
+        EXPECT_TRUE(stl.result.error.contains("lie on one line in XY")) << program << ": " << stl.result.error;
+        EXPECT_EQ("old", stl.bytes) << program;
+    }
+}
+
+TEST_F(ExportRun, AReplacedTargetKeepsItsPermissionsAndGroup)
+{
+    const std::string program = "G0 X0 Y0\nG1 X10 F100\nG1 Y5\n";
+    for (const char* format : {"csv", "dxf", "stl"}) {
+        for (const mode_t mode : {mode_t(0600), mode_t(0640), mode_t(0754)}) {
+            const juce::File target = tmp.file("kept");
+            korvtest::writeFile(target, "old");
+            ASSERT_EQ(0, ::chmod(target.getFullPathName().toRawUTF8(), mode));
+            struct stat before;
+            ASSERT_EQ(0, ::stat(target.getFullPathName().toRawUTF8(), &before));
+            const Export e = Run(format, program, "kept");
+            ASSERT_TRUE(e.result.succeeded) << format << ": " << e.result.error;
+            EXPECT_NE("old", e.bytes) << format;
+            struct stat after;
+            ASSERT_EQ(0, ::stat(target.getFullPathName().toRawUTF8(), &after));
+            EXPECT_EQ(mode, after.st_mode & 07777) << format;
+            EXPECT_EQ(before.st_uid, after.st_uid) << format;
+            EXPECT_EQ(before.st_gid, after.st_gid) << format;
+        }
     }
 }
 
@@ -319,7 +347,10 @@ TEST_F(ExportRun, FullDiskFailsAndKeepsTheOldFile)
         korvtest::writeFile(tmp.file("out"), "old");
         const Export e = Run(format, program, "out", 8192);
         EXPECT_FALSE(e.result.succeeded) << format;
+        // The system's reason: a file beyond the size limit here, "No space
+        // left on device" on a full disk.
         EXPECT_TRUE(e.result.error.contains("Cannot write")) << format << ": " << e.result.error;
+        EXPECT_TRUE(e.result.error.contains("File too large")) << format << ": " << e.result.error;
         EXPECT_TRUE(e.bytes == "old") << format << ": " << e.bytes.size() << " bytes";
         EXPECT_EQ(OutputFiles(), 1) << format << ": no temporary left";
     }

@@ -103,17 +103,19 @@ TEST_F(HpglImport, PlotterState)
     EXPECT_EQ(0.025, Parse("IN;SC0,100,0,100;DF;").plotter->ScaleX());
 }
 
-TEST_F(HpglImport, WithoutINNothingIsDrawn)
+TEST_F(HpglImport, WithoutINTheFileIsReadFromThePlotterDefaults)
 {
+    // A plotter draws such a file; the import does too, and says so.
     const Parsed p = Parse("SP1;PU0,0;PD400,0,400,400;PU;");
     EXPECT_TRUE(p.ok);
-    EXPECT_EQ(0, p.plotter->CountPaths());
-    Interpreter::LineListCls program;
-    ImportCADOptions options;
-    options.LoadFromSettings(theSettings);
-    juce::String error;
-    ASSERT_TRUE(ConvertHPGLText("SP1;PD100,100;", options, program, error)) << error;
-    EXPECT_EQ("%\n(no elements)\n%\n", convtest::ProgramText(program));
+    EXPECT_EQ(1, p.plotter->CountPaths());
+    ASSERT_FALSE(p.plotter->Messages().empty());
+    EXPECT_EQ(juce::String("no IN instruction: read from the plotter's defaults"), p.plotter->Messages().front());
+    // With an IN further on, what stands before it (a printer job's header)
+    // is not read.
+    const Parsed later = Parse("@PJL ENTER LANGUAGE=HPGL2\nPD100,100;IN;SP1;PD400,0;");
+    EXPECT_EQ(1, later.plotter->CountPaths());
+    EXPECT_TRUE(later.plotter->Messages().empty()) << later.plotter->Messages().front();
 }
 
 TEST_F(HpglImport, UnknownInstructionsSkipOnlyThemselves)
@@ -131,7 +133,7 @@ TEST_F(HpglImport, UnknownInstructionsSkipOnlyThemselves)
         {"IN;LBa\x03SP1;PD100,100;", 1, 1},       // ... or at ETX
         {"IN;DT*;LBab*SP2;PD100,100;", 2, 1},     // ... or at the DT terminator
         {"IN;LT2,4;SP1;PD100,100;", 1, 1},
-        {"IN;SP1;PD100,100;EW10,0,90;WG1,0,360;FT3;PD200,0;", 1, 2},
+        {"IN;SP1;PD100,100;EW10,0,90;WG1,0,360;FT3;PD200,0;", 1, 4}, // the wedges' edges drawn
     };
     for (const Case& c : cases) {
         const Parsed p = Parse(c.text);

@@ -38,7 +38,7 @@ std::vector<convtest::Polyline2> Hp2xxStrokes(const juce::File& file)
 TEST(HpglRealFiles, EndPointsAgreeWithHp2xx)
 {
     convtest::DefaultSettings settings;
-    for (const char* name : {"acad.hp", "colors.hp", "mycolors.hp", "la.hp"}) {
+    for (const char* name : {"acad.hp", "colors.hp", "mycolors.hp", "la.hp", "wedge.hp"}) {
         HPGL2GCode plotter;
         juce::String error;
         ASSERT_TRUE(plotter.ParseHPGL(Data(name).getFullPathName(), error)) << name << ": " << error;

@@ -4,6 +4,7 @@
 #include "app/hooks/MainFormHooks.h"
 #include "converters/ConverterTestSupport.h"
 #include "converters/threads/ConverterThreads.h"
+#include "converters/writer/ImportMessages.h"
 
 #include <gmock/gmock.h>
 
@@ -95,6 +96,7 @@ public:
     bool succeed = true;
     bool wait = false;
     bool honourStop = true;
+    std::vector<juce::String> leftOut; // handed to PostMessages, as a converter does
     juce::WaitableEvent started;
     juce::WaitableEvent release;
     std::string lines = "%\nG01 X1\n%";
@@ -107,7 +109,14 @@ private:
             if (release.wait(25) || (honourStop && StopRequested()))
                 break;
         }
-        staged.AddString(juce::String(lines));
+        for (size_t start = 0; start <= lines.size();) {
+            size_t end = lines.find('\n', start);
+            if (end == std::string::npos)
+                end = lines.size();
+            staged.AddLine(static_cast<int>(end - start), lines.data() + start);
+            start = end + 1;
+        }
+        PostMessages(leftOut);
         if (!succeed)
             error = "the test conversion failed";
         SetSourcePath("/tmp/source.test");
@@ -212,6 +221,65 @@ TEST_F(ConverterThreads, AFailedImportKeepsThePreviousProgramAndTellsWhy)
     EXPECT_EQ("G00 X5\n", convtest::ProgramText(theProgram));
     EXPECT_TRUE(theSourceFilePath.Get().isEmpty());
     EXPECT_EQ(6, import.LastResult().state);
+}
+
+TEST_F(ConverterThreads, WhatAnImportLeftOutGoesToTheLogTheFinalMessageAndTheProgramComment)
+{
+    std::vector<std::string> log;
+    static std::vector<std::string>* logLines = nullptr;
+    logLines = &log;
+    MainFormHooks::SetPostLog([](const juce::String& text) { logLines->push_back(text.toStdString()); });
+    TestImport import("TestImportA");
+    // As a converter hands them over, an ImportMessages' texts among them.
+    ImportMessages messages;
+    messages.AddLeftOut(12, "G85 slot not drilled");
+    messages.AddLeftOut(40, "G85 slot not drilled");
+    messages.AddMessage("SPLINE skipped: too many points");
+    import.leftOut = messages.Messages();
+    ASSERT_TRUE(StartImportThread(import, {}));
+    ASSERT_TRUE(PostedMessages::Get().WaitForStates(1));
+    ASSERT_TRUE(import.waitForThreadToExit(5000));
+    MainFormHooks::SetPostLog(nullptr);
+    // Still a finished import, with the items as its message.
+    const std::string warning = "The import left out what it does not build:\nline 12 and 1 more: G85 slot not "
+                                "drilled\nSPLINE skipped: too many points";
+    EXPECT_EQ((std::vector<std::string>{"P100", "P0", "S5 " + warning}), PostedMessages::Get().Events());
+    EXPECT_EQ(juce::String(warning), import.LastResult().warning);
+    EXPECT_EQ((std::vector<std::string>{"TestImportA: line 12 and 1 more: G85 slot not drilled",
+                                        "TestImportA: SPLINE skipped: too many points"}),
+              log);
+    EXPECT_EQ("%\n;  Left out by the import:\n;  - line 12 and 1 more: G85 slot not drilled\n"
+              ";  - SPLINE skipped: too many points\nG01 X1\n%\n",
+              convtest::ProgramText(theProgram));
+    // The next run starts without them.
+    import.leftOut.clear();
+    PostedMessages::Get().Clear();
+    ASSERT_TRUE(StartImportThread(import, {}));
+    ASSERT_TRUE(PostedMessages::Get().WaitForStates(1));
+    ASSERT_TRUE(import.waitForThreadToExit(5000));
+    EXPECT_EQ(std::vector<std::string>{"S5"}, PostedMessages::Get().States());
+    EXPECT_EQ("%\nG01 X1\n%\n", convtest::ProgramText(theProgram));
+}
+
+TEST_F(ConverterThreads, AProgramLineTooLongToRunFailsTheImportAndKeepsTheLoadedProgram)
+{
+    // Past a 256 KB mark of the text, so that the program store itself
+    // would refuse it as well.
+    TestImport import("TestImportA");
+    std::string lines = "%\n";
+    while (lines.size() < 262100)
+        lines += "G01 X1 Y2 Z3\n";
+    lines += std::string(600, 'X') + "\n%";
+    import.lines = lines;
+    ASSERT_TRUE(StartImportThread(import, {}));
+    ASSERT_TRUE(PostedMessages::Get().WaitForStates(1));
+    ASSERT_TRUE(import.waitForThreadToExit(5000));
+    const std::vector<std::string> states = PostedMessages::Get().States();
+    ASSERT_EQ(1u, states.size());
+    EXPECT_NE(std::string::npos, states[0].find("S6 Line ")) << states[0];
+    EXPECT_NE(std::string::npos, states[0].find("has 600 characters, more than the 511 a program line holds"))
+        << states[0];
+    EXPECT_EQ("G00 X5\n", convtest::ProgramText(theProgram));
 }
 
 TEST_F(ConverterThreads, ASecondStartStopsTheRunningImportWhichFailsAndThenRestarts)

@@ -179,23 +179,21 @@ TEST_F(ImportWriterMoves, KnifeTurnsTheShortWayAndSkipsTinyTurns)
     EXPECT_EQ(std::vector<std::string>{"G00 C-170.0"}, Lines());
 }
 
-TEST_F(ImportWriterMoves, LongTextStaysWholeAndMultiLineTextStaysOneLine)
+TEST_F(ImportWriterMoves, ALineLongerThanAProgramLineFailsTheImportAndMultiLineTextStaysOneLine)
 {
-    // A line too long to run is not cut into another line: the interpreter
-    // refuses it with its number.
-    writer.WriteLine("G01 X1 (" + juce::String::repeatedString("x", 600) + ") Y2");
+    // A line is never cut into another line; one longer than the
+    // interpreter reads is not written, and the import fails with the reason.
+    writer.WriteLine(juce::String::repeatedString("x", 511));
     writer.WriteLine("G01 X1\nG00 Z-50");
-    const std::vector<std::string> lines = Lines();
+    std::vector<std::string> lines = Lines();
     ASSERT_EQ(2u, lines.size());
-    EXPECT_EQ(612u, lines[0].size());
-    EXPECT_EQ(") Y2", lines[0].substr(608));
+    EXPECT_EQ(511u, lines[0].size());
     EXPECT_EQ("G01 X1 G00 Z-50", lines[1]);
     EXPECT_FALSE(writer.Failed());
-    // One longer than a program can hold fails the import.
-    writer.WriteLine(juce::String::repeatedString("x", 300000));
+    writer.WriteLine("G01 X1 (" + juce::String::repeatedString("x", 600) + ") Y2");
     EXPECT_EQ(2u, Lines().size());
     EXPECT_TRUE(writer.Failed());
-    EXPECT_TRUE(writer.FailureText().contains("too long")) << writer.FailureText();
+    EXPECT_TRUE(writer.FailureText().contains("program line of 612 characters")) << writer.FailureText();
 }
 
 TEST_F(ImportWriterMoves, InchOutputDividesLengthsAndSpeedsButNotAnglesOrDwells)

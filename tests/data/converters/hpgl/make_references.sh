@@ -5,6 +5,9 @@
 # /usr/share/doc/hp2xx/hp-tests): acad.hp was written by AutoCAD, win_1.hp
 # by a Windows plotter driver (instructions without separators), la.hp,
 # colors.hp and mycolors.hp exercise pens, relative plotting, IP and PS.
+# wedge.hp is made by hand: edged wedges (EW) of both signs of radius, which
+# hp2xx draws as their edges (of a negative sweep it draws only the first
+# side, so that case is checked by the unit test instead).
 #
 # Each <file>.hp2xx.txt holds the strokes as hp2xx draws them in true size
 # (hp2xx -t -m nc: millimetres, shifted so that the picture's least corner
@@ -13,7 +16,7 @@
 # the files made here.
 set -eu
 cd "$(dirname "$0")"
-for f in acad.hp colors.hp mycolors.hp la.hp; do
+for f in acad.hp colors.hp mycolors.hp la.hp wedge.hp; do
   hp2xx -q -t -n -m nc -f - "$f" 2>/dev/null | awk '
     /^G01 Z-1/ { down = 1; print "stroke"; next }
     /^G01 Z1/  { down = 0; next }
