@@ -15,6 +15,7 @@
 // All members are public: an outside interpolator may reuse them. The order
 // of the fields is that of the exported class.
 #include "motion/interp/InterpEngine.h"
+#include "motion/interp/PathPlan.h"
 #include "motion/lookahead/Backlash.h"
 #include "motion/record/MotionCmd.h"
 #include "settings/SettingsData.h"
@@ -226,7 +227,8 @@ private:
     void CutAtPosition(bool clearRadius);
     void StopAtLimitOrError(int errorState);
     void PlanToStandstill(int errorPhase, int errorState);
-    double SpeedFactor(const MotionCmd::Data& c) const;
+    // The limits and factors the velocity plan is made with.
+    PathPlan::Frame PlanFrame() const;
     double JunctionVelocity(MotionCmd::Data& c, MotionCmd::Data& next);
     StateEnum PlanUsedUpState() const;
     bool SlotAlreadyRead(int slot) const;
