@@ -16,6 +16,7 @@
 // The object is one flat block of about 25 MB (the motor queue); its owner
 // allocates it once, on the heap. Engine thread only.
 #include "motion/interp/Interpolator_v1.h"
+#include "motion/interp/PathPlan.h"
 #include "motion/kin/MotorInterpolator.h"
 #include "motion/lookahead/Backlash.h"
 
@@ -75,6 +76,8 @@ public:
     void SetSettings(const SettingsData* source);
     void SetKinematics(KinematicsRef ref) { fixedKinematics = std::move(ref); }
     const SettingsData& Settings() const { return *settings; }
+    // The limits and factors the velocity plan is made with.
+    PathPlan::Frame PlanFrame() const;
 
     Backlash backlash;
     StateEnum state = StateWaitBegin;
@@ -123,6 +126,10 @@ public:
     MotorInterpolator motorInterp;
     int32_t motorPending = 0;
     double motorPosition[9] = {};
+
+    // Axis path length per motor path length over the last output step: turns
+    // the motor queue's path speed into the stepper's.
+    double axisPerMotor = 1.0;
 
     // The queue was cut because it ran out of room while every queued point
     // was playable: once it is played out, the stepper goes on with the same

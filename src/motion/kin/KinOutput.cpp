@@ -88,7 +88,12 @@ void Interpolator_v2::RestartQueue(bool alwaysTarget)
 {
     const bool byPlanner = settings->motorBacklashType == 2;
     windowStart = interpPos;
-    velocity = emittedVelocity;
+    // The stepper goes on at the speed the played motion has now (the
+    // speed measured over the last output step lags behind it by half a
+    // step of acceleration, which the next batch would make up at once).
+    velocity = motorInterp.pathSpeed * axisPerMotor;
+    if (motorInterp.pathSpeed < kTol)
+        velocity = 0.0;
     dt = motorInterp.stepTime;
     motorInterp.ReSet();
     if (alwaysTarget || byPlanner)
@@ -193,13 +198,11 @@ void Interpolator_v2::SendPosition(bool more)
         RestartQueue(false);
         return;
     }
+    // The plan is used up: the look-ahead collects the next window from the
+    // point reached (a window's plan ends at a standstill, so what was
+    // queued behind the playable part is planned again).
     state = StateAnalyze;
-    if (phase == 3) {
-        phase = 1;
-        motorInterp.windowEnd = { planEnd, 0 };
-    } else {
-        phase = 0;
-    }
+    phase = 0;
     RestartQueue(false);
 }
 
@@ -253,6 +256,12 @@ void Interpolator_v2::MotionUpdate()
         moved = std::max(moved, GroupLength(position, prevAxis, g));
     if (moved > kTol && t > kTol)
         emittedVelocity = moved / t;
+    double motorMoved = 0.0;
+    for (int j = 0; j < kAxes; ++j)
+        motorMoved += (motorPosition[j] - prev[j]) * (motorPosition[j] - prev[j]);
+    motorMoved = std::sqrt(motorMoved);
+    if (moved > kTol && motorMoved > kTol)
+        axisPerMotor = moved / motorMoved;
     if (q.pathSpeed < kTol)
         emittedVelocity = 0.0;
     dtPrev = t;

@@ -182,14 +182,13 @@ void Interpolator_v2::SetupRegion()
 
 void Interpolator_v2::CalcTimes(Data* cmd)
 {
-    // The global path limits, the same for every region.
-    const SettingsData& st = *settings;
+    // The region's own limits, as the plan made them.
     const int r = std::clamp(region, 0, kRegions - 1);
     const MotionCmd::MovePayload& m = cmd->move;
     const bool ramp = phase == 4 || phase == 5 || phase == 9;
     const MoveGeometry::RegionTimes t =
-        MoveGeometry::PlanRegionTimes(m.velocityEnd[r], m.velocityMax[r], st.motionMaxAcceleration,
-                                      st.motionMaxDeceleration, Width(cmd, r) * cmd->GetLengthMax(), velocity, ramp);
+        MoveGeometry::PlanRegionTimes(m.velocityEnd[r], m.velocityMax[r], m.accelerationMax[r], m.decelerationMax[r],
+                                      Width(cmd, r) * cmd->GetLengthMax(), velocity, ramp);
     tAccelEnd = t.tAccelEnd;
     tCruiseEnd = t.tCruiseEnd;
     tRegionEnd = t.tRegionEnd;
@@ -200,7 +199,9 @@ void Interpolator_v2::CalcTimes(Data* cmd)
 void Interpolator_v2::InterpolateNextRegion()
 {
     const SettingsData& st = *settings;
-    const int r = region;
+    const int r = std::clamp(region, 0, kRegions - 1);
+    const double accel = interpCmd->move.accelerationMax[r];
+    const double decel = interpCmd->move.decelerationMax[r];
     double t = regionTime;
     const bool ramp = phase == 4 || phase == 5 || phase == 9;
     if (t > kTol || dt < kTol)
@@ -231,7 +232,7 @@ void Interpolator_v2::InterpolateNextRegion()
     };
 
     if (t < tAccelEnd) {
-        acceleration = accelSign > 0 ? st.motionMaxAcceleration : -st.motionMaxDeceleration;
+        acceleration = accelSign > 0 ? accel : -decel;
         queue(piece(tAccelEnd, tAccelEnd >= tRegionEnd));
     }
     if (tAccelEnd <= t && t < tCruiseEnd && !limit && dt > 0.0) {
@@ -239,16 +240,16 @@ void Interpolator_v2::InterpolateNextRegion()
         queue(piece(tCruiseEnd, tCruiseEnd >= tRegionEnd));
     }
     if (tCruiseEnd <= t && t <= tRegionEnd && !limit && dt > 0.0) {
-        acceleration = -st.motionMaxDeceleration;
+        acceleration = -decel;
         if (t + dt >= tRegionEnd) {
             const double d = tRegionEnd - t;
             const double rest = dt - d;
             dt = d;
-            const bool atEnd = !ramp || velocity - st.motionMaxDeceleration * d > kTol;
+            const bool atEnd = !ramp || velocity - decel * d > kTol;
             PositionUpdate(atEnd);
             t = tRegionEnd;
             dt = rest;
-            if (st.motionMaxDeceleration < kTol)
+            if (decel < kTol)
                 velocity = interpCmd->move.velocityEnd[r];
             if (ramp && velocity < kTol) {
                 // The ramp has reached standstill; the next step ends it.

@@ -215,7 +215,9 @@ void MotorInterpolator::CalcEndVelocityForward(int j)
     if (j <= 1 || pointLength[j] <= kTol)
         return;
 
-    const double h = (pointTime[j - 1] + pointTime[j]) / 2.0;
+    // The velocity step at the corner shows within one output step, however
+    // short the two intervals are (a ramp boundary splits a cycle in two).
+    const double h = std::max((pointTime[j - 1] + pointTime[j]) / 2.0, st.cycleTime);
     double limits[kAxes];
     int examined = 0;
     double last = 0.0;
