@@ -103,6 +103,7 @@ void Interpolator_v1::Interpolate()
     }
     if (setUp && state == StateInterpolate) {
         CalcRatio(interpCmd);
+        MoveGeometry::FollowArcsFrom(*interpCmd, region, position, arcState, arcFollow);
         if (phase == PhaseSpindleSync && region == 3)
             CheckSpeedMode(interpCmd);
         CalcTimes(interpCmd);

@@ -15,6 +15,7 @@
 // All members are public: an outside interpolator may reuse them. The order
 // of the fields is that of the exported class.
 #include "motion/interp/InterpEngine.h"
+#include "motion/interp/MoveGeometry.h"
 #include "motion/interp/PathPlan.h"
 #include "motion/lookahead/Backlash.h"
 #include "motion/record/MotionCmd.h"
@@ -210,6 +211,9 @@ public:
     double maxSpeedStopDistance[9] = {};
     RingPos turnPos{ 0, 0 };
     int32_t reserved[1024] = {};
+    // How the arcs of the region are followed from where the groups stand
+    // to their end points, whatever the rounding of the program's centres.
+    MoveGeometry::ArcFollow arcFollow = {};
 
 private:
     int RingN() const;

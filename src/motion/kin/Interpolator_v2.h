@@ -130,6 +130,9 @@ public:
     // Axis path length per motor path length over the last output step: turns
     // the motor queue's path speed into the stepper's.
     double axisPerMotor = 1.0;
+    // How the arcs of the region are followed from where the groups stand
+    // to their end points (radiusCorrection holds the difference of radii).
+    MoveGeometry::ArcFollow arcFollow = {};
 
     // The queue was cut because it ran out of room while every queued point
     // was playable: once it is played out, the stepper goes on with the same

@@ -286,7 +286,7 @@ void Interpolator_v2::PositionUpdate(bool atRegionEnd)
 {
     if (interpCmd != nullptr && interpCmd->IsMove()) {
         const double s = velocity * dt + acceleration * dt * dt / 2.0;
-        MoveGeometry::StepAlongMove(*interpCmd, region, s, velocity, atRegionEnd, { arcRotation, radiusCorrection },
+        MoveGeometry::StepAlongMove(*interpCmd, region, s, velocity, atRegionEnd, { arcRotation, &arcFollow },
                                     position, arcState, axisCentripetal);
     }
     velocity += acceleration * dt;
@@ -296,34 +296,11 @@ void Interpolator_v2::PositionUpdate(bool atRegionEnd)
 
 void Interpolator_v2::CalcRadius(Data* cmd)
 {
-    using namespace InterpGeometry;
-    std::fill(std::begin(radiusCorrection), std::end(radiusCorrection), 0.0);
-    if (cmd == nullptr || !cmd->IsMove())
-        return;
-    MotionCmd::MovePayload& m = cmd->move;
-    const int r = std::clamp(region, 0, kRegions - 1);
-    const GroupSpans spans = SpansOf(*cmd);
-    for (int g = 0; g < 3; ++g) {
-        if (!(spans.total[g] > 0.0))
-            continue;
-        const Part part = PartOf(spans, g, RegionLow(*cmd, r), RegionHigh(*cmd, r));
-        if (part != Part::Main) {
-            MotionCmd::TransitionBlock& t = part == Part::Start ? m.transitionStart : m.transitionEnd;
-            if (t.radius[g] <= kTol)
-                continue; // a straight part
-            // The arc is followed from where the group stands to its end point.
-            const double* c = t.center + 3 * g;
-            const double here = Distance(c, position + 3 * g, 3);
-            radiusCorrection[g] = Distance(c, t.point + 3 * g, 3) - here;
-            t.radius[g] = here;
-        } else if (g == 0 && cmd->type == MotionCmd::MoveArc) {
-            // In the arc's plane: the travel along its axis is no part of the radius.
-            const MotionCmd::PlaneAxes ax = MotionCmd::AxesOfPlane(m.plane);
-            const double here = std::hypot(m.center[ax.first] - position[ax.first], m.center[ax.second] - position[ax.second]);
-            const double there = std::hypot(m.center[ax.first] - m.end[ax.first], m.center[ax.second] - m.end[ax.second]);
-            radiusCorrection[0] = there - here;
-            m.radius = here;
-        }
+    if (cmd != nullptr)
+    {
+        MoveGeometry::FollowArcsFrom(*cmd, region, position, arcState, arcFollow);
+        for (int g = 0; g < 3; ++g)
+            radiusCorrection[g] = arcFollow.active[g] ? arcFollow.endRadius[g] - arcFollow.startRadius[g] : 0.0;
     }
 }
 

@@ -1,0 +1,121 @@
+// Both interpolators over whole generated programs on a realistic machine,
+// through motion-run's computed run: in every cycle every axis keeps its
+// speed and acceleration limits (tangential and centripetal together, at
+// hand-overs between moves and program lines, on coupled axes), no move is
+// faster than its feed, the last point is the programmed end, and the run
+// takes at most 1.1 times what a time-optimal traversal of the same path
+// under the same limits takes.
+#include "motion/interp/Interpolator_v1.h"
+#include "motion/interp/run/MotionRun.h"
+
+#include "support/MotionPrograms.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+using namespace motionprograms;
+
+namespace {
+
+// A numerical margin for the rounding of one cycle, not more.
+constexpr double kMargin = 1.01;
+
+struct Measured {
+    MotionRun::Result result;
+    std::unique_ptr<AxisMeasure> axes;
+    std::unique_ptr<PathRecorder> path;
+    double last[9] = {};
+    double optimal = 0.0;
+};
+
+Measured RunProgram(MotionRun::Interpolator which, const std::string& program)
+{
+    Measured m;
+    SettingsData machine = theSettings;
+    RealisticMachine(machine);
+    const bool allGroups = which == MotionRun::Interpolator::Kinematic;
+    const double start[9] = {};
+    m.axes = std::make_unique<AxisMeasure>(machine, start, allGroups);
+    m.path = std::make_unique<PathRecorder>(start, allGroups);
+    MotionRun::Options options;
+    options.interpolator = which;
+    options.adjustSettings = [](SettingsData& s) { RealisticMachine(s); };
+    m.result = MotionRun::RunText(juce::String(program), options, [&m](const MotionRun::Point& p) {
+        m.axes->Add(p.position, p.speed);
+        m.path->Add(p.position, p.speed);
+        std::copy(p.position, p.position + 9, m.last);
+    });
+    m.optimal = TimeOptimal(m.path->pieces, m.axes->speedLimit, m.axes->accelLimit);
+    return m;
+}
+
+struct Program {
+    const char* name;
+    std::string text;
+    double end[9];
+};
+
+// The programmed end: where the generator's writer stands after the program.
+Program Make(const char* name, const std::function<std::string(Writer&)>& build)
+{
+    Writer w;
+    Program p{ name, build(w), {} };
+    std::copy(w.pos, w.pos + 9, p.end);
+    return p;
+}
+
+std::vector<Program> Programs()
+{
+    std::vector<Program> list;
+    for (uint32_t seed : { 1u, 2u, 3u }) {
+        list.push_back(Make("mixed", [seed](Writer& w) { return MixedInto(w, seed, 2500); }));
+    }
+    list.push_back(Make("coupled", [](Writer& w) { return CoupledInto(w, 7, 2000); }));
+    list.push_back(Make("surfacing", [](Writer& w) { return SurfacingInto(w, 12, 200); }));
+    list.push_back(Make("trochoidal", [](Writer& w) { return TrochoidalInto(w, 150); }));
+    return list;
+}
+
+void ExpectWithinLimits(const Measured& m, const Program& p, const char* interpolator)
+{
+    const std::string where = std::string(interpolator) + " " + p.name;
+    ASSERT_FALSE(m.result.Failed()) << where << ": " << m.result.errorText;
+    const AxisMeasure& a = *m.axes;
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_LE(a.accelRatio[i], kMargin) << where << " axis " << i << " worst cycle " << a.worstCycle;
+        EXPECT_LE(a.speedRatio[i], 1.0 + 1e-9) << where << " axis " << i;
+    }
+    EXPECT_EQ(a.cyclesOver, 0) << where;
+    EXPECT_LE(a.feedRatio, 1.0 + 1e-9) << where;
+    // The summary motion-run prints measures the same.
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_LE(m.result.maxAcceleration[i], a.accelLimit[i] * kMargin) << where << " axis " << i;
+        EXPECT_LE(m.result.maxSpeed[i], a.speedLimit[i] * (1.0 + 1e-9)) << where << " axis " << i;
+    }
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_NEAR(m.last[i], p.end[i], 1e-9) << where << " last point, axis " << i;
+        EXPECT_NEAR(m.result.end[i], p.end[i], 1e-9) << where << " summary end, axis " << i;
+    }
+    EXPECT_GT(m.optimal, 0.0) << where;
+    EXPECT_LE(m.result.time, 1.1 * m.optimal) << where << ": " << m.result.time << " s against " << m.optimal;
+    EXPECT_GE(m.result.time, m.optimal * 0.999) << where << ": faster than time-optimal?";
+}
+
+class MotionLimitsProperty : public ::testing::TestWithParam<MotionRun::Interpolator> {};
+
+TEST_P(MotionLimitsProperty, GeneratedProgramsKeepEveryAxisWithinItsLimits)
+{
+    const char* name = GetParam() == MotionRun::Interpolator::Builtin ? "built-in" : "kinematic";
+    int index = 0;
+    for (const Program& p : Programs()) {
+        ExpectWithinLimits(RunProgram(GetParam(), p.text), p, name);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothInterpolators, MotionLimitsProperty,
+                         ::testing::Values(MotionRun::Interpolator::Builtin, MotionRun::Interpolator::Kinematic));
+
+} // namespace
