@@ -219,23 +219,7 @@ void Interpolator_v1::PrepareMove()
         ++region;
 }
 
-// Per group the rotation of the transition arc the region runs on: from the
-// plane of the arc into the group's axes.
-void Interpolator_v1::SetArcRotation()
-{
-    const int r = std::clamp<int>(region, 0, 6);
-    const GroupSpans spans = SpansOf(*interpCmd);
-    double axes[9];
-    for (int g = 0; g < 3; ++g) {
-        const Part part = PartOf(spans, g, RegionLow(*interpCmd, r), RegionHigh(*interpCmd, r));
-        const double* axis = part == Part::End ? interpCmd->move.transitionEnd.axis : interpCmd->move.transitionStart.axis;
-        for (int k = 3 * g; k < 3 * g + 3; ++k)
-            axes[k] = axis[k];
-    }
-    double rotation[27];
-    Blend::CalcRotation(axes, rotation);
-    Blend::CalcInvRotation(rotation, arcRotation);
-}
+void Interpolator_v1::SetArcRotation() { MoveGeometry::ArcRotation(*interpCmd, region, arcRotation); }
 
 // ---------------------------------------------------------------------------
 // The time plan of a region

@@ -1,6 +1,7 @@
 #include "motion/interp/MoveGeometry.h"
 
 #include "motion/interp/InterpGeometry.h"
+#include "motion/lookahead/Blend.h"
 #include "motion/lookahead/Geometry.h"
 
 #include <algorithm>
@@ -265,6 +266,22 @@ void StepAlongMove(const Data& c, int region, double s, double v, bool atRegionE
             break;
         }
     }
+}
+
+void ArcRotation(const Data& c, int region, double* rotation)
+{
+    const int r = std::clamp<int>(region, 0, 6);
+    const GroupSpans spans = SpansOf(c);
+    double axes[9];
+    for (int g = 0; g < 3; ++g) {
+        const Part part = PartOf(spans, g, RegionLow(c, r), RegionHigh(c, r));
+        const double* axis = part == Part::End ? c.move.transitionEnd.axis : c.move.transitionStart.axis;
+        for (int k = 3 * g; k < 3 * g + 3; ++k)
+            axes[k] = axis[k];
+    }
+    double forward[27];
+    Blend::CalcRotation(axes, forward);
+    Blend::CalcInvRotation(forward, rotation);
 }
 
 void FollowArcsFrom(const Data& c, int region, const double* position, const double* arcState, ArcFollow& follow)

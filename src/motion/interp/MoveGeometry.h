@@ -57,6 +57,12 @@ struct StepFrame {
 void StepAlongMove(const MotionCmd::Data& c, int region, double s, double v, bool atRegionEnd, const StepFrame& frame,
                    double* position, double* arcState, double* centripetal);
 
+// Per group the rotation from the plane of the transition arc that region r
+// runs on into the group's axes (27 values): each group by the part it is
+// in, since the regions of one group's start transition may reach past
+// where another group's end transition begins.
+void ArcRotation(const MotionCmd::Data& c, int region, double* rotation);
+
 // Where a region starts on an arc (the main arc of XYZ, a transition arc of
 // any group), the arc is followed from where the group stands to the arc's
 // end point. Groups on straight parts are not followed.

@@ -130,6 +130,9 @@ public:
     // Axis path length per motor path length over the last output step: turns
     // the motor queue's path speed into the stepper's.
     double axisPerMotor = 1.0;
+    // The path length of the last position update (what the motor queue
+    // scales the planned speed of the next point with).
+    double lastStepLength = 0.0;
     // How the arcs of the region are followed from where the groups stand
     // to their end points (radiusCorrection holds the difference of radii).
     MoveGeometry::ArcFollow arcFollow = {};

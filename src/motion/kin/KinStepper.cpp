@@ -29,14 +29,6 @@ double Width(const Data* cmd, int r)
     return MoveGeometry::RegionWidth(*cmd, r);
 }
 
-double Distance(const double* a, const double* b, int count)
-{
-    double sum = 0.0;
-    for (int i = 0; i < count; ++i)
-        sum += (a[i] - b[i]) * (a[i] - b[i]);
-    return std::sqrt(sum);
-}
-
 } // namespace
 
 bool Interpolator_v2::QueueHasRoomFor(int appends) const
@@ -174,10 +166,7 @@ void Interpolator_v2::SetupRegion()
     CalcRatio(interpCmd);
     CalcRadius(interpCmd);
     CalcTimes(interpCmd);
-    const MotionCmd::TransitionBlock& t = region <= 3 ? interpCmd->move.transitionStart : interpCmd->move.transitionEnd;
-    double rotation[27];
-    Blend::CalcRotation(t.axis, rotation);
-    Blend::CalcInvRotation(rotation, arcRotation);
+    MoveGeometry::ArcRotation(*interpCmd, region, arcRotation);
 }
 
 void Interpolator_v2::CalcTimes(Data* cmd)
@@ -209,6 +198,8 @@ void Interpolator_v2::InterpolateNextRegion()
     bool limit = false;
     const auto queue = [&](double d) {
         motorInterp.pendingPointTime = d;
+        motorInterp.pendingPointSpeed = velocity;
+        motorInterp.pendingStepLength = lastStepLength;
         if (d > kTol && QueuePoint())
             limit = true;
     };
@@ -286,6 +277,7 @@ void Interpolator_v2::PositionUpdate(bool atRegionEnd)
 {
     if (interpCmd != nullptr && interpCmd->IsMove()) {
         const double s = velocity * dt + acceleration * dt * dt / 2.0;
+        lastStepLength = s;
         MoveGeometry::StepAlongMove(*interpCmd, region, s, velocity, atRegionEnd, { arcRotation, &arcFollow },
                                     position, arcState, axisCentripetal);
     }

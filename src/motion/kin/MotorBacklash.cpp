@@ -73,6 +73,8 @@ void MotorInterpolator::AddBacklash()
     pointLength[k + 2] = pointLength[k];
     pointTime[k + 2] = pointTime[k];
     pointRef[k + 2] = pointRef[k];
+    pointPlanSpeed[k + 2] = pointPlanSpeed[k];
+    pointPlanSpeed[k] = pointPlanSpeed[k + 1] = -1.0;
 
     // The backlash move in two intervals of one cycle each.
     for (int i = 0; i < kAxes; ++i) {
@@ -117,6 +119,7 @@ void MotorInterpolator::RemoveBacklash()
         pointRef[to] = pointRef[from];
         pointLength[to] = pointLength[from];
         pointTime[to] = pointTime[from];
+        pointPlanSpeed[to] = pointPlanSpeed[from];
     }
     for (int s = k - 4; s <= k - 2; ++s)
         pointSpeed[s] = AverageSpeed(s);

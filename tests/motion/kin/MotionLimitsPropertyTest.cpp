@@ -109,7 +109,6 @@ class MotionLimitsProperty : public ::testing::TestWithParam<MotionRun::Interpol
 TEST_P(MotionLimitsProperty, GeneratedProgramsKeepEveryAxisWithinItsLimits)
 {
     const char* name = GetParam() == MotionRun::Interpolator::Builtin ? "built-in" : "kinematic";
-    int index = 0;
     for (const Program& p : Programs()) {
         ExpectWithinLimits(RunProgram(GetParam(), p.text), p, name);
     }
