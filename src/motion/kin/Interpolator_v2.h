@@ -133,6 +133,8 @@ public:
     // The path length of the last position update (what the motor queue
     // scales the planned speed of the next point with).
     double lastStepLength = 0.0;
+    // The motor position sent last.
+    double sentPosition[9] = {};
     // How the arcs of the region are followed from where the groups stand
     // to their end points (radiusCorrection holds the difference of radii).
     MoveGeometry::ArcFollow arcFollow = {};
@@ -180,6 +182,7 @@ private:
     void CutQueue();
     void RestartQueue(bool setOffset);
     bool Send(bool backlashOnly);
+    bool SendStandstill();
     void ResetMotorBacklash(bool setOffset);
     void AxisPositionOf(const double* motor, const double* offset, double* axis);
     void TakeOriginFromQueue();

@@ -41,6 +41,40 @@ bool Interpolator_v2::Send(bool backlashOnly)
         state = StateOutputFailed;
         return false;
     }
+    if (!backlashOnly)
+        std::copy(motorPosition, motorPosition + kAxes, sentPosition);
+    return true;
+}
+
+bool Interpolator_v2::SendStandstill()
+{
+    // The position reached since the last point sent, as the point of the
+    // move the queue played last (nothing when it has not moved): where a
+    // move ends at a standstill its last point lies between output instants
+    // and is booked, not sent, and the next output instant may belong to
+    // the command after the move.
+    bool moved = false;
+    for (int i = 0; i < kAxes; ++i)
+        moved = moved || motorPosition[i] != sentPosition[i];
+    if (!moved)
+        return true;
+    // The command of the last move point the queue played.
+    MotionCmd::Data* move = nullptr;
+    RingPos at{ -1, -1 };
+    for (int k = std::min(motorInterp.pointIndex, MotorInterpolator::kCapacity - 1); k >= 0 && move == nullptr; --k) {
+        MotionCmd::Data* c = EntryAt(motorInterp.pointRef[k].pos);
+        if (c != nullptr && c->IsMove()) {
+            move = c;
+            at = motorInterp.pointRef[k].pos;
+        }
+    }
+    if (move == nullptr)
+        return true;
+    if (outputCB != nullptr && !outputCB(at.index, move, motorPosition, false)) {
+        state = StateOutputFailed;
+        return false;
+    }
+    std::copy(motorPosition, motorPosition + kAxes, sentPosition);
     return true;
 }
 
@@ -104,6 +138,11 @@ void Interpolator_v2::RestartQueue(bool alwaysTarget)
 void Interpolator_v2::SendPosition(bool more)
 {
     MotionUpdate();
+    // Motion up to a point of a command that is no move (the End, an
+    // output) is the end of the move before it: it goes out as that move's
+    // point first.
+    if ((interpCmd == nullptr || !interpCmd->IsMove()) && !SendStandstill())
+        return;
     if (more) {
         Send(false);
         return;
@@ -164,15 +203,15 @@ void Interpolator_v2::SendPosition(bool more)
         return;
     case 6:
         state = StateFinished;
-        if (Send(false))
+        if (SendStandstill() && Send(false))
             RestartQueue(true);
         return;
     case 7:
-        if (Send(false))
+        if (SendStandstill() && Send(false))
             state = StateLimit;
         return;
     case 8:
-        if (Send(false))
+        if (SendStandstill() && Send(false))
             state = StateZeroSpeed;
         return;
     case 9:

@@ -232,6 +232,7 @@ void Interpolator_v2::Init(InterpolatorOutputCB cb)
 
     state = StateAnalyze;
     phase = 0;
+    std::copy(motorPosition, motorPosition + kAxes, sentPosition);
     if (outputCB != nullptr && !outputCB(interpPos.index, begin, motorPosition, false)) {
         state = StateOutputFailed;
         return;

@@ -122,7 +122,18 @@ void MotorInterpolator::RemoveBacklash()
         pointPlanSpeed[to] = pointPlanSpeed[from];
     }
     for (int s = k - 4; s <= k - 2; ++s)
-        pointSpeed[s] = AverageSpeed(s);
+        pointSpeed[s] = NominalSpeed(s);
+    // The path now turns at the two points the moved intervals meet: their
+    // corners are judged again, as the motors turn there.
+    for (int j = k - 3; j <= k - 2; ++j) {
+        if (j < 2)
+            continue;
+        std::copy(pointDir[j - 1], pointDir[j - 1] + kAxes, prevDir);
+        std::copy(pointDir[j], pointDir[j] + kAxes, curDir);
+        CalcEndVelocityForward(j);
+    }
+    std::copy(pointDir[k - 3], pointDir[k - 3] + kAxes, prevDir);
+    std::copy(pointDir[k - 2], pointDir[k - 2] + kAxes, curDir);
     pointIndex -= 2;
     // Only points that were playable move back with the slots.
     if (lastIndex >= k - 2)
