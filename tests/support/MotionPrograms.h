@@ -300,6 +300,8 @@ struct AxisMeasure {
     int64_t cyclesOver = 0;          // cycles with some axis beyond 1.01 of a limit
     int worstAxis = -1;
     int64_t worstCycle = -1;
+    int64_t feedCycle = -1;          // where the feed ratio is largest
+    double lastProgrammed = 0.0;
     double speedLimit[9] = {};
     double accelLimit[9] = {};
     bool allGroupsInLength = false; // how the path length counts the groups
@@ -330,9 +332,15 @@ struct AxisMeasure {
             accelRatio[i] = std::max(accelRatio[i], ar);
             over = over || sr > 1.01 || ar > 1.01;
         }
+        // A cycle in which one move hands over to the next covers both: the
+        // faster of their feeds holds for it.
         const double path = PathLength(p, last) / dt;
-        if (programmed > 1e-9)
-            feedRatio = std::max(feedRatio, path / programmed);
+        const double feed = std::max(programmed, lastProgrammed);
+        lastProgrammed = programmed;
+        if (programmed > 1e-9 && path / feed > feedRatio) {
+            feedRatio = path / feed;
+            feedCycle = cycles;
+        }
         if (over)
             ++cyclesOver;
         std::copy(v, v + 9, lastSpeed);

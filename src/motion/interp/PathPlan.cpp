@@ -2,6 +2,7 @@
 
 #include "motion/interp/InterpGeometry.h"
 #include "motion/interp/MoveGeometry.h"
+#include "motion/lookahead/Blend.h"
 
 #include <algorithm>
 #include <cmath>
@@ -104,6 +105,121 @@ double Tighter(double a, double b)
     return std::min(a, b);
 }
 
+// The largest |p cos(t + phase)| for t between a and b.
+double LargestCos(double p, double phase, double a, double b)
+{
+    if (b < a)
+        std::swap(a, b);
+    const double lo = a + phase;
+    const double hi = b + phase;
+    // A multiple of pi within the range reaches the amplitude.
+    if (std::ceil(lo / kPi) <= std::floor(hi / kPi))
+        return p;
+    return p * std::max(std::fabs(std::cos(lo)), std::fabs(std::cos(hi)));
+}
+
+// How much of the tangential (tangent) and of the centripetal acceleration
+// (normal) each axis of group g can see over the sweep of an arc: the arc
+// runs in the plane of e1 and e2 from angle `from` by `sweep`, its tangent
+// is -sin t e1 + cos t e2 and its normal -(cos t e1 + sin t e2). `rise` is
+// the share of the travel along the normal of a helix (main arcs only).
+struct ArcShares {
+    bool arc = false;
+    double radius = 0.0;
+    double tangent[3] = {};
+    double normal[3] = {};
+    double plane[3] = {}; // the axis's part of the arc's plane
+};
+
+ArcShares SharesOnPlane(const double* e1, const double* e2, double from, double sweep, double radius,
+                        const double* rise)
+{
+    ArcShares a;
+    a.arc = true;
+    a.radius = radius;
+    for (int j = 0; j < 3; ++j) {
+        const double p = std::hypot(e1[j], e2[j]);
+        a.plane[j] = p;
+        // -sin t e1 + cos t e2 = p cos(t + atan2(e1, e2)); cos t e1 + sin t e2 = p cos(t - atan2(e2, e1)).
+        a.tangent[j] = p > kTiny ? LargestCos(p, std::atan2(e1[j], e2[j]), from, from + sweep) : 0.0;
+        a.normal[j] = p > kTiny ? LargestCos(p, -std::atan2(e2[j], e1[j]), from, from + sweep) : 0.0;
+        if (rise != nullptr && std::fabs(rise[j]) > a.tangent[j]) {
+            a.tangent[j] = std::fabs(rise[j]);
+            a.plane[j] = std::max(a.plane[j], a.tangent[j]);
+        }
+    }
+    return a;
+}
+
+// The shares of the arc that part `slot` (0 start transition, 1 main part,
+// 2 end transition) of group g runs on; arc false for a straight part.
+ArcShares SharesOf(const Data& c, int g, int slot)
+{
+    const MotionCmd::MovePayload& m = c.move;
+    if (slot == 1) {
+        if (g != 0 || c.type != MotionCmd::MoveArc || !(m.radius > kTiny))
+            return {};
+        const MotionCmd::PlaneAxes axes = MotionCmd::AxesOfPlane(m.plane);
+        double e1[3] = {};
+        double e2[3] = {};
+        double rise[3] = {};
+        e1[axes.first] = 1.0;
+        e2[axes.second] = 1.0;
+        rise[axes.normal] = m.dirStart[axes.normal];
+        return SharesOnPlane(e1, e2, m.angleStart, m.angle, m.radius, rise);
+    }
+    const MotionCmd::TransitionBlock& t = slot == 0 ? m.transitionStart : m.transitionEnd;
+    if (!(t.radius[g] > kTiny) || !((slot == 0 ? StartLength(c, g) : EndLength(c, g)) > kTiny))
+        return {};
+    double axes[9] = {};
+    for (int k = 0; k < 3; ++k)
+        axes[3 * g + k] = t.axis[3 * g + k];
+    if (Norm3(axes + 3 * g) < 0.5)
+        axes[3 * g + 2] = 1.0;
+    double forward[27];
+    double rotation[27];
+    Blend::CalcRotation(axes, forward);
+    Blend::CalcInvRotation(forward, rotation);
+    const double* r = rotation + 9 * g;
+    const double e1[3] = { r[0], r[3], r[6] };
+    const double e2[3] = { r[1], r[4], r[7] };
+    return SharesOnPlane(e1, e2, t.angleStart[g], t.angle[g], t.radius[g], nullptr);
+}
+
+// The centripetal acceleration an arc may have: its share of the smallest
+// axis limit over the axis's part of the normal.
+double CentripetalLimit(const ArcShares& a, const double* acc, const double* dec, int g)
+{
+    double most = kNoLimit;
+    for (int k = 0; k < 3; ++k) {
+        const double limit = Tighter(acc[3 * g + k], dec[3 * g + k]);
+        if (limit > kTiny && a.normal[k] > kTiny)
+            most = std::min(most, limit / a.normal[k]);
+    }
+    return std::isfinite(most) ? kCentripetalShare * most : 0.0;
+}
+
+// The tangential acceleration the axes leave beside the centripetal one at
+// speed v; `path` caps it (a limit not above kTiny is none). An axis sees
+// at most its part of the plane times the vector sum of the two, and at
+// most the sum of each times the most of tangent and normal it meets over
+// the sweep: either bound within its limit is enough.
+double TangentialLimit(const ArcShares& a, const double* limits, int g, double v, double path)
+{
+    const double centripetal = v * v / a.radius;
+    double most = path > kTiny ? path : kNoLimit;
+    for (int k = 0; k < 3; ++k) {
+        const double limit = limits[3 * g + k];
+        if (!(limit > kTiny) || !(a.tangent[k] > kTiny))
+            continue;
+        const double summed = std::max(limit - centripetal * a.normal[k], 0.0) / a.tangent[k];
+        const double whole = limit / a.plane[k];
+        const double vector = std::sqrt(std::max(whole * whole - centripetal * centripetal, 0.0));
+        most = std::min(most, std::max(summed, vector));
+    }
+    return std::isfinite(most) ? most : 0.0;
+}
+
 // The speed an arc of radius r allows with the acceleration limit a: the
 // centripetal acceleration takes its share of the limit.
 void HoldToCentripetalShare(double& v, double a, double r)
@@ -115,30 +231,22 @@ void HoldToCentripetalShare(double& v, double a, double r)
         v = most;
 }
 
-// What an acceleration limit a leaves for the tangential acceleration on an
-// arc of radius r run at most at speed v.
-double TangentialShare(double a, double v, double r)
-{
-    if (!(a > kTiny) || !(r > kTiny))
-        return a;
-    const double centripetal = v * v / r;
-    return std::sqrt(std::max(a * a - centripetal * centripetal, 0.0));
-}
 
-// Takes the centripetal share off the tangential triples of the arcs of c.
-void LeaveRoomForCentripetal(const Frame& f, const Data& c, double* out)
+// The tangential triples of the arcs of c: what each axis's limit leaves
+// beside the centripetal acceleration at the part's speed limit.
+void LeaveRoomForCentripetal(const Frame& f, const Data& c, const double* limits, double path, double* out)
 {
     double velocity[9];
     GroupVelocity(f, c, velocity);
     for (int g = 0; g < 3; ++g) {
         if (!(GroupTotal(c, g) > 0.0))
             continue;
-        if (g == 0 && c.type == MotionCmd::MoveArc)
-            out[1] = TangentialShare(out[1], velocity[1], c.move.radius);
-        if (StartLength(c, g) > kTiny)
-            out[3 * g] = TangentialShare(out[3 * g], velocity[3 * g], c.move.transitionStart.radius[g]);
-        if (EndLength(c, g) > kTiny)
-            out[3 * g + 2] = TangentialShare(out[3 * g + 2], velocity[3 * g + 2], c.move.transitionEnd.radius[g]);
+        for (int slot = 0; slot < 3; ++slot) {
+            const ArcShares arc = SharesOf(c, g, slot);
+            if (arc.arc)
+                out[3 * g + slot] =
+                    TangentialLimit(arc, limits, g, velocity[3 * g + slot], f.groupInLength[g] != 0 ? path : 0.0);
+        }
     }
 }
 
@@ -254,6 +362,49 @@ double JumpSpeed(double jump, double budget, double dt, double shorter)
     return (-b + std::sqrt(b * b + 4.0 * a * budget)) / (2.0 * a);
 }
 
+// The hand-over speed within one blend arc whose halves lie in two moves:
+// the group's tangent goes on, only its share of the path changes, so its
+// speed along the arc jumps by E |fc - fn| within a cycle. That jump, the
+// tangential acceleration and the centripetal acceleration at E together
+// stay within the smallest limit of the group's axes.
+double BlendJumpSpeed(const Frame& f, const Data& c, const Data& next, int g, double fc, double fn, double tc,
+                      double tn, double shorter)
+{
+    const SettingsData& s = *f.settings;
+    const double jump = std::fabs(fc - fn);
+    if (!(jump > kTiny))
+        return kNoLimit;
+    double a = kNoLimit;
+    for (int j = 3 * g; j < 3 * g + 3; ++j) {
+        const double limit = Tighter(s.motorMaxAcceleration[j], s.motorMaxDeceleration[j]);
+        if (limit > kTiny)
+            a = std::min(a, limit);
+    }
+    if (!std::isfinite(a))
+        return kNoLimit;
+    const double radius = std::min(c.move.transitionEnd.radius[g], next.move.transitionStart.radius[g]);
+    const double share = std::max(fc, fn);
+    const double tangential = std::max(tc * fc, tn * fn);
+    const double dt = s.cycleTime;
+    const auto fits = [&](double e) {
+        const double rate = shorter > kTiny ? 1.0 / dt + (e * dt > shorter ? e / shorter : 0.0) : 1.0 / dt;
+        const double along = tangential + e * jump * rate;
+        const double across = radius > kTiny ? (e * share) * (e * share) / radius : 0.0;
+        return along * along + across * across <= a * a;
+    };
+    double lo = 0.0;
+    double hi = std::max(1.0, s.motionMaxSpeed);
+    for (int i = 0; i < 60 && fits(hi); ++i)
+        hi *= 2.0;
+    if (fits(hi))
+        return kNoLimit;
+    for (int i = 0; i < 60; ++i) {
+        const double mid = (lo + hi) / 2.0;
+        (fits(mid) ? lo : hi) = mid;
+    }
+    return lo;
+}
+
 } // namespace
 
 double Frame::PathLength(const Data& c) const
@@ -284,47 +435,45 @@ void GroupVelocity(const Frame& f, const Data& c, double* out)
     double programmed = f.ProgrammedSpeed(c);
     if (s.motionMaxSpeed > kTiny)
         programmed = std::min(programmed, s.motionMaxSpeed);
-    double acc[9];
-    double dec[9];
-    RawAcceleration(f, c, Limit::Acceleration, acc);
-    RawAcceleration(f, c, Limit::Deceleration, dec);
     for (int g = 0; g < 3; ++g) {
         out[3 * g] = out[3 * g + 1] = out[3 * g + 2] = 0.0;
         if (!(GroupTotal(c, g) > 0.0))
             continue;
         double m = f.groupInLength[g] != 0 ? programmed : 0.0;
-        if (g == 0 && c.type == MotionCmd::MoveArc)
-            HoldToCentripetalShare(m, Tighter(acc[1], dec[1]), c.move.radius);
+        const ArcShares main = SharesOf(c, g, 1);
+        if (main.arc)
+            HoldToCentripetalShare(m, CentripetalLimit(main, s.motorMaxAcceleration, s.motorMaxDeceleration, g) /
+                                          kCentripetalShare,
+                                   main.radius);
         m = AxisRule(c, g, m, s.motorMaxSpeed, true);
         out[3 * g] = out[3 * g + 1] = out[3 * g + 2] = m;
-        const auto transition = [&](const MotionCmd::TransitionBlock& t, int slot) {
-            const double rt = t.radius[g];
-            if (!(rt > kTiny))
-                return;
+        for (int slot : { 0, 2 }) {
+            const ArcShares arc = SharesOf(c, g, slot);
+            if (!arc.arc)
+                continue;
             double v = m;
-            const double a = Tighter(acc[slot], dec[slot]);
-            if (a > kTiny && v > std::sqrt(kCentripetalShare * a * rt))
-                v = std::sqrt(kCentripetalShare * a * rt);
+            const double centripetal = CentripetalLimit(arc, s.motorMaxAcceleration, s.motorMaxDeceleration, g);
+            if (centripetal > kTiny && v > std::sqrt(centripetal * arc.radius))
+                v = std::sqrt(centripetal * arc.radius);
+            const MotionCmd::TransitionBlock& t = slot == 0 ? c.move.transitionStart : c.move.transitionEnd;
             for (int j = 0; j < 3; ++j)
                 if (std::fabs(t.axis[3 * g + j]) < kAlongNormal && s.motorMaxSpeed[3 * g + j] > kTiny)
                     v = std::min(v, s.motorMaxSpeed[3 * g + j]);
-            out[slot] = v;
-        };
-        transition(c.move.transitionStart, 3 * g);
-        transition(c.move.transitionEnd, 3 * g + 2);
+            out[3 * g + slot] = v;
+        }
     }
 }
 
 void GroupAcceleration(const Frame& f, const Data& c, double* out)
 {
     RawAcceleration(f, c, Limit::Acceleration, out);
-    LeaveRoomForCentripetal(f, c, out);
+    LeaveRoomForCentripetal(f, c, f.settings->motorMaxAcceleration, f.settings->motionMaxAcceleration, out);
 }
 
 void GroupDeceleration(const Frame& f, const Data& c, double* out)
 {
     RawAcceleration(f, c, Limit::Deceleration, out);
-    LeaveRoomForCentripetal(f, c, out);
+    LeaveRoomForCentripetal(f, c, f.settings->motorMaxDeceleration, f.settings->motionMaxDeceleration, out);
 }
 
 void RegionVelocities(const Frame& f, Data& c)
@@ -387,6 +536,10 @@ double HandoverLimit(const Frame& f, const Data& c, const Data& next)
     for (int g = 0; g < 3; ++g) {
         const bool joined = out.onArc[g] && in.onArc[g];
         const bool unknown = out.unknown[g] || in.unknown[g] || out.onArc[g] != in.onArc[g];
+        if (joined) {
+            limit = std::min(limit, BlendJumpSpeed(f, c, next, g, out.share[g], in.share[g], tc, tn, shorter));
+            continue;
+        }
         for (int k = 0; k < 3; ++k) {
             const int j = 3 * g + k;
             const double a = Tighter(s.motorMaxAcceleration[j], s.motorMaxDeceleration[j]);
@@ -394,11 +547,9 @@ double HandoverLimit(const Frame& f, const Data& c, const Data& next)
                 continue;
             double jump;
             double used;
-            if (joined || unknown) {
-                // Only the share is known: the jump is at most its change (or
-                // both shares when the directions are not known), and the
-                // arc's centripetal and tangential parts may use the whole limit.
-                jump = unknown ? out.share[g] + in.share[g] : std::fabs(out.share[g] - in.share[g]);
+            if (unknown) {
+                // The directions are not known: the jump is at most both shares.
+                jump = out.share[g] + in.share[g];
                 used = a;
             } else {
                 jump = std::fabs(in.u[j] - out.u[j]);
