@@ -21,6 +21,10 @@ constexpr double kAlongNormal = 0.99999999999;
 // the tangential acceleration may already use all of it: a jump this small
 // stays within the margin of a cycle's rounding.
 constexpr double kJumpFloor = 0.005;
+// The tangential acceleration beside a hand-over is taken a little larger
+// than planned: the cycle that holds the hand-over may also hold the
+// change from braking to accelerating.
+constexpr double kJumpCare = 1.05;
 constexpr double kNoLimit = std::numeric_limits<double>::infinity();
 
 enum class Limit { Velocity, Acceleration, Deceleration };
@@ -187,10 +191,11 @@ ArcShares SharesOf(const Data& c, int g, int slot)
 }
 
 // The centripetal acceleration an arc may have: its share of the smallest
-// axis limit over the axis's part of the normal.
-double CentripetalLimit(const ArcShares& a, const double* acc, const double* dec, int g)
+// axis limit over the axis's part of the normal, and of the path limit
+// (`path`, none when not above kTiny).
+double CentripetalLimit(const ArcShares& a, const double* acc, const double* dec, int g, double path)
 {
-    double most = kNoLimit;
+    double most = path > kTiny ? path : kNoLimit;
     for (int k = 0; k < 3; ++k) {
         const double limit = Tighter(acc[3 * g + k], dec[3 * g + k]);
         if (limit > kTiny && a.normal[k] > kTiny)
@@ -440,9 +445,11 @@ void GroupVelocity(const Frame& f, const Data& c, double* out)
         if (!(GroupTotal(c, g) > 0.0))
             continue;
         double m = f.groupInLength[g] != 0 ? programmed : 0.0;
+        const double pathLimit =
+            f.groupInLength[g] != 0 ? Tighter(s.motionMaxAcceleration, s.motionMaxDeceleration) : 0.0;
         const ArcShares main = SharesOf(c, g, 1);
         if (main.arc)
-            HoldToCentripetalShare(m, CentripetalLimit(main, s.motorMaxAcceleration, s.motorMaxDeceleration, g) /
+            HoldToCentripetalShare(m, CentripetalLimit(main, s.motorMaxAcceleration, s.motorMaxDeceleration, g, pathLimit) /
                                           kCentripetalShare,
                                    main.radius);
         m = AxisRule(c, g, m, s.motorMaxSpeed, true);
@@ -452,7 +459,8 @@ void GroupVelocity(const Frame& f, const Data& c, double* out)
             if (!arc.arc)
                 continue;
             double v = m;
-            const double centripetal = CentripetalLimit(arc, s.motorMaxAcceleration, s.motorMaxDeceleration, g);
+            const double centripetal =
+                CentripetalLimit(arc, s.motorMaxAcceleration, s.motorMaxDeceleration, g, pathLimit);
             if (centripetal > kTiny && v > std::sqrt(centripetal * arc.radius))
                 v = std::sqrt(centripetal * arc.radius);
             const MotionCmd::TransitionBlock& t = slot == 0 ? c.move.transitionStart : c.move.transitionEnd;
@@ -554,6 +562,7 @@ double HandoverLimit(const Frame& f, const Data& c, const Data& next)
             } else {
                 jump = std::fabs(in.u[j] - out.u[j]);
                 used = std::max(tc * std::fabs(out.u[j]), tn * std::fabs(in.u[j]));
+                used = std::min(a, used * kJumpCare);
             }
             const double budget = std::max(a - used, kJumpFloor * a);
             limit = std::min(limit, JumpSpeed(jump, budget, s.cycleTime, shorter));
