@@ -126,3 +126,42 @@ INSTANTIATE_TEST_SUITE_P(BothInterpolators, MotionLimitsProperty,
                          ::testing::Values(MotionRun::Interpolator::Builtin, MotionRun::Interpolator::Kinematic));
 
 } // namespace
+
+namespace {
+
+MotionRun::Result RunNineAxis(MotionRun::Interpolator which, bool realistic, double* last)
+{
+    MotionRun::Options options;
+    options.interpolator = which;
+    options.adjustSettings = [realistic](SettingsData& s) {
+        if (realistic)
+            RealisticMachine(s);
+        s.motorBacklashType = 0;
+        s.ignoreLimits = 3;
+    };
+    return MotionRun::RunText("G21 G90\nG1 X100 Y80 Z40 A90 B60 C30 U70 V50 W20 F6000\nM30",
+                              options, [last](const MotionRun::Point& p) { std::copy(p.position, p.position + 9, last); });
+}
+
+} // namespace
+
+// Every axis moving at once: the kinematic interpolator plans with every
+// axis's own limits, as the built-in one does, and ends on the programmed end.
+TEST(MotionLimitsProperty, NineAxisMoveTakesWhatTheBuiltInInterpolatorTakes)
+{
+    const double end[9] = { 100, 80, 40, 90, 60, 30, 70, 50, 20 };
+    for (bool realistic : { false, true }) {
+        double builtinLast[9] = {};
+        double kinematicLast[9] = {};
+        const MotionRun::Result builtin = RunNineAxis(MotionRun::Interpolator::Builtin, realistic, builtinLast);
+        const MotionRun::Result kinematic = RunNineAxis(MotionRun::Interpolator::Kinematic, realistic, kinematicLast);
+        ASSERT_FALSE(builtin.Failed()) << builtin.errorText;
+        ASSERT_FALSE(kinematic.Failed()) << kinematic.errorText;
+        EXPECT_NEAR(kinematic.time, builtin.time, 0.1 * builtin.time) << realistic;
+        for (int i = 0; i < 9; ++i) {
+            EXPECT_EQ(kinematicLast[i], end[i]) << "axis " << i;
+            EXPECT_EQ(builtinLast[i], end[i]) << "axis " << i;
+            EXPECT_EQ(kinematic.end[i], end[i]) << "axis " << i;
+        }
+    }
+}
