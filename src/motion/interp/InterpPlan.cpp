@@ -7,6 +7,7 @@
 #include "motion/interp/Interpolator_v1.h"
 
 #include "motion/interp/InterpGeometry.h"
+#include "motion/interp/RingWalk.h"
 
 #include <algorithm>
 #include <cmath>
@@ -409,16 +410,9 @@ void Interpolator_v1::CalcSpeed(int* fromIndex, int* toIndex)
             interpCmd = c;
         }
         // One entry back.
-        if (interpPos.sub > 0) {
-            interpPos.sub -= 1;
-            c = CommandAt(interpPos);
-        } else {
-            if (--slotsLeft < 0 || n <= 0)
-                break;
-            interpPos.index = (interpPos.index - 1 + n) % n;
-            interpPos.sub = SubCountAt(interpPos.index);
-            c = CommandAt(interpPos);
-        }
+        if (interpPos.sub == 0 && (--slotsLeft < 0 || n <= 0))
+            break;
+        c = RingWalk(engine).Back(interpPos);
     }
     interpPos = from;
     planPhase = phase;

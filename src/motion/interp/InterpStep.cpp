@@ -7,6 +7,7 @@
 #include "motion/interp/Interpolator_v1.h"
 
 #include "motion/interp/InterpGeometry.h"
+#include "motion/interp/RingWalk.h"
 #include "motion/interp/MoveGeometry.h"
 #include "motion/lookahead/Blend.h"
 
@@ -32,15 +33,7 @@ StateEnum Interpolator_v1::PlanUsedUpState() const
     }
 }
 
-bool Interpolator_v1::SlotAlreadyRead(int slot) const
-{
-    MotionEngineBuffer* ring = engine != nullptr ? engine->Ring() : nullptr;
-    const int n = RingN();
-    if (ring == nullptr || n <= 0)
-        return false;
-    const int f = ring->GetFreeIdx();
-    return (slot - f + n) % n < (ring->GetReadIdx() - f + n) % n;
-}
+bool Interpolator_v1::SlotAlreadyRead(int slot) const { return RingWalk(engine).SlotRead(slot); }
 
 // ---------------------------------------------------------------------------
 // One step

@@ -7,6 +7,7 @@
 #include "motion/interp/InterpGeometry.h"
 #include "motion/interp/MoveGeometry.h"
 #include "motion/interp/PathPlan.h"
+#include "motion/interp/RingWalk.h"
 
 #include <algorithm>
 #include <cmath>
@@ -213,20 +214,7 @@ void Interpolator_v2::CalcMaxVelocity(Data* cmd, double* lim) { PathPlan::GroupV
 
 void Interpolator_v2::CalcMaxVelocityRegions(Data* cmd) { PathPlan::RegionVelocities(PlanFrame(), *cmd); }
 
-void Interpolator_v2::StepWindowBack(RingPos& pos, Data*& c) const
-{
-    if (pos.sub > 0) {
-        pos.sub -= 1;
-        c = EntryAt(pos);
-        return;
-    }
-    const int n = RingSize();
-    pos.index = n > 0 ? (pos.index - 1 + n) % n : pos.index;
-    Data* entry = RingEntry(pos.index);
-    const int subs = entry != nullptr ? entry->DataExCount() : 0;
-    pos.sub = subs;
-    c = subs > 0 ? entry->DataEx(subs - 1) : entry;
-}
+void Interpolator_v2::StepWindowBack(RingPos& pos, Data*& c) const { c = RingWalk(engine).Back(pos); }
 
 void Interpolator_v2::CalcSpeed(RingPos start, RingPos end)
 {
@@ -298,20 +286,13 @@ void Interpolator_v2::CalcSpeedPause()
         interpSubCount = SubCountAt(windowStart.index);
     }
     int slotsLeft = n;
+    const RingWalk ring(engine);
     while (v > 0.0) {
-        Data* c;
-        if (interpPos.sub < interpSubCount) {
-            interpPos.sub += 1;
-            c = EntryAt(interpPos);
-        } else {
-            if (n <= 0 || --slotsLeft < 0) {
-                state = StateOutputFailed;
-                return;
-            }
-            interpPos = { (interpPos.index + 1) % n, 0 };
-            c = RingEntry(interpPos.index);
-            interpSubCount = c != nullptr ? c->DataExCount() : 0;
+        if (interpPos.sub >= interpSubCount && (n <= 0 || --slotsLeft < 0)) {
+            state = StateOutputFailed;
+            return;
         }
+        Data* c = ring.Next(interpPos, interpSubCount);
         if (c == nullptr) {
             // More room is needed than the commands in the ring give.
             state = StateOutputFailed;
