@@ -6,7 +6,7 @@
 // and kept as the benchmark's counters; the wall time is what a run costs.
 #include "motion/interp/run/MotionRun.h"
 
-#include "support/MotionPrograms.h"
+#include "support/MotionProgramsRun.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,26 +30,14 @@ struct Figures {
 
 Figures Measure(MotionRun::Interpolator which, const std::string& program)
 {
-    SettingsData machine = theSettings;
-    RealisticMachine(machine);
-    const bool allGroups = which == MotionRun::Interpolator::Kinematic;
-    const double start[9] = {};
-    AxisMeasure axes(machine, start, allGroups);
-    PathRecorder path(start, allGroups);
-    MotionRun::Options options;
-    options.interpolator = which;
-    options.adjustSettings = [](SettingsData& s) { RealisticMachine(s); };
-    const MotionRun::Result result = MotionRun::RunText(juce::String(program), options, [&](const MotionRun::Point& p) {
-        axes.Add(p.position, p.speed);
-        path.Add(p.position, p.speed);
-    });
+    const MeasuredRun m = RunMeasured(which, program);
     Figures f;
-    f.finished = !result.Failed();
-    f.worstAccel = axes.WorstAccel();
-    f.worstSpeed = axes.WorstSpeed();
-    f.cyclesOver = axes.cyclesOver;
-    f.time = result.time;
-    f.optimal = TimeOptimal(path.pieces, axes.speedLimit, axes.accelLimit);
+    f.finished = !m.result.Failed();
+    f.worstAccel = m.axes->WorstAccel();
+    f.worstSpeed = m.axes->WorstSpeed();
+    f.cyclesOver = m.axes->cyclesOver;
+    f.time = m.result.time;
+    f.optimal = m.optimal;
     f.timeRatio = f.optimal > 0.0 ? f.time / f.optimal : 0.0;
     return f;
 }

@@ -8,7 +8,7 @@
 #include "motion/interp/Interpolator_v1.h"
 #include "motion/interp/run/MotionRun.h"
 
-#include "support/MotionPrograms.h"
+#include "support/MotionProgramsRun.h"
 
 #include <gtest/gtest.h>
 
@@ -23,34 +23,9 @@ namespace {
 // A numerical margin for the rounding of one cycle, not more.
 constexpr double kMargin = 1.01;
 
-struct Measured {
-    MotionRun::Result result;
-    std::unique_ptr<AxisMeasure> axes;
-    std::unique_ptr<PathRecorder> path;
-    double last[9] = {};
-    double optimal = 0.0;
-};
+using Measured = MeasuredRun;
 
-Measured RunProgram(MotionRun::Interpolator which, const std::string& program)
-{
-    Measured m;
-    SettingsData machine = theSettings;
-    RealisticMachine(machine);
-    const bool allGroups = which == MotionRun::Interpolator::Kinematic;
-    const double start[9] = {};
-    m.axes = std::make_unique<AxisMeasure>(machine, start, allGroups);
-    m.path = std::make_unique<PathRecorder>(start, allGroups);
-    MotionRun::Options options;
-    options.interpolator = which;
-    options.adjustSettings = [](SettingsData& s) { RealisticMachine(s); };
-    m.result = MotionRun::RunText(juce::String(program), options, [&m](const MotionRun::Point& p) {
-        m.axes->Add(p.position, p.speed);
-        m.path->Add(p.position, p.speed);
-        std::copy(p.position, p.position + 9, m.last);
-    });
-    m.optimal = TimeOptimal(m.path->pieces, m.axes->speedLimit, m.axes->accelLimit);
-    return m;
-}
+Measured RunProgram(MotionRun::Interpolator which, const std::string& program) { return RunMeasured(which, program); }
 
 struct Program {
     const char* name;
