@@ -1,7 +1,8 @@
 #pragma once
 // The kinematic interpolator. It reads the engine's command ring, plans the
 // path in axis space with the look-ahead geometry (backlash, blending,
-// limits) and the three global path limits, steps the plan once per engine
+// limits) and the velocity plan the built-in interpolator makes (every
+// axis's own limits, every group counted in the path length), steps the plan once per engine
 // step, converts every point through the kinematics into motor coordinates
 // and queues it in its motor-space queue, which enforces the motors' own
 // limits and paces the output. The points that leave the queue go to the

@@ -1,6 +1,6 @@
-// The kinematic interpolator's look-ahead and velocity plan, in axis space
-// with the global path limits; arcs and blends are also limited by their
-// centripetal acceleration.
+// The kinematic interpolator's look-ahead and velocity plan, in axis space,
+// with the velocity plan both interpolators share (PathPlan): every axis's
+// limits per region, arcs' centripetal share, the hand-over limit.
 #include "motion/kin/Interpolator_v2.h"
 #include "motion/kin/KinMath.h"
 
