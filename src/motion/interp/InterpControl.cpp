@@ -6,7 +6,9 @@
 // rest again.
 #include "motion/interp/Interpolator_v1.h"
 
+#include "motion/interp/ControlSteps.h"
 #include "motion/interp/InterpGeometry.h"
+#include "motion/interp/RingWalk.h"
 #include "motion/interp/MoveGeometry.h"
 
 #include <algorithm>
@@ -27,14 +29,8 @@ bool Interpolator_v1::IsRampPhase() const
 bool Interpolator_v1::CheckCtrl(Ctrl ctrl)
 {
     const SettingsData& s = *settings;
-    const auto accept = [this](Ctrl limit, Ctrl value) {
-        return engine != nullptr && engine->SetCtrlWhenAtMost(limit, value);
-    };
-    const auto stopHard = [this]() {
-        if (engine != nullptr)
-            engine->SetCtrlStopHard();
-        state = StateStopHard;
-    };
+    const RingWalk ring(engine);
+    const auto accept = [&ring](Ctrl limit, Ctrl value) { return ring.MoveControlWord(limit, value); };
     const auto startRamp = [this](int rampPhase, StateEnum atOnce) {
         if (rampEnabled != 0) {
             phase = planPhase = rampPhase;
@@ -50,20 +46,11 @@ bool Interpolator_v1::CheckCtrl(Ctrl ctrl)
     bool go = false;
     switch (state) {
     case StateAnalyze:
-        if (ctrl == Ctrl::PauseBegin) {
-            if (accept(Ctrl::PauseBegin, Ctrl::Pause))
-                startRamp(PhasePause, StatePaused);
-        } else if (ctrl == Ctrl::StopSoftBegin) {
-            if (accept(Ctrl::StopSoftBegin, Ctrl::StopSoft))
-                startRamp(PhaseStopSoft, StateStopSoft);
-        } else if (ctrl == Ctrl::StopHardBegin || ctrl == Ctrl::StopHard) {
-            stopHard();
-        } else {
-            go = true;
-            if (overrideChanged) {
-                feedOverride = s.speedFeedOverride;
-                traverseOverride = s.speedTraverseOverride;
-            }
+        go = ControlSteps::WhileAnalysing(*this, ring, ctrl, startRamp);
+        if (go && overrideChanged) {
+            // Nothing is planned in this state, so nothing is planned again.
+            feedOverride = s.speedFeedOverride;
+            traverseOverride = s.speedTraverseOverride;
         }
         break;
     case StateInterpolate:
@@ -84,8 +71,8 @@ bool Interpolator_v1::CheckCtrl(Ctrl ctrl)
                 AnalyzePause();
                 startRamp(pause ? PhasePause : PhaseStopSoft, pause ? StatePaused : StateStopSoft);
             }
-        } else if (ctrl == Ctrl::StopHardBegin || ctrl == Ctrl::StopHard) {
-            stopHard();
+        } else if (ControlSteps::IsHardStop(ctrl)) {
+            ControlSteps::StopHard(*this, ring);
         } else {
             const bool speedChanged = CheckSpeedMode(interpCmd);
             if (overrideChanged) {
@@ -107,77 +94,27 @@ bool Interpolator_v1::CheckCtrl(Ctrl ctrl)
         break;
     case StateStopped:
     case StatePaused:
-        if (ctrl == Ctrl::PauseEnd) {
-            if (engine != nullptr && engine->SetCtrlPauseNone())
-                InitPause();
-        } else if (ctrl == Ctrl::StopSoftBegin) {
-            if (accept(Ctrl::StopSoftBegin, Ctrl::StopSoft))
-                state = StateStopSoft;
-        } else if (ctrl == Ctrl::StopHardBegin || ctrl == Ctrl::StopHard) {
-            stopHard();
-        }
+        ControlSteps::WhileStopped(*this, ring, ctrl);
         break;
     default:
         break;
     }
-    const bool nothingAborted = CheckCtrlAbort(static_cast<unsigned>(engine != nullptr ? engine->GetCtrlAbort() : 0));
+    const bool nothingAborted = CheckCtrlAbort(static_cast<unsigned>(ring.AbortWord()));
     return go && nothingAborted;
 }
 
 bool Interpolator_v1::CheckCtrlAbort(unsigned abortWord)
 {
-    const int32_t a = static_cast<int32_t>(abortWord);
-    if (a != 0)
-        signalExpected = 0;
-    const auto signalState = [](const Data* cmd) {
-        return cmd != nullptr && cmd->signalExpected != 0 ? StateSignalExpected : StateSignal;
-    };
-    switch (state) {
-    case StateAnalyze:
-        if (a == 0)
-            return true;
-        if (a < 0) {
-            if (rampEnabled != 0) {
-                phase = planPhase = PhaseAbort;
-                CalcSpeedPause();
-            } else {
-                state = signalState(readCmd);
-            }
-        } else {
-            DropUnreadAfter(windowStart.index);
-            state = signalState(readCmd);
-        }
-        return false;
-    case StateInterpolate:
-        if (a == 0)
-            return true;
-        if (a < 0) {
-            if (phase == PhaseAbort)
-                return true; // the abort ramp is running
+    return ControlSteps::AbortWord(
+        *this, RingWalk(engine), abortWord,
+        [this]() {
+            phase = planPhase = PhaseAbort;
+            CalcSpeedPause();
+        },
+        [this]() {
             AnalyzePause();
-            if (rampEnabled != 0) {
-                phase = planPhase = PhaseAbort;
-                CalcSpeedPause();
-            } else {
-                state = signalState(interpCmd);
-            }
-        } else {
-            if (interpCmd != nullptr)
-                DropUnreadAfter(interpCmd->ringIndex);
-            state = signalState(interpCmd);
-        }
-        return false;
-    case StateStopped:
-    case StatePaused:
-    case StateStopSoft:
-    case StateStopHard:
-        if (a == 0)
             return true;
-        state = StateSignalExpected;
-        return false;
-    default:
-        return false;
-    }
+        });
 }
 
 // ---------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "motion/interp/Interpolator_v1.h"
 
 #include "motion/interp/InterpGeometry.h"
+#include "motion/interp/RingWalk.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,45 +34,9 @@ void Interpolator_v1::CalcTotalDistance(const Data* cmd, double* out) const
         out[g] = IsMove(cmd) ? GroupTotal(*cmd, g) : 0.0;
 }
 
-double Interpolator_v1::GetLengthMax(const Data* cmd) const
-{
-    if (!IsMove(cmd))
-        return 0.0;
-    double longest = 0.0;
-    double all = 0.0;
-    for (int g = 0; g < 3; ++g) {
-        const double total = GroupTotal(*cmd, g);
-        all = std::max(all, total);
-        if (groupInLength[g] != 0)
-            longest = std::max(longest, total);
-    }
-    return longest < kTiny ? all : longest;
-}
+double Interpolator_v1::GetLengthMax(const Data* cmd) const { return cmd != nullptr ? PlanFrame().PathLength(*cmd) : 0.0; }
 
-void Interpolator_v1::CalcMinDistance(Data* cmd, double* out)
-{
-    const SettingsData& s = *settings;
-    const double lc = cmd->GetLengthMax();
-    for (int g = 0; g < 3; ++g) {
-        out[g] = 0.0;
-        const double total = IsMove(cmd) ? GroupTotal(*cmd, g) : 0.0;
-        if (!(total > 0.0) || !(lc > 0.0))
-            continue;
-        double b = 0.0;
-        for (int j = 0; j < 3; ++j) {
-            const double share = s.motorMaxDeceleration[3 * g + j] * cmd->move.dirStart[3 * g + j];
-            b += share * share;
-        }
-        b = std::sqrt(b);
-        for (int j = 0; j < 3; ++j)
-            b = std::min(b, 2.0 * s.motorMaxDeceleration[3 * g + j]);
-        b = std::min(b, s.motionMaxDeceleration);
-        double v = total / lc * cmd->move.speed;
-        v *= cmd->type == MotionCmd::MoveTraverse ? traverseOverride : feedOverride;
-        // A deceleration limit of 0 means none: the group stops at once.
-        out[g] = b > kTiny ? v * v / b : 0.0;
-    }
-}
+void Interpolator_v1::CalcMinDistance(Data* cmd, double* out) { PathPlan::BrakingDistance(PlanFrame(), *cmd, out); }
 
 // ---------------------------------------------------------------------------
 // Taking a command into the look-ahead
@@ -353,10 +318,6 @@ void Interpolator_v1::Analyze()
 // ---------------------------------------------------------------------------
 // The backward pass
 
-double Interpolator_v1::SpeedFactor(const Data& c) const
-{
-    return c.type == MotionCmd::MoveTraverse ? traverseOverride : feedOverride;
-}
 
 // The highest velocity at the end of c from which next can still be entered:
 // next must reach the end velocity of its first region within that region,
@@ -401,6 +362,7 @@ double Interpolator_v1::JunctionVelocity(Data& c, Data& next)
                 end = d * s.cycleTime / fc;
         }
     }
+    end = std::min(end, PathPlan::HandoverLimit(PlanFrame(), c, next));
     return std::min({ end, next.move.velocityMax[0], c.move.velocityMax[6] });
 }
 
@@ -429,47 +391,28 @@ void Interpolator_v1::CalcSpeed(int* fromIndex, int* toIndex)
             for (int g = 0; g < 3 && maxSpeedMode == 0; ++g)
                 sharp = sharp || m.angleToNext[g] > s.motionJoinAngle[g] + kJoinMargin;
             if (first) {
+                // The window ends at a standstill even where the path goes
+                // on: interpolation stops short of its end, at a point from
+                // which the machine can still stop within what is analysed,
+                // and the next plan takes over from there.
                 first = false;
-                end = phase == PhaseCoveredTwice ? m.velocityMax[6] : 0.0;
+                end = 0.0;
             } else if (c->IsSpeedZero(pauseOptional) || sharp || next == nullptr) {
                 end = 0.0;
             } else if (m.decelerationMax[6] > kTiny) {
                 end = JunctionVelocity(*c, *next);
             } else {
-                end = next->move.velocityMax[0];
+                end = std::min(next->move.velocityMax[0], PathPlan::HandoverLimit(PlanFrame(), *c, *next));
             }
             m.velocityEnd[6] = end;
-            const double lp = GetLengthMax(c);
-            for (int r = 5; r >= 0; --r) {
-                const double w = m.regionEnd[r + 1] - m.regionEnd[r];
-                if (w > 0.0 && m.decelerationMax[r + 1] > kTiny) {
-                    // The end of region r is where region r + 1 can still brake from.
-                    m.velocityEnd[r] = std::min({ std::sqrt(2.0 * m.decelerationMax[r + 1] * w * lp +
-                                                            m.velocityEnd[r + 1] * m.velocityEnd[r + 1]),
-                                                  m.velocityMax[r + 1], m.velocityMax[r] });
-                } else if (w > 0.0) {
-                    m.velocityEnd[r] = std::min(m.velocityMax[r + 1], m.velocityMax[r]);
-                } else {
-                    m.velocityEnd[r] = std::min(m.velocityEnd[r + 1], m.velocityMax[r]);
-                }
-            }
-            // A straight take-up at the start is passed at standstill.
-            if (m.transitionStart.radius[0] < kTiny && m.transitionStart.length[0] > kTiny)
-                m.velocityEnd[0] = m.velocityEnd[1] = m.velocityEnd[2] = 0.0;
+            PathPlan::BackwardRegions(*c, GetLengthMax(c));
             next = c;
             interpCmd = c;
         }
         // One entry back.
-        if (interpPos.sub > 0) {
-            interpPos.sub -= 1;
-            c = CommandAt(interpPos);
-        } else {
-            if (--slotsLeft < 0 || n <= 0)
-                break;
-            interpPos.index = (interpPos.index - 1 + n) % n;
-            interpPos.sub = SubCountAt(interpPos.index);
-            c = CommandAt(interpPos);
-        }
+        if (interpPos.sub == 0 && (--slotsLeft < 0 || n <= 0))
+            break;
+        c = RingWalk(engine).Back(interpPos);
     }
     interpPos = from;
     planPhase = phase;

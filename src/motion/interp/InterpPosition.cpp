@@ -21,7 +21,7 @@ void Interpolator_v1::PositionUpdate(bool atRegionEnd)
     const double s = velocity * dt + acceleration * dt * dt / 2.0;
     double previous[9];
     std::copy(std::begin(position), std::end(position), previous);
-    MoveGeometry::StepAlongMove(*interpCmd, region, s, velocity, atRegionEnd, { arcRotation, nullptr }, position,
+    MoveGeometry::StepAlongMove(*interpCmd, region, s, velocity, atRegionEnd, { arcRotation, &arcFollow }, position,
                                 arcState, axisCentripetal);
     velocity += acceleration * dt;
     if (velocity < 0.0)

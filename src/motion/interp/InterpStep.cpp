@@ -7,6 +7,7 @@
 #include "motion/interp/Interpolator_v1.h"
 
 #include "motion/interp/InterpGeometry.h"
+#include "motion/interp/RingWalk.h"
 #include "motion/interp/MoveGeometry.h"
 #include "motion/lookahead/Blend.h"
 
@@ -32,15 +33,7 @@ StateEnum Interpolator_v1::PlanUsedUpState() const
     }
 }
 
-bool Interpolator_v1::SlotAlreadyRead(int slot) const
-{
-    MotionEngineBuffer* ring = engine != nullptr ? engine->Ring() : nullptr;
-    const int n = RingN();
-    if (ring == nullptr || n <= 0)
-        return false;
-    const int f = ring->GetFreeIdx();
-    return (slot - f + n) % n < (ring->GetReadIdx() - f + n) % n;
-}
+bool Interpolator_v1::SlotAlreadyRead(int slot) const { return RingWalk(engine).SlotRead(slot); }
 
 // ---------------------------------------------------------------------------
 // One step
@@ -103,6 +96,7 @@ void Interpolator_v1::Interpolate()
     }
     if (setUp && state == StateInterpolate) {
         CalcRatio(interpCmd);
+        MoveGeometry::FollowArcsFrom(*interpCmd, region, position, arcState, arcFollow);
         if (phase == PhaseSpindleSync && region == 3)
             CheckSpeedMode(interpCmd);
         CalcTimes(interpCmd);
@@ -218,23 +212,7 @@ void Interpolator_v1::PrepareMove()
         ++region;
 }
 
-// Per group the rotation of the transition arc the region runs on: from the
-// plane of the arc into the group's axes.
-void Interpolator_v1::SetArcRotation()
-{
-    const int r = std::clamp<int>(region, 0, 6);
-    const GroupSpans spans = SpansOf(*interpCmd);
-    double axes[9];
-    for (int g = 0; g < 3; ++g) {
-        const Part part = PartOf(spans, g, RegionLow(*interpCmd, r), RegionHigh(*interpCmd, r));
-        const double* axis = part == Part::End ? interpCmd->move.transitionEnd.axis : interpCmd->move.transitionStart.axis;
-        for (int k = 3 * g; k < 3 * g + 3; ++k)
-            axes[k] = axis[k];
-    }
-    double rotation[27];
-    Blend::CalcRotation(axes, rotation);
-    Blend::CalcInvRotation(rotation, arcRotation);
-}
+void Interpolator_v1::SetArcRotation() { MoveGeometry::ArcRotation(*interpCmd, region, arcRotation); }
 
 // ---------------------------------------------------------------------------
 // The time plan of a region

@@ -2,6 +2,8 @@
 // positions of the built-in interpolator.
 #include "motion/interp/Interpolator_v1.h"
 
+#include "motion/interp/RingWalk.h"
+
 #include "motion/interp/InterpGeometry.h"
 
 #include <algorithm>
@@ -27,52 +29,23 @@ void Interpolator_v1::SetSettings(const SettingsData* source)
 // ---------------------------------------------------------------------------
 // Ring access
 
-int Interpolator_v1::RingN() const
-{
-    MotionEngineBuffer* ring = engine != nullptr ? engine->Ring() : nullptr;
-    return ring != nullptr ? ring->GetSize() : 0;
-}
+int Interpolator_v1::RingN() const { return RingWalk(engine).Size(); }
 
-Data* Interpolator_v1::RingAt(int index) const
-{
-    MotionEngineBuffer* ring = engine != nullptr ? engine->Ring() : nullptr;
-    return ring != nullptr ? ring->Peek(index) : nullptr;
-}
+Data* Interpolator_v1::RingAt(int index) const { return RingWalk(engine).Entry(index); }
 
-Data* Interpolator_v1::CommandAt(const RingPos& pos) const
-{
-    Data* cmd = RingAt(pos.index);
-    if (cmd == nullptr || pos.sub == 0)
-        return cmd;
-    return cmd->DataEx(pos.sub - 1);
-}
+Data* Interpolator_v1::CommandAt(const RingPos& pos) const { return RingWalk(engine).At(pos); }
 
-int Interpolator_v1::SubCountAt(int index) const
-{
-    const Data* cmd = RingAt(index);
-    return cmd != nullptr ? cmd->DataExCount() : 0;
-}
+int Interpolator_v1::SubCountAt(int index) const { return RingWalk(engine).SubCount(index); }
 
 Data* Interpolator_v1::TakeCommand()
 {
-    MotionEngineBuffer* ring = engine != nullptr ? engine->Ring() : nullptr;
-    if (ring == nullptr || ring->GetUsed() == 0 || ring->GetUnread() == 0)
-        return nullptr;
-    Data* cmd = ring->Read();
+    Data* cmd = RingWalk(engine).Take();
     if (cmd != nullptr)
         ++readCount;
     return cmd;
 }
 
-void Interpolator_v1::DropUnreadAfter(int slot)
-{
-    MotionEngineBuffer* ring = engine != nullptr ? engine->Ring() : nullptr;
-    const int n = RingN();
-    if (ring == nullptr || n <= 0)
-        return;
-    ring->SetReadIdx(((slot + 1) % n + n) % n);
-    ring->FreeUnread();
-}
+void Interpolator_v1::DropUnreadAfter(int slot) { RingWalk(engine).DropUnreadAfter(slot); }
 
 bool Interpolator_v1::Emit(int ringIndex, Data* cmd, bool backlashOnly)
 {
@@ -198,18 +171,7 @@ int Interpolator_v1::SwitchState()
 void Interpolator_v1::ReadNextPoint(Data*& cmd, int* pos, int& subCount)
 {
     // A RingPos and its first member are interconvertible.
-    RingPos& p = *reinterpret_cast<RingPos*>(pos);
-    if (p.sub != subCount) {
-        p.sub += 1;
-        Data* ringCmd = RingAt(p.index);
-        cmd = ringCmd != nullptr ? ringCmd->DataEx(p.sub - 1) : nullptr;
-        return;
-    }
-    const int n = RingN();
-    p.index = n > 0 ? (p.index + 1) % n : 0;
-    p.sub = 0;
-    cmd = RingAt(p.index);
-    subCount = cmd != nullptr ? cmd->DataExCount() : 0;
+    cmd = RingWalk(engine).Next(*reinterpret_cast<RingPos*>(pos), subCount);
 }
 
 void Interpolator_v1::CheckEndPoint()

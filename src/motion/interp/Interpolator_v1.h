@@ -15,6 +15,8 @@
 // All members are public: an outside interpolator may reuse them. The order
 // of the fields is that of the exported class.
 #include "motion/interp/InterpEngine.h"
+#include "motion/interp/MoveGeometry.h"
+#include "motion/interp/PathPlan.h"
 #include "motion/lookahead/Backlash.h"
 #include "motion/record/MotionCmd.h"
 #include "settings/SettingsData.h"
@@ -209,6 +211,9 @@ public:
     double maxSpeedStopDistance[9] = {};
     RingPos turnPos{ 0, 0 };
     int32_t reserved[1024] = {};
+    // How the arcs of the region are followed from where the groups stand
+    // to their end points, whatever the rounding of the program's centres.
+    MoveGeometry::ArcFollow arcFollow = {};
 
 private:
     int RingN() const;
@@ -226,7 +231,8 @@ private:
     void CutAtPosition(bool clearRadius);
     void StopAtLimitOrError(int errorState);
     void PlanToStandstill(int errorPhase, int errorState);
-    double SpeedFactor(const MotionCmd::Data& c) const;
+    // The limits and factors the velocity plan is made with.
+    PathPlan::Frame PlanFrame() const;
     double JunctionVelocity(MotionCmd::Data& c, MotionCmd::Data& next);
     StateEnum PlanUsedUpState() const;
     bool SlotAlreadyRead(int slot) const;

@@ -1,6 +1,7 @@
 #include "motion/interp/MoveGeometry.h"
 
 #include "motion/interp/InterpGeometry.h"
+#include "motion/lookahead/Blend.h"
 #include "motion/lookahead/Geometry.h"
 
 #include <algorithm>
@@ -23,13 +24,18 @@ void ArcPoint(const double* rotation, double r, double a, const double* centre, 
         out[i] = rotation[3 * i] * local[0] + rotation[3 * i + 1] * local[1] + centre[i];
 }
 
-// The radius an arc is followed with at angle reached: the nominal radius
-// plus the share of the correction for the sweep done so far.
-double RadiusAt(double radius, const double* correction, int g, double reached, double start, double sweep)
+// The radius an arc is followed with at angle reached: from the radius the
+// group started at to the radius of the arc's end, in proportion to the sweep.
+double RadiusAt(double radius, const StepFrame& frame, int g, double reached, double start, double sweep)
 {
-    if (correction == nullptr || std::fabs(sweep) <= kTiny)
+    if (frame.follow == nullptr || !frame.follow->active[g])
         return radius;
-    return radius + correction[g] * (reached - start) / sweep;
+    const ArcFollow& f = *frame.follow;
+    const double span = start + sweep - f.fromAngle[g];
+    if (std::fabs(span) <= kTiny)
+        return f.endRadius[g];
+    const double part = std::clamp((reached - f.fromAngle[g]) / span, 0.0, 1.0);
+    return f.startRadius[g] + (f.endRadius[g] - f.startRadius[g]) * part;
 }
 
 // What is left of a transition arc once the machine stands at angle reached on it.
@@ -203,7 +209,6 @@ void StepAlongMove(const Data& c, int region, double s, double v, bool atRegionE
     const double lo = RegionLow(c, r);
     const GroupSpans spans = SpansOf(c);
     const double longestAll = c.GetLengthMax();
-    const double* correction = frame.radiusCorrection;
     std::fill(centripetal, centripetal + 9, 0.0);
 
     for (int g = 0; g < 3; ++g) {
@@ -229,8 +234,8 @@ void StepAlongMove(const Data& c, int region, double s, double v, bool atRegionE
                 angle = t.angleStart[g] + t.angle[g];
                 std::copy(t.point + 3 * g, t.point + 3 * g + 3, axes);
             } else if (radius > kTiny) {
-                const double used = RadiusAt(radius, correction, g, angle, t.angleStart[g], t.angle[g]);
                 angle += SignOf(t.angle[g]) * ratio[0] * s / radius;
+                const double used = RadiusAt(radius, frame, g, angle, t.angleStart[g], t.angle[g]);
                 ArcPoint(frame.arcRotation + 9 * g, used, angle, t.center + 3 * g, axes);
             } else if (start) {
                 // A straight take-up: along its direction.
@@ -247,8 +252,8 @@ void StepAlongMove(const Data& c, int region, double s, double v, bool atRegionE
                 std::copy(m.end + 3 * g, m.end + 3 * g + 3, axes);
             } else if (g == 0 && c.type == MotionCmd::MoveArc && m.radius > kTiny) {
                 const MotionCmd::PlaneAxes plane = MotionCmd::AxesOfPlane(m.plane);
-                const double used = RadiusAt(m.radius, correction, 0, arcState[1], m.angleStart, m.angle);
                 arcState[1] += SignOf(m.angle) * m.ratio[plane.first] * s / m.radius;
+                const double used = RadiusAt(m.radius, frame, 0, arcState[1], m.angleStart, m.angle);
                 position[plane.first] = used * std::cos(arcState[1]) + m.center[plane.first];
                 position[plane.second] = used * std::sin(arcState[1]) + m.center[plane.second];
                 position[plane.normal] += s * m.ratio[plane.normal];
@@ -259,6 +264,59 @@ void StepAlongMove(const Data& c, int region, double s, double v, bool atRegionE
             if (g == 0 && c.type == MotionCmd::MoveArc)
                 towards(m.center, m.radius);
             break;
+        }
+    }
+}
+
+void ArcRotation(const Data& c, int region, double* rotation)
+{
+    const int r = std::clamp<int>(region, 0, 6);
+    const GroupSpans spans = SpansOf(c);
+    double axes[9];
+    for (int g = 0; g < 3; ++g) {
+        const Part part = PartOf(spans, g, RegionLow(c, r), RegionHigh(c, r));
+        const double* axis = part == Part::End ? c.move.transitionEnd.axis : c.move.transitionStart.axis;
+        for (int k = 3 * g; k < 3 * g + 3; ++k)
+            axes[k] = axis[k];
+    }
+    double forward[27];
+    Blend::CalcRotation(axes, forward);
+    Blend::CalcInvRotation(forward, rotation);
+}
+
+void FollowArcsFrom(const Data& c, int region, const double* position, const double* arcState, ArcFollow& follow)
+{
+    follow = {};
+    if (!c.IsMove())
+        return;
+    const MotionCmd::MovePayload& m = c.move;
+    const int r = std::clamp<int>(region, 0, 6);
+    const GroupSpans spans = SpansOf(c);
+    const auto distance = [](const double* a, const double* b) {
+        const double d[3] = { a[0] - b[0], a[1] - b[1], a[2] - b[2] };
+        return Norm3(d);
+    };
+    for (int g = 0; g < 3; ++g) {
+        if (!(spans.total[g] > 0.0))
+            continue;
+        const Part part = PartOf(spans, g, RegionLow(c, r), RegionHigh(c, r));
+        if (part != Part::Main) {
+            const MotionCmd::TransitionBlock& t = part == Part::Start ? m.transitionStart : m.transitionEnd;
+            if (t.radius[g] <= kTiny)
+                continue; // a straight part
+            const double* centre = t.center + 3 * g;
+            follow.active[g] = true;
+            follow.startRadius[g] = distance(centre, position + 3 * g);
+            follow.endRadius[g] = distance(centre, t.point + 3 * g);
+            follow.fromAngle[g] = arcState[3 * g + (part == Part::Start ? 0 : 2)];
+        } else if (g == 0 && c.type == MotionCmd::MoveArc && m.radius > kTiny) {
+            // In the arc's plane: the travel along its axis is no part of the radius.
+            const MotionCmd::PlaneAxes ax = MotionCmd::AxesOfPlane(m.plane);
+            follow.active[0] = true;
+            follow.startRadius[0] =
+                std::hypot(m.center[ax.first] - position[ax.first], m.center[ax.second] - position[ax.second]);
+            follow.endRadius[0] = std::hypot(m.center[ax.first] - m.end[ax.first], m.center[ax.second] - m.end[ax.second]);
+            follow.fromAngle[0] = arcState[1];
         }
     }
 }

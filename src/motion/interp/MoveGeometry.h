@@ -40,12 +40,34 @@ void CalcRatio(MotionCmd::Data& c, int region, double longest);
 // actual radius of an arc over its sweep, so that the arc ends on its end
 // point from any start. Writes the new position, the arc angles and the
 // centripetal acceleration at velocity v.
+// Per group, how the arc a region runs on is followed: from the angle
+// `fromAngle`, where the group stands at the distance startRadius from the
+// centre, to the arc's end, at the distance endRadius; the radius changes
+// in proportion to the sweep. The angle advances at the nominal radius.
+struct ArcFollow {
+    double fromAngle[3];
+    double startRadius[3];
+    double endRadius[3];
+    bool active[3];
+};
 struct StepFrame {
-    const double* arcRotation;      // 27 values, per group row by row
-    const double* radiusCorrection; // 3 values, or null
+    const double* arcRotation; // 27 values, per group row by row
+    const ArcFollow* follow;   // or null: every arc at its nominal radius
 };
 void StepAlongMove(const MotionCmd::Data& c, int region, double s, double v, bool atRegionEnd, const StepFrame& frame,
                    double* position, double* arcState, double* centripetal);
+
+// Per group the rotation from the plane of the transition arc that region r
+// runs on into the group's axes (27 values): each group by the part it is
+// in, since the regions of one group's start transition may reach past
+// where another group's end transition begins.
+void ArcRotation(const MotionCmd::Data& c, int region, double* rotation);
+
+// Where a region starts on an arc (the main arc of XYZ, a transition arc of
+// any group), the arc is followed from where the group stands to the arc's
+// end point. Groups on straight parts are not followed.
+void FollowArcsFrom(const MotionCmd::Data& c, int region, const double* position, const double* arcState,
+                    ArcFollow& follow);
 
 // Cuts the remaining geometry of a move at the position reached in region r:
 // parts already passed get no length, the part in progress keeps what is

@@ -1,7 +1,8 @@
 #pragma once
 // The kinematic interpolator. It reads the engine's command ring, plans the
 // path in axis space with the look-ahead geometry (backlash, blending,
-// limits) and the three global path limits, steps the plan once per engine
+// limits) and the velocity plan the built-in interpolator makes (every
+// axis's own limits, every group counted in the path length), steps the plan once per engine
 // step, converts every point through the kinematics into motor coordinates
 // and queues it in its motor-space queue, which enforces the motors' own
 // limits and paces the output. The points that leave the queue go to the
@@ -16,6 +17,7 @@
 // The object is one flat block of about 25 MB (the motor queue); its owner
 // allocates it once, on the heap. Engine thread only.
 #include "motion/interp/Interpolator_v1.h"
+#include "motion/interp/PathPlan.h"
 #include "motion/kin/MotorInterpolator.h"
 #include "motion/lookahead/Backlash.h"
 
@@ -75,6 +77,8 @@ public:
     void SetSettings(const SettingsData* source);
     void SetKinematics(KinematicsRef ref) { fixedKinematics = std::move(ref); }
     const SettingsData& Settings() const { return *settings; }
+    // The limits and factors the velocity plan is made with.
+    PathPlan::Frame PlanFrame() const;
 
     Backlash backlash;
     StateEnum state = StateWaitBegin;
@@ -124,6 +128,18 @@ public:
     int32_t motorPending = 0;
     double motorPosition[9] = {};
 
+    // Axis path length per motor path length over the last output step: turns
+    // the motor queue's path speed into the stepper's.
+    double axisPerMotor = 1.0;
+    // The path length of the last position update (what the motor queue
+    // scales the planned speed of the next point with).
+    double lastStepLength = 0.0;
+    // The motor position sent last.
+    double sentPosition[9] = {};
+    // How the arcs of the region are followed from where the groups stand
+    // to their end points (radiusCorrection holds the difference of radii).
+    MoveGeometry::ArcFollow arcFollow = {};
+
     // The queue was cut because it ran out of room while every queued point
     // was playable: once it is played out, the stepper goes on with the same
     // plan from where it was (cutStepper).
@@ -167,6 +183,7 @@ private:
     void CutQueue();
     void RestartQueue(bool setOffset);
     bool Send(bool backlashOnly);
+    bool SendStandstill();
     void ResetMotorBacklash(bool setOffset);
     void AxisPositionOf(const double* motor, const double* offset, double* axis);
     void TakeOriginFromQueue();

@@ -41,6 +41,40 @@ bool Interpolator_v2::Send(bool backlashOnly)
         state = StateOutputFailed;
         return false;
     }
+    if (!backlashOnly)
+        std::copy(motorPosition, motorPosition + kAxes, sentPosition);
+    return true;
+}
+
+bool Interpolator_v2::SendStandstill()
+{
+    // The position reached since the last point sent, as the point of the
+    // move the queue played last (nothing when it has not moved): where a
+    // move ends at a standstill its last point lies between output instants
+    // and is booked, not sent, and the next output instant may belong to
+    // the command after the move.
+    bool moved = false;
+    for (int i = 0; i < kAxes; ++i)
+        moved = moved || motorPosition[i] != sentPosition[i];
+    if (!moved)
+        return true;
+    // The command of the last move point the queue played.
+    MotionCmd::Data* move = nullptr;
+    RingPos at{ -1, -1 };
+    for (int k = std::min(motorInterp.pointIndex, MotorInterpolator::kCapacity - 1); k >= 0 && move == nullptr; --k) {
+        MotionCmd::Data* c = EntryAt(motorInterp.pointRef[k].pos);
+        if (c != nullptr && c->IsMove()) {
+            move = c;
+            at = motorInterp.pointRef[k].pos;
+        }
+    }
+    if (move == nullptr)
+        return true;
+    if (outputCB != nullptr && !outputCB(at.index, move, motorPosition, false)) {
+        state = StateOutputFailed;
+        return false;
+    }
+    std::copy(motorPosition, motorPosition + kAxes, sentPosition);
     return true;
 }
 
@@ -88,7 +122,12 @@ void Interpolator_v2::RestartQueue(bool alwaysTarget)
 {
     const bool byPlanner = settings->motorBacklashType == 2;
     windowStart = interpPos;
-    velocity = emittedVelocity;
+    // The stepper goes on at the speed the played motion has now (the
+    // speed measured over the last output step lags behind it by half a
+    // step of acceleration, which the next batch would make up at once).
+    velocity = motorInterp.pathSpeed * axisPerMotor;
+    if (motorInterp.pathSpeed < kTol)
+        velocity = 0.0;
     dt = motorInterp.stepTime;
     motorInterp.ReSet();
     if (alwaysTarget || byPlanner)
@@ -99,6 +138,11 @@ void Interpolator_v2::RestartQueue(bool alwaysTarget)
 void Interpolator_v2::SendPosition(bool more)
 {
     MotionUpdate();
+    // Motion up to a point of a command that is no move (the End, an
+    // output) is the end of the move before it: it goes out as that move's
+    // point first.
+    if ((interpCmd == nullptr || !interpCmd->IsMove()) && !SendStandstill())
+        return;
     if (more) {
         Send(false);
         return;
@@ -159,15 +203,15 @@ void Interpolator_v2::SendPosition(bool more)
         return;
     case 6:
         state = StateFinished;
-        if (Send(false))
+        if (SendStandstill() && Send(false))
             RestartQueue(true);
         return;
     case 7:
-        if (Send(false))
+        if (SendStandstill() && Send(false))
             state = StateLimit;
         return;
     case 8:
-        if (Send(false))
+        if (SendStandstill() && Send(false))
             state = StateZeroSpeed;
         return;
     case 9:
@@ -193,13 +237,11 @@ void Interpolator_v2::SendPosition(bool more)
         RestartQueue(false);
         return;
     }
+    // The plan is used up: the look-ahead collects the next window from the
+    // point reached (a window's plan ends at a standstill, so what was
+    // queued behind the playable part is planned again).
     state = StateAnalyze;
-    if (phase == 3) {
-        phase = 1;
-        motorInterp.windowEnd = { planEnd, 0 };
-    } else {
-        phase = 0;
-    }
+    phase = 0;
     RestartQueue(false);
 }
 
@@ -253,6 +295,12 @@ void Interpolator_v2::MotionUpdate()
         moved = std::max(moved, GroupLength(position, prevAxis, g));
     if (moved > kTol && t > kTol)
         emittedVelocity = moved / t;
+    double motorMoved = 0.0;
+    for (int j = 0; j < kAxes; ++j)
+        motorMoved += (motorPosition[j] - prev[j]) * (motorPosition[j] - prev[j]);
+    motorMoved = std::sqrt(motorMoved);
+    if (moved > kTol && motorMoved > kTol)
+        axisPerMotor = moved / motorMoved;
     if (q.pathSpeed < kTol)
         emittedVelocity = 0.0;
     dtPrev = t;

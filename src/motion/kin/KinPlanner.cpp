@@ -1,11 +1,13 @@
-// The kinematic interpolator's look-ahead and velocity plan, in axis space
-// with the global path limits; arcs and blends are also limited by their
-// centripetal acceleration.
+// The kinematic interpolator's look-ahead and velocity plan, in axis space,
+// with the velocity plan both interpolators share (PathPlan): every axis's
+// limits per region, arcs' centripetal share, the hand-over limit.
 #include "motion/kin/Interpolator_v2.h"
 #include "motion/kin/KinMath.h"
 
 #include "motion/interp/InterpGeometry.h"
 #include "motion/interp/MoveGeometry.h"
+#include "motion/interp/PathPlan.h"
+#include "motion/interp/RingWalk.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,15 +28,6 @@ bool HasFiniteGeometry(const Data& cmd)
         if (!std::isfinite(cmd.move.end[i]) || !std::isfinite(cmd.move.dirStart[i]))
             return false;
     return true;
-}
-
-// The speed a centripetal acceleration limit allows on a radius.
-void LimitByRadius(double& v, double radius, double accel, double decel)
-{
-    if (accel > kTol && v > std::sqrt(radius * accel) + kTol)
-        v = std::sqrt(radius * accel);
-    if (decel > kTol && v > std::sqrt(radius * decel) + kTol)
-        v = std::sqrt(radius * decel);
 }
 
 } // namespace
@@ -206,116 +199,26 @@ void Interpolator_v2::Analyze()
 
 void Interpolator_v2::CalcMinDistance(Data* cmd, double* dist)
 {
-    const SettingsData& st = *settings;
-    std::fill(dist, dist + 3, 0.0);
-    if (!cmd->IsMove())
-        return; // nothing to brake along
-    double totals[3];
-    CalcTotalDistance(cmd, totals);
-    const double lmax = cmd->GetLengthMax();
-    const double v = (cmd->move.speed * feedOverride + velocity) / 2.0;
-    const double* dir = cmd->GetDirStart();
-    for (int g = 0; g < 3; ++g) {
-        if (totals[g] <= 0.0 || lmax <= 0.0)
-            continue;
-        double sum = 0.0;
-        for (int j = 0; j < 3; ++j) {
-            const double a = st.motorMaxDeceleration[3 * g + j] * dir[3 * g + j];
-            sum += a * a;
-        }
-        double a = std::sqrt(std::fabs(sum));
-        if (st.motionMaxDeceleration > kTol && a > st.motionMaxDeceleration)
-            a = st.motionMaxDeceleration;
-        if (a <= kTol)
-            continue; // no braking limit
-        const double vg = totals[g] / lmax * v;
-        dist[g] = vg * vg / (2.0 * a);
-    }
+    // Twice the distance the group needs to stop at the programmed speed: a
+    // window covered that far can always end at a standstill.
+    PathPlan::BrakingDistance(PlanFrame(), *cmd, dist);
 }
 
-void Interpolator_v2::CalcMaxVelocity(Data* cmd, double* lim)
+PathPlan::Frame Interpolator_v2::PlanFrame() const
 {
-    const SettingsData& st = *settings;
-    double v = 0.0;
-    if (cmd->type == MotionCmd::MoveLine || cmd->type == MotionCmd::MoveArc)
-        v = cmd->move.speed * feedOverride;
-    else if (cmd->type == MotionCmd::MoveTraverse)
-        v = cmd->move.speed;
-    if (st.motionMaxSpeed > kTol)
-        v = std::min(v, st.motionMaxSpeed);
-
-    double totals[3];
-    CalcTotalDistance(cmd, totals);
-    for (int g = 0; g < 3; ++g) {
-        double* l = lim + 3 * g;
-        if (totals[g] <= 0.0) {
-            l[0] = l[1] = l[2] = 0.0;
-            continue;
-        }
-        l[1] = v;
-        if (cmd->type == MotionCmd::MoveArc && g == 0)
-            LimitByRadius(l[1], cmd->move.radius, st.motionMaxAcceleration, st.motionMaxDeceleration);
-        l[0] = l[2] = l[1];
-        const double rb = cmd->move.transitionStart.radius[g];
-        const double ra = cmd->move.transitionEnd.radius[g];
-        if (rb > kTol)
-            LimitByRadius(l[0], rb, st.motionMaxAcceleration, st.motionMaxDeceleration);
-        if (ra > kTol)
-            LimitByRadius(l[2], ra, st.motionMaxAcceleration, st.motionMaxDeceleration);
-    }
+    // Every group counts in the path length; a traverse keeps its speed.
+    return { settings, { 1, 1, 1 }, feedOverride, 1.0 };
 }
 
-void Interpolator_v2::CalcMaxVelocityRegions(Data* cmd)
-{
-    double lim[9];
-    CalcMaxVelocity(cmd, lim);
-    double base = 0.0;
-    if (cmd->type == MotionCmd::MoveLine || cmd->type == MotionCmd::MoveArc)
-        base = cmd->move.speed * feedOverride;
-    else if (cmd->type == MotionCmd::MoveTraverse)
-        base = cmd->move.speed;
+void Interpolator_v2::CalcMaxVelocity(Data* cmd, double* lim) { PathPlan::GroupVelocity(PlanFrame(), *cmd, lim); }
 
-    double totals[3];
-    CalcTotalDistance(cmd, totals);
-    const double lmax = cmd->GetLengthMax();
-    double* vmax = cmd->move.velocityMax;
-    const double* b = cmd->move.regionEnd;
-    for (int k = 0; k < 3; ++k) {
-        vmax[k] = vmax[k + 4] = vmax[3] = base;
-        for (int g = 0; g < 3; ++g) {
-            if (totals[g] <= 0.0)
-                continue;
-            const double lb = cmd->move.transitionStart.length[g];
-            const double la = cmd->move.transitionEnd.length[g];
-            const double w = lb / totals[g] >= b[k] - kTol ? lim[3 * g] : lim[3 * g + 1];
-            vmax[k] = std::min(vmax[k], lmax / totals[g] * w);
-            const double y = b[k + 3] + kTol >= (totals[g] - la) / totals[g] ? lim[3 * g + 2] : lim[3 * g + 1];
-            vmax[k + 4] = std::min(vmax[k + 4], lmax / totals[g] * y);
-        }
-    }
-    for (int g = 0; g < 3; ++g)
-        if (totals[g] > 0.0)
-            vmax[3] = std::min(vmax[3], lmax / totals[g] * lim[3 * g + 1]);
-}
+void Interpolator_v2::CalcMaxVelocityRegions(Data* cmd) { PathPlan::RegionVelocities(PlanFrame(), *cmd); }
 
-void Interpolator_v2::StepWindowBack(RingPos& pos, Data*& c) const
-{
-    if (pos.sub > 0) {
-        pos.sub -= 1;
-        c = EntryAt(pos);
-        return;
-    }
-    const int n = RingSize();
-    pos.index = n > 0 ? (pos.index - 1 + n) % n : pos.index;
-    Data* entry = RingEntry(pos.index);
-    const int subs = entry != nullptr ? entry->DataExCount() : 0;
-    pos.sub = subs;
-    c = subs > 0 ? entry->DataEx(subs - 1) : entry;
-}
+void Interpolator_v2::StepWindowBack(RingPos& pos, Data*& c) const { c = RingWalk(engine).Back(pos); }
 
 void Interpolator_v2::CalcSpeed(RingPos start, RingPos end)
 {
-    const double dec = settings->motionMaxDeceleration;
+    const PathPlan::Frame frame = PlanFrame();
     interpPos = end;
     Data* c = EntryAt(interpPos);
     bool first = true;
@@ -325,41 +228,35 @@ void Interpolator_v2::CalcSpeed(RingPos start, RingPos end)
     int slotsLeft = n;
     while (!SamePos(interpPos, start) && slotsLeft >= 0) {
         if (c != nullptr && c->IsMove()) {
-            CalcRegions(c);
-            CalcMaxVelocityRegions(c);
+            PathPlan::RegionLimits(frame, *c);
             double* vend = c->move.velocityEnd;
             const double* vmax = c->move.velocityMax;
-            const double* b = c->move.regionEnd;
             const double lmax = c->GetLengthMax();
             const Data* next = interpCmd;
             if (first) {
-                vend[6] = phase == 3 ? vmax[6] : 0.0;
+                // The window ends at a standstill even where the path goes
+                // on: only the part from which the machine can still stop
+                // within what is analysed is played, the next plan takes
+                // over from there.
+                vend[6] = 0.0;
                 first = false;
             } else if (IsSpeedZero(c) || CornerNeedsStop(c)) {
                 vend[6] = 0.0;
             } else if (next == nullptr || !next->IsMove()) {
                 vend[6] = 0.0;
-            } else if (dec > kTol) {
-                // The speed from which the next move can still brake over
-                // its first region.
-                const double room = next->move.regionEnd[0] * next->GetLengthMax();
-                const double v0 = next->move.velocityEnd[0];
-                vend[6] = std::min({ std::sqrt(2.0 * dec * room + v0 * v0), next->move.velocityMax[0], vmax[6] });
             } else {
-                vend[6] = next->move.velocityMax[0];
+                const double dec = next->move.decelerationMax[0];
+                vend[6] = std::min(next->move.velocityMax[0], vmax[6]);
+                if (dec > kTol) {
+                    // The speed from which the next move can still brake over
+                    // its first region.
+                    const double room = next->move.regionEnd[0] * next->GetLengthMax();
+                    const double v0 = next->move.velocityEnd[0];
+                    vend[6] = std::min(vend[6], std::sqrt(2.0 * dec * room + v0 * v0));
+                }
+                vend[6] = std::min(vend[6], PathPlan::HandoverLimit(frame, *c, *next));
             }
-            for (int r = kRegions - 2; r >= 0; --r) {
-                const double w = b[r + 1] - b[r];
-                if (w > 0.0 && dec > kTol)
-                    vend[r] = std::min({ std::sqrt(2.0 * dec * lmax * w + vend[r + 1] * vend[r + 1]), vmax[r + 1], vmax[r] });
-                else if (w > 0.0)
-                    vend[r] = vmax[r + 1];
-                else
-                    vend[r] = std::min(vend[r + 1], vmax[r]);
-            }
-            // A take-up move (straight XYZ start part) starts and ends at rest.
-            if (c->move.transitionStart.length[0] > kTol && c->move.transitionStart.radius[0] < kTol)
-                vend[0] = vend[1] = vend[2] = 0.0;
+            PathPlan::BackwardRegions(*c, lmax);
             interpCmd = c;
         }
         if (interpPos.sub == 0)
@@ -376,7 +273,7 @@ void Interpolator_v2::CalcSpeed(RingPos start, RingPos end)
 
 void Interpolator_v2::CalcSpeedPause()
 {
-    const double dec = settings->motionMaxDeceleration;
+    const PathPlan::Frame frame = PlanFrame();
     double v = velocity;
     const int n = RingSize();
     const int freeIdx = FreeIndex();
@@ -389,20 +286,13 @@ void Interpolator_v2::CalcSpeedPause()
         interpSubCount = SubCountAt(windowStart.index);
     }
     int slotsLeft = n;
+    const RingWalk ring(engine);
     while (v > 0.0) {
-        Data* c;
-        if (interpPos.sub < interpSubCount) {
-            interpPos.sub += 1;
-            c = EntryAt(interpPos);
-        } else {
-            if (n <= 0 || --slotsLeft < 0) {
-                state = StateOutputFailed;
-                return;
-            }
-            interpPos = { (interpPos.index + 1) % n, 0 };
-            c = RingEntry(interpPos.index);
-            interpSubCount = c != nullptr ? c->DataExCount() : 0;
+        if (interpPos.sub >= interpSubCount && (n <= 0 || --slotsLeft < 0)) {
+            state = StateOutputFailed;
+            return;
         }
+        Data* c = ring.Next(interpPos, interpSubCount);
         if (c == nullptr) {
             // More room is needed than the commands in the ring give.
             state = StateOutputFailed;
@@ -412,10 +302,9 @@ void Interpolator_v2::CalcSpeedPause()
             break;
         if (!c->IsMove())
             continue;
-        CalcRegions(c);
-        CalcMaxVelocityRegions(c);
+        const bool ramps = PathPlan::RegionLimits(frame, *c);
         double* vend = c->move.velocityEnd;
-        if (dec < kTol) {
+        if (!ramps) {
             std::fill(vend, vend + kRegions, 0.0);
             break;
         }
@@ -424,7 +313,7 @@ void Interpolator_v2::CalcSpeedPause()
         for (int r = 0; r < kRegions; ++r) {
             c->move.velocityMax[r] = v;
             const double w = b[r] - (r > 0 ? b[r - 1] : 0.0);
-            const double q = v * v - 2.0 * dec * lmax * w;
+            const double q = v * v - 2.0 * c->move.decelerationMax[r] * lmax * w;
             v = q > 0.0 ? std::sqrt(q) : 0.0;
             vend[r] = v;
         }

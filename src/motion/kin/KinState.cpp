@@ -1,6 +1,9 @@
 // The kinematic interpolator's start of a run, per-step dispatcher, control
 // and abort words, resume, and its access to the engine's ring.
 #include "motion/kin/Interpolator_v2.h"
+
+#include "motion/interp/ControlSteps.h"
+#include "motion/interp/RingWalk.h"
 #include "motion/kin/KinMath.h"
 
 #include <algorithm>
@@ -48,101 +51,38 @@ void Interpolator_v2::SetSettings(const SettingsData* source)
 
 // --- ring access ---------------------------------------------------------
 
-int Interpolator_v2::RingSize() const
-{
-    return engine != nullptr ? engine->RingSize() : 0;
-}
+int Interpolator_v2::RingSize() const { return RingWalk(engine).Size(); }
 
-Data* Interpolator_v2::RingEntry(int index) const
-{
-    return engine != nullptr ? engine->RingEntry(index) : nullptr;
-}
+Data* Interpolator_v2::RingEntry(int index) const { return RingWalk(engine).Entry(index); }
 
-Data* Interpolator_v2::EntryAt(RingPos pos) const
-{
-    Data* entry = RingEntry(pos.index);
-    if (entry == nullptr || pos.sub <= 0)
-        return entry;
-    return entry->DataEx(pos.sub - 1);
-}
+Data* Interpolator_v2::EntryAt(RingPos pos) const { return RingWalk(engine).At(pos); }
 
-int Interpolator_v2::SubCountAt(int index) const
-{
-    const Data* entry = RingEntry(index);
-    return entry != nullptr ? entry->DataExCount() : 0;
-}
+int Interpolator_v2::SubCountAt(int index) const { return RingWalk(engine).SubCount(index); }
 
-int Interpolator_v2::Unread() const
-{
-    const MotionEngineBuffer* ring = Ring();
-    return ring != nullptr ? ring->GetUnread() : 0;
-}
+int Interpolator_v2::Unread() const { return RingWalk(engine).Unread(); }
 
-int Interpolator_v2::FreeIndex() const
-{
-    const MotionEngineBuffer* ring = Ring();
-    return ring != nullptr ? ring->GetFreeIdx() : -1;
-}
+int Interpolator_v2::FreeIndex() const { return RingWalk(engine).FreeIndex(); }
 
-Data* Interpolator_v2::TakeCommand()
-{
-    MotionEngineBuffer* ring = Ring();
-    if (ring == nullptr || ring->GetUsed() == 0 || ring->GetUnread() == 0)
-        return nullptr;
-    return ring->Read();
-}
+Data* Interpolator_v2::TakeCommand() { return RingWalk(engine).Take(); }
 
-void Interpolator_v2::DropUnreadAfter(int index)
-{
-    MotionEngineBuffer* ring = Ring();
-    if (ring == nullptr || ring->GetSize() <= 0)
-        return;
-    const int n = ring->GetSize();
-    ring->SetReadIdx(((index + 1) % n + n) % n);
-    ring->FreeUnread();
-}
+void Interpolator_v2::DropUnreadAfter(int index) { RingWalk(engine).DropUnreadAfter(index); }
 
-bool Interpolator_v2::RingSlotRead(int index) const
-{
-    // Read slots run from the free index up to, not including, the read index.
-    const MotionEngineBuffer* ring = Ring();
-    if (ring == nullptr || ring->GetSize() <= 0)
-        return false;
-    const int n = ring->GetSize();
-    const int f = ring->GetFreeIdx();
-    const int along = ((index - f) % n + n) % n;
-    const int read = ((ring->GetReadIdx() - f) % n + n) % n;
-    return along < read;
-}
+bool Interpolator_v2::RingSlotRead(int index) const { return RingWalk(engine).SlotRead(index); }
 
 // --- engine words --------------------------------------------------------
 
-int Interpolator_v2::ControlWord() const
-{
-    return engine != nullptr ? static_cast<int>(engine->GetCtrl()) : 0;
-}
+int Interpolator_v2::ControlWord() const { return static_cast<int>(RingWalk(engine).ControlWord()); }
 
-bool Interpolator_v2::MoveControlWord(Ctrl bound, Ctrl value)
-{
-    return engine != nullptr && engine->SetCtrlWhenAtMost(bound, value);
-}
+bool Interpolator_v2::MoveControlWord(Ctrl bound, Ctrl value) { return RingWalk(engine).MoveControlWord(bound, value); }
 
-void Interpolator_v2::StopHard()
-{
-    if (engine != nullptr)
-        engine->SetCtrlStopHard();
-    state = StateStopHard;
-}
+void Interpolator_v2::StopHard() { ControlSteps::StopHard(*this, RingWalk(engine)); }
 
 bool Interpolator_v2::IsSpeedZero(const Data* cmd) const
 {
     return cmd != nullptr && cmd->IsSpeedZero(settings->pauseOptionalEnabled != 0);
 }
 
-StateEnum Interpolator_v2::SignalState(const Data* cmd) const
-{
-    return cmd != nullptr && cmd->signalExpected ? StateSignalExpected : StateSignal;
-}
+StateEnum Interpolator_v2::SignalState(const Data* cmd) const { return ControlSteps::SignalState(cmd); }
 
 double Interpolator_v2::MaxLength(const Data* cmd) const
 {
@@ -232,6 +172,7 @@ void Interpolator_v2::Init(InterpolatorOutputCB cb)
 
     state = StateAnalyze;
     phase = 0;
+    std::copy(motorPosition, motorPosition + kAxes, sentPosition);
     if (outputCB != nullptr && !outputCB(interpPos.index, begin, motorPosition, false)) {
         state = StateOutputFailed;
         return;
@@ -288,32 +229,19 @@ bool Interpolator_v2::CheckCtrl(Ctrl ctrl)
     bool ok = false;
     switch (state) {
     case StateAnalyze:
-        if (ctrl == Ctrl::PauseBegin) {
-            if (MoveControlWord(Ctrl::PauseBegin, Ctrl::Pause)) {
-                if (rampEnabled) {
-                    phase = 4;
-                    CalcSpeedPause();
-                } else {
+        ok = ControlSteps::WhileAnalysing(*this, RingWalk(engine), ctrl, [this](int rampPhase, StateEnum atOnce) {
+            if (rampEnabled) {
+                phase = rampPhase;
+                CalcSpeedPause();
+            } else {
+                if (atOnce == StatePaused)
                     velocity = 0.0;
-                    state = StatePaused;
-                }
+                state = atOnce;
             }
-        } else if (ctrl == Ctrl::StopSoftBegin) {
-            if (MoveControlWord(Ctrl::StopSoftBegin, Ctrl::StopSoft)) {
-                if (rampEnabled) {
-                    phase = 5;
-                    CalcSpeedPause();
-                } else {
-                    state = StateStopSoft;
-                }
-            }
-        } else if (hardStop) {
-            StopHard();
-        } else {
-            ok = true;
-            if (std::fabs(feedOverride - settings->speedFeedOverride) > kTol)
-                feedOverride = settings->speedFeedOverride;
-        }
+        });
+        // Nothing is planned in this state, so nothing is planned again.
+        if (ok && std::fabs(feedOverride - settings->speedFeedOverride) > kTol)
+            feedOverride = settings->speedFeedOverride;
         break;
     case StateInterpolate:
         if (ctrl == Ctrl::PauseBegin || ctrl == Ctrl::StopSoftBegin) {
@@ -360,15 +288,7 @@ bool Interpolator_v2::CheckCtrl(Ctrl ctrl)
         break;
     case StateStopped:
     case StatePaused:
-        if (ctrl == Ctrl::PauseEnd) {
-            if (engine != nullptr && engine->SetCtrlPauseNone())
-                InitPause();
-        } else if (ctrl == Ctrl::StopSoftBegin) {
-            if (MoveControlWord(Ctrl::StopSoftBegin, Ctrl::StopSoft))
-                state = StateStopSoft;
-        } else if (hardStop) {
-            StopHard();
-        }
+        ControlSteps::WhileStopped(*this, RingWalk(engine), ctrl);
         break;
     default:
         break;
@@ -379,30 +299,16 @@ bool Interpolator_v2::CheckCtrl(Ctrl ctrl)
 
 bool Interpolator_v2::CheckCtrlAbort(unsigned int abort)
 {
-    const int a = static_cast<int>(abort);
-    if (a != 0)
-        signalExpected = 0;
-    switch (state) {
-    case StateAnalyze:
-        if (a == 0)
-            return true;
-        if (a < 0 && rampEnabled) {
+    return ControlSteps::AbortWord(
+        *this, RingWalk(engine), abort,
+        [this]() {
             phase = 9;
             CalcSpeedPause();
-            return false;
-        }
-        if (a > 0)
-            DropUnreadAfter(windowStart.index);
-        state = SignalState(readCmd);
-        return false;
-    case StateInterpolate:
-        if (a == 0)
-            return true;
-        if (a < 0) {
-            if (phase == 9)
-                return true; // the abort ramp runs
+        },
+        [this]() {
             // The interval in progress is finished first, so that the ramp
-            // starts where the output stands.
+            // starts where the output stands; a take-up in motor space goes
+            // on in the abort phase.
             if (!CheckMotorInterpolator()) {
                 phase = 9;
                 UpdateInterpolationStatus();
@@ -411,28 +317,8 @@ bool Interpolator_v2::CheckCtrlAbort(unsigned int abort)
             if (state != StateInterpolate)
                 return false;
             AnalyzePause();
-            if (rampEnabled) {
-                phase = 9;
-                CalcSpeedPause();
-            } else {
-                state = SignalState(interpCmd);
-            }
-            return false;
-        }
-        DropUnreadAfter(interpPos.index);
-        state = SignalState(interpCmd);
-        return false;
-    case StateStopped:
-    case StatePaused:
-    case StateStopSoft:
-    case StateStopHard:
-        if (a == 0)
             return true;
-        state = StateSignalExpected;
-        return false;
-    default:
-        return false;
-    }
+        });
 }
 
 void Interpolator_v2::InitPause()

@@ -29,14 +29,6 @@ double Width(const Data* cmd, int r)
     return MoveGeometry::RegionWidth(*cmd, r);
 }
 
-double Distance(const double* a, const double* b, int count)
-{
-    double sum = 0.0;
-    for (int i = 0; i < count; ++i)
-        sum += (a[i] - b[i]) * (a[i] - b[i]);
-    return std::sqrt(sum);
-}
-
 } // namespace
 
 bool Interpolator_v2::QueueHasRoomFor(int appends) const
@@ -174,22 +166,18 @@ void Interpolator_v2::SetupRegion()
     CalcRatio(interpCmd);
     CalcRadius(interpCmd);
     CalcTimes(interpCmd);
-    const MotionCmd::TransitionBlock& t = region <= 3 ? interpCmd->move.transitionStart : interpCmd->move.transitionEnd;
-    double rotation[27];
-    Blend::CalcRotation(t.axis, rotation);
-    Blend::CalcInvRotation(rotation, arcRotation);
+    MoveGeometry::ArcRotation(*interpCmd, region, arcRotation);
 }
 
 void Interpolator_v2::CalcTimes(Data* cmd)
 {
-    // The global path limits, the same for every region.
-    const SettingsData& st = *settings;
+    // The region's own limits, as the plan made them.
     const int r = std::clamp(region, 0, kRegions - 1);
     const MotionCmd::MovePayload& m = cmd->move;
     const bool ramp = phase == 4 || phase == 5 || phase == 9;
     const MoveGeometry::RegionTimes t =
-        MoveGeometry::PlanRegionTimes(m.velocityEnd[r], m.velocityMax[r], st.motionMaxAcceleration,
-                                      st.motionMaxDeceleration, Width(cmd, r) * cmd->GetLengthMax(), velocity, ramp);
+        MoveGeometry::PlanRegionTimes(m.velocityEnd[r], m.velocityMax[r], m.accelerationMax[r], m.decelerationMax[r],
+                                      Width(cmd, r) * cmd->GetLengthMax(), velocity, ramp);
     tAccelEnd = t.tAccelEnd;
     tCruiseEnd = t.tCruiseEnd;
     tRegionEnd = t.tRegionEnd;
@@ -200,7 +188,9 @@ void Interpolator_v2::CalcTimes(Data* cmd)
 void Interpolator_v2::InterpolateNextRegion()
 {
     const SettingsData& st = *settings;
-    const int r = region;
+    const int r = std::clamp(region, 0, kRegions - 1);
+    const double accel = interpCmd->move.accelerationMax[r];
+    const double decel = interpCmd->move.decelerationMax[r];
     double t = regionTime;
     const bool ramp = phase == 4 || phase == 5 || phase == 9;
     if (t > kTol || dt < kTol)
@@ -208,6 +198,8 @@ void Interpolator_v2::InterpolateNextRegion()
     bool limit = false;
     const auto queue = [&](double d) {
         motorInterp.pendingPointTime = d;
+        motorInterp.pendingPointSpeed = velocity;
+        motorInterp.pendingStepLength = lastStepLength;
         if (d > kTol && QueuePoint())
             limit = true;
     };
@@ -231,7 +223,7 @@ void Interpolator_v2::InterpolateNextRegion()
     };
 
     if (t < tAccelEnd) {
-        acceleration = accelSign > 0 ? st.motionMaxAcceleration : -st.motionMaxDeceleration;
+        acceleration = accelSign > 0 ? accel : -decel;
         queue(piece(tAccelEnd, tAccelEnd >= tRegionEnd));
     }
     if (tAccelEnd <= t && t < tCruiseEnd && !limit && dt > 0.0) {
@@ -239,16 +231,16 @@ void Interpolator_v2::InterpolateNextRegion()
         queue(piece(tCruiseEnd, tCruiseEnd >= tRegionEnd));
     }
     if (tCruiseEnd <= t && t <= tRegionEnd && !limit && dt > 0.0) {
-        acceleration = -st.motionMaxDeceleration;
+        acceleration = -decel;
         if (t + dt >= tRegionEnd) {
             const double d = tRegionEnd - t;
             const double rest = dt - d;
             dt = d;
-            const bool atEnd = !ramp || velocity - st.motionMaxDeceleration * d > kTol;
+            const bool atEnd = !ramp || velocity - decel * d > kTol;
             PositionUpdate(atEnd);
             t = tRegionEnd;
             dt = rest;
-            if (st.motionMaxDeceleration < kTol)
+            if (decel < kTol)
                 velocity = interpCmd->move.velocityEnd[r];
             if (ramp && velocity < kTol) {
                 // The ramp has reached standstill; the next step ends it.
@@ -285,7 +277,8 @@ void Interpolator_v2::PositionUpdate(bool atRegionEnd)
 {
     if (interpCmd != nullptr && interpCmd->IsMove()) {
         const double s = velocity * dt + acceleration * dt * dt / 2.0;
-        MoveGeometry::StepAlongMove(*interpCmd, region, s, velocity, atRegionEnd, { arcRotation, radiusCorrection },
+        lastStepLength = s;
+        MoveGeometry::StepAlongMove(*interpCmd, region, s, velocity, atRegionEnd, { arcRotation, &arcFollow },
                                     position, arcState, axisCentripetal);
     }
     velocity += acceleration * dt;
@@ -295,34 +288,11 @@ void Interpolator_v2::PositionUpdate(bool atRegionEnd)
 
 void Interpolator_v2::CalcRadius(Data* cmd)
 {
-    using namespace InterpGeometry;
-    std::fill(std::begin(radiusCorrection), std::end(radiusCorrection), 0.0);
-    if (cmd == nullptr || !cmd->IsMove())
-        return;
-    MotionCmd::MovePayload& m = cmd->move;
-    const int r = std::clamp(region, 0, kRegions - 1);
-    const GroupSpans spans = SpansOf(*cmd);
-    for (int g = 0; g < 3; ++g) {
-        if (!(spans.total[g] > 0.0))
-            continue;
-        const Part part = PartOf(spans, g, RegionLow(*cmd, r), RegionHigh(*cmd, r));
-        if (part != Part::Main) {
-            MotionCmd::TransitionBlock& t = part == Part::Start ? m.transitionStart : m.transitionEnd;
-            if (t.radius[g] <= kTol)
-                continue; // a straight part
-            // The arc is followed from where the group stands to its end point.
-            const double* c = t.center + 3 * g;
-            const double here = Distance(c, position + 3 * g, 3);
-            radiusCorrection[g] = Distance(c, t.point + 3 * g, 3) - here;
-            t.radius[g] = here;
-        } else if (g == 0 && cmd->type == MotionCmd::MoveArc) {
-            // In the arc's plane: the travel along its axis is no part of the radius.
-            const MotionCmd::PlaneAxes ax = MotionCmd::AxesOfPlane(m.plane);
-            const double here = std::hypot(m.center[ax.first] - position[ax.first], m.center[ax.second] - position[ax.second]);
-            const double there = std::hypot(m.center[ax.first] - m.end[ax.first], m.center[ax.second] - m.end[ax.second]);
-            radiusCorrection[0] = there - here;
-            m.radius = here;
-        }
+    if (cmd != nullptr)
+    {
+        MoveGeometry::FollowArcsFrom(*cmd, region, position, arcState, arcFollow);
+        for (int g = 0; g < 3; ++g)
+            radiusCorrection[g] = arcFollow.active[g] ? arcFollow.endRadius[g] - arcFollow.startRadius[g] : 0.0;
     }
 }
 

@@ -73,6 +73,8 @@ void MotorInterpolator::AddBacklash()
     pointLength[k + 2] = pointLength[k];
     pointTime[k + 2] = pointTime[k];
     pointRef[k + 2] = pointRef[k];
+    pointPlanSpeed[k + 2] = pointPlanSpeed[k];
+    pointPlanSpeed[k] = pointPlanSpeed[k + 1] = -1.0;
 
     // The backlash move in two intervals of one cycle each.
     for (int i = 0; i < kAxes; ++i) {
@@ -117,9 +119,21 @@ void MotorInterpolator::RemoveBacklash()
         pointRef[to] = pointRef[from];
         pointLength[to] = pointLength[from];
         pointTime[to] = pointTime[from];
+        pointPlanSpeed[to] = pointPlanSpeed[from];
     }
     for (int s = k - 4; s <= k - 2; ++s)
-        pointSpeed[s] = AverageSpeed(s);
+        pointSpeed[s] = NominalSpeed(s);
+    // The path now turns at the two points the moved intervals meet: their
+    // corners are judged again, as the motors turn there.
+    for (int j = k - 3; j <= k - 2; ++j) {
+        if (j < 2)
+            continue;
+        std::copy(pointDir[j - 1], pointDir[j - 1] + kAxes, prevDir);
+        std::copy(pointDir[j], pointDir[j] + kAxes, curDir);
+        CalcEndVelocityForward(j);
+    }
+    std::copy(pointDir[k - 3], pointDir[k - 3] + kAxes, prevDir);
+    std::copy(pointDir[k - 2], pointDir[k - 2] + kAxes, curDir);
     pointIndex -= 2;
     // Only points that were playable move back with the slots.
     if (lastIndex >= k - 2)

@@ -143,6 +143,17 @@ public:
     // Slot of the middle point of the backlash move inserted last, -1 when
     // none: only that move can be taken out again by a short zig-zag.
     int32_t backlashMoveSlot = -1;
+    // The path speed the driver's plan has where the next appended point
+    // lies, and the path length of the step to it (both in the driver's
+    // axis units); a speed below 0 means none is known. The queue takes a
+    // point's speed from the plan, scaled to motor space, rather than the
+    // average over its interval: the average lies half an interval behind,
+    // and where intervals differ in length (a ramp boundary inside a cycle)
+    // the play-out would accelerate the motors beyond what was planned.
+    double pendingPointSpeed = -1.0;
+    double pendingStepLength = 0.0;
+    // Per point the planned speed in motor space, below 0 when not known.
+    double pointPlanSpeed[kCapacity] = {};
 
 private:
     // The nominal duration of interval pointIndex; false (no acceleration)
@@ -154,6 +165,8 @@ private:
     void MoveSlot(int from, int to);
     // pointLength[k] / pointTime[k], 0 when the time is not above 1e-11.
     double AverageSpeed(int k) const;
+    // The planned speed at point k where known, else the average speed.
+    double NominalSpeed(int k) const;
     // The smallest of limit[i] / |pointDir[k][i]| over the motors moving in
     // interval k, starting from 1e10.
     double PathLimit(const double* limit, int k) const;

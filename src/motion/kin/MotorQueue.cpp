@@ -23,6 +23,8 @@ void MotorInterpolator::Init()
     std::memset(pointDir, 0, sizeof pointDir);
     std::memset(pointLength, 0, sizeof pointLength);
     std::memset(pointArc, 0, sizeof pointArc);
+    std::fill(std::begin(pointPlanSpeed), std::end(pointPlanSpeed), -1.0);
+    pendingPointSpeed = -1.0;
     for (double* v : { outPos, basePos, spare1, spare2, prevDir, curDir, spare3 })
         std::fill(v, v + kAxes, 0.0);
     intervalElapsed = intervalTime = stepTime = totalTime = pendingPointTime = 0.0;
@@ -64,6 +66,10 @@ void MotorInterpolator::addInitialPoint(const double motor[9], const double arc[
     pathSpeed = stepAccel = 0.0;
 }
 
+// A new point's corner is judged as the motors really turn there: the
+// zig-zag smoothing of CheckDir would judge a one-interval zig-zag as if the
+// path went straight on and so let the motors through it faster than their
+// accelerations allow; appending does not use it.
 bool MotorInterpolator::AnalyzeNewPoint(const double point[9], const double arc[9], RingPos ref, int region)
 {
     const int k = pointIndex;
@@ -89,6 +95,10 @@ bool MotorInterpolator::AnalyzeNewPoint(const double point[9], const double arc[
     pendingPointTime = st.cycleTime;
 
     CalculateDir();
+    pointPlanSpeed[k] = pendingPointSpeed >= 0.0 && pendingStepLength > kTol
+                            ? pendingPointSpeed * pointLength[k] / pendingStepLength
+                            : -1.0;
+    pendingPointSpeed = -1.0;
     UnfinishedBacklash();
 
     bool limit = false;
@@ -108,7 +118,6 @@ bool MotorInterpolator::AnalyzeNewPoint(const double point[9], const double arc[
                 }
                 limit = CheckMotorLimitsBacklash();
             } else {
-                CheckDir();
                 CalcEndVelocityForward(pointIndex);
                 UpdateDir(pointIndex);
                 limit = CheckMotorLimits(pointIndex);
@@ -124,7 +133,6 @@ bool MotorInterpolator::AnalyzeNewPoint(const double point[9], const double arc[
                 pointSpeed[kept] = 0.0;
                 windowEnd = pointRef[kept];
             } else {
-                CheckDir();
                 CalcEndVelocityForward(kept);
                 UpdateDir(kept);
             }
@@ -211,11 +219,13 @@ void MotorInterpolator::CalcEndVelocityForward(int j)
     if (j < 1)
         return;
     const SettingsData& st = *settings;
-    pointSpeed[j] = (status != 4 && pointTime[j] > kTol) ? pointLength[j] / pointTime[j] : pointSpeed[j - 1];
+    pointSpeed[j] = status == 4 ? pointSpeed[j - 1] : (pointPlanSpeed[j] >= 0.0 || pointTime[j] > kTol ? NominalSpeed(j) : pointSpeed[j - 1]);
     if (j <= 1 || pointLength[j] <= kTol)
         return;
 
-    const double h = (pointTime[j - 1] + pointTime[j]) / 2.0;
+    // The velocity step at the corner shows within one output step, however
+    // short the two intervals are (a ramp boundary splits a cycle in two).
+    const double h = std::max((pointTime[j - 1] + pointTime[j]) / 2.0, st.cycleTime);
     double limits[kAxes];
     int examined = 0;
     double last = 0.0;
@@ -272,6 +282,7 @@ void MotorInterpolator::CheckZeroVelocity(int j)
     pointLength[j] = pointLength[j + 1] = halfLength;
     pointTime[j] = pointTime[j + 1] = halfTime;
     pointSpeed[j] = halfTime > kTol ? halfLength / halfTime : 0.0;
+    pointPlanSpeed[j] = -1.0;
     pointIndex += 1;
     if (lastIndex >= j)
         lastIndex += 1; // the last playable point moved up with the others
@@ -281,6 +292,7 @@ void MotorInterpolator::MoveSlot(int from, int to)
 {
     pointTime[to] = pointTime[from];
     pointSpeed[to] = pointSpeed[from];
+    pointPlanSpeed[to] = pointPlanSpeed[from];
     pointRef[to] = pointRef[from];
     std::copy(pointPos[from], pointPos[from] + kAxes, pointPos[to]);
     std::copy(pointDir[from], pointDir[from] + kAxes, pointDir[to]);
@@ -291,6 +303,11 @@ void MotorInterpolator::MoveSlot(int from, int to)
 double MotorInterpolator::AverageSpeed(int k) const
 {
     return pointTime[k] > kTol ? pointLength[k] / pointTime[k] : 0.0;
+}
+
+double MotorInterpolator::NominalSpeed(int k) const
+{
+    return pointPlanSpeed[k] >= 0.0 ? pointPlanSpeed[k] : AverageSpeed(k);
 }
 
 double MotorInterpolator::PathLimit(const double* limit, int k) const

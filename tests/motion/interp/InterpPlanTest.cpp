@@ -264,7 +264,11 @@ TEST(InterpRegions, LimitsPerRegionOfLinesAndArcs)
     ip.CalcMaxAccelerationRegions(&arc);
     ip.CalcMaxDecelerationRegions(&arc);
     ip.CalcMaxVelocityRegions(&arc);
-    EXPECT_NEAR(arc.move.velocityMax[3], 10.0, 1e-9) << "sqrt(25 x 4)";
+    // The centripetal acceleration takes its share of the 25/s^2, the rest is
+    // left to speeding up and slowing down on the arc.
+    EXPECT_NEAR(arc.move.velocityMax[3], std::sqrt(PathPlan::kCentripetalShare * 25 * 4), 1e-9);
+    const double centripetal = PathPlan::kCentripetalShare * 25;
+    EXPECT_NEAR(arc.move.accelerationMax[3], std::sqrt(25.0 * 25.0 - centripetal * centripetal), 1e-9);
 
     // Rotary travel alone is limited by its axes, not by the path limits.
     h.settings.motorMaxSpeed[3] = 90;

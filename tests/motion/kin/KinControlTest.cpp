@@ -126,7 +126,8 @@ TEST(KinControl, VelocityLimitsOfThePlan)
             EXPECT_DOUBLE_EQ(move.move.velocityMax[r], c.expected) << c.type << " " << c.maxSpeed << " " << r;
     }
 
-    // An arc of radius 4 at 20: sqrt(4 x 25) = 10 and sqrt(4 x 16) = 8.
+    // An arc of radius 4 at 20 with accelerations 25 and 16: the centripetal
+    // acceleration takes its share of the smaller one, sqrt(share x 4 x 16).
     KinRun run;
     run.settings.motionMaxSpeed = 100.0;
     run.settings.motionMaxAcceleration = 25.0;
@@ -134,7 +135,7 @@ TEST(KinControl, VelocityLimitsOfThePlan)
     Data arc = lookaheadtest::Arc(XYZ(0, 0), 4.0, 0.0, kPi / 2, 20.0);
     double lim[9];
     run.interp->CalcMaxVelocity(&arc, lim);
-    EXPECT_DOUBLE_EQ(lim[1], 8.0);
+    EXPECT_DOUBLE_EQ(lim[1], std::sqrt(PathPlan::kCentripetalShare * 4.0 * 16.0));
 }
 
 TEST(KinControl, BrakingDistanceUsesThePathDeceleration)
@@ -145,7 +146,8 @@ TEST(KinControl, BrakingDistanceUsesThePathDeceleration)
     Data line = Line(XYZ(0, 0), XYZ(5, 0), 10.0);
     double d[3];
     run.interp->CalcMinDistance(&line, d);
-    EXPECT_DOUBLE_EQ(d[0], 0.5); // (10 / 2)^2 / (2 x 25)
+    // Twice the distance to stop from the programmed speed: 10^2 / 25.
+    EXPECT_DOUBLE_EQ(d[0], 4.0);
     EXPECT_EQ(d[1], 0.0);
     EXPECT_EQ(d[2], 0.0);
 }
@@ -167,7 +169,9 @@ TEST(KinControl, WindowClosesAtHalfTheRing)
     }
 }
 
-TEST(KinControl, LastMoveOfAWindowWithoutStopKeepsItsSpeed)
+// Only the part of a window from which the machine can still stop within it
+// is played, so even a window whose path goes on is planned to a standstill.
+TEST(KinControl, LastMoveOfAWindowEndsAtAStandstill)
 {
     for (int phase : { 2, 3 }) {
         KinRun run;
@@ -175,7 +179,8 @@ TEST(KinControl, LastMoveOfAWindowWithoutStopKeepsItsSpeed)
         run.interp->phase = phase;
         run.interp->CalcSpeed({ 0, 0 }, { 2, 0 });
         const Data& second = run.engine.ring.Peek(2)[0];
-        EXPECT_EQ(second.move.velocityEnd[6], phase == 3 ? second.move.velocityMax[6] : 0.0) << phase;
+        EXPECT_EQ(second.move.velocityEnd[6], 0.0) << phase;
+        EXPECT_GT(second.move.velocityEnd[0], 0.0) << phase;
         EXPECT_EQ(run.interp->state, StateInterpolate);
         EXPECT_EQ(run.interp->region, 7);
     }

@@ -56,7 +56,11 @@ TEST(MotorBacklash, ShortZigZagTakesTheBacklashMoveOutAgain)
     EXPECT_NEAR(q.pointPos[7][0], 0.05, 1e-12);
     EXPECT_NEAR(q.motorBacklashOffset[0], 0.0, 1e-15);
     EXPECT_EQ(q.lastIndex, 7);
-    for (int k = 1; k <= 7; ++k)
+    // The two reversals left are corners: X turns from +1 to -1 and back,
+    // within one cycle at 25 units/s^2: 0.001 x 25 / 2.
+    EXPECT_NEAR(q.pointSpeed[5], 0.0125, 1e-12);
+    EXPECT_NEAR(q.pointSpeed[6], 0.0125, 1e-12);
+    for (int k : { 1, 2, 3, 4, 7 })
         EXPECT_GT(q.pointSpeed[k], 1.0) << k;
 }
 

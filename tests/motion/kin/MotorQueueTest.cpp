@@ -45,10 +45,10 @@ TEST(MotorQueue, CornerSpeedFollowsTheMotorAccelerations)
     EXPECT_NEAR(slow.q->pointSpeed[2], 0.005, 1e-12);
 }
 
-TEST(MotorQueue, OneIntervalZigZagIsJudgedAsAStraightPath)
+TEST(MotorQueue, OneIntervalZigZagIsJudgedAsTheMotorsTurn)
 {
-    // Directions (1, 0), (0, 1), (1, 0): only the motors' speed limits bound
-    // the two corners of the middle interval.
+    // Directions (1, 0), (0, 1), (1, 0): both corners of the middle interval
+    // turn X and Y by 1 within a cycle, at 25 units/s^2: 0.001 x 25.
     SettingsData s = QuietSettings();
     s.motorMaxSpeed[0] = 5.0;
     Queue t(s);
@@ -57,8 +57,8 @@ TEST(MotorQueue, OneIntervalZigZagIsJudgedAsAStraightPath)
     t.Add(XYZ(0.01, 0.01));
     t.Add(XYZ(0.02, 0.01));
     t.Add(XYZ(0.03, 0.01));
-    EXPECT_NEAR(t.q->pointSpeed[1], 5.0, 1e-12);
-    EXPECT_NEAR(t.q->pointSpeed[2], 5.0, 1e-12);
+    EXPECT_NEAR(t.q->pointSpeed[1], 0.025, 1e-12);
+    EXPECT_NEAR(t.q->pointSpeed[2], 0.025, 1e-12);
 
     // Without the zig-zag (the path turns and stays) the corner is an
     // acceleration limit.

@@ -184,6 +184,7 @@ private:
             point.time = static_cast<double>(result.cycles) * dt;
             point.ringIndex = ringIndex;
             point.line = cmd->line;
+            point.speed = cmd->move.speed;
             std::copy(position, position + 9, point.position);
             sink(point);
         }

@@ -44,6 +44,7 @@ struct Point {
     double time = 0.0; // cycle x cycleTime
     int ringIndex = -1;
     int line = -1;
+    double speed = 0.0; // the programmed path speed of the move, units per second
     double position[9] = {};
 };
 

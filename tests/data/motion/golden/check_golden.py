@@ -2,8 +2,13 @@
 """Checks the golden point streams of motion-run against geometry and timing
 worked out here, apart from the program: every printed point lies on the
 programmed path (or within the blend tolerance of it), the runs end where the
-programs end, and the simple runs take the time of their closed-form speed
-profiles. Usage: check_golden.py FOLDER"""
+programs end, no axis goes beyond its speed or acceleration limit, and the
+simple runs take the time of their closed-form speed profiles and at most 1.1
+times what a time-optimal traversal of the same path takes. On an arc the
+centripetal acceleration v^2 / R and the tangential one share each axis's
+limit: the ramps on the circle accelerate at sqrt(A^2 - (v^2 / R)^2) at the
+arc's speed, and a time-optimal traversal at sqrt(A^2 - (u^2 / R)^2) at
+every speed u on the way. Usage: check_golden.py FOLDER"""
 import json
 import math
 import sys
@@ -23,6 +28,30 @@ def load(path):
             else:
                 points.append(record)
     return points, summary
+
+
+def arc_ramp_acc(speed, radius):
+    """The tangential acceleration an axis limit leaves beside the centripetal one."""
+    return math.sqrt(ACC * ACC - (speed * speed / radius) ** 2)
+
+
+def optimal_arc(length, speed, radius, steps=20000):
+    """Time of a time-optimal traversal of an arc from and to standstill: the
+    ramps accelerate with what the centripetal acceleration leaves at each speed."""
+    ramp_time = ramp_length = 0.0
+    du = speed / steps
+    for k in range(steps):
+        u = (k + 0.5) * du
+        a = arc_ramp_acc(u, radius)
+        ramp_time += du / a
+        ramp_length += u * du / a
+    return 2 * ramp_time + (length - 2 * ramp_length) / speed
+
+
+def within_limits(name, summary):
+    for i in range(9):
+        check(summary["maxAcceleration"][i] <= ACC * 1.01, f"{name}: axis {i} accelerates at {summary['maxAcceleration'][i]}")
+        check(summary["maxSpeed"][i] <= RAPID * (1 + 1e-6), f"{name}: axis {i} moves at {summary['maxSpeed'][i]}")
 
 
 def trapezoid(length, speed, acc=ACC):
@@ -64,6 +93,8 @@ def expect_cycles(name, summary, seconds, slack=3):
 
 
 def main(folder):
+    for name in ("square_exact", "square_blend", "arc", "helix", "zigzag_backlash1", "zigzag_backlash2"):
+        within_limits(name, load(f"{folder}/{name}.jsonl")[1])
     square = [(0, 0), (10, 0), (10, 10), (0, 10), (0, 0)]
 
     points, summary = load(f"{folder}/square_exact.jsonl")
@@ -84,7 +115,10 @@ def main(folder):
         points, summary = load(f"{folder}/{name}.jsonl")
         expect_end(name, summary, [10, 0, fall] + [0] * 6)
         rapid = trapezoid(10, RAPID)
-        expect_cycles(name, summary, rapid + trapezoid(math.hypot(20 * math.pi, fall), 10))
+        length = math.hypot(20 * math.pi, fall)
+        expect_cycles(name, summary, rapid + trapezoid(length, 10, arc_ramp_acc(10, 10)))
+        optimal = rapid + optimal_arc(length, 10, 10)
+        check(summary["time"] <= 1.1 * optimal, f"{name}: {summary['time']} s against a time-optimal {optimal:.3f} s")
         turned = 0.0
         previous = 0.0
         for p in points:

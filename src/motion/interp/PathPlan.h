@@ -1,0 +1,78 @@
+#pragma once
+// The velocity plan both interpolators make for a move, in axis space: its
+// seven regions, the largest path velocity, acceleration and deceleration
+// each region allows on every axis, the velocity at which it may hand over
+// to the next move, and the backward pass over its regions.
+//
+// Every axis stays within its own speed and acceleration limits, the
+// tangential and the centripetal share together:
+// - on a straight part an axis sees the path acceleration times its share of
+//   the direction;
+// - on an arc the centripetal acceleration v^2 / R and the tangential
+//   acceleration add up as a vector in the arc's plane, so the arc's speed is
+//   held to a part of the centripetal limit and the tangential acceleration
+//   to what is left of the axis limit at that speed;
+// - where one move hands over to the next, each axis's velocity changes by
+//   the handover speed times the change of its share of the path, within
+//   one cycle: that jump is held to the part of the axis limit the
+//   tangential acceleration leaves, and to less where moves are so short
+//   that several hand-overs fall into one cycle.
+#include "motion/record/MotionCmd.h"
+#include "settings/SettingsData.h"
+
+#include <cstdint>
+
+namespace PathPlan {
+
+// What a plan is made with: the limits, which groups count in the path
+// length and the override factors in force.
+struct Frame {
+    const SettingsData* settings;
+    uint8_t groupInLength[3];
+    double feedOverride;
+    double traverseOverride;
+
+    // The path length of a move: the longest group that counts, else the
+    // longest of all.
+    double PathLength(const MotionCmd::Data& c) const;
+    // The override of the move's kind.
+    double SpeedFactor(const MotionCmd::Data& c) const;
+    // The programmed path speed with its override.
+    double ProgrammedSpeed(const MotionCmd::Data& c) const;
+};
+
+// The part of the centripetal limit that an arc's speed may use; the rest
+// of the limit is left to the tangential acceleration.
+constexpr double kCentripetalShare = 0.85;
+
+// Group limit triples (start transition, main part, end transition of each
+// group, in the group's own units) of velocity, acceleration and
+// deceleration. The accelerations are the tangential ones: on arcs they
+// leave room for the centripetal acceleration at the part's speed limit.
+void GroupVelocity(const Frame& f, const MotionCmd::Data& c, double* out);
+void GroupAcceleration(const Frame& f, const MotionCmd::Data& c, double* out);
+void GroupDeceleration(const Frame& f, const MotionCmd::Data& c, double* out);
+
+// Fill regionEnd, velocityMax, accelerationMax and decelerationMax of a
+// move; answers false when some region has no deceleration (pause and
+// stops then cannot ramp).
+bool RegionLimits(const Frame& f, MotionCmd::Data& c);
+void RegionVelocities(const Frame& f, MotionCmd::Data& c);
+void RegionAccelerations(const Frame& f, MotionCmd::Data& c);
+bool RegionDecelerations(const Frame& f, MotionCmd::Data& c);
+
+// The highest path velocity at which c may hand over to next so that no
+// axis's velocity jumps by more than its limits allow within a cycle
+// (both moves with their region limits filled).
+double HandoverLimit(const Frame& f, const MotionCmd::Data& c, const MotionCmd::Data& next);
+
+// The backward pass over the regions of c from its end velocity
+// velocityEnd[6]: each region ends where the next can still brake from, a
+// straight take-up at the start is passed at standstill.
+void BackwardRegions(MotionCmd::Data& c, double pathLength);
+
+// Braking distance per group at the programmed speed: twice the distance
+// the group needs to stop at the braking rate its axes allow.
+void BrakingDistance(const Frame& f, const MotionCmd::Data& c, double* out);
+
+} // namespace PathPlan

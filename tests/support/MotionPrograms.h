@@ -1,0 +1,497 @@
+#pragma once
+// Real-sized generated G-code programs and what is measured on their runs:
+// a realistic machine, programs of every kind of motion (random corners,
+// arcs in every plane, tiny segments, Z moves, U/V/W moving with X/Y/Z,
+// 3D surfacing, trochoidal pockets), the speed and acceleration of every
+// axis in every cycle of a run, and the time a time-optimal traversal of the
+// same path needs under the same limits. Shared by the property tests and
+// the benchmark of the interpolators.
+#include "settings/SettingsData.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace motionprograms {
+
+// X/Y 100 mm/s and 500 mm/s^2, Z 50 mm/s and 250 mm/s^2, the rotary axes
+// like X, U/V like X/Y and W like Z; blend tolerance 0.05 mm, 1 ms cycle;
+// no backlash, no limits.
+inline void RealisticMachine(SettingsData& s)
+{
+    const double speed[9] = { 100, 100, 50, 100, 100, 100, 100, 100, 50 };
+    const double accel[9] = { 500, 500, 250, 500, 500, 500, 500, 500, 250 };
+    for (int i = 0; i < 9; ++i) {
+        s.motorMaxSpeed[i] = speed[i];
+        s.motorMaxAcceleration[i] = s.motorMaxDeceleration[i] = accel[i];
+        s.motorLimitNegAct[i] = s.motorLimitPosAct[i] = 0;
+        s.motionLimitNegAct[i] = s.motionLimitPosAct[i] = 0;
+        s.motorBacklash[i] = 0.0;
+    }
+    for (int g = 0; g < 3; ++g)
+        s.motionBlendTolerance[g] = 0.05;
+    s.motionMaxSpeed = 100;
+    s.motionMaxAcceleration = 500;
+    s.motionMaxDeceleration = 500;
+    s.motorBacklashType = 0;
+    s.cycleTime = 0.001;
+    s.speedTraverse = 6000;
+    s.speedFeedOverride = 1.0;
+    s.speedTraverseOverride = 1.0;
+}
+
+// Writes a program line by line, keeping the position of every axis.
+class Writer {
+public:
+    Writer() { text = "G21 G90 G17 G64\nG0 X0 Y0 Z1\nG1 Z0 F1200\n"; }
+
+    double pos[9] = { 0, 0, 0, 0, 0, 0, 0, 0, 0 };
+
+    // G1 to the given axes (NaN keeps an axis), at feed f mm/min.
+    void Line(const double* to, double feed, const char* code = "G1")
+    {
+        static const char* names = "XYZABCUVW";
+        std::string line = code;
+        for (int i = 0; i < 9; ++i) {
+            if (std::isnan(to[i]))
+                continue;
+            line += ' ';
+            line += names[i];
+            line += Num(to[i]);
+            pos[i] = Rounded(to[i]);
+        }
+        if (feed > 0.0)
+            line += " F" + Num(feed);
+        Add(line);
+    }
+    void LineXYZ(double x, double y, double z, double feed)
+    {
+        const double to[9] = { x, y, z, NAN, NAN, NAN, NAN, NAN, NAN };
+        Line(to, feed);
+    }
+    // An arc in the plane 17 (XY), 18 (XZ) or 19 (YZ) around a centre at
+    // offsets (i, j) of the plane's first two axes, turning by sweep
+    // (positive counter-clockwise); `rise` along the third axis (a helix).
+    void Arc(int plane, double ci, double cj, double sweep, double rise, double feed)
+    {
+        const int first = plane == 17 ? 0 : (plane == 18 ? 2 : 1);
+        const int second = plane == 17 ? 1 : (plane == 18 ? 0 : 2);
+        const int normal = plane == 17 ? 2 : (plane == 18 ? 1 : 0);
+        const double cx = pos[first] + ci;
+        const double cy = pos[second] + cj;
+        const double r = std::hypot(ci, cj);
+        const double start = std::atan2(-cj, -ci);
+        const double end = start + sweep;
+        double to[9];
+        std::fill(to, to + 9, NAN);
+        to[first] = cx + r * std::cos(end);
+        to[second] = cy + r * std::sin(end);
+        if (rise != 0.0)
+            to[normal] = pos[normal] + rise;
+        static const char* names = "XYZ";
+        static const char* offsets = "IJK";
+        std::string line = plane == 17 ? "G17 " : (plane == 18 ? "G18 " : "G19 ");
+        line += sweep < 0 ? "G2" : "G3";
+        for (int i = 0; i < 3; ++i)
+            if (!std::isnan(to[i])) {
+                line += ' ';
+                line += names[i];
+                line += Num(to[i]);
+            }
+        line += ' ';
+        line += offsets[first];
+        line += Num(ci);
+        line += ' ';
+        line += offsets[second];
+        line += Num(cj);
+        line += " F" + Num(feed);
+        Add(line);
+        for (int i = 0; i < 3; ++i)
+            if (!std::isnan(to[i]))
+                pos[i] = Rounded(to[i]);
+        if (plane != 17)
+            Add("G17");
+    }
+
+    std::string Finish()
+    {
+        Add("M30");
+        return text;
+    }
+    int Lines() const { return lines; }
+
+    static std::string Num(double v)
+    {
+        char buffer[40];
+        std::snprintf(buffer, sizeof buffer, "%.4f", v);
+        return buffer;
+    }
+    static double Rounded(double v) { return std::round(v * 1e4) / 1e4; }
+
+private:
+    void Add(const std::string& line)
+    {
+        text += line;
+        text += '\n';
+        ++lines;
+    }
+    std::string text;
+    int lines = 0;
+};
+
+// Every kind of motion in random order: corners of any angle, arcs in the
+// three planes and helices, runs of tiny segments, near-collinear chains,
+// plunges and retracts, W moving with Z and U/V with X/Y, rapid moves.
+inline std::string MixedInto(Writer& w, uint32_t seed, int moves)
+{
+    std::mt19937 random(seed);
+    const auto uniform = [&random](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+    const double feeds[] = { 600, 1500, 3000, 4800, 6000 };
+    // Keeps the tool near the origin.
+    const auto pull = [&w](double value, int axis) { return value - 0.05 * w.pos[axis]; };
+    while (w.Lines() < moves) {
+        const double feed = feeds[random() % 5];
+        const double pick = uniform(0, 1);
+        if (pick < 0.25) {
+            const double a = uniform(-M_PI, M_PI);
+            const double l = uniform(0.3, 8);
+            w.LineXYZ(w.pos[0] + pull(l * std::cos(a), 0), w.pos[1] + pull(l * std::sin(a), 1),
+                      w.pos[2] + pull(uniform(-0.5, 0.5), 2), feed);
+        } else if (pick < 0.40) {
+            const double r = uniform(0.3, 6);
+            const double a = uniform(-M_PI, M_PI);
+            const double sweep = uniform(0.3, 5) * (random() % 2 ? 1 : -1);
+            const double rise = random() % 3 == 0 ? uniform(-1, 1) : 0.0;
+            w.Arc(17, r * std::cos(a) - 0.02 * w.pos[0], r * std::sin(a) - 0.02 * w.pos[1], sweep, rise, feed);
+        } else if (pick < 0.47) {
+            const double r = uniform(0.5, 4);
+            const double a = uniform(-M_PI, M_PI);
+            w.Arc(random() % 2 ? 18 : 19, r * std::cos(a), r * std::sin(a) - 0.1 * w.pos[2], uniform(-3, 3), 0.0,
+                  feed);
+        } else if (pick < 0.60) {
+            // A run of tiny segments turning a little each.
+            double a = uniform(-M_PI, M_PI);
+            const int n = 3 + static_cast<int>(random() % 20);
+            for (int k = 0; k < n; ++k) {
+                a += uniform(-0.3, 0.3);
+                const double l = uniform(0.002, 0.06);
+                w.LineXYZ(w.pos[0] + l * std::cos(a), w.pos[1] + l * std::sin(a), w.pos[2] + uniform(-0.01, 0.01),
+                          feed);
+            }
+        } else if (pick < 0.67) {
+            // Nearly straight on: turns below the join angle's margin.
+            const double a = uniform(-M_PI, M_PI);
+            const int n = 3 + static_cast<int>(random() % 10);
+            for (int k = 0; k < n; ++k) {
+                const double b = a + uniform(-0.0008, 0.0008);
+                const double l = uniform(0.05, 2);
+                w.LineXYZ(w.pos[0] + l * std::cos(b), w.pos[1] + l * std::sin(b), w.pos[2], feed);
+            }
+        } else if (pick < 0.75) {
+            const double to[9] = { NAN, NAN, pull(uniform(-3, 3), 2), NAN, NAN, NAN, NAN, NAN, NAN };
+            w.Line(to, feed);
+        } else if (pick < 0.88) {
+            // W with Z, U and V with X and Y, each at its own ratio.
+            const double a = uniform(-M_PI, M_PI);
+            const double l = uniform(0.2, 6);
+            const double x = w.pos[0] + pull(l * std::cos(a), 0);
+            const double y = w.pos[1] + pull(l * std::sin(a), 1);
+            const double z = w.pos[2] + pull(uniform(-1, 1), 2);
+            const double to[9] = { x, y, z, NAN, NAN, NAN, 0.5 * x, 0.25 * y, 2.0 * z };
+            w.Line(to, feed);
+        } else if (pick < 0.93) {
+            const double to[9] = { w.pos[0] + pull(uniform(-10, 10), 0), w.pos[1] + pull(uniform(-10, 10), 1),
+                                   NAN, NAN, NAN, NAN, NAN, NAN, NAN };
+            w.Line(to, 0.0, "G0");
+        } else {
+            // A rotary move with the linear axes.
+            const double to[9] = { w.pos[0] + pull(uniform(-3, 3), 0), NAN, NAN, w.pos[3] + uniform(-20, 20),
+                                   NAN, NAN, NAN, NAN, NAN };
+            w.Line(to, feed);
+        }
+    }
+    return w.Finish();
+}
+
+// A CAM-like 3D surfacing program: zig-zag rows of short lines following a
+// wavy surface, stepping over between rows.
+inline std::string SurfacingInto(Writer& w, int rows, int columns, double step = 0.3)
+{
+    for (int row = 0; row < rows; ++row) {
+        const double y = row * step * 1.5;
+        for (int col = 0; col < columns; ++col) {
+            const int c = row % 2 == 0 ? col : columns - 1 - col;
+            const double x = c * step;
+            const double z = 2.0 * std::sin(x * 0.21) * std::cos(y * 0.17) + 0.5 * std::sin(x * y * 0.01);
+            w.LineXYZ(x, y, z, 4800);
+        }
+    }
+    return w.Finish();
+}
+
+// A trochoidal slot: loops of radius r, each advancing by `advance`.
+inline std::string TrochoidalInto(Writer& w, int loops, double r = 1.5, double advance = 0.2)
+{
+    w.LineXYZ(0, -r, -1, 1200);
+    for (int k = 0; k < loops; ++k) {
+        w.Arc(17, 0, r, M_PI, 0.0, 3600);
+        w.Arc(17, advance / 2, -r, M_PI, 0.0, 3600);
+    }
+    return w.Finish();
+}
+
+// A program in which W moves with Z (and U with X) over a wavy 3D path.
+inline std::string CoupledInto(Writer& w, uint32_t seed, int moves)
+{
+    std::mt19937 random(seed);
+    const auto uniform = [&random](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+    double a = 0.0;
+    for (int k = 0; k < moves; ++k) {
+        a += uniform(-0.6, 0.6);
+        const double l = uniform(0.1, 3);
+        const double x = w.pos[0] + l * std::cos(a) - 0.02 * w.pos[0];
+        const double y = w.pos[1] + l * std::sin(a) - 0.02 * w.pos[1];
+        const double z = std::sin(x * 0.3) + std::cos(y * 0.2);
+        const double to[9] = { x, y, z, NAN, NAN, NAN, 0.3 * x, NAN, 1.5 * z };
+        w.Line(to, 3000);
+    }
+    return w.Finish();
+}
+
+inline std::string MixedProgram(uint32_t seed, int moves)
+{
+    Writer w;
+    return MixedInto(w, seed, moves);
+}
+inline std::string SurfacingProgram(int rows, int columns)
+{
+    Writer w;
+    return SurfacingInto(w, rows, columns);
+}
+inline std::string TrochoidalProgram(int loops)
+{
+    Writer w;
+    return TrochoidalInto(w, loops);
+}
+inline std::string CoupledProgram(uint32_t seed, int moves)
+{
+    Writer w;
+    return CoupledInto(w, seed, moves);
+}
+
+// ---------------------------------------------------------------------------
+// Measuring a run
+
+// The per-axis speed and acceleration of every cycle, from the points one
+// cycle apart (the first from the start position at rest).
+struct AxisMeasure {
+    double dt = 0.001;
+    double last[9] = {};
+    double lastSpeed[9] = {};
+    double speedRatio[9] = {};       // largest |v| / limit
+    double accelRatio[9] = {};       // largest |dv / dt| / limit
+    double feedRatio = 0.0;          // largest path speed / programmed speed
+    int64_t cycles = 0;
+    int64_t cyclesOver = 0;          // cycles with some axis beyond 1.01 of a limit
+    int worstAxis = -1;
+    int64_t worstCycle = -1;
+    int64_t feedCycle = -1;          // where the feed ratio is largest
+    double lastProgrammed = 0.0;
+    double speedLimit[9] = {};
+    double accelLimit[9] = {};
+    bool allGroupsInLength = false; // how the path length counts the groups
+
+    AxisMeasure(const SettingsData& s, const double* start, bool allGroups)
+        : dt(s.cycleTime), allGroupsInLength(allGroups)
+    {
+        std::copy(start, start + 9, last);
+        std::copy(s.motorMaxSpeed, s.motorMaxSpeed + 9, speedLimit);
+        for (int i = 0; i < 9; ++i)
+            accelLimit[i] = std::min(s.motorMaxAcceleration[i], s.motorMaxDeceleration[i]);
+    }
+
+    void Add(const double* p, double programmed)
+    {
+        ++cycles;
+        bool over = false;
+        double v[9];
+        for (int i = 0; i < 9; ++i) {
+            v[i] = (p[i] - last[i]) / dt;
+            const double sr = std::fabs(v[i]) / speedLimit[i];
+            const double ar = std::fabs(v[i] - lastSpeed[i]) / dt / accelLimit[i];
+            if (ar > WorstAccel()) {
+                worstAxis = i;
+                worstCycle = cycles;
+            }
+            speedRatio[i] = std::max(speedRatio[i], sr);
+            accelRatio[i] = std::max(accelRatio[i], ar);
+            over = over || sr > 1.01 || ar > 1.01;
+        }
+        // A cycle in which one move hands over to the next covers both: the
+        // faster of their feeds holds for it.
+        const double path = PathLength(p, last) / dt;
+        const double feed = std::max(programmed, lastProgrammed);
+        lastProgrammed = programmed;
+        if (programmed > 1e-9 && path / feed > feedRatio) {
+            feedRatio = path / feed;
+            feedCycle = cycles;
+        }
+        if (over)
+            ++cyclesOver;
+        std::copy(v, v + 9, lastSpeed);
+        std::copy(p, p + 9, last);
+    }
+
+    double PathLength(const double* a, const double* b) const
+    {
+        double g[3];
+        for (int k = 0; k < 3; ++k)
+            g[k] = std::sqrt((a[3 * k] - b[3 * k]) * (a[3 * k] - b[3 * k]) +
+                             (a[3 * k + 1] - b[3 * k + 1]) * (a[3 * k + 1] - b[3 * k + 1]) +
+                             (a[3 * k + 2] - b[3 * k + 2]) * (a[3 * k + 2] - b[3 * k + 2]));
+        if (allGroupsInLength)
+            return std::max({ g[0], g[1], g[2] });
+        const double counted = std::max(g[0], g[2]);
+        return counted > 1e-11 ? counted : g[1];
+    }
+
+    double WorstAccel() const { return *std::max_element(accelRatio, accelRatio + 9); }
+    double WorstSpeed() const { return *std::max_element(speedRatio, speedRatio + 9); }
+};
+
+// The time a time-optimal traversal of the same path needs under the same
+// limits. The path is the polyline of the run's points (one cycle apart, so
+// fine where the run is slow); at every point of it the path acceleration
+// s'' and the squared path speed x = s'^2 must keep every axis within its
+// acceleration limit, |s'' u_j + x k_j| <= A_j, with u the direction and k
+// the curvature of the path there; every axis keeps its speed limit and the
+// path its programmed speed. A forward pass from rest at the highest
+// acceleration and a backward pass to rest at the highest deceleration give
+// the fastest traversal.
+struct PathPiece {
+    double delta[9];
+    double length; // in the interpolator's path metric
+    double feed;   // programmed path speed, 0 for none
+};
+
+inline double TimeOptimal(const std::vector<PathPiece>& pieces, const double* speedLimit, const double* accelLimit)
+{
+    const size_t n = pieces.size();
+    if (n == 0)
+        return 0.0;
+    // Node i lies between piece i - 1 and piece i; nodes 0 and n are the ends.
+    std::vector<double> dir(9 * (n + 1), 0.0);
+    std::vector<double> bend(9 * (n + 1), 0.0);
+    std::vector<double> cap(n + 1, 0.0);
+    const auto unit = [&](size_t k, int j) { return pieces[k].delta[j] / pieces[k].length; };
+    for (size_t i = 0; i <= n; ++i) {
+        const size_t a = i > 0 ? i - 1 : 0;
+        const size_t b = i < n ? i : n - 1;
+        const double span = i > 0 && i < n ? (pieces[a].length + pieces[b].length) / 2.0 : 1.0;
+        double top = 1e18;
+        for (size_t k : { a, b })
+            if (pieces[k].feed > 1e-9)
+                top = std::min(top, pieces[k].feed * pieces[k].feed);
+        for (int j = 0; j < 9; ++j) {
+            dir[9 * i + j] = (unit(a, j) + unit(b, j)) / 2.0;
+            bend[9 * i + j] = i > 0 && i < n ? (unit(b, j) - unit(a, j)) / span : 0.0;
+            const double u = std::fabs(dir[9 * i + j]);
+            if (u > 1e-12)
+                top = std::min(top, speedLimit[j] * speedLimit[j] / (u * u));
+        }
+        cap[i] = top;
+    }
+    // The range of s'' at node i with squared speed x; empty when lo > hi.
+    const auto range = [&](size_t i, double x, double& lo, double& hi) {
+        lo = -1e18;
+        hi = 1e18;
+        for (int j = 0; j < 9; ++j) {
+            const double u = dir[9 * i + j];
+            const double k = bend[9 * i + j] * x;
+            const double a = accelLimit[j] * (1 + 1e-12);
+            if (std::fabs(u) < 1e-12) {
+                if (std::fabs(k) > a)
+                    lo = 1e18;
+                continue;
+            }
+            const double p = (-a - k) / u;
+            const double q = (a - k) / u;
+            lo = std::max(lo, std::min(p, q));
+            hi = std::min(hi, std::max(p, q));
+        }
+    };
+    // The highest squared speed at which a node can be passed at all.
+    for (size_t i = 0; i <= n; ++i) {
+        double lo;
+        double hi;
+        range(i, cap[i], lo, hi);
+        if (lo <= hi)
+            continue;
+        double a = 0.0;
+        double b = cap[i];
+        for (int it = 0; it < 60; ++it) {
+            const double mid = (a + b) / 2.0;
+            range(i, mid, lo, hi);
+            (lo <= hi ? a : b) = mid;
+        }
+        cap[i] = a;
+    }
+    std::vector<double> x(n + 1, 0.0);
+    for (size_t i = 0; i < n; ++i) {
+        double lo;
+        double hi;
+        range(i, x[i], lo, hi);
+        x[i + 1] = std::min(cap[i + 1], x[i] + 2.0 * pieces[i].length * std::max(hi, 0.0));
+    }
+    x[n] = 0.0;
+    for (size_t i = n; i > 0; --i) {
+        double lo;
+        double hi;
+        range(i, x[i], lo, hi);
+        x[i - 1] = std::min(x[i - 1], x[i] + 2.0 * pieces[i - 1].length * std::max(-lo, 0.0));
+    }
+    double time = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+        const double v = std::sqrt(x[i]) + std::sqrt(x[i + 1]);
+        time += v > 0.0 ? 2.0 * pieces[i].length / v : 0.0;
+    }
+    return time;
+}
+
+// Collects the pieces of a run's path from its points.
+struct PathRecorder {
+    std::vector<PathPiece> pieces;
+    double last[9] = {};
+    bool allGroupsInLength = false;
+
+    PathRecorder(const double* start, bool allGroups)
+        : allGroupsInLength(allGroups)
+    {
+        std::copy(start, start + 9, last);
+    }
+    void Add(const double* p, double feed)
+    {
+        PathPiece piece{};
+        double g[3] = {};
+        for (int i = 0; i < 9; ++i) {
+            piece.delta[i] = p[i] - last[i];
+            g[i / 3] += piece.delta[i] * piece.delta[i];
+        }
+        for (double& x : g)
+            x = std::sqrt(x);
+        piece.length = allGroupsInLength ? std::max({ g[0], g[1], g[2] }) : std::max(g[0], g[2]);
+        if (!allGroupsInLength && piece.length < 1e-11)
+            piece.length = g[1];
+        piece.feed = feed;
+        std::copy(p, p + 9, last);
+        if (piece.length > 1e-9)
+            pieces.push_back(piece);
+    }
+};
+
+} // namespace motionprograms

@@ -1,0 +1,43 @@
+#pragma once
+// A generated program through motion-run's computed run on the realistic
+// machine, measured cycle by cycle: what the property tests and the
+// benchmark of the interpolators check.
+#include "motion/interp/run/MotionRun.h"
+#include "support/MotionPrograms.h"
+
+#include <memory>
+#include <string>
+
+namespace motionprograms {
+
+struct MeasuredRun {
+    MotionRun::Result result;
+    std::unique_ptr<AxisMeasure> axes;
+    std::unique_ptr<PathRecorder> path;
+    double last[9] = {}; // the last move point
+    double optimal = 0.0; // the time of a time-optimal traversal of the path
+};
+
+inline MeasuredRun RunMeasured(MotionRun::Interpolator which, const std::string& program)
+{
+    MeasuredRun m;
+    SettingsData machine = theSettings;
+    RealisticMachine(machine);
+    // The kinematic interpolator counts every group in the path length.
+    const bool allGroups = which == MotionRun::Interpolator::Kinematic;
+    const double start[9] = {};
+    m.axes = std::make_unique<AxisMeasure>(machine, start, allGroups);
+    m.path = std::make_unique<PathRecorder>(start, allGroups);
+    MotionRun::Options options;
+    options.interpolator = which;
+    options.adjustSettings = [](SettingsData& s) { RealisticMachine(s); };
+    m.result = MotionRun::RunText(juce::String(program), options, [&m](const MotionRun::Point& p) {
+        m.axes->Add(p.position, p.speed);
+        m.path->Add(p.position, p.speed);
+        std::copy(p.position, p.position + 9, m.last);
+    });
+    m.optimal = TimeOptimal(m.path->pieces, m.axes->speedLimit, m.axes->accelLimit);
+    return m;
+}
+
+} // namespace motionprograms
