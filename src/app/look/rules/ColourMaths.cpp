@@ -75,7 +75,8 @@ uint8_t AlphaByte(float alpha)
         return 0;
     if (alpha >= 1.0f)
         return 255;
-    return static_cast<uint8_t>(std::lround(alpha * 255.0f));
+    // Halves to even, as JUCE's roundToInt.
+    return static_cast<uint8_t>(std::nearbyint(alpha * 255.0f));
 }
 
 uint32_t Contrasting(uint32_t argb, float amount)
@@ -87,8 +88,7 @@ uint32_t Contrasting(uint32_t argb, float amount)
 uint32_t WithMultipliedAlpha(uint32_t argb, float factor)
 {
     const float scaled = std::isfinite(factor) ? std::max(0.0f, factor) * static_cast<float>(Alpha(argb)) : 0.0f;
-    const long alpha = std::min(255L, std::lround(std::min(scaled, 255.0f)));
-    return WithAlpha(argb, static_cast<uint8_t>(alpha));
+    return WithAlpha(argb, static_cast<uint8_t>(std::nearbyint(std::min(scaled, 255.0f))));
 }
 
 float TitleButtonLevel(bool enabled, bool mouseOver, bool pressed)

@@ -46,9 +46,10 @@ uint32_t OverlaidWith(uint32_t dest, uint32_t src);
 // 0.5, else with white (Colour::contrasting(float)). Amount outside 0..1 is
 // limited to it.
 uint32_t Contrasting(uint32_t argb, float amount);
-// A float alpha 0..1 as a byte: rounded, limited to 0..255.
+// A float alpha 0..1 as a byte: rounded (halves to even), limited to 0..255.
 uint8_t AlphaByte(float alpha);
-// Alpha multiplied by a factor, rounded, at most 255 (Colour::withMultipliedAlpha).
+// Alpha multiplied by a factor, rounded (halves to even), at most 255
+// (Colour::withMultipliedAlpha).
 uint32_t WithMultipliedAlpha(uint32_t argb, float factor);
 
 // The brightness level of a title-bar button: 0.1 when disabled, 1.0 while
