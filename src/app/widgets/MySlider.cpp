@@ -169,8 +169,8 @@ void MySliderBase::SetTextRejected(bool rejected)
 
 void MySliderBase::buttonClicked(juce::Button* button)
 {
-    if (dragging)
-        return; // the click that ends a drag
+    if (dragging || popupPress)
+        return; // the click that ends a drag, or the one that opened the menu
     SetTextRejected(false);
     const double step = button == incrementButton.get() ? range.step : -range.step;
     SetValue(GetValue() + step, kNotifyNow);
@@ -231,6 +231,7 @@ void MySliderBase::mouseDown(const juce::MouseEvent& e)
 {
     mouseIsDown = false;
     dragging = false;
+    popupPress = e.mods.isPopupMenu();
     dragStart = lastMouse = e.getEventRelativeTo(this).position;
     if (!isEnabled())
         return;
@@ -287,7 +288,9 @@ void MySliderBase::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWh
         return;
     lastWheelTime = e.eventTime;
     if (!isEnabled()) {
-        juce::Component::mouseWheelMove(e, wheel);
+        // Pass it on; a button under the mouse has passed it on itself.
+        if (e.originalComponent == this)
+            juce::Component::mouseWheelMove(e, wheel);
         return;
     }
     if (!range.Movable() || e.mods.isAnyMouseButtonDown())

@@ -118,6 +118,7 @@ private:
     // Drag bookkeeping, in the field's coordinates.
     bool mouseIsDown = false;
     bool dragging = false;
+    bool popupPress = false; // the press was a right click: its button click steps nothing
     juce::Point<float> dragStart;
     juce::Point<float> lastMouse;
     double valueOnMouseDown = 0;

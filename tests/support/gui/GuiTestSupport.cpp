@@ -98,7 +98,7 @@ TestWindow::TestWindow(juce::Component& contentComponent, int width, int height)
     : content(contentComponent), clock(juce::Time::currentTimeMillis())
 {
     top.setOpaque(true);
-    top.setBounds(40, 40, width, height);
+    top.setBounds(100, 400, width, height);
     content.setBounds(0, 0, width, height);
     top.addAndMakeVisible(content);
     top.addToDesktop(0);

@@ -47,7 +47,9 @@ bool IsOneFlatColour(const juce::Image& image);
 int CountColours(const juce::Image& image, int limit = 1000);
 
 // A top-level window on the desktop holding the component under test as its
-// only child at (0, 0) with the given size. Mouse events go through the
+// only child at (0, 0) with the given size, at (100, 400) on the screen so
+// that drags of some hundred pixels stay on it (a drag that leaves the
+// screen in JUCE's unbounded mode is re-centred). Mouse events go through the
 // window's peer, so they take JUCE's real path (hit testing, mouse listeners,
 // click counting, drags). Event times come from a clock of its own that moves
 // on 1000 ms between separate clicks (never a double click by accident) and

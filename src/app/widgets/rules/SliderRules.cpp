@@ -25,8 +25,20 @@ bool NoteUnknownName(void* userData, const std::string&, double*)
     return false;
 }
 
+// A digit, or a letter of a constant or function name: without either the
+// engine would still read "." as 0.
+bool MayHoldANumber(const juce::String& text)
+{
+    for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
+        if (juce::CharacterFunctions::isLetterOrDigit(*p))
+            return true;
+    return false;
+}
+
 std::optional<double> EvaluateFieldExpression(const juce::String& text)
 {
+    if (!MayHoldANumber(text))
+        return std::nullopt;
     bool readUnknownName = false;
     ExprEval::ValueList values;
     ExprEval::FunctionList functions;

@@ -51,8 +51,9 @@ juce::String FormatValue(double value, int decimals);
 
 // The number in typed text; nothing when the text holds none.
 //  - With expressions: ',' read as '.', then evaluated with E, PI and the
-//    built-in functions. An expression that reads a name nobody defined, or
-//    whose value is not finite, does not count and falls through.
+//    built-in functions. An expression without a digit or a name, one that
+//    reads a name nobody defined, or one whose value is not finite does not
+//    count and falls through.
 //  - Otherwise: leading blanks and '+' signs skipped, then the first run of
 //    "0123456789.,-" read as a decimal number (',' as '.'); the text must
 //    begin with such a number.

@@ -142,7 +142,8 @@ TEST(SliderRules, TypedTextWithExpressions)
 {
     const struct { const char* text; std::optional<double> value; } cases[] = {
         {"2*3", 6.0},        {"+ 12,5", 12.5},    {"(1+2)*4", 12.0},  {"10/4", 2.5},
-        {"abc", std::nullopt}, {"", std::nullopt}, {"  ", std::nullopt},
+        {"abc", std::nullopt}, {"", std::nullopt}, {"  ", std::nullopt}, {".", std::nullopt},
+        {",", std::nullopt},   {"-", std::nullopt}, {"()", std::nullopt}, {"--1", 1.0},
         // A name nobody defined is not taken for 0; the leading number stays.
         {"2*abc", 2.0},      {"x=2; x*5", 10.0},
         // Not finite: the leading number, else nothing.
