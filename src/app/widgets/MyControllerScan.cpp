@@ -7,13 +7,6 @@
 
 namespace MyControllerScanDetail {
 
-// The entry count the rows were last refreshed for, shared by all lists.
-int& LastSeenCount()
-{
-    static int count = -1;
-    return count;
-}
-
 const juce::Colour kSelectedRow{0xFF00BFFFu};
 
 } // namespace MyControllerScanDetail
@@ -34,6 +27,7 @@ MyControllerScan::MyControllerScan() : alive(std::make_shared<MyControllerScan*>
     AttachCaptionLeft(*this);
     height = 88;
     list.setModel(this);
+    lastSeenCount = getNumRows();
     list.setRowHeight(kRowHeight);
     list.setBounds(0, 0, 400, 88);
     addAndMakeVisible(list);
@@ -61,10 +55,9 @@ void MyControllerScan::RefreshList()
 {
     ControllerList* controllers = theControllerList.load();
     const int count = controllers != nullptr ? controllers->GetCount() : 0;
-    int& lastSeen = MyControllerScanDetail::LastSeenCount();
-    if (count == lastSeen)
+    if (count == lastSeenCount)
         return;
-    lastSeen = count;
+    lastSeenCount = count;
     list.deselectAllRows();
     list.updateContent();
     list.repaint();

@@ -60,6 +60,10 @@ private:
     bool wasConnected = false;
     int rememberedKind = 0;
     int rememberedModel = 0;
+    // The entry count the rows were last built for. Each list keeps its own:
+    // one count shared by all lists would keep a list opened later from
+    // showing an entry when the count matched what an earlier list had seen.
+    int lastSeenCount = 0;
     // Tells a posted refresh whether the widget still exists; written and
     // read on the message thread only, copied by the worker threads.
     std::shared_ptr<MyControllerScan*> alive;

@@ -172,6 +172,24 @@ TEST_F(ControllerScan, RefreshOnlyWhenTheCountChanged)
     EXPECT_EQ(scan.getNumRows(), 3);
 }
 
+TEST_F(ControllerScan, AListOpenedAgainShowsWhatIsFound)
+{
+    {
+        MyControllerScan first;
+        controllers.AddOrUpdate(Entry(kKindNetBoard, 51, 99, 0x0A01A8C0));
+        DrainMessages();
+        first.GetListBox().selectRow(1);
+        EXPECT_EQ(first.GetListBox().getSelectedRow(), 1);
+    }
+    // Opened again: the list starts over with the simulator, then the board
+    // answers and the count is the one the first list last saw.
+    MyControllerScan second;
+    controllers.AddOrUpdate(Entry(kKindNetBoard, 51, 99, 0x0A01A8C0));
+    DrainMessages();
+    second.GetListBox().selectRow(1);
+    EXPECT_EQ(second.GetListBox().getSelectedRow(), 1) << "the second row is there";
+}
+
 TEST_F(ControllerScan, EmptyListTellsTheListenerThereIsNone)
 {
     theControllerList = nullptr;
