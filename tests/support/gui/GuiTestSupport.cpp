@@ -1,32 +1,12 @@
 #include "support/gui/GuiTestSupport.h"
 
-#include <cstdlib>
+#include "app/snapshot/StandIn.h"
+
 #include <set>
 
 namespace korvtest::gui {
 
 namespace {
-
-// Never started: the tests run their own main, JUCE only has to see that
-// there is an application.
-class TestApplication : public juce::JUCEApplicationBase {
-public:
-    const juce::String getApplicationName() override { return "KorvanderTests"; }
-    const juce::String getApplicationVersion() override { return "0"; }
-    bool moreThanOneInstanceAllowed() override { return true; }
-    void initialise(const juce::String&) override {}
-    void shutdown() override {}
-    void anotherInstanceStarted(const juce::String&) override {}
-    void systemRequestedQuit() override {}
-    void suspended() override {}
-    void resumed() override {}
-    void unhandledException(const std::exception*, const juce::String&, int) override {}
-};
-
-juce::JUCEApplicationBase* CreateTestApplication()
-{
-    return new TestApplication();
-}
 
 void SetKeyboardModifiers(juce::ModifierKeys mods)
 {
@@ -37,18 +17,12 @@ void SetKeyboardModifiers(juce::ModifierKeys mods)
 
 void InstallTestApplication()
 {
-    juce::JUCEApplicationBase::createInstance = &CreateTestApplication;
+    UiSnapshot::InstallStandInApplication();
 }
 
 bool HasDisplay()
 {
-    static const bool present = [] {
-        const char* display = std::getenv("DISPLAY");
-        if (display == nullptr || *display == 0)
-            return false;
-        return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
-    }();
-    return present;
+    return UiSnapshot::HasDisplay();
 }
 
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs)
