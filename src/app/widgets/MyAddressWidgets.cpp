@@ -2,101 +2,100 @@
 
 #include "app/widgets/rules/AddressText.h"
 
-namespace MyAddressDetail {
-
-// One field: its own caption cleared, the text set silently, its place and
-// its input restriction.
-void SetUpField(juce::Component& owner, MyTextEditor& field, const juce::String& text, int index, int pitch,
-                int fieldWidth, int maxLength, const char* characters)
-{
-    field.captionLabel.setText({}, juce::dontSendNotification);
-    field.setText(text, false);
-    field.setBounds(pitch * index, 0, fieldWidth, MyBaseComp::kDefaultHeight);
-    field.setInputRestrictions(maxLength, characters);
-    owner.addAndMakeVisible(field);
-}
-
-// Replaces a field's text silently, only when it differs (the caret stays).
-void ShowNormalised(juce::TextEditor& field, const juce::String& text)
-{
-    if (field.getText() != text)
-        field.setText(text, false);
-}
-
-} // namespace MyAddressDetail
-
-MyIPComponent::MyIPComponent()
+template <int FieldCount>
+MyAddressFields<FieldCount>::MyAddressFields(const Format& fieldFormat) : format(fieldFormat)
 {
     AttachCaptionLeft(*this);
 }
 
-MyIPComponent::~MyIPComponent()
+template <int FieldCount>
+MyAddressFields<FieldCount>::~MyAddressFields()
 {
     for (MyTextEditor& field : fields)
         field.juce::TextEditor::removeListener(this);
 }
 
-void MyIPComponent::SetAddress(uint32_t address)
+template <int FieldCount>
+void MyAddressFields<FieldCount>::ShowBytes(uint64_t packed)
 {
-    for (int i = 0; i < AddressText::kIpFields; ++i)
-        MyAddressDetail::SetUpField(*this, Field(i), AddressText::IpFieldText(AddressText::FieldByte(address, i)),
-                                    i, 50, 45, AddressText::kIpFieldLength, AddressText::kIpCharacters);
+    for (int i = 0; i < FieldCount; ++i) {
+        MyTextEditor& field = Field(i);
+        field.captionLabel.setText({}, juce::dontSendNotification);
+        field.setText(format.textOf(AddressText::FieldByte(packed, i)), false);
+        field.setBounds(format.pitch * i, 0, format.fieldWidth, MyBaseComp::kDefaultHeight);
+        field.setInputRestrictions(format.maxLength, format.characters);
+        addAndMakeVisible(field);
+    }
     if (!listening) {
         for (MyTextEditor& field : fields)
             field.juce::TextEditor::addListener(this);
         listening = true;
     }
+}
+
+template <int FieldCount>
+void MyAddressFields<FieldCount>::ReadBytes(int (&bytes)[FieldCount]) const
+{
+    for (int i = 0; i < FieldCount; ++i)
+        bytes[i] = format.valueOf(fields[static_cast<size_t>(i)].getText());
+}
+
+template <int FieldCount>
+void MyAddressFields<FieldCount>::textEditorTextChanged(juce::TextEditor& editor)
+{
+    // Replaced silently, and only when it differs, so that the caret stays.
+    const juce::String normalised = format.textOf(format.valueOf(editor.getText()));
+    if (editor.getText() != normalised)
+        editor.setText(normalised, false);
+    if (listener != nullptr)
+        ReportEdit();
+}
+
+template class MyAddressFields<AddressText::kIpFields>;
+template class MyAddressFields<AddressText::kMacFields>;
+
+MyIPComponent::MyIPComponent()
+    : MyAddressFields({50, 45, AddressText::kIpFieldLength, AddressText::kIpCharacters, &AddressText::IpFieldValue,
+                       &AddressText::IpFieldText})
+{
+}
+
+void MyIPComponent::SetAddress(uint32_t address)
+{
+    ShowBytes(address);
 }
 
 uint32_t MyIPComponent::GetAddress() const
 {
     int bytes[AddressText::kIpFields] = {};
-    for (int i = 0; i < AddressText::kIpFields; ++i)
-        bytes[i] = AddressText::IpFieldValue(fields[static_cast<size_t>(i)].getText());
+    ReadBytes(bytes);
     return AddressText::PackIp(bytes);
 }
 
-void MyIPComponent::textEditorTextChanged(juce::TextEditor& editor)
+void MyIPComponent::ReportEdit()
 {
-    MyAddressDetail::ShowNormalised(editor, AddressText::IpFieldText(AddressText::IpFieldValue(editor.getText())));
-    if (listener != nullptr)
-        listener->myValueChanged(this, static_cast<int>(GetAddress()));
+    listener->myValueChanged(this, static_cast<int>(GetAddress()));
 }
 
 MyMACComponent::MyMACComponent()
+    : MyAddressFields({40, 35, AddressText::kMacFieldLength, AddressText::kMacCharacters, &AddressText::MacFieldValue,
+                       &AddressText::MacFieldText})
 {
-    AttachCaptionLeft(*this);
-}
-
-MyMACComponent::~MyMACComponent()
-{
-    for (MyTextEditor& field : fields)
-        field.juce::TextEditor::removeListener(this);
 }
 
 void MyMACComponent::SetAddress(uint64_t address)
 {
-    for (int i = 0; i < AddressText::kMacFields; ++i)
-        MyAddressDetail::SetUpField(*this, Field(i), AddressText::MacFieldText(AddressText::FieldByte(address, i)),
-                                    i, 40, 35, AddressText::kMacFieldLength, AddressText::kMacCharacters);
-    if (!listening) {
-        for (MyTextEditor& field : fields)
-            field.juce::TextEditor::addListener(this);
-        listening = true;
-    }
+    ShowBytes(address);
 }
 
 uint64_t MyMACComponent::GetAddress() const
 {
     int bytes[AddressText::kMacFields] = {};
-    for (int i = 0; i < AddressText::kMacFields; ++i)
-        bytes[i] = AddressText::MacFieldValue(fields[static_cast<size_t>(i)].getText());
+    ReadBytes(bytes);
     return AddressText::PackMac(bytes);
 }
 
-void MyMACComponent::textEditorTextChanged(juce::TextEditor& editor)
+void MyMACComponent::ReportEdit()
 {
-    MyAddressDetail::ShowNormalised(editor, AddressText::MacFieldText(AddressText::MacFieldValue(editor.getText())));
-    if (listener != nullptr)
-        listener->myValue64Changed(this, static_cast<int64_t>(GetAddress()));
+    listener->myValue64Changed(this, static_cast<int64_t>(GetAddress()));
 }

@@ -9,39 +9,59 @@
 
 #include <array>
 
-class MyIPComponent : public MyBaseComp, public juce::Component, private juce::TextEditor::Listener {
+// The row of byte fields both address widgets are.
+template <int FieldCount>
+class MyAddressFields : public MyBaseComp, public juce::Component, private juce::TextEditor::Listener {
+public:
+    MyTextEditor& Field(int index) { return fields[static_cast<size_t>(index)]; }
+
+protected:
+    struct Format {
+        int pitch;           // x distance of the fields
+        int fieldWidth;
+        int maxLength;       // characters a field takes
+        const char* characters;
+        int (*valueOf)(const juce::String& text);
+        juce::String (*textOf)(int value);
+    };
+
+    explicit MyAddressFields(const Format& format);
+    ~MyAddressFields() override;
+
+    // Shows the bytes of the packed value and lays the fields out; the first
+    // call also starts listening to them. No report.
+    void ShowBytes(uint64_t packed);
+    void ReadBytes(int (&bytes)[FieldCount]) const;
+    // Tells the listener about the address after an edit.
+    virtual void ReportEdit() = 0;
+
+private:
+    void textEditorTextChanged(juce::TextEditor& editor) override;
+
+    const Format format;
+    std::array<MyTextEditor, FieldCount> fields;
+    bool listening = false;
+};
+
+class MyIPComponent : public MyAddressFields<4> {
 public:
     MyIPComponent();
-    ~MyIPComponent() override;
-
     // Shows the address and lays the fields out; call once before showing the
     // widget. No report.
     void SetAddress(uint32_t address);
     uint32_t GetAddress() const;
 
-    MyTextEditor& Field(int index) { return fields[static_cast<size_t>(index)]; }
-
 private:
-    void textEditorTextChanged(juce::TextEditor& editor) override;
-
-    std::array<MyTextEditor, 4> fields;
-    bool listening = false;
+    void ReportEdit() override;
 };
 
-class MyMACComponent : public MyBaseComp, public juce::Component, private juce::TextEditor::Listener {
+class MyMACComponent : public MyAddressFields<6> {
 public:
     MyMACComponent();
-    ~MyMACComponent() override;
-
     // As MyIPComponent::SetAddress; bits 48-63 are ignored.
     void SetAddress(uint64_t address);
     uint64_t GetAddress() const;
 
-    MyTextEditor& Field(int index) { return fields[static_cast<size_t>(index)]; }
-
 private:
-    void textEditorTextChanged(juce::TextEditor& editor) override;
-
-    std::array<MyTextEditor, 6> fields;
-    bool listening = false;
+    void ReportEdit() override;
 };

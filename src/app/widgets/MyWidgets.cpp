@@ -87,23 +87,9 @@ void MyTextEditor::textEditorTextChanged(juce::TextEditor&)
 MyTextMulti::MyTextMulti()
 {
     height = 88;
-    AttachCaptionLeft(*this);
-    setColour(juce::TextEditor::backgroundColourId, juce::Colour(kKitFieldBackground));
     setMultiLine(true, false);
     setReturnKeyStartsNewLine(true);
     setScrollbarsShown(true);
-    addListener(this);
-}
-
-MyTextMulti::~MyTextMulti()
-{
-    removeListener(this);
-}
-
-void MyTextMulti::textEditorTextChanged(juce::TextEditor&)
-{
-    if (listener != nullptr)
-        listener->myTextChanged(this, getText());
 }
 
 MyComboBox::MyComboBox()

@@ -39,14 +39,11 @@ private:
     void textEditorTextChanged(juce::TextEditor&) override;
 };
 
-// As MyTextEditor, multi-line without word wrap, Return inserting a new line.
-class MyTextMulti : public MyBaseComp, public juce::TextEditor, private juce::TextEditor::Listener {
+// As MyTextEditor, multi-line without word wrap, Return inserting a new line,
+// with scroll bars; 88 pixels high.
+class MyTextMulti : public MyTextEditor {
 public:
     MyTextMulti();
-    ~MyTextMulti() override;
-
-private:
-    void textEditorTextChanged(juce::TextEditor&) override;
 };
 
 // A combo box reporting the selected item id on every change it signals.

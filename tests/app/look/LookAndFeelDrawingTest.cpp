@@ -3,6 +3,7 @@
 #include "app/look/rules/LookMetrics.h"
 #include "interpreter/LineList.h"
 #include "settings/SettingsData.h"
+#include "app/support/KitSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -60,28 +61,16 @@ bool Differ(const juce::Image& a, const juce::Image& b)
 
 class LookAndFeelDrawing : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        saved = std::make_unique<SettingsData>(theSettings);
-        theSettings.displayColorSet = 1;
-        theSettings.displayMenuSize = 24;
-        theSettings.displayMenuDlgSize = 20;
-        theSettings.noSave = 0;
-        theProgram.SetPath({});
-    }
-    void TearDown() override
-    {
-        theProgram.SetPath({});
-        theSettings = *saved;
-    }
+    void SetUp() override { theProgram.SetPath({}); }
+    void TearDown() override { theProgram.SetPath({}); }
 
     juce::Image TitleBar(juce::DocumentWindow& window, const juce::Image* icon = nullptr, int w = 600, int h = 24)
     {
         return Draw(w, h, [&](juce::Graphics& g) { lnf.drawDocumentWindowTitleBar(window, g, w, h, 0, w, icon, false); });
     }
 
+    korvtest::KitSettings settings;
     MyLookAndFeel lnf;
-    std::unique_ptr<SettingsData> saved;
 };
 
 TEST_F(LookAndFeelDrawing, TitleBarShowsItsTitleWithoutAnIcon)

@@ -2,6 +2,7 @@
 // What the widget tests share: a listener that records every report, and
 // the settings the kit reads, restored after each test.
 #include "app/widgets/MyBaseComp.h"
+#include "app/support/KitSettings.h"
 #include "settings/SettingsData.h"
 #include "support/gui/GuiTestSupport.h"
 
@@ -58,27 +59,14 @@ private:
     }
 };
 
-// The settings every widget test starts from: colour set 1, expressions on.
+// The settings every widget test starts from (KitSettings.h); what the test
+// posted is delivered before they are put back.
 class KitTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        saved = std::make_unique<SettingsData>(theSettings);
-        theSettings.displayColorSet = 1;
-        theSettings.displayMenuSize = 24;
-        theSettings.displayMenuDlgSize = 20;
-        theSettings.displayDoEval = 1;
-    }
-    void TearDown() override
-    {
-        korvtest::gui::DrainMessages();
-        theSettings = *saved;
-    }
+    void TearDown() override { korvtest::gui::DrainMessages(); }
 
+    korvtest::KitSettings settings;
     RecordingListener heard;
-
-private:
-    std::unique_ptr<SettingsData> saved;
 };
 
 } // namespace kittest
