@@ -39,7 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     SliderRules::ApplyRange(range, min, max, interval, step, span, std::numeric_limits<double>::quiet_NaN());
     Check(std::isfinite(range.min) && std::isfinite(range.max));
 
-    const juce::String text = juce::String::fromUTF8(reinterpret_cast<const char*>(data), static_cast<int>(size));
+    // What the editors hand over is always valid UTF-8.
+    const char* bytes = reinterpret_cast<const char*>(data);
+    if (!juce::CharPointer_UTF8::isValidString(bytes, static_cast<int>(size)))
+        return 0;
+    const juce::String text = juce::String::fromUTF8(bytes, static_cast<int>(size));
     for (bool expressions : {false, true}) {
         const std::optional<double> typed = SliderRules::ReadText(text, expressions);
         if (!typed)

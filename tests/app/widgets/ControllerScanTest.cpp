@@ -7,6 +7,8 @@
 #include "controllers/state/MachineState.h"
 #include "KitTestSupport.h"
 
+#include <thread>
+
 namespace {
 
 using korvtest::gui::DrainMessages;
@@ -211,6 +213,26 @@ TEST_F(ControllerScan, APostedRefreshAfterTheWidgetWentDoesNothing)
     }
     DrainMessages();
     SUCCEED();
+}
+
+// Discovery adds entries on its own thread; the widget only posts, and a
+// widget deleted meanwhile is not reached.
+TEST_F(ControllerScan, EntriesFromAnotherThread)
+{
+    auto scan = std::make_unique<MyControllerScan>();
+    std::thread discovery([this] {
+        for (int serial = 1; serial <= 20; ++serial)
+            controllers.AddOrUpdate(Entry(kKindNetBoard, 51, serial, static_cast<uint32_t>(serial)));
+    });
+    discovery.join();
+    ASSERT_TRUE(korvtest::gui::PumpUntil([&] { return scan->getNumRows() == 21; }));
+    DrainMessages();
+    EXPECT_EQ(MyControllerScan::RowText(20), GetControllerDescription((kKindNetBoard << 16) | 51, 20, 20));
+
+    std::thread late([this] { controllers.AddOrUpdate(Entry(kKindNetBoard, 51, 99, 99)); });
+    late.join();
+    scan.reset(); // with the refresh still posted
+    DrainMessages();
 }
 
 TEST_F(ControllerScan, ClicksOnRowsReportTheirEntry)
