@@ -1,8 +1,9 @@
 # Shared by the scripts: build cache settings that let a fresh clone in another
 # folder reuse the compiler cache (JUCE expands __DATE__/__TIME__, and -g would
-# otherwise hash the build folder).
+# otherwise hash the build folder; pch_defines lets it cache the sources of
+# the sanitizer builds that use a precompiled header).
 KORV_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-export CCACHE_SLOPPINESS=time_macros,include_file_mtime,include_file_ctime
+export CCACHE_SLOPPINESS=time_macros,include_file_mtime,include_file_ctime,pch_defines
 export CCACHE_NOHASHDIR=1
 export CCACHE_BASEDIR="$KORV_ROOT"
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-8G}
