@@ -233,3 +233,48 @@ TEST_F(HidInputs, ReportsOfAnyLengthAreSafe)
     ASSERT_TRUE(hid.GetReport(0, report));
     EXPECT_EQ(report.length, 65);
 }
+
+// Files of any shape load at start-up without stalling it: the parse is
+// linear in the length of a line, so each of these (up to the 1 MB the file
+// may have) is read in a moment; before, one 128 KB line took over a minute
+// and a 1 MB one over ten.
+TEST_F(HidInputs, OneHugeLineOfAnyShapeLoadsAtOnce)
+{
+    backend.Add(1, 2);
+    constexpr size_t kBig = (size_t(1) << 20) - 64; // within the 1 MB the reader accepts
+    const std::string recorded = korvtest::readFile(korvtest::dataDir().getChildFile("controllers/hid/usbtxt-slow-one-line-128k.txt"));
+    ASSERT_EQ(recorded.size(), 131068u);
+    // The 1 MB line of the same finding: "read:" and a name that never ends.
+    const std::string oneMegabyte = "read:" + std::string(1048566, 'a') + "\n";
+    ASSERT_EQ(oneMegabyte.size(), 1048572u);
+    struct Case {
+        const char* name;
+        std::string text;
+        int slots;
+        int refused;
+    };
+    const Case cases[] = {
+        {"recorded 128 KB line", recorded, 0, 1},
+        {"1 MB line", oneMegabyte, 0, 1},
+        {"1 MB name", "hid:1,2\nread:_" + std::string(kBig, 'n') + ",-1,0,0,-1,-1,-1\n", 1, 0},
+        {"1 MB of separators", "hid:1,2\nread:" + std::string(kBig, ',') + "\n", 1, 0},
+        {"1 MB of colons", "hid:" + std::string(kBig, ':') + "\n", 0, 1},
+        {"1 MB in open quotes", "hid:1,2\nread:\"" + std::string(kBig, ',') + "\n", 0, 1},
+        {"1 MB number", "hid:1,2\nread:_num,-1,0," + std::string(kBig, '7') + ",-1,-1,-1\n", 1, 0},
+        {"1 MB of line ends", std::string(kBig, '\r'), 0, 0},
+    };
+    for (const Case& c : cases) {
+        WriteUsbTxt(c.text);
+        korvtest::LogCapture log;
+        ASSERT_LE(c.text.size(), size_t(1) << 20) << c.name;
+        ASSERT_TRUE(hid.LoadConfig()) << c.name;
+        EXPECT_EQ(hid.GetSlotCount(), c.slots) << c.name;
+        EXPECT_EQ(static_cast<int>(log.Take().size()), c.refused) << c.name;
+        hid.CloseAll();
+    }
+    // A number too long for an int counts as 0, a name keeps its first 62 characters.
+    WriteUsbTxt("hid:1,2\nread:_" + std::string(kBig / 2, 'n') + ",-1,0," + std::string(40, '9') + ",-1,-1,-1\n");
+    ASSERT_TRUE(hid.LoadConfig());
+    ASSERT_NE(Param(("_" + std::string(61, 'n')).c_str()), nullptr);
+    EXPECT_EQ(Param(("_" + std::string(61, 'n')).c_str())->systemId, 241);
+}
