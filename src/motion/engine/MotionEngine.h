@@ -357,6 +357,10 @@ private:
     void CallCompletion();
     void MarkOutcome(int outcome);
     bool RoomWait();
+    bool RoomWaitOffEngineThread();
+    bool RoomWaitStopped() const;
+    // A controller of the run is connected and takes what is sent.
+    bool ControllerTakesOutput() const;
     static bool RoomWaitFn(void* user);
     static void QueuedCodeDone(Interpreter::InterpCls* interp);
     static void MessageDialogClosed(int result);

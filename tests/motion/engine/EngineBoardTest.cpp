@@ -3,9 +3,7 @@
 // where the simulated controller ends for the same program.
 #include "EngineTestSupport.h"
 
-#include "controllers/board/BoardDriver.h"
-#include "controllers/state/ControllerFactory.h"
-#include "controllers/support/FakeBoard.h"
+#include "FakeBoardMachine.h"
 
 #include <memory>
 
@@ -38,15 +36,8 @@ protected:
     // The fake board as the configured controller.
     void ConnectBoard()
     {
-        fake = std::make_unique<fakeboard::FakeBoard>();
-        theSettings.connectionPrimaryDevice = (kControllerKindNetworkBoard << 16) | 50;
-        theSettings.connectionPrimarySerial = 123;
-        theSettings.connectionPrimaryIP = fakeboard::FakeBoard::Address();
-        theSettings.connectionPrimaryPort = fake->UdpPort();
-        RegisterBoardDriver();
-        machine->ConnectConfigured();
-        ASSERT_TRUE(machine->isinit);
-        ASSERT_TRUE(machine->versionOk);
+        fake = ConnectFakeBoard(*machine);
+        ASSERT_NE(fake, nullptr);
     }
 
     std::unique_ptr<fakeboard::FakeBoard> fake;

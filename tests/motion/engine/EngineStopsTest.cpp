@@ -5,9 +5,7 @@
 // reaches the busy board at once.
 #include "EngineTestSupport.h"
 
-#include "controllers/board/BoardDriver.h"
-#include "controllers/state/ControllerFactory.h"
-#include "controllers/support/FakeBoard.h"
+#include "FakeBoardMachine.h"
 
 #include <algorithm>
 #include <memory>
@@ -51,25 +49,14 @@ protected:
         MachineEnvironment::TearDown();
     }
 
-    // The fake board, running its queue in real time, as the configured controller.
+    // The fake board as the configured controller, running its queue in
+    // real time. Each answer takes a millisecond, as a board's over USB does:
+    // the engine then spends most of its time inside the machine-state lock,
+    // letting go of it only for moments between its exchanges.
     void ConnectBoard()
     {
-        fake = std::make_unique<fakeboard::FakeBoard>();
-        fake->RunInRealTime();
-        theSettings.connectionPrimaryDevice = (kControllerKindNetworkBoard << 16) | 50;
-        theSettings.connectionPrimarySerial = 123;
-        theSettings.connectionPrimaryIP = fakeboard::FakeBoard::Address();
-        theSettings.connectionPrimaryPort = fake->UdpPort();
-        RegisterBoardDriver();
-        machine->ConnectConfigured();
-        ASSERT_TRUE(machine->isinit);
-        ASSERT_TRUE(machine->versionOk);
-        // Each answer takes a millisecond, as a board's over USB does: the
-        // engine then spends most of its time inside the machine-state lock,
-        // letting go of it only for moments between its exchanges.
-        fakeboard::Faults answersAfterAMillisecond;
-        answersAfterAMillisecond.delayMs = 1;
-        fake->SetFaults(answersAfterAMillisecond);
+        fake = ConnectFakeBoard(*machine, FakeBoardOptions{true, 1});
+        ASSERT_NE(fake, nullptr);
     }
 
     // Where the machine's X axis is, in millimetres.
