@@ -193,6 +193,61 @@ TEST_P(EngineStops, TheEmergencyStopReachesABusyMachineInEveryTrial)
                     worst.count() / 1000.0);
 }
 
+// A board that stops answering in the middle of a stop: whatever the stop,
+// the exchange gives up within its bound, the driver disconnects and the run
+// ends as a lost controller, once, with the engine idle again.
+class SilentBoardStops : public MachineEnvironment {
+protected:
+    void SetUp() override
+    {
+        MachineEnvironment::SetUp();
+        QuickMachine(theSettings);
+        LimitsOff(theSettings);
+    }
+    void TearDown() override
+    {
+        engine.reset();
+        machine->Disconnect();
+        SetControllerCreator(DriverChoice::Board, nullptr);
+        fake.reset();
+        MachineEnvironment::TearDown();
+    }
+    std::unique_ptr<fakeboard::FakeBoard> fake;
+};
+
+TEST_F(SilentBoardStops, EveryStopEndsTheRunWhenTheBoardFallsSilent)
+{
+    enum class Stop { Hard, Soft, Emergency };
+    for (const Stop stop : {Stop::Hard, Stop::Soft, Stop::Emergency}) {
+        SCOPED_TRACE(stop == Stop::Hard ? "hard stop" : stop == Stop::Soft ? "soft stop" : "emergency stop");
+        engine.reset();
+        machine->Disconnect();
+        fake = ConnectFakeBoard(*machine, FakeBoardOptions{true, 1});
+        ASSERT_NE(fake, nullptr);
+        StartEngine();
+        Shown::Get().Clear();
+        completions = 0;
+        ASSERT_TRUE(Run(kLongMove));
+        ASSERT_TRUE(WaitFor([&] { return fake->With([](fakeboard::BoardModel& m) { return m.queue.size(); }) >= 3; }));
+        fakeboard::Faults silent;
+        silent.silent = true;
+        fake->SetFaults(silent);
+        if (stop == Stop::Hard)
+            engine->SetCtrlStopHardBegin();
+        else if (stop == Stop::Soft)
+            engine->SetCtrlStopSoftBegin();
+        else
+            EXPECT_FALSE(machine->SetEStop(true)); // no answer: not switched on
+        ASSERT_TRUE(WaitIdle(5000));
+        EXPECT_FALSE(machine->IsConnected());
+        EXPECT_EQ(completions, 1);
+        ASSERT_TRUE(WaitFor([&] { return !Shown::Get().Alerts().empty(); }));
+        EXPECT_EQ(Shown::Get().Alerts().size(), 1u);
+        EXPECT_EQ(Shown::Get().Alerts()[0].text, "Controller disconnected!");
+        engine->SetCtrlStopHardNone();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(BoardAndSimulator, EngineStops, ::testing::Values(Machine::Board, Machine::Simulator),
                          MachineName);
 
