@@ -15,29 +15,17 @@
 #include "controllers/support/ScriptedLink.h"
 #include "settings/SettingsData.h"
 #include "settings/SettingsIO.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <functional>
 #include <memory>
-#include <thread>
 #include <vector>
 
 namespace boardtest {
 
-// Waits up to timeoutMs for what another thread does; the condition's result.
-inline bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 10000)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return condition();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+using korvtest::WaitFor;
 
 // The engine's control and abort words as the status decode drives them.
 struct EngineStandIn {

@@ -95,18 +95,6 @@ private:
     std::map<uint32_t, Device> devices;
 };
 
-template <typename Condition>
-bool WaitUntil(Condition condition)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
 const Interpreter::NamedParam* Param(const char* name)
 {
     return theInterp.runtime.systemParams.Find(name);
@@ -174,12 +162,12 @@ TEST_F(HidInputs, ConfiguredValuesFollowTheReportsAsSystemParameters)
     EXPECT_EQ(Param("_hid_more")->systemId, 244);
 
     backend.Send(1240, 61, {0x01, 0xFE, 0x80}); // report id 1
-    ASSERT_TRUE(WaitUntil([&] { return theHidInputSlots.GetValue(0) == -2; }));
+    ASSERT_TRUE(korvtest::WaitFor([&] { return theHidInputSlots.GetValue(0) == -2; }));
     EXPECT_EQ(theHidInputSlots.GetValue(1), -32514); // 0x80FE
     EXPECT_EQ(theHidInputSlots.GetValue(2), 0);      // report id 1 does not pass its filter
     EXPECT_EQ(theHidInputSlots.GetValue(3), -128);
     backend.Send(1240, 61, {0x02, 0x34, 0x12});     // report id 2
-    ASSERT_TRUE(WaitUntil([&] { return theHidInputSlots.GetValue(1) == 4660; }));
+    ASSERT_TRUE(korvtest::WaitFor([&] { return theHidInputSlots.GetValue(1) == 4660; }));
     EXPECT_EQ(theHidInputSlots.GetValue(2), 0x34);
     EXPECT_EQ(theInterp.runtime.systemParams.Get("_hid_two"), 4660.0); // what G-code reads
 
@@ -193,7 +181,7 @@ TEST_F(HidInputs, ConfiguredValuesFollowTheReportsAsSystemParameters)
     // Unplugged: reads fail, the thread keeps trying, the values stay.
     backend.SetFailing(1240, 61, true);
     const int reads = backend.Reads(1240, 61);
-    ASSERT_TRUE(WaitUntil([&] { return backend.Reads(1240, 61) > reads + 3; }));
+    ASSERT_TRUE(korvtest::WaitFor([&] { return backend.Reads(1240, 61) > reads + 3; }));
     EXPECT_EQ(theHidInputSlots.GetValue(1), 4660);
 
     hid.CloseAll();
@@ -227,7 +215,7 @@ TEST_F(HidInputs, ReportsOfAnyLengthAreSafe)
     ASSERT_TRUE(hid.LoadConfig());
     backend.Send(5, 6, {});
     backend.Send(5, 6, Report(200, 0x81)); // longer than a report: cut to 65 bytes
-    ASSERT_TRUE(WaitUntil([&] { return theHidInputSlots.GetValue(1) == -127; }));
+    ASSERT_TRUE(korvtest::WaitFor([&] { return theHidInputSlots.GetValue(1) == -127; }));
     EXPECT_EQ(theHidInputSlots.GetValue(0), -127); // filter at 70 lies beyond the report
     HidDevice::Report report;
     ASSERT_TRUE(hid.GetReport(0, report));

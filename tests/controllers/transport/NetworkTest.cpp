@@ -3,10 +3,9 @@
 #include "controllers/support/FakeBoard.h"
 #include "controllers/transport/ControllerDevice.h"
 
-#include <gtest/gtest.h>
+#include "support/TestSupport.h"
 
-#include <chrono>
-#include <thread>
+#include <gtest/gtest.h>
 
 using fakeboard::FakeBoard;
 using fakeboard::Faults;
@@ -21,19 +20,6 @@ ControllerDevicePtr OpenUdp(FakeBoard& board, int serial = 123)
 int PollOnce(ControllerDevice& device)
 {
     return DevRequestStatus(&device);
-}
-
-// Bounded wait for what another thread does; false when it never came.
-template <typename Condition>
-bool WaitUntil(Condition condition)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
 }
 
 // A synchronisation point (a command the board queues and runs) with id 7.
@@ -53,7 +39,7 @@ struct FaultyBoard {
         // that the board has not read yet; the faults are for what follows.
         if (device != nullptr) {
             const size_t sent = static_cast<size_t>(device->CommCnt + device->ErrorTransferCnt + device->RetriesSendCnt);
-            WaitUntil([&] { return board.Frames().size() >= sent; });
+            korvtest::WaitFor([&] { return board.Frames().size() >= sent; });
         }
         Faults faults;
         set(faults);
@@ -130,7 +116,7 @@ TEST(NetworkExchange, BrokenRepliesAreSkippedAndTheRequestRepeated)
         // has read the next: it is waited for.
         const size_t sends = static_cast<size_t>(b.device->RetriesSendCnt - repeatsBefore) + 1;
         EXPECT_GE(sends, 2u) << c.name; // the broken answer was not taken
-        EXPECT_TRUE(WaitUntil([&] { return b.board.FramesOf(0xF0).size() >= sends; })) << c.name;
+        EXPECT_TRUE(korvtest::WaitFor([&] { return b.board.FramesOf(0xF0).size() >= sends; })) << c.name;
         const std::vector<fakeboard::Received> frames = b.board.FramesOf(0xF0);
         EXPECT_EQ(frames.size(), sends) << c.name;
         for (const fakeboard::Received& received : frames)

@@ -1,8 +1,6 @@
 // End to end over the network: a program runs through the engine and the
 // board driver to the fake board on 127.0.0.1 over UDP, and the board ends
 // where the simulated controller ends for the same program.
-#include "EngineTestSupport.h"
-
 #include "FakeBoardMachine.h"
 
 #include <memory>
@@ -10,22 +8,8 @@
 namespace enginetest {
 namespace {
 
-class EngineBoard : public MachineEnvironment {
+class EngineBoard : public BoardMachineEnvironment {
 protected:
-    void SetUp() override
-    {
-        MachineEnvironment::SetUp();
-        QuickMachine(theSettings);
-    }
-    void TearDown() override
-    {
-        engine.reset();
-        machine->Disconnect();
-        SetControllerCreator(DriverChoice::Board, nullptr);
-        fake.reset();
-        MachineEnvironment::TearDown();
-    }
-
     bool RunToTheEnd(const std::string& program)
     {
         LoadProgram(program);
@@ -39,8 +23,6 @@ protected:
         fake = ConnectFakeBoard(*machine);
         ASSERT_NE(fake, nullptr);
     }
-
-    std::unique_ptr<fakeboard::FakeBoard> fake;
 };
 
 TEST_F(EngineBoard, AProgramEndsOnTheFakeBoardWhereItEndsOnTheSimulator)

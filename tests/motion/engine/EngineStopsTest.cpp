@@ -3,8 +3,6 @@
 // while it moves, or to the simulated controller; a hard stop, a soft stop
 // and an emergency stop each end the run, and the emergency stop's frame
 // reaches the busy board at once.
-#include "EngineTestSupport.h"
-
 #include "FakeBoardMachine.h"
 
 #include <algorithm>
@@ -27,26 +25,16 @@ std::string MachineName(const ::testing::TestParamInfo<Machine>& info)
 constexpr const char* kLongMove = "G1 X400 F6000\n";
 constexpr double kLongMoveEnd = 400.0;
 
-class EngineStops : public MachineEnvironment, public ::testing::WithParamInterface<Machine> {
+class EngineStops : public BoardMachineEnvironment, public ::testing::WithParamInterface<Machine> {
 protected:
     void SetUp() override
     {
-        MachineEnvironment::SetUp();
-        QuickMachine(theSettings);
-        LimitsOff(theSettings);
+        BoardMachineEnvironment::SetUp();
         if (GetParam() == Machine::Board)
             ConnectBoard();
         else
             ConnectSimulator();
         StartEngine();
-    }
-    void TearDown() override
-    {
-        engine.reset();
-        machine->Disconnect();
-        SetControllerCreator(DriverChoice::Board, nullptr);
-        fake.reset();
-        MachineEnvironment::TearDown();
     }
 
     // The fake board as the configured controller, running its queue in
@@ -116,8 +104,6 @@ protected:
         }
         return true;
     }
-
-    std::unique_ptr<fakeboard::FakeBoard> fake;
 };
 
 TEST_P(EngineStops, AHardStopMidRunEndsTheRunAndStaysUntilReleased)
@@ -196,23 +182,7 @@ TEST_P(EngineStops, TheEmergencyStopReachesABusyMachineInEveryTrial)
 // A board that stops answering in the middle of a stop: whatever the stop,
 // the exchange gives up within its bound, the driver disconnects and the run
 // ends as a lost controller, once, with the engine idle again.
-class SilentBoardStops : public MachineEnvironment {
-protected:
-    void SetUp() override
-    {
-        MachineEnvironment::SetUp();
-        QuickMachine(theSettings);
-        LimitsOff(theSettings);
-    }
-    void TearDown() override
-    {
-        engine.reset();
-        machine->Disconnect();
-        SetControllerCreator(DriverChoice::Board, nullptr);
-        fake.reset();
-        MachineEnvironment::TearDown();
-    }
-    std::unique_ptr<fakeboard::FakeBoard> fake;
+class SilentBoardStops : public BoardMachineEnvironment {
 };
 
 TEST_F(SilentBoardStops, EveryStopEndsTheRunWhenTheBoardFallsSilent)

@@ -2,6 +2,8 @@
 // The fake board on 127.0.0.1 as the configured controller of an engine
 // test: the network board of the settings, connected through the driver
 // factory.
+#include "EngineTestSupport.h"
+
 #include "controllers/board/BoardDriver.h"
 #include "controllers/state/ControllerFactory.h"
 #include "controllers/state/MachineState.h"
@@ -41,5 +43,28 @@ inline std::unique_ptr<fakeboard::FakeBoard> ConnectFakeBoard(MachineState& mach
     }
     return fake;
 }
+
+// The machine environment of a test that drives the fake board: a quick
+// machine without limits; the board, the engine and the driver creator are
+// undone afterwards.
+class BoardMachineEnvironment : public MachineEnvironment {
+protected:
+    void SetUp() override
+    {
+        MachineEnvironment::SetUp();
+        QuickMachine(theSettings);
+        LimitsOff(theSettings);
+    }
+    void TearDown() override
+    {
+        engine.reset();
+        machine->Disconnect();
+        SetControllerCreator(DriverChoice::Board, nullptr);
+        fake.reset();
+        MachineEnvironment::TearDown();
+    }
+
+    std::unique_ptr<fakeboard::FakeBoard> fake;
+};
 
 } // namespace enginetest

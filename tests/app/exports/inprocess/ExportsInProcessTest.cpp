@@ -3,7 +3,6 @@
 // at all, and the host stops the run or fills the ring through the exports.
 #include "app/exports/korvander.h"
 
-#include "motion/engine/EngineTestSupport.h"
 #include "motion/engine/FakeBoardMachine.h"
 
 #include <future>
@@ -14,27 +13,12 @@ namespace {
 using MotionCmd::Ctrl;
 constexpr int Word(Ctrl c) { return static_cast<int>(c); }
 
-class ExportsInProcess : public MachineEnvironment {
+class ExportsInProcess : public BoardMachineEnvironment {
 protected:
-    void SetUp() override
-    {
-        MachineEnvironment::SetUp();
-        QuickMachine(theSettings);
-        LimitsOff(theSettings);
-    }
-    void TearDown() override
-    {
-        engine.reset();
-        machine->Disconnect();
-        SetControllerCreator(DriverChoice::Board, nullptr);
-        fake.reset();
-        MachineEnvironment::TearDown();
-    }
     double BoardX()
     {
         return fake->With([](fakeboard::BoardModel& m) { return m.Position(0); }) / theSettings.motorStepsPerUnit[0];
     }
-    std::unique_ptr<fakeboard::FakeBoard> fake;
 };
 
 // eng_SetCtrlStopHardBegin from the host mid-run: the statuses the busy
