@@ -197,6 +197,10 @@ void MotionEngine::WatchConnection()
 {
     const MachineState* machine = theMachineState;
     const int64_t connection = machine != nullptr ? static_cast<int64_t>(machine->connectTime) : 0;
+    // What a controller reported of its emergency stop goes with it; the
+    // next one reports its own.
+    if (connection == 0 || (connectionStamp.load() != 0 && connection != connectionStamp.load()))
+        ControllerEStop(false);
     if (connection == 0) {
         if (state.load() != Idle)
             LoseRun();

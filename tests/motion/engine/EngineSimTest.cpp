@@ -148,6 +148,22 @@ TEST_F(EngineSim, TheSimulatorsEmergencyStopEndsOnlyWithItsRelease)
     EXPECT_NEAR(Axis(0), before + 10.0, 1e-9);
 }
 
+// What a controller reported of its emergency stop goes with it: after it
+// is gone the stop no longer holds the engine, and the next controller
+// reports its own.
+TEST_F(EngineSim, AControllerThatGoesAwayTakesItsEmergencyStopWithIt)
+{
+    ASSERT_TRUE(machine->SetEStop(true));
+    ASSERT_TRUE(WaitFor([&] { return engine->GetCtrl() == Word(Ctrl::StopHard); }));
+    machine->Disconnect();
+    ASSERT_TRUE(WaitFor([&] { return !engine->ControllerReportsEStop(); }));
+    ASSERT_TRUE(WaitFor([&] { return engine->GetCtrl() == 0; }));
+    ConnectSimulator();
+    ASSERT_TRUE(Run("G91 G1 X1 F6000\nG90\n"));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(engine->GetEndOutcome(), MotionEngine::InterpFinished);
+}
+
 // The override changes where the program prints "slow": on the engine
 // thread (where the output runs the print), while the machine moves on into
 // the second move at full speed.
