@@ -86,15 +86,10 @@ juce::String ToString(Piece text)
     return juce::String::fromUTF8(text.data(), static_cast<int>(text.size()));
 }
 
-// A decimal number of at most this many characters (sign included) is all
-// an int can hold; anything longer does not parse and counts as 0.
-constexpr size_t kLongestNumber = 12;
-
 int32_t Number(Piece field)
 {
-    const Piece trimmed = Trim(field);
     int value = 0;
-    if (trimmed.size() > kLongestNumber || !ParseIntStrict(ToString(trimmed), value))
+    if (!ParseIntStrict(ToString(Trim(field)), value))
         return 0;
     return value;
 }
