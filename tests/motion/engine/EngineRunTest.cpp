@@ -176,7 +176,7 @@ TEST_F(EngineHeld, AnArmedRunWhoseFirmwareIsNoLongerAcceptedEndsWithItsCallback)
 {
     {
         // The engine thread waits for the lock at the top of its next pass.
-        const juce::ScopedLock held(machine->lock);
+        const MachineLock::ScopedLock held(machine->lock);
         ASSERT_TRUE(engine->StartProgram(&CountCompletion, 0, 0, 1, "G0 X1"));
         machine->versionOk = false;
     }

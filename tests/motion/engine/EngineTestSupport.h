@@ -13,6 +13,7 @@
 #include "motion/engine/MotionEngine.h"
 #include "settings/SettingsData.h"
 #include "settings/SettingsIO.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -126,17 +127,7 @@ private:
     std::vector<juce::String> statuses;
 };
 
-// Waits up to timeoutMs for the condition; the result is the condition's.
-inline bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 10000)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return condition();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+using korvtest::WaitFor;
 
 // A quick machine: high speed and acceleration limits, so that test
 // programs take milliseconds.
