@@ -112,11 +112,14 @@ std::string Arcs(int lines)
     return text;
 }
 
-void RunGenerated(benchmark::State& state, const std::string& program)
+// Runs the program; items are its lines unless given.
+void RunGenerated(benchmark::State& state, const std::string& program, long long items = 0)
 {
     auto text = std::make_unique<Interpreter::LineListCls>();
     text->SetText(program.data(), program.size());
     const int lines = text->BuildLineIndex();
+    if (items == 0)
+        items = lines;
     auto interp = std::make_unique<Interpreter::InterpCls>();
     CountingSink sink;
     const long residentBefore = PeakResidentKilobytes();
@@ -131,7 +134,7 @@ void RunGenerated(benchmark::State& state, const std::string& program)
             return;
         }
     }
-    state.SetItemsProcessed(state.iterations() * lines);
+    state.SetItemsProcessed(state.iterations() * items);
     state.counters["records"] = static_cast<double>(sink.records);
     state.counters["text_MB"] = program.size() / 1e6;
     state.counters["run_added_MB"] = (PeakResidentKilobytes() - residentBefore) / 1e3;
@@ -206,20 +209,56 @@ void RunCamProgramToJson(benchmark::State& state)
 }
 BENCHMARK(RunCamProgramToJson)->Arg(200000)->Unit(benchmark::kMillisecond);
 
-// A run of collinear G1 steps, all merged into one line: the merge must not
-// walk the whole run at every step.
+// Merging collinear line moves: its cost per merged step must not grow with
+// the length of the run, neither in time nor in memory. Items are merged
+// steps; every shape merges into a handful of records.
+
+// A run of collinear G1 steps in absolute coordinates, all merged into one
+// line.
 void RunCollinearSteps(benchmark::State& state)
 {
     const int lines = static_cast<int>(state.range(0));
     std::string program = "G21 G90 G64 P0.01 Q0.01 F1000\n";
     char line[48];
     for (int i = 1; i < lines; ++i) {
-        std::snprintf(line, sizeof line, "G1 X%.3f\n", i * 0.01);
+        std::snprintf(line, sizeof line, "G1 X%.3f\n", i * 0.001);
         program += line;
     }
     RunGenerated(state, program);
 }
-BENCHMARK(RunCollinearSteps)->Arg(16000)->Arg(64000)->Unit(benchmark::kMillisecond);
+BENCHMARK(RunCollinearSteps)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// Two nested repeat loops of an incremental step: a short program whose run
+// merges range(0) squared steps into one line.
+void RunNestedRepeatSteps(benchmark::State& state)
+{
+    const std::string count = std::to_string(state.range(0));
+    const std::string program = "G21 G91 G64 P0.01 Q0.001 F1000\n"
+                                "o1 repeat [" + count + "]\n"
+                                "o2 repeat [" + count + "]\n"
+                                "G1 X0.001\n"
+                                "o2 endrepeat\n"
+                                "o1 endrepeat\n"
+                                "M30\n";
+    RunGenerated(state, program, static_cast<long long>(state.range(0)) * state.range(0));
+}
+BENCHMARK(RunNestedRepeatSteps)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// Steps along a line that wobble across it within the tolerance, as rounded
+// CAM output does: every step is a corner of the run's zigzag, yet the run
+// merges into one line.
+void RunWobblingSteps(benchmark::State& state)
+{
+    const int lines = static_cast<int>(state.range(0));
+    std::string program = "G21 G90 G64 P0.01 Q0.001 F1000\n";
+    char line[64];
+    for (int i = 1; i < lines; ++i) {
+        std::snprintf(line, sizeof line, "G1 X%.4f Y%.4f\n", i * 0.01, (i % 2 != 0 ? 0.0004 : -0.0004) + i * 0.002);
+        program += line;
+    }
+    RunGenerated(state, program);
+}
+BENCHMARK(RunWobblingSteps)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void RunPlainMoves(benchmark::State& state)
 {

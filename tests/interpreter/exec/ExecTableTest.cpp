@@ -179,11 +179,17 @@ TEST(ExecTable, MergingStopsAndEnds)
          "Pause@6 {\"optional\":0}\n"
          "Pause@7 {\"optional\":1}\n"
          "End@8\n"},
-        {"an error discards the pending moves", "G64 P0.01 Q0.05\nG1 X10 F600\nX20\nX30\nM100\n", 1,
+        {"moves merged before a failing line go out before the end", "G64 P0.01 Q0.05\nG1 X10 F600\nX20\nX30\nM100\n", 1,
          "MotionMode@1 {\"blend\":1,\"tolerance\":0.01}\n"
          "MoveLine@2 (0,0,0)->(10,0,0) v=10\n"
+         "MoveLine@4 (10,0,0)->(30,0,0) v=10\n"
          "End@5\n",
          "Unknown M-code 'M100'\n\nLine (5):\nM100"},
+        {"so do they when the failing line is not closed", "G1 X1 F600\nG1 X2\nG1 X3 Y[1/0\n", 1,
+         "MoveLine@1 (0,0,0)->(1,0,0) v=10\n"
+         "MoveLine@2 (1,0,0)->(2,0,0) v=10\n"
+         "End@3\n",
+         "Missing right expression bracket\n\nLine (3):\nG1 X3 Y[1/0"},
         {"machine I/O in program order", "(msg,Hello)\nM3 S1000\nM8\nG4 P0.5\nM5 M9\nM30\n", -1,
          "Comment@1 {\"kind\":1,\"text\":\"Hello\"}\n"
          "Spindle@2 {\"state\":1,\"rpm\":1000.0,\"immediate\":0}\n"

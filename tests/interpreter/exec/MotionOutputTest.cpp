@@ -191,7 +191,7 @@ TEST(MotionMerge, CombinedLineHasTheGeometryOfTheWholeRun)
     EXPECT_DOUBLE_EQ(m.ratio[1], 0.8);
     EXPECT_EQ(m.speed, 7.0);
     EXPECT_EQ(sink.records[0].line, 2);
-    EXPECT_EQ(interp->exec.pendingNewest, nullptr);
+    EXPECT_FALSE(interp->exec.HasPending());
     EXPECT_TRUE(std::isnan(interp->exec.chainStart.X));
 }
 
@@ -218,7 +218,7 @@ TEST(MotionMerge, SynchronisedAndProbeMovesReleaseTheChainAndAreNeverMerged)
         ASSERT_EQ(sink.records.size(), 2u);
         EXPECT_EQ(sink.records[0].line, 1);
         EXPECT_EQ(sink.records[1].line, 2);
-        EXPECT_EQ(interp->exec.pendingNewest, nullptr);
+        EXPECT_FALSE(interp->exec.HasPending());
     }
 }
 
@@ -231,7 +231,7 @@ TEST(MotionOutput, SeparateFlushOutputsEveryPendingMoveInOrder)
     ASSERT_EQ(interp->exec.MotionCmd_FlushPending(true), 0);
     EXPECT_EQ(sink.Briefs(), (std::vector<std::string>{"MoveLine@1 (0,0,0)->(10,0,0) v=10",
                                                       "MoveLine@2 (10,0,0)->(20,0,0) v=10"}));
-    EXPECT_EQ(interp->exec.pendingOldest, nullptr);
+    EXPECT_FALSE(interp->exec.HasPending());
 }
 
 TEST(MotionOutput, RefusingMotionCallbackStopsWithTwoAndEmptiesTheChain)
@@ -245,7 +245,7 @@ TEST(MotionOutput, RefusingMotionCallbackStopsWithTwoAndEmptiesTheChain)
     sync.type = MotionCmd::Synchronize;
     EXPECT_EQ(interp->exec.MotionCmd_Process(sync), 2);
     EXPECT_EQ(interp->parsedLine.errorCode, 2);
-    EXPECT_EQ(interp->exec.pendingNewest, nullptr);
+    EXPECT_FALSE(interp->exec.HasPending());
     EXPECT_TRUE(std::isnan(interp->exec.chainStart.X));
     const auto& trace = interp->error.GetTrace();
     ASSERT_FALSE(trace.empty());
@@ -309,7 +309,7 @@ TEST(MotionOutput, RecordsVanishWithoutErrorWhileOutputIsOff)
     sink.Attach(*interp, true);
     interp->runtime.outputOn = false;
     ASSERT_EQ(interp->exec.MotionCmd_MoveLine(0, Axes(0, 0, 0), Axes(10, 0, 0), 10.0, kNaN), 0);
-    EXPECT_EQ(interp->exec.pendingNewest, nullptr);
+    EXPECT_FALSE(interp->exec.HasPending());
     MotionCmd::Data pause;
     pause.type = MotionCmd::Pause;
     EXPECT_EQ(interp->exec.MotionCmd_Process(pause), 0);
