@@ -120,6 +120,8 @@ int LineExecCls::Cmd_Pause(int line, uint8_t optional)
 
 int LineExecCls::Cmd_Dwell(int line, double seconds, uint8_t flag)
 {
+    if (!(seconds >= 0.0))
+        return interp->error.LogError(1, "Interpreter::LineExecCls::Cmd_Dwell", true, kNegativeDwellMessage);
     MotionCmd::Data record = NewRecord(MotionCmd::Delay, line);
     record.delay.seconds = seconds;
     record.delay.wait = flag;

@@ -29,6 +29,8 @@ class InterpCls;
 
 // A NURBS block (G5.2 lines) that another move or the program end would drop.
 inline constexpr const char* kOpenSplineBlockMessage = "G5.2 block must be ended with G5.3";
+// A dwell (G4 P, the P of a drilling cycle) of less than no time.
+inline constexpr const char* kNegativeDwellMessage = "Dwell time must not be negative";
 
 class LineExecCls {
 public:
@@ -193,9 +195,10 @@ public:
     // fails.
     bool RunScriptBlock(std::string& errorText);
 
-    // Line moves waiting in the pending chain.
+    // Line moves waiting in the pending chain, and the geometry of their run.
     long long PendingCount() const { return pendingCount; }
     bool HasPending() const { return pendingCount > 0; }
+    const MergeRun& PendingRun() const { return mergeRun; }
 
     InterpCls* interp;
     AxisVector chainStart;      // start of the oldest pending move; unset without a chain
@@ -226,7 +229,7 @@ private:
     int CheckLineWords();
     int ExecPartialRun(bool& lineDone);
     int StartPartialRunSub(const AxisVector& position);
-    void ExecAssignments();
+    int ExecAssignments();
     int ExecMacroCalls(bool& called);
     int ExecScriptText();
     int ExecCommentCommand();
