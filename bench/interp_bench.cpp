@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -213,18 +214,26 @@ BENCHMARK(RunCamProgramToJson)->Arg(200000)->Unit(benchmark::kMillisecond);
 // the length of the run, neither in time nor in memory. Items are merged
 // steps; every shape merges into a handful of records.
 
+// A header line, then the G1 step to point(i) for i from 1 to lines - 1.
+template <typename Point>
+std::string StepProgram(const char* header, int lines, Point point)
+{
+    std::string program = header;
+    char line[64];
+    for (int i = 1; i < lines; ++i) {
+        const auto [x, y] = point(i);
+        std::snprintf(line, sizeof line, "G1 X%.4f Y%.4f\n", x, y);
+        program += line;
+    }
+    return program;
+}
+
 // A run of collinear G1 steps in absolute coordinates, all merged into one
 // line.
 void RunCollinearSteps(benchmark::State& state)
 {
-    const int lines = static_cast<int>(state.range(0));
-    std::string program = "G21 G90 G64 P0.01 Q0.01 F1000\n";
-    char line[48];
-    for (int i = 1; i < lines; ++i) {
-        std::snprintf(line, sizeof line, "G1 X%.3f\n", i * 0.001);
-        program += line;
-    }
-    RunGenerated(state, program);
+    RunGenerated(state, StepProgram("G21 G90 G64 P0.01 Q0.01 F1000\n", static_cast<int>(state.range(0)),
+                                    [](int i) { return std::pair{i * 0.001, 0.0}; }));
 }
 BENCHMARK(RunCollinearSteps)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
@@ -249,14 +258,9 @@ BENCHMARK(RunNestedRepeatSteps)->Arg(1000)->Unit(benchmark::kMillisecond);
 // merges into one line.
 void RunWobblingSteps(benchmark::State& state)
 {
-    const int lines = static_cast<int>(state.range(0));
-    std::string program = "G21 G90 G64 P0.01 Q0.001 F1000\n";
-    char line[64];
-    for (int i = 1; i < lines; ++i) {
-        std::snprintf(line, sizeof line, "G1 X%.4f Y%.4f\n", i * 0.01, (i % 2 != 0 ? 0.0004 : -0.0004) + i * 0.002);
-        program += line;
-    }
-    RunGenerated(state, program);
+    RunGenerated(state, StepProgram("G21 G90 G64 P0.01 Q0.001 F1000\n", static_cast<int>(state.range(0)), [](int i) {
+                     return std::pair{i * 0.01, (i % 2 != 0 ? 0.0004 : -0.0004) + i * 0.002};
+                 }));
 }
 BENCHMARK(RunWobblingSteps)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
