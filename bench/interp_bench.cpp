@@ -1,7 +1,9 @@
 // Costs of the interpreter's work that runs often: whole runs of generated
 // programs of plain moves and of arcs, with the records going to a counting
 // sink (items are program lines; the resident memory a run adds is reported
-// beside the size of the program text); reading system parameters (by name,
+// beside the size of the program text); the merging of line moves, through
+// whole programs and handed straight to the executor; reading system
+// parameters (by name,
 // as G-code and the panels do, and inside an expression text, as the toolbar
 // and the periodic expressions do); and O-word loops through the whole run
 // cycle (pre-pass, then read, execute, go round again).
@@ -18,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -263,6 +266,81 @@ void RunWobblingSteps(benchmark::State& state)
                  }));
 }
 BENCHMARK(RunWobblingSteps)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// The same shapes handed straight to the executor's line moves, as the
+// line and arc handlers hand them over, without reading program lines: what
+// the merging itself costs. Items are merged moves.
+struct MergeShape {
+    double x, y, z;
+};
+
+MergeShape CollinearEnd(int i)
+{
+    return {i * 0.001, 0.0, 0.0};
+}
+
+MergeShape ZigzagEnd(int i)
+{
+    return {std::round(i * 100.0) / 1e4, std::round(i * 20.0 + (i % 2 != 0 ? 4.0 : -4.0)) / 1e4, 0.0};
+}
+
+// Rounded coordinates scattered around a line through space: most ends lie
+// on the faces of the run's hull.
+MergeShape LatticeEnd(int i)
+{
+    return {std::round(i * 100.0) / 1e4, std::round(i * 30.0 + ((i * 7919) % 1000 - 500) * 6e-3) / 1e4,
+            std::round(-i * 20.0 + ((i * 104729) % 1000 - 500) * 6e-3) / 1e4};
+}
+
+void MergeMoves(benchmark::State& state, MergeShape (*end)(int))
+{
+    const int count = static_cast<int>(state.range(0));
+    std::vector<AxisVector> ends(static_cast<std::size_t>(count) + 1);
+    for (int i = 0; i <= count; ++i) {
+        const MergeShape p = i == 0 ? MergeShape{0.0, 0.0, 0.0} : end(i);
+        ends[static_cast<std::size_t>(i)].Zero();
+        ends[static_cast<std::size_t>(i)].X = p.x;
+        ends[static_cast<std::size_t>(i)].Y = p.y;
+        ends[static_cast<std::size_t>(i)].Z = p.z;
+    }
+    auto interp = std::make_unique<Interpreter::InterpCls>();
+    CountingSink sink;
+    const long residentBefore = PeakResidentKilobytes();
+    for (auto _ : state) {
+        sink.records = 0;
+        interp->Init(nullptr, nullptr, nullptr);
+        interp->motionUser = &sink;
+        interp->motionCallback = &CountRecord;
+        interp->runtime.modal.pathMode = 0;
+        interp->runtime.modal.mergeTolerance = 0.001;
+        interp->runtime.motionCount = 1; // past the run's first move
+        for (int i = 1; i <= count; ++i)
+            interp->exec.MotionCmd_MoveLine(i, ends[static_cast<std::size_t>(i - 1)], ends[static_cast<std::size_t>(i)],
+                                            10.0, std::nan(""));
+        interp->exec.MotionCmd_FlushPending(false);
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+    state.counters["records"] = static_cast<double>(sink.records);
+    state.counters["run_added_MB"] = (PeakResidentKilobytes() - residentBefore) / 1e3;
+}
+
+void MergeCollinearMoves(benchmark::State& state)
+{
+    MergeMoves(state, &CollinearEnd);
+}
+BENCHMARK(MergeCollinearMoves)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void MergeZigzagMoves(benchmark::State& state)
+{
+    MergeMoves(state, &ZigzagEnd);
+}
+BENCHMARK(MergeZigzagMoves)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void MergeLatticeMoves(benchmark::State& state)
+{
+    MergeMoves(state, &LatticeEnd);
+}
+BENCHMARK(MergeLatticeMoves)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void RunPlainMoves(benchmark::State& state)
 {

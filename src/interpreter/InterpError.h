@@ -68,7 +68,7 @@ public:
     InterpCls* owner;
     std::forward_list<ErrorEntry> stack;
     char lineText[kErrorTextSize];
-    int lineNumber;                  // the main program's line; inside a sub, the line of its call
+    int lineNumber;                  // frame 0's line counter: inside a sub, where the main program stands
     char message[kErrorTextSize];
     // Inside a sub: the failing line's place, then that of each calling line,
     // innermost first, the main program's last. Empty in the main program.
