@@ -2,6 +2,7 @@
 // its thread, what it posts, the limits, failures and aborts that keep the
 // program, the time estimate, and the program writers that stop and restart
 // it.
+#include "LoaderTestImporter.h"
 #include "LoaderTestSupport.h"
 #include "view3d/loader/GCodeLoader.h"
 #include "view3d/loader/PreviewPortAdapter.h"
@@ -381,4 +382,26 @@ TEST_F(Loader, ThePortAnswersFromTheLoader)
     EXPECT_EQ(posts.Sequence(), "p100 s4 p0 s0 p100 p100 s4 s0 s4 p0 s1");
     port.ClearPreview();
     EXPECT_FALSE(port.IsLoaded());
+}
+
+TEST_F(Loader, AnImportCommitStopsTheRunningPreviewAndPreviewsTheImportedProgram)
+{
+    theSettings.displayLineLimit = 0;
+    theSettings.displayTimeLimit = 0;
+    theSettings.displayLoopLimit = 0;
+    ASSERT_TRUE(WriteProgram(kEndlessProgram));
+    ASSERT_TRUE(posts.WaitForFraction());
+    loadertest::TestImporter importer;
+    ASSERT_TRUE(importer.Start({"G21 G90 F300", "G0 X7 Y7", "G1 X8", "M30"}));
+    ASSERT_TRUE(importer.WaitUntilDone(kSafetyWaitMs));
+    EXPECT_EQ(importer.LastResult().state, 5) << importer.LastResult().error;
+    ASSERT_TRUE(loader.WaitUntilIdle(kSafetyWaitMs));
+    EXPECT_TRUE(loader.IsLoaded());
+    EXPECT_EQ(theProgram.GetLineCount(), 4);
+    const ToolpathSnapshot t = Shown();
+    ASSERT_EQ(t->PointCount(), 3);
+    EXPECT_EQ(t->Point(0)->position[0], 7.0f);
+    EXPECT_EQ(t->Point(2)->position[0], 8.0f);
+    EXPECT_EQ(posts.CountStates(3), 0);
+    EXPECT_EQ(posts.CountStates(5), 1);
 }
