@@ -13,6 +13,21 @@
 // published". While a preview is being made the published toolpath is an
 // empty one that is not loaded.
 //
+// How the readers use it:
+// - The 3D view's render thread compares PublishedGeneration() with the
+//   generation it uploaded; when they differ it takes Snapshot(), releases
+//   its buffers and uploads every chunk (Points().ChunkPoints(c),
+//   ChunkPointCount(c)), and keeps that snapshot, so that the runs it draws
+//   for the selected and the hovered line (ForEachRun) and the extents boxes
+//   (Figures(), MakeExtentsBox) always belong to the buffers it shows. The
+//   selection comes from GetSelectedLines().
+// - The listing shows rows while IsLoaded(), hands its selection to
+//   SetSelectedLines and finds the position of a line from a snapshot's
+//   Runs().FirstRun / RunCount and Point.
+// - The simulation slider takes a snapshot per move of the slider:
+//   FindByLength(total length x value) and Point(i), Point(i - 1) ... for the
+//   walk back.
+//
 // Requests (any thread, normally the message thread; none of them waits for
 // the preview thread):
 // - StartLoading: a preview of the current program. A preview that is being
