@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <limits>
 
 #if defined(__SSE2__)
@@ -14,9 +16,7 @@ namespace {
 
 constexpr int kChunkPoints = ToolpathPointStore::kChunkPoints;
 constexpr double kNoValue = std::numeric_limits<double>::max();
-constexpr auto kProgressInterval = std::chrono::milliseconds(100);
-// Moves between two looks at the clock for the progress.
-constexpr unsigned kProgressMoves = 64;
+constexpr int64_t kProgressIntervalMs = 100;
 // How many points or lines the passes handle between two looks at the stop.
 constexpr int kPassStep = 65536;
 // Below this sum of magnitudes every coordinate (plus the display origin)
@@ -93,6 +93,20 @@ double Distance(const double* a, const double* b)
     return largest * std::sqrt(scaled);
 }
 
+// Milliseconds of a monotonic clock that is cheap enough to read at every
+// move (its resolution of a few milliseconds is plenty for the progress).
+int64_t CoarseMilliseconds()
+{
+#if defined(CLOCK_MONOTONIC_COARSE)
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+#else
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+#endif
+}
+
 float ClampedFloat(double v)
 {
     return static_cast<float>(std::clamp(v, -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
@@ -111,7 +125,7 @@ int32_t ColourOf(int32_t argb, uint8_t alpha)
 ToolpathBuilder::ToolpathBuilder(const PreviewSettings& runSettings, int lines, const std::atomic<int>* stopFlag,
                                  ProgressSink progressSink)
     : settings(runSettings), lineCount(std::max(lines, 0)), stop(stopFlag), progress(progressSink),
-      toolpath(std::make_unique<Toolpath>()), lastProgressTime(std::chrono::steady_clock::now())
+      toolpath(std::make_unique<Toolpath>()), lastProgressMs(CoarseMilliseconds())
 {
     toolpath->figures.lineCount = lineCount;
     for (Extent* extent : {&traverseMoves, &feedMoves, &cutMoves, &otherMoves}) {
@@ -159,10 +173,10 @@ void ToolpathBuilder::ReportProgress(int line)
 {
     if (progress == nullptr)
         return;
-    const auto now = std::chrono::steady_clock::now();
-    if (now - lastProgressTime <= kProgressInterval)
+    const int64_t now = CoarseMilliseconds();
+    if (now - lastProgressMs <= kProgressIntervalMs)
         return;
-    lastProgressTime = now;
+    lastProgressMs = now;
     const double fraction = lineCount > 0 ? static_cast<double>(line) / lineCount : 0.0;
     if (fraction > lastProgress) {
         lastProgress = fraction;
@@ -206,8 +220,7 @@ bool ToolpathBuilder::OnMove(int line, const double* position, int type, double 
                 return Fail(Failure::PositionNotFinite, line);
         }
     }
-    if (++moveCount % kProgressMoves == 0)
-        ReportProgress(line);
+    ReportProgress(line);
 
     ToolpathFigures& f = toolpath->figures;
     if (lastType != 0) {

@@ -21,7 +21,6 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
-#include <chrono>
 #include <memory>
 
 class ToolpathBuilder {
@@ -103,8 +102,7 @@ private:
     Extent otherMoves;
     double originMagnitude = 0.0;
 
-    unsigned moveCount = 0;
-    std::chrono::steady_clock::time_point lastProgressTime;
+    int64_t lastProgressMs;
     double lastProgress = 0.0;
 
     Failure failure = Failure::None;
