@@ -5,6 +5,14 @@
 // extents, lengths, a time estimate and counters. The 3D view, the listing,
 // the simulation slider, the main form and the system parameters read it.
 //
+// The preview interpreter is set up from theInterp when a run begins (tables,
+// parameters, modal state, transformation) and runs off the machine: nothing
+// saved, no dialogs, no comment commands, no script lines; lines marked "/"
+// as the machine would take them. The settings of a run (limits, chord
+// tolerance, display origin, colours) are taken when it is asked for. The
+// line and time limits are looked at between lines, a stop request also
+// before every move.
+//
 // Reading. Snapshot() hands out the published toolpath as a shared pointer;
 // it stays valid and unchanged for as long as the reader holds it, however
 // often the loader restarts, so readers on any thread (the render thread
