@@ -67,24 +67,20 @@ protected:
     void SetUp() override
     {
         MachineEnvironment::SetUp();
-        oldFolder = GetSettingText(theSettings.profilesFolder);
-        oldName = GetSettingText(theSettings.profileName);
-        SetSettingText(theSettings.profilesFolder, root.dir().getFullPathName() + "/");
-        SetSettingText(theSettings.profileName, "P");
         ASSERT_TRUE(root.dir().getChildFile("P").createDirectory());
+        profile = std::make_unique<enginetest::ProfileAt>(root.dir().getChildFile("P"));
         ConnectSimulator();
         StartEngine(new enginetest::PassThroughInterpolator());
     }
     void TearDown() override
     {
         MachineEnvironment::TearDown();
-        SetSettingText(theSettings.profilesFolder, oldFolder);
-        SetSettingText(theSettings.profileName, oldName);
+        profile.reset();
     }
 
     korvtest::TempDir root;
     korvtest::TempDir elsewhere;
-    juce::String oldFolder, oldName;
+    std::unique_ptr<enginetest::ProfileAt> profile;
 };
 
 TEST_F(CommentFiles, ARunWritesItsLogInTheProfileAndNothingOutside)

@@ -585,27 +585,10 @@ TEST_F(EngineRun, ACommentDialogHoldsTheRunUntilItIsClosed)
     EXPECT_NEAR(SimX(), 2.0, 1e-9);
 }
 
-// The profile folder pointed at a temporary folder, where a program's probe
-// and log files may be written; the old one back afterwards.
-struct ProfileAt {
-    explicit ProfileAt(const juce::File& folder)
-        : oldFolder(GetSettingText(theSettings.profilesFolder)), oldName(GetSettingText(theSettings.profileName))
-    {
-        SetSettingText(theSettings.profilesFolder, folder.getParentDirectory().getFullPathName() + "/");
-        SetSettingText(theSettings.profileName, folder.getFileName());
-    }
-    ~ProfileAt()
-    {
-        SetSettingText(theSettings.profilesFolder, oldFolder);
-        SetSettingText(theSettings.profileName, oldName);
-    }
-    juce::String oldFolder, oldName;
-};
-
 TEST_F(EngineRun, ProbingSignalsRestartTheRunAndWriteProbeLines)
 {
     korvtest::TempDir temp;
-    const ProfileAt profile(temp.dir());
+    const enginetest::ProfileAt profile(temp.dir());
     const juce::File probes = temp.file("probes.txt");
     // A probing move that trips: the controller reports the signal with a
     // probe result.
@@ -625,7 +608,7 @@ TEST_F(EngineRun, ProbingSignalsRestartTheRunAndWriteProbeLines)
 TEST_F(EngineRun, AProbingMoveThatDoesNotTripDependsOnItsKind)
 {
     korvtest::TempDir temp;
-    const ProfileAt profile(temp.dir());
+    const enginetest::ProfileAt profile(temp.dir());
     const juce::File probes = temp.file("probes.txt");
     // G38.3 may miss: the run goes on and the machine position is written.
     ASSERT_TRUE(Run("G0 X2\n(probeopen," + probes.getFullPathName().toStdString() + ")\nG38.3 X5 F100\nG0 X0\n"));
