@@ -9,6 +9,7 @@
 #include "commands/dispatch/CommandFakes.h"
 #include "commands/text/ProgramText.h"
 #include "controllers/state/MachineState.h"
+#include "platform/ProcessSpawn.h"
 #include "interpreter/Interp.h"
 #include "settings/SettingsData.h"
 #include "settings/Profile.h"
@@ -451,8 +452,8 @@ public:
         Restore();
         return file.loadFileAsString().toStdString();
     }
-
-private:
+    // Standard output back; what a child started meanwhile writes still
+    // goes to the file.
     void Restore()
     {
         if (saved < 0)
@@ -462,6 +463,8 @@ private:
         ::close(saved);
         saved = -1;
     }
+
+private:
     korvtest::TempDir folder;
     juce::File file = folder.file("stdout.txt");
     int saved = -1;
@@ -568,4 +571,27 @@ TEST_F(ControlChannel, CommandLinesFollowTheStartRules)
     HandleCommandLine("hide");
     PumpPending();
     EXPECT_EQ(shell.calls, (std::vector<std::string>{"Hide()"}));
+}
+
+// ---- The protocol's client tool ----------------------------------------------
+
+TEST_F(ControlChannel, ControlSendPrintsOneReplyPerAnsweredLine)
+{
+    machine.machine[0] = 1.25;
+    machine.input = 0x5;
+    Enable(226);
+    StdoutCapture out;
+    Platform::ChildProcess child;
+    std::string error;
+    ASSERT_TRUE(Platform::SpawnProcess(KORV_CONTROL_SEND,
+                                       {"control-send", "--socket", socketPath, "--timeout", "5000", "posx",
+                                        "param 100=3", "param 100", "POSX", "gcode G0 X1|G1 X2", "input",
+                                        "mdi " + std::string(1100, 'z')},
+                                       child, error))
+        << error;
+    out.Restore(); // the program's own answers on standard output are not the tool's
+    // The tool waits for answers that need the message thread: keep it running.
+    ASSERT_TRUE(PumpUntil([&] { return Platform::PollProcessEnded(child); }, 30000));
+    EXPECT_EQ(out.Take(), "1.250000\n3.000000\n00000005\n" + std::string(ControlSocketChannel::TooLongReply()) + "\n");
+    EXPECT_EQ(shell.calls, (std::vector<std::string>{"GCode(G0 X1\nG1 X2)"}));
 }
