@@ -68,6 +68,11 @@ protected:
         theMachineState = &machine;
         SetTextShellPort(&shell);
 
+        MakeCommand();
+    }
+
+    void MakeCommand()
+    {
         CommandSetup setup = rig.Setup(profile.dir());
         setup.makeTextChannel = [this]() -> std::unique_ptr<CommandTextChannel> {
             ControlSocketChannel::Options options;
@@ -80,6 +85,17 @@ protected:
         command->SetPorts(rig.Ports());
         theCommand = command.get();
         ASSERT_TRUE(channel->IsListening());
+    }
+
+    // The command object and its channel made again: settings changed
+    // meanwhile are seen by the new reader thread from its start (the
+    // settings have no lock; the program changes them only on the message
+    // thread, which the reader reads them beside).
+    void RemakeCommand()
+    {
+        theCommand = nullptr;
+        command.reset();
+        MakeCommand();
     }
 
     void TearDown() override
@@ -137,10 +153,13 @@ TEST_F(ControlChannel, PositionsAnswerInTheQueryForms)
                              "U: 6.500000\nV: 7.500000\nW: 8.500000";
     EXPECT_EQ(client.Ask("posmachine", nine.size()), nine); // no line end after the last line
     EXPECT_EQ(client.Ask("pos", nine.size()), nine);        // no offsets: the same
+
     theSettings.units = 1;
+    RemakeCommand();
+    Client inches(socketPath);
     machine.machine[0] = 25.4;
-    EXPECT_EQ(client.Ask("posmachinex", 8), "1.000000");
-    EXPECT_EQ(client.Ask("posmachinea", 8), "3.500000");
+    EXPECT_EQ(inches.Ask("posmachinex", 8), "1.000000");
+    EXPECT_EQ(inches.Ask("posmachinea", 8), "3.500000");
 }
 
 TEST_F(ControlChannel, WordsAndTheEngineState)
