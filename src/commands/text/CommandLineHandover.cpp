@@ -3,6 +3,7 @@
 #include "commands/text/LineSplitter.h"
 #include "commands/text/ProgramText.h"
 #include "commands/text/TextActions.h"
+#include "commands/text/TextLine.h"
 #include "core/Utf8.h"
 #include "platform/control/ControlSocket.h"
 
@@ -39,17 +40,6 @@ juce::String QuoteArgument(const juce::String& argument)
     return quoted + "\"";
 }
 
-juce::String WithoutSurroundingQuotes(const juce::String& text)
-{
-    int start = 0;
-    int end = text.length();
-    while (start < end && text[start] == '"')
-        ++start;
-    while (end > start && text[end - 1] == '"')
-        --end;
-    return text.substring(start, end);
-}
-
 juce::String AbsoluteWhereAFile(const juce::String& argument)
 {
     if (argument.isEmpty() || argument.startsWithChar('/'))
@@ -74,7 +64,7 @@ void HandleCommandLine(const juce::String& commandLine)
         ProcessControlText(commandLine.substring(settings + kSkipAfterSettings), false);
         return;
     }
-    const juce::String path = WithoutSurroundingQuotes(commandLine);
+    const juce::String path = StripArgumentQuotes(commandLine);
     const juce::File file = OpenArgumentToFile(path);
     if (file != juce::File() && file.existsAsFile()) {
         if (IsOpenEnabled())

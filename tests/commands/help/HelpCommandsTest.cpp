@@ -4,6 +4,7 @@
 
 #include "TlsTestServer.h"
 #include "app/hooks/MainFormHooks.h"
+#include "support/MessageLoop.h"
 
 #include <juce_events/juce_events.h>
 #include <gtest/gtest.h>
@@ -41,16 +42,7 @@ public:
     }
 };
 
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 20000)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
-    }
-    return true;
-}
+using korvtest::PumpUntil;
 
 class Help : public ::testing::Test {
 protected:
@@ -91,7 +83,7 @@ protected:
         help.CheckForUpdates();
         EXPECT_TRUE(help.IsChecking());
         help.CheckForUpdates(); // a second request while one runs starts nothing
-        ASSERT_TRUE(PumpUntil([&] { return !help.IsChecking(); }));
+        ASSERT_TRUE(PumpUntil([&] { return !help.IsChecking(); }, 20000));
         EXPECT_EQ(server.Requests().size(), 1u);
     }
 

@@ -6,6 +6,7 @@
 #include "commands/text/TextActions.h"
 #include "commands/text/TextQueries.h"
 #include "platform/control/ControlSocket.h"
+#include "support/MessageLoop.h"
 
 #include <juce_events/juce_events.h>
 
@@ -56,25 +57,8 @@ public:
     }
 };
 
-// Runs the message loop until done() or the safety net of timeoutMs.
-inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(2);
-    }
-    return true;
-}
-
-// Lets every message posted so far run.
-inline void PumpPending()
-{
-    bool reached = false;
-    juce::MessageManager::callAsync([&] { reached = true; });
-    PumpUntil([&] { return reached; });
-}
+using korvtest::PumpPending;
+using korvtest::PumpUntil;
 
 // A client of the control socket that keeps the message loop running while
 // it waits, since the server may need the message thread for its answer.
