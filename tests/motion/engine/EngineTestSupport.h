@@ -226,4 +226,21 @@ protected:
     std::unique_ptr<MotionEngine> engine;
 };
 
+// The profile folder pointed at a temporary folder, where a program's probe
+// and log files may be written; the old one back afterwards.
+struct ProfileAt {
+    explicit ProfileAt(const juce::File& folder)
+        : oldFolder(GetSettingText(theSettings.profilesFolder)), oldName(GetSettingText(theSettings.profileName))
+    {
+        SetSettingText(theSettings.profilesFolder, folder.getParentDirectory().getFullPathName() + "/");
+        SetSettingText(theSettings.profileName, folder.getFileName());
+    }
+    ~ProfileAt()
+    {
+        SetSettingText(theSettings.profilesFolder, oldFolder);
+        SetSettingText(theSettings.profileName, oldName);
+    }
+    juce::String oldFolder, oldName;
+};
+
 } // namespace enginetest
