@@ -132,15 +132,20 @@ juce::String MachineScripts::ReadScriptFile(const CommandEntry* entry) const
     return ScriptFiles::ReadTextFile(GetScriptFile(entry));
 }
 
+bool MachineScripts::StoreScriptFile(const CommandEntry& entry, const juce::String& text, juce::String* error)
+{
+    return ScriptFiles::WriteTextFileIfMissing(GetScriptFile(&entry), text, true, error);
+}
+
 bool MachineScripts::EnsureScriptFile(const CommandEntry* entry, const juce::String& text)
 {
     if (entry == nullptr)
         return false;
     juce::String error;
-    const juce::File file = GetScriptFile(entry);
-    const bool written = ScriptFiles::WriteTextFileIfMissing(file, text, true, &error);
+    const bool written = StoreScriptFile(*entry, text, &error);
     if (!written)
-        MainFormHooks::PostLog("The built-in script was not stored as " + file.getFullPathName() + ": " + error);
+        MainFormHooks::PostLog("The built-in script was not stored as " + GetScriptFile(entry).getFullPathName() + ": "
+                               + error);
     return written;
 }
 
@@ -156,9 +161,7 @@ juce::String MachineScripts::GetBuiltInCommandGCode(const CommandEntry* entry)
 
 bool MachineScripts::OpenWithShellIfCtrlAlt(const juce::File& file)
 {
-    const int keys = ModifierKeys();
-    const bool ctrlAlt = (keys & ScriptKeys::kCtrl) != 0 && (keys & ScriptKeys::kAlt) != 0;
-    if (!ctrlAlt || !file.existsAsFile())
+    if (!CtrlAltHeld() || !file.existsAsFile())
         return false;
     if (desktop.openFile)
         desktop.openFile(file);
@@ -194,6 +197,12 @@ bool MachineScripts::RunText(const juce::String& text, MotionEngine::CompletionF
     return accepted;
 }
 
+bool MachineScripts::CtrlAltHeld() const
+{
+    const int keys = ModifierKeys();
+    return (keys & ScriptKeys::kCtrl) != 0 && (keys & ScriptKeys::kAlt) != 0;
+}
+
 // Steps 3 to 7 of a script command, once the command may run.
 void MachineScripts::RunScriptSteps(CommandEntry& entry, MotionEngine::CompletionFn completion)
 {
@@ -207,10 +216,19 @@ void MachineScripts::RunScriptSteps(CommandEntry& entry, MotionEngine::Completio
         return;
     }
     juce::String text = read.HasText() ? read.text : juce::String();
-    if (text.isEmpty())
-        text = GetBuiltInCommandGCode(&entry);
+    juce::String writeError;
+    if (text.isEmpty()) {
+        text = BuiltInScripts::CommandText(entry.id);
+        if (text.isNotEmpty() && !StoreScriptFile(entry, text, &writeError))
+            MainFormHooks::PostLog("The built-in script was not stored as " + file.getFullPathName() + ": " + writeError);
+    }
     if (EditScriptIfRequested(&entry))
         return;
+    if (CtrlAltHeld()) {
+        // The user asked for the file, not for the machine to move.
+        ShowScriptError("The script file " + file.getFullPathName() + " could not be written: " + writeError);
+        return;
+    }
     RunText(text, completion);
 }
 

@@ -155,6 +155,8 @@ private:
     void RunTool(int menuId, int tool);
     void LoadProgram(const juce::File& file);
     int ModifierKeys() const;
+    bool CtrlAltHeld() const;
+    bool StoreScriptFile(const CommandEntry& entry, const juce::String& text, juce::String* error);
 
     Command& command;
     juce::File profileFolder;
