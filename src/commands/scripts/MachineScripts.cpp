@@ -189,20 +189,6 @@ void MachineScripts::ShowRunRefused()
     ShowScriptError(error.isNotEmpty() ? error : juce::String(kUnknownError));
 }
 
-// A dry run of the text in a private interpreter (no output, dialogs at
-// their defaults, every loop cut after ten passes): an error anywhere in it
-// is shown before anything moves.
-bool MachineScripts::CheckScript(const juce::String& text)
-{
-    const std::string bytes = text.toStdString();
-    const juce::String error = Interpreter::InterpCls::CheckGCode(Interpreter::InterpCls::kCheckMemory, {}, {},
-                                                                  bytes.data(), bytes.size());
-    if (error.isEmpty() || bytes.find_first_not_of(" \t\r\n") == std::string::npos)
-        return true;
-    ShowScriptError(error);
-    return false;
-}
-
 bool MachineScripts::RunText(const juce::String& text, MotionEngine::CompletionFn completion)
 {
     const bool accepted = machine.RunCode(text, completion);
@@ -243,8 +229,7 @@ void MachineScripts::RunScriptSteps(CommandEntry& entry, MotionEngine::Completio
         ShowScriptError("The script file " + file.getFullPathName() + " could not be written: " + writeError);
         return;
     }
-    if (CheckScript(text))
-        RunText(text, completion);
+    RunText(text, completion);
 }
 
 void MachineScripts::RunScriptCommand(int id, MotionEngine::CompletionFn completion)

@@ -79,9 +79,8 @@ public:
     // no file is read, written or opened); otherwise the script file's text
     // or the built-in one, the editor on Ctrl+Alt, the run, the "Error in
     // G-Code" alert when the engine refuses, and the refresh in every case.
-    // A script file that is there but cannot be read, and a text in which the
-    // interpreter finds an error on a dry run, run nothing: the alert names
-    // the reason.
+    // A script file that is there but cannot be read runs nothing: the alert
+    // names the reason.
     void RunScriptCommand(int id, MotionEngine::CompletionFn completion);
 
     // ---- Machine script commands and coordinate dialogs --------------------
@@ -145,7 +144,6 @@ private:
     void ShowScriptError(const juce::String& message);
     void ShowRunRefused();
     bool RunText(const juce::String& text, MotionEngine::CompletionFn completion);
-    bool CheckScript(const juce::String& text);
     void RunScriptSteps(CommandEntry& entry, MotionEngine::CompletionFn completion);
     MotionEngine::CompletionFn CompletionOf(int id) const;
     std::array<double, 9> CoordDialogValues(int kind);

@@ -95,7 +95,7 @@ void MachineScripts::RunUserDefined(int index)
             if (script->mode == 1 || (ModifierKeys() & ScriptKeys::kCtrl) != 0) {
                 if (!command.IsMachineRunning())
                     LoadProgram(file);
-            } else if (machine.CanRunCode() && CheckScript(text)) {
+            } else if (machine.CanRunCode()) {
                 RunText(text, done);
             }
         }

@@ -318,3 +318,56 @@ TEST_F(BoardSurface, WithoutASensorNothingIsProbed)
 
 } // namespace
 } // namespace scripttest
+
+namespace scripttest {
+namespace {
+
+class BoardCorner : public BoardProbe {
+protected:
+    void Adjust(SettingsData& s) override
+    {
+        BoardProbe::Adjust(s);
+        s.probeSensorSizeXY = 0;
+    }
+    void Connect() override
+    {
+        start = {20, -10, 0, 0, 0, 0, 0, 0, 0};
+        world.plane.reset();
+        world.corner = sensortest::Corner{12.5, -4.0, 3.0};
+        BoardScripts::Connect();
+    }
+};
+
+TEST_F(BoardCorner, MeasureCoordinateSystemStoresTheCornerAndTheAngle)
+{
+    theInterp.runtime.modal.distanceMode = 1;
+    const std::vector<juce::String> shown = RunAnswering(1008);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].startsWith("Coordinate system 1 is set to X12.5")) << shown[0];
+    EXPECT_EQ(engine->GetEndOutcome(), MotionEngine::InterpFinished);
+    EXPECT_EQ(Trips().size(), 4u);
+    const Interpreter::CoordinateSystemEntry* system = theInterp.setup.coordinateSystems.Get(1);
+    ASSERT_NE(system, nullptr);
+    EXPECT_NEAR(system->offsets.X, 12.5, 2 * kStep);
+    EXPECT_NEAR(system->offsets.Y, -4.0, 2 * kStep);
+    EXPECT_NEAR(system->rotation, 3.0, 0.05);
+    EXPECT_EQ(theInterp.runtime.modal.distanceMode, 1); // handed back
+}
+
+TEST_F(BoardCorner, MeasureWorkOffsetMakesTheCornerTheWorkZero)
+{
+    const std::vector<juce::String> shown = RunAnswering(1009);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], "Working position is set to X0 Y0 at origin");
+    EXPECT_EQ(engine->GetEndOutcome(), MotionEngine::InterpFinished);
+    AxisVector corner, work;
+    corner.Zero();
+    corner.X = 12.5;
+    corner.Y = -4.0;
+    theInterp.utils.ToWork(corner, work, true);
+    EXPECT_NEAR(work.X, 0.0, 2 * kStep);
+    EXPECT_NEAR(work.Y, 0.0, 2 * kStep);
+}
+
+} // namespace
+} // namespace scripttest

@@ -28,6 +28,14 @@ int ProbeKindOf(int segmentKind)
 
 } // namespace
 
+bool Corner::Inside(double px, double py) const
+{
+    const double a = angle * M_PI / 180.0;
+    const double dx = px - x, dy = py - y;
+    // Above the lower edge and right of the left edge.
+    return -std::sin(a) * dx + std::cos(a) * dy >= 0 && std::cos(a) * dx + std::sin(a) * dy >= 0;
+}
+
 void SensorWorld::Attach(fakeboard::FakeBoard& board, const double (&stepsPerUnit)[9], const Point& start)
 {
     for (int axis = 0; axis < 9; ++axis)
@@ -139,8 +147,7 @@ bool SensorWorld::Touching(int kind, const Point& p, std::string* what) const
         bool touched = plane && p[2] <= plane->At(p[0], p[1]);
         if (bore)
             touched = touched || std::hypot(p[0] - bore->x, p[1] - bore->y) >= (bore->diameter - bore->ball) / 2;
-        for (const Edge& edge : edges)
-            touched = touched || edge.normalX * (p[0] - edge.throughX) + edge.normalY * (p[1] - edge.throughY) >= 0;
+        touched = touched || (corner && corner->Inside(p[0], p[1]));
         if (touched && what != nullptr)
             *what = "probe";
         return touched;
@@ -162,7 +169,7 @@ std::optional<std::pair<double, std::string>> SensorWorld::FirstTouch(int kind, 
     SensorWorld watched;
     watched.plane = plane;
     watched.bore = bore;
-    watched.edges = edges;
+    watched.corner = corner;
     for (const LimitSwitch& s : switches) {
         const double d = b[static_cast<size_t>(s.axis)] - a[static_cast<size_t>(s.axis)];
         if ((s.direction > 0 && d > 0) || (s.direction < 0 && d < 0))

@@ -46,13 +46,15 @@ struct Bore {
     double ball = 0;
 };
 
-// Two straight edges that meet in a corner: the probe touches the edge
-// along one line when moving in +Y below it, the other when moving in +X
-// left of it. Lines: points p with dot(normal, p - through) >= 0 are
-// behind the edge.
-struct Edge {
-    double throughX = 0, throughY = 0;
-    double normalX = 0, normalY = 0;
+// The corner of a block, turned by angle (degrees) about it: its lower edge
+// runs from the corner in the direction angle, its left edge at angle + 90.
+// The probe touches the block from below (moving +Y) or from the left
+// (moving +X).
+struct Corner {
+    double x = 0;
+    double y = 0;
+    double angle = 0;
+    bool Inside(double px, double py) const;
 };
 
 class SensorWorld {
@@ -66,7 +68,7 @@ public:
     std::vector<LimitSwitch> switches;
     std::optional<Plane> plane;
     std::optional<Bore> bore;
-    std::vector<Edge> edges;
+    std::optional<Corner> corner;
 
     // What happened, in order: "X+", "Z-" for switches, "probe" for touches.
     std::vector<std::string> trips;
