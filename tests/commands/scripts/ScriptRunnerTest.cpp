@@ -4,6 +4,10 @@
 
 #include "commands/scripts/BuiltInScripts.h"
 
+#include <juce_events/juce_events.h>
+
+#include <thread>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -226,6 +230,48 @@ TEST_F(ScriptRunner, WriteTextFileIfMissing)
     EXPECT_EQ(file.getParentDirectory().getNumberOfChildFiles(juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 1);
     EXPECT_EQ(file.getParentDirectory().getNumberOfChildFiles(juce::File::findFilesAndDirectories, "*"), 1);
     EXPECT_FALSE(ScriptFiles::WriteTextFileIfMissing(juce::File(), "x", true));
+}
+
+} // namespace
+} // namespace scripttest
+
+namespace scripttest {
+namespace {
+
+TEST_F(ScriptRunner, TheEngineReadsTheStartScriptThroughTheHook)
+{
+    EXPECT_EQ(ReadCommandScript(230), ""); // no file
+    WriteScript(230, "G0 Z5\r\n");
+    EXPECT_EQ(ReadCommandScript(230), "G0 Z5\r\n");
+    EXPECT_EQ(scripts->ReadScriptFile(command->GetEntry(230)), "G0 Z5\r\n");
+    // Read from another thread, as the engine does.
+    juce::String read;
+    std::thread engineThread([&] { read = ReadCommandScript(230); });
+    engineThread.join();
+    EXPECT_EQ(read, "G0 Z5\r\n");
+    scripts.reset();
+    EXPECT_EQ(ReadCommandScript(230), ""); // gone with the scripts object
+}
+
+TEST_F(ScriptRunner, TheOwnCompletionsRefreshAndReloadThePreview)
+{
+    theSettings.displayAutoReload2 = 1;
+    rig.preview.loaded = true;
+    rig.Take();
+    rig.window.toolbarStates.clear();
+    ScriptRunDone();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    EXPECT_EQ(rig.window.toolbarStates.size(), 1u);
+    EXPECT_TRUE(rig.Take().empty());
+    rig.window.toolbarStates.clear();
+    ScriptRunDoneReload();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    EXPECT_EQ(rig.window.toolbarStates.size(), 1u);
+    EXPECT_EQ(rig.Take(), (commandtest::CallLog{"ClearPreview()", "StartLoading()"}));
+    theSettings.displayAutoReload2 = 0;
+    ScriptRunDoneReload();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    EXPECT_TRUE(rig.Take().empty());
 }
 
 } // namespace
