@@ -30,7 +30,7 @@ juce::String HomeText();
 const char* WorkZMeasureText();
 const char* ToolLengthMeasureText();
 const char* MeasureCoordinateSystemText();
-const char* MeasureWorkOffsetText();
+juce::String MeasureWorkOffsetText();
 const char* MeasureCircleCenterText();
 const char* MeasureSurfaceText();
 

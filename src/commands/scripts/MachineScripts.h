@@ -148,6 +148,7 @@ private:
     MotionEngine::CompletionFn CompletionOf(int id) const;
     std::array<double, 9> CoordDialogValues(int kind);
     void ToggleCoolant(int id, bool mist);
+    bool IsCoolantOn(bool mist);
     void RunSpindleText(const char* text);
     void Queue(std::unique_ptr<MotionCmd::Data> record);
     void SetInterpreterSpindle(int state);

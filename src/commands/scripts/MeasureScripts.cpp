@@ -179,131 +179,6 @@ constexpr const char* kMeasureCoordinateSystem =
     "(msgdlg,Sensor is not configured)\n"
     "O<Korvander> endif\n";
 
-// Measure Work Offset: the same measurement, the corner made the work zero.
-constexpr const char* kMeasureWorkOffset =
-    "(name,Measure WorkOffset, 1)\n"
-    "(dlg,Distance, 2, 30, 0.1, 200)\n"
-    "\n"
-    "O<Korvander> if[[#<_sensor1_pin> GT 0] OR [#<_sensor2_pin> GT 0]]\n"
-    "M70 (store state)\n"
-    "G90 (absolute mode)\n"
-    "G94 (units per minute mode)\n"
-    "F#<_speed_probe> (probe speed)\n"
-    "\n"
-    ";clear offset\n"
-    "G92.1\n"
-    ";store start position\n"
-    "#<startx> = #<_x>\n"
-    "#<starty> = #<_y>\n"
-    "\n"
-    ";probe in Y direction\n"
-    "G38.2 Y+10000\n"
-    "#<pax> = #<_probe_x>\n"
-    "#<pay> = [#<_probe_y> + #<_sensor_sizeXY>]\n"
-    "\n"
-    ";go to second position\n"
-    "G91 (incremental mode)\n"
-    "G00 Y-#<_sensor_distXY>\n"
-    "G00 X#<_Measure_WorkOffset-Distance>\n"
-    "G90 (absolute mode)\n"
-    "\n"
-    ";probe in Y direction\n"
-    "G38.2 Y+10000\n"
-    "#<pbx> = #<_probe_x>\n"
-    "#<pby> = [#<_probe_y> + #<_sensor_sizeXY>]\n"
-    "\n"
-    ";go to third position\n"
-    "G91 (incremental mode)\n"
-    "G00 Y-#<_sensor_distXY>\n"
-    "G90(absolute mode)\n"
-    "G53 G00 X#<pax> Y[#<pay>-#<_sensor_distXY>]\n"
-    "G91 (incremental mode)\n"
-    "G00 X-[#<_Measure_WorkOffset-Distance>+#<_sensor_distXY>]\n"
-    "G00 Y[#<_sensor_distXY>+#<_Measure_WorkOffset-Distance>]\n"
-    "G90 (absolute mode)\n"
-    "\n"
-    ";probe in X direction\n"
-    "G38.2 X+10000\n"
-    "#<pcx> = [#<_probe_x> + #<_sensor_sizeXY>]\n"
-    "#<pcy> = #<_probe_y>\n"
-    "\n"
-    ";go to fourth position\n"
-    "G91 (incremental mode)\n"
-    "G00 X-#<_sensor_distXY>\n"
-    "G00 Y#<_Measure_WorkOffset-Distance>\n"
-    "G90 (absolute mode)\n"
-    "\n"
-    ";probe in X direction\n"
-    "G38.2 X+10000\n"
-    "#<pdx> = [#<_probe_x> + #<_sensor_sizeXY>]\n"
-    "#<pdy> = #<_probe_y>\n"
-    "\n"
-    ";go back to safe distance\n"
-    "G91 (incremental mode)\n"
-    "G00 X-#<_sensor_distXY>\n"
-    "G90 (absolute mode)\n"
-    "\n"
-    ";Calculate and print both angles\n"
-    "#<ang1> = [ATAN2[[#<pby>-#<pay>],[#<pbx>-#<pax>]]]\n"
-    "#<ang2> = [ATAN2[[#<pdy>-#<pcy>],[#<pdx>-#<pcx>]]]\n"
-    "(print,Angle1: #<ang1>, Angle2: #<ang2>)\n"
-    "\n"
-    ";check measured points\n"
-    "o<100> if [[[#<pax> EQ #<pbx>] AND [#<pay> EQ #<pby>]] OR [[#<pcx> EQ #<pdx>] AND [#<pcy> EQ #<pdy>]]]\n"
-    "  (print,ERROR)\n"
-    "  M72 (restore state)\n"
-    "  M2\n"
-    "o<100> endif\n"
-    "\n"
-    ";translate origin\n"
-    "#<pbx> = [#<pbx>-#<pax>]\n"
-    "#<pby> = [#<pby>-#<pay>]\n"
-    "#<pcx> = [#<pcx>-#<pax>]\n"
-    "#<pcy> = [#<pcy>-#<pay>]\n"
-    "#<pdx> = [#<pdx>-#<pax>]\n"
-    "#<pdy> = [#<pdy>-#<pay>]\n"
-    "\n"
-    ";calc distance\n"
-    "#<distab> = [SQRT[#<pbx>*#<pbx>+#<pby>*#<pby>]]\n"
-    "\n"
-    ";rotate\n"
-    "#<cos> = [#<pbx>/#<distab>]\n"
-    "#<sin> = [#<pby>/#<distab>]\n"
-    "\n"
-    "#<tmp> = [#<pcx>*#<cos>+#<pcy>*#<sin>]\n"
-    "#<pcy> = [#<pcy>*#<cos>-#<pcx>*#<sin>]\n"
-    "#<pcx> = #<tmp>\n"
-    "#<tmp> = [#<pdx>*#<cos>+#<pdy>*#<sin>]\n"
-    "#<pdy> = [#<pdy>*#<cos>-#<pdx>*#<sin>]\n"
-    "#<pdx> = #<tmp>\n"
-    "\n"
-    ";fail if parallel\n"
-    "o<100> if [#<pcy> EQ #<pdy>]\n"
-    "  (print,ERROR)\n"
-    "  M72 (restore state)\n"
-    "  M2\n"
-    "o<100> endif\n"
-    "\n"
-    ";calc pos\n"
-    "#<posab> = [#<pdx>+[#<pcx>-#<pdx>]*#<pdy>/[#<pdy>-#<pcy>]]\n"
-    "\n"
-    ";unrotate\n"
-    "#<posx> = [#<pax>+#<posab>*#<cos>]\n"
-    "#<posy> = [#<pay>+#<posab>*#<sin>]\n"
-    "\n"
-    "(print,Origin is at: X#<posx> Y#<posy> R#<ang1>)\n"
-    "\n"
-    ";go to corner position with safe distance\n"
-    "G53 G00 X[#<posx>-#<_sensor_distXY>] Y[#<posy>-#<_sensor_distXY>]\n"
-    "G92 X-#<_sensor_distXY> Y-#<_sensor_distXY>\n"
-    "\n"
-    "F#<_speed_feed>\n"
-    "(msgdlg,Working position is set to X0 Y0 at origin)\n"
-    "M72 (restore state)\n"
-    "O<Korvander> else\n"
-    "(msgdlg,Sensor is not configured)\n"
-    "O<Korvander> endif\n";
-
 // Measure Circle Center: a bore probed in X and Y from inside; moves to its
 // centre and prints the distance from the start and the diameter.
 constexpr const char* kMeasureCircleCenter =
@@ -445,12 +320,47 @@ constexpr const char* kMeasureSurface =
     "(msgdlg,Sensor is not configured)\n"
     "O<Korvander> endif\n";
 
+// Measure Work Offset: the same measurement with the corner made the work
+// zero: the text of Measure Coordinate System with these lines changed.
+juce::String WorkOffsetFromCoordinateSystem()
+{
+    juce::StringArray out;
+    bool clearing = false;
+    for (const juce::String& line : juce::StringArray::fromLines(kMeasureCoordinateSystem)) {
+        if (line == ";clear offsets, scaling and rotations") {
+            out.add(";clear offset"); // in place of the five lines that clear the system
+            clearing = true;
+            continue;
+        }
+        if (clearing) {
+            clearing = line != "G52.1";
+            continue;
+        }
+        if (line == "(name,Measure CoordinateSystem, 1)")
+            out.add("(name,Measure WorkOffset, 1)");
+        else if (line == "G10 L2 P#<csnum> X#<posx> Y#<posy> R#<ang1>")
+            continue;
+        else if (line == "G00 X-#<_sensor_distXY> Y-#<_sensor_distXY>")
+            out.addArray({"G53 G00 X[#<posx>-#<_sensor_distXY>] Y[#<posy>-#<_sensor_distXY>]",
+                          "G92 X-#<_sensor_distXY> Y-#<_sensor_distXY>"});
+        else if (line.startsWith("(msgdlg,Coordinate system"))
+            out.add("(msgdlg,Working position is set to X0 Y0 at origin)");
+        else
+            out.add(line.replace("#<_Measure_CoordinateSystem-Distance>", "#<_Measure_WorkOffset-Distance>"));
+    }
+    return out.joinIntoString("\n");
+}
+
 } // namespace
 
 const char* WorkZMeasureText() { return kWorkZMeasure; }
 const char* ToolLengthMeasureText() { return kToolLengthMeasure; }
 const char* MeasureCoordinateSystemText() { return kMeasureCoordinateSystem; }
-const char* MeasureWorkOffsetText() { return kMeasureWorkOffset; }
+juce::String MeasureWorkOffsetText()
+{
+    static const juce::String text = WorkOffsetFromCoordinateSystem();
+    return text;
+}
 const char* MeasureCircleCenterText() { return kMeasureCircleCenter; }
 const char* MeasureSurfaceText() { return kMeasureSurface; }
 

@@ -50,25 +50,20 @@ bool Ticked(const CommandEntry* entry) { return entry != nullptr && entry->ticke
 // ---------------------------------------------------------------------------
 // The state the toggles decide from
 
-bool MachineScripts::IsMistOn()
+bool MachineScripts::IsCoolantOn(bool mist)
 {
-    const int pin = theSettings.ioOutputMistPin;
+    const int pin = mist ? theSettings.ioOutputMistPin : theSettings.ioOutputFloodPin;
     if (PinConfigured(pin))
         return OutputBitSet(machine.GetOutputWord(), pin);
-    if (machine.IsEngineIdle())
-        return theInterp.runtime.modal.mist == 1;
-    return theRememberedStates.mist.load() == 1;
+    if (machine.IsEngineIdle()) {
+        const Interpreter::ModalState& modal = theInterp.runtime.modal;
+        return (mist ? modal.mist : modal.flood) == 1;
+    }
+    return (mist ? theRememberedStates.mist : theRememberedStates.flood).load() == 1;
 }
 
-bool MachineScripts::IsFloodOn()
-{
-    const int pin = theSettings.ioOutputFloodPin;
-    if (PinConfigured(pin))
-        return OutputBitSet(machine.GetOutputWord(), pin);
-    if (machine.IsEngineIdle())
-        return theInterp.runtime.modal.flood == 1;
-    return theRememberedStates.flood.load() == 1;
-}
+bool MachineScripts::IsMistOn() { return IsCoolantOn(true); }
+bool MachineScripts::IsFloodOn() { return IsCoolantOn(false); }
 
 bool MachineScripts::IsSpindleOn()
 {
@@ -112,7 +107,7 @@ void MachineScripts::ToggleCoolant(int id, bool mist)
         Refresh();
         return;
     }
-    const bool on = mist ? IsMistOn() : IsFloodOn();
+    const bool on = IsCoolantOn(mist);
     if (theSettings.displayCoolantCmd != 0) {
         if (machine.CanRunCode()) {
             const char* text = mist ? (on ? "M17" : "M7") : (on ? "M18" : "M8");

@@ -7,9 +7,8 @@
 #include "ScriptsFixture.h"
 
 #include "commands/machine/MachineSide.h"
-#include "commands/scripts/MachineScriptOperations.h"
 #include "commands/scripts/MachineScriptSide.h"
-#include "interpreter/reader/DialogRequest.h"
+#include "DialogAnswers.h"
 #include "motion/engine/EngineTestSupport.h"
 
 #include <atomic>
@@ -23,39 +22,6 @@ using enginetest::WaitFor;
 
 inline std::atomic<int> runsDone{0};
 inline void CountDone() { ++runsDone; }
-
-class Operations : public MachineScriptOperations {
-public:
-    using MachineScriptOperations::MachineScriptOperations;
-    void OpenRecentFile(int) override {}
-    void CloseProgram() override {}
-    void OpenFile() override {}
-    void OpenLastFile() override {}
-    void PasteProgram() override {}
-    void Import(int) override {}
-    void Export(int) override {}
-    juce::String ChooseFile(int, const juce::File&) override { return {}; }
-    void ImportSettings(const juce::String&, int) override {}
-    void ExportSettings() override {}
-    void BackupProfile() override {}
-    void SelectLanguage(int) override {}
-    void ZoomView() override {}
-    void ZoomPart() override {}
-    void ToggleFollowPosition() override {}
-    void CenterZero() override {}
-    void ResetWindows() override {}
-    void Start() override {}
-    void StartLoop() override {}
-    void StartFromSelectedLine() override {}
-    void StartFromBookmarkToBookmark() override {}
-    void StartFromBeginningToBookmark() override {}
-    void StartFromBookmarkToEnd() override {}
-    void ShowCameraOffsetDialog() override {}
-    void StartFirmwareUpdate() override {}
-    void ShowUserManual() override {}
-    void ShowGCodeManual() override {}
-    void CheckForUpdates() override {}
-};
 
 class MachineScriptsRig : public enginetest::MachineEnvironment {
 protected:
@@ -85,7 +51,7 @@ protected:
             loaded.push_back(file.getFileName().toStdString());
         };
         scripts = std::make_unique<MachineScripts>(std::move(scriptSetup));
-        operations = std::make_unique<Operations>(*scripts);
+        operations = std::make_unique<ScriptOnlyOperations>(*scripts);
         CommandPorts ports;
         ports.machine = &TheMachineSide();
         ports.operations = operations.get();
@@ -147,25 +113,13 @@ protected:
         return work;
     }
 
-    // Answers every value dialog of the run: the values given by parameter
-    // name, the defaults otherwise.
-    static void AnswerDialogs(std::map<std::string, double> values)
-    {
-        SetGCodeDialogOpener([values](const std::shared_ptr<GCodeDialogSession>& session) {
-            for (GCodeDialogField& field : session->request->fields) {
-                const auto given = values.find(field.parameterName);
-                field.value = given != values.end() ? given->second : field.defaultValue;
-            }
-            session->accepted = true;
-            session->closed.signal();
-        });
-    }
+    static void AnswerDialogs(std::map<std::string, double> values) { AnswerValueDialogs(std::move(values)); }
 
     korvtest::TempDir profile;
     FakeCoordDialog dialog;
     std::unique_ptr<Command> command;
     std::unique_ptr<MachineScripts> scripts;
-    std::unique_ptr<Operations> operations;
+    std::unique_ptr<ScriptOnlyOperations> operations;
     std::vector<std::string> loaded;
 };
 

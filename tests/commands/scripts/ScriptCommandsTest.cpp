@@ -9,48 +9,12 @@
 namespace scripttest {
 namespace {
 
-// The dispatcher's operations: the scripts object's, the rest recorded.
-class Operations : public MachineScriptOperations {
-public:
-    using MachineScriptOperations::MachineScriptOperations;
-    std::vector<std::string> others;
-
-    void OpenRecentFile(int) override { others.push_back("OpenRecentFile"); }
-    void CloseProgram() override {}
-    void OpenFile() override {}
-    void OpenLastFile() override {}
-    void PasteProgram() override {}
-    void Import(int) override {}
-    void Export(int) override {}
-    juce::String ChooseFile(int, const juce::File&) override { return {}; }
-    void ImportSettings(const juce::String&, int) override {}
-    void ExportSettings() override {}
-    void BackupProfile() override {}
-    void SelectLanguage(int) override {}
-    void ZoomView() override {}
-    void ZoomPart() override {}
-    void ToggleFollowPosition() override {}
-    void CenterZero() override {}
-    void ResetWindows() override {}
-    void Start() override {}
-    void StartLoop() override {}
-    void StartFromSelectedLine() override {}
-    void StartFromBookmarkToBookmark() override {}
-    void StartFromBeginningToBookmark() override {}
-    void StartFromBookmarkToEnd() override {}
-    void ShowCameraOffsetDialog() override {}
-    void StartFirmwareUpdate() override {}
-    void ShowUserManual() override {}
-    void ShowGCodeManual() override {}
-    void CheckForUpdates() override {}
-};
-
 class ScriptCommands : public ScriptsFixture {
 protected:
     void SetUp() override
     {
         ScriptsFixture::SetUp();
-        operations = std::make_unique<Operations>(*scripts);
+        operations = std::make_unique<ScriptOnlyOperations>(*scripts);
         CommandPorts ports = rig.Ports();
         ports.operations = operations.get();
         command->SetPorts(ports);
@@ -70,7 +34,7 @@ protected:
 
     double Param(const char* name) { return theInterp.runtime.systemParams.Get(name); }
 
-    std::unique_ptr<Operations> operations;
+    std::unique_ptr<ScriptOnlyOperations> operations;
 };
 
 TEST_F(ScriptCommands, EachCommandRunsItsOwnScriptWithItsGroupsCompletion)

@@ -2,6 +2,8 @@
 // and runs to its end in an interpreter without a machine, with a sensor,
 // limit switches and homing configured (so that the measuring and homing
 // texts take their working branches).
+#include "DialogAnswers.h"
+
 #include "commands/scripts/BuiltInScripts.h"
 
 #include "interpreter/Interp.h"
@@ -65,14 +67,7 @@ protected:
         EXPECT_TRUE(prepared.isEmpty()) << prepared;
         if (!values.empty()) {
             interp->setup.showDialogs = 1;
-            SetGCodeDialogOpener([values](const std::shared_ptr<GCodeDialogSession>& session) {
-                for (GCodeDialogField& field : session->request->fields) {
-                    const auto given = values.find(field.parameterName);
-                    field.value = given != values.end() ? given->second : field.defaultValue;
-                }
-                session->accepted = true;
-                session->closed.signal();
-            });
+            scripttest::AnswerValueDialogs(values);
         }
         interp->motionUser = &run;
         interp->motionCallback = &CountRecord;

@@ -5,6 +5,7 @@
 // dialog, the keys held and the files opened, and the alerts shown. The
 // settings are at their defaults and restored afterwards.
 #include "commands/dispatch/CommandFakes.h"
+#include "commands/scripts/MachineScriptOperations.h"
 #include "commands/scripts/MachineScripts.h"
 
 #include "app/hooks/MainFormHooks.h"
@@ -126,6 +127,41 @@ public:
         if (closed)
             closed(result);
     }
+};
+
+// The dispatcher's operations: the scripts object's, every other one doing
+// nothing.
+class ScriptOnlyOperations : public MachineScriptOperations {
+public:
+    using MachineScriptOperations::MachineScriptOperations;
+    void OpenRecentFile(int) override {}
+    void CloseProgram() override {}
+    void OpenFile() override {}
+    void OpenLastFile() override {}
+    void PasteProgram() override {}
+    void Import(int) override {}
+    void Export(int) override {}
+    juce::String ChooseFile(int, const juce::File&) override { return {}; }
+    void ImportSettings(const juce::String&, int) override {}
+    void ExportSettings() override {}
+    void BackupProfile() override {}
+    void SelectLanguage(int) override {}
+    void ZoomView() override {}
+    void ZoomPart() override {}
+    void ToggleFollowPosition() override {}
+    void CenterZero() override {}
+    void ResetWindows() override {}
+    void Start() override {}
+    void StartLoop() override {}
+    void StartFromSelectedLine() override {}
+    void StartFromBookmarkToBookmark() override {}
+    void StartFromBeginningToBookmark() override {}
+    void StartFromBookmarkToEnd() override {}
+    void ShowCameraOffsetDialog() override {}
+    void StartFirmwareUpdate() override {}
+    void ShowUserManual() override {}
+    void ShowGCodeManual() override {}
+    void CheckForUpdates() override {}
 };
 
 // Alerts shown through the main window's hook.
