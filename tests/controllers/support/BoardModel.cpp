@@ -143,6 +143,8 @@ void BoardModel::Execute(const Bytes& frame)
 {
     const uint8_t* f = frame.data();
     executingId = Frame::GetI32(f, 8);
+    if (runCommand && runCommand(*this, frame))
+        return;
     switch (f[Frame::kCommand]) {
     case 0x20:
         ExecuteMove(frame);

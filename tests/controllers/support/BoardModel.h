@@ -78,6 +78,11 @@ public:
     // Called on every status block the board sends (reply frame, after the
     // model's own fields), for fields the model does not keep.
     std::function<void(uint8_t* reply)> patchStatus;
+    // Called with each queued command before the model runs it; true when
+    // the hook has carried it out itself (the model then does nothing more
+    // with it). A world around the board (switches, a probe) uses it to stop
+    // motion where something is touched.
+    std::function<bool(BoardModel& model, const Bytes& frame)> runCommand;
 
 private:
     bool Queues(const uint8_t* frame) const;
