@@ -125,7 +125,7 @@ void Form_ToolTable::selectedRowsChanged(int row)
     ClearEditors();
     updateButton.setEnabled(false);
     deleteButton.setEnabled(false);
-    const double number = numberField.GetValue();
+    const double number = ShownValue(numberField);
     addButton.setEnabled(number > 0 && number < 301);
 }
 
@@ -139,7 +139,7 @@ void Form_ToolTable::mySliderValueChanged(MyBaseComp* sender)
 {
     if (sender != &numberField)
         return;
-    const int number = ToolTableEdit::ToolNumberOf(numberField.GetValue());
+    const int number = ToolTableEdit::ToolNumberOf(ShownValue(numberField));
     const int row = tools.RowOf(number);
     if (number >= 1 && number <= Interpreter::kMaxToolNumber && row >= 0) {
         SelectTool(row);
@@ -152,12 +152,12 @@ void Form_ToolTable::mySliderValueChanged(MyBaseComp* sender)
 ToolTableEdit::ToolFields Form_ToolTable::Fields() const
 {
     ToolTableEdit::ToolFields fields;
-    fields.number = numberField.GetValue();
-    fields.diameter = diameterField.GetValue();
+    fields.number = ShownValue(numberField);
+    fields.diameter = ShownValue(diameterField);
     fields.name = nameField.getText();
     for (int r = 0; r < 3; ++r)
         for (int i = 0; i < 3; ++i)
-            fields.offsets[3 * r + i] = offsetRows[r].Field(i).GetValue();
+            fields.offsets[3 * r + i] = ShownValue(offsetRows[r].Field(i));
     return fields;
 }
 

@@ -41,7 +41,7 @@ void Form_DlgTrans::mySliderValueChanged(MyBaseComp* sender)
 {
     for (int i = 0; i < 6; ++i)
         if (sender == &fields[i])
-            value[static_cast<std::size_t>(i)] = fields[i].GetValue();
+            value[static_cast<std::size_t>(i)] = ShownValue(fields[i]);
 }
 
 void Form_DlgTrans::buttonClicked(juce::Button* button)

@@ -90,7 +90,7 @@ Form_DlgRotate::Form_DlgRotate(ProgramDialogHost& dialogHost) : ProgramDialog(di
 void Form_DlgRotate::mySliderValueChanged(MyBaseComp* sender)
 {
     if (sender == &angleField)
-        angle = angleField.GetValue();
+        angle = ShownValue(angleField);
 }
 
 void Form_DlgRotate::buttonClicked(juce::Button* button)
@@ -130,7 +130,7 @@ void Form_DlgScale::mySliderValueChanged(MyBaseComp* sender)
 {
     for (int i = 0; i < 3; ++i)
         if (sender == &factorFields[i])
-            factor[i] = factorFields[i].GetValue();
+            factor[i] = ShownValue(factorFields[i]);
 }
 
 void Form_DlgScale::buttonClicked(juce::Button* button)
@@ -187,7 +187,7 @@ void Form_DlgShift::mySliderValueChanged(MyBaseComp* sender)
     for (int i = 0; i < 3; ++i)
         if (sender == &shiftFields[i]) {
             copyFrom.SetSelectedId(0);
-            shift[i] = DisplayUnits::FromDisplay(shiftFields[i].GetValue(), InchDisplay());
+            shift[i] = DisplayUnits::FromDisplay(ShownValue(shiftFields[i]), InchDisplay());
         }
 }
 

@@ -69,7 +69,7 @@ void Form_DlgWarp::mySliderValueChanged(MyBaseComp* sender)
 {
     if (sender != &resolutionField)
         return;
-    const double resolution = resolutionField.GetValue();
+    const double resolution = ShownValue(resolutionField);
     Change([resolution] {
         theSettings.transWarpRes = resolution;
         return TransformSteps::Outcome::Changed();

@@ -3,8 +3,11 @@
 #include "app/hooks/MainFormHooks.h"
 #include "app/look/rules/ColorTables.h"
 #include "app/widgets/MySlider.h"
+#include "core/NumberText.h"
 #include "dialogs/transform/rules/DialogText.h"
 #include "settings/SettingsData.h"
+
+#include <cmath>
 
 namespace {
 
@@ -180,6 +183,14 @@ void ProgramDialog::Close(int result)
     closeResult = result;
     if (closer)
         closer(result); // deletes this dialog: nothing may follow
+}
+
+double ShownValue(const MySliderBase& field)
+{
+    const double value = field.GetValue();
+    const juce::String text = SliderRules::FormatValue(value, field.GetRange().decimals);
+    const double shown = StrToDouble(text.toRawUTF8());
+    return std::isfinite(shown) ? shown : value;
 }
 
 juce::String SwitchButtonText(const juce::String& area, bool on)

@@ -108,5 +108,9 @@ private:
     bool busyKnown = false;
 };
 
+// A field's value as it shows it: the double nearest to its decimal text
+// (3.175, not the 3.1750000000000003 that snapping to 0.001 leaves).
+double ShownValue(const MySliderBase& field);
+
 // The text of a button that flips a switch: "Disable" when it is on.
 juce::String SwitchButtonText(const juce::String& area, bool on);
