@@ -85,13 +85,17 @@ int AxisOfLetter(char c)
     return -1;
 }
 
-bool ReadFile(const juce::File& file, juce::MemoryBlock& bytes, juce::String& error)
+// The whole file parsed, or its read failure.
+template <typename Read>
+Read ReadAndParse(const juce::File& file, Read (*parse)(const char*, std::size_t))
 {
+    juce::MemoryBlock bytes;
     FileRead::Failure failure = FileRead::Failure::None;
     if (FileRead::ReadAll(file, kMaxFileBytes, bytes, &failure))
-        return true;
-    error = FileRead::Describe(failure, kMaxFileBytes) + ": " + file.getFullPathName();
-    return false;
+        return parse(static_cast<const char*>(bytes.getData()), bytes.getSize());
+    Read read;
+    read.error = FileRead::Describe(failure, kMaxFileBytes) + ": " + file.getFullPathName();
+    return read;
 }
 
 } // namespace
@@ -145,11 +149,7 @@ WarpRead ParseWarp(const char* data, std::size_t size)
 
 WarpRead ReadWarpFile(const juce::File& file)
 {
-    juce::MemoryBlock bytes;
-    WarpRead read;
-    if (!ReadFile(file, bytes, read.error))
-        return read;
-    return ParseWarp(static_cast<const char*>(bytes.getData()), bytes.getSize());
+    return ReadAndParse<WarpRead>(file, &ParseWarp);
 }
 
 PairsRead ParsePairs(const char* data, std::size_t size)
@@ -200,11 +200,7 @@ PairsRead ParsePairs(const char* data, std::size_t size)
 
 PairsRead ReadPairsFile(const juce::File& file)
 {
-    juce::MemoryBlock bytes;
-    PairsRead read;
-    if (!ReadFile(file, bytes, read.error))
-        return read;
-    return ParsePairs(static_cast<const char*>(bytes.getData()), bytes.getSize());
+    return ReadAndParse<PairsRead>(file, &ParsePairs);
 }
 
 std::string PairsText(const std::vector<PointPair>& pairs)
