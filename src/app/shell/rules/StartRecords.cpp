@@ -4,7 +4,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
-juce::String theModulePath;
+wchar_t theModulePath[kModulePathCapacity] = {};
 bool theIsAdmin = false;
 int theShowCmd = 0;
 std::atomic<bool> theIsRunning{false};
@@ -17,7 +17,16 @@ void RecordModulePath(const void* address)
     if (::dladdr(address, &info) == 0 || info.dli_fname == nullptr)
         return;
     const juce::File library = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(info.dli_fname));
-    theModulePath = library.getFullPathName().substring(0, kMaxModulePathChars);
+    const juce::String path = library.getFullPathName();
+    int length = 0;
+    for (auto p = path.getCharPointer(); !p.isEmpty() && length < kModulePathCapacity - 1; ++p)
+        theModulePath[length++] = static_cast<wchar_t>(*p);
+    theModulePath[length] = 0;
+}
+
+juce::String ModulePath()
+{
+    return juce::String(theModulePath);
 }
 
 void RecordAdmin()

@@ -5,9 +5,11 @@
 #include <atomic>
 #include <cstdarg>
 
-// The library file's full path (at most 259 characters), set when the
-// library is loaded; empty before.
-extern juce::String theModulePath;
+// The library file's full path, at most 259 wide characters and always
+// terminated; set when the library is loaded (before any other static of the
+// library is made, so it is a plain array), empty before.
+inline constexpr int kModulePathCapacity = 260;
+extern wchar_t theModulePath[kModulePathCapacity];
 // The process runs with effective user id 0.
 extern bool theIsAdmin;
 // The show code the host passed to StartLib (1000: start hidden).
@@ -18,13 +20,13 @@ extern std::atomic<bool> theIsRunning;
 
 namespace StartRecords {
 
-inline constexpr int kMaxModulePathChars = 259;
-
 // Records the path of the library that holds address (dladdr); nothing when
 // it cannot be found.
 void RecordModulePath(const void* address);
 // theIsAdmin from the effective user id.
 void RecordAdmin();
+// theModulePath as text.
+juce::String ModulePath();
 
 } // namespace StartRecords
 
