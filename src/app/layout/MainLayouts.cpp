@@ -2,7 +2,6 @@
 
 #include "app/layout/rules/MainLayoutRules.h"
 #include "app/look/MyLookAndFeel.h"
-#include "app/mainform/rules/MainFormRules.h"
 #include "app/windows/Displays.h"
 #include "app/windows/Placeholder.h"
 #include "commands/dispatch/Command.h"
@@ -254,8 +253,8 @@ void Layout_Main::buttonStateChanged(juce::Button* button)
         && button->getButtonText().isNotEmpty()) {
         juce::Component& area = hints->GetHintArea();
         const juce::Rectangle<int> bounds = area.getLocalArea(button, button->getLocalBounds());
-        const MainFormRules::HintPoint point =
-            MainFormRules::PlaceHint(bounds.getX(), bounds.getWidth(), bounds.getCentreY(), area.getWidth());
+        const MainLayoutRules::HintPoint point =
+            MainLayoutRules::PlaceHint(bounds.getX(), bounds.getWidth(), bounds.getCentreY(), area.getWidth());
         hints->ShowHint(button->getButtonText(), point.x, point.y, point.placement);
     }
     lastHovered = button;

@@ -28,7 +28,12 @@ void Splash::paint(juce::Graphics& g)
 
     const juce::String name = SplashTexts::kApplicationName;
     juce::AttributedString title;
-    const juce::Font font(juce::Font::getDefaultSansSerifFontName(), 60.0f, juce::Font::bold);
+    // The name at height 60, narrowed where the face is too wide for the room.
+    juce::Font font(juce::Font::getDefaultSansSerifFontName(), 60.0f, juce::Font::bold);
+    const float room = static_cast<float>(getWidth() - 140 - 8);
+    const float width = font.getStringWidthFloat(name);
+    if (width > room)
+        font.setHorizontalScale(room / width);
     title.append(name.substring(0, SplashTexts::kNameSplit), font, SplashColours::kBlue);
     title.append(name.substring(SplashTexts::kNameSplit), font, SplashColours::kGrey);
     title.setJustification(juce::Justification::topLeft);
@@ -44,3 +49,16 @@ void Splash::paint(juce::Graphics& g)
         g.drawText(SplashTexts::HardwareLine(machine->type, machine->version), 15, 150, 200, 20,
                    juce::Justification::centredLeft);
 }
+
+// ---- "splash" for tools/ui-snapshot
+
+#include "app/snapshot/SnapshotPage.h"
+
+namespace UiSnapshot {
+
+std::unique_ptr<juce::Component> MakeSplash(const Context&)
+{
+    return std::make_unique<Splash>();
+}
+
+} // namespace UiSnapshot

@@ -82,4 +82,12 @@ KitRect InsetViewBounds(const KitRect& panel)
     return {panel.x, panel.y + 1, std::max(0, panel.w), panel.h < 3 ? 0 : panel.h - 2};
 }
 
+HintPoint PlaceHint(int buttonLeft, int buttonWidth, int centreY, int formWidth)
+{
+    const int half = buttonWidth / 2;
+    if (buttonLeft + half > formWidth - 150)
+        return {buttonLeft, centreY, kHintLeft};
+    return {buttonLeft + 2 * half, centreY, kHintRight};
+}
+
 } // namespace MainLayoutRules

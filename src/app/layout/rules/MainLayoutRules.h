@@ -55,4 +55,19 @@ LeftColumnPlacement PlaceLeftColumn(const LeftColumnInput& input);
 // below 3), a negative width 0.
 KitRect InsetViewBounds(const KitRect& panel);
 
+// ---- Toolbar hints.
+
+// A hint for a button at buttonLeft (in form coordinates) of buttonWidth,
+// whose centre is at centreY: to the button's left (placement 4) when its
+// centre lies within 150 pixels of the form's right edge, else to its right
+// (placement 8).
+struct HintPoint {
+    int x = 0;
+    int y = 0;
+    int placement = 8;
+};
+inline constexpr int kHintLeft = 4;
+inline constexpr int kHintRight = 8;
+HintPoint PlaceHint(int buttonLeft, int buttonWidth, int centreY, int formWidth);
+
 } // namespace MainLayoutRules

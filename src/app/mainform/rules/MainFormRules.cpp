@@ -15,12 +15,4 @@ StatusRow PlaceStatusRow(int width, int height)
     return row;
 }
 
-HintPoint PlaceHint(int buttonLeft, int buttonWidth, int centreY, int formWidth)
-{
-    const int half = buttonWidth / 2;
-    if (buttonLeft + half > formWidth - 150)
-        return {buttonLeft, centreY, kHintLeft};
-    return {buttonLeft + 2 * half, centreY, kHintRight};
-}
-
 } // namespace MainFormRules

@@ -89,3 +89,14 @@ TEST(MainLayoutRules, ViewOnePixelInside)
     EXPECT_EQ(InsetViewBounds({0, 0, 500, 400}), (KitRect{0, 1, 500, 398}));
     EXPECT_EQ(InsetViewBounds({5, 5, -3, 2}), (KitRect{5, 6, 0, 0}));
 }
+
+TEST(MainLayoutRules, HintsPointAwayFromTheRightEdge)
+{
+    const auto right = MainLayoutRules::PlaceHint(100, 41, 20, 1000);
+    EXPECT_EQ(right.placement, MainLayoutRules::kHintRight);
+    EXPECT_EQ(right.x, 140); // 100 + 2 * (41 / 2)
+    EXPECT_EQ(right.y, 20);
+    const auto left = MainLayoutRules::PlaceHint(900, 40, 20, 1000);
+    EXPECT_EQ(left.placement, MainLayoutRules::kHintLeft);
+    EXPECT_EQ(left.x, 900);
+}

@@ -11,14 +11,3 @@ TEST(MainFormRules, StatusRowInTheTabStrip)
     EXPECT_EQ(row.status, (KitRect{100, 679, 747, 19}));
     EXPECT_EQ(MainFormRules::PlaceStatusRow(120, 50).status.w, 0);
 }
-
-TEST(MainFormRules, HintsPointAwayFromTheRightEdge)
-{
-    const auto right = MainFormRules::PlaceHint(100, 41, 20, 1000);
-    EXPECT_EQ(right.placement, MainFormRules::kHintRight);
-    EXPECT_EQ(right.x, 140); // 100 + 2 * (41 / 2)
-    EXPECT_EQ(right.y, 20);
-    const auto left = MainFormRules::PlaceHint(900, 40, 20, 1000);
-    EXPECT_EQ(left.placement, MainFormRules::kHintLeft);
-    EXPECT_EQ(left.x, 900);
-}
