@@ -118,7 +118,7 @@ int RunProgram(int argc, char** argv, int showCode)
     theShowCmd = showCode;
     theIsRunning = true;
 
-    EntryState::startup.hostExecutable = juce::File::getSpecialLocation(juce::File::currentExecutableFile);
+    EntryState::startup.hostExecutable = juce::File::getSpecialLocation(juce::File::hostApplicationPath);
     EntryState::startup.workingFolder = juce::File::getCurrentWorkingDirectory();
     EntryState::startup.arguments = ArgumentsFromArgv(argc, argv);
     const juce::String commandLine = CommandLine::JoinArguments(EntryState::startup.arguments);

@@ -53,5 +53,9 @@ QuitSequence::Step QuitSequence::Tick(int64_t nowMs)
         clean = false;
         return step = Step::Quit;
     }
+    if (step == Step::Stopping)
+        machine.StopSoft();
+    else
+        machine.StopHard();
     return step;
 }

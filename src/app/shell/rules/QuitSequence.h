@@ -52,7 +52,9 @@ public:
     Step Answer(bool stopAndQuit, int64_t nowMs);
 
     // Polled while stopping: Quit once the machine stands, Hard after
-    // softStopMs, Quit after hardStopMs more.
+    // softStopMs, Quit after hardStopMs more. While the machine runs, each
+    // poll asks for its stop again (a stop asked for just as a run was
+    // starting may have been cleared by the run's start).
     Step Tick(int64_t nowMs);
 
     Step GetStep() const { return step; }

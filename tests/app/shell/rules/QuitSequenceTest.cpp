@@ -49,10 +49,12 @@ TEST(QuitSequence, ARunningMachineIsAskedAboutFirst)
     EXPECT_EQ(machine.calls, "soft ");
     EXPECT_EQ(quit.Tick(100), Step::Stopping);
     EXPECT_EQ(quit.Tick(5000), Step::Stopping);
+    // Each poll asks again, in case the stop was lost.
+    EXPECT_EQ(machine.calls, "soft soft soft ");
     machine.running = false;
     EXPECT_EQ(quit.Tick(5100), Step::Quit);
     EXPECT_TRUE(quit.StoppedCleanly());
-    EXPECT_EQ(machine.calls, "soft ");
+    EXPECT_EQ(machine.calls, "soft soft soft ");
 }
 
 TEST(QuitSequence, ASignalStopsWithoutAsking)
@@ -80,8 +82,9 @@ TEST(QuitSequence, AMachineThatDoesNotStopGetsAHardStopAndTheEndComesAnyway)
     quit.Request(Origin::Signal, 0);
     EXPECT_EQ(quit.Tick(999), Step::Stopping);
     EXPECT_EQ(quit.Tick(1000), Step::Hard);
-    EXPECT_EQ(machine.calls, "soft hard ");
+    EXPECT_EQ(machine.calls, "soft soft hard ");
     EXPECT_EQ(quit.Tick(1499), Step::Hard);
+    EXPECT_EQ(machine.calls, "soft soft hard hard ");
     EXPECT_EQ(quit.Tick(1500), Step::Quit);
     EXPECT_FALSE(quit.StoppedCleanly());
 }
