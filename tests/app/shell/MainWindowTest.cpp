@@ -6,6 +6,7 @@
 #include "app/mainform/MainForm.h"
 #include "app/shell/QuitDriver.h"
 #include "app/shell/rules/UiExpressions.h"
+#include "app/snapshot/SnapshotPage.h"
 #include "commands/dispatch/Command.h"
 #include "commands/machine/MachineSide.h"
 #include "controllers/state/MachineState.h"
@@ -125,6 +126,44 @@ TEST_F(MainWindowFixture, BuildsEverythingAndPlacesItsChildren)
     // The status row at the bottom of the form.
     EXPECT_EQ(form->GetLamp().getBottom(), form->getHeight() - 2);
     EXPECT_EQ(form->GetLamp().getRight(), form->getWidth() - 2);
+}
+
+namespace UiSnapshot {
+std::unique_ptr<juce::Component> MakeMainWindow(const Context& context);
+}
+
+// What tools/ui-snapshot --show main draws: the window at the asked size
+// with its children in place.
+TEST_F(MainWindowFixture, TheSnapshotWindowAtItsSize)
+{
+    KORV_REQUIRE_DISPLAY();
+    UiSnapshot::Context context;
+    context.width = 1000;
+    context.height = 700;
+    std::unique_ptr<juce::Component> shown = UiSnapshot::MakeMainWindow(context);
+    auto* main = dynamic_cast<MainWindow*>(shown.get());
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main->getWidth(), 1000);
+    EXPECT_EQ(main->getHeight(), 700);
+    korvtest::gui::DrainMessages();
+    MainForm* form = main->GetForm();
+    ASSERT_NE(form, nullptr);
+    const int titleBar = main->getTitleBarHeight();
+    // Inside the 4-pixel border: the title bar, then the form to the edges.
+    EXPECT_EQ(form->getBounds(), juce::Rectangle<int>(4, 4 + titleBar, 1000 - 8, 700 - 8 - titleBar));
+    EXPECT_EQ(main->GetMenuBar().getX(), 40);
+    Layout_Main& layout = form->GetLayout();
+    EXPECT_EQ(layout.getBounds(), juce::Rectangle<int>(-1, -1, form->getWidth() + 2, form->getHeight() - 26 + 2));
+    const juce::Toolbar& top = layout.GetToolbar(Layout_Main::ToolbarPosition::Top);
+    EXPECT_EQ(top.getBounds(), juce::Rectangle<int>(0, 0, layout.getWidth(), 42));
+    EXPECT_EQ(layout.GetToolbar(Layout_Main::ToolbarPosition::Left).getBounds(),
+              juce::Rectangle<int>(0, 42, 42, layout.getHeight() + 1 - 42));
+    EXPECT_EQ(layout.Left().getBounds(), juce::Rectangle<int>(42, 42, 260, layout.getHeight() + 1 - 42));
+    EXPECT_EQ(layout.Right().getBounds().getX(), 42 + 263);
+    EXPECT_EQ(main->GetListingComponent().getWidth(), 260);
+    EXPECT_EQ(main->GetViewComponent().getRight() + 3, main->GetListingComponent().getX());
+    shown.reset();
+    EXPECT_EQ(theMainForm.load(), nullptr);
 }
 
 TEST_F(MainWindowFixture, TearsDownInItsOrderAndKeepsThePlacement)
