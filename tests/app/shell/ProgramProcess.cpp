@@ -172,7 +172,15 @@ std::vector<std::string> ProgramProcess::Windows(const std::string& nameRegex, b
     if (visibleOnly)
         argv.push_back("--onlyvisible");
     argv.insert(argv.end(), {"--pid", std::to_string(pid), "--name", nameRegex});
-    const RunResult found = RunAndCapture(argv, 10000);
+    // A window of another test that goes while xdotool looks at it makes it
+    // fail with an X error: look again.
+    RunResult found;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        found = RunAndCapture(argv, 10000);
+        if ((found.exitCode == 0 || found.exitCode == 1) && found.output.find("Error") == std::string::npos)
+            break;
+        ProgramProcessDetail::Sleep(50);
+    }
     std::vector<std::string> windows;
     juce::StringArray lines;
     lines.addLines(juce::String(found.output));

@@ -120,9 +120,12 @@ TEST_F(Program, StartsWithTheSplashAndClosesThroughItsCloseButton)
     EXPECT_EQ(g.x, 320);
     EXPECT_EQ(g.y, 240);
     // The splash goes by itself after its 3 seconds.
-    for (int waited = 0; waited < 20000 && !program.Windows("^Korvander$", true).empty(); waited += 100)
+    int goneSeen = 0;
+    for (int waited = 0; waited < 20000 && goneSeen < 2; waited += 100) {
+        goneSeen = program.Windows("^Korvander$", true).empty() ? goneSeen + 1 : 0;
         juce::Thread::sleep(100);
-    EXPECT_TRUE(program.Windows("^Korvander$", true).empty());
+    }
+    EXPECT_EQ(goneSeen, 2);
 
     // The close button: the title bar lies inside the 4-pixel border.
     const LookMetrics::TitleBarButtons buttons =
