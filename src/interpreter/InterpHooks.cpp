@@ -1,6 +1,6 @@
 #include "interpreter/InterpHooks.h"
 
-#include "app/hooks/MainFormHooks.h"
+#include "hooks/MainFormHooks.h"
 #include "core/FunctionHook.h"
 
 namespace Interpreter::Hooks {

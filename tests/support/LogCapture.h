@@ -1,6 +1,6 @@
 #pragma once
 // Collects the main window's log lines while it lives (one at a time).
-#include "app/hooks/MainFormHooks.h"
+#include "hooks/MainFormHooks.h"
 
 #include <mutex>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "app/mainform/MainForm.h"
 
-#include "app/hooks/MainFormHooks.h"
+#include "hooks/MainFormHooks.h"
 #include "app/look/MyLookAndFeel.h"
 #include "app/mainform/rules/MainFormRules.h"
 #include "app/windows/Displays.h"

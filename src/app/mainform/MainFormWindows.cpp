@@ -5,7 +5,7 @@
 // centre when they close.
 #include "app/mainform/MainForm.h"
 
-#include "app/hooks/MainFormHooks.h"
+#include "hooks/MainFormHooks.h"
 #include "app/windows/Displays.h"
 #include "app/windows/Placeholder.h"
 #include "app/windows/ShellParts.h"

@@ -1,6 +1,6 @@
 #include "app/shell/Application.h"
 
-#include "app/hooks/MainFormHooks.h"
+#include "hooks/MainFormHooks.h"
 #include "app/mainform/MainForm.h"
 #include "app/shell/Entry.h"
 #include "app/shell/MainWindow.h"

@@ -1,6 +1,6 @@
 #include "app/shell/DefaultParts.h"
 
-#include "app/hooks/MainFormHooks.h"
+#include "hooks/MainFormHooks.h"
 #include "app/shell/MainWindow.h"
 #include "app/windows/ShellParts.h"
 #include "commands/dispatch/Command.h"

@@ -1,6 +1,6 @@
 #include "app/shell/MainWindow.h"
 
-#include "app/hooks/MainFormHooks.h"
+#include "hooks/MainFormHooks.h"
 #include "app/lifecycle/Lifecycle.h"
 #include "app/mainform/MainForm.h"
 #include "app/shell/DefaultMenus.h"

@@ -1,6 +1,6 @@
 #include "app/shell/QuitDriver.h"
 
-#include "app/hooks/MainFormHooks.h"
+#include "hooks/MainFormHooks.h"
 #include "commands/machine/MachineSide.h"
 #include "commands/table/CommandEntry.h"
 #include "motion/engine/MotionEngine.h"

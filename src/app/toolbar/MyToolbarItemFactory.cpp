@@ -1,6 +1,6 @@
 #include "app/toolbar/MyToolbarItemFactory.h"
 
-#include "app/hooks/MainFormHooks.h"
+#include "hooks/MainFormHooks.h"
 #include "app/look/ButtonImage.h"
 #include "app/look/MyLookAndFeel.h"
 #include "app/toolbar/BuiltInIcons.h"

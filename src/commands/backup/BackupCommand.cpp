@@ -1,6 +1,6 @@
 #include "commands/backup/BackupCommand.h"
 
-#include "app/hooks/MainFormHooks.h"
+#include "hooks/MainFormHooks.h"
 #include "commands/backup/BackupTexts.h"
 #include "commands/dispatch/Command.h"
 #include "interpreter/Interp.h"

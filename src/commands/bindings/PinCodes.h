@@ -5,7 +5,7 @@
 //   0x2001 .. 0x2008 "Jog 1+S" ..             with the S modifier input
 //   0x4001 .. 0x4008 "Jog 1+A1" ..            with the A1 modifier input
 //   0x8001 .. 0x8008 "Jog 1+A2" ..            with the A2 modifier input
-// InputPinName (commands/hooks) gives the names.
+// InputPinName (hooks/CommandHooks.h) gives the names.
 #include <cstdint>
 
 namespace PinCode {

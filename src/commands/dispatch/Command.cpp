@@ -1,7 +1,7 @@
 #include "commands/dispatch/Command.h"
 
-#include "app/hooks/MainFormHooks.h"
-#include "commands/hooks/CommandHooks.h"
+#include "hooks/MainFormHooks.h"
+#include "hooks/CommandHooks.h"
 #include "commands/table/CommandIds.h"
 #include "core/AtomicFile.h"
 #include "settings/Profile.h"

@@ -3,7 +3,7 @@
 // CommandDispatchMachine.cpp.
 #include "commands/dispatch/Command.h"
 
-#include "app/hooks/MainFormHooks.h"
+#include "hooks/MainFormHooks.h"
 #include "commands/table/CommandIds.h"
 #include "interpreter/Interp.h"
 #include "settings/SettingsData.h"

@@ -3,7 +3,7 @@
 // maintenance requests, and the jog commands.
 #include "commands/dispatch/Command.h"
 
-#include "app/hooks/MainFormHooks.h"
+#include "hooks/MainFormHooks.h"
 #include "commands/table/CommandIds.h"
 #include "controllers/state/ControllerFactory.h"
 #include "settings/SettingsData.h"

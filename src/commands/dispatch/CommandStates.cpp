@@ -2,7 +2,7 @@
 // the enabled-only entry of the dispatcher and the emergency stop.
 #include "commands/dispatch/Command.h"
 
-#include "app/hooks/MainFormHooks.h"
+#include "hooks/MainFormHooks.h"
 #include "commands/table/CommandIds.h"
 #include "interpreter/Interp.h"
 #include "settings/SettingsData.h"

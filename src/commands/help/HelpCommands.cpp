@@ -1,6 +1,6 @@
 #include "commands/help/HelpCommands.h"
 
-#include "app/hooks/MainFormHooks.h"
+#include "hooks/MainFormHooks.h"
 #include "commands/table/CommandEntry.h"
 #include "platform/DesktopOpen.h"
 #include "settings/MySettings.h"

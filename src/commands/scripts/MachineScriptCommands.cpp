@@ -2,7 +2,7 @@
 // of the six "To ..." commands and the values of the "To Value ..." ones.
 #include "commands/scripts/MachineScripts.h"
 
-#include "app/hooks/MainFormHooks.h"
+#include "hooks/MainFormHooks.h"
 #include "core/Product.h"
 #include "interpreter/Interp.h"
 #include "settings/SettingsData.h"

@@ -3,8 +3,8 @@
 // default completion callbacks.
 #include "commands/scripts/MachineScripts.h"
 
-#include "app/hooks/MainFormHooks.h"
-#include "commands/hooks/CommandHooks.h"
+#include "hooks/MainFormHooks.h"
+#include "hooks/CommandHooks.h"
 #include "commands/scripts/BuiltInScripts.h"
 #include "commands/scripts/MachineScriptSide.h"
 #include "commands/table/CommandIds.h"

@@ -4,7 +4,7 @@
 // the engine's immediate list, any other value runs the M code as G-code.
 #include "commands/scripts/MachineScripts.h"
 
-#include "commands/hooks/CommandHooks.h"
+#include "hooks/CommandHooks.h"
 #include "commands/table/CommandIds.h"
 #include "interpreter/Interp.h"
 #include "settings/SettingsData.h"

@@ -2,7 +2,7 @@
 // examples, running) and the default M-code scripts.
 #include "commands/scripts/MachineScripts.h"
 
-#include "app/hooks/MainFormHooks.h"
+#include "hooks/MainFormHooks.h"
 #include "commands/scripts/BuiltInScripts.h"
 #include "commands/table/CommandIds.h"
 #include "interpreter/Interp.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Command ids that more than one part of the command layer names, and the
 // id ranges of the slot commands.
-#include "commands/hooks/CommandHooks.h"
+#include "hooks/CommandHooks.h"
 
 namespace CommandId {
 

@@ -1,6 +1,6 @@
 #include "commands/text/ControlChannel.h"
 
-#include "app/hooks/MainFormHooks.h"
+#include "hooks/MainFormHooks.h"
 #include "commands/text/CommandLineHandover.h"
 #include "commands/text/LineSplitter.h"
 #include "commands/text/ProgramText.h"

@@ -1,6 +1,6 @@
 #include "commands/text/ProgramText.h"
 
-#include "app/hooks/MainFormHooks.h"
+#include "hooks/MainFormHooks.h"
 #include "commands/dispatch/Command.h"
 #include "commands/machine/MachineSide.h"
 #include "commands/text/TextActions.h"

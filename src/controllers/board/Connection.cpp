@@ -3,7 +3,7 @@
 #include "controllers/board/BoardState.h"
 #include "controllers/board/ControllerKorvander.h"
 
-#include "app/hooks/MainFormHooks.h"
+#include "hooks/MainFormHooks.h"
 
 #include <cstring>
 #include <thread>

@@ -5,7 +5,7 @@
 #include "controllers/board/ControllerKorvander.h"
 #include "controllers/board/StatusBlock.h"
 
-#include "commands/hooks/CommandHooks.h"
+#include "hooks/CommandHooks.h"
 #include "controllers/kinematics/KinematicsHolder.h"
 #include "controllers/state/ControllerSignals.h"
 #include "interpreter/Interp.h"

@@ -1,6 +1,6 @@
 #include "controllers/firmware/FirmwareUpdate.h"
 #include "controllers/firmware/FirmwareUpload.h"
-#include "app/hooks/MainFormHooks.h"
+#include "hooks/MainFormHooks.h"
 #include "controllers/state/MachineState.h"
 #include "controllers/transport/BoardRequests.h"
 #include "core/FunctionHook.h"

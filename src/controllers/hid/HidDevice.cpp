@@ -1,6 +1,6 @@
 #include "controllers/hid/HidDevice.h"
 
-#include "app/hooks/MainFormHooks.h"
+#include "hooks/MainFormHooks.h"
 #include "controllers/state/HidInputSlots.h"
 #include "core/CodePage.h"
 #include "core/FileRead.h"

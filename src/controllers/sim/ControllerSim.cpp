@@ -1,7 +1,7 @@
 #include "controllers/sim/ControllerSim.h"
 
-#include "app/hooks/MainFormHooks.h"
-#include "commands/hooks/CommandHooks.h"
+#include "hooks/MainFormHooks.h"
+#include "hooks/CommandHooks.h"
 #include "controllers/kinematics/KinematicsHolder.h"
 #include "controllers/state/ControllerFactory.h"
 #include "controllers/state/ControllerSignals.h"

@@ -1,5 +1,5 @@
 #include "controllers/usb/UsbHotplugNotifier.h"
-#include "app/hooks/MainFormHooks.h"
+#include "hooks/MainFormHooks.h"
 #include "controllers/usb/UsbBackend.h"
 #include "controllers/usb/UsbIdentify.h"
 

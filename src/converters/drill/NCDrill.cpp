@@ -1,6 +1,6 @@
 #include "converters/drill/NCDrill.h"
 
-#include "app/hooks/MainFormHooks.h"
+#include "hooks/MainFormHooks.h"
 #include "converters/dxf/Dxf2GCodeThread.h"
 #include "converters/prepare/BoardMirror.h"
 #include "converters/writer/ImportMessages.h"

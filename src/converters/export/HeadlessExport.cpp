@@ -1,6 +1,6 @@
 #include "converters/export/HeadlessExport.h"
 
-#include "app/hooks/MainFormHooks.h"
+#include "hooks/MainFormHooks.h"
 #include "converters/export/GCode2CSV.h"
 #include "converters/export/GCode2Dxf.h"
 #include "converters/export/GCode2STL.h"

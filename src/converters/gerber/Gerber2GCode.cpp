@@ -1,6 +1,6 @@
 #include "converters/gerber/Gerber2GCode.h"
 
-#include "app/hooks/MainFormHooks.h"
+#include "hooks/MainFormHooks.h"
 #include "converters/prepare/BoardMirror.h"
 #include "core/FileRead.h"
 #include "interpreter/LineList.h"

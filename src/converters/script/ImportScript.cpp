@@ -1,6 +1,6 @@
 #include "converters/script/ImportScript.h"
 
-#include "app/hooks/MainFormHooks.h"
+#include "hooks/MainFormHooks.h"
 #include "converters/writer/ImportWriter.h"
 #include "core/AxisVector.h"
 #include "core/FileRead.h"

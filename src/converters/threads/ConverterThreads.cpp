@@ -1,6 +1,6 @@
 #include "converters/threads/ConverterThreads.h"
 
-#include "app/hooks/MainFormHooks.h"
+#include "hooks/MainFormHooks.h"
 #include "interpreter/ProgramWrite.h"
 #include "settings/SettingsData.h"
 

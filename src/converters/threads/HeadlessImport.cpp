@@ -1,6 +1,6 @@
 #include "converters/threads/HeadlessImport.h"
 
-#include "app/hooks/MainFormHooks.h"
+#include "hooks/MainFormHooks.h"
 #include "converters/csv/CSV2GCodeThread.h"
 #include "converters/drill/NCDrill.h"
 #include "converters/dxf/Dxf2GCodeThread.h"

@@ -1,6 +1,6 @@
 #include "motion/engine/CommentFilePath.h"
 
-#include "app/hooks/MainFormHooks.h"
+#include "hooks/MainFormHooks.h"
 
 #include "settings/MySettings.h"
 #include "settings/Profile.h"

@@ -2,7 +2,7 @@
 // printing, log and probe files, and starting whitelisted programs.
 #include "motion/engine/MotionEngine.h"
 
-#include "app/hooks/MainFormHooks.h"
+#include "hooks/MainFormHooks.h"
 #include "motion/engine/CommentFilePath.h"
 #include "controllers/state/MachineState.h"
 #include "core/CodePage.h"

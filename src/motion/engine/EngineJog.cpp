@@ -7,7 +7,7 @@
 // started again until every jog input and the handwheel are let go.
 #include "motion/engine/MotionEngine.h"
 
-#include "commands/hooks/CommandHooks.h"
+#include "hooks/CommandHooks.h"
 #include "controllers/state/MachineState.h"
 #include "settings/SettingsData.h"
 

@@ -2,7 +2,7 @@
 // the current controller driver, as motor steps and driver operations.
 #include "motion/engine/MotionEngine.h"
 
-#include "app/hooks/MainFormHooks.h"
+#include "hooks/MainFormHooks.h"
 #include "controllers/state/MachineState.h"
 #include "core/CodePage.h"
 #include "settings/SettingsData.h"

@@ -4,7 +4,7 @@
 // interpreter, and the end of a run.
 #include "motion/engine/MotionEngine.h"
 
-#include "app/hooks/MainFormHooks.h"
+#include "hooks/MainFormHooks.h"
 #include "controllers/state/MachineState.h"
 #include "core/CodePage.h"
 #include "interpreter/Interp.h"

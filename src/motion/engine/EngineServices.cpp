@@ -2,8 +2,8 @@
 // jogging, immediate commands, the control and abort words, and the alerts.
 #include "motion/engine/MotionEngine.h"
 
-#include "app/hooks/MainFormHooks.h"
-#include "commands/hooks/CommandHooks.h"
+#include "hooks/MainFormHooks.h"
+#include "hooks/CommandHooks.h"
 #include "controllers/state/MachineState.h"
 #include "core/AxisVector.h"
 #include "interpreter/Interp.h"

@@ -1,6 +1,6 @@
 #include "motion/engine/JogInputs.h"
 
-#include "commands/hooks/CommandHooks.h"
+#include "hooks/CommandHooks.h"
 #include "platform/Realtime.h"
 #include "settings/SettingsIO.h"
 

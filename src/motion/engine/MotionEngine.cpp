@@ -2,8 +2,8 @@
 // connection watch, the preparation of an armed run and the end of a run.
 #include "motion/engine/MotionEngine.h"
 
-#include "app/hooks/MainFormHooks.h"
-#include "commands/hooks/CommandHooks.h"
+#include "hooks/MainFormHooks.h"
+#include "hooks/CommandHooks.h"
 #include "controllers/state/ControllerSignals.h"
 #include "controllers/state/MachineState.h"
 #include "interpreter/Interp.h"

@@ -1,6 +1,6 @@
 #include "motion/interp/InterpEngine.h"
 
-#include "commands/hooks/CommandHooks.h"
+#include "hooks/CommandHooks.h"
 
 using MotionCmd::Ctrl;
 

@@ -1,6 +1,6 @@
 #include "motion/ring/MotionEngineBuffer.h"
 
-#include "app/hooks/MainFormHooks.h"
+#include "hooks/MainFormHooks.h"
 #include "settings/SettingsData.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "view3d/loader/GCodeLoader.h"
 
-#include "app/hooks/MainFormHooks.h"
+#include "hooks/MainFormHooks.h"
 #include "controllers/state/MachineState.h"
 #include "interpreter/Interp.h"
 #include "interpreter/ProgramWrite.h"

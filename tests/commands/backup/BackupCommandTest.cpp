@@ -2,7 +2,7 @@
 // progress, and a failure told to the user.
 #include "commands/backup/BackupCommand.h"
 
-#include "app/hooks/MainFormHooks.h"
+#include "hooks/MainFormHooks.h"
 #include "commands/dispatch/CommandFakes.h"
 #include "support/TestSupport.h"
 

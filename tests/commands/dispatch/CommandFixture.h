@@ -3,7 +3,7 @@
 // their defaults (restored afterwards) and the command as theCommand.
 #include "CommandFakes.h"
 
-#include "app/hooks/MainFormHooks.h"
+#include "hooks/MainFormHooks.h"
 #include "interpreter/Interp.h"
 #include "settings/SettingsData.h"
 #include "settings/SettingsIO.h"

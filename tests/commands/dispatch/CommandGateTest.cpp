@@ -3,7 +3,7 @@
 #include "CommandFixture.h"
 
 #include "commands/dispatch/MenuItems.h"
-#include "commands/hooks/CommandHooks.h"
+#include "hooks/CommandHooks.h"
 #include "settings/Translator.h"
 
 #include <juce_events/juce_events.h>

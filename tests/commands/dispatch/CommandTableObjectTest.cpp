@@ -3,7 +3,7 @@
 // the lookups, and the order of construction and teardown.
 #include "CommandFakes.h"
 
-#include "commands/hooks/CommandHooks.h"
+#include "hooks/CommandHooks.h"
 #include "settings/Translator.h"
 #include "support/LogCapture.h"
 #include "support/TestSupport.h"

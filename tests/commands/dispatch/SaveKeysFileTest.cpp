@@ -2,7 +2,7 @@
 // conflicts and the commands the page does not list, and a write that fails.
 #include "CommandFixture.h"
 
-#include "commands/hooks/CommandHooks.h"
+#include "hooks/CommandHooks.h"
 #include "support/LogCapture.h"
 
 #include <unistd.h>

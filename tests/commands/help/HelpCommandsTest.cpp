@@ -3,7 +3,7 @@
 #include "commands/help/HelpCommands.h"
 
 #include "TlsTestServer.h"
-#include "app/hooks/MainFormHooks.h"
+#include "hooks/MainFormHooks.h"
 #include "support/MessageLoop.h"
 
 #include <juce_events/juce_events.h>

@@ -8,8 +8,8 @@
 #include "commands/scripts/MachineScriptOperations.h"
 #include "commands/scripts/MachineScripts.h"
 
-#include "app/hooks/MainFormHooks.h"
-#include "commands/hooks/CommandHooks.h"
+#include "hooks/MainFormHooks.h"
+#include "hooks/CommandHooks.h"
 #include "interpreter/Interp.h"
 #include "interpreter/run/Preparation.h"
 #include "settings/SettingsData.h"

@@ -5,7 +5,7 @@
 #include "commands/text/CommandLineHandover.h"
 
 #include "ControlTestSupport.h"
-#include "app/hooks/MainFormHooks.h"
+#include "hooks/MainFormHooks.h"
 #include "commands/dispatch/CommandFakes.h"
 #include "commands/text/ProgramText.h"
 #include "controllers/state/MachineState.h"

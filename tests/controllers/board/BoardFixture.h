@@ -6,7 +6,7 @@
 // on 127.0.0.1 (the network path).
 #include "controllers/board/BoardDriver.h"
 #include "controllers/board/ControllerKorvander.h"
-#include "commands/hooks/CommandHooks.h"
+#include "hooks/CommandHooks.h"
 #include "controllers/kinematics/KinematicsHolder.h"
 #include "controllers/kinematics/Kinematics_Trivial.h"
 #include "controllers/state/ControllerSignals.h"

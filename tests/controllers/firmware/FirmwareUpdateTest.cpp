@@ -1,4 +1,4 @@
-#include "app/hooks/MainFormHooks.h"
+#include "hooks/MainFormHooks.h"
 #include "controllers/firmware/FakeBootloader.h"
 #include "controllers/firmware/FirmwareUpdate.h"
 #include "controllers/firmware/FirmwareUpload.h"

@@ -1,6 +1,6 @@
 #include "controllers/sim/ControllerSim.h"
 
-#include "commands/hooks/CommandHooks.h"
+#include "hooks/CommandHooks.h"
 #include "controllers/kinematics/KinematicsHolder.h"
 #include "controllers/kinematics/Kinematics_Trivial.h"
 #include "controllers/state/ControllerSignals.h"

@@ -1,6 +1,6 @@
 // CSV point import: tokens, axis letters, the points written, bad input,
 // and the import through its worker thread and the headless import tool.
-#include "app/hooks/MainFormHooks.h"
+#include "hooks/MainFormHooks.h"
 #include "converters/ConverterTestSupport.h"
 #include "converters/csv/CSV2GCodeThread.h"
 #include "converters/csv/CsvImport.h"

@@ -1,7 +1,7 @@
 // The Excellon drill importer: format detection, coordinates by format,
 // tools and hits, the mirror, the tool report and the program, and the
 // detection the drill dialog runs.
-#include "app/hooks/MainFormHooks.h"
+#include "hooks/MainFormHooks.h"
 #include "converters/ConverterTestSupport.h"
 #include "converters/drill/NCDrill.h"
 #include "converters/gerber/Gerber2GCode.h"

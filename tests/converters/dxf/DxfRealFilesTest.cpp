@@ -2,7 +2,7 @@
 // (tests/data/converters/dxf, made by make_fixtures.py), the import through
 // its worker thread, and a golden program.
 #include "DxfTestSupport.h"
-#include "app/hooks/MainFormHooks.h"
+#include "hooks/MainFormHooks.h"
 #include "converters/ConverterTestSupport.h"
 #include "converters/PolylineDistance.h"
 #include "converters/dxf/Dxf2GCodeThread.h"

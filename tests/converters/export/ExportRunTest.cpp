@@ -1,7 +1,7 @@
 // The three exports end to end: a program file loaded into theProgram, the
 // export's start function, its worker thread and completion hook, the file
 // that results (or, on failure, the old file left as it was).
-#include "app/hooks/MainFormHooks.h"
+#include "hooks/MainFormHooks.h"
 #include "converters/ConverterTestSupport.h"
 #include "converters/ImportFileSupport.h"
 #include "converters/export/GCode2CSV.h"

@@ -2,7 +2,7 @@
 // thread, the options from the settings, and the program it leaves.
 #include "../ConverterTestSupport.h"
 
-#include "app/hooks/MainFormHooks.h"
+#include "hooks/MainFormHooks.h"
 #include "converters/gerber/Gerber2GCode.h"
 #include "converters/threads/HeadlessImport.h"
 #include "interpreter/LineList.h"

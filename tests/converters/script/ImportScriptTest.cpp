@@ -1,6 +1,6 @@
 // The import script "Scripts.txt": hooks that replace the writer's lines,
 // the script functions and objects, failures, the time limit and the stop.
-#include "app/hooks/MainFormHooks.h"
+#include "hooks/MainFormHooks.h"
 #include "converters/ConverterTestSupport.h"
 #include "converters/script/ImportScript.h"
 #include "converters/threads/ConverterThreads.h"

@@ -1,7 +1,7 @@
 // The converter thread frame: start, progress, state 5 or 6, the program
 // replaced only on success, one import at a time with a bounded stop,
 // restart, the export frame and the stop at shutdown.
-#include "app/hooks/MainFormHooks.h"
+#include "hooks/MainFormHooks.h"
 #include "converters/ConverterTestSupport.h"
 #include "converters/threads/ConverterThreads.h"
 #include "converters/writer/ImportMessages.h"

@@ -7,7 +7,7 @@
 #include "dialogs/transform/rules/ProgramDialogHost.h"
 #include "dialogs/transform/rules/ProgramRun.h"
 
-#include "app/hooks/MainFormHooks.h"
+#include "hooks/MainFormHooks.h"
 #include "interpreter/Interp.h"
 #include "settings/SettingsData.h"
 #include "settings/SettingsIO.h"

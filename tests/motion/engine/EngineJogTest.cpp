@@ -8,7 +8,7 @@
 #include "RecordingDriver.h"
 #include "StubInterpolator.h"
 
-#include "commands/hooks/CommandHooks.h"
+#include "hooks/CommandHooks.h"
 #include "motion/engine/JogInputs.h"
 
 #include <chrono>

@@ -8,7 +8,7 @@
 #include "RecordingDriver.h"
 #include "StubInterpolator.h"
 
-#include "commands/hooks/CommandHooks.h"
+#include "hooks/CommandHooks.h"
 #include "support/TestSupport.h"
 
 #include <cmath>

@@ -3,7 +3,7 @@
 // real time.
 #include "EngineTestSupport.h"
 
-#include "commands/hooks/CommandHooks.h"
+#include "hooks/CommandHooks.h"
 
 #include <juce_events/juce_events.h>
 

@@ -3,7 +3,7 @@
 // kinematics, a machine state with a driver, the machine interpreter
 // prepared, the main window's alert and log hooks answered by the test, and
 // helpers that wait (boundedly) for the engine thread.
-#include "app/hooks/MainFormHooks.h"
+#include "hooks/MainFormHooks.h"
 #include "controllers/kinematics/KinematicsHolder.h"
 #include "controllers/kinematics/Kinematics_Trivial.h"
 #include "controllers/sim/ControllerSim.h"

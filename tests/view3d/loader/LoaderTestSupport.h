@@ -3,7 +3,7 @@
 // recorded in order (with a way to hold the preview thread inside its first
 // progress post), default settings restored afterwards, theInterp prepared
 // without a profile, and programs written into theProgram as the writers do.
-#include "app/hooks/MainFormHooks.h"
+#include "hooks/MainFormHooks.h"
 #include "interpreter/Interp.h"
 #include "interpreter/ProgramWrite.h"
 #include "interpreter/run/HeadlessRun.h"

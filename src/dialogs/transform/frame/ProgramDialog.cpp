@@ -1,6 +1,6 @@
 #include "dialogs/transform/frame/ProgramDialog.h"
 
-#include "app/hooks/MainFormHooks.h"
+#include "hooks/MainFormHooks.h"
 #include "app/look/rules/ColorTables.h"
 #include "app/widgets/MySlider.h"
 #include "core/NumberText.h"

@@ -1,6 +1,6 @@
 #include "motion/engine/run/MachineRun.h"
 
-#include "app/hooks/MainFormHooks.h"
+#include "hooks/MainFormHooks.h"
 #include "app/lifecycle/Lifecycle.h"
 #include "controllers/state/MachineState.h"
 #include "interpreter/Interp.h"

@@ -1,4 +1,4 @@
-#include "app/hooks/MainFormHooks.h"
+#include "hooks/MainFormHooks.h"
 
 #include "core/FunctionHook.h"
 

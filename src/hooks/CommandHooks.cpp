@@ -1,4 +1,4 @@
-#include "commands/hooks/CommandHooks.h"
+#include "hooks/CommandHooks.h"
 
 #include "core/FunctionHook.h"
 
