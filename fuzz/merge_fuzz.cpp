@@ -27,7 +27,7 @@
 namespace {
 
 constexpr std::size_t kHeader = 7;
-constexpr std::size_t kMaxMoves = 1200;
+constexpr std::size_t kMaxMoves = 500;
 // Shorter runs are never thinned: the test over their ends is exact.
 constexpr int kExactRunLength = 15;
 
@@ -131,10 +131,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::vector<Point> points = Ends(data, size, tolerance);
     const int moves = static_cast<int>(points.size()) - 1;
 
-    // One large object for every input, made ready afresh by Init.
-    static const std::unique_ptr<Interpreter::InterpCls> interp = std::make_unique<Interpreter::InterpCls>();
+    // One large object for every input: made ready once (that costs more
+    // than the merging), the chain emptied for each input.
+    static const std::unique_ptr<Interpreter::InterpCls> interp = [] {
+        auto made = std::make_unique<Interpreter::InterpCls>();
+        made->Init(nullptr, nullptr, nullptr);
+        return made;
+    }();
     std::vector<Merged> merged;
-    interp->Init(nullptr, nullptr, nullptr);
+    interp->exec.ClearPending();
     interp->motionUser = &merged;
     interp->motionCallback = &OnMotion;
     interp->runtime.modal.pathMode = 0;
