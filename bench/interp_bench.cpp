@@ -1,7 +1,8 @@
 // Costs of the interpreter's work that runs often: whole runs of generated
 // programs of plain moves and of arcs, with the records going to a counting
-// sink (items are program lines; the resident memory a run adds is reported
-// beside the size of the program text); the merging of line moves, through
+// sink (items are program lines; the most heap memory a run holds above what
+// was held before it is reported beside the size of the program text); the
+// merging of line moves, through
 // whole programs and handed straight to the executor; reading system
 // parameters (by name,
 // as G-code and the panels do, and inside an expression text, as the toolbar
@@ -13,14 +14,91 @@
 #include <benchmark/benchmark.h>
 #include <juce_core/juce_core.h>
 
-#include <sys/resource.h>
+#include <malloc.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
+
+// Heap bytes held through operator new, and the most held since the last
+// reset: what a run itself holds, unlike the process's peak resident size,
+// which earlier cases of the program have already raised.
+namespace {
+
+std::atomic<long long> heapHeld{0};
+std::atomic<long long> heapPeak{0};
+
+void* CountedNew(std::size_t size)
+{
+    void* p = std::malloc(size == 0 ? 1 : size);
+    if (p == nullptr)
+        throw std::bad_alloc();
+    const long long held = heapHeld += static_cast<long long>(malloc_usable_size(p));
+    long long peak = heapPeak.load(std::memory_order_relaxed);
+    while (held > peak && !heapPeak.compare_exchange_weak(peak, held, std::memory_order_relaxed)) {
+    }
+    return p;
+}
+
+void CountedDelete(void* p) noexcept
+{
+    if (p == nullptr)
+        return;
+    heapHeld -= static_cast<long long>(malloc_usable_size(p));
+    std::free(p);
+}
+
+// Starts a measurement: the bytes held now are its base.
+long long ResetHeapPeak()
+{
+    const long long held = heapHeld.load();
+    heapPeak = held;
+    return held;
+}
+
+// The most bytes held above base since ResetHeapPeak, in megabytes.
+double HeapPeakMegabytes(long long base)
+{
+    return static_cast<double>(heapPeak.load() - base) / 1e6;
+}
+
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    return CountedNew(size);
+}
+
+void* operator new[](std::size_t size)
+{
+    return CountedNew(size);
+}
+
+void operator delete(void* p) noexcept
+{
+    CountedDelete(p);
+}
+
+void operator delete[](void* p) noexcept
+{
+    CountedDelete(p);
+}
+
+void operator delete(void* p, std::size_t) noexcept
+{
+    CountedDelete(p);
+}
+
+void operator delete[](void* p, std::size_t) noexcept
+{
+    CountedDelete(p);
+}
 
 namespace {
 
@@ -87,12 +165,6 @@ bool JsonRecord(void* user, const MotionCmd::Data* record)
     return true;
 }
 
-long PeakResidentKilobytes()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
 
 // G1 moves wandering over a 100 mm square with some Z, feed on the first line.
 std::string PlainMoves(int lines)
@@ -126,7 +198,7 @@ void RunGenerated(benchmark::State& state, const std::string& program, long long
         items = lines;
     auto interp = std::make_unique<Interpreter::InterpCls>();
     CountingSink sink;
-    const long residentBefore = PeakResidentKilobytes();
+    const long long heapBase = ResetHeapPeak();
     for (auto _ : state) {
         sink.records = 0;
         interp->Init(text.get(), nullptr, nullptr);
@@ -141,7 +213,7 @@ void RunGenerated(benchmark::State& state, const std::string& program, long long
     state.SetItemsProcessed(state.iterations() * items);
     state.counters["records"] = static_cast<double>(sink.records);
     state.counters["text_MB"] = program.size() / 1e6;
-    state.counters["run_added_MB"] = (PeakResidentKilobytes() - residentBefore) / 1e3;
+    state.counters["heap_peak_MB"] = HeapPeakMegabytes(heapBase);
 }
 
 // A program as CAM software writes it for a 3D finishing pass: a header of
@@ -288,8 +360,10 @@ MergeShape ZigzagEnd(int i)
 // on the faces of the run's hull.
 MergeShape LatticeEnd(int i)
 {
-    return {std::round(i * 100.0) / 1e4, std::round(i * 30.0 + ((i * 7919) % 1000 - 500) * 6e-3) / 1e4,
-            std::round(-i * 20.0 + ((i * 104729) % 1000 - 500) * 6e-3) / 1e4};
+    // Scattered by products that outgrow an int for long runs.
+    const long long n = i;
+    return {std::round(i * 100.0) / 1e4, std::round(i * 30.0 + static_cast<double>((n * 7919) % 1000 - 500) * 6e-3) / 1e4,
+            std::round(-i * 20.0 + static_cast<double>((n * 104729) % 1000 - 500) * 6e-3) / 1e4};
 }
 
 void MergeMoves(benchmark::State& state, MergeShape (*end)(int))
@@ -305,7 +379,7 @@ void MergeMoves(benchmark::State& state, MergeShape (*end)(int))
     }
     auto interp = std::make_unique<Interpreter::InterpCls>();
     CountingSink sink;
-    const long residentBefore = PeakResidentKilobytes();
+    const long long heapBase = ResetHeapPeak();
     for (auto _ : state) {
         sink.records = 0;
         interp->Init(nullptr, nullptr, nullptr);
@@ -321,7 +395,7 @@ void MergeMoves(benchmark::State& state, MergeShape (*end)(int))
     }
     state.SetItemsProcessed(state.iterations() * count);
     state.counters["records"] = static_cast<double>(sink.records);
-    state.counters["run_added_MB"] = (PeakResidentKilobytes() - residentBefore) / 1e3;
+    state.counters["heap_peak_MB"] = HeapPeakMegabytes(heapBase);
 }
 
 void MergeCollinearMoves(benchmark::State& state)

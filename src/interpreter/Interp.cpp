@@ -2,8 +2,10 @@
 
 #include "controllers/state/MachineState.h"
 #include "core/CodePage.h"
+#include "core/Utf8.h"
 #include "interpreter/reader/DialogRequest.h"
 
+#include <cstddef>
 #include <cstring>
 #include <limits>
 
@@ -19,6 +21,14 @@ constexpr double kPositionTolerance = 1e-100;
 // Calls listed one by one in an error text before the rest are left out.
 constexpr int kListedCalls = 4;
 
+// Program bytes in an error text: UTF-8 when they are valid UTF-8, as
+// editors of today save programs (their comments read so too), otherwise
+// Windows-1252.
+juce::String ProgramBytesText(const char* bytes, std::size_t size)
+{
+    return StringFromUtf8OrCp1252(bytes, size);
+}
+
 // "line (8) in sub 'down' of /path/down.sub"; text run in front of a line
 // is named by its file, or as inserted commands.
 juce::String ErrorPlaceText(const ErrorPlace& place)
@@ -27,7 +37,7 @@ juce::String ErrorPlaceText(const ErrorPlace& place)
     if (place.mainProgram)
         return text;
     if (!place.subName.empty())
-        text << " in sub '" << StringFromCodePage(place.subName.data(), static_cast<int>(place.subName.size())) << "'";
+        text << " in sub '" << ProgramBytesText(place.subName.data(), place.subName.size()) << "'";
     if (place.file.isNotEmpty())
         text << " of " << place.file;
     else if (place.subName.empty())
@@ -309,10 +319,11 @@ juce::String InterpCls::GetErrorText() const
 {
     if (error.message[0] == '\0')
         return {};
-    juce::String text = StringFromCodePage(error.message, kErrorTextSize);
+    // The message may quote names and values from the line.
+    juce::String text = ProgramBytesText(error.message, kErrorTextSize);
     if (error.lineText[0] == '\0')
         return text;
-    const juce::String lineText = StringFromCodePage(error.lineText, kErrorTextSize);
+    const juce::String lineText = ProgramBytesText(error.lineText, kErrorTextSize);
     if (error.places.empty()) {
         text << "\n\nLine (" << juce::String(error.lineNumber + 1) << "):\n" << lineText;
         return text;

@@ -139,6 +139,17 @@ TEST(InterpError, FixedBuffersAreNeverOverrun)
     EXPECT_EQ(interp->GetErrorText().length(), 511 + 12 + 511);
 }
 
+TEST(InterpError, TextThatIsUtfEightReadsAsItsCharacters)
+{
+    // As its comments read: a line saved as UTF-8 shows its characters,
+    // not the Windows-1252 pairs of its bytes.
+    auto interp = NewInterp();
+    interp->parsedLine.text = "G1 X[1/0] (Schr\xC3\xA4ge \xE2\x82\xAC)";
+    interp->error.LogError(1, "x", true, "Unknown character '%s'", "\xC3\xA4");
+    EXPECT_EQ(interp->GetErrorText(), juce::String(juce::CharPointer_UTF8(
+                                          "Unknown character '\xC3\xA4'\n\nLine (1):\nG1 X[1/0] (Schr\xC3\xA4ge \xE2\x82\xAC)")));
+}
+
 TEST(InterpError, TextWithHighBytesIsDecodedAsWindows1252)
 {
     auto interp = NewInterp();

@@ -717,8 +717,9 @@ int LineReaderCls::ReadNumber(double& value)
 
 int LineReaderCls::ApplyIntegerRule(const char* function, double value, int& out)
 {
+    // Named as a machine run names a value that is no number.
     if (!std::isfinite(value))
-        return Fail(function, "Invalid number %s", "");
+        return Fail(function, "Invalid number %s", std::isnan(value) ? "'NAN'" : "'INF'");
     double whole = std::floor(value);
     const double fraction = value - whole;
     if (fraction > 0.9999)

@@ -12,6 +12,7 @@ Usage: check_golden.py GOLDEN_FOLDER      exit status 0 when every check holds
 import json
 import math
 import os
+import re
 import sys
 
 TOL = 2e-6          # the records carry six decimals
@@ -813,6 +814,56 @@ def check_error_read_only_name(records, summary):
     check_nothing_after_the_error(4)(records, summary)
 
 
+def check_error_utf8_line(records, summary):
+    check_ends(records, [pos(1)[:3]], "error_utf8_line")
+    check_nothing_after_the_error(4)(records, summary)
+
+
+# --- error texts: the line an error names is the line of the program that
+# holds the quoted text, and every calling line it names calls --------------
+
+ERROR_PLACE = re.compile(r"\n\nLine \((\d+)\)(?: in sub '[^']*')?( of [^:\n]*)?:\n(.*?)(?:\nCalled from (.*))?\Z",
+                         re.S)
+CALLER = re.compile(r"line \((\d+)\)(?: in sub '[^']*')?( of [^,]*?)?(?: \(\d+ times\))?(?:, from |\Z)")
+
+
+def program_lines(folder, name):
+    with open(os.path.join(folder, name + ".gcode"), "rb") as f:
+        data = f.read()
+    try:
+        text = data.decode("utf-8")
+    except UnicodeDecodeError:
+        text = data.decode("cp1252")
+    return text.lstrip("\ufeff").split("\n")
+
+
+def check_error_text(folder, name):
+    path = os.path.join(folder, name + ".err")
+    if not os.path.exists(path):
+        return
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    if text.endswith("\n"):
+        text = text[:-1]
+    place = ERROR_PLACE.search(text)
+    if place is None:
+        check("\n\nLine (" not in text, "%s: error text names its line in the known form" % name)
+        return
+    lines = program_lines(folder, name)
+    number, other_file, quoted, calls = int(place.group(1)), place.group(2), place.group(3), place.group(4)
+    if other_file is None:
+        # The text may stop at a NUL or at the reader's 511 bytes.
+        check(1 <= number <= len(lines) and quoted and lines[number - 1].split("\0")[0].startswith(quoted),
+              "%s: line %d of the program holds %r" % (name, number, quoted))
+    for caller in CALLER.finditer(calls or ""):
+        if caller.group(2) is not None:
+            continue
+        k = int(caller.group(1))
+        calling = lines[k - 1] if 1 <= k <= len(lines) else ""
+        check(re.search(r"\bcall\b|\bM\d+", calling, re.I) is not None,
+              "%s: calling line %d calls a sub or an M code: %r" % (name, k, calling))
+
+
 CHECKS = {
     "comment_utf8": check_comment_utf8,
     "polar_g16": check_polar_g16,
@@ -866,6 +917,7 @@ ERROR_CHECKS = {
     "error_negative_dwell": check_error_negative_dwell,
     "error_sub_line": check_error_sub_line,
     "error_read_only_name": check_error_read_only_name,
+    "error_utf8_line": check_error_utf8_line,
 }
 
 
@@ -888,6 +940,8 @@ def main():
             CHECKS[name](records, summary)
         else:
             FAILURES.append("%s: no check written for this golden program" % name)
+        if name.startswith("error_"):
+            check_error_text(folder, name)
     for failure in FAILURES:
         print("FAIL", failure)
     print("%d golden programs, %d failures" % (len(names), len(FAILURES)))
