@@ -179,6 +179,7 @@ private:
     void ReadCameraOffset(int id);
     void ReconnectConfigured();
     void AutoReload();
+    void ChangeTransformation(const std::function<void()>& change);
     int ListingPage() const;
 
     CommandEntries entries;

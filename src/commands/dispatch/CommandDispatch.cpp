@@ -6,10 +6,12 @@
 #include "hooks/MainFormHooks.h"
 #include "commands/table/CommandIds.h"
 #include "interpreter/Interp.h"
+#include "interpreter/ProgramWrite.h"
 #include "settings/SettingsData.h"
 #include "settings/Translator.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -79,6 +81,26 @@ void Command::AutoReload()
         ports.preview->Reload();
 }
 
+// The preview thread copies the transformation when a run starts: it is
+// changed only while the program-write scope holds that thread off. The scope
+// withdraws a shown preview, so a shown one is previewed again afterwards.
+void Command::ChangeTransformation(const std::function<void()>& change)
+{
+    const bool previewShown = ports.preview != nullptr && (ports.preview->IsLoaded() || ports.preview->IsLoading());
+    {
+        ProgramWriteScope write(ProgramWriteScope::Then::Nothing);
+        if (!write.Granted()) {
+            MainFormHooks::PostLog("The transformation was not changed: " + write.Refusal());
+            return;
+        }
+        change();
+    }
+    if (previewShown) {
+        ports.preview->ClearPreview();
+        ports.preview->StartLoading();
+    }
+}
+
 bool Command::DispatchFileAndProgram(int id, bool& result)
 {
     CommandOperations* operations = ports.operations;
@@ -134,14 +156,12 @@ bool Command::DispatchFileAndProgram(int id, bool& result)
             window->ShowProgramDialog(id == 221 ? 6 : id - 213);
         return true;
     case 219:
-        if (!IsMachineRunning() && theInterp.transformation.Undo())
-            AutoReload();
+        if (!IsMachineRunning())
+            ChangeTransformation([] { theInterp.transformation.Undo(); });
         return true;
     case 220:
-        if (!IsMachineRunning()) {
-            theInterp.transformation.Reset();
-            AutoReload();
-        }
+        if (!IsMachineRunning())
+            ChangeTransformation([] { theInterp.transformation.Reset(); });
         return true;
     case 225:
         if (window != nullptr)

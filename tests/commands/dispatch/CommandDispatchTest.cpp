@@ -1,5 +1,6 @@
 // Command::Execute: which ids act, what each one reaches, and the small
 // operations the dispatcher performs itself.
+#include "interpreter/ProgramWrite.h"
 #include "CommandFixture.h"
 
 #include <cmath>
@@ -435,20 +436,37 @@ TEST_F(Dispatch, ProgramCommandsWaitForTheMachine)
         EXPECT_TRUE(Run(id).empty()) << id;
     rig.machine.engineIdle = true;
 
-    // Undo restores the step before and reloads the preview.
+    // Undo and Reset change the transformation while the preview thread is
+    // held off, and preview a shown program again.
+    struct HeldOff {
+        CallLog* calls;
+        static bool Begin(void* user, int)
+        {
+            static_cast<HeldOff*>(user)->calls->push_back("reader stopped");
+            return true;
+        }
+        static void End(void* user, int)
+        {
+            const Matrix4& matrix = theInterp.transformation.matrix;
+            static_cast<HeldOff*>(user)->calls->push_back(MatrixIsNotIdentity(matrix) ? "reader resumed, shifted"
+                                                                                       : "reader resumed, identity");
+        }
+    } reader{&rig.calls};
+    ProgramWriteHooks::Install(&HeldOff::Begin, &HeldOff::End, &reader);
     Matrix4 shift = IdentityMatrix4();
     shift[3] = 5.0;
     ASSERT_TRUE(theInterp.transformation.ComposeStep(shift));
     EXPECT_EQ(theInterp.transformation.undoList.size(), 1u);
-    theSettings.displayAutoReload1 = 1;
-    EXPECT_EQ(Run(219), CallLog{"Reload()"});
+    rig.preview.loaded = true;
+    EXPECT_EQ(Run(219), (CallLog{"reader stopped", "reader resumed, identity", "ClearPreview()", "StartLoading()"}));
     EXPECT_TRUE(theInterp.transformation.undoList.empty());
     EXPECT_FALSE(MatrixIsNotIdentity(theInterp.transformation.matrix));
-    EXPECT_TRUE(Run(219).empty()); // nothing to undo
+    rig.preview.loaded = false;
+    EXPECT_EQ(Run(219), (CallLog{"reader stopped", "reader resumed, identity"})); // nothing to undo, nothing shown
     ASSERT_TRUE(theInterp.transformation.ComposeStep(shift));
-    theSettings.displayAutoReload1 = 0;
-    EXPECT_TRUE(Run(220).empty());
+    EXPECT_EQ(Run(220), (CallLog{"reader stopped", "reader resumed, identity"}));
     EXPECT_TRUE(theInterp.transformation.undoList.empty());
+    ProgramWriteHooks::Remove(&reader);
 
     rig.preview.loaded = true;
     EXPECT_EQ(Run(187), (CallLog{"ClearPreview()", "StartLoading()"}));
