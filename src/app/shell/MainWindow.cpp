@@ -40,8 +40,9 @@ void LogTeardown(const juce::String& step)
     MainFormHooks::PostLog("Teardown: " + step);
 }
 
-MainWindow::MainWindow()
-    : juce::DocumentWindow("Korvander", PaletteColour(paletteBackground), juce::DocumentWindow::allButtons, true)
+MainWindow::MainWindow(bool hidden)
+    : juce::DocumentWindow("Korvander", PaletteColour(paletteBackground), juce::DocumentWindow::allButtons, true),
+      startHidden(hidden)
 {
     MainWindowState::current = this;
     const juce::File profileFolder = GetProfileFolder();
@@ -94,9 +95,9 @@ void MainWindow::BuildMachineAndCommands(const juce::File&)
 {
     AppLifecycle::CreateSingletons();
     theCommand = new Command(CommandSetup::FromProgram());
-    if (const auto& after = ShellParts::Get().afterCommandCreated)
-        after();
-    else
+    if (const auto& make = ShellParts::Get().makeOperations)
+        operations = make(*theCommand.load());
+    if (operations == nullptr)
         theCommand.load()->RebuildKeyBindings();
 }
 
@@ -111,7 +112,10 @@ void MainWindow::BuildViews()
     if (listing != nullptr) {
         listingComponent = &listing->GetComponent();
     } else {
-        listingPlaceholder = std::make_unique<Placeholder>("Program listing");
+        auto placeholder = std::make_unique<Placeholder>("Program listing");
+        if (parts.describeListing)
+            placeholder->ShowDetail(parts.describeListing);
+        listingPlaceholder = std::move(placeholder);
         listingComponent = listingPlaceholder.get();
     }
     if (parts.makeView)
@@ -119,11 +123,12 @@ void MainWindow::BuildViews()
     if (view != nullptr) {
         viewComponent = &view->GetComponent();
     } else {
-        viewPlaceholder = std::make_unique<Placeholder>("3D view");
+        auto placeholder = std::make_unique<Placeholder>("3D view");
+        if (parts.describeView)
+            placeholder->ShowDetail(parts.describeView);
+        viewPlaceholder = std::move(placeholder);
         viewComponent = viewPlaceholder.get();
     }
-    if (parts.makeOperations)
-        operations = parts.makeOperations();
     if (parts.makeUiRefresh)
         uiRefresh = parts.makeUiRefresh();
 }
@@ -173,7 +178,8 @@ void MainWindow::PrepareMachine(const juce::File& profileFolder)
 // Shown, ready, panels, command states, timers; last the text channel.
 void MainWindow::FinishConstruction()
 {
-    setVisible(true);
+    // A hidden start never maps the window (it would flash up otherwise).
+    setVisible(!startHidden);
     setOpaque(true);
     addKeyListener(this);
     juce::Component::addAndMakeVisible(*menuBar);
@@ -253,8 +259,9 @@ void MainWindow::TearDown()
     LogTeardown("main form deleted");
     previewLoader.reset();
     LogTeardown("preview loader deleted");
-    delete theCommand.exchange(nullptr);
+    // The operations work on the command object: they go first.
     operations.reset();
+    delete theCommand.exchange(nullptr);
     uiRefresh.reset();
     LogTeardown("command layer deleted");
     AppLifecycle::DeleteSingletons();

@@ -32,7 +32,8 @@ class MainWindow : public juce::DocumentWindow,
                    public juce::KeyListener,
                    public TitleBarMenuHost {
 public:
-    MainWindow();
+    // hidden: the window is built but not shown (a hidden start).
+    explicit MainWindow(bool hidden = false);
     ~MainWindow() override;
 
     // From the end of the construction to the destruction.
@@ -75,6 +76,7 @@ private:
     void TearDown();
 
     bool ready = false;
+    bool startHidden = false;
     std::unique_ptr<MyLookAndFeel> lookAndFeel;
     std::unique_ptr<juce::MenuBarComponent> menuBar;
     std::function<void()> quitRequest;

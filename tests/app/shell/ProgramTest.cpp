@@ -65,7 +65,8 @@ std::vector<std::string> TeardownSteps(const std::string& output)
     return steps;
 }
 
-const std::vector<std::string> kTeardown = {"timers stopped",        "program closed",  "3D view deleted",
+const std::vector<std::string> kTeardown = {"text control channel stopped",
+                                            "timers stopped",        "program closed",  "3D view deleted",
                                             "listing deleted",       "main form deleted", "preview loader deleted",
                                             "command layer deleted", "machine side deleted", "settings saved",
                                             "done"};
@@ -156,22 +157,41 @@ TEST_F(Program, EndsCleanlyOnSigterm)
     EXPECT_TRUE(profile.getChildFile("Settings.settings").loadFileAsString().contains("applicatonEnd"));
 }
 
-TEST_F(Program, ASecondStartEndsWithoutASecondWindow)
+// A later start hands its command line to the running program over the
+// control socket and ends without a window of its own; the running one logs
+// the line it was given.
+TEST_F(Program, ASecondStartHandsItsCommandLineToTheFirst)
 {
     KORV_REQUIRE_PROGRAM_DISPLAY();
     ProgramProcess first(Arguments(), runtime.dir());
     ASSERT_TRUE(first.WaitForOutput("Korvander is ready")) << first.Output();
-    ProgramProcess second(Arguments(), runtime.dir());
-    EXPECT_EQ(second.Wait(30000), 1);
-    EXPECT_NE(second.Output().find("already running"), std::string::npos) << second.Output();
+    ProgramProcess second(Arguments({"nothing-to-do"}), runtime.dir());
+    EXPECT_EQ(second.Wait(30000), 0) << second.Output();
+    EXPECT_NE(second.Output().find("went to it"), std::string::npos) << second.Output();
     EXPECT_EQ(second.Output().find("Korvander is ready"), std::string::npos);
+    EXPECT_TRUE(first.WaitForOutput("Command line of a later start: -P ")) << first.Output();
+    EXPECT_NE(first.Output().find(" nothing-to-do"), std::string::npos);
     EXPECT_FALSE(first.HasEnded());
-    // Another user's runtime folder (another lock) would start; this one
-    // still holds its lock.
+    EXPECT_EQ(first.Windows(TitlePattern(), false).size(), 1u);
+    // The first still holds the lock (another user's runtime folder, another
+    // lock, would start a program of its own).
     EXPECT_EQ(SingleInstance::Lock(runtime.dir()).GetState(), SingleInstance::Lock::State::HeldByOther);
     first.Signal(SIGTERM);
     EXPECT_EQ(first.Wait(30000), 0);
     EXPECT_EQ(SingleInstance::Lock(runtime.dir()).GetState(), SingleInstance::Lock::State::Held);
+}
+
+// The lock is held but nobody serves the control socket (a program that
+// runs without it): the later start says that one runs and ends with 1,
+// after a bounded number of tries.
+TEST_F(Program, ASecondStartThatFindsNoSocketSaysSoAndEnds)
+{
+    const SingleInstance::Lock held(runtime.dir());
+    ASSERT_EQ(held.GetState(), SingleInstance::Lock::State::Held);
+    ProgramProcess second(Arguments(), runtime.dir());
+    EXPECT_EQ(second.Wait(60000), 1) << second.Output();
+    EXPECT_NE(second.Output().find("already running"), std::string::npos) << second.Output();
+    EXPECT_EQ(second.Output().find("Korvander is ready"), std::string::npos);
 }
 
 // "hide" alone on the command line starts hidden; "HIDE" does not. The
@@ -185,9 +205,13 @@ TEST_F(Program, HideStartsHiddenAndUpperCaseDoesNot)
     for (const char* word : {"hide", "HIDE"}) {
         ProgramProcess program({word}, runtime.dir(), {}, copy);
         ASSERT_TRUE(program.WaitForOutput("Korvander is ready")) << program.Output();
-        const bool shown = program.WaitForWindow(TitlePattern(), true, word[0] == 'h' ? 2000 : 30000);
-        EXPECT_EQ(shown, word[0] == 'H') << word;
-        EXPECT_EQ(program.Windows(TitlePattern(), false).size(), 1u) << word; // it exists either way
+        // It exists either way; a hidden start never maps it, so one look
+        // once it exists tells.
+        ASSERT_TRUE(program.WaitForWindow(TitlePattern(), false)) << word;
+        if (word[0] == 'H')
+            EXPECT_TRUE(program.WaitForWindow(TitlePattern(), true)) << word;
+        else
+            EXPECT_TRUE(program.Windows(TitlePattern(), true).empty()) << word;
         program.Signal(SIGTERM);
         EXPECT_EQ(program.Wait(30000), 0) << program.Output();
     }
@@ -212,4 +236,40 @@ TEST_F(Program, AnUnwritableProfileFolderIsReportedAndTheProgramStillQuits)
     program.Signal(SIGTERM);
     EXPECT_EQ(program.Wait(30000), 0) << program.Output();
     EXPECT_EQ(TeardownSteps(program.Output()).back(), "done");
+}
+
+// A program file named on the command line is loaded and previewed; the
+// control socket answers for it and its "exit" ends the program cleanly. The
+// whole command line names the file (as scripts/run starts it), so this
+// runs with the default profile beside a copy of the program.
+TEST_F(Program, OpensTheProgramOnItsCommandLineAndAnswersOnItsSocket)
+{
+    KORV_REQUIRE_PROGRAM_DISPLAY();
+    const juce::File copy = korvtest::CopyProgram(root.dir());
+    profile = korvtest::MakeProfile(root.dir(), title, "Default");
+    const juce::File file = root.dir().getChildFile("square part.gcode");
+    file.replaceWithText("G21 G90\nG0 X0 Y0\nG1 X10 F600\nG1 Y10\nG1 X0\nG1 Y0\n");
+    ProgramProcess program({file.getFullPathName().toStdString()}, runtime.dir(), {}, copy);
+    ASSERT_TRUE(program.WaitForOutput("Korvander is ready")) << program.Output();
+    ASSERT_TRUE(program.WaitForOutput("Program " + file.getFullPathName().toStdString() + " loaded, 6 lines"))
+        << program.Output();
+
+    const std::string socket = runtime.dir().getChildFile("korvander/control.sock").getFullPathName().toStdString();
+    const auto ask = [&](const std::string& line) {
+        const korvtest::RunResult reply = korvtest::RunAndCapture({KORV_CONTROL_SEND, "--socket", socket, line});
+        return juce::String(reply.output).trim().toStdString();
+    };
+    EXPECT_EQ(ask("linecount"), "6");
+    // The preview's own count arrives once the preview thread has run.
+    double previewed = 0;
+    for (int waited = 0; waited < 30000 && previewed != 6.0; waited += 100) {
+        previewed = juce::String(ask("param _linecount")).getDoubleValue();
+        if (previewed != 6.0)
+            juce::Thread::sleep(100);
+    }
+    EXPECT_EQ(previewed, 6.0);
+
+    ask("exit");
+    EXPECT_EQ(program.Wait(30000), 0) << program.Output();
+    EXPECT_EQ(TeardownSteps(program.Output()), kTeardown) << program.Output();
 }
