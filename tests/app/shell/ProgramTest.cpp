@@ -102,31 +102,49 @@ TEST_F(Program, StartsWithTheSplashAndClosesThroughItsCloseButton)
     KORV_REQUIRE_PROGRAM_DISPLAY();
     ProgramProcess program(Arguments(), runtime.dir());
     ASSERT_TRUE(program.Started());
-    // The splash first ("Korvander", 400 x 180), then the main window.
-    ASSERT_TRUE(program.WaitForWindow("^Korvander$", true)) << program.Output();
-    const std::vector<std::string> splash = program.Windows("^Korvander$", true);
-    ASSERT_EQ(splash.size(), 1u);
-    const Geometry s = WindowGeometry(splash[0]);
-    EXPECT_EQ(s.w, 400);
-    EXPECT_EQ(s.h, 180);
+    // The splash first ("Korvander", 400 x 180, centred), then the main
+    // window. The log tells the order; the splash's own window is looked at
+    // while it is there (a loaded machine may start so slowly that its 3
+    // seconds are over before anyone looks: its size is then the in-process
+    // tests' to check).
+    ASSERT_TRUE(program.WaitForOutput("Splash shown")) << program.Output();
+    std::vector<std::string> splash;
+    for (int waited = 0; waited < 30000 && splash.empty(); waited += 50) {
+        splash = program.Windows("^Korvander$", true);
+        if (splash.empty() && program.Output().find("Splash closed") != std::string::npos)
+            break;
+        if (splash.empty())
+            juce::Thread::sleep(50);
+    }
+    Geometry s;
+    if (!splash.empty())
+        s = WindowGeometry(splash[0]);
     ASSERT_TRUE(program.WaitForWindow(TitlePattern(), true)) << program.Output();
     ASSERT_TRUE(program.WaitForOutput("Korvander is ready"));
     const std::vector<std::string> windows = program.Windows(TitlePattern(), true);
     ASSERT_EQ(windows.size(), 1u);
     const Geometry g = WindowGeometry(windows[0]);
-    EXPECT_EQ(s.x + 200, g.x + 480); // both centred
+    if (s.w != 0) {
+        EXPECT_EQ(s.w, 400);
+        EXPECT_EQ(s.h, 180);
+        EXPECT_EQ(s.x + 200, g.x + 480); // both centred
+    }
     // First start: 0.6 of the screen, centred.
     EXPECT_EQ(g.w, 960);
     EXPECT_EQ(g.h, 720);
     EXPECT_EQ(g.x, 320);
     EXPECT_EQ(g.y, 240);
-    // The splash goes by itself after its 3 seconds.
-    int goneSeen = 0;
-    for (int waited = 0; waited < 20000 && goneSeen < 2; waited += 100) {
-        goneSeen = program.Windows("^Korvander$", true).empty() ? goneSeen + 1 : 0;
-        juce::Thread::sleep(100);
+    // The splash goes by itself after its 3 seconds, without a click.
+    ASSERT_TRUE(program.WaitForOutput("Splash closed")) << program.Output();
+    bool gone = false;
+    for (int waited = 0; waited < 30000 && !gone; waited += 50) {
+        gone = program.Windows("^Korvander$", false).empty();
+        if (!gone)
+            juce::Thread::sleep(50);
     }
-    EXPECT_EQ(goneSeen, 2);
+    EXPECT_TRUE(gone);
+    const std::string output = program.Output();
+    EXPECT_LT(output.find("Splash shown"), output.find("Korvander is ready"));
 
     // The close button: the title bar lies inside the 4-pixel border.
     const LookMetrics::TitleBarButtons buttons =
