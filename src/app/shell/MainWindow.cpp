@@ -3,7 +3,7 @@
 #include "app/hooks/MainFormHooks.h"
 #include "app/lifecycle/Lifecycle.h"
 #include "app/mainform/MainForm.h"
-#include "app/shell/DefaultMenus.h"
+#include "app/shell/MainMenus.h"
 #include "app/shell/ShellWindowPort.h"
 #include "app/shell/rules/StartRecords.h"
 #include "app/shell/rules/UiExpressions.h"
@@ -351,7 +351,7 @@ juce::PopupMenu MainWindow::getMenuForIndex(int topLevelMenuIndex, const juce::S
         return {};
     if (const auto& build = ShellParts::Get().buildMenu)
         return build(topLevelMenuIndex);
-    return DefaultMenus::Build(*command, topLevelMenuIndex);
+    return MainMenus::Build(*command, topLevelMenuIndex);
 }
 
 void MainWindow::menuItemSelected(int menuItemID, int)
@@ -365,7 +365,7 @@ bool MainWindow::keyPressed(const juce::KeyPress& key, juce::Component*)
     if (const auto& handle = ShellParts::Get().keyPressed)
         return handle(key);
     if (Command* command = theCommand.load())
-        DefaultMenus::RunKey(*command, key);
+        MainMenus::RunKey(*command, key);
     return true;
 }
 

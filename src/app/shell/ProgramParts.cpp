@@ -3,6 +3,7 @@
 #include "app/hooks/MainFormHooks.h"
 #include "app/shell/Application.h"
 #include "app/shell/DefaultParts.h"
+#include "app/shell/MainMenus.h"
 #include "app/shell/MainWindow.h"
 #include "app/windows/ShellParts.h"
 #include "app/windows/rules/PreviewSummary.h"
@@ -132,6 +133,10 @@ std::unique_ptr<MachineScripts> MakeScripts(Command& command)
     return std::make_unique<MachineScripts>(setup);
 }
 
+class ShellOperations;
+// The operations of the main window while it lives (message thread).
+ShellOperations* currentOperations = nullptr;
+
 class ShellOperations final : private ScriptsHolder, public MachineScriptOperations {
 public:
     explicit ShellOperations(Command& command)
@@ -142,6 +147,12 @@ public:
             ScriptsHolder::scripts->WriteDefaultMScript(n, false);
         ScriptsHolder::scripts->ReloadUserDefined();
         command.RebuildKeyBindings();
+        currentOperations = this;
+    }
+    ~ShellOperations() override
+    {
+        if (currentOperations == this)
+            currentOperations = nullptr;
     }
 
     void OpenRecentFile(int index) override
@@ -409,6 +420,15 @@ void Install(ShellParts::Parts& parts)
         if (dialog != nullptr)
             dialog->SetCloser(std::move(close));
         return dialog;
+    };
+    parts.buildMenu = [](int topIndex) {
+        Command* command = theCommand.load();
+        if (command == nullptr)
+            return juce::PopupMenu();
+        MainMenus::Sources sources;
+        if (PartsDetail::currentOperations != nullptr)
+            sources.userDefined = &PartsDetail::currentOperations->Scripts().GetUserDefinedScripts();
+        return MainMenus::Build(*command, topIndex, sources);
     };
     parts.processText = [](const juce::String& text) { ProcessControlText(text, false); };
     parts.handOverToRunningInstance = [](const juce::StringArray& arguments, juce::String* problem) {
