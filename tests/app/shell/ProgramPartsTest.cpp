@@ -70,6 +70,10 @@ TEST_F(ProgramPartsFixture, AnOpenedProgramIsPreviewedAndClosedAgain)
     ShellParts::Get().openOrImport(file);
     EXPECT_EQ(theProgram.GetLineCount(), 6);
     ASSERT_TRUE(korvtest::gui::PumpUntil([loader] { return loader->IsLoaded(); }, 30000));
+    // The loader's progress posts reach the status row and end at 0, which
+    // lifts the busy overlay.
+    MainForm* form = window->GetForm();
+    ASSERT_TRUE(korvtest::gui::PumpUntil([form] { return form->GetProgress() == 0.0 && !form->IsBusy(); }));
     EXPECT_EQ(DetailOf(window->GetListingComponent()), "part.gcode, 6 lines");
     const juce::String preview = DetailOf(window->GetViewComponent());
     EXPECT_TRUE(preview.startsWith("Preview: ")) << preview;
