@@ -32,27 +32,22 @@ namespace PartsDetail {
 
 // ---- The preview loader, theGCodeLoader while it lives.
 
-class ShellPreview final : public PreviewPort {
+struct LoaderHolder {
+    std::unique_ptr<GCode_Loader> loader;
+};
+
+class ShellPreview final : private LoaderHolder, public PreviewPortAdapter {
 public:
-    ShellPreview() : loader(std::make_unique<GCode_Loader>()), adapter(*loader) { SetTheGCodeLoader(loader.get()); }
+    ShellPreview() : LoaderHolder{std::make_unique<GCode_Loader>()}, PreviewPortAdapter(*LoaderHolder::loader)
+    {
+        SetTheGCodeLoader(LoaderHolder::loader.get());
+    }
+    // The loader's thread ends here, before the adapter goes.
     ~ShellPreview() override
     {
         SetTheGCodeLoader(nullptr);
-        loader.reset();
+        LoaderHolder::loader.reset();
     }
-
-    bool IsLoaded() override { return adapter.IsLoaded(); }
-    bool IsLoading() override { return adapter.IsLoading(); }
-    void ClearPreview() override { adapter.ClearPreview(); }
-    void StartLoading() override { adapter.StartLoading(); }
-    void Reload() override { adapter.Reload(); }
-    void RequestAbort() override { adapter.RequestAbort(); }
-    int GetLoopsCut() override { return adapter.GetLoopsCut(); }
-    double GetTotalLength() override { return adapter.GetTotalLength(); }
-
-private:
-    std::unique_ptr<GCode_Loader> loader;
-    PreviewPortAdapter adapter;
 };
 
 // ---- The control socket: the text protocol's actions reach the window
