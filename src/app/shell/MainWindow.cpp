@@ -9,11 +9,13 @@
 #include "app/shell/rules/UiExpressions.h"
 #include "app/toolbar/rules/ButtonFile.h"
 #include "app/windows/Displays.h"
+#include "app/windows/MyResizableBorder.h"
 #include "app/windows/Placeholder.h"
 #include "app/windows/ProgramIcon.h"
 #include "commands/machine/MachineSide.h"
 #include "interpreter/Interp.h"
 #include "interpreter/LineList.h"
+#include "interpreter/ProgramWrite.h"
 #include "interpreter/reader/CodeDefs.h"
 #include "interpreter/script/Script.h"
 #include "settings/Profile.h"
@@ -74,6 +76,9 @@ void MainWindow::BuildWindow()
     setResizable(true, false);
     setResizeLimits(WindowPlacement::kMainMinWidth, WindowPlacement::kMainMinHeight, WindowPlacement::kMaxSide,
                     WindowPlacement::kMaxSide);
+    // After the limits: the constrainer is the window's own from then on.
+    border = std::make_unique<MyResizableBorder>(this, getConstrainer());
+    MyResizableBorder::FitToWindow(*border, *this);
 }
 
 // The stored placement (kept on a display that is there), else 0.6 of the
@@ -238,7 +243,14 @@ void MainWindow::TearDown()
     if (theInterp.setup.saveOnEnd != 0 && theInterp.SaveParameters())
         LogTeardown("parameters saved");
     theInterp.runtime.linesRead = 0;
-    theProgram.Clear();
+    {
+        // The preview thread may be reading the program: it stops first.
+        ProgramWriteScope write(ProgramWriteScope::Then::Nothing);
+        if (write.Granted())
+            theProgram.Clear();
+        else
+            LogTeardown("the program was left as it was: " + write.Refusal());
+    }
     if (previewLoader != nullptr)
         previewLoader->ClearPreview();
     if (listing != nullptr)
@@ -269,6 +281,7 @@ void MainWindow::TearDown()
 
     removeKeyListener(this);
     menuBar.reset();
+    border.reset();
     juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
     lookAndFeel.reset();
 }
@@ -293,6 +306,8 @@ void MainWindow::StorePlacement()
 void MainWindow::resized()
 {
     juce::DocumentWindow::resized();
+    if (border != nullptr)
+        MyResizableBorder::FitToWindow(*border, *this);
     if (menuBar != nullptr && lookAndFeel != nullptr) {
         int width = 0;
         const juce::StringArray names = getMenuBarNames();

@@ -17,6 +17,7 @@
 // parameters, the program, then the 3D view, the listing, the main form,
 // the preview loader, the command object and the machine side.
 #include "app/look/MyLookAndFeel.h"
+#include "app/windows/MyResizableBorder.h"
 #include "app/windows/ShellParts.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -60,6 +61,7 @@ public:
 
     MainForm* GetForm() const { return form.get(); }
     juce::MenuBarComponent& GetMenuBar() { return *menuBar; }
+    MyResizableBorder& GetBorder() { return *border; }
     juce::Component& GetViewComponent() { return *viewComponent; }
     juce::Component& GetListingComponent() { return *listingComponent; }
     ShellParts::LeftColumnPanels& GetLeftColumn();
@@ -79,6 +81,7 @@ private:
     bool startHidden = false;
     std::unique_ptr<MyLookAndFeel> lookAndFeel;
     std::unique_ptr<juce::MenuBarComponent> menuBar;
+    std::unique_ptr<MyResizableBorder> border;
     std::function<void()> quitRequest;
 
     std::unique_ptr<PreviewPort> previewLoader;
