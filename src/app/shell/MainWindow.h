@@ -8,14 +8,17 @@
 //
 // Order of construction: the window, its look-and-feel, title, icon, border
 // and placement; the machine side (controller list, kinematics, machine
-// state, motion engine); the command object; the preview loader, the
+// state, motion engine); the command object with its operations (which
+// write the default M-code scripts, load the user-defined ones and rebuild
+// the key bindings); the preview loader, the
 // listing and the 3D view (from the parts, placeholders without them); the
 // main form; the controller connection; the interpreter and the profile's
 // files ("Usb.txt", "Kinematics.txt", "Expressions.txt"); the window shown;
 // panels, command states, timers; last the text control channel.
 // The teardown: the text control channel, the timers, the placement, the
 // parameters, the program, then the 3D view, the listing, the main form,
-// the preview loader, the command object and the machine side.
+// the preview loader, the operations and the command object, and the
+// machine side.
 #include "app/look/MyLookAndFeel.h"
 #include "app/windows/MyResizableBorder.h"
 #include "app/windows/ShellParts.h"
