@@ -7,9 +7,9 @@
 //
 // Who owns what: the main window owns the preview loader, the operations
 // and the text channel through the unique pointers the seams return (their
-// order of construction and teardown is the main window's); the program
-// dialogs' host is one object of this file that lives as long as the
-// process (it holds no state).
+// order of construction and teardown is the main window's); the operations
+// own the program dialogs' host, which so outlives the dialogs (the main
+// form deletes their windows before the operations go).
 #include "commands/text/TextActions.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
