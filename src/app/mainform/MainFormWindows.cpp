@@ -192,7 +192,12 @@ void MainForm::ShowProgramDialog(int kind)
     if (programDialogWindow != nullptr || kind < 0 || kind > 7)
         return;
     const auto& make = ShellParts::Get().makeProgramDialog;
-    std::unique_ptr<juce::Component> content = make ? make(kind) : nullptr;
+    juce::Component::SafePointer<MainForm> form(this);
+    const auto close = [form](int result) {
+        if (form != nullptr && form->programDialogWindow != nullptr)
+            form->programDialogWindow->CloseWithResult(result);
+    };
+    std::unique_ptr<juce::Component> content = make ? make(kind, close) : nullptr;
     if (content == nullptr)
         content = std::make_unique<Placeholder>("Program dialog", 360, 240);
     const bool modal = kind == 6 || kind == 7 || (kind <= 4 && theSettings.displayDialogOptionModal != 0);

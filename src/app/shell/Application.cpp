@@ -52,9 +52,7 @@ void KorvanderApplication::initialise(const juce::String& commandLine)
 
     quitMachine = std::make_unique<ProgramQuitMachine>();
     quitDriver = std::make_unique<QuitDriver>(*quitMachine, [](bool) { juce::JUCEApplicationBase::quit(); });
-    mainWindow = std::make_unique<MainWindow>();
-    if (CommandLine::StartsHidden(theShowCmd, commandLine))
-        mainWindow->setVisible(false);
+    mainWindow = std::make_unique<MainWindow>(CommandLine::StartsHidden(theShowCmd, commandLine));
     Entry::WatchQuitSignals([this] { SignalledQuit(); });
     MainFormHooks::PostLog("Korvander is ready");
     anotherInstanceStarted(commandLine);

@@ -6,6 +6,7 @@
 #include "commands/dispatch/Command.h"
 #include "commands/machine/MachineSide.h"
 #include "interpreter/LineList.h"
+#include "interpreter/ProgramWrite.h"
 #include "interpreter/run/HeadlessRun.h"
 
 namespace ShellParts {
@@ -13,15 +14,27 @@ namespace ShellParts {
 void OpenProgramFile(const juce::File& file)
 {
     // Never while a program runs: the engine reads theProgram then.
-    if (IsMachineRunning())
-        return;
-    const juce::String problem = Interpreter::LoadProgramText(file, theProgram);
-    if (problem.isNotEmpty()) {
-        MainFormHooks::PostLog(file.getFullPathName() + ": " + problem);
+    if (IsMachineRunning()) {
+        MainFormHooks::PostLog(file.getFullPathName() + ": not opened while the machine runs");
         return;
     }
-    if (theProgram.GetPath().isEmpty())
-        theProgram.SetPath(file.getFullPathName());
+    {
+        // The preview of the new text starts when the scope ends.
+        ProgramWriteScope write(ProgramWriteScope::Then::Preview);
+        if (!write.Granted()) {
+            MainFormHooks::PostLog(file.getFullPathName() + ": " + write.Refusal());
+            return;
+        }
+        const juce::String problem = Interpreter::LoadProgramText(file, theProgram);
+        if (problem.isNotEmpty()) {
+            theProgram.Clear();
+            write.SetThen(ProgramWriteScope::Then::ClearPreview);
+            MainFormHooks::PostLog(file.getFullPathName() + ": " + problem);
+            return;
+        }
+        if (theProgram.GetPath().isEmpty())
+            theProgram.SetPath(file.getFullPathName());
+    }
     theSourceFilePath.Set(file.getFullPathName());
     MainFormHooks::PostLog("Program " + file.getFullPathName() + " loaded, " + juce::String(theProgram.GetLineCount())
                            + " lines");

@@ -22,6 +22,9 @@ namespace EntryState {
 
 ProfileStartup startup;
 
+constexpr int kHandOverWaitMs = 10000;
+constexpr int kHandOverRetryMs = 100;
+
 // The write end of the pipe the quit signals write to, and what runs.
 std::atomic<int> signalWriteEnd{-1};
 int signalReadEnd = -1;
@@ -60,6 +63,30 @@ bool OpenSignalPipe()
 void WriteError(const char* text)
 {
     (void) !::write(STDERR_FILENO, text, std::strlen(text));
+}
+
+// A later start: its arguments go to the running program. That one serves
+// its control socket only once its main window is complete, so a start
+// during its construction tries again for a bounded time.
+bool HandOver(const SingleInstance::Lock& lock)
+{
+    const auto& handOver = ShellParts::Get().handOverToRunningInstance;
+    juce::String problem = "the running program takes no command lines";
+    if (handOver) {
+        const juce::uint32 until = juce::Time::getMillisecondCounter() + kHandOverWaitMs;
+        for (;;) {
+            if (handOver(startup.arguments, &problem)) {
+                std::fprintf(stderr, "korvander: Korvander is already running; this start's command line went to it\n");
+                return true;
+            }
+            if (juce::Time::getMillisecondCounter() >= until)
+                break;
+            juce::Thread::sleep(kHandOverRetryMs);
+        }
+    }
+    std::fprintf(stderr, "korvander: Korvander is already running (%s is held) and %s; this start ends\n",
+                 lock.GetFile().getFullPathName().toRawUTF8(), problem.toRawUTF8());
+    return false;
 }
 
 } // namespace EntryState
@@ -121,16 +148,11 @@ int RunProgram(int argc, char** argv, int showCode)
     EntryState::startup.hostExecutable = juce::File::getSpecialLocation(juce::File::hostApplicationPath);
     EntryState::startup.workingFolder = juce::File::getCurrentWorkingDirectory();
     EntryState::startup.arguments = ArgumentsFromArgv(argc, argv);
-    const juce::String commandLine = CommandLine::JoinArguments(EntryState::startup.arguments);
 
     juce::String problem;
     SingleInstance::Lock lock(SingleInstance::RuntimeFolder(&problem));
     if (lock.GetState() == SingleInstance::Lock::State::HeldByOther) {
-        const auto& handOver = ShellParts::Get().handOverToRunningInstance;
-        const bool handed = handOver && handOver(commandLine);
-        if (!handed)
-            std::fprintf(stderr, "korvander: Korvander is already running (%s is held); this start ends\n",
-                         lock.GetFile().getFullPathName().toRawUTF8());
+        const bool handed = EntryState::HandOver(lock);
         theIsRunning = false;
         return handed ? 0 : kExitAlreadyRunning;
     }

@@ -3,17 +3,19 @@
 #include "hooks/MainFormHooks.h"
 #include "app/lifecycle/Lifecycle.h"
 #include "app/mainform/MainForm.h"
-#include "app/shell/DefaultMenus.h"
+#include "app/shell/MainMenus.h"
 #include "app/shell/ShellWindowPort.h"
 #include "app/shell/rules/StartRecords.h"
 #include "app/shell/rules/UiExpressions.h"
 #include "app/toolbar/rules/ButtonFile.h"
 #include "app/windows/Displays.h"
+#include "app/windows/MyResizableBorder.h"
 #include "app/windows/Placeholder.h"
 #include "app/windows/ProgramIcon.h"
 #include "commands/machine/MachineSide.h"
 #include "interpreter/Interp.h"
 #include "interpreter/LineList.h"
+#include "interpreter/ProgramWrite.h"
 #include "interpreter/reader/CodeDefs.h"
 #include "interpreter/script/Script.h"
 #include "settings/Profile.h"
@@ -40,8 +42,9 @@ void LogTeardown(const juce::String& step)
     MainFormHooks::PostLog("Teardown: " + step);
 }
 
-MainWindow::MainWindow()
-    : juce::DocumentWindow("Korvander", PaletteColour(paletteBackground), juce::DocumentWindow::allButtons, true)
+MainWindow::MainWindow(bool hidden)
+    : juce::DocumentWindow("Korvander", PaletteColour(paletteBackground), juce::DocumentWindow::allButtons, true),
+      startHidden(hidden)
 {
     MainWindowState::current = this;
     const juce::File profileFolder = GetProfileFolder();
@@ -73,6 +76,9 @@ void MainWindow::BuildWindow()
     setResizable(true, false);
     setResizeLimits(WindowPlacement::kMainMinWidth, WindowPlacement::kMainMinHeight, WindowPlacement::kMaxSide,
                     WindowPlacement::kMaxSide);
+    // After the limits: the constrainer is the window's own from then on.
+    border = std::make_unique<MyResizableBorder>(this, getConstrainer());
+    MyResizableBorder::FitToWindow(*border, *this);
 }
 
 // The stored placement (kept on a display that is there), else 0.6 of the
@@ -94,9 +100,9 @@ void MainWindow::BuildMachineAndCommands(const juce::File&)
 {
     AppLifecycle::CreateSingletons();
     theCommand = new Command(CommandSetup::FromProgram());
-    if (const auto& after = ShellParts::Get().afterCommandCreated)
-        after();
-    else
+    if (const auto& make = ShellParts::Get().makeOperations)
+        operations = make(*theCommand.load());
+    if (operations == nullptr)
         theCommand.load()->RebuildKeyBindings();
 }
 
@@ -111,7 +117,10 @@ void MainWindow::BuildViews()
     if (listing != nullptr) {
         listingComponent = &listing->GetComponent();
     } else {
-        listingPlaceholder = std::make_unique<Placeholder>("Program listing");
+        auto placeholder = std::make_unique<Placeholder>("Program listing");
+        if (parts.describeListing)
+            placeholder->ShowDetail(parts.describeListing);
+        listingPlaceholder = std::move(placeholder);
         listingComponent = listingPlaceholder.get();
     }
     if (parts.makeView)
@@ -119,11 +128,12 @@ void MainWindow::BuildViews()
     if (view != nullptr) {
         viewComponent = &view->GetComponent();
     } else {
-        viewPlaceholder = std::make_unique<Placeholder>("3D view");
+        auto placeholder = std::make_unique<Placeholder>("3D view");
+        if (parts.describeView)
+            placeholder->ShowDetail(parts.describeView);
+        viewPlaceholder = std::move(placeholder);
         viewComponent = viewPlaceholder.get();
     }
-    if (parts.makeOperations)
-        operations = parts.makeOperations();
     if (parts.makeUiRefresh)
         uiRefresh = parts.makeUiRefresh();
 }
@@ -173,7 +183,8 @@ void MainWindow::PrepareMachine(const juce::File& profileFolder)
 // Shown, ready, panels, command states, timers; last the text channel.
 void MainWindow::FinishConstruction()
 {
-    setVisible(true);
+    // A hidden start never maps the window (it would flash up otherwise).
+    setVisible(!startHidden);
     setOpaque(true);
     addKeyListener(this);
     juce::Component::addAndMakeVisible(*menuBar);
@@ -232,7 +243,14 @@ void MainWindow::TearDown()
     if (theInterp.setup.saveOnEnd != 0 && theInterp.SaveParameters())
         LogTeardown("parameters saved");
     theInterp.runtime.linesRead = 0;
-    theProgram.Clear();
+    {
+        // The preview thread may be reading the program: it stops first.
+        ProgramWriteScope write(ProgramWriteScope::Then::Nothing);
+        if (write.Granted())
+            theProgram.Clear();
+        else
+            LogTeardown("the program was left as it was: " + write.Refusal());
+    }
     if (previewLoader != nullptr)
         previewLoader->ClearPreview();
     if (listing != nullptr)
@@ -253,8 +271,9 @@ void MainWindow::TearDown()
     LogTeardown("main form deleted");
     previewLoader.reset();
     LogTeardown("preview loader deleted");
-    delete theCommand.exchange(nullptr);
+    // The operations work on the command object: they go first.
     operations.reset();
+    delete theCommand.exchange(nullptr);
     uiRefresh.reset();
     LogTeardown("command layer deleted");
     AppLifecycle::DeleteSingletons();
@@ -262,6 +281,7 @@ void MainWindow::TearDown()
 
     removeKeyListener(this);
     menuBar.reset();
+    border.reset();
     juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
     lookAndFeel.reset();
 }
@@ -286,6 +306,8 @@ void MainWindow::StorePlacement()
 void MainWindow::resized()
 {
     juce::DocumentWindow::resized();
+    if (border != nullptr)
+        MyResizableBorder::FitToWindow(*border, *this);
     if (menuBar != nullptr && lookAndFeel != nullptr) {
         int width = 0;
         const juce::StringArray names = getMenuBarNames();
@@ -344,7 +366,7 @@ juce::PopupMenu MainWindow::getMenuForIndex(int topLevelMenuIndex, const juce::S
         return {};
     if (const auto& build = ShellParts::Get().buildMenu)
         return build(topLevelMenuIndex);
-    return DefaultMenus::Build(*command, topLevelMenuIndex);
+    return MainMenus::Build(*command, topLevelMenuIndex);
 }
 
 void MainWindow::menuItemSelected(int menuItemID, int)
@@ -358,7 +380,7 @@ bool MainWindow::keyPressed(const juce::KeyPress& key, juce::Component*)
     if (const auto& handle = ShellParts::Get().keyPressed)
         return handle(key);
     if (Command* command = theCommand.load())
-        DefaultMenus::RunKey(*command, key);
+        MainMenus::RunKey(*command, key);
     return true;
 }
 

@@ -8,15 +8,19 @@
 //
 // Order of construction: the window, its look-and-feel, title, icon, border
 // and placement; the machine side (controller list, kinematics, machine
-// state, motion engine); the command object; the preview loader, the
+// state, motion engine); the command object with its operations (which
+// write the default M-code scripts, load the user-defined ones and rebuild
+// the key bindings); the preview loader, the
 // listing and the 3D view (from the parts, placeholders without them); the
 // main form; the controller connection; the interpreter and the profile's
 // files ("Usb.txt", "Kinematics.txt", "Expressions.txt"); the window shown;
 // panels, command states, timers; last the text control channel.
 // The teardown: the text control channel, the timers, the placement, the
 // parameters, the program, then the 3D view, the listing, the main form,
-// the preview loader, the command object and the machine side.
+// the preview loader, the operations and the command object, and the
+// machine side.
 #include "app/look/MyLookAndFeel.h"
+#include "app/windows/MyResizableBorder.h"
 #include "app/windows/ShellParts.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -32,7 +36,8 @@ class MainWindow : public juce::DocumentWindow,
                    public juce::KeyListener,
                    public TitleBarMenuHost {
 public:
-    MainWindow();
+    // hidden: the window is built but not shown (a hidden start).
+    explicit MainWindow(bool hidden = false);
     ~MainWindow() override;
 
     // From the end of the construction to the destruction.
@@ -59,6 +64,7 @@ public:
 
     MainForm* GetForm() const { return form.get(); }
     juce::MenuBarComponent& GetMenuBar() { return *menuBar; }
+    MyResizableBorder& GetBorder() { return *border; }
     juce::Component& GetViewComponent() { return *viewComponent; }
     juce::Component& GetListingComponent() { return *listingComponent; }
     ShellParts::LeftColumnPanels& GetLeftColumn();
@@ -75,8 +81,10 @@ private:
     void TearDown();
 
     bool ready = false;
+    bool startHidden = false;
     std::unique_ptr<MyLookAndFeel> lookAndFeel;
     std::unique_ptr<juce::MenuBarComponent> menuBar;
+    std::unique_ptr<MyResizableBorder> border;
     std::function<void()> quitRequest;
 
     std::unique_ptr<PreviewPort> previewLoader;

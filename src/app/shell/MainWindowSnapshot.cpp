@@ -14,6 +14,8 @@ std::unique_ptr<juce::Component> MakeMainWindow(const Context& context)
     if (!installed) {
         installed = true;
         ShellParts::InstallProgramParts(ShellParts::Get());
+        // A picture serves no control socket.
+        ShellParts::Get().makeTextChannel = nullptr;
     }
     auto window = std::make_unique<MainWindow>();
     if (context.width > 0 && context.height > 0)

@@ -4,12 +4,14 @@
 // nothing.
 #include "app/shell/DefaultParts.h"
 #include "app/shell/Entry.h"
+#include "app/shell/ProgramParts.h"
 #include "app/windows/ShellParts.h"
 
 namespace ShellParts {
 
 void InstallProgramParts(Parts& parts)
 {
+    ProgramParts::Install(parts);
     InstallDefaultParts(parts);
 }
 

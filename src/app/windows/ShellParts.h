@@ -110,18 +110,23 @@ public:
 struct Parts {
     // ---- The main window's construction, in its order.
 
-    // After the command object exists: the default M-code scripts, the
-    // user-defined scripts, the key bindings rebuilt.
-    std::function<void()> afterCommandCreated;
     // The preview loader (theGCodeLoader); its thread is not started here.
     std::function<std::unique_ptr<PreviewPort>()> makePreviewLoader;
     std::function<std::unique_ptr<ListingPanel>()> makeListing;
     std::function<std::unique_ptr<ViewPanel>()> makeView;
+    // What the stand-ins of the 3D view and the listing show under their
+    // names while the real ones are not there (asked for while they show).
+    std::function<juce::String()> describeView;
+    std::function<juce::String()> describeListing;
     // Made by the left column of the main layout.
     std::function<std::unique_ptr<LeftColumnPanels>()> makeLeftColumn;
     // The command operations of their own parts (files, imports, runs,
     // scripts, help), installed into the command object with the ports.
-    std::function<std::unique_ptr<CommandOperations>()> makeOperations;
+    // Made right after the command object, it also does what follows that
+    // at the start: the default M-code scripts, the user-defined scripts and
+    // the key bindings rebuilt (without it the shell only rebuilds the key
+    // bindings). Deleted before the command object.
+    std::function<std::unique_ptr<CommandOperations>(Command& command)> makeOperations;
     std::function<std::unique_ptr<UiRefresh>()> makeUiRefresh;
     // The text control channel (the control socket). Started once the main
     // window is complete and stopped first in its teardown, so nothing it
@@ -139,8 +144,11 @@ struct Parts {
     // Given the lines logged so far; may implement LogView.
     std::function<std::unique_ptr<juce::Component>(const juce::StringArray& lines)> makeLog;
     // 0 transformation, 1 shift, 2 scale, 3 rotate, 4 mirror, 5 points,
-    // 6 warp, 7 tool table. The component's name goes into the title.
-    std::function<std::unique_ptr<juce::Component>(int kind)> makeProgramDialog;
+    // 6 warp, 7 tool table. The component's name goes into the title; close
+    // ends its window with a result (MyDocumentWindow::CloseWithResult) and
+    // does nothing once the window has gone.
+    using CloseFn = std::function<void(int result)>;
+    std::function<std::unique_ptr<juce::Component>(int kind, CloseFn close)> makeProgramDialog;
     std::function<std::unique_ptr<juce::Component>()> makeControllerParameters;
 
     // ---- The main window's menus and keys.
@@ -158,9 +166,9 @@ struct Parts {
     std::function<void(const juce::String& text)> processText;
     // Opens or imports a file by its kind.
     std::function<void(const juce::File& file)> openOrImport;
-    // A later start hands its command line to the running program: true
-    // when the running one took it.
-    std::function<bool(const juce::String& commandLine)> handOverToRunningInstance;
+    // A later start hands its arguments to the running program: true when
+    // the running one took them (false with the reason in *problem).
+    std::function<bool(const juce::StringArray& arguments, juce::String* problem)> handOverToRunningInstance;
 };
 
 // The parts of this process.

@@ -1,5 +1,6 @@
 #include "app/windows/Splash.h"
 
+#include "hooks/MainFormHooks.h"
 #include "app/windows/ProgramIcon.h"
 #include "app/windows/rules/SplashTexts.h"
 #include "controllers/state/MachineState.h"
@@ -15,9 +16,15 @@ Splash::Splash()
 {
 }
 
+Splash::~Splash()
+{
+    MainFormHooks::PostLog("Splash closed");
+}
+
 void Splash::Show(double seconds)
 {
     deleteAfterDelay(juce::RelativeTime::seconds(seconds), true);
+    MainFormHooks::PostLog("Splash shown");
 }
 
 void Splash::paint(juce::Graphics& g)

@@ -13,7 +13,9 @@ public:
     static constexpr double kAboutSeconds = 60.0;
 
     // Builds and shows it; the caller then calls Show with the minimum time.
+    // "Splash shown" and, when it goes, "Splash closed" go to the log.
     Splash();
+    ~Splash() override;
     // Starts the timer (50 ms) that removes it after seconds or a click.
     void Show(double seconds);
 

@@ -369,3 +369,54 @@ TEST_F(MainWindowFixture, ASignalStopsTheMachineWithoutAsking)
     ASSERT_TRUE(korvtest::gui::PumpUntil([&quit] { return quit; }, 30000));
     EXPECT_FALSE(IsMachineRunning());
 }
+
+namespace {
+
+// A mouse event on the border at a point of its own, as the framework makes
+// them (the drag's start is where the press was).
+juce::MouseEvent BorderEvent(juce::Component& border, juce::Point<int> at, juce::Point<int> pressedAt)
+{
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at.toFloat(),
+                            juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &border, &border,
+                            juce::Time::getCurrentTime(), pressedAt.toFloat(), juce::Time::getCurrentTime(), 1,
+                            at != pressedAt);
+}
+
+void DragBorder(MyResizableBorder& border, juce::Point<int> from, juce::Point<int> offset)
+{
+    border.mouseDown(BorderEvent(border, from, from));
+    border.mouseDrag(BorderEvent(border, from + offset, from));
+    border.mouseUp(BorderEvent(border, from + offset, from));
+}
+
+} // namespace
+
+// The window's own border takes the mouse at its edges and resizes the
+// window from where the drag began, within the window's limits.
+TEST_F(MainWindowFixture, TheBorderResizesTheWindowWithinItsLimits)
+{
+    KORV_REQUIRE_DISPLAY();
+    window = std::make_unique<MainWindow>();
+    MyResizableBorder& border = window->GetBorder();
+    EXPECT_EQ(border.getParentComponent(), window.get());
+    EXPECT_TRUE(border.isVisible());
+    EXPECT_EQ(border.getBounds(), window->getLocalBounds());
+    EXPECT_EQ(border.getBorderThickness(), window->getBorderThickness());
+    const int h = window->getHeight();
+    // The right edge is the border's, not the framework's own border's.
+    const juce::Point<int> rightEdge(window->getWidth() - 1, h / 2);
+    EXPECT_EQ(window->getComponentAt(rightEdge), &border);
+
+    const juce::Rectangle<int> before = window->getBounds();
+    DragBorder(border, rightEdge, {37, 5});
+    EXPECT_EQ(window->getBounds(), before.withWidth(before.getWidth() + 37));
+    // The top-left corner moves the top and left edges.
+    const juce::Rectangle<int> wider = window->getBounds();
+    DragBorder(border, {1, 1}, {-10, -20});
+    EXPECT_EQ(window->getBounds(), juce::Rectangle<int>(wider.getX() - 10, wider.getY() - 20, wider.getWidth() + 10,
+                                                        wider.getHeight() + 20));
+    // Never below 640 x 480.
+    DragBorder(border, {window->getWidth() - 1, window->getHeight() - 1}, {-5000, -5000});
+    EXPECT_EQ(window->getWidth(), 640);
+    EXPECT_EQ(window->getHeight(), 480);
+}

@@ -65,7 +65,8 @@ std::vector<std::string> TeardownSteps(const std::string& output)
     return steps;
 }
 
-const std::vector<std::string> kTeardown = {"timers stopped",        "program closed",  "3D view deleted",
+const std::vector<std::string> kTeardown = {"text control channel stopped",
+                                            "timers stopped",        "program closed",  "3D view deleted",
                                             "listing deleted",       "main form deleted", "preview loader deleted",
                                             "command layer deleted", "machine side deleted", "settings saved",
                                             "done"};
@@ -101,31 +102,49 @@ TEST_F(Program, StartsWithTheSplashAndClosesThroughItsCloseButton)
     KORV_REQUIRE_PROGRAM_DISPLAY();
     ProgramProcess program(Arguments(), runtime.dir());
     ASSERT_TRUE(program.Started());
-    // The splash first ("Korvander", 400 x 180), then the main window.
-    ASSERT_TRUE(program.WaitForWindow("^Korvander$", true)) << program.Output();
-    const std::vector<std::string> splash = program.Windows("^Korvander$", true);
-    ASSERT_EQ(splash.size(), 1u);
-    const Geometry s = WindowGeometry(splash[0]);
-    EXPECT_EQ(s.w, 400);
-    EXPECT_EQ(s.h, 180);
+    // The splash first ("Korvander", 400 x 180, centred), then the main
+    // window. The log tells the order; the splash's own window is looked at
+    // while it is there (a loaded machine may start so slowly that its 3
+    // seconds are over before anyone looks: its size is then the in-process
+    // tests' to check).
+    ASSERT_TRUE(program.WaitForOutput("Splash shown")) << program.Output();
+    std::vector<std::string> splash;
+    for (int waited = 0; waited < 30000 && splash.empty(); waited += 50) {
+        splash = program.Windows("^Korvander$", true);
+        if (splash.empty() && program.Output().find("Splash closed") != std::string::npos)
+            break;
+        if (splash.empty())
+            juce::Thread::sleep(50);
+    }
+    Geometry s;
+    if (!splash.empty())
+        s = WindowGeometry(splash[0]);
     ASSERT_TRUE(program.WaitForWindow(TitlePattern(), true)) << program.Output();
     ASSERT_TRUE(program.WaitForOutput("Korvander is ready"));
     const std::vector<std::string> windows = program.Windows(TitlePattern(), true);
     ASSERT_EQ(windows.size(), 1u);
     const Geometry g = WindowGeometry(windows[0]);
-    EXPECT_EQ(s.x + 200, g.x + 480); // both centred
+    if (s.w != 0) {
+        EXPECT_EQ(s.w, 400);
+        EXPECT_EQ(s.h, 180);
+        EXPECT_EQ(s.x + 200, g.x + 480); // both centred
+    }
     // First start: 0.6 of the screen, centred.
     EXPECT_EQ(g.w, 960);
     EXPECT_EQ(g.h, 720);
     EXPECT_EQ(g.x, 320);
     EXPECT_EQ(g.y, 240);
-    // The splash goes by itself after its 3 seconds.
-    int goneSeen = 0;
-    for (int waited = 0; waited < 20000 && goneSeen < 2; waited += 100) {
-        goneSeen = program.Windows("^Korvander$", true).empty() ? goneSeen + 1 : 0;
-        juce::Thread::sleep(100);
+    // The splash goes by itself after its 3 seconds, without a click.
+    ASSERT_TRUE(program.WaitForOutput("Splash closed")) << program.Output();
+    bool gone = false;
+    for (int waited = 0; waited < 30000 && !gone; waited += 50) {
+        gone = program.Windows("^Korvander$", false).empty();
+        if (!gone)
+            juce::Thread::sleep(50);
     }
-    EXPECT_EQ(goneSeen, 2);
+    EXPECT_TRUE(gone);
+    const std::string output = program.Output();
+    EXPECT_LT(output.find("Splash shown"), output.find("Korvander is ready"));
 
     // The close button: the title bar lies inside the 4-pixel border.
     const LookMetrics::TitleBarButtons buttons =
@@ -156,22 +175,41 @@ TEST_F(Program, EndsCleanlyOnSigterm)
     EXPECT_TRUE(profile.getChildFile("Settings.settings").loadFileAsString().contains("applicatonEnd"));
 }
 
-TEST_F(Program, ASecondStartEndsWithoutASecondWindow)
+// A later start hands its command line to the running program over the
+// control socket and ends without a window of its own; the running one logs
+// the line it was given.
+TEST_F(Program, ASecondStartHandsItsCommandLineToTheFirst)
 {
     KORV_REQUIRE_PROGRAM_DISPLAY();
     ProgramProcess first(Arguments(), runtime.dir());
     ASSERT_TRUE(first.WaitForOutput("Korvander is ready")) << first.Output();
-    ProgramProcess second(Arguments(), runtime.dir());
-    EXPECT_EQ(second.Wait(30000), 1);
-    EXPECT_NE(second.Output().find("already running"), std::string::npos) << second.Output();
+    ProgramProcess second(Arguments({"nothing-to-do"}), runtime.dir());
+    EXPECT_EQ(second.Wait(30000), 0) << second.Output();
+    EXPECT_NE(second.Output().find("went to it"), std::string::npos) << second.Output();
     EXPECT_EQ(second.Output().find("Korvander is ready"), std::string::npos);
+    EXPECT_TRUE(first.WaitForOutput("Command line of a later start: -P ")) << first.Output();
+    EXPECT_NE(first.Output().find(" nothing-to-do"), std::string::npos);
     EXPECT_FALSE(first.HasEnded());
-    // Another user's runtime folder (another lock) would start; this one
-    // still holds its lock.
+    EXPECT_EQ(first.Windows(TitlePattern(), false).size(), 1u);
+    // The first still holds the lock (another user's runtime folder, another
+    // lock, would start a program of its own).
     EXPECT_EQ(SingleInstance::Lock(runtime.dir()).GetState(), SingleInstance::Lock::State::HeldByOther);
     first.Signal(SIGTERM);
     EXPECT_EQ(first.Wait(30000), 0);
     EXPECT_EQ(SingleInstance::Lock(runtime.dir()).GetState(), SingleInstance::Lock::State::Held);
+}
+
+// The lock is held but nobody serves the control socket (a program that
+// runs without it): the later start says that one runs and ends with 1,
+// after a bounded number of tries.
+TEST_F(Program, ASecondStartThatFindsNoSocketSaysSoAndEnds)
+{
+    const SingleInstance::Lock held(runtime.dir());
+    ASSERT_EQ(held.GetState(), SingleInstance::Lock::State::Held);
+    ProgramProcess second(Arguments(), runtime.dir());
+    EXPECT_EQ(second.Wait(60000), 1) << second.Output();
+    EXPECT_NE(second.Output().find("already running"), std::string::npos) << second.Output();
+    EXPECT_EQ(second.Output().find("Korvander is ready"), std::string::npos);
 }
 
 // "hide" alone on the command line starts hidden; "HIDE" does not. The
@@ -185,9 +223,13 @@ TEST_F(Program, HideStartsHiddenAndUpperCaseDoesNot)
     for (const char* word : {"hide", "HIDE"}) {
         ProgramProcess program({word}, runtime.dir(), {}, copy);
         ASSERT_TRUE(program.WaitForOutput("Korvander is ready")) << program.Output();
-        const bool shown = program.WaitForWindow(TitlePattern(), true, word[0] == 'h' ? 2000 : 30000);
-        EXPECT_EQ(shown, word[0] == 'H') << word;
-        EXPECT_EQ(program.Windows(TitlePattern(), false).size(), 1u) << word; // it exists either way
+        // It exists either way; a hidden start never maps it, so one look
+        // once it exists tells.
+        ASSERT_TRUE(program.WaitForWindow(TitlePattern(), false)) << word;
+        if (word[0] == 'H')
+            EXPECT_TRUE(program.WaitForWindow(TitlePattern(), true)) << word;
+        else
+            EXPECT_TRUE(program.Windows(TitlePattern(), true).empty()) << word;
         program.Signal(SIGTERM);
         EXPECT_EQ(program.Wait(30000), 0) << program.Output();
     }
@@ -212,4 +254,40 @@ TEST_F(Program, AnUnwritableProfileFolderIsReportedAndTheProgramStillQuits)
     program.Signal(SIGTERM);
     EXPECT_EQ(program.Wait(30000), 0) << program.Output();
     EXPECT_EQ(TeardownSteps(program.Output()).back(), "done");
+}
+
+// A program file named on the command line is loaded and previewed; the
+// control socket answers for it and its "exit" ends the program cleanly. The
+// whole command line names the file (as scripts/run starts it), so this
+// runs with the default profile beside a copy of the program.
+TEST_F(Program, OpensTheProgramOnItsCommandLineAndAnswersOnItsSocket)
+{
+    KORV_REQUIRE_PROGRAM_DISPLAY();
+    const juce::File copy = korvtest::CopyProgram(root.dir());
+    profile = korvtest::MakeProfile(root.dir(), title, "Default");
+    const juce::File file = root.dir().getChildFile("square part.gcode");
+    file.replaceWithText("G21 G90\nG0 X0 Y0\nG1 X10 F600\nG1 Y10\nG1 X0\nG1 Y0\n");
+    ProgramProcess program({file.getFullPathName().toStdString()}, runtime.dir(), {}, copy);
+    ASSERT_TRUE(program.WaitForOutput("Korvander is ready")) << program.Output();
+    ASSERT_TRUE(program.WaitForOutput("Program " + file.getFullPathName().toStdString() + " loaded, 6 lines"))
+        << program.Output();
+
+    const std::string socket = runtime.dir().getChildFile("korvander/control.sock").getFullPathName().toStdString();
+    const auto ask = [&](const std::string& line) {
+        const korvtest::RunResult reply = korvtest::RunAndCapture({KORV_CONTROL_SEND, "--socket", socket, line});
+        return juce::String(reply.output).trim().toStdString();
+    };
+    EXPECT_EQ(ask("linecount"), "6");
+    // The preview's own count arrives once the preview thread has run.
+    double previewed = 0;
+    for (int waited = 0; waited < 30000 && previewed != 6.0; waited += 100) {
+        previewed = juce::String(ask("param _linecount")).getDoubleValue();
+        if (previewed != 6.0)
+            juce::Thread::sleep(100);
+    }
+    EXPECT_EQ(previewed, 6.0);
+
+    ask("exit");
+    EXPECT_EQ(program.Wait(30000), 0) << program.Output();
+    EXPECT_EQ(TeardownSteps(program.Output()), kTeardown) << program.Output();
 }

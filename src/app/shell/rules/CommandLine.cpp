@@ -29,14 +29,4 @@ Action Classify(const juce::String& commandLine, const juce::File& workingFolder
     return action;
 }
 
-juce::String JoinArguments(const juce::StringArray& arguments)
-{
-    juce::String line;
-    for (const juce::String& argument : arguments) {
-        const bool quote = argument.containsChar(' ') && !argument.isQuotedString();
-        line << (quote ? argument.quoted('"') : argument) << " ";
-    }
-    return line.trim();
-}
-
 } // namespace CommandLine

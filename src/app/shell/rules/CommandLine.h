@@ -24,9 +24,4 @@ struct Action {
 };
 Action Classify(const juce::String& commandLine, const juce::File& workingFolder);
 
-// The framework's command line of main's arguments: the arguments joined by
-// blanks, each one that holds a blank and is not already quoted in double
-// quotes.
-juce::String JoinArguments(const juce::StringArray& arguments);
-
 } // namespace CommandLine

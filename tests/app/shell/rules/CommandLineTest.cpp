@@ -48,11 +48,3 @@ TEST(CommandLine, ExistingFilesAreOpened)
     EXPECT_EQ(CommandLine::Classify("hide", dir.dir()).text, "hide");
     EXPECT_EQ(CommandLine::Classify("", dir.dir()).text, "");
 }
-
-TEST(CommandLine, ArgumentsJoinAsTheFrameworkJoinsThem)
-{
-    EXPECT_EQ(CommandLine::JoinArguments({"hide"}), "hide");
-    EXPECT_EQ(CommandLine::JoinArguments({"-P", "my mill", "start"}), "-P \"my mill\" start");
-    EXPECT_EQ(CommandLine::JoinArguments({"\"a b\""}), "\"a b\"");
-    EXPECT_EQ(CommandLine::JoinArguments({}), "");
-}
