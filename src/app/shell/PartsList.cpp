@@ -5,12 +5,14 @@
 #include "app/shell/DefaultParts.h"
 #include "app/shell/Entry.h"
 #include "app/windows/ShellParts.h"
+#include "dialogs/transform/host/ShellDialogHost.h"
 
 namespace ShellParts {
 
 void InstallProgramParts(Parts& parts)
 {
     InstallDefaultParts(parts);
+    InstallProgramDialogs(parts);
 }
 
 } // namespace ShellParts
