@@ -146,10 +146,6 @@ protected:
         EXPECT_EQ(open->getName(), title);
         auto* dialog = dynamic_cast<Dialog*>(open->GetContent());
         EXPECT_NE(dialog, nullptr) << title;
-        if (dialog != nullptr) {
-            EXPECT_EQ(open->getContentComponent()->getWidth(), dialog->getWidth());
-            EXPECT_EQ(open->getContentComponent()->getHeight(), dialog->getHeight());
-        }
         return dialog;
     }
 
@@ -185,6 +181,36 @@ protected:
     Interpreter::SettingsRestorer restorer;
     Box original{};
 };
+
+TEST_F(ShellDialogHostTest, EachCommandOpensItsDialogWithItsTitleSizeAndModality)
+{
+    KORV_REQUIRE_DISPLAY();
+    const struct {
+        int command;
+        const char* title;
+        int width, buttonRowY;
+        bool modalWithOption, modalWithout;
+    } kinds[] = {
+        {213, "Korvander Trans", 270, 302, true, false},   {214, "Korvander Shift", 260, 198, true, false},
+        {215, "Korvander Scale", 220, 150, true, false},   {216, "Korvander Rotate", 260, 84, true, false},
+        {217, "Korvander Mirror", 220, 141, true, false},  {218, "Korvander Points", 460, 384, false, false},
+        {221, "Korvander Warp", 360, 379, true, true},     {880, "Korvander ToolTable", 590, 370, true, true},
+    };
+    for (const auto& k : kinds) {
+        for (const int option : {1, 0}) {
+            theSettings.displayDialogOptionModal = option;
+            ProgramDialog* dialog = Open<ProgramDialog>(k.command, k.title);
+            ASSERT_NE(dialog, nullptr);
+            MyDocumentWindow* open = form->GetProgramDialogWindow();
+            // The window takes the dialog's own size, title bar included.
+            EXPECT_EQ(open->getWidth(), k.width) << k.title;
+            EXPECT_EQ(open->getHeight(), k.buttonRowY + 26 + 11 + theSettings.displayMenuDlgSize) << k.title;
+            EXPECT_EQ(open->isCurrentlyModal(), option == 1 ? k.modalWithOption : k.modalWithout) << k.title;
+            open->closeButtonPressed();
+            EXPECT_FALSE(form->IsProgramDialogOpen());
+        }
+    }
+}
 
 TEST_F(ShellDialogHostTest, MirrorFromTheMenuChangesThePreviewAndUndoRestoresIt)
 {
