@@ -371,3 +371,33 @@ TEST_F(ShellDialogHostTest, TheHostReadsTheMachineAndThePreview)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ShellDialogHostTest, APointFileChooserThatIsCancelledAnswersNoFileAndIsLetGo)
+{
+    KORV_REQUIRE_DISPLAY();
+    theSettings.displayDialogNative = 0;
+    ShellDialogHost host(command.get(), &loader);
+    int answers = 0;
+    juce::File answered("/not/answered");
+    for (const bool save : {false, true}) {
+        host.ChoosePointFile(save, [&](const juce::File& file) {
+            ++answers;
+            answered = file;
+        });
+        juce::Component* chooser = juce::Component::getCurrentlyModalComponent();
+        ASSERT_NE(chooser, nullptr);
+        EXPECT_NE(dynamic_cast<juce::FileChooserDialogBox*>(chooser), nullptr);
+        // A second question while one is open is not asked.
+        host.ChoosePointFile(save, [&](const juce::File&) { ADD_FAILURE() << "asked twice"; });
+        EXPECT_EQ(juce::Component::getCurrentlyModalComponent(), chooser);
+        chooser->exitModalState(0);
+        korvtest::gui::DrainMessages();
+        EXPECT_EQ(answers, save ? 2 : 1);
+        EXPECT_EQ(answered, juce::File());
+        EXPECT_EQ(juce::Component::getCurrentlyModalComponent(), nullptr);
+    }
+}
+
+} // namespace
