@@ -1,8 +1,8 @@
 #pragma once
 // What the program dialogs (transformation, shift, scale, rotate, mirror,
-// points, warp, tool table) need of the application around them. The shell
-// implements it once, owns it, and keeps it alive for as long as any of
-// these dialogs exists; the tests give a fake. Every call is made on the
+// points, warp, tool table) need of the application around them. The
+// running program has one for its whole life (ShellDialogHost, over the
+// command object's ports); the tests give a fake. Every call is made on the
 // message thread and none of them may wait long.
 //
 // The dialogs change theInterp's transformation, warp set, switches and tool
