@@ -6,6 +6,7 @@
 #include "app/shell/Entry.h"
 #include "app/shell/ProgramParts.h"
 #include "app/windows/ShellParts.h"
+#include "dialogs/transform/host/ShellDialogHost.h"
 
 namespace ShellParts {
 
@@ -13,6 +14,7 @@ void InstallProgramParts(Parts& parts)
 {
     ProgramParts::Install(parts);
     InstallDefaultParts(parts);
+    InstallProgramDialogs(parts);
 }
 
 } // namespace ShellParts

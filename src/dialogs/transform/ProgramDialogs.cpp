@@ -5,7 +5,6 @@
 #include "dialogs/transform/PointsDialog.h"
 #include "dialogs/transform/StepDialogs.h"
 #include "dialogs/transform/WarpDialog.h"
-#include "settings/SettingsData.h"
 
 std::unique_ptr<ProgramDialog> MakeProgramDialog(int kind, ProgramDialogHost& host)
 {
@@ -20,34 +19,4 @@ std::unique_ptr<ProgramDialog> MakeProgramDialog(int kind, ProgramDialogHost& ho
     case kDialogToolTable: return std::make_unique<Form_ToolTable>(host);
     default: return nullptr;
     }
-}
-
-ProgramDialogWindowSpec WindowSpecFor(int kind, const ProgramDialog& dialog)
-{
-    ProgramDialogWindowSpec spec;
-    spec.title = "Korvander " + dialog.getName();
-    spec.modal = ProgramDialogIsModal(kind, theSettings.displayDialogOptionModal != 0);
-    spec.alwaysOnTop = kind == kDialogToolTable;
-    spec.width = dialog.getWidth();
-    spec.height = dialog.getHeight();
-    return spec;
-}
-
-ProgramDialogOpener::ProgramDialogOpener(ProgramDialogHost& dialogHost, ShowWindow showWindow)
-    : host(dialogHost), show(std::move(showWindow))
-{
-}
-
-bool ProgramDialogOpener::Show(int kind)
-{
-    if (IsOpen())
-        return false;
-    std::unique_ptr<ProgramDialog> dialog = MakeProgramDialog(kind, host);
-    if (dialog == nullptr)
-        return false;
-    const ProgramDialogWindowSpec spec = WindowSpecFor(kind, *dialog);
-    current = dialog.get();
-    show(std::move(dialog), spec);
-    host.ProgramChanged(); // the command states see the open dialog
-    return true;
 }

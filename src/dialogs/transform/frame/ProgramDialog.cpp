@@ -3,6 +3,7 @@
 #include "hooks/MainFormHooks.h"
 #include "app/look/rules/ColorTables.h"
 #include "app/widgets/MySlider.h"
+#include "app/windows/MyDocumentWindow.h"
 #include "core/NumberText.h"
 #include "dialogs/transform/rules/DialogText.h"
 #include "settings/SettingsData.h"
@@ -31,11 +32,6 @@ ProgramDialog::ProgramDialog(ProgramDialogHost& dialogHost, const juce::String& 
 ProgramDialog::~ProgramDialog()
 {
     stopTimer();
-}
-
-void ProgramDialog::SetCloser(std::function<void(int)> newCloser)
-{
-    closer = std::move(newCloser);
 }
 
 void ProgramDialog::paint(juce::Graphics& g)
@@ -181,8 +177,8 @@ void ProgramDialog::FinishApply()
 void ProgramDialog::Close(int result)
 {
     closeResult = result;
-    if (closer)
-        closer(result); // deletes this dialog: nothing may follow
+    if (MyDocumentWindow* window = FindDocumentWindow(this))
+        window->CloseWithResult(result); // deletes this dialog: nothing may follow
 }
 
 double ShownValue(const MySliderBase& field)

@@ -14,9 +14,9 @@
 // message. Then the preview is rebuilt when the setting displayAutoReload1
 // is on and a preview is loaded.
 //
-// A dialog is the content of a window the shell makes (ProgramDialogHost.h);
-// the shell hands it the function that closes that window
-// (MyDocumentWindow::CloseWithResult), which deletes the dialog.
+// A dialog is the content of the MyDocumentWindow the main form shows it in;
+// closing calls that window's CloseWithResult, which deletes the window and
+// the dialog.
 #include "app/widgets/MySlider.h"
 #include "app/widgets/MyWidgets.h"
 #include "dialogs/transform/rules/ProgramDialogHost.h"
@@ -41,10 +41,8 @@ public:
     ProgramDialog(ProgramDialogHost& host, const juce::String& name);
     ~ProgramDialog() override;
 
-    // How Close reaches the window; without one Close only records the
-    // result (tests, snapshots).
-    void SetCloser(std::function<void(int result)> closer);
-    // The result Close was called with, -1 before.
+    // The result Close was called with, -1 before (a dialog outside a
+    // window, as in the tests, only records it).
     int GetCloseResult() const { return closeResult; }
 
     // Looks at the interpreter's state now and enables or disables the
@@ -102,7 +100,6 @@ private:
 
     juce::Label title;
     std::vector<juce::Component::SafePointer<juce::Component>> changeButtons;
-    std::function<void(int)> closer;
     int closeResult = -1;
     bool shownBusy = false;
     bool busyKnown = false;

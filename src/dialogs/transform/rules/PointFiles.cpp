@@ -98,48 +98,56 @@ Read ReadAndParse(const juce::File& file, Read (*parse)(const char*, std::size_t
     return read;
 }
 
+// Runs perLine(line number, line) over the lines that are not skipped,
+// inside the checks both readers share: a NUL byte refuses the file, memory
+// that runs out gives memoryText. perLine returns false, with read.error
+// set, to stop.
+template <typename Read, typename F>
+void ParseLines(Read& read, const char* data, std::size_t size, const char* memoryText, F&& perLine)
+{
+    if (HoldsNul(data, size)) {
+        read.error = kNotText;
+        return;
+    }
+    try {
+        ForEachLine(data, size, [&](int number, std::string_view line) { return IsSkipped(line) || perLine(number, line); });
+    } catch (const std::bad_alloc&) {
+        read.error = memoryText;
+    }
+}
+
 } // namespace
 
 WarpRead ParseWarp(const char* data, std::size_t size)
 {
     WarpRead read;
-    if (HoldsNul(data, size)) {
-        read.error = kNotText;
-        return read;
-    }
-    try {
-        ForEachLine(data, size, [&](int number, std::string_view line) {
-            if (IsSkipped(line))
-                return true;
-            AxisVector point{};
-            point.Zero();
-            bool named = false;
-            ForEachWord(line, [&](std::string_view word) {
-                double value = 0.0;
-                const int axis = AxisOfLetter(word[0]);
-                if (axis < 0 || !read.error.isEmpty() || !DialogText::ReadWholeNumber(word.substr(1), value))
-                    return;
-                if (!std::isfinite(value)) {
-                    read.error = LineText(number) + "the number of \"" + juce::String(std::string(word)) + "\" is out of range.";
-                    return;
-                }
-                *point.AxisPtr(axis) = value;
-                named = true;
-            });
-            if (!read.error.isEmpty())
-                return false;
-            if (!named)
-                return true;
-            if (static_cast<int>(read.points.size()) >= kMaxWarpPoints) {
-                read.error = "The file holds more than " + juce::String(kMaxWarpPoints) + " points.";
-                return false;
+    ParseLines(read, data, size, "Not enough memory for the points of the file.", [&](int number, std::string_view line) {
+        AxisVector point{};
+        point.Zero();
+        bool named = false;
+        ForEachWord(line, [&](std::string_view word) {
+            double value = 0.0;
+            const int axis = AxisOfLetter(word[0]);
+            if (axis < 0 || !read.error.isEmpty() || !DialogText::ReadWholeNumber(word.substr(1), value))
+                return;
+            if (!std::isfinite(value)) {
+                read.error = LineText(number) + "the number of \"" + juce::String(std::string(word)) + "\" is out of range.";
+                return;
             }
-            read.points.push_back(point);
-            return true;
+            *point.AxisPtr(axis) = value;
+            named = true;
         });
-    } catch (const std::bad_alloc&) {
-        read.error = "Not enough memory for the points of the file.";
-    }
+        if (!read.error.isEmpty())
+            return false;
+        if (!named)
+            return true;
+        if (static_cast<int>(read.points.size()) >= kMaxWarpPoints) {
+            read.error = "The file holds more than " + juce::String(kMaxWarpPoints) + " points.";
+            return false;
+        }
+        read.points.push_back(point);
+        return true;
+    });
     if (read.error.isEmpty() && read.points.empty())
         read.error = "The file holds no warp points (lines of axis words such as X10 Y20 Z-0.5).";
     if (read.error.isNotEmpty())
@@ -155,44 +163,34 @@ WarpRead ReadWarpFile(const juce::File& file)
 PairsRead ParsePairs(const char* data, std::size_t size)
 {
     PairsRead read;
-    if (HoldsNul(data, size)) {
-        read.error = kNotText;
-        return read;
-    }
-    try {
-        ForEachLine(data, size, [&](int number, std::string_view line) {
-            if (IsSkipped(line))
-                return true;
-            double values[4] = {0, 0, 0, 0};
-            int count = 0;
-            bool numbers = true;
-            ForEachWord(line, [&](std::string_view word) {
-                double value = 0.0;
-                if (!DialogText::ReadWholeNumber(word, value))
-                    numbers = false;
-                else if (count < 4)
-                    values[count] = value;
-                ++count;
-            });
-            if (!numbers || count != 4) {
-                read.error = LineText(number) + "not four numbers (source X, source Y, destination X, destination Y).";
-                return false;
-            }
-            for (const double v : values)
-                if (!std::isfinite(v)) {
-                    read.error = LineText(number) + "a number is out of range.";
-                    return false;
-                }
-            if (static_cast<int>(read.pairs.size()) >= kMaxPairs) {
-                read.error = "The file holds more than " + juce::String(kMaxPairs) + " point pairs.";
-                return false;
-            }
-            read.pairs.push_back({values[0], values[1], values[2], values[3]});
-            return true;
+    ParseLines(read, data, size, "Not enough memory for the point pairs of the file.", [&](int number, std::string_view line) {
+        double values[4] = {0, 0, 0, 0};
+        int count = 0;
+        bool numbers = true;
+        ForEachWord(line, [&](std::string_view word) {
+            double value = 0.0;
+            if (!DialogText::ReadWholeNumber(word, value))
+                numbers = false;
+            else if (count < 4)
+                values[count] = value;
+            ++count;
         });
-    } catch (const std::bad_alloc&) {
-        read.error = "Not enough memory for the point pairs of the file.";
-    }
+        if (!numbers || count != 4) {
+            read.error = LineText(number) + "not four numbers (source X, source Y, destination X, destination Y).";
+            return false;
+        }
+        for (const double v : values)
+            if (!std::isfinite(v)) {
+                read.error = LineText(number) + "a number is out of range.";
+                return false;
+            }
+        if (static_cast<int>(read.pairs.size()) >= kMaxPairs) {
+            read.error = "The file holds more than " + juce::String(kMaxPairs) + " point pairs.";
+            return false;
+        }
+        read.pairs.push_back({values[0], values[1], values[2], values[3]});
+        return true;
+    });
     if (read.error.isNotEmpty())
         read.pairs.clear();
     return read;

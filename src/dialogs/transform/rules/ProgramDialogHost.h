@@ -1,8 +1,8 @@
 #pragma once
 // What the program dialogs (transformation, shift, scale, rotate, mirror,
-// points, warp, tool table) need of the application around them. The shell
-// implements it once, owns it, and keeps it alive for as long as any of
-// these dialogs exists; the tests give a fake. Every call is made on the
+// points, warp, tool table) need of the application around them. The
+// running program has one for its whole life (ShellDialogHost, over the
+// command object's ports); the tests give a fake. Every call is made on the
 // message thread and none of them may wait long.
 //
 // The dialogs change theInterp's transformation, warp set, switches and tool
@@ -56,19 +56,8 @@ public:
     virtual void ChoosePointFile(bool save, std::function<void(const juce::File&)> done) = 0;
 };
 
-// How the shell shows a program dialog: in a MyDocumentWindow titled
-// "Korvander " + the dialog's component name, of the dialog's own size,
-// modal or floating, on top of other windows or not. The window owns the
-// dialog, and closing it with CloseWithResult deletes both.
-struct ProgramDialogWindowSpec {
-    juce::String title;
-    bool modal = false;
-    bool alwaysOnTop = false;
-    int width = 0;
-    int height = 0;
-};
-
-// The dialog kinds of MainWindowPort::ShowProgramDialog.
+// The dialog kinds of MainWindowPort::ShowProgramDialog (MainForm decides
+// from the kind whether the window is modal and stays on top).
 enum ProgramDialogKind : int {
     kDialogTransformation = 0,
     kDialogShift = 1,
@@ -79,16 +68,3 @@ enum ProgramDialogKind : int {
     kDialogWarp = 6,
     kDialogToolTable = 7,
 };
-
-// Modal: kinds 0 to 4 when the setting displayDialogOptionModal is on, the
-// warp and tool-table dialogs always, the point-pair dialog never (the
-// operator jogs the machine while it is open). Only the tool table stays on
-// top.
-inline bool ProgramDialogIsModal(int kind, bool modalOption)
-{
-    if (kind == kDialogWarp || kind == kDialogToolTable)
-        return true;
-    if (kind == kDialogPoints)
-        return false;
-    return modalOption;
-}
