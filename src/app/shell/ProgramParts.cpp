@@ -17,7 +17,6 @@
 #include "commands/text/CommandLineHandover.h"
 #include "commands/text/ControlChannel.h"
 #include "commands/text/ProgramText.h"
-#include "dialogs/transform/ProgramDialogs.h"
 #include "interpreter/LineList.h"
 #include "interpreter/ProgramWrite.h"
 #include "settings/SettingsIO.h"
@@ -128,72 +127,10 @@ std::unique_ptr<MachineScripts> MakeScripts(Command& command)
     return std::make_unique<MachineScripts>(setup);
 }
 
-// ---- The program dialogs' host.
-
 GCode_Loader* Loader()
 {
     return theGCodeLoader.load();
 }
-
-class ShellDialogHost final : public ProgramDialogHost {
-public:
-    bool IsInterpreterBusy() override { return !TheMachineSide().IsEngineIdle(); }
-    bool RunProgramChange(const std::function<void()>& change) override
-    {
-        ProgramWriteScope write(ProgramWriteScope::Then::Nothing);
-        if (!write.Granted())
-            return false;
-        change();
-        return true;
-    }
-    bool IsPreviewLoaded() override { return Loader() != nullptr && Loader()->IsLoaded(); }
-    void RestartPreview() override
-    {
-        if (GCode_Loader* loader = Loader()) {
-            loader->ClearPreview();
-            loader->StartLoading();
-        }
-    }
-    void ProgramChanged() override
-    {
-        if (Command* command = theCommand.load())
-            command->RefreshAll();
-    }
-    AxisVector GetMachinePosition() override { return TheMachineSide().GetMachinePosition(); }
-    AxisVector GetSelectedLinePosition() override
-    {
-        AxisVector none{};
-        none.SetUnset();
-        return none;
-    }
-    bool GetFeedExtents(AxisVector& minimum, AxisVector& maximum) override
-    {
-        GCode_Loader* loader = Loader();
-        if (loader == nullptr || !loader->IsLoaded())
-            return false;
-        const ToolpathSnapshot snapshot = loader->Snapshot();
-        minimum = snapshot->Figures().minFeed;
-        maximum = snapshot->Figures().maxFeed;
-        return snapshot->IsLoaded();
-    }
-    void CopyTextToClipboard(const juce::String& text) override { juce::SystemClipboard::copyTextToClipboard(text); }
-    void ChoosePointFile(bool save, std::function<void(const juce::File&)> done) override
-    {
-        // A chooser asked for again replaces (and cancels) the one before.
-        chooser = std::make_unique<juce::FileChooser>(save ? "Save" : "Open", juce::File(), "*.pts;*.txt");
-        const int flags = save ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting
-                               : juce::FileBrowserComponent::openMode;
-        chooser->launchAsync(flags | juce::FileBrowserComponent::canSelectFiles,
-                             [done](const juce::FileChooser& chosen) {
-                                 if (done)
-                                     done(chosen.getResult());
-                             });
-    }
-
-private:
-    std::unique_ptr<juce::FileChooser> chooser;
-};
-
 
 class ShellOperations;
 // The operations of the main window while it lives (message thread).
@@ -292,12 +229,6 @@ private:
     HelpCommands help;
     BackupCommand backup;
     std::unique_ptr<juce::FileChooser> chooser;
-    ShellDialogHost dialogHost;
-
-public:
-    // The host of the program dialogs: it outlives them, since the main
-    // form, which deletes their windows, goes before the operations.
-    ProgramDialogHost& DialogHost() { return dialogHost; }
 };
 
 } // namespace PartsDetail
@@ -414,14 +345,6 @@ void Install(ShellParts::Parts& parts)
     };
     parts.makeTextChannel = []() -> std::unique_ptr<CommandTextChannel> {
         return std::make_unique<PartsDetail::ShellTextChannel>();
-    };
-    parts.makeProgramDialog = [](int kind, ShellParts::Parts::CloseFn close) -> std::unique_ptr<juce::Component> {
-        if (PartsDetail::currentOperations == nullptr)
-            return nullptr;
-        std::unique_ptr<ProgramDialog> dialog = MakeProgramDialog(kind, PartsDetail::currentOperations->DialogHost());
-        if (dialog != nullptr)
-            dialog->SetCloser(std::move(close));
-        return dialog;
     };
     parts.buildMenu = [](int topIndex) {
         Command* command = theCommand.load();

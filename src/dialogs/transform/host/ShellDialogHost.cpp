@@ -138,7 +138,8 @@ ShellDialogHost& ProcessHost()
 
 void InstallProgramDialogs(ShellParts::Parts& parts)
 {
-    parts.makeProgramDialog = [](int kind) -> std::unique_ptr<juce::Component> {
+    // A dialog closes the window it is shown in itself.
+    parts.makeProgramDialog = [](int kind, ShellParts::Parts::CloseFn) -> std::unique_ptr<juce::Component> {
         return MakeProgramDialog(kind, ProcessHost());
     };
 }
