@@ -7,6 +7,7 @@
 #include "app/shell/ProgramParts.h"
 #include "app/windows/Placeholder.h"
 #include "app/windows/ShellParts.h"
+#include "dialogs/transform/host/ShellDialogHost.h"
 #include "commands/dispatch/Command.h"
 #include "commands/text/TextActions.h"
 #include "interpreter/LineList.h"
@@ -28,6 +29,7 @@ protected:
         ShellParts::Parts parts;
         ProgramParts::Install(parts);
         ShellParts::InstallDefaultParts(parts);
+        InstallProgramDialogs(parts);
         parts.makeTextChannel = nullptr; // no socket of this test process
         ShellParts::Get() = parts;
     }
