@@ -2,15 +2,19 @@
 // adds the line that installs it here (and its library to korv_app_shell's
 // links). What is not installed keeps the shell's default: a placeholder, or
 // nothing.
+#include "app/refresh/RefreshParts.h"
 #include "app/shell/DefaultParts.h"
 #include "app/shell/Entry.h"
 #include "app/windows/ShellParts.h"
+#include "settings_ui/apply/SettingsCommands.h"
 
 namespace ShellParts {
 
 void InstallProgramParts(Parts& parts)
 {
     InstallDefaultParts(parts);
+    InstallRefreshParts(parts);
+    InstallSettingsParts(parts);
 }
 
 } // namespace ShellParts

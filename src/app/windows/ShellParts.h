@@ -161,6 +161,9 @@ struct Parts {
     // A later start hands its command line to the running program: true
     // when the running one took it.
     std::function<bool(const juce::String& commandLine)> handOverToRunningInstance;
+
+    // Settings are being applied or wait to be (the program counts as busy).
+    std::function<bool()> settingsBusy;
 };
 
 // The parts of this process.
