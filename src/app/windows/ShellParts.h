@@ -105,6 +105,8 @@ class ProgramTextView {
 public:
     virtual ~ProgramTextView() = default;
     virtual void LoadProgramText() = 0;
+    // Edits not saved yet: opening the editor again keeps them.
+    virtual bool IsModified() { return false; }
 };
 
 struct Parts {
