@@ -1,6 +1,8 @@
 #include "settings_ui/apply/SettingsCommands.h"
 
 #include "app/refresh/UIStateManager.h"
+#include "app/widgets/MyControllerScan.h"
+#include "commands/machine/MachineSide.h"
 #include "settings/SettingsData.h"
 
 namespace SettingsCommands {
@@ -119,6 +121,8 @@ void InstallSettingsParts(Parts& parts)
         SettingsCommands::Applier().ApplyDialogResult(result, copy);
     };
     parts.settingsBusy = &SettingsCommands::IsBusy;
+    // The Connection page's controller scan never releases a running machine.
+    MyControllerScan::SetMachineRunningTest(&IsMachineRunning);
     if (!parts.makeOperations)
         parts.makeOperations = &SettingsCommands::MakeSettingsOperations;
     // A settings file opened by name is imported for this run only.
