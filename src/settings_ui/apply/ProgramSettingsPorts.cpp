@@ -5,6 +5,7 @@
 #include "app/look/rules/ColorTables.h"
 #include "app/mainform/MainForm.h"
 #include "app/refresh/UIStateManager.h"
+#include "app/snapshot/SnapshotPage.h"
 #include "commands/dispatch/Command.h"
 #include "commands/machine/MachineSide.h"
 #include "commands/table/CommandIds.h"
@@ -269,16 +270,32 @@ void ProgramLanguagePort::RefreshCommands()
 
 // ---- The password prompt
 
-void AskSettingsPassword(std::function<void(bool)> answer)
+std::unique_ptr<juce::AlertWindow> MakeSettingsPasswordPrompt()
 {
-    auto* prompt = new juce::AlertWindow("Password Required", "Please enter your password to access settings.",
-                                         juce::MessageBoxIconType::QuestionIcon);
+    auto prompt = std::make_unique<juce::AlertWindow>("Password Required",
+                                                      "Please enter your password to access settings.",
+                                                      juce::MessageBoxIconType::QuestionIcon);
     prompt->addTextEditor("password", {}, "Password:", true);
     prompt->addButton("OK", 1, juce::KeyPress(juce::KeyPress::returnKey));
     prompt->addButton("Cancel", 0, juce::KeyPress(juce::KeyPress::escapeKey));
+    return prompt;
+}
+
+void AskSettingsPassword(std::function<void(bool)> answer)
+{
+    juce::AlertWindow* prompt = MakeSettingsPasswordPrompt().release();
     juce::Component::SafePointer<juce::AlertWindow> safe(prompt);
     prompt->enterModalState(true, juce::ModalCallbackFunction::create([safe, answer = std::move(answer)](int result) {
         const juce::String typed = safe != nullptr ? safe->getTextEditorContents("password") : juce::String();
         answer(result == 1 && CheckSettingsPassword(typed));
     }), true);
 }
+
+namespace UiSnapshot {
+
+std::unique_ptr<juce::Component> MakeSettingsPasswordPrompt(const Context&)
+{
+    return ::MakeSettingsPasswordPrompt();
+}
+
+} // namespace UiSnapshot

@@ -6,7 +6,10 @@
 #include "settings_ui/apply/rules/SettingsApplier.h"
 #include "settings_ui/apply/rules/SettingsTransfer.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include <functional>
+#include <memory>
 
 class ProgramApplyPort : public SettingsApply::Port {
 public:
@@ -57,6 +60,9 @@ public:
     void ApplyUISizes() override;
     void RefreshCommands() override;
 };
+
+// The password prompt of the settings, not yet shown.
+std::unique_ptr<juce::AlertWindow> MakeSettingsPasswordPrompt();
 
 // The password prompt of the settings (no text of it is translated, shown,
 // logged or kept); answer(true) when the typed text matches the verifier.
