@@ -72,6 +72,8 @@ public:
     virtual void ApplySizes() {}
     // The state tabs rebuilt from the settings and the profile's state files.
     virtual void RebuildStateTabs() {}
+    // The position and state tab names translated again (a language switch).
+    virtual void UpdateTabNames() {}
     // The feed (0) and spindle (1) override panels' extra controls.
     virtual bool AreOverrideControlsVisible(int panel) { juce::ignoreUnused(panel); return false; }
     virtual void SetOverrideControlsVisible(int panel, bool visible) { juce::ignoreUnused(panel, visible); }

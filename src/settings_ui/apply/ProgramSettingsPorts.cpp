@@ -252,6 +252,8 @@ void ProgramLanguagePort::RetitleCommands()
 
 void ProgramLanguagePort::RetitleTabsAndMenus()
 {
+    if (MainForm* form = Form())
+        form->GetLayout().Left().Panels().UpdateTabNames();
     if (auto* menus = dynamic_cast<juce::MenuBarModel*>(MainWindowOfForm()))
         menus->menuItemsChanged();
 }
