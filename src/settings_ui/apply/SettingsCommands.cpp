@@ -3,6 +3,7 @@
 #include "app/refresh/UIStateManager.h"
 #include "app/widgets/MyControllerScan.h"
 #include "commands/machine/MachineSide.h"
+#include "commands/ports/NoCommandOperations.h"
 #include "settings/SettingsData.h"
 
 namespace SettingsCommands {
@@ -25,7 +26,7 @@ Runtime& TheRuntime()
 
 // The command operations of the settings; the others do nothing until the
 // parts that own them install their operations object.
-class SettingsOperations : public CommandOperations {
+class SettingsOperations : public NoCommandOperations {
 public:
     void ImportSettings(const juce::String& path, int mode) override
     {
@@ -41,44 +42,6 @@ public:
                                   theSettings.displayDialogNative != 0);
         return chooser.browseForFileToOpen() ? chooser.getResult().getFullPathName() : juce::String();
     }
-
-    void OpenRecentFile(int) override {}
-    void CloseProgram() override {}
-    void OpenFile() override {}
-    void OpenLastFile() override {}
-    void PasteProgram() override {}
-    void Import(int) override {}
-    void Export(int) override {}
-    void BackupProfile() override {}
-    void ZoomView() override {}
-    void ZoomPart() override {}
-    void ToggleFollowPosition() override {}
-    void CenterZero() override {}
-    void ResetWindows() override {}
-    void Start() override {}
-    void StartLoop() override {}
-    void StartFromSelectedLine() override {}
-    void StartFromBookmarkToBookmark() override {}
-    void StartFromBeginningToBookmark() override {}
-    void StartFromBookmarkToEnd() override {}
-    void ToggleMist() override {}
-    void ToggleFlood() override {}
-    void ToggleSpindle() override {}
-    void SetSpindleDirection(int) override {}
-    void ToggleOutput(int) override {}
-    void QueueSpindleSpeedUpdate() override {}
-    void ChangeTool(int) override {}
-    void SelectTool(int) override {}
-    void RunMachineScript(int) override {}
-    void SetCoordDialogValues(const CommandValue&) override {}
-    void RunToCoords(int) override {}
-    void RunUserDefined(int) override {}
-    void ReloadUserDefined() override {}
-    void ShowCameraOffsetDialog() override {}
-    void StartFirmwareUpdate() override {}
-    void ShowUserManual() override {}
-    void ShowGCodeManual() override {}
-    void CheckForUpdates() override {}
 };
 
 } // namespace

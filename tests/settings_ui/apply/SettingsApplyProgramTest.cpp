@@ -330,3 +330,32 @@ TEST_F(ProgramSettings, SwitchingTheLanguageRetitlesCommandsAndToolbarButtons)
     theTranslator = previous;
     command->UpdateAllTexts();
 }
+
+TEST_F(ProgramSettings, TheFileMenuCommandsReachTheSettings)
+{
+    KORV_REQUIRE_DISPLAY();
+    const std::unique_ptr<CommandOperations> operations = SettingsCommands::MakeSettingsOperations();
+    CommandPorts ports;
+    ports.operations = operations.get();
+    command->SetPorts(ports);
+    const juce::File exported = profile.Folder().getSiblingFile("menu.settings");
+    SettingsCommands::TransferPort().chooseExportFile = [exported] { return exported.getFullPathName(); };
+    theSettings.displayRefresh = 333;
+    EXPECT_TRUE(command->Execute(118));
+    EXPECT_TRUE(exported.loadFileAsString().contains("<displayRefresh>333</displayRefresh>"));
+    Translator translator(profile.Folder());
+    translator.FindLanguages();
+    Translator* previous = theTranslator;
+    theTranslator = &translator;
+    SetSettingText(theSettings.lang, "x.txt");
+    EXPECT_TRUE(command->Execute(121));
+    EXPECT_EQ(GetSettingText(theSettings.lang), "");
+    theTranslator = previous;
+    // File/Open of a settings file is an import for this run only.
+    theSettings.displayRefresh = 150;
+    operations->ImportSettings(exported.getFullPathName(), 1);
+    ASSERT_TRUE(korvtest::gui::PumpUntil([] { return !SettingsCommands::IsBusy(); }));
+    EXPECT_EQ(theSettings.displayRefresh, 333);
+    EXPECT_EQ(theSettings.noSave, 1);
+    command->SetPorts({});
+}
