@@ -79,11 +79,16 @@ std::vector<UiTick::PinBinding> UIStateManager::CurrentPins() const
     return pins;
 }
 
+const juce::StringArray& UIStateManager::GetExpressions() const
+{
+    return theUIExpressions;
+}
+
 void UIStateManager::TakeExpressions()
 {
     expressionsTaken = true;
     juce::String dropped;
-    expressions = UiTick::BoundedExpressions(theUIExpressions, &dropped);
+    theUIExpressions = UiTick::BoundedExpressions(theUIExpressions, &dropped);
     if (dropped.isNotEmpty())
         MainFormHooks::PostLog(juce::String(UiExpressions::kFileName) + ": " + dropped);
 }
@@ -107,9 +112,8 @@ void UIStateManager::timerCallback()
 
     if (!expressionsTaken)
         TakeExpressions();
-    const int removed = UiTick::EvaluateExpressions(
-        expressions, [this](const juce::String& text) { return sources->Evaluate(text); });
-    juce::ignoreUnused(removed);
+    UiTick::EvaluateExpressions(theUIExpressions,
+                                [this](const juce::String& text) { return sources->Evaluate(text); });
 
     // A panel may unregister while the others refresh: work on a copy.
     const std::vector<UIState*> current = states;

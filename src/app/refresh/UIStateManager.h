@@ -68,9 +68,9 @@ public:
 
     void timerCallback() override;
 
-    // The expressions the tick runs (taken from theUIExpressions, bounded,
-    // at the first tick).
-    const juce::StringArray& GetExpressions() const { return expressions; }
+    // The expressions the tick runs: theUIExpressions, bounded at the first
+    // tick and shortened by every line that fails.
+    const juce::StringArray& GetExpressions() const;
 
 private:
     void RebuildPins(Command& command);
@@ -85,7 +85,6 @@ private:
     Command* pinsOf = nullptr;
     UiTick::InputEdges edges;
     bool expressionsTaken = false;
-    juce::StringArray expressions;
 };
 
 // The manager while it exists (message thread), else null.

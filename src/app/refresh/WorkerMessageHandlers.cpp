@@ -18,6 +18,8 @@ public:
     void FullRefresh() override
     {
         if (Command* command = theCommand.load()) {
+            if (ListingPort* listing = command->GetPorts().listing)
+                listing->OnProgramLoaded();
             command->RefreshAll();
         }
         if (MainForm* form = theMainForm.load())
