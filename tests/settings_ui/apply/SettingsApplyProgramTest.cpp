@@ -359,3 +359,23 @@ TEST_F(ProgramSettings, TheFileMenuCommandsReachTheSettings)
     EXPECT_EQ(theSettings.noSave, 1);
     command->SetPorts({});
 }
+
+TEST_F(ProgramSettings, AnOldClearTextPasswordIsNeverExportedInClear)
+{
+    KORV_REQUIRE_DISPLAY();
+    theMySettings = nullptr;
+    store.reset();
+    ASSERT_TRUE(settingsFile.replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                             "<Settings><password>hunter2</password></Settings>\n"));
+    store = std::make_unique<MySettings>(settingsFile, "Settings");
+    theMySettings = store.get();
+    LoadSettings();
+    EXPECT_TRUE(IsPasswordVerifier(GetSettingText(theSettings.password)));
+    EXPECT_TRUE(CheckSettingsPassword("hunter2"));
+    const juce::File exported = profile.Folder().getSiblingFile("old.settings");
+    SettingsCommands::TransferPort().chooseExportFile = [exported] { return exported.getFullPathName(); };
+    SettingsCommands::ExportSettings();
+    ASSERT_TRUE(exported.existsAsFile());
+    EXPECT_FALSE(exported.loadFileAsString().contains("hunter2"));
+    EXPECT_FALSE(FileText().contains("hunter2"));
+}
