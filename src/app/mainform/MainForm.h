@@ -74,6 +74,8 @@ public:
     // runs its busy animation)
     void SetProgress(double value, const juce::String& caption);
     double GetProgress() const { return progressValue; }
+    // The value alone, without the busy overlay (the run's progress).
+    void SetProgressValue(double value) { progressValue = value; }
 
     // ---- Panels
     void SetPositionPanelVisible(bool visible);

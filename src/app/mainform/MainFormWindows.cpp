@@ -146,15 +146,23 @@ void MainForm::OnSettingsClosed(int result, SettingsData* copy)
 
 void MainForm::ShowEditor()
 {
-    if (editorWindow == nullptr) {
+    const bool wasOpen = editorWindow != nullptr;
+    if (wasOpen) {
+        editorWindow->toFront(true);
+    } else {
         std::unique_ptr<juce::Component> content = MainFormWindowParts::MakeOr(
             ShellParts::Get().makeEditor, "G-code editor", theSettings.displayEditW, theSettings.displayEditH);
         editorWindow = OpenWindow(content.release(), true, true, theSettings.displayEditW, theSettings.displayEditH,
                                   false, "Korvander G-Code Editor");
         MainFormWindowParts::CentreOn(*editorWindow, theSettings.displayEditX, theSettings.displayEditY);
     }
-    if (auto* view = dynamic_cast<ShellParts::ProgramTextView*>(editorWindow->GetContent()))
-        view->LoadProgramText();
+    // Unsaved edits are never thrown away by opening the editor again.
+    if (auto* view = dynamic_cast<ShellParts::ProgramTextView*>(editorWindow->GetContent())) {
+        if (wasOpen && view->IsModified())
+            PostLog("The editor keeps its unsaved changes; the program was not loaded into it again.");
+        else
+            view->LoadProgramText();
+    }
 }
 
 void MainForm::ShowCamera()

@@ -2,11 +2,13 @@
 // adds the line that installs it here (and its library to korv_app_shell's
 // links). What is not installed keeps the shell's default: a placeholder, or
 // nothing.
+#include "app/refresh/RefreshParts.h"
 #include "app/shell/DefaultParts.h"
 #include "app/shell/Entry.h"
 #include "app/shell/ProgramParts.h"
 #include "app/windows/ShellParts.h"
 #include "dialogs/transform/host/ShellDialogHost.h"
+#include "settings_ui/apply/SettingsCommands.h"
 
 namespace ShellParts {
 
@@ -15,6 +17,8 @@ void InstallProgramParts(Parts& parts)
     ProgramParts::Install(parts);
     InstallDefaultParts(parts);
     InstallProgramDialogs(parts);
+    InstallRefreshParts(parts);
+    InstallSettingsParts(parts);
 }
 
 } // namespace ShellParts

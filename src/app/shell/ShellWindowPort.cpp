@@ -7,7 +7,12 @@
 bool ShellWindowPort::IsBusy()
 {
     const MainForm* form = window.GetForm();
-    return form != nullptr && (form->IsBusy() || form->IsProgramDialogOpen());
+    if (form == nullptr)
+        return false;
+    // An open settings window or an apply under way: nothing may start.
+    const auto& settingsBusy = ShellParts::Get().settingsBusy;
+    return form->IsBusy() || form->IsProgramDialogOpen() || form->GetSettingsWindow() != nullptr
+           || (settingsBusy && settingsBusy());
 }
 
 void ShellWindowPort::SetBusy(bool busy)

@@ -5,23 +5,41 @@
 #include "controllers/state/MachineState.h"
 #include "settings/SettingsData.h"
 
+#include <atomic>
+
 namespace MyControllerScanDetail {
 
 const juce::Colour kSelectedRow{0xFF00BFFFu};
 
+std::atomic<MyControllerScan::MachineRunningTest> machineRunning{nullptr};
+
+bool MachineRuns()
+{
+    const MyControllerScan::MachineRunningTest test = machineRunning.load();
+    return test != nullptr && test();
+}
+
 } // namespace MyControllerScanDetail
+
+void MyControllerScan::SetMachineRunningTest(MachineRunningTest test)
+{
+    MyControllerScanDetail::machineRunning.store(test);
+}
 
 MyControllerScan::MyControllerScan() : alive(std::make_shared<MyControllerScan*>(this))
 {
     const int32_t device = theSettings.connectionPrimaryDevice;
     rememberedKind = ControllerKindOf(device);
     rememberedModel = ControllerModelOf(device);
-    if (MachineState* machine = theMachineState.load()) {
+    MachineState* machine = theMachineState.load();
+    // Never under a running machine: its motion would lose its controller.
+    scanning = machine == nullptr || !MyControllerScanDetail::MachineRuns();
+    if (scanning && machine != nullptr) {
         wasConnected = machine->isinit;
         // The controller is released while the list scans.
         machine->Disconnect();
     }
-    if (ControllerList* controllers = theControllerList.load())
+    if (ControllerList* controllers = theControllerList.load(); controllers != nullptr && scanning)
         controllers->Start(theSettings.connectionTypeUSB != 0, theSettings.connectionTypeNetwork != 0, this);
 
     AttachCaptionLeft(*this);
@@ -38,10 +56,12 @@ MyControllerScan::~MyControllerScan()
 {
     stopTimer();
     // After Stop no notice arrives, so alive is no longer copied elsewhere.
-    if (ControllerList* controllers = theControllerList.load())
+    if (ControllerList* controllers = theControllerList.load(); controllers != nullptr && scanning)
         controllers->Stop();
     *alive = nullptr;
     list.setModel(nullptr);
+    if (!scanning)
+        return;
 
     const int32_t device = theSettings.connectionPrimaryDevice;
     const bool sameDevice = ControllerKindOf(device) == rememberedKind && ControllerModelOf(device) == rememberedModel;

@@ -36,6 +36,14 @@ public:
     MyControllerScan();
     ~MyControllerScan() override;
 
+    // Whether the machine runs: the scan then leaves the controller
+    // connected and does not scan. The program installs its machine-busy
+    // rule; without one (null) the list always scans.
+    using MachineRunningTest = bool (*)();
+    static void SetMachineRunningTest(MachineRunningTest test);
+    // Whether this list disconnected the controller to scan.
+    bool IsScanning() const { return scanning; }
+
     // Refreshes the rows when the number of entries changed since it was last seen.
     void RefreshList();
 
@@ -58,6 +66,7 @@ private:
 
     juce::ListBox list;
     bool wasConnected = false;
+    bool scanning = false;
     int rememberedKind = 0;
     int rememberedModel = 0;
     // The entry count the rows were last built for. Each list keeps its own:

@@ -72,6 +72,8 @@ public:
     virtual void ApplySizes() {}
     // The state tabs rebuilt from the settings and the profile's state files.
     virtual void RebuildStateTabs() {}
+    // The position and state tab names translated again (a language switch).
+    virtual void UpdateTabNames() {}
     // The feed (0) and spindle (1) override panels' extra controls.
     virtual bool AreOverrideControlsVisible(int panel) { juce::ignoreUnused(panel); return false; }
     virtual void SetOverrideControlsVisible(int panel, bool visible) { juce::ignoreUnused(panel, visible); }
@@ -105,6 +107,8 @@ class ProgramTextView {
 public:
     virtual ~ProgramTextView() = default;
     virtual void LoadProgramText() = 0;
+    // Edits not saved yet: opening the editor again keeps them.
+    virtual bool IsModified() { return false; }
 };
 
 struct Parts {
@@ -169,6 +173,9 @@ struct Parts {
     // A later start hands its arguments to the running program: true when
     // the running one took them (false with the reason in *problem).
     std::function<bool(const juce::StringArray& arguments, juce::String* problem)> handOverToRunningInstance;
+
+    // Settings are being applied or wait to be (the program counts as busy).
+    std::function<bool()> settingsBusy;
 };
 
 // The parts of this process.

@@ -152,6 +152,10 @@ public:
     virtual void FocusMdi() = 0;
     virtual void ShowMdiHistory() = 0;
     virtual void ClearMdiHistory() = 0;
+
+    // After a program was (re)loaded: row height, gutter, bookmarks, the
+    // slider and the marker reset.
+    virtual void OnProgramLoaded() {}
 };
 
 // The machine: the motion engine and the controller with its status.

@@ -257,3 +257,26 @@ TEST_F(ControllerScan, ClicksOnRowsReportTheirEntry)
 }
 
 } // namespace
+
+namespace {
+bool MachineRunsForTheTest()
+{
+    return true;
+}
+} // namespace
+
+TEST_F(ControllerScan, ARunningMachineKeepsItsController)
+{
+    machine.ConnectConfigured();
+    ASSERT_NE(machine.controller, nullptr);
+    MyControllerScan::SetMachineRunningTest(&MachineRunsForTheTest);
+    {
+        MyControllerScan scan;
+        EXPECT_FALSE(scan.IsScanning());
+        EXPECT_NE(machine.controller, nullptr);
+        EXPECT_TRUE(machine.isinit);
+    }
+    MyControllerScan::SetMachineRunningTest(nullptr);
+    EXPECT_NE(machine.controller, nullptr);
+    EXPECT_EQ(theDriverCount.created, 1) << "neither released nor connected again";
+}

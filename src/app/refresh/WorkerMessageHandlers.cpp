@@ -1,0 +1,80 @@
+#include "app/refresh/WorkerMessageHandlers.h"
+
+#include "hooks/MainFormHooks.h"
+#include "app/mainform/MainForm.h"
+#include "app/refresh/rules/RecentFiles.h"
+#include "commands/dispatch/Command.h"
+#include "commands/machine/MachineSide.h"
+#include "interpreter/LineList.h"
+#include "settings/SettingsData.h"
+#include "settings/SettingsIO.h"
+
+#include <juce_events/juce_events.h>
+
+namespace {
+
+class ProgramMessageTarget : public WorkerMessages::Target {
+public:
+    void FullRefresh() override
+    {
+        if (Command* command = theCommand.load()) {
+            if (ListingPort* listing = command->GetPorts().listing)
+                listing->OnProgramLoaded();
+            command->RefreshAll();
+        }
+        if (MainForm* form = theMainForm.load())
+            form->ApplyUISizes();
+    }
+    void CommandRefresh() override
+    {
+        if (Command* command = theCommand.load())
+            command->RefreshAll();
+    }
+    juce::String SourceFilePath() override { return theSourceFilePath.Get(); }
+    void AddRecentFile(const juce::String& path) override
+    {
+        RecentFiles::Add(theRecentFiles, path, theSettings.fileRecentSize);
+    }
+    int ProgramLineCount() override { return theProgram.GetLineCount(); }
+    bool IsMachineRunning() override { return ::IsMachineRunning(); }
+    void StartPreview() override
+    {
+        if (Command* command = theCommand.load())
+            if (PreviewPort* preview = command->GetPorts().preview)
+                preview->StartLoading();
+    }
+    void ShowAlert(const juce::String& title, const juce::String& text) override
+    {
+        MainFormHooks::ShowAlert(2, title, text, nullptr);
+    }
+};
+
+void PostState(int state, const juce::String& text)
+{
+    juce::MessageManager::callAsync([state, text] { HandleWorkerState(state, text); });
+}
+
+} // namespace
+
+std::unique_ptr<WorkerMessages::Target> MakeProgramMessageTarget()
+{
+    return std::make_unique<ProgramMessageTarget>();
+}
+
+void HandleWorkerState(int state, const juce::String& text)
+{
+    if (theMainForm.load() == nullptr)
+        return;
+    ProgramMessageTarget target;
+    WorkerMessages::HandleState(state, text, target);
+}
+
+void InstallWorkerMessageHandlers()
+{
+    MainFormHooks::SetState(&PostState);
+}
+
+void UninstallWorkerMessageHandlers()
+{
+    MainFormHooks::SetState(nullptr);
+}
