@@ -6,6 +6,7 @@
 #include "commands/dispatch/Command.h"
 #include "commands/machine/MachineSide.h"
 #include "interpreter/LineList.h"
+#include "interpreter/ProgramWrite.h"
 #include "interpreter/run/HeadlessRun.h"
 
 namespace ShellParts {
@@ -15,8 +16,19 @@ void OpenProgramFile(const juce::File& file)
     // Never while a program runs: the engine reads theProgram then.
     if (IsMachineRunning())
         return;
+    // The preview stops and waits while the text changes and previews the
+    // new one afterwards.
+    ProgramWriteScope write(ProgramWriteScope::Then::Preview);
+    if (!write.Granted()) {
+        MainFormHooks::PostLog(file.getFullPathName() + ": " + write.Refusal());
+        return;
+    }
+    theProgram.Clear();
     const juce::String problem = Interpreter::LoadProgramText(file, theProgram);
     if (problem.isNotEmpty()) {
+        theProgram.Clear();
+        theProgram.BuildLineIndex();
+        write.SetThen(ProgramWriteScope::Then::ClearPreview);
         MainFormHooks::PostLog(file.getFullPathName() + ": " + problem);
         return;
     }

@@ -14,6 +14,7 @@
 #include "commands/machine/MachineSide.h"
 #include "interpreter/Interp.h"
 #include "interpreter/LineList.h"
+#include "interpreter/ProgramWrite.h"
 #include "interpreter/reader/CodeDefs.h"
 #include "interpreter/script/Script.h"
 #include "settings/Profile.h"
@@ -232,7 +233,12 @@ void MainWindow::TearDown()
     if (theInterp.setup.saveOnEnd != 0 && theInterp.SaveParameters())
         LogTeardown("parameters saved");
     theInterp.runtime.linesRead = 0;
-    theProgram.Clear();
+    {
+        // A running preview stops before the text goes.
+        ProgramWriteScope write(ProgramWriteScope::Then::ClearPreview);
+        if (write.Granted())
+            theProgram.Clear();
+    }
     if (previewLoader != nullptr)
         previewLoader->ClearPreview();
     if (listing != nullptr)

@@ -5,11 +5,13 @@
 #include "app/shell/DefaultParts.h"
 #include "app/shell/Entry.h"
 #include "app/windows/ShellParts.h"
+#include "view3d/loader/MainWindowPreview.h"
 
 namespace ShellParts {
 
 void InstallProgramParts(Parts& parts)
 {
+    parts.makePreviewLoader = &MakeMainWindowPreview;
     InstallDefaultParts(parts);
 }
 
