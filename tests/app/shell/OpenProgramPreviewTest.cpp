@@ -18,8 +18,8 @@
 #include <gtest/gtest.h>
 
 namespace {
-
 constexpr int kSafetyWaitMs = 120000;
+} // namespace
 
 class OpenProgram : public ::testing::Test {
 protected:
@@ -47,8 +47,6 @@ protected:
     korvtest::LogCapture log;
     GCode_Loader loader;
 };
-
-} // namespace
 
 TEST_F(OpenProgram, ANewFileStopsTheRunningPreviewReplacesTheProgramAndIsPreviewed)
 {
