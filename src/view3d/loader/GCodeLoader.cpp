@@ -337,8 +337,12 @@ bool GCode_Loader::WaitUntilIdle(int timeoutMs) const
     return jobChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), idle);
 }
 
-bool GCode_Loader::HoldOffLocked(std::unique_lock<std::mutex>& lock, int timeoutMs, bool& wasRunning)
+bool GCode_Loader::HoldOff(std::unique_lock<std::mutex>& lock, int timeoutMs, bool& wasRunning)
 {
+    // The preview thread cannot wait for itself.
+    if (juce::Thread::getCurrentThreadId() == getThreadId())
+        return false;
+    lock.lock();
     ++writers;
     wasRunning = runActive;
     if (runActive)
@@ -350,7 +354,6 @@ bool GCode_Loader::HoldOffLocked(std::unique_lock<std::mutex>& lock, int timeout
     loadPending = true;
     lock.unlock();
     jobChanged.notify_all();
-    lock.lock();
     return false;
 }
 
@@ -366,11 +369,9 @@ void GCode_Loader::ReleaseHold(std::unique_lock<std::mutex>& lock)
 
 bool GCode_Loader::RunHeldOff(const std::function<void()>& change, int timeoutMs)
 {
-    if (juce::Thread::getCurrentThreadId() == getThreadId())
-        return false;
-    std::unique_lock<std::mutex> lock(jobLock);
+    std::unique_lock<std::mutex> lock(jobLock, std::defer_lock);
     bool wasRunning = false;
-    if (!HoldOffLocked(lock, timeoutMs, wasRunning))
+    if (!HoldOff(lock, timeoutMs, wasRunning))
         return false;
     // The dropped preview is made again, with the changed state.
     if (wasRunning)
@@ -392,11 +393,9 @@ bool GCode_Loader::RunHeldOff(const std::function<void()>& change, int timeoutMs
 bool GCode_Loader::BeginProgramWrite(int timeoutMs)
 {
     // The preview thread only reads the program.
-    if (juce::Thread::getCurrentThreadId() == getThreadId())
-        return false;
-    std::unique_lock<std::mutex> lock(jobLock);
+    std::unique_lock<std::mutex> lock(jobLock, std::defer_lock);
     bool wasRunning = false;
-    if (!HoldOffLocked(lock, timeoutMs, wasRunning))
+    if (!HoldOff(lock, timeoutMs, wasRunning))
         return false;
     // What is published belongs to the text that is about to change.
     outcome = PreviewOutcome::None;

@@ -174,10 +174,11 @@ private:
     void EnsureThread();
     void RequestLoadLocked();
     void CancelLocked(Stop why);
-    // Stops a running preview (wasRunning: one ran) and holds new ones off
-    // (writers + 1); false, nothing held, when it did not stop within
-    // timeoutMs (a preview is then asked for again).
-    bool HoldOffLocked(std::unique_lock<std::mutex>& lock, int timeoutMs, bool& wasRunning);
+    // Takes lock (on jobLock, not held), stops a running preview (wasRunning:
+    // one ran) and holds new ones off (writers + 1), lock kept. False, lock
+    // not held and nothing held off, on the preview thread or when the run
+    // did not stop within timeoutMs (a preview is then asked for again).
+    bool HoldOff(std::unique_lock<std::mutex>& lock, int timeoutMs, bool& wasRunning);
     // Lets go of one hold; starts the thread when a preview waits.
     void ReleaseHold(std::unique_lock<std::mutex>& lock);
     double Now() const;
