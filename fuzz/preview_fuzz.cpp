@@ -2,8 +2,8 @@
 // interpreter reports them: each move takes 2 bytes of line (which may lie
 // outside the program), 1 byte of move type, 9 coordinates and a feed as raw
 // doubles (NaN, infinities and huge values included). The first byte sets the
-// program's line count, the second the chunk limit (1 or 2, so that memory
-// runs out) and the stop line. Whatever the moves, the builder either stops
+// program's line count and whether a limit stopped the preview, the second
+// the chunk limit (1 or 2, so that memory runs out) and the stop line. Whatever the moves, the builder either stops
 // with a reason or gives a toolpath whose runs lie inside its points, whose
 // points carry lines of the program and lengths that never decrease, and
 // which the search by length answers inside its points.
@@ -51,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     const int lineCount = 1 + data[0] % 64;
     const int chunkLimit = 1 + data[1] % 2;
     const int stopLine = data[1] / 2 % (lineCount + 1);
+    const bool limitStopped = data[0] / 64 % 2 == 1;
     data += 2;
     size -= 2;
 
@@ -75,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     }
     if (!stopped) {
         Check(builder.FinishColours());
-        Check(builder.CopyRuns(data[0] % 2 == 1, stopLine));
+        Check(builder.CopyRuns(limitStopped, stopLine));
         CheckToolpath(builder.Result());
     }
     return 0;

@@ -1,8 +1,9 @@
-// preview-run [--profile DIR] [--units mm|inch] FILE
+// preview-run [--profile DIR] [--units mm|inch] [--line-limit N] [--time-limit S] [--loop-limit N] FILE
 //
 // Previews the G-code program FILE as the application does (the preview
 // thread, its private interpreter, the profile's settings with their line,
-// time and loop limits) and prints one JSON line:
+// time and loop limits, each of which an option may replace; 0 is no limit)
+// and prints one JSON line:
 //
 //   {"points": 1234, "lines": 200, "runs": 210, "result": "loaded", "error": "",
 //    "min": [9 numbers], "max": [9 numbers], "feed_length": ..., "traverse_length": ...,
@@ -26,11 +27,27 @@
 
 namespace {
 
-const char* const kUsage = "usage: preview-run [--profile DIR] [--units mm|inch] FILE\n";
+const char* const kUsage =
+    "usage: preview-run [--profile DIR] [--units mm|inch] [--line-limit N] [--time-limit S] [--loop-limit N] FILE\n";
 
 int Usage(const char* problem)
 {
     return ToolArguments::Usage("preview-run", kUsage, problem);
+}
+
+// The value of a limit option: a whole number from 0 to 999999999.
+const char* ReadLimit(int argc, char** argv, int& i, int& limit)
+{
+    if (i + 1 >= argc)
+        return "a limit option needs a value";
+    const juce::String text = juce::String::fromUTF8(argv[++i]);
+    if (text == "0") {
+        limit = 0;
+        return nullptr;
+    }
+    if (!ToolArguments::ReadCount(text, limit))
+        return "a limit is a whole number from 0 to 999999999";
+    return nullptr;
 }
 
 } // namespace
@@ -47,6 +64,12 @@ int main(int argc, char** argv)
                 return Usage(problem);
         } else if (arg == "--units") {
             if (const char* problem = ToolArguments::ReadUnits(argc, argv, i, options.units))
+                return Usage(problem);
+        } else if (arg == "--line-limit" || arg == "--time-limit" || arg == "--loop-limit") {
+            int& limit = arg == "--line-limit" ? options.lineLimit
+                         : arg == "--time-limit" ? options.timeLimit
+                                                 : options.loopLimit;
+            if (const char* problem = ReadLimit(argc, argv, i, limit))
                 return Usage(problem);
         } else if (const int code = ToolArguments::ReadCommonArgument(arg, programPath, "preview-run", kUsage);
                    code >= 0) {

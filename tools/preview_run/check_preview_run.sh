@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks preview-run as a user meets it: one JSON line on standard output for
 # a program that previews, a failed preview with the interpreter's error and
-# exit 1, bad arguments with exit 2, and a file of gigabytes, a FIFO and a
+# exit 1, the line and loop limits with the time estimate, bad arguments with
+# exit 2, and a file of gigabytes, a FIFO and a
 # folder refused at once with a clear message.
 #   check_preview_run.sh PREVIEW_RUN SOURCE_ROOT
 set -uo pipefail
@@ -29,6 +30,35 @@ grep -q '"max": \[10.0,10.0,0.0' "$work/out" || fail "square.gcode: extents"
 grep -q '"result": "failed"' "$work/out" || fail "error_arc_radius.gcode: not failed"
 grep -q 'Line (' "$work/err" || fail "error_arc_radius.gcode: no error text with its line"
 
+# Ten traverses of 10 mm at 600 mm/min after the header, a second each but
+# the first (no known start): stopped after six of twelve lines, 4 s of
+# them, scaled to the twelve lines and by the run-time correction 1.3.
+{
+  echo 'G21 G90 G94 F600'
+  for i in 1 2 3 4 5 6 7 8 9 10; do echo "G0 X$((6 * i)) Y$(( i % 2 == 1 ? 8 : 0 ))"; done
+  echo 'M30'
+} > "$work/zigzag.gcode"
+"$tool" --line-limit 6 "$work/zigzag.gcode" > "$work/out" 2> "$work/err" || fail "zigzag.gcode: exit status"
+grep -q '"limit_stopped": true, "stop_line": 6,' "$work/out" || fail "zigzag.gcode: not stopped at line 6"
+grep -q '"points": 5,' "$work/out" || fail "zigzag.gcode: points before the stop"
+grep -q '"estimated_time": 10.4,' "$work/out" || fail "zigzag.gcode: estimate not scaled by the lines read"
+"$tool" --line-limit 0 "$work/zigzag.gcode" > "$work/out" 2> "$work/err" || fail "zigzag.gcode whole: exit status"
+grep -q '"limit_stopped": false' "$work/out" || fail "zigzag.gcode: a line limit of 0 stopped it"
+grep -q '"estimated_time": 11.7,' "$work/out" || fail "zigzag.gcode: whole estimate (9 s x 1.3)"
+
+# A loop without end: cut by the loop limit, a preview without a time.
+printf '%s\n' 'G21 G90 F600' '#1=0' 'o1 while [1]' 'G1 X[#1] Y[#1 MOD 2]' '#1=[#1+1]' 'o1 endwhile' 'M30' \
+  > "$work/endless.gcode"
+"$tool" --loop-limit 50 --line-limit 0 --time-limit 0 "$work/endless.gcode" > "$work/out" 2> "$work/err" \
+  || fail "endless.gcode: exit status"
+grep -q '"loops_cut": 1,' "$work/out" || fail "endless.gcode: loop not cut"
+grep -q '"estimated_time": 0.0,' "$work/out" || fail "endless.gcode: a cut loop has a time"
+"$tool" --loop-limit 0 --line-limit 1000 "$work/endless.gcode" > "$work/out" 2> "$work/err" \
+  || fail "endless.gcode at the line limit: exit status"
+grep -q '"limit_stopped": true' "$work/out" || fail "endless.gcode: the line limit did not stop it"
+
+"$tool" --line-limit -5 "$work/square.gcode" > /dev/null 2>&1
+[ $? -eq 2 ] || fail "a negative limit is not refused as a bad argument"
 "$tool" --units furlong "$work/square.gcode" > /dev/null 2>&1
 [ $? -eq 2 ] || fail "bad units are not refused as a bad argument"
 "$tool" > /dev/null 2>&1

@@ -25,9 +25,11 @@ void OpenProgramFile(const juce::File& file)
             MainFormHooks::PostLog(file.getFullPathName() + ": " + write.Refusal());
             return;
         }
+        theProgram.Clear(); // the new text replaces the old one, never follows it
         const juce::String problem = Interpreter::LoadProgramText(file, theProgram);
         if (problem.isNotEmpty()) {
             theProgram.Clear();
+            theProgram.BuildLineIndex();
             write.SetThen(ProgramWriteScope::Then::ClearPreview);
             MainFormHooks::PostLog(file.getFullPathName() + ": " + problem);
             return;

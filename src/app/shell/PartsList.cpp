@@ -9,12 +9,14 @@
 #include "app/windows/ShellParts.h"
 #include "dialogs/transform/host/ShellDialogHost.h"
 #include "settings_ui/apply/SettingsCommands.h"
+#include "view3d/loader/MainWindowPreview.h"
 
 namespace ShellParts {
 
 void InstallProgramParts(Parts& parts)
 {
     ProgramParts::Install(parts);
+    parts.makePreviewLoader = &MakeMainWindowPreview;
     InstallDefaultParts(parts);
     InstallProgramDialogs(parts);
     InstallRefreshParts(parts);

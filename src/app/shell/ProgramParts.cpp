@@ -29,26 +29,6 @@ namespace ProgramParts {
 
 namespace PartsDetail {
 
-// ---- The preview loader, theGCodeLoader while it lives.
-
-struct LoaderHolder {
-    std::unique_ptr<GCode_Loader> loader;
-};
-
-class ShellPreview final : private LoaderHolder, public PreviewPortAdapter {
-public:
-    ShellPreview() : LoaderHolder{std::make_unique<GCode_Loader>()}, PreviewPortAdapter(*LoaderHolder::loader)
-    {
-        SetTheGCodeLoader(LoaderHolder::loader.get());
-    }
-    // The loader's thread ends here, before the adapter goes.
-    ~ShellPreview() override
-    {
-        SetTheGCodeLoader(nullptr);
-        LoaderHolder::loader.reset();
-    }
-};
-
 // ---- The control socket: the text protocol's actions reach the window
 // while it is served.
 
@@ -337,7 +317,6 @@ juce::String DescribeProgram()
 
 void Install(ShellParts::Parts& parts)
 {
-    parts.makePreviewLoader = [] { return std::make_unique<PartsDetail::ShellPreview>(); };
     parts.describeView = &DescribePreview;
     parts.describeListing = &DescribeProgram;
     parts.makeOperations = [](Command& command) -> std::unique_ptr<CommandOperations> {

@@ -26,6 +26,19 @@ void Log(const juce::String& text) { MainFormHooks::PostLog(text); }
 
 juce::String Text(const char* key) { return TranslateWithDefault(key); }
 
+// A program starts only from a preview that succeeded: until then a start
+// is refused with the preview's reason.
+bool PreviewRefusesStart(const CommandPorts& ports)
+{
+    if (ports.preview == nullptr)
+        return false;
+    const juce::String why = ports.preview->StartRefusal();
+    if (why.isEmpty())
+        return false;
+    MainFormHooks::ShowMessage(Text("Error"), why);
+    return true;
+}
+
 // The "To Value ..." commands, each followed by its "Axis To Zero" submenu.
 bool IsToValueCommand(int id)
 {
@@ -107,7 +120,10 @@ bool Command::DispatchMachine(int id, const CommandValue* value, int flags, bool
     result = true;
     switch (id) {
     case 229: EngageEmergencyStop(); return true;
-    case 230: WithOperations([&](CommandOperations& o) { o.Start(); }); return true;
+    case 230:
+        if (!PreviewRefusesStart(ports))
+            WithOperations([&](CommandOperations& o) { o.Start(); });
+        return true;
     case 231:
         if (machine != nullptr && !machine->IsEngineIdle() && machine->GetCtrl() < 6)
             machine->SetCtrlStopSoftBegin();
@@ -142,11 +158,23 @@ bool Command::DispatchMachine(int id, const CommandValue* value, int flags, bool
             window->SetOverrideControlsVisible(panel, !window->AreOverrideControlsVisible(panel));
         }
         return true;
-    case 256: WithOperations([&](CommandOperations& o) { o.StartLoop(); }); return true;
-    case 258: WithOperations([&](CommandOperations& o) { o.StartFromSelectedLine(); }); return true;
-    case 259: WithOperations([&](CommandOperations& o) { o.StartFromBookmarkToBookmark(); }); return true;
-    case 260: WithOperations([&](CommandOperations& o) { o.StartFromBeginningToBookmark(); }); return true;
-    case 261: WithOperations([&](CommandOperations& o) { o.StartFromBookmarkToEnd(); }); return true;
+    case 256:
+    case 258:
+    case 259:
+    case 260:
+    case 261:
+        if (PreviewRefusesStart(ports))
+            return true;
+        WithOperations([&](CommandOperations& o) {
+            switch (id) {
+            case 256: o.StartLoop(); break;
+            case 258: o.StartFromSelectedLine(); break;
+            case 259: o.StartFromBookmarkToBookmark(); break;
+            case 260: o.StartFromBeginningToBookmark(); break;
+            default: o.StartFromBookmarkToEnd(); break;
+            }
+        });
+        return true;
     case 262: WithOperations([&](CommandOperations& o) { o.ToggleMist(); }); return true;
     case 263: WithOperations([&](CommandOperations& o) { o.ToggleFlood(); }); return true;
     case 264: WithOperations([&](CommandOperations& o) { o.ToggleSpindle(); }); return true;

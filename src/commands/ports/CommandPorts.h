@@ -92,6 +92,10 @@ public:
     // Loops the preview cut at its loop limit, and the total path length.
     virtual int GetLoopsCut() = 0;
     virtual double GetTotalLength() = 0;
+    // For the program starts: empty when the loaded program may start,
+    // otherwise why not (no program, a preview still being made, or one that
+    // failed or was aborted), to show to the user.
+    virtual juce::String StartRefusal() { return {}; }
 };
 
 // The 3D view's camera.

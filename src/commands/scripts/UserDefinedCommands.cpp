@@ -6,6 +6,7 @@
 #include "commands/scripts/BuiltInScripts.h"
 #include "commands/table/CommandIds.h"
 #include "interpreter/Interp.h"
+#include "interpreter/ProgramWrite.h"
 
 void MachineScripts::WriteDefaultMScript(int n, bool force)
 {
@@ -68,10 +69,18 @@ void MachineScripts::LoadProgram(const juce::File& file)
         loadProgram(file);
         return;
     }
-    theProgram.Clear();
-    if (file.existsAsFile())
-        theProgram.LoadFile(file.getFullPathName());
-    theProgram.BuildLineIndex();
+    {
+        // The preview stops and waits while the text changes.
+        ProgramWriteScope write(ProgramWriteScope::Then::Nothing);
+        if (!write.Granted()) {
+            MainFormHooks::PostLog(file.getFullPathName() + ": " + write.Refusal());
+            return;
+        }
+        theProgram.Clear();
+        if (file.existsAsFile())
+            theProgram.LoadFile(file.getFullPathName());
+        theProgram.BuildLineIndex();
+    }
     if (PreviewPort* preview = command.GetPorts().preview) {
         preview->ClearPreview();
         preview->StartLoading();

@@ -337,23 +337,66 @@ bool GCode_Loader::WaitUntilIdle(int timeoutMs) const
     return jobChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), idle);
 }
 
+bool GCode_Loader::HoldOff(std::unique_lock<std::mutex>& lock, int timeoutMs, bool& wasRunning)
+{
+    // The preview thread cannot wait for itself.
+    if (juce::Thread::getCurrentThreadId() == getThreadId())
+        return false;
+    lock.lock();
+    ++writers;
+    wasRunning = runActive;
+    if (runActive)
+        stopRequest.store(kDropped);
+    if (jobChanged.wait_for(lock, std::chrono::milliseconds(std::max(timeoutMs, 0)), [this] { return !runActive; }))
+        return true;
+    // Nothing changes now; the preview is made again once this run ends.
+    --writers;
+    loadPending = true;
+    lock.unlock();
+    jobChanged.notify_all();
+    return false;
+}
+
+void GCode_Loader::ReleaseHold(std::unique_lock<std::mutex>& lock)
+{
+    --writers;
+    const bool start = writers == 0 && loadPending && !exiting;
+    lock.unlock();
+    if (start)
+        EnsureThread();
+    jobChanged.notify_all();
+}
+
+bool GCode_Loader::RunHeldOff(const std::function<void()>& change, int timeoutMs)
+{
+    std::unique_lock<std::mutex> lock(jobLock, std::defer_lock);
+    bool wasRunning = false;
+    if (!HoldOff(lock, timeoutMs, wasRunning))
+        return false;
+    // The dropped preview is made again, with the changed state.
+    if (wasRunning)
+        loadPending = true;
+    lock.unlock();
+    struct Release {
+        GCode_Loader& loader;
+        std::unique_lock<std::mutex>& lock;
+        ~Release()
+        {
+            lock.lock();
+            loader.ReleaseHold(lock);
+        }
+    } release{*this, lock};
+    change();
+    return true;
+}
+
 bool GCode_Loader::BeginProgramWrite(int timeoutMs)
 {
     // The preview thread only reads the program.
-    if (juce::Thread::getCurrentThreadId() == getThreadId())
+    std::unique_lock<std::mutex> lock(jobLock, std::defer_lock);
+    bool wasRunning = false;
+    if (!HoldOff(lock, timeoutMs, wasRunning))
         return false;
-    std::unique_lock<std::mutex> lock(jobLock);
-    ++writers;
-    if (runActive)
-        stopRequest.store(kDropped);
-    if (!jobChanged.wait_for(lock, std::chrono::milliseconds(std::max(timeoutMs, 0)), [this] { return !runActive; })) {
-        // The program stays as it is; preview it again once this run ends.
-        --writers;
-        loadPending = true;
-        lock.unlock();
-        jobChanged.notify_all();
-        return false;
-    }
     // What is published belongs to the text that is about to change.
     outcome = PreviewOutcome::None;
     errorText.clear();

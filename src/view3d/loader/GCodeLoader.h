@@ -47,7 +47,9 @@
 // - RequestAbort: the user stops the preview; it ends as aborted.
 // Program writers go through ProgramWriteScope (interpreter/ProgramWrite.h):
 // the loader stops and waits before the text changes and starts again (or
-// clears) afterwards.
+// clears) afterwards. Changes of what a preview copies from theInterp when it
+// begins (transformation, warp set, tool table, switches) go through
+// RunHeldOff, which keeps the published preview.
 //
 // A preview that fails (an error in the program, memory that ran out, a move
 // outside the program) or is aborted publishes nothing and keeps the program
@@ -69,6 +71,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -144,6 +147,13 @@ public:
     // of the machine.
     void SetChunkLimit(int chunks) { chunkLimit.store(chunks); }
 
+    // Runs change with the preview held off: a running preview is stopped
+    // (and made again afterwards), requests wait until change has returned;
+    // what is published stays. For changes of theInterp, not of the text.
+    // False, change not run, when a running preview did not stop within
+    // timeoutMs. Not on the preview thread.
+    bool RunHeldOff(const std::function<void()>& change, int timeoutMs = kStopTimeoutMs);
+
     // ---- ProgramWriteScope's reader.
     // Stops a running preview and holds off new ones; false when the run did
     // not stop within timeoutMs.
@@ -164,6 +174,13 @@ private:
     void EnsureThread();
     void RequestLoadLocked();
     void CancelLocked(Stop why);
+    // Takes lock (on jobLock, not held), stops a running preview (wasRunning:
+    // one ran) and holds new ones off (writers + 1), lock kept. False, lock
+    // not held and nothing held off, on the preview thread or when the run
+    // did not stop within timeoutMs (a preview is then asked for again).
+    bool HoldOff(std::unique_lock<std::mutex>& lock, int timeoutMs, bool& wasRunning);
+    // Lets go of one hold; starts the thread when a preview waits.
+    void ReleaseHold(std::unique_lock<std::mutex>& lock);
     double Now() const;
 
     // Job state, guarded by jobLock.

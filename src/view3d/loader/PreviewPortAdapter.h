@@ -18,10 +18,8 @@ public:
     int GetLoopsCut() override { return loader.Snapshot()->Figures().loopsCut; }
     double GetTotalLength() override { return loader.Snapshot()->Figures().totalLength; }
 
-    // For the start commands: empty when the program may start, else the
-    // reason to show (GCode_Loader::StartRefusal).
-    juce::String StartRefusal() const { return loader.StartRefusal(); }
+    juce::String StartRefusal() override { return loader.StartRefusal(); }
 
-private:
+protected:
     GCode_Loader& loader;
 };

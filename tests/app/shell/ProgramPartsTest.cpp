@@ -8,6 +8,7 @@
 #include "app/windows/Placeholder.h"
 #include "app/windows/ShellParts.h"
 #include "dialogs/transform/host/ShellDialogHost.h"
+#include "view3d/loader/MainWindowPreview.h"
 #include "commands/dispatch/Command.h"
 #include "commands/text/TextActions.h"
 #include "interpreter/LineList.h"
@@ -28,6 +29,7 @@ protected:
         theSettings.connectionPrimaryDevice = 0; // the simulator
         ShellParts::Parts parts;
         ProgramParts::Install(parts);
+        parts.makePreviewLoader = &MakeMainWindowPreview;
         ShellParts::InstallDefaultParts(parts);
         InstallProgramDialogs(parts);
         parts.makeTextChannel = nullptr; // no socket of this test process

@@ -405,3 +405,45 @@ TEST_F(Loader, AnImportCommitStopsTheRunningPreviewAndPreviewsTheImportedProgram
     EXPECT_EQ(posts.CountStates(3), 0);
     EXPECT_EQ(posts.CountStates(5), 1);
 }
+
+// ---- Changes of what a preview copies from theInterp
+
+TEST_F(Loader, AChangeHeldOffKeepsALoadedPreviewAndStartsNothing)
+{
+    Preview(Lines({"G0 X1", "M30"}));
+    const uint64_t generation = loader.PublishedGeneration();
+    posts.Clear();
+    bool ran = false;
+    EXPECT_TRUE(loader.RunHeldOff([&] { ran = true; }));
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(loader.IsLoaded());
+    EXPECT_EQ(loader.PublishedGeneration(), generation);
+    EXPECT_FALSE(loader.IsBusy());
+    EXPECT_EQ(posts.Sequence(), "");
+}
+
+TEST_F(Loader, AChangeHeldOffStopsARunningPreviewAndPreviewsAgainWithTheChangedState)
+{
+    // The program reads #100 from theInterp's parameters, which the change
+    // sets while no preview runs; the line limit ends the preview.
+    theSettings.displayLineLimit = 300000;
+    theSettings.displayTimeLimit = 0;
+    theSettings.displayLoopLimit = 0;
+    ASSERT_TRUE(WriteProgram(Lines({"G21 G90 F600", "G0 X[#100]", "#1=0", "o1 while [1]", "G1 X[#100+#1] Y[#1 MOD 2]",
+                                    "#1=[#1+1]", "o1 endwhile", "M30"})));
+    ASSERT_TRUE(posts.WaitForFraction());
+    bool ranAlone = false;
+    ASSERT_TRUE(loader.RunHeldOff([&] {
+        // Requests made now wait for the change.
+        loader.StartLoading();
+        ranAlone = !loader.WaitUntilIdle(0);
+        theInterp.runtime.numbered[100] = 42.0;
+    }));
+    EXPECT_TRUE(ranAlone);
+    ASSERT_TRUE(loader.WaitUntilIdle(kSafetyWaitMs));
+    theInterp.runtime.numbered[100] = 0.0;
+    ASSERT_TRUE(loader.IsLoaded());
+    EXPECT_EQ(Shown()->Point(0)->position[0], 42.0f);
+    EXPECT_EQ(posts.CountStates(1), 1) << "the stopped run ended without a result of its own";
+    EXPECT_EQ(posts.CountStates(3), 0);
+}

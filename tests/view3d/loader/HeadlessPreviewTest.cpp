@@ -40,12 +40,15 @@ TEST(HeadlessPreview, AFileOfGigabytesIsRefusedAtOnceWithTheReason)
 
 TEST(HeadlessPreview, NaNWordsEndInADefinedState)
 {
-    // A word whose value is not a number is refused at its line.
+    // A word whose value is not a number is the interpreter's error, with
+    // its line; the preview holds nothing, the program stays.
     HeadlessPreviewResult result = PreviewText("G21 G90 F100\n#1=[sqrt[-1]]\nG1 X#1 Y2\nM30\n");
     EXPECT_EQ(result.outcome, PreviewOutcome::Failed);
-    EXPECT_TRUE(result.errorText.contains("not a finite number")) << result.errorText;
+    EXPECT_TRUE(result.errorText.startsWith("Value of X word is not a finite number")) << result.errorText;
     EXPECT_TRUE(result.errorText.contains("\n\nLine (3):\nG1 X#1 Y2")) << result.errorText;
-    // A division by zero is the interpreter's error, with its line.
+    EXPECT_EQ(result.toolpath->PointCount(), 0);
+    EXPECT_EQ(result.toolpath->Figures().maxAll.Y, 0.0) << "no partial extents";
+    // A division by zero likewise.
     result = PreviewText("G21 G90 F100\nG1 X[0/0]\nM30\n");
     EXPECT_EQ(result.outcome, PreviewOutcome::Failed);
     EXPECT_TRUE(result.errorText.contains("\n\nLine (2):\nG1 X[0/0]")) << result.errorText;

@@ -1,9 +1,9 @@
 // The loader under ThreadSanitizer (scripts/test --tsan): program writers
 // (message-thread writers and an import's commit on its converter thread)
 // replace the program while previews run, requests start, clear, reload and
-// abort them, and readers like the 3D view's render thread, the listing, the
-// simulation slider and the system parameters read what is published the
-// whole time. Every thread does a fixed amount of work; no step waits on
+// abort them, theInterp changes with the preview held off, and readers like
+// the 3D view's render thread, the listing, the simulation slider and the
+// system parameters read what is published the whole time. Every thread does a fixed amount of work; no step waits on
 // time. Afterwards the last program is previewed in full.
 #include "LoaderTestImporter.h"
 #include "LoaderTestSupport.h"
@@ -139,11 +139,14 @@ TEST(LoaderThreads, WritersRestartPreviewsWhileReadersReadThePublishedToolpath)
     std::thread slider(SliderThread, std::cref(loader), std::ref(problems));
     std::thread requests([&] {
         for (int round = 0; round < 60; ++round) {
-            switch (round % 5) {
+            switch (round % 6) {
             case 0: loader.StartLoading(); break;
             case 1: loader.Reload(); break;
             case 2: loader.ClearPreview(); break;
             case 3: loader.RequestAbort(); break;
+            // What a preview copies from theInterp when it begins changes
+            // only while the preview is held off.
+            case 4: loader.RunHeldOff([] { theInterp.runtime.numbered[100] += 1.0; }); break;
             default: loader.StartLoading(); break;
             }
             std::this_thread::yield();
@@ -181,5 +184,6 @@ TEST(LoaderThreads, WritersRestartPreviewsWhileReadersReadThePublishedToolpath)
     EXPECT_EQ(t->LineCount(), theProgram.GetLineCount());
     EXPECT_EQ(t->Point(0)->position[0], 1000.0f);
     EXPECT_EQ(CheckToolpath(*t), 0);
+    theInterp.runtime.numbered[100] = 0.0;
     SetTheGCodeLoader(nullptr);
 }
