@@ -18,6 +18,7 @@
 #include "commands/text/ControlChannel.h"
 #include "commands/text/ProgramText.h"
 #include "interpreter/LineList.h"
+#include "settings_ui/apply/SettingsCommands.h"
 #include "interpreter/ProgramWrite.h"
 #include "settings/SettingsIO.h"
 #include "view3d/loader/GCodeLoader.h"
@@ -166,11 +167,17 @@ public:
     void PasteProgram() override { LoadProgramText(juce::SystemClipboard::getTextFromClipboard(), "Paste"); }
     void Import(int commandId) override { NotAvailable(FullName(commandId)); }
     void Export(int commandId) override { NotAvailable(FullName(commandId)); }
-    juce::String ChooseFile(int, const juce::File&) override { return {}; }
-    void ImportSettings(const juce::String&, int) override { NotAvailable("Settings import"); }
-    void ExportSettings() override { NotAvailable("Settings export"); }
+    juce::String ChooseFile(int kind, const juce::File& folder) override
+    {
+        return kind == 1001 ? SettingsCommands::ChooseSettingsFile(folder) : juce::String();
+    }
+    void ImportSettings(const juce::String& path, int mode) override
+    {
+        SettingsCommands::ImportSettings(path, mode != 0);
+    }
+    void ExportSettings() override { SettingsCommands::ExportSettings(); }
     void BackupProfile() override { backup.BackupProfile(); }
-    void SelectLanguage(int) override { NotAvailable("Language selection"); }
+    void SelectLanguage(int index) override { SettingsCommands::SelectLanguage(index); }
 
     void ZoomView() override {}
     void ZoomPart() override {}

@@ -36,11 +36,7 @@ public:
     void SelectLanguage(int index) override { SettingsCommands::SelectLanguage(index); }
     juce::String ChooseFile(int kind, const juce::File& folder) override
     {
-        if (kind != 1001)
-            return {};
-        juce::FileChooser chooser(TranslateWithDefault("File/Import Settings ..."), folder, "*.settings",
-                                  theSettings.displayDialogNative != 0);
-        return chooser.browseForFileToOpen() ? chooser.getResult().getFullPathName() : juce::String();
+        return kind == 1001 ? ChooseSettingsFile(folder) : juce::String();
     }
 };
 
@@ -56,6 +52,13 @@ void ImportSettings(const juce::String& path, bool temporary, std::function<void
 }
 
 void ExportSettings() { Transfer().ExportSettings(); }
+
+juce::String ChooseSettingsFile(const juce::File& folder)
+{
+    juce::FileChooser chooser(TranslateWithDefault("File/Import Settings ..."), folder, "*.settings",
+                              theSettings.displayDialogNative != 0);
+    return chooser.browseForFileToOpen() ? chooser.getResult().getFullPathName() : juce::String();
+}
 
 void SelectLanguage(int index)
 {
@@ -87,7 +90,7 @@ void InstallSettingsParts(Parts& parts)
     // The Connection page's controller scan never releases a running machine.
     MyControllerScan::SetMachineRunningTest(&IsMachineRunning);
     if (!parts.makeOperations)
-        parts.makeOperations = &SettingsCommands::MakeSettingsOperations;
+        parts.makeOperations = [](Command&) { return SettingsCommands::MakeSettingsOperations(); };
     // A settings file opened by name is imported for this run only.
     parts.openOrImport = [open = parts.openOrImport](const juce::File& file) {
         if (SettingsCommands::IsSettingsFile(file))

@@ -20,6 +20,8 @@ ProgramTransferPort& TransferPort();
 void ImportSettings(const juce::String& path, bool temporary, std::function<void()> done = {});
 void ExportSettings();
 void SelectLanguage(int index);
+// Asks for a settings file to import; empty when none was chosen.
+juce::String ChooseSettingsFile(const juce::File& folder);
 // Settings are being applied or wait to be.
 bool IsBusy();
 
