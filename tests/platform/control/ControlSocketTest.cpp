@@ -318,8 +318,9 @@ TEST(ControlSocketServer, AClientOfAnotherUserIsRefused)
             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
             if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
                 ::_exit(1);
-            if (::write(fd, "posx\n", 5) != 5) {
-                // A write may already fail when the server closed first.
+            // The server may have closed first: a failed send must not end
+            // the child by SIGPIPE.
+            if (::send(fd, "posx\n", 5, MSG_NOSIGNAL) != 5) {
             }
             char buffer[16];
             const ssize_t got = ::read(fd, buffer, sizeof buffer);
