@@ -325,6 +325,11 @@ void Interpolator_v2::InitPause()
 {
     backlash.InitPause();
     motorInterp.InitPause();
+    // The motion goes on from standstill with a whole output step ahead, as
+    // at the start of a run: with no time left in the step, the points of
+    // the commands at the resumed position (an output, an input wait) would
+    // be passed without being sent.
+    motorInterp.stepTime = settings->cycleTime;
     analyzePos = state == StatePaused ? windowStart : interpPos;
     std::fill(std::begin(windowDistance), std::end(windowDistance), 0.0);
     velocity = acceleration = dtPrev = 0.0;
