@@ -151,27 +151,60 @@ TEST(MachineRun, StopsAndProbesArePassedAndTheProgressEndsAtTheProgramEnd)
     }
 }
 
-// The simulated machine has no inputs: an input wait ends the run, with its
-// reason, instead of waiting for ever. Kept stops end the run where they are.
-TEST(MachineRun, InputWaitsAndKeptStopsEndTheRunWithTheirReason)
+// The simulated machine has no inputs: an input wait is met by a pause and a
+// resume, and the program goes on from where the machine stands, with
+// either interpolator, as in computed time; the command right after a
+// resumed stop is carried out too.
+TEST(MachineRun, InputWaitsAreMetAndTheCommandAfterAResumedStopRuns)
+{
+    korvtest::TempDir temp;
+    const juce::File program = temp.file("waits.gcode");
+    korvtest::writeFile(program, "G21 G90\nG1 X10 F3000\nM0\nM59 P3\nG1 X40\nM59 P2\nG1 Y5\nM30\n");
+    for (const bool kinematic : { false, true }) {
+        SCOPED_TRACE(kinematic ? "kinematic" : "built-in");
+        MotionRun::Options computedOptions;
+        computedOptions.adjustSettings = &QuickMachine;
+        computedOptions.interpolator = kinematic ? MotionRun::Interpolator::Kinematic : MotionRun::Interpolator::Builtin;
+        const MotionRun::Result computed = MotionRun::RunFile(program, computedOptions, {});
+        ASSERT_FALSE(computed.Failed()) << computed.errorText;
+        EXPECT_EQ(computed.stops, 1);
+        EXPECT_EQ(computed.inputWaits, 2);
+
+        MachineRun::Options options;
+        options.adjustSettings = &QuickMachine;
+        options.kinematicInterpolator = kinematic;
+        options.timeoutMs = 60000; // a safety net only
+        const MachineRun::Result run = MachineRun::RunFile(program, options, {});
+        ASSERT_FALSE(run.Failed()) << run.SummaryJson();
+        EXPECT_EQ(run.completions, 1);
+        EXPECT_EQ(run.stops, 1);
+        EXPECT_EQ(run.inputWaits, 2);
+        for (int i = 0; i < 9; ++i)
+            EXPECT_NEAR(run.end[i], computed.end[i], 1.0 / theSettings.motorStepsPerUnit[i]) << "axis " << i;
+        EXPECT_NEAR(run.end[0], 40.0, 1e-9);
+        EXPECT_NEAR(run.end[1], 5.0, 1e-9);
+    }
+}
+
+// Kept stops and input waits end the run where they are, with their reason.
+TEST(MachineRun, KeptStopsAndInputWaitsEndTheRunWithTheirReason)
 {
     korvtest::TempDir temp;
     struct Case {
         const char* what;
         const char* program;
-        bool keepStops;
         const char* reason;
         int inputWaits;
     } cases[] = {
-        { "an input wait", "G21 G90\nG1 X10 F3000\nM59 P2\nG1 X20\nM30\n", false, "input 2", 1 },
-        { "a kept stop", "G21 G90\nG1 X10 F3000\nM0\nG1 X20\nM30\n", true, "program stop", 0 },
+        { "a kept input wait", "G21 G90\nG1 X10 F3000\nM59 P2\nG1 X20\nM30\n", "input 2", 1 },
+        { "a kept stop", "G21 G90\nG1 X10 F3000\nM0\nG1 X20\nM30\n", "program stop", 0 },
     };
     for (const Case& c : cases) {
         const juce::File program = temp.file("held.gcode");
         korvtest::writeFile(program, c.program);
         MachineRun::Options options;
         options.adjustSettings = &QuickMachine;
-        options.keepStops = c.keepStops;
+        options.keepStops = true;
         options.timeoutMs = 60000; // a safety net only
         const MachineRun::Result run = MachineRun::RunFile(program, options, {});
         EXPECT_TRUE(run.Failed()) << c.what;
