@@ -295,3 +295,41 @@ TEST(MotionRun, PointLinesAreCountedFromOne)
     const ProgramRun bad = RunProgram("G21 G90\nG1 X5 F600\nG1 X\nM30\n");
     EXPECT_TRUE(bad.result.errorText.contains("Line (3)")) << bad.result.errorText;
 }
+
+// Arcs split into chords (here by the arc interpolation setting) are split as
+// a run on the machine splits them, by the curve tolerance, not by the
+// preview's display resolution: with exact stops every point lies on a chord
+// within the tolerance of the circle.
+TEST(MotionRun, ChordArcsAreSplitByTheMachinesCurveTolerance)
+{
+    const juce::String program = "G21 G90 G17 G61\nG0 X10 Y0\nG3 X-10 Y0 I-10 J0 F1200\nG2 X10 Y0 R10\nM30\n";
+    for (const MotionRun::Interpolator which : { MotionRun::Interpolator::Builtin, MotionRun::Interpolator::Kinematic }) {
+        SCOPED_TRACE(which == MotionRun::Interpolator::Builtin ? "built-in" : "kinematic");
+        MotionRun::Options options;
+        options.interpolator = which;
+        options.adjustSettings = [](SettingsData& s) {
+            s.motorBacklashType = 0;
+            s.arcInterpolation = 1;
+            s.displayResolution = 2.0;
+            s.curveTolerance = 0.01;
+        };
+        std::vector<MotionRun::Point> points;
+        const MotionRun::Result result =
+            MotionRun::RunText(program, options, [&points](const MotionRun::Point& p) { points.push_back(p); });
+        ASSERT_EQ(result.state, StateFinished) << result.errorText;
+        double worst = 0.0;
+        int onArcs = 0;
+        for (const MotionRun::Point& p : points) {
+            if (p.line < 2)
+                continue; // the traverse to the start
+            ++onArcs;
+            const double radius = std::hypot(p.position[0], p.position[1]);
+            worst = std::max(worst, std::fabs(radius - 10.0));
+        }
+        EXPECT_GT(onArcs, 100);
+        EXPECT_LE(worst, 0.01 + 1e-6);
+        EXPECT_GT(worst, 0.001); // chords, not the arc itself
+        EXPECT_NEAR(result.end[0], 10.0, 1e-9);
+        EXPECT_NEAR(result.end[1], 0.0, 1e-9);
+    }
+}
