@@ -5,6 +5,7 @@
 #include "motion/interp/ControlSteps.h"
 #include "motion/interp/RingWalk.h"
 #include "motion/kin/KinMath.h"
+#include "settings/SettingsCopy.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,7 +32,9 @@ void Interpolator_v2::BindSeams()
 
 void Interpolator_v2::RefreshGeometrySettings()
 {
-    geometrySettings = *settings;
+    // On the engine thread while the message thread may write the live
+    // record: the copy is taken under the lock of those writes.
+    SettingsCopy::Take(geometrySettings, *settings);
     if (!motorInterp.axisSpaceBacklash)
         geometrySettings.motorBacklashType = 0;
     BindSeams();
