@@ -294,11 +294,11 @@ TEST_F(EngineOutput, PausesProbesAndSetPositions)
 // pause or stop asked for.
 TEST_F(EngineOutput, ACommandHandedOnAgainWhileAPauseIsAskedForIsCarriedOutOnce)
 {
+    theSettings.pauseOptionalEnabled = 0;
     // A run held running (its interpolator never starts), so that the pause
     // asked for stays asked for.
     ASSERT_TRUE(engine->StartProgram(&CountCompletion, 0, 0, 1, "G0 X1"));
     ASSERT_TRUE(WaitFor([&] { return engine->GetState() == MotionEngine::Running; }));
-    theSettings.pauseOptionalEnabled = 0;
     MotionCmd::Data probe = Record(MotionCmd::Probe);
     probe.probe.probeKind = 3;
     MotionCmd::Data delay = Record(MotionCmd::Delay);
