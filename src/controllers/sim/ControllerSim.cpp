@@ -7,6 +7,7 @@
 #include "controllers/state/ControllerSignals.h"
 #include "controllers/state/MachineState.h"
 #include "platform/Realtime.h"
+#include "settings/SettingsCopy.h"
 #include "settings/SettingsData.h"
 
 #include <juce_events/juce_events.h>
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
 
 namespace {
 
@@ -35,8 +37,10 @@ int PwmIndexOfPin(int pin)
 
 int32_t RoundToInt(double value) { return static_cast<int32_t>(std::lround(value)); }
 
+// While a run may copy the whole record on the engine thread.
 void CopyPositionsToSettings(const ControllerSim::Positions& positions)
 {
+    const std::lock_guard<std::mutex> held(SettingsCopy::Lock());
     for (int i = 0; i < ControllerBase::kAxisCount; ++i) {
         theSettings.simPosition[i] = positions.axisPos[i].load();
         theSettings.simBacklash[i] = positions.slack[i].load();
@@ -147,20 +151,24 @@ bool ControllerSim::Connect()
 {
     StopThread(kStopTimeoutMs);
     SettingsData& s = theSettings;
-    for (int i = 0; i < kAxisCount; ++i) {
-        stepsPerUnit[i] = s.motorStepsPerUnit[i];
-        backlashSteps[i] = s.motorBacklash[i] * stepsPerUnit[i];
-        const double axis = s.simPosition[i];
-        positions->axisPos[i] = axis;
-        if (s.simBacklashEnabled != 0) {
-            if (s.simBacklash[i] > backlashSteps[i])
-                s.simBacklash[i] = backlashSteps[i];
-            positions->slack[i] = s.simBacklash[i];
-            drivePos[i] = axis - s.simBacklash[i];
-        } else {
-            s.simBacklash[i] = 0.0;
-            positions->slack[i] = 0.0;
-            drivePos[i] = axis;
+    {
+        // The backlash written back into the settings, as a write-back is.
+        const std::lock_guard<std::mutex> writing(SettingsCopy::Lock());
+        for (int i = 0; i < kAxisCount; ++i) {
+            stepsPerUnit[i] = s.motorStepsPerUnit[i];
+            backlashSteps[i] = s.motorBacklash[i] * stepsPerUnit[i];
+            const double axis = s.simPosition[i];
+            positions->axisPos[i] = axis;
+            if (s.simBacklashEnabled != 0) {
+                if (s.simBacklash[i] > backlashSteps[i])
+                    s.simBacklash[i] = backlashSteps[i];
+                positions->slack[i] = s.simBacklash[i];
+                drivePos[i] = axis - s.simBacklash[i];
+            } else {
+                s.simBacklash[i] = 0.0;
+                positions->slack[i] = 0.0;
+                drivePos[i] = axis;
+            }
         }
     }
     config.backlashEnabled = s.simBacklashEnabled != 0;

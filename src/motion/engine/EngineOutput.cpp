@@ -96,7 +96,12 @@ bool MotionEngine::ExecuteOutput(int ringIndex, MotionCmd::Data* rec, double* po
     const bool motion = rec->IsMove() || rec->type == MotionCmd::Jog;
     if (!motion && position != nullptr && rec->type != MotionCmd::Begin)
         CatchUpPosition(id, at);
-    const bool sent = motion ? OutputMove(id, *rec, at, backlashOnly) : (OutputCommand(id, *rec, at), true);
+    bool sent = true;
+    if (motion)
+        sent = OutputMove(id, *rec, at, backlashOnly);
+    else if (!RepeatedCommand(ringIndex, *rec))
+        OutputCommand(id, *rec, at);
+    NoteCommand(ringIndex, *rec);
     if (motion && !backlashOnly)
         RememberSentPosition(*rec, at);
     else if (rec->type == MotionCmd::Begin)
@@ -104,6 +109,28 @@ bool MotionEngine::ExecuteOutput(int ringIndex, MotionCmd::Data* rec, double* po
     if (id >= 0)
         ring.lastSentIdx = id;
     return sent;
+}
+
+// A pause or stop asked for while the run waits at a command (an input wait
+// that the pause ends) ramps down to where the machine already stands, and
+// the interpolator hands the command it stands on to the output again. Its
+// position goes out, the command is not carried out twice: the input wait
+// would start again behind the pause that ended it (and the restart that
+// follows would lose the program's place), a probe, a delay, a message or a
+// started program would happen twice. A stopping Pause is the exception:
+// handed on again once the interpolator has come to its stop, it tells the
+// engine that the program stands there now.
+bool MotionEngine::RepeatedCommand(int ringIndex, const MotionCmd::Data& rec) const
+{
+    return rec.type != MotionCmd::Pause && ctrl.load() != static_cast<int>(MotionCmd::Ctrl::NoRequest) && ringIndex >= 0 &&
+           ringIndex == lastCommandSlot && reinterpret_cast<uintptr_t>(&rec) == lastCommand;
+}
+
+void MotionEngine::NoteCommand(int ringIndex, const MotionCmd::Data& rec)
+{
+    const bool command = !rec.IsMove() && rec.type != MotionCmd::Jog && rec.type != MotionCmd::Begin;
+    lastCommandSlot = command ? ringIndex : -1;
+    lastCommand = command && ringIndex >= 0 ? reinterpret_cast<uintptr_t>(&rec) : 0;
 }
 
 void MotionEngine::RememberSentPosition(const MotionCmd::Data& rec, const double* position)

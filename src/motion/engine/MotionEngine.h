@@ -329,6 +329,10 @@ private:
     bool OutputMove(int id, MotionCmd::Data& rec, const double* position, bool backlashOnly);
     void OutputCommand(int id, MotionCmd::Data& rec, const double* position);
     void RememberSentPosition(const MotionCmd::Data& rec, const double* position);
+    // Whether rec in ringIndex is the command carried out last, handed on
+    // again with nothing between; NoteCommand keeps what was output last.
+    bool RepeatedCommand(int ringIndex, const MotionCmd::Data& rec) const;
+    void NoteCommand(int ringIndex, const MotionCmd::Data& rec);
     void CatchUpPosition(int id, const double* position);
     void OutputComment(int id, const MotionCmd::Data& rec);
     void RunExec(const std::string& text, bool wait);
@@ -432,6 +436,10 @@ private:
     double lastSentPosition[9] = {};
     bool lastSentValid = false;
     MotionCmd::Data lastSentMove;
+    // The ring slot and the record's address of the last output when it was
+    // a command that is no move; -1 and 0 otherwise (engine thread).
+    int lastCommandSlot = -1;
+    uintptr_t lastCommand = 0;
 };
 
 // The one engine while it exists; null before start-up made it and after

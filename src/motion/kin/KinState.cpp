@@ -5,6 +5,7 @@
 #include "motion/interp/ControlSteps.h"
 #include "motion/interp/RingWalk.h"
 #include "motion/kin/KinMath.h"
+#include "settings/SettingsCopy.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,7 +32,9 @@ void Interpolator_v2::BindSeams()
 
 void Interpolator_v2::RefreshGeometrySettings()
 {
-    geometrySettings = *settings;
+    // On the engine thread while the message thread may write the live
+    // record: the copy is taken under the lock of those writes.
+    SettingsCopy::Take(geometrySettings, *settings);
     if (!motorInterp.axisSpaceBacklash)
         geometrySettings.motorBacklashType = 0;
     BindSeams();
@@ -325,6 +328,11 @@ void Interpolator_v2::InitPause()
 {
     backlash.InitPause();
     motorInterp.InitPause();
+    // The motion goes on from standstill with a whole output step ahead, as
+    // at the start of a run: with no time left in the step, the points of
+    // the commands at the resumed position (an output, an input wait) would
+    // be passed without being sent.
+    motorInterp.stepTime = settings->cycleTime;
     analyzePos = state == StatePaused ? windowStart : interpPos;
     std::fill(std::begin(windowDistance), std::end(windowDistance), 0.0);
     velocity = acceleration = dtPrev = 0.0;

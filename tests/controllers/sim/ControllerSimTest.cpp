@@ -5,6 +5,7 @@
 #include "controllers/kinematics/Kinematics_Trivial.h"
 #include "controllers/state/ControllerSignals.h"
 #include "controllers/state/MachineState.h"
+#include "settings/SettingsCopy.h"
 #include "settings/SettingsData.h"
 #include "settings/SettingsIO.h"
 
@@ -531,6 +532,36 @@ TEST_F(SimTest, TheWriteBackIsPostedToTheMessageThread)
     EXPECT_EQ(theSettings.simPosition[0], 0.0);
     manager->runDispatchLoopUntil(50);
     EXPECT_EQ(theSettings.simPosition[0], 321.0);
+}
+
+// The write-back on the message thread and a copy of the whole record on
+// another thread (the kinematic interpolator's at the start of a run): under
+// ThreadSanitizer this shows the two never touch the record at once.
+TEST_F(SimTest, TheWriteBackAndACopyOfTheSettingsOnAnotherThreadShareSafely)
+{
+    juce::MessageManager* manager = juce::MessageManager::getInstance();
+    ASSERT_TRUE(manager->isThisTheMessageThread());
+    Manual();
+    std::atomic<bool> done{false};
+    std::atomic<int> copies{0};
+    std::thread copier([&] {
+        auto copy = std::make_unique<SettingsData>();
+        while (!done) {
+            SettingsCopy::Take(*copy, theSettings);
+            ++copies;
+        }
+    });
+    for (int i = 1; i <= 20; ++i) {
+        ASSERT_TRUE(Move(i, Steps(10 * i)));
+        std::thread simulation([this, i] { At(2 * i); });
+        simulation.join();
+        manager->runDispatchLoopUntil(2);
+    }
+    manager->runDispatchLoopUntil(20);
+    done = true;
+    copier.join();
+    EXPECT_GT(copies.load(), 0);
+    EXPECT_EQ(theSettings.simPosition[0], 200.0);
 }
 
 TEST_F(SimTest, FactoryMakesTheSimulatorForTheDefaultSettings)

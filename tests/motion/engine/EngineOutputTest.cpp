@@ -288,6 +288,46 @@ TEST_F(EngineOutput, PausesProbesAndSetPositions)
     EXPECT_EQ(engine->GetWaits().input, 3);
 }
 
+// A command handed on again, with nothing output between, while a pause or
+// stop is asked for (the point where a ramp ends on it) is not carried out a
+// second time; a stopping Pause always is, and so is anything without a
+// pause or stop asked for.
+TEST_F(EngineOutput, ACommandHandedOnAgainWhileAPauseIsAskedForIsCarriedOutOnce)
+{
+    theSettings.pauseOptionalEnabled = 0;
+    // A run held running (its interpolator never starts), so that the pause
+    // asked for stays asked for.
+    ASSERT_TRUE(engine->StartProgram(&CountCompletion, 0, 0, 1, "G0 X1"));
+    ASSERT_TRUE(WaitFor([&] { return engine->GetState() == MotionEngine::Running; }));
+    MotionCmd::Data probe = Record(MotionCmd::Probe);
+    probe.probe.probeKind = 3;
+    MotionCmd::Data delay = Record(MotionCmd::Delay);
+    delay.delay.seconds = 0.5;
+    MotionCmd::Data pause = Record(MotionCmd::Pause);
+    const auto count = [this](MotionCmd::Data& rec, int ringIndex, const char* op) {
+        double position[9] = {};
+        EXPECT_TRUE(engine->ExecuteOutput(ringIndex, &rec, position, false));
+        int n = 0;
+        for (const DriverCall& c : driver->TakeCalls())
+            n += c.op == op ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(count(probe, 5, "Probe"), 1);
+    EXPECT_EQ(count(probe, 5, "Probe"), 1); // nothing asked for: as often as it comes
+    ASSERT_TRUE(engine->SetCtrlPauseBegin());
+    EXPECT_EQ(count(probe, 5, "Probe"), 0);
+    EXPECT_EQ(count(delay, 6, "Delay"), 1);
+    EXPECT_EQ(count(delay, 6, "Delay"), 0);
+    EXPECT_EQ(count(probe, 5, "Probe"), 1); // another command came between
+    EXPECT_EQ(count(probe, -1, "Probe"), 1); // no ring slot: an immediate command
+    EXPECT_EQ(count(pause, 7, "Sync"), 1);
+    EXPECT_EQ(count(pause, 7, "Sync"), 1);
+    EXPECT_TRUE(engine->GetWaits().pauseStop);
+    stub->state = MotionEngine::InterpFinished;
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(engine->GetCtrl(), 0);
+}
+
 TEST_F(EngineOutput, GCodeTextGoesOutWithoutRingIndex)
 {
     // A run of text with an interpolator that never starts: the run stays.

@@ -4,6 +4,7 @@
 #include "EngineTestSupport.h"
 
 #include "hooks/CommandHooks.h"
+#include "motion/kin/MotionInterpKin.h"
 
 #include <juce_events/juce_events.h>
 
@@ -287,6 +288,72 @@ TEST_F(EngineSim, TheSimulatedPositionIsKeptInTheSettings)
     EXPECT_NEAR(theSettings.simPosition[0], 12.0 * theSettings.motorStepsPerUnit[0], 1e-6);
     EXPECT_NEAR(theSettings.simPosition[1], -4.0 * theSettings.motorStepsPerUnit[1], 1e-6);
 }
+
+// A pause asked for while the run waits for an input ends the wait; the
+// resume goes on with the program from where the machine stands, with
+// either interpolator.
+enum class Interpolator { Builtin, Kinematic };
+
+class EngineSimInterpolators : public EngineSim, public ::testing::WithParamInterface<Interpolator> {
+protected:
+    void SetUp() override
+    {
+        MachineEnvironment::SetUp();
+        QuickMachine(theSettings);
+        ConnectSimulator();
+        StartEngine(GetParam() == Interpolator::Kinematic ? new MotionInterpKin() : nullptr);
+    }
+};
+
+TEST_P(EngineSimInterpolators, APauseAtAnInputWaitResumesFromWhereTheMachineStands)
+{
+    struct Case {
+        const char* what;
+        const char* program;
+        double endX, endY;
+    } cases[] = {
+        { "between two moves", "G1 X10 F30000\nM59 P3\nG1 X20\nM30\n", 20, 0 },
+        { "after a resumed stop", "G1 X10 F30000\nM0\nM59 P3\nG1 X20 Y5\nM30\n", 20, 5 },
+        { "before an output and a blended corner",
+          "G64 P0.1\nG1 X10 F30000\nM59 P3\nM7\nG1 X20\nG1 Y10\nM30\n", 20, 10 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        completions = 0;
+        Shown::Get().Clear();
+        ASSERT_TRUE(Run(std::string("G21 G90 G0 X0 Y0\n") + c.program));
+        bool resumedStop = false;
+        ASSERT_TRUE(WaitFor([&] {
+            if (engine->IsPausedAtStop() && engine->SetCtrlPauseEnd())
+                resumedStop = true;
+            return engine->GetWaits().input == 3;
+        }));
+        EXPECT_EQ(resumedStop, std::string(c.program).find("M0") != std::string::npos);
+        ASSERT_TRUE(Drained());
+        const double waitedAt = Axis(0);
+        EXPECT_NEAR(waitedAt, 10.0, 1e-9);
+        ASSERT_TRUE(engine->SetCtrlPauseBegin());
+        ASSERT_TRUE(WaitFor([&] { return engine->GetInterpState() == MotionEngine::InterpPaused; }));
+        EXPECT_EQ(engine->GetWaits().input, 0);
+        EXPECT_EQ(engine->GetState(), MotionEngine::Running);
+        EXPECT_EQ(Axis(0), waitedAt); // the pause moved nothing
+        ASSERT_TRUE(engine->SetCtrlPauseEnd());
+        ASSERT_TRUE(WaitIdle());
+        ASSERT_TRUE(Drained());
+        for (const Alert& alert : Shown::Get().Alerts())
+            ADD_FAILURE() << alert.text;
+        EXPECT_EQ(engine->GetEndOutcome(), MotionEngine::InterpFinished);
+        EXPECT_EQ(completions, 1);
+        EXPECT_NEAR(Axis(0), c.endX, 1e-9);
+        EXPECT_NEAR(Axis(1), c.endY, 1e-9);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothInterpolators, EngineSimInterpolators,
+                         ::testing::Values(Interpolator::Builtin, Interpolator::Kinematic),
+                         [](const ::testing::TestParamInfo<Interpolator>& info) {
+                             return info.param == Interpolator::Builtin ? "Builtin" : "Kinematic";
+                         });
 
 } // namespace
 } // namespace enginetest

@@ -137,10 +137,11 @@ private:
 };
 
 // What the run does at the engine's program stops and input waits, from the
-// thread that watches the run: Start pressed again at once at a stop. The
-// simulated machine has no inputs, so an input wait ends the run (a soft
-// stop): resuming after the pause that ends such a wait is left to the
-// operator on a real machine.
+// thread that watches the run, as an operator at once: Start pressed again
+// at a stop. The simulated machine has no inputs; an input wait is met as
+// an operator meets it, by pausing (which ends the wait) and resuming, and
+// the program goes on from where the machine stands. With keepStops either
+// ends the run (a soft stop) with its reason.
 class Operator {
 public:
     Operator(MotionEngine& runEngine, bool keep) : engine(runEngine), keepStops(keep) {}
@@ -155,10 +156,21 @@ public:
             else if (engine.SetCtrlPauseEnd())
                 ++result.stops;
         }
+        if (pausedAtInput) {
+            // Resumed once the pause has ended the wait and the motion stands.
+            if (engine.GetInterpState() == MotionEngine::InterpPaused && engine.SetCtrlPauseEnd())
+                pausedAtInput = false;
+            return;
+        }
         if (const int input = engine.GetWaits().input) {
-            ++result.inputWaits;
-            Hold(result, "The run holds waiting for input " + juce::String(input) +
-                             ": the simulated machine has no inputs.");
+            if (keepStops) {
+                ++result.inputWaits;
+                Hold(result, "The run holds waiting for input " + juce::String(input) +
+                                 ": the simulated machine has no inputs.");
+            } else if (engine.SetCtrlPauseBegin()) {
+                ++result.inputWaits;
+                pausedAtInput = true;
+            }
         }
     }
 
@@ -173,6 +185,7 @@ private:
     MotionEngine& engine;
     const bool keepStops;
     bool held = false;
+    bool pausedAtInput = false;
 };
 
 } // namespace

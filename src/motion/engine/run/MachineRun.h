@@ -16,8 +16,9 @@
 // as an operator pressing Start at once would, and, since the simulator has
 // no probe input, a probing move touches as soon as it moves (the machine
 // stops there and the program goes on from where it stands, as after a
-// touch). The simulator has no inputs either: an input wait ends the run
-// with a soft stop and says so. The result counts each kind.
+// touch). The simulator has no inputs either: an input wait is met by a
+// pause, which ends the wait, and a resume at once. The result counts each
+// kind.
 #include "settings/SettingsData.h"
 
 #include <juce_core/juce_core.h>
@@ -38,8 +39,8 @@ struct Options {
     // The kinematic interpolator is installed for the run (as a host installs
     // it), instead of the built-in one.
     bool kinematicInterpolator = false;
-    // The run ends (a soft stop) at the first program stop, and a probing
-    // move ends as on a machine whose probe never touches.
+    // The run ends (a soft stop) at the first program stop or input wait,
+    // and a probing move ends as on a machine whose probe never touches.
     bool keepStops = false;
 };
 
@@ -61,7 +62,7 @@ struct Result {
     double end[9] = {};         // where the simulator stands at the end
     int stops = 0;              // program stops resumed
     int probes = 0;             // probing moves that touched at once
-    int inputWaits = 0;         // input waits (each ends the run)
+    int inputWaits = 0;         // input waits met by a pause and a resume
 
     // The run did not reach the program's end, or something was alerted.
     bool Failed() const;

@@ -293,6 +293,12 @@ juce::String PrepareSettings(const Options& options)
     const juce::String problem = Interpreter::LoadRunSettings(options.profileFolder);
     if (options.adjustSettings)
         options.adjustSettings(theSettings);
+    // The run is timed as on the machine: an arc the interpreter splits into
+    // chords is split by the machine's curve tolerance. An interpreter that
+    // takes no positions from a machine splits by the display resolution,
+    // which is the preview's; the run has no preview, and the settings are
+    // put back afterwards.
+    theSettings.displayResolution = theSettings.curveTolerance;
     return problem;
 }
 

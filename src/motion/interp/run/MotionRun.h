@@ -15,7 +15,8 @@
 // once, every probing move counts as touching where it starts (its motion is
 // left out: the interpreter's positions, which a probe leaves where it
 // started, and the machine's then agree), and every input wait counts as
-// met. The result counts each kind.
+// met. The result counts each kind. Arcs the interpreter splits into chords
+// are split by the curve tolerance, as on the machine.
 #include "motion/interp/InterpEngine.h"
 #include "settings/SettingsData.h"
 

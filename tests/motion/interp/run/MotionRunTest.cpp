@@ -201,7 +201,6 @@ TEST(MotionRun, StopsProbesAndInputWaitsArePassedAndCounted)
         bool optionalStops;
         int stops, probes, inputWaits;
         double endX, endZ;
-        bool kinematicToo = true;
     } cases[] = {
         { "M0 and M1", "G21 G90\nG1 X10 F600\nM0\nG1 X20\nM1\nG1 X30\nM30\n", true, 2, 0, 0, 30, 0 },
         { "M1 while optional stops are off", "G21 G90\nG1 X10 F600\nM0\nG1 X20\nM1\nG1 X30\nM30\n", false, 1, 0, 0,
@@ -209,16 +208,15 @@ TEST(MotionRun, StopsProbesAndInputWaitsArePassedAndCounted)
         { "probing moves", "G21 G90\nG1 X10 F600\nG38.2 Z-5 F100\nG1 X20\nG31 Z-3 F100\nG38.3 Z-2\nG1 Z1\nM30\n",
           true, 0, 3, 0, 20, 1 },
         { "an input wait", "G21 G90\nG1 X10 F600\nM59 P2\nG1 X20\nM30\n", true, 0, 0, 1, 20, 0 },
-        // The kinematic interpolator passes over the command that follows a
-        // resumed stop (here the probe and the input wait after M0), on the
-        // machine as here: this case is for the built-in one only.
+        // The commands right after a resumed stop are carried out.
+        { "an input wait after a stop", "G1 X10 F600\nM0\nM59 P3\nG1 X40\nM30\n", true, 1, 0, 1, 40, 0 },
+        { "two input waits after a stop", "G21 G90\nG1 X10 F600\nM0\nM59 P3\nM59 P4\nG1 X40\nM30\n", true, 1, 0,
+          2, 40, 0 },
         { "all of them", "G21 G90\nG1 X10 F600\nM0\nG38.2 Z-5 F100\nM59 P3\nM1\nG1 X40 Z2\nM30\n", true, 2, 1, 1, 40,
-          2, false },
+          2 },
     };
     for (const Case& c : cases)
     for (const MotionRun::Interpolator which : { MotionRun::Interpolator::Builtin, MotionRun::Interpolator::Kinematic }) {
-        if (which == MotionRun::Interpolator::Kinematic && !c.kinematicToo)
-            continue;
         ProgramRun run;
         MotionRun::Options options;
         options.interpolator = which;
@@ -296,4 +294,42 @@ TEST(MotionRun, PointLinesAreCountedFromOne)
     EXPECT_EQ(MotionRun::ShownLine(-1), 0);
     const ProgramRun bad = RunProgram("G21 G90\nG1 X5 F600\nG1 X\nM30\n");
     EXPECT_TRUE(bad.result.errorText.contains("Line (3)")) << bad.result.errorText;
+}
+
+// Arcs split into chords (here by the arc interpolation setting) are split as
+// a run on the machine splits them, by the curve tolerance, not by the
+// preview's display resolution: with exact stops every point lies on a chord
+// within the tolerance of the circle.
+TEST(MotionRun, ChordArcsAreSplitByTheMachinesCurveTolerance)
+{
+    const juce::String program = "G21 G90 G17 G61\nG0 X10 Y0\nG3 X-10 Y0 I-10 J0 F1200\nG2 X10 Y0 R10\nM30\n";
+    for (const MotionRun::Interpolator which : { MotionRun::Interpolator::Builtin, MotionRun::Interpolator::Kinematic }) {
+        SCOPED_TRACE(which == MotionRun::Interpolator::Builtin ? "built-in" : "kinematic");
+        MotionRun::Options options;
+        options.interpolator = which;
+        options.adjustSettings = [](SettingsData& s) {
+            s.motorBacklashType = 0;
+            s.arcInterpolation = 1;
+            s.displayResolution = 2.0;
+            s.curveTolerance = 0.01;
+        };
+        std::vector<MotionRun::Point> points;
+        const MotionRun::Result result =
+            MotionRun::RunText(program, options, [&points](const MotionRun::Point& p) { points.push_back(p); });
+        ASSERT_EQ(result.state, StateFinished) << result.errorText;
+        double worst = 0.0;
+        int onArcs = 0;
+        for (const MotionRun::Point& p : points) {
+            if (p.line < 2)
+                continue; // the traverse to the start
+            ++onArcs;
+            const double radius = std::hypot(p.position[0], p.position[1]);
+            worst = std::max(worst, std::fabs(radius - 10.0));
+        }
+        EXPECT_GT(onArcs, 100);
+        EXPECT_LE(worst, 0.01 + 1e-6);
+        EXPECT_GT(worst, 0.001); // chords, not the arc itself
+        EXPECT_NEAR(result.end[0], 10.0, 1e-9);
+        EXPECT_NEAR(result.end[1], 0.0, 1e-9);
+    }
 }
