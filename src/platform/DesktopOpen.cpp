@@ -6,21 +6,12 @@ namespace Platform {
 
 bool OpenWithDesktop(const std::string& pathOrUrl, std::string& error)
 {
-    ReapDetachedProcesses();
     if (pathOrUrl.empty() || pathOrUrl[0] == '-') {
+        ReapDetachedProcesses();
         error = "\"" + pathOrUrl + "\" is not a file path or an address";
         return false;
     }
-    const std::string program = FindInPath("xdg-open");
-    if (program.empty()) {
-        error = "xdg-open was not found";
-        return false;
-    }
-    ChildProcess child;
-    if (!SpawnProcess(program, {"xdg-open", pathOrUrl}, child, error))
-        return false;
-    DetachProcess(child);
-    return true;
+    return SpawnDetached({"xdg-open", pathOrUrl}, error);
 }
 
 } // namespace Platform

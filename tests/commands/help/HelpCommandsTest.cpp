@@ -53,7 +53,7 @@ protected:
     }
     void TearDown() override { MainFormHooks::SetShowAlert(nullptr); }
 
-    HelpSetup Setup(TlsTestServer* server = nullptr)
+    HelpSetup MakeSetup(TlsTestServer* server = nullptr)
     {
         HelpSetup setup;
         setup.programFolder = program.dir();
@@ -79,7 +79,7 @@ protected:
     void CheckAgainst(const std::string& reply)
     {
         TlsTestServer server({{reply}});
-        HelpCommands help(Setup(&server));
+        HelpCommands help(MakeSetup(&server));
         help.CheckForUpdates();
         EXPECT_TRUE(help.IsChecking());
         help.CheckForUpdates(); // a second request while one runs starts nothing
@@ -96,7 +96,7 @@ protected:
 
 TEST_F(Help, AMissingManualIsAWarningAndOpensNothing)
 {
-    HelpCommands help(Setup());
+    HelpCommands help(MakeSetup());
     help.ShowUserManual();
     ASSERT_TRUE(program.dir().getChildFile("Doc/Korvander_Lumo_GCode.pdf").createDirectory()); // a folder
     help.ShowGCodeManual();
@@ -113,7 +113,7 @@ TEST_F(Help, AManualOpensWithTheDesktopViewer)
 {
     const juce::File manual = program.dir().getChildFile("Doc/Korvander_Lumo.pdf");
     ASSERT_TRUE(manual.create());
-    HelpCommands help(Setup());
+    HelpCommands help(MakeSetup());
     help.ShowUserManual();
     EXPECT_EQ(opened, (std::vector<std::string>{manual.getFullPathName().toStdString()}));
     EXPECT_TRUE(Alerts().empty());
@@ -155,7 +155,7 @@ TEST_F(Help, AnAnswerAfterTheCommandsAreGoneIsDropped)
 {
     TlsTestServer server({{Reply(200, "Korvander Lumo 2019.01.02")}});
     {
-        HelpCommands help(Setup(&server));
+        HelpCommands help(MakeSetup(&server));
         help.CheckForUpdates();
     }
     // The check was asked to stop; whatever it posts finds nobody.
