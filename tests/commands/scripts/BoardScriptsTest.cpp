@@ -275,12 +275,16 @@ protected:
 
 TEST_F(BoardSurface, SurfaceGridFindsThePlaneAndLogsTheGrid)
 {
+    // The script's log is a plain file name: it goes into the profile folder.
     korvtest::TempDir logs;
-    const juce::File before = juce::File::getCurrentWorkingDirectory();
-    ASSERT_TRUE(logs.dir().setAsCurrentWorkingDirectory());
+    const juce::String oldFolder = GetSettingText(theSettings.profilesFolder);
+    const juce::String oldName = GetSettingText(theSettings.profileName);
+    SetSettingText(theSettings.profilesFolder, logs.dir().getParentDirectory().getFullPathName() + "/");
+    SetSettingText(theSettings.profileName, logs.dir().getFileName());
     AnswerDialogs({{"_measure_surface-size_x", 10}, {"_measure_surface-size_y", 6}, {"_measure_surface-step", 5}});
     const std::vector<juce::String> shown = RunAnswering(1011);
-    before.setAsCurrentWorkingDirectory();
+    SetSettingText(theSettings.profilesFolder, oldFolder);
+    SetSettingText(theSettings.profileName, oldName);
     EXPECT_TRUE(shown.empty());
     EXPECT_EQ(engine->GetEndOutcome(), MotionEngine::InterpFinished);
     // The first contact, then three points a row, two rows, back and forth.
