@@ -10,7 +10,7 @@
 #include "commands/table/CommandIds.h"
 #include "commands/table/CommandTable.h"
 #include "interpreter/Interp.h"
-#include "platform/ProcessSpawn.h"
+#include "platform/DesktopOpen.h"
 #include "settings/Profile.h"
 #include "settings/SettingsData.h"
 
@@ -68,7 +68,7 @@ void ScriptRunDoneReload() { PostAfterScriptRun(true); }
 bool OpenFileWithDesktop(const juce::File& file)
 {
     std::string error;
-    const bool started = Platform::SpawnDetached({"xdg-open", file.getFullPathName().toStdString()}, error);
+    const bool started = Platform::OpenWithDesktop(file.getFullPathName().toStdString(), error);
     if (!started)
         MainFormHooks::PostLog("The file " + file.getFullPathName() + " could not be opened: " + juce::String(error));
     return started;

@@ -178,6 +178,7 @@ private:
 void ScriptRunDone();
 void ScriptRunDoneReload();
 
-// Opens a file with xdg-open, started with an argument vector (never through
-// a shell); false when it could not be started.
+// Opens a file with the desktop's program for it (Platform::OpenWithDesktop:
+// xdg-open from an argument vector, never through a shell); false, with the
+// reason in the log, when it could not be started.
 bool OpenFileWithDesktop(const juce::File& file);

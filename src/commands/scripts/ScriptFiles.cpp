@@ -68,8 +68,12 @@ ScriptText ReadScriptText(const juce::File& file)
         result.reason = FileRead::Describe(failure, kMaxScriptBytes);
         return result;
     }
-    const auto* data = static_cast<const uint8_t*>(bytes.getData());
-    size_t size = bytes.getSize();
+    return DecodeScriptBytes(static_cast<const uint8_t*>(bytes.getData()), bytes.getSize());
+}
+
+ScriptText DecodeScriptBytes(const uint8_t* data, size_t size)
+{
+    ScriptText result;
     if (size == 0) {
         result.status = ScriptText::Status::Empty;
         return result;

@@ -51,6 +51,8 @@ struct ScriptText {
 // and the open never blocks (a FIFO or a device is refused). A file that
 // holds a NUL byte is no text: Unreadable.
 ScriptText ReadScriptText(const juce::File& file);
+// The same for the bytes of a file (Missing is never the answer).
+ScriptText DecodeScriptBytes(const uint8_t* data, size_t size);
 
 // The text of ReadScriptText, or the empty text for anything else.
 juce::String ReadTextFile(const juce::File& file);

@@ -19,7 +19,7 @@ constexpr int kSpindle = 264;
 constexpr int kSpindleCw = 265;
 constexpr int kSpindleCcw = 266;
 constexpr int kOutputsMenu = 267;
-constexpr int kFirstOutput = 268;
+constexpr int kFirstOutput = CommandId::kOutputs.first;
 
 bool OutputBitSet(uint32_t word, int outputNumber)
 {
