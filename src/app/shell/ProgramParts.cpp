@@ -19,6 +19,7 @@
 #include "commands/text/ProgramText.h"
 #include "dialogs/transform/ProgramDialogs.h"
 #include "interpreter/LineList.h"
+#include "panels/listing/ListingPanel.h"
 #include "interpreter/ProgramWrite.h"
 #include "settings/SettingsIO.h"
 #include "view3d/loader/GCodeLoader.h"
@@ -316,6 +317,10 @@ void ShellTextPort::ExecuteMdiLine(const juce::String& line)
     const juce::String text = line.trim();
     if (text.isEmpty())
         return;
+    if (ListingPanel* listing = GetShellListing()) {
+        listing->Listing().GetMdi().Execute(text);
+        return;
+    }
     Command* command = theCommand.load();
     if (text.startsWithChar('/')) {
         const juce::String name = text.substring(1);
@@ -409,6 +414,7 @@ void Install(ShellParts::Parts& parts)
     parts.makePreviewLoader = [] { return std::make_unique<PartsDetail::ShellPreview>(); };
     parts.describeView = &DescribePreview;
     parts.describeListing = &DescribeProgram;
+    parts.makeListing = &MakeShellListing;
     parts.makeOperations = [](Command& command) -> std::unique_ptr<CommandOperations> {
         return std::make_unique<PartsDetail::ShellOperations>(command);
     };

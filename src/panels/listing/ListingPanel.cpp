@@ -1,6 +1,7 @@
 #include "panels/listing/ListingPanel.h"
 
 #include "panels/mdi/MdiMachinePort.h"
+#include "commands/dispatch/Command.h"
 #include "settings/MySettings.h"
 
 namespace {
@@ -58,6 +59,21 @@ ListingPanel* GetShellListing()
 std::unique_ptr<ShellParts::ListingPanel> MakeShellListing()
 {
     auto panel = std::make_unique<ListingPanel>(ShellMdiPort());
+    Comp_GCode& listing = panel->Listing();
+    Comp_GCode* self = &listing;
+    auto focusMain = [self] {
+        if (juce::Component* top = self->getTopLevelComponent(); top != nullptr && top != self)
+            top->grabKeyboardFocus();
+    };
+    listing.GetMdi().focusMainWindow = focusMain;
+    listing.GetMdi().refreshCommands = [] {
+        if (Command* command = theCommand.load())
+            command->RefreshAll();
+    };
+    listing.passKeyToMainWindow = [self](const juce::KeyPress& key) {
+        if (juce::Component* top = self->getTopLevelComponent(); top != nullptr && top != self)
+            top->keyPressed(key);
+    };
     shellListing = panel.get();
     return panel;
 }
