@@ -19,6 +19,7 @@
 #include "commands/text/ProgramText.h"
 #include "dialogs/transform/ProgramDialogs.h"
 #include "interpreter/LineList.h"
+#include "panels/editor/Form_Editor.h"
 #include "panels/listing/ListingPanel.h"
 #include "interpreter/ProgramWrite.h"
 #include "settings/SettingsIO.h"
@@ -415,6 +416,7 @@ void Install(ShellParts::Parts& parts)
     parts.describeView = &DescribePreview;
     parts.describeListing = &DescribeProgram;
     parts.makeListing = &MakeShellListing;
+    parts.makeEditor = []() -> std::unique_ptr<juce::Component> { return std::make_unique<Form_Editor>(); };
     parts.makeOperations = [](Command& command) -> std::unique_ptr<CommandOperations> {
         return std::make_unique<PartsDetail::ShellOperations>(command);
     };
