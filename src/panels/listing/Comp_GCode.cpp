@@ -49,6 +49,19 @@ private:
     const Toolpath& toolpath;
 };
 
+// A row's text without waiting: an import's worker may be writing the
+// program under its lock, and painting must never wait for it (the
+// writer's end brings a new preview and so a repaint).
+bool TryProgramLine(int row, juce::String& text)
+{
+    juce::ReadWriteLock& lock = theProgram.GetLock();
+    if (!lock.tryEnterRead())
+        return false;
+    text = theProgram.GetProgramLine(row);
+    lock.exitRead();
+    return true;
+}
+
 } // namespace
 
 Comp_GCode::Comp_GCode(MdiRules::Port& mdiPort) : mdi(mdiPort)
@@ -94,7 +107,10 @@ int Comp_GCode::LineCount() const
 
 ListingRules::LineSource Comp_GCode::Lines() const
 {
-    return [](int line) { return theProgram.GetProgramLine(line); };
+    return [](int line) {
+        const juce::ScopedReadLock read(theProgram.GetLock());
+        return theProgram.GetProgramLine(line);
+    };
 }
 
 int Comp_GCode::getNumRows()
@@ -197,7 +213,9 @@ void Comp_GCode::paintListBoxItem(int row, juce::Graphics& g, int width, int hei
     const float room = static_cast<float>(width) - x;
     if (room <= 0 || codeCharWidth <= 0)
         return;
-    const juce::String text = theProgram.GetProgramLine(row);
+    juce::String text;
+    if (!TryProgramLine(row, text))
+        return;
     const int charLimit = static_cast<int>(room / codeCharWidth);
     g.setFont(codeFont);
     for (const ListingRules::ColourRun& run :

@@ -7,9 +7,9 @@
 // the simulated tool position.
 //
 // Who owns what: the listing owns its slider and MDI line; it reads
-// theProgram's lines without its lock (message thread, as every change of
-// the program is) and the published preview through a snapshot it holds
-// only while it reads. theGCodeLoader may be absent (no rows then).
+// theProgram's lines under the program's read lock (painting only tries
+// it, so it never waits for an import's worker writing the program) and
+// the published preview through a snapshot it holds only while it reads. theGCodeLoader may be absent (no rows then).
 // Message thread only.
 #include "core/AxisVector.h"
 #include "panels/listing/rules/ListingRules.h"
