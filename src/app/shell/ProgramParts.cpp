@@ -14,6 +14,8 @@
 #include "commands/scripts/MachineScriptOperations.h"
 #include "commands/scripts/MachineScriptSide.h"
 #include "commands/scripts/MachineScripts.h"
+#include "panels/editor/Form_Editor.h"
+#include "panels/listing/ListingPanel.h"
 #include "commands/text/CommandLineHandover.h"
 #include "commands/text/ControlChannel.h"
 #include "commands/text/ProgramText.h"
@@ -234,6 +236,10 @@ void ShellTextPort::ExecuteMdiLine(const juce::String& line)
     const juce::String text = line.trim();
     if (text.isEmpty())
         return;
+    if (ListingPanel* listing = GetShellListing()) {
+        listing->Listing().GetMdi().Execute(text);
+        return;
+    }
     Command* command = theCommand.load();
     if (text.startsWithChar('/')) {
         const juce::String name = text.substring(1);
@@ -326,6 +332,8 @@ void Install(ShellParts::Parts& parts)
 {
     parts.describeView = &DescribePreview;
     parts.describeListing = &DescribeProgram;
+    parts.makeListing = &MakeShellListing;
+    parts.makeEditor = []() -> std::unique_ptr<juce::Component> { return std::make_unique<Form_Editor>(); };
     parts.makeOperations = [](Command& command) -> std::unique_ptr<CommandOperations> {
         return std::make_unique<PartsDetail::ShellOperations>(command);
     };

@@ -12,6 +12,7 @@
 #include "commands/dispatch/Command.h"
 #include "commands/text/TextActions.h"
 #include "interpreter/LineList.h"
+#include "panels/listing/Comp_GCode.h"
 #include "support/LogCapture.h"
 #include "support/gui/GuiTestSupport.h"
 #include "view3d/loader/GCodeLoader.h"
@@ -78,7 +79,10 @@ TEST_F(ProgramPartsFixture, AnOpenedProgramIsPreviewedAndClosedAgain)
     // lifts the busy overlay.
     MainForm* form = window->GetForm();
     ASSERT_TRUE(korvtest::gui::PumpUntil([form] { return form->GetProgress() == 0.0 && !form->IsBusy(); }));
-    EXPECT_EQ(DetailOf(window->GetListingComponent()), "part.gcode, 6 lines");
+    // The listing is the program listing and shows the program's rows.
+    auto* listing = dynamic_cast<Comp_GCode*>(&window->GetListingComponent());
+    ASSERT_NE(listing, nullptr);
+    ASSERT_TRUE(korvtest::gui::PumpUntil([listing] { return listing->GetList().getModel()->getNumRows() == 6; }));
     const juce::String preview = DetailOf(window->GetViewComponent());
     EXPECT_TRUE(preview.startsWith("Preview: ")) << preview;
     EXPECT_TRUE(preview.contains(" of 6 lines, X 0 .. 10, Y 0 .. 5, Z 0 .. 0, path 30 mm")) << preview;
@@ -90,7 +94,7 @@ TEST_F(ProgramPartsFixture, AnOpenedProgramIsPreviewedAndClosedAgain)
     command->GetPorts().operations->CloseProgram();
     EXPECT_EQ(theProgram.GetLineCount(), 0);
     ASSERT_TRUE(korvtest::gui::PumpUntil([loader] { return !loader->IsBusy() && !loader->IsLoaded(); }, 30000));
-    EXPECT_EQ(DetailOf(window->GetListingComponent()), "");
+    ASSERT_TRUE(korvtest::gui::PumpUntil([listing] { return listing->GetList().getModel()->getNumRows() == 0; }));
 
     window.reset();
     EXPECT_EQ(theGCodeLoader.load(), nullptr);

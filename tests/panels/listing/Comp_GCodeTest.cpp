@@ -1,0 +1,184 @@
+#include "panels/listing/Comp_GCode.h"
+#include "panels/listing/ListingPanel.h"
+
+#include "interpreter/Interp.h"
+#include "interpreter/ProgramWrite.h"
+#include "interpreter/run/HeadlessRun.h"
+#include "interpreter/run/Preparation.h"
+#include "settings/SettingsData.h"
+#include "view3d/loader/GCodeLoader.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class NoMachine final : public MdiRules::Port {
+public:
+    bool IsConnected() override { return false; }
+    bool IsFirmwareAccepted() override { return false; }
+    bool CanRunCode() override { return false; }
+    juce::String CheckGCode(const juce::String&) override { return {}; }
+    bool RunCode(const juce::String&) override { return false; }
+    int FindAliasCommand(const juce::String&) override { return 0; }
+    bool HasCommand(int) override { return false; }
+    bool RefreshAndIsEnabled(int) override { return false; }
+    void ExecuteCommand(int) override {}
+    void Alert(const juce::String&, const juce::String&) override {}
+};
+
+constexpr int kWaitMs = 60000;
+
+class ListingFixture : public ::testing::Test {
+protected:
+    ListingFixture()
+    {
+        Interpreter::LoadRunSettings(juce::File());
+        theSettings.displayRunTimeCorrection = 1.0;
+        Interpreter::PrepareInterpreter(theInterp, juce::File());
+        theGCodeLoader.store(&loader);
+        listing.setBounds(0, 0, 500, 400);
+    }
+    ~ListingFixture() override
+    {
+        {
+            ProgramWriteScope write(ProgramWriteScope::Then::Nothing);
+            theProgram.Clear();
+        }
+        theGCodeLoader.store(nullptr);
+    }
+
+    // Replaces the program, previews it and tells the listing.
+    void Load(const std::string& text)
+    {
+        {
+            ProgramWriteScope write(ProgramWriteScope::Then::Nothing);
+            ASSERT_TRUE(write.Granted());
+            theProgram.Clear();
+            theProgram.SetText(text.data(), text.size());
+            theProgram.BuildLineIndex();
+        }
+        loader.StartLoading();
+        ASSERT_TRUE(loader.WaitUntilIdle(kWaitMs));
+        listing.OnProgramLoaded();
+    }
+
+    juce::ScopedJuceInitialiser_GUI gui;
+    Interpreter::SettingsRestorer restorer;
+    GCode_Loader loader;
+    NoMachine port;
+    Comp_GCode listing{port};
+};
+
+TEST_F(ListingFixture, NoPreviewGivesNoRowsAndSearchesAnswerNothing)
+{
+    {
+        ProgramWriteScope write(ProgramWriteScope::Then::Nothing);
+        const std::string text = "T1 M6\nM3\nG1 X1\n(c)\n";
+        theProgram.SetText(text.data(), text.size());
+        theProgram.BuildLineIndex();
+    }
+    listing.OnProgramLoaded();
+    EXPECT_EQ(listing.GetList().getModel()->getNumRows(), 0);
+    EXPECT_EQ(listing.FindNextToolChange(-1), -1);
+    EXPECT_EQ(listing.FindToolBlockStart(3), -1);
+    EXPECT_EQ(listing.FindNextSpindleChange(-1), -1);
+    EXPECT_EQ(listing.FindSpindleBlockStart(3), -1);
+    listing.SelectLine(1);
+    EXPECT_EQ(listing.GetSelectedLine(), -1);
+}
+
+TEST_F(ListingFixture, RowsFollowTheLoadedProgramAndSelectLineIgnoresRowsOutside)
+{
+    Load("G21 G90\nG1 X10 F600\n(comment)\nG1 Y10\nM30\n");
+    ASSERT_EQ(listing.GetList().getModel()->getNumRows(), 5);
+    listing.SelectLine(-1);
+    EXPECT_EQ(listing.GetSelectedLine(), -1);
+    listing.SelectLine(5);
+    EXPECT_EQ(listing.GetSelectedLine(), -1);
+    listing.SelectLine(3);
+    EXPECT_EQ(listing.GetSelectedLine(), 3);
+    const auto selected = loader.GetSelectedLines();
+    ASSERT_NE(selected, nullptr);
+    EXPECT_EQ(*selected, std::vector<int32_t>{4});
+}
+
+TEST_F(ListingFixture, CommentLineMovesTheSimulatedToolToTheMoveBefore)
+{
+    Load("G21 G90\nG0 X0 Y0\nG1 X10 Y5 F600\n(comment)\n\nG1 Y10\nM30\n");
+    listing.SelectLine(4);
+    const AxisVector& position = listing.GetSimPosition();
+    ASSERT_TRUE(AxisVector::IsSet(position.X));
+    EXPECT_NEAR(position.X, 10.0, 1e-4);
+    EXPECT_NEAR(position.Y, 5.0, 1e-4);
+    EXPECT_GT(listing.GetSimSlider().getValue(), 0.0);
+    // ShowLine leaves the simulated position where it is.
+    listing.ShowLine(5);
+    EXPECT_NEAR(listing.GetSimPosition().Y, 5.0, 1e-4);
+}
+
+TEST_F(ListingFixture, GutterGrowsWithTheLineCount)
+{
+    std::string text;
+    for (int i = 0; i < 10000; ++i)
+        text += "G1 X" + std::to_string(i % 100) + " F600\n";
+    Load(text);
+    ASSERT_EQ(listing.GetList().getModel()->getNumRows(), 10000);
+    const float digit = listing.GetGutterWidth() / 7.0f;
+    EXPECT_GT(digit, 0.0f);
+    Load("G0 X1\n");
+    EXPECT_NEAR(listing.GetGutterWidth(), digit * 3.0f, 1e-3);
+}
+
+TEST_F(ListingFixture, BookmarksToggleAndGoWithTheProgram)
+{
+    Load("G0 X0\nG0 X1\nG0 X2\nG0 X3\n");
+    listing.SetBookmarks(1, 3);
+    EXPECT_EQ(listing.GetBookmarks(), (std::vector<int>{1, 2}));
+    listing.GetList().selectRow(2);
+    listing.ToggleBookmarks();
+    EXPECT_EQ(listing.GetBookmarks(), (std::vector<int>{1}));
+    {
+        ProgramWriteScope write(ProgramWriteScope::Then::Nothing);
+        theProgram.Clear();
+    }
+    loader.ClearPreview();
+    ASSERT_TRUE(loader.WaitUntilIdle(kWaitMs));
+    listing.OnProgramLoaded();
+    EXPECT_TRUE(listing.GetBookmarks().empty());
+}
+
+TEST_F(ListingFixture, RowsPaintWithoutAProgramCopyForAMillionLines)
+{
+    // One preview line per row: a comment program previews fast.
+    std::string text;
+    text.reserve(9 * 1000000);
+    for (int i = 0; i < 1000000; ++i)
+        text += "(c " + std::to_string(i % 1000) + ")\n";
+    Load(text);
+    ASSERT_EQ(listing.GetList().getModel()->getNumRows(), 1000000);
+    listing.SelectLine(999999);
+    EXPECT_EQ(listing.GetSelectedLine(), 999999);
+    // Painting the visible rows after the jump reads only those lines.
+    juce::Image image(juce::Image::RGB, 500, 400, true);
+    juce::Graphics g(image);
+    listing.paintEntireComponent(g, false);
+    listing.GetList().scrollToEnsureRowIsOnscreen(0);
+    listing.paintEntireComponent(g, false);
+    EXPECT_EQ(listing.GetSelectedLine(), 999999);
+}
+
+TEST_F(ListingFixture, ShellPanelServesTheListingPort)
+{
+    Load("T1 M6\nM3 S100\nG1 X1 F600\nM30\nM4\nT2\n");
+    ListingPanel panel(port);
+    panel.Listing().OnProgramLoaded();
+    ListingPort* listingPort = panel.GetPort();
+    ASSERT_NE(listingPort, nullptr);
+    EXPECT_EQ(listingPort->GetRowCount(), 6);
+    EXPECT_EQ(listingPort->FindNextSpindleChange(1), 4);
+    EXPECT_EQ(listingPort->FindNextToolChange(0), 5);
+    listingPort->SelectLine(2);
+    EXPECT_EQ(listingPort->GetSelectedLine(), 2);
+}
+
+} // namespace
