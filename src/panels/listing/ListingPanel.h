@@ -27,6 +27,7 @@ private:
     int GetVisibleHeight() override { return listing.GetList().getViewport()->getViewHeight(); }
     int GetRowHeight() override { return listing.GetRowHeight(); }
     void DeselectAll() override { listing.GetList().deselectAllRows(); }
+    void OnProgramLoaded() override { listing.OnProgramLoaded(); }
     void AddRowToSelection(int row) override { listing.GetList().selectRow(row, true, false); }
     void ScrollToShowRow(int row) override { listing.GetList().scrollToEnsureRowIsOnscreen(row); }
     void FindNextComment() override { listing.FindNextComment(); }
