@@ -1,7 +1,9 @@
 // Costs of the interpreter's work that runs often: whole runs of generated
 // programs of plain moves and of arcs, with the records going to a counting
 // sink (items are program lines; the resident memory a run adds is reported
-// beside the size of the program text); reading system parameters (by name,
+// beside the size of the program text); the merging of line moves, through
+// whole programs and handed straight to the executor; reading system
+// parameters (by name,
 // as G-code and the panels do, and inside an expression text, as the toolbar
 // and the periodic expressions do); and O-word loops through the whole run
 // cycle (pre-pass, then read, execute, go round again).
@@ -17,6 +19,8 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -112,11 +116,14 @@ std::string Arcs(int lines)
     return text;
 }
 
-void RunGenerated(benchmark::State& state, const std::string& program)
+// Runs the program; items are its lines unless given.
+void RunGenerated(benchmark::State& state, const std::string& program, long long items = 0)
 {
     auto text = std::make_unique<Interpreter::LineListCls>();
     text->SetText(program.data(), program.size());
     const int lines = text->BuildLineIndex();
+    if (items == 0)
+        items = lines;
     auto interp = std::make_unique<Interpreter::InterpCls>();
     CountingSink sink;
     const long residentBefore = PeakResidentKilobytes();
@@ -131,7 +138,7 @@ void RunGenerated(benchmark::State& state, const std::string& program)
             return;
         }
     }
-    state.SetItemsProcessed(state.iterations() * lines);
+    state.SetItemsProcessed(state.iterations() * items);
     state.counters["records"] = static_cast<double>(sink.records);
     state.counters["text_MB"] = program.size() / 1e6;
     state.counters["run_added_MB"] = (PeakResidentKilobytes() - residentBefore) / 1e3;
@@ -206,20 +213,134 @@ void RunCamProgramToJson(benchmark::State& state)
 }
 BENCHMARK(RunCamProgramToJson)->Arg(200000)->Unit(benchmark::kMillisecond);
 
-// A run of collinear G1 steps, all merged into one line: the merge must not
-// walk the whole run at every step.
-void RunCollinearSteps(benchmark::State& state)
+// Merging collinear line moves: its cost per merged step must not grow with
+// the length of the run, neither in time nor in memory. Items are merged
+// steps; every shape merges into a handful of records.
+
+// A header line, then the G1 step to point(i) for i from 1 to lines - 1.
+template <typename Point>
+std::string StepProgram(const char* header, int lines, Point point)
 {
-    const int lines = static_cast<int>(state.range(0));
-    std::string program = "G21 G90 G64 P0.01 Q0.01 F1000\n";
-    char line[48];
+    std::string program = header;
+    char line[64];
     for (int i = 1; i < lines; ++i) {
-        std::snprintf(line, sizeof line, "G1 X%.3f\n", i * 0.01);
+        const auto [x, y] = point(i);
+        std::snprintf(line, sizeof line, "G1 X%.4f Y%.4f\n", x, y);
         program += line;
     }
-    RunGenerated(state, program);
+    return program;
 }
-BENCHMARK(RunCollinearSteps)->Arg(16000)->Arg(64000)->Unit(benchmark::kMillisecond);
+
+// A run of collinear G1 steps in absolute coordinates, all merged into one
+// line.
+void RunCollinearSteps(benchmark::State& state)
+{
+    RunGenerated(state, StepProgram("G21 G90 G64 P0.01 Q0.01 F1000\n", static_cast<int>(state.range(0)),
+                                    [](int i) { return std::pair{i * 0.001, 0.0}; }));
+}
+BENCHMARK(RunCollinearSteps)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// Two nested repeat loops of an incremental step: a short program whose run
+// merges range(0) squared steps into one line.
+void RunNestedRepeatSteps(benchmark::State& state)
+{
+    const std::string count = std::to_string(state.range(0));
+    const std::string program = "G21 G91 G64 P0.01 Q0.001 F1000\n"
+                                "o1 repeat [" + count + "]\n"
+                                "o2 repeat [" + count + "]\n"
+                                "G1 X0.001\n"
+                                "o2 endrepeat\n"
+                                "o1 endrepeat\n"
+                                "M30\n";
+    RunGenerated(state, program, static_cast<long long>(state.range(0)) * state.range(0));
+}
+BENCHMARK(RunNestedRepeatSteps)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// Steps along a line that wobble across it within the tolerance, as rounded
+// CAM output does: every step is a corner of the run's zigzag, yet the run
+// merges into one line.
+void RunWobblingSteps(benchmark::State& state)
+{
+    RunGenerated(state, StepProgram("G21 G90 G64 P0.01 Q0.001 F1000\n", static_cast<int>(state.range(0)), [](int i) {
+                     return std::pair{i * 0.01, (i % 2 != 0 ? 0.0004 : -0.0004) + i * 0.002};
+                 }));
+}
+BENCHMARK(RunWobblingSteps)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// The same shapes handed straight to the executor's line moves, as the
+// line and arc handlers hand them over, without reading program lines: what
+// the merging itself costs. Items are merged moves.
+struct MergeShape {
+    double x, y, z;
+};
+
+MergeShape CollinearEnd(int i)
+{
+    return {i * 0.001, 0.0, 0.0};
+}
+
+MergeShape ZigzagEnd(int i)
+{
+    return {std::round(i * 100.0) / 1e4, std::round(i * 20.0 + (i % 2 != 0 ? 4.0 : -4.0)) / 1e4, 0.0};
+}
+
+// Rounded coordinates scattered around a line through space: most ends lie
+// on the faces of the run's hull.
+MergeShape LatticeEnd(int i)
+{
+    return {std::round(i * 100.0) / 1e4, std::round(i * 30.0 + ((i * 7919) % 1000 - 500) * 6e-3) / 1e4,
+            std::round(-i * 20.0 + ((i * 104729) % 1000 - 500) * 6e-3) / 1e4};
+}
+
+void MergeMoves(benchmark::State& state, MergeShape (*end)(int))
+{
+    const int count = static_cast<int>(state.range(0));
+    std::vector<AxisVector> ends(static_cast<std::size_t>(count) + 1);
+    for (int i = 0; i <= count; ++i) {
+        const MergeShape p = i == 0 ? MergeShape{0.0, 0.0, 0.0} : end(i);
+        ends[static_cast<std::size_t>(i)].Zero();
+        ends[static_cast<std::size_t>(i)].X = p.x;
+        ends[static_cast<std::size_t>(i)].Y = p.y;
+        ends[static_cast<std::size_t>(i)].Z = p.z;
+    }
+    auto interp = std::make_unique<Interpreter::InterpCls>();
+    CountingSink sink;
+    const long residentBefore = PeakResidentKilobytes();
+    for (auto _ : state) {
+        sink.records = 0;
+        interp->Init(nullptr, nullptr, nullptr);
+        interp->motionUser = &sink;
+        interp->motionCallback = &CountRecord;
+        interp->runtime.modal.pathMode = 0;
+        interp->runtime.modal.mergeTolerance = 0.001;
+        interp->runtime.motionCount = 1; // past the run's first move
+        for (int i = 1; i <= count; ++i)
+            interp->exec.MotionCmd_MoveLine(i, ends[static_cast<std::size_t>(i - 1)], ends[static_cast<std::size_t>(i)],
+                                            10.0, std::nan(""));
+        interp->exec.MotionCmd_FlushPending(false);
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+    state.counters["records"] = static_cast<double>(sink.records);
+    state.counters["run_added_MB"] = (PeakResidentKilobytes() - residentBefore) / 1e3;
+}
+
+void MergeCollinearMoves(benchmark::State& state)
+{
+    MergeMoves(state, &CollinearEnd);
+}
+BENCHMARK(MergeCollinearMoves)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void MergeZigzagMoves(benchmark::State& state)
+{
+    MergeMoves(state, &ZigzagEnd);
+}
+BENCHMARK(MergeZigzagMoves)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void MergeLatticeMoves(benchmark::State& state)
+{
+    MergeMoves(state, &LatticeEnd);
+}
+BENCHMARK(MergeLatticeMoves)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void RunPlainMoves(benchmark::State& state)
 {

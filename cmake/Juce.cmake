@@ -42,6 +42,15 @@ function(korv_juce_module_library target)
     $<$<CONFIG:Debug>:DEBUG=1 _DEBUG=1>)
   # JUCE's own sources are not ours to warn about.
   target_compile_options(${target} PRIVATE -w)
+  # Nor to check with AddressSanitizer and UndefinedBehaviorSanitizer: our
+  # code is, JUCE's modules are compiled (much faster) without them.
+  # ThreadSanitizer must see every access, JUCE's too, so it stays on there.
+  if(KORV_SANITIZE)
+    target_compile_options(${target} PRIVATE -fno-sanitize=address,undefined)
+  endif()
+  if(KORV_FUZZ)
+    target_compile_options(${target} PRIVATE -fno-sanitize=fuzzer-no-link)
+  endif()
   set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON UNITY_BUILD OFF)
 endfunction()
 

@@ -4,11 +4,45 @@
 # the GoogleTest program korv_test_<name>. With RECURSE the library and its
 # tests also take the sub-folders (a subsystem split into folders by stage).
 
+# Sources that include JUCE's GUI headers spend seconds each parsing them:
+# the libraries and tests made with GUI are unity builds, this many sources
+# to one compiled file (0: no unity build). A library whose sources clash
+# when compiled together (names in anonymous namespaces, macros) takes
+# NO_UNITY.
+set(KORV_GUI_UNITY_BATCH 12 CACHE STRING "Sources per unity file of the GUI libraries and their tests (0: off)")
+
+function(korv_gui_unity target)
+  if(KORV_GUI_UNITY_BATCH GREATER 0)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
+                          UNITY_BUILD_BATCH_SIZE ${KORV_GUI_UNITY_BATCH})
+  endif()
+endfunction()
+
+# korv_pch(<target> <source count> [TEST]): with KORV_PCH, the target's
+# sources read JUCE's headless headers (and GoogleTest's for a test program)
+# from a precompiled header; a target of one source would gain nothing.
+function(korv_pch target count)
+  if(NOT KORV_PCH OR count LESS 2)
+    return()
+  endif()
+  set(headers <juce_core/juce_core.h> <juce_events/juce_events.h> <juce_data_structures/juce_data_structures.h>)
+  if(ARGN STREQUAL "TEST")
+    list(APPEND headers <gtest/gtest.h> <gmock/gmock.h>)
+  endif()
+  target_precompile_headers(${target} PRIVATE ${headers})
+  # C sources, were there any, read no C++ headers.
+  get_target_property(sources ${target} SOURCES)
+  list(FILTER sources INCLUDE REGEX "\\.c$")
+  if(sources)
+    set_source_files_properties(${sources} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  endif()
+endfunction()
+
 set(KORV_ALL_LIBS "" CACHE INTERNAL "")
 set(KORV_HEADLESS_LIBS "" CACHE INTERNAL "")
 
 function(korv_library name)
-  cmake_parse_arguments(K "GUI;RECURSE" "DIR" "DEPS" ${ARGN})
+  cmake_parse_arguments(K "GUI;RECURSE;NO_UNITY" "DIR" "DEPS" ${ARGN})
   if(NOT K_DIR)
     set(K_DIR ${name})
   endif()
@@ -24,6 +58,8 @@ function(korv_library name)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}/src")
     target_compile_options(${target} PRIVATE ${KORV_WARNINGS})
+    list(LENGTH sources count)
+    korv_pch(${target} ${count})
     set(scope PUBLIC)
   else()
     add_library(${target} INTERFACE)
@@ -32,6 +68,9 @@ function(korv_library name)
   endif()
   if(K_GUI)
     target_link_libraries(${target} ${scope} korv_juce_gui)
+    if(sources AND NOT K_NO_UNITY)
+      korv_gui_unity(${target})
+    endif()
   else()
     target_link_libraries(${target} ${scope} korv_juce_headless)
     set(KORV_HEADLESS_LIBS ${KORV_HEADLESS_LIBS} ${target} CACHE INTERNAL "")
@@ -46,9 +85,18 @@ function(korv_library name)
   if(test_sources)
     set(test_target korv_test_${name})
     add_executable(${test_target} ${test_sources})
-    target_link_libraries(${test_target} PRIVATE ${target} korv_testmain GTest::gtest GTest::gmock)
-    target_compile_options(${test_target} PRIVATE ${KORV_WARNINGS})
+    set(test_main korv_testmain)
     if(K_GUI)
+      set(test_main korv_guitestmain)
+    endif()
+    target_link_libraries(${test_target} PRIVATE ${target} ${test_main} GTest::gtest GTest::gmock)
+    target_compile_options(${test_target} PRIVATE ${KORV_WARNINGS})
+    list(LENGTH test_sources count)
+    korv_pch(${test_target} ${count} TEST)
+    if(K_GUI)
+      if(NOT K_NO_UNITY)
+        korv_gui_unity(${test_target})
+      endif()
       # GUI tests need a display; the test script runs them under Xvfb.
       gtest_discover_tests(${test_target} DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
         PROPERTIES LABELS gui ENVIRONMENT "KORV_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
@@ -71,7 +119,7 @@ function(korv_gui_test name)
   endif()
   set(test_target korv_test_${name})
   add_executable(${test_target} ${K_SOURCES})
-  target_link_libraries(${test_target} PRIVATE ${K_DEPS} korv_juce_gui korv_testmain GTest::gtest)
+  target_link_libraries(${test_target} PRIVATE ${K_DEPS} korv_juce_gui korv_guitestmain GTest::gtest)
   target_compile_options(${test_target} PRIVATE ${KORV_WARNINGS})
   gtest_discover_tests(${test_target} DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
     PROPERTIES LABELS gui ENVIRONMENT "KORV_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")

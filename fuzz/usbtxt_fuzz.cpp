@@ -1,6 +1,7 @@
 // Feeds arbitrary text to the "Usb.txt" reader and arbitrary reports to the
 // value assembly of every slot it accepts. Nothing may read outside the
-// report, whatever offsets the file gives.
+// report, whatever offsets the file gives. Inputs may grow to the 1 MB the
+// reader accepts, so that single lines of any length are explored.
 #include "controllers/hid/UsbTxt.h"
 #include "core/Utf8.h"
 
@@ -9,6 +10,26 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
+
+// libFuzzer's default maximum input (4096 bytes) never reaches the lines
+// that once stalled start-up; unless the command line names a -max_len,
+// one that reaches the reader's own limit is added.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    static std::vector<char*> arguments;
+    static std::string maxLength = "-max_len=" + std::to_string(1 << 20);
+    for (int i = 0; i < *argc; ++i)
+        if (std::strncmp((*argv)[i], "-max_len=", 9) == 0)
+            return 0;
+    arguments.assign(*argv, *argv + *argc);
+    arguments.insert(arguments.begin() + 1, maxLength.data());
+    arguments.push_back(nullptr);
+    *argc = static_cast<int>(arguments.size()) - 1;
+    *argv = arguments.data();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

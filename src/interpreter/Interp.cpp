@@ -16,6 +16,56 @@ namespace {
 constexpr double kUnset = std::numeric_limits<double>::quiet_NaN();
 constexpr double kPositionTolerance = 1e-100;
 
+// Calls listed one by one in an error text before the rest are left out.
+constexpr int kListedCalls = 4;
+
+// "line (8) in sub 'down' of /path/down.sub"; text run in front of a line
+// is named by its file, or as inserted commands.
+juce::String ErrorPlaceText(const ErrorPlace& place)
+{
+    juce::String text = "line (" + juce::String(place.line) + ")";
+    if (place.mainProgram)
+        return text;
+    if (!place.subName.empty())
+        text << " in sub '" << StringFromCodePage(place.subName.data(), static_cast<int>(place.subName.size())) << "'";
+    if (place.file.isNotEmpty())
+        text << " of " << place.file;
+    else if (place.subName.empty())
+        text << " of the inserted commands";
+    return text;
+}
+
+// The calling lines from the innermost to the main program's, repeated
+// places (a sub calling itself) counted once.
+juce::String ErrorCallsText(const ErrorCls& error)
+{
+    juce::StringArray calls;
+    juce::String previous;
+    int repeats = 0;
+    auto flush = [&] {
+        if (repeats > 0)
+            calls.add(repeats > 1 ? previous + " (" + juce::String(repeats) + " times)" : previous);
+    };
+    for (std::size_t i = 1; i < error.places.size(); ++i) {
+        const juce::String place = ErrorPlaceText(error.places[i]);
+        if (place == previous) {
+            ++repeats;
+            continue;
+        }
+        flush();
+        previous = place;
+        repeats = 1;
+    }
+    flush();
+    if (calls.size() > kListedCalls + 1) {
+        const juce::String last = calls[calls.size() - 1];
+        calls.removeRange(kListedCalls, calls.size());
+        calls.add("...");
+        calls.add(last);
+    }
+    return calls.joinIntoString(", from ");
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -260,10 +310,17 @@ juce::String InterpCls::GetErrorText() const
     if (error.message[0] == '\0')
         return {};
     juce::String text = StringFromCodePage(error.message, kErrorTextSize);
-    if (error.lineText[0] != '\0') {
-        text << "\n\nLine (" << juce::String(error.lineNumber + 1) << "):\n"
-             << StringFromCodePage(error.lineText, kErrorTextSize);
+    if (error.lineText[0] == '\0')
+        return text;
+    const juce::String lineText = StringFromCodePage(error.lineText, kErrorTextSize);
+    if (error.places.empty()) {
+        text << "\n\nLine (" << juce::String(error.lineNumber + 1) << "):\n" << lineText;
+        return text;
     }
+    // Inside a sub: its own line and text, then the calls that led there.
+    const juce::String where = ErrorPlaceText(error.places.front());
+    text << "\n\n" << where.substring(0, 1).toUpperCase() << where.substring(1) << ":\n" << lineText
+         << "\nCalled from " << ErrorCallsText(error);
     return text;
 }
 

@@ -186,7 +186,9 @@ public:
 
     // The last error for display: the message and, when the line is known,
     // "\n\nLine (" + line counted from 1 + "):\n" + the line text; empty
-    // without a message.
+    // without a message. Inside a sub the line is the sub's own ("Line (4) in
+    // sub 'edge'", with its file when it has one), and "\nCalled from " and
+    // the calling lines follow, the main program's last.
     juce::String GetErrorText() const;
 
     // Reads "Parameters.txt" into the system map and remembers the path for

@@ -3,7 +3,11 @@
 // first detector, and the trace of function names the error passed on its way
 // up. Every interpreter operation returns an int: 0 success, -1 normal end,
 // 1 an error recorded here, 2 a stop; other codes are passed on unchanged.
+#include <juce_core/juce_core.h>
+
 #include <forward_list>
+#include <string>
+#include <vector>
 
 namespace Interpreter {
 
@@ -16,6 +20,15 @@ inline constexpr int kErrorTextSize = 512;         // message and line text, ter
 struct ErrorEntry {
     char functionName[kErrorFunctionNameSize]; // zero-filled; cut to 78 characters
     unsigned char code;                        // 0; written by the code-0 entries only
+};
+
+// Where a line stands: the main program, a sub or text run in front of a
+// line (an M-code script, inserted commands); its file and the line.
+struct ErrorPlace {
+    bool mainProgram;
+    std::string subName; // empty in the main program and for text run in front of a line
+    juce::String file;   // the text's file; empty for the program's own text and inserted commands
+    int line;            // counted from 1 in that text
 };
 
 class ErrorCls {
@@ -55,12 +68,16 @@ public:
     InterpCls* owner;
     std::forward_list<ErrorEntry> stack;
     char lineText[kErrorTextSize];
-    int lineNumber;
+    int lineNumber;                  // frame 0's line counter: inside a sub, where the main program stands
     char message[kErrorTextSize];
+    // Inside a sub: the failing line's place, then that of each calling line,
+    // innermost first, the main program's last. Empty in the main program.
+    std::vector<ErrorPlace> places;
 
 private:
     void Push(const char* functionName);
     void StoreLine();
+    void StorePlaces();
 };
 
 } // namespace Interpreter

@@ -216,4 +216,24 @@ int DetachedProcessCount()
     return static_cast<int>(detached.size());
 }
 
+bool SpawnDetached(const std::vector<std::string>& argv, std::string& error)
+{
+    if (argv.empty() || argv.front().empty()) {
+        error = "no program";
+        return false;
+    }
+    const std::string& name = argv.front();
+    const std::string program = name[0] == '/' ? ResolveExecutable(name) : FindInPath(name);
+    if (program.empty()) {
+        error = name + " was not found";
+        return false;
+    }
+    ReapDetachedProcesses();
+    ChildProcess child;
+    if (!SpawnProcess(program, argv, child, error))
+        return false;
+    DetachProcess(child);
+    return true;
+}
+
 } // namespace Platform

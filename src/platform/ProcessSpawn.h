@@ -52,4 +52,10 @@ void ReapDetachedProcesses();
 // Number of detached children not yet reaped.
 int DetachedProcessCount();
 
+// Starts a program nobody waits for: argv[0] is an absolute path or a bare
+// name looked up as FindInPath does, the arguments go to it as they are, and
+// the child is handed to the reaper (detached children that ended earlier
+// are reaped first). False, with error filled, when it could not be started.
+bool SpawnDetached(const std::vector<std::string>& argv, std::string& error);
+
 } // namespace Platform

@@ -77,16 +77,17 @@ TEST(InterpError, CodeZeroMarksOnlyWhileAnErrorIsRecorded)
     EXPECT_TRUE(interp->GetErrorText().isEmpty());
 }
 
-TEST(InterpError, ErrorInsideASubRecordsTheMainLineAndTheSubText)
+TEST(InterpError, ErrorInsideASubNamesTheSubLineAndTheCall)
 {
     auto interp = NewInterp();
     interp->runtime.frames[0].lineCounter = 3;
     interp->runtime.top = 1;
+    interp->runtime.frames[1].name.Assign("100");
     interp->runtime.frames[1].lineCounter = 17;
     interp->parsedLine.text = "G2 X1";
     interp->error.LogError(1, "Interpreter::LineExecCls::Cmd_MoveArc", true, "Arc radius too small");
-    EXPECT_EQ(interp->error.lineNumber, 3);
-    EXPECT_EQ(interp->GetErrorText(), "Arc radius too small\n\nLine (4):\nG2 X1");
+    EXPECT_EQ(interp->error.lineNumber, 3) << "the main program's line: the call";
+    EXPECT_EQ(interp->GetErrorText(), "Arc radius too small\n\nLine (18) in sub '100':\nG2 X1\nCalled from line (4)");
 }
 
 TEST(InterpError, MessageWithoutLineTextStandsAlone)

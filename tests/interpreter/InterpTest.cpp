@@ -55,7 +55,7 @@ TEST(Interp, ConstructsInitialisesAndDestroys)
     EXPECT_EQ(interp->error.lineNumber, -1);
     EXPECT_TRUE(interp->GetErrorText().isEmpty());
     EXPECT_TRUE(std::isnan(interp->exec.chainStart.X));
-    EXPECT_EQ(interp->exec.pendingNewest, nullptr);
+    EXPECT_FALSE(interp->exec.HasPending());
     EXPECT_EQ(interp->runtime.systemParams.owner, interp.get());
     EXPECT_EQ(interp->script.enableProgram, 1);
     EXPECT_EQ(interp->script.enableGCode, 1);

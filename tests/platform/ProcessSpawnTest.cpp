@@ -144,6 +144,25 @@ TEST(SpawnProcess, DetachedProgramsAreReaped)
     EXPECT_EQ(Platform::DetachedProcessCount(), 0);
 }
 
+TEST(SpawnDetached, FindsTheProgramAndHandsItsArgumentsOverWhole)
+{
+    korvtest::TempDir temp;
+    const juce::File made = temp.file("x; touch $(whoami) 'quoted'");
+    std::string error;
+    ASSERT_TRUE(Platform::SpawnDetached({"touch", made.getFullPathName().toStdString()}, error)) << error;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!made.existsAsFile() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_TRUE(made.existsAsFile());
+    EXPECT_EQ(temp.dir().getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1); // nothing else ran
+    // Bare names only from PATH, absolute paths as they are, nothing relative.
+    EXPECT_FALSE(Platform::SpawnDetached({"no-such-program-of-korvander"}, error));
+    EXPECT_NE(error.find("not found"), std::string::npos) << error;
+    EXPECT_FALSE(Platform::SpawnDetached({"bin/true"}, error));
+    EXPECT_FALSE(Platform::SpawnDetached({}, error));
+    EXPECT_TRUE(Platform::SpawnDetached({"/bin/true"}, error)) << error;
+}
+
 TEST(Realtime, PermittedLevelsFitThePermittedPriority)
 {
     const int permitted = Platform::PermittedRealtimePriority();

@@ -4,10 +4,23 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdlib.h>
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace korvtest {
+
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return condition();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
 
 juce::File dataDir()
 {

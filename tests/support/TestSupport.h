@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the test programs.
 #include <juce_core/juce_core.h>
+#include <functional>
 #include <string>
 
 namespace korvtest {
@@ -21,6 +22,10 @@ public:
 private:
     juce::File folder;
 };
+
+// Waits up to timeoutMs, looking every millisecond, for what another thread
+// does; the condition's last answer. A bounded safety net, not a timing.
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 10000);
 
 std::string readFile(const juce::File& f);
 void writeFile(const juce::File& f, const std::string& bytes);

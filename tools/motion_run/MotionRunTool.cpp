@@ -1,4 +1,4 @@
-// motion-run [--profile DIR] [--every N] [--interpolator v1|v2] [--machine [--progress]] FILE
+// motion-run [--profile DIR] [--every N] [--interpolator v1|v2] [--keep-stops] [--machine [--progress]] FILE
 //
 // Runs the G-code program FILE through the interpreter into the command ring
 // and steps the built-in interpolator (v1, the default) or the kinematic one
@@ -8,8 +8,17 @@
 // emitted point (cycle number, time in seconds, ring index, program line,
 // the nine positions), then one line {"summary": {...}} with the cycle count,
 // the machine time, the largest speed and acceleration per axis seen between
-// consecutive points, the final position and the interpolator's end state.
-// The profile's settings (cycle time, limits, blend tolerance, backlash) are
+// consecutive points, the final position, the interpolator's end state and
+// how many stops, probing moves and input waits the run passed. Program
+// lines are counted from 1, as the error messages count them (0: a record
+// of no program line).
+//
+// The whole program is timed: a program stop (M0, M1 while optional stops
+// are on) is resumed at once, a probing move touches where it starts (its
+// motion is not timed) and an input wait is met at once. With --keep-stops
+// the run ends at the first of them instead, where a machine without an
+// operator, a probe or an input holds. The profile's settings (cycle time,
+// limits, blend tolerance, backlash) are
 // used as gcode-run uses them. Exit code 0 when the program ran to its end,
 // 1 otherwise (the reason on standard error), 2 for bad arguments. Anything
 // else the run prints goes to standard error, never between the points.
@@ -18,9 +27,11 @@
 // engine's real-time thread and the simulated controller, in real time. The
 // lines are then the positions the simulator reports (time, the program line
 // the controller executes, the nine positions; every N-th change), and the
-// summary holds the run's end state, its time and where the machine stands.
-// --progress shows, instead of those lines, the program line the controller
-// executes and the share of the program done on one line of standard error.
+// summary holds the run's end state, its time, where the machine stands and
+// the stops, probing moves and input waits passed.
+// --progress shows, instead of those lines, the furthest program line the
+// controller has executed and the share of the program's lines up to it on
+// one line of standard error, 100% once the program has run to its end.
 #include "common/ToolArguments.h"
 #include "common/ToolOutput.h"
 #include "interpreter/InterpHooks.h"
@@ -35,7 +46,16 @@
 namespace {
 
 const char* const kUsage =
-    "usage: motion-run [--profile DIR] [--every N] [--interpolator v1|v2] [--machine [--progress]] FILE\n";
+    "usage: motion-run [--profile DIR] [--every N] [--interpolator v1|v2] [--keep-stops] [--machine [--progress]] FILE\n"
+    "  Prints every N-th point (default 1) as a JSON line, then the summary; program lines\n"
+    "  are counted from 1 as in the error messages (0: no program line).\n"
+    "  --interpolator v1|v2  the built-in (default) or the kinematic interpolator\n"
+    "  --keep-stops   end the run at the first program stop (M0, M1), probing move or\n"
+    "                 input wait, where a machine without an operator holds; without it\n"
+    "                 stops are resumed at once, probes touch where they start and input\n"
+    "                 waits are met, and the summary counts them\n"
+    "  --machine      run on the simulated machine in real time (positions it reports)\n"
+    "  --progress     with --machine: the program line and the share done on one line\n";
 
 int Usage(const char* problem)
 {
@@ -62,7 +82,7 @@ int Finish(ToolOutput::RecordStream& points, bool failed, const std::string& rea
 // One line of standard error, rewritten in place.
 void ShowProgress(int line, double fraction)
 {
-    std::fprintf(stderr, "\rline %d  %3d%%", line + 1, static_cast<int>(fraction * 100.0 + 0.5));
+    std::fprintf(stderr, "\rline %d  %3d%%", MotionRun::ShownLine(line), static_cast<int>(fraction * 100.0));
     std::fflush(stderr);
 }
 
@@ -74,6 +94,7 @@ int RunOnMachine(const juce::File& program, const MotionRun::Options& runOptions
     MachineRun::Options options;
     options.profileFolder = runOptions.profileFolder;
     options.kinematicInterpolator = runOptions.interpolator == MotionRun::Interpolator::Kinematic;
+    options.keepStops = runOptions.keepStops;
     int64_t samples = 0;
     const MachineRun::SampleSink sink = [&points, every, &samples](const MachineRun::Sample& sample) {
         if (every > 0 && ++samples % every == 0)
@@ -114,6 +135,8 @@ int main(int argc, char** argv)
                 options.interpolator = MotionRun::Interpolator::Kinematic;
             else
                 return Usage("--interpolator needs v1 or v2");
+        } else if (arg == "--keep-stops") {
+            options.keepStops = true;
         } else if (arg == "--machine") {
             machine = true;
         } else if (arg == "--progress") {

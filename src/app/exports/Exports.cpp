@@ -13,8 +13,10 @@
 #include "settings/SettingsIO.h"
 
 #include <algorithm>
-#include <new>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <new>
 
 namespace {
 
@@ -40,6 +42,45 @@ R WithKinematics(R fallback, Fn&& fn)
 {
     const KinematicsRef kinematics = AcquireKinematics();
     return kinematics != nullptr ? fn(*kinematics) : fallback;
+}
+
+// The kinematic interpolators eng_NewKinematicInterpolator handed out, by
+// the pointer the host holds. Deleting looks the pointer up here and never
+// touches the object behind a pointer it did not hand out.
+class KinematicInterpolators {
+public:
+    MotionInterp* Create()
+    {
+        auto* made = new (std::nothrow) MotionInterpKin();
+        if (made == nullptr)
+            return nullptr;
+        MotionInterp* handed = made;
+        const std::lock_guard<std::mutex> held(lock);
+        created.emplace(handed, made);
+        return handed;
+    }
+    // The interpolator handed out as interp, no longer registered; null
+    // when interp is not one of them (or was deleted already).
+    MotionInterpKin* Take(const MotionInterp* interp)
+    {
+        const std::lock_guard<std::mutex> held(lock);
+        const auto found = created.find(interp);
+        if (found == created.end())
+            return nullptr;
+        MotionInterpKin* kinematic = found->second;
+        created.erase(found);
+        return kinematic;
+    }
+
+private:
+    std::mutex lock;
+    std::map<const MotionInterp*, MotionInterpKin*> created;
+};
+
+KinematicInterpolators& Kinematic()
+{
+    static KinematicInterpolators registry;
+    return registry;
 }
 
 } // namespace
@@ -159,13 +200,13 @@ korv_interpolator_output_cb eng_GetInterpolatorOutputCB(void)
     return Engine() != nullptr ? &EngineOutputCB : nullptr;
 }
 
-korv_motion_interp* eng_NewKinematicInterpolator(void) { return new (std::nothrow) MotionInterpKin(); }
+korv_motion_interp* eng_NewKinematicInterpolator(void) { return Kinematic().Create(); }
 
 void eng_DeleteKinematicInterpolator(korv_motion_interp* interp)
 {
-    auto* kinematic = dynamic_cast<MotionInterpKin*>(interp);
+    MotionInterpKin* kinematic = Kinematic().Take(interp);
     if (kinematic == nullptr)
-        return; // not one of ours
+        return; // not one of ours, or deleted already
     if (MotionEngine* engine = Engine(); engine != nullptr && engine->UsesInterpolator(kinematic))
         engine->RegisterInterpolator(nullptr, false);
     delete kinematic;

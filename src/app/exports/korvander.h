@@ -88,7 +88,9 @@ KORV_API korv_interpolator_output_cb eng_GetInterpolatorOutputCB(void);
 /* The kinematic interpolator (it plans in axis space and sends motor
  * positions through the current kinematics), for eng_RegisterInterpolator;
  * about 25 MB, allocated once; null when that fails. Deleting it while it is
- * installed puts the built-in interpolator back first. */
+ * installed puts the built-in interpolator back first; a pointer that
+ * eng_NewKinematicInterpolator did not return (or one deleted already) is
+ * ignored. */
 KORV_API korv_motion_interp* eng_NewKinematicInterpolator(void);
 KORV_API void eng_DeleteKinematicInterpolator(korv_motion_interp* interp);
 /* Spindle speed in revolutions per minute, by the setting displaySpindleRPM. */

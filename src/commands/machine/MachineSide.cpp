@@ -19,7 +19,7 @@ bool WithBoardDevice(Request&& request)
     MachineState* machine = Machine();
     if (machine == nullptr || machine->type != ControllerBase::kTypeBoard)
         return false;
-    const juce::ScopedLock held(machine->lock);
+    const MachineLock::ScopedLock held(machine->lock);
     ControllerDevice* device = machine->GetDevice();
     if (device == nullptr)
         return false;
@@ -153,7 +153,7 @@ bool MachineSidePort::RestartBoard()
     if (type == ControllerBase::kTypeBoard) {
         bool restarted = false;
         {
-            const juce::ScopedLock held(machine->lock);
+            const MachineLock::ScopedLock held(machine->lock);
             if (ControllerDevice* device = machine->GetDevice())
                 restarted = DevRestart(device) == kDevOk;
         }

@@ -29,7 +29,7 @@ void Pause(int waitMs)
 
 bool CheckMemory(MachineState& state)
 {
-    const juce::ScopedLock held(state.lock);
+    const MachineLock::ScopedLock held(state.lock);
     return DevCheckMemory(ConnectedBoardDevice(state)) >= 0;
 }
 
@@ -37,7 +37,7 @@ bool Reset(MachineState& state, int waitMs)
 {
     bool ownDevice = false;
     {
-        const juce::ScopedLock held(state.lock);
+        const MachineLock::ScopedLock held(state.lock);
         ControllerBase* driver = state.controller.get();
         if (driver != nullptr && driver->type == ControllerBase::kTypeSimulator)
             return false;
@@ -67,7 +67,7 @@ bool Reset(MachineState& state, int waitMs)
 bool RevertToV1(MachineState& state, int waitMs)
 {
     {
-        const juce::ScopedLock held(state.lock);
+        const MachineLock::ScopedLock held(state.lock);
         ControllerDevice* device = ConnectedBoardDevice(state);
         if (device == nullptr)
             return false;

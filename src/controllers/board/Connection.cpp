@@ -127,7 +127,12 @@ bool ControllerKorvander::WaitBufferFree()
     if (device == nullptr)
         return false;
     const int64_t deadline = clock() + kBufferWaitLimitMs;
+    const MachineState* state = BoardState::Get();
     while (Frame::GetU16(device->status, 0) == 0) {
+        // An emergency stop waits for the lock this wait holds: it goes
+        // first, and what would have waited here is not sent.
+        if (state != nullptr && state->lock.UrgentPending())
+            return false;
         if (clock() >= deadline) {
             MainFormHooks::PostLog("Controller buffer stays full: command not sent.");
             return false;

@@ -223,9 +223,13 @@ bool ControllerKorvander::CmdSync(int id)
 
 bool ControllerKorvander::SetEStop(bool on)
 {
-    if (!Prepare(kCmdEStop, 0, on ? 1 : 2))
+    if (!Prepare(kCmdEStop, 0, on ? 1 : 2) || !ExchangeAndDecode())
         return false;
-    return ExchangeAndDecode();
+    // The operator's release also releases a hard stop the engine was asked
+    // for; the board's own stop ends when its status no longer shows it.
+    if (!on)
+        ControllerSignals::EngineEStopReleased();
+    return true;
 }
 
 bool ControllerKorvander::CmdSetPosition(int id, int axisMask, const int32_t steps[kAxisCount])

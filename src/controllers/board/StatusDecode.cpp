@@ -188,12 +188,12 @@ void ControllerKorvander::DecodeStatus()
     }
     const uint8_t* block = device->status;
     const uint8_t flags = block[StatusBlock::kFlags];
-    if (flags & StatusBlock::kFlagEStop) {
-        ControllerSignals::EngineStopHardBegin();
+    // The flag is the board's own emergency stop; a status without it ends
+    // only that, never a hard stop the engine asked for.
+    const bool estop = (flags & StatusBlock::kFlagEStop) != 0;
+    ControllerSignals::EngineEStopIndicated(estop);
+    if (estop)
         theRememberedStates.ClearOnEmergencyStop();
-    } else {
-        ControllerSignals::EngineStopHardNone();
-    }
     if (state == nullptr) {
         device->extendedNew = false;
         return;

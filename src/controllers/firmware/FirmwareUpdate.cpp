@@ -43,7 +43,7 @@ FirmwareBoardPlace TakeConnectedBoard()
     MachineState* const state = theMachineState;
     if (state == nullptr)
         return place;
-    const juce::ScopedLock held(state->lock);
+    const MachineLock::ScopedLock held(state->lock);
     const ControllerDevice* const device = state->GetDevice();
     // A network board has no USB place: the update looks for any board.
     if (device != nullptr && device->Type == kTransportUsb)

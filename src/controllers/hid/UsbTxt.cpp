@@ -1,61 +1,102 @@
 #include "controllers/hid/UsbTxt.h"
 #include "core/NumberText.h"
 
+#include <string>
+#include <string_view>
+
 namespace {
 
-// Lines of text ending in CR LF, LF or CR.
-juce::StringArray SplitLines(const juce::String& text)
+// The file is split on its UTF-8 bytes: every separator (CR, LF, ':', ',',
+// '"', ';') is a single ASCII byte that never occurs inside a multi-byte
+// character. Each byte is looked at a fixed number of times, so a file of
+// any shape, one megabyte on a single line included, is read in linear time.
+using Piece = std::string_view;
+
+// Lines of text ending in CR LF, LF or CR; a last line without an end counts
+// when it is not empty.
+std::vector<Piece> SplitLines(Piece text)
 {
-    juce::StringArray lines;
-    juce::String line;
-    for (auto p = text.getCharPointer(); !p.isEmpty();) {
-        const juce::juce_wchar c = p.getAndAdvance();
-        if (c == '\r' || c == '\n') {
-            if (c == '\r' && *p == '\n')
-                ++p;
-            lines.add(line);
-            line.clear();
-        } else {
-            line += c;
-        }
+    std::vector<Piece> lines;
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c != '\r' && c != '\n')
+            continue;
+        lines.push_back(text.substr(start, i - start));
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            ++i;
+        start = i + 1;
     }
-    if (line.isNotEmpty())
-        lines.add(line);
+    if (start < text.size())
+        lines.push_back(text.substr(start));
     return lines;
 }
 
-// Splits at separator, not inside double quotes (which stay in the token).
-juce::StringArray SplitOutsideQuotes(const juce::String& text, juce::juce_wchar separator)
+// The first `wanted` tokens of text split at separator, not inside double
+// quotes (which stay in the token), and when there are more, the unsplit
+// rest as one further token: the scan stops there. A line is thus never
+// split into more pieces than it can use, however many separators it holds.
+std::vector<Piece> SplitOutsideQuotes(Piece text, char separator, size_t wanted)
 {
-    juce::StringArray tokens;
-    juce::String token;
+    std::vector<Piece> tokens;
     bool quoted = false;
-    for (auto p = text.getCharPointer(); !p.isEmpty();) {
-        const juce::juce_wchar c = p.getAndAdvance();
+    size_t start = 0;
+    for (size_t i = 0; i < text.size() && tokens.size() < wanted; ++i) {
+        const char c = text[i];
         if (c == '"')
             quoted = !quoted;
-        if (c == separator && !quoted) {
-            tokens.add(token);
-            token.clear();
-        } else {
-            token += c;
+        else if (c == separator && !quoted) {
+            tokens.push_back(text.substr(start, i - start));
+            start = i + 1;
         }
     }
-    tokens.add(token);
+    tokens.push_back(text.substr(start));
     return tokens;
 }
 
-int32_t Number(const juce::String& field)
+bool IsSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == '\n';
+}
+
+Piece TrimStart(Piece text)
+{
+    size_t i = 0;
+    while (i < text.size() && IsSpace(text[i]))
+        ++i;
+    return text.substr(i);
+}
+
+Piece Trim(Piece text)
+{
+    text = TrimStart(text);
+    size_t n = text.size();
+    while (n > 0 && IsSpace(text[n - 1]))
+        --n;
+    return text.substr(0, n);
+}
+
+bool StartsWith(Piece text, Piece prefix)
+{
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+juce::String ToString(Piece text)
+{
+    return juce::String::fromUTF8(text.data(), static_cast<int>(text.size()));
+}
+
+int32_t Number(Piece field)
 {
     int value = 0;
-    if (!ParseIntStrict(field.trim(), value))
+    if (!ParseIntStrict(ToString(Trim(field)), value))
         return 0;
     return value;
 }
 
-bool ParseHid(const juce::String& fieldsText, UsbTxtLine& line)
+bool ParseHid(Piece fieldsText, UsbTxtLine& line)
 {
-    const juce::StringArray fields = SplitOutsideQuotes(fieldsText, ',');
+    const std::vector<Piece> fields = SplitOutsideQuotes(fieldsText, ',', 2);
     if (fields.size() != 2)
         return false;
     line.kind = UsbTxtLine::Kind::Hid;
@@ -64,17 +105,17 @@ bool ParseHid(const juce::String& fieldsText, UsbTxtLine& line)
     return true;
 }
 
-bool ParseRead(const juce::String& fieldsText, UsbTxtLine& line)
+bool ParseRead(Piece fieldsText, UsbTxtLine& line)
 {
-    const juce::StringArray fields = SplitOutsideQuotes(fieldsText, ',');
+    const std::vector<Piece> fields = SplitOutsideQuotes(fieldsText, ',', 7);
     if (fields.size() < 7)
         return false;
     line.kind = UsbTxtLine::Kind::Read;
-    line.name = fields[0].trim();
+    line.name = ToString(Trim(fields[0]));
     line.slot.filterPos = Number(fields[1]);
     line.slot.filterValue = Number(fields[2]);
     for (int i = 0; i < 4; ++i)
-        line.slot.byteIndex[i] = Number(fields[3 + i]);
+        line.slot.byteIndex[i] = Number(fields[3 + static_cast<size_t>(i)]);
     return true;
 }
 
@@ -92,18 +133,20 @@ uint8_t SignFill(uint8_t byte)
 
 std::vector<UsbTxtLine> ParseUsbTxt(const juce::String& text, std::vector<int>* refusedLines)
 {
+    const std::string bytes = text.toStdString();
     std::vector<UsbTxtLine> accepted;
     int number = 0;
-    for (const juce::String& lineText : SplitLines(text)) {
+    for (const Piece lineText : SplitLines(bytes)) {
         ++number;
-        if (lineText.trim().isEmpty() || lineText.trimStart().startsWithChar(';'))
+        const Piece start = TrimStart(lineText);
+        if (start.empty() || start.front() == ';')
             continue;
-        const juce::StringArray tokens = SplitOutsideQuotes(lineText, ':');
+        const std::vector<Piece> tokens = SplitOutsideQuotes(lineText, ':', 2);
         UsbTxtLine line;
-        const bool ok = tokens.size() >= 2 && tokens[0].isNotEmpty() &&
-                        (tokens[0].startsWith("hid")    ? ParseHid(tokens[1], line)
-                         : tokens[0].startsWith("read") ? ParseRead(tokens[1], line)
-                                                        : false);
+        const bool ok = tokens.size() >= 2 && !tokens[0].empty() &&
+                        (StartsWith(tokens[0], "hid")    ? ParseHid(tokens[1], line)
+                         : StartsWith(tokens[0], "read") ? ParseRead(tokens[1], line)
+                                                         : false);
         if (ok)
             accepted.push_back(line);
         else if (refusedLines != nullptr)

@@ -22,7 +22,6 @@ constexpr const char* kBufferFailure = "WARNING!!! --- SIMULATOR BUFFER FAILURE 
 constexpr int kStopTimeoutMs = 1000;
 constexpr int kDisconnectTimeoutMs = 2500;
 constexpr int kStopHard = 9;        // the engine's control word after a hard stop
-constexpr int kStopHardBegin = 8;
 constexpr double kSpindleRampPerPass = 10.0;
 constexpr int kPwmPins[ControllerSim::kPwmOutputs] = {1, 2, 6};
 
@@ -218,6 +217,10 @@ bool ControllerSim::Update(int)
     MachineState* state = theMachineState;
     if (state == nullptr)
         return true;
+    // The status shows the emergency stop for as long as it is on, as a
+    // board's does: releasing the engine's word alone does not end it.
+    if (estop.load())
+        ControllerSignals::EngineEStopIndicated(true);
     if (ControllerSignals::EngineControlWord() == kStopHard)
         HardStopOutputs();
 
@@ -354,10 +357,12 @@ bool ControllerSim::SetEStop(bool on)
         holding = false;
         // Inside both locks, so no record can slip in before the engine
         // sees the stop.
-        if (ControllerSignals::EngineControlWord() < kStopHardBegin)
-            ControllerSignals::EngineStopHardBegin();
+        ControllerSignals::EngineEStopIndicated(true);
     } else {
-        ControllerSignals::EngineStopHardNone();
+        // Only this release ends the simulator's stop, and with it the
+        // engine's hard stop.
+        ControllerSignals::EngineEStopIndicated(false);
+        ControllerSignals::EngineEStopReleased();
     }
     PublishBuffer();
     return true;

@@ -6,22 +6,22 @@ namespace ControllerSignals {
 
 namespace {
 
-FunctionHook<SignalFn> engineStopHardBegin;
-FunctionHook<SignalFn> engineStopHardNone;
+FunctionHook<EStopFn> engineEStopIndicated;
+FunctionHook<SignalFn> engineEStopReleased;
 FunctionHook<EventFn> engineEvent;
 FunctionHook<SignalFn> engineLimitReached;
 FunctionHook<ControlWordFn> engineControlWord;
 
 } // namespace
 
-void SetEngineStopHardBegin(SignalFn function) { engineStopHardBegin.Set(function); }
-void SetEngineStopHardNone(SignalFn function) { engineStopHardNone.Set(function); }
+void SetEngineEStopIndicated(EStopFn function) { engineEStopIndicated.Set(function); }
+void SetEngineEStopReleased(SignalFn function) { engineEStopReleased.Set(function); }
 void SetEngineEvent(EventFn function) { engineEvent.Set(function); }
 void SetEngineLimitReached(SignalFn function) { engineLimitReached.Set(function); }
 void SetEngineControlWord(ControlWordFn function) { engineControlWord.Set(function); }
 
-void EngineStopHardBegin() { engineStopHardBegin.Call(); }
-void EngineStopHardNone() { engineStopHardNone.Call(); }
+void EngineEStopIndicated(bool active) { engineEStopIndicated.Call(active); }
+void EngineEStopReleased() { engineEStopReleased.Call(); }
 void EngineEvent(int abortCode) { engineEvent.Call(abortCode); }
 void EngineLimitReached() { engineLimitReached.Call(); }
 int EngineControlWord() { return engineControlWord.CallOr(0); }

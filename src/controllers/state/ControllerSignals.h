@@ -11,21 +11,28 @@
 namespace ControllerSignals {
 
 using SignalFn = void (*)();
+using EStopFn = void (*)(bool active);
 using EventFn = void (*)(int abortCode);
 using ControlWordFn = int (*)();
 
 // Null removes a function.
-void SetEngineStopHardBegin(SignalFn function);
-void SetEngineStopHardNone(SignalFn function);
+void SetEngineEStopIndicated(EStopFn function);
+void SetEngineEStopReleased(SignalFn function);
 void SetEngineEvent(EventFn function);
 void SetEngineLimitReached(SignalFn function);
 void SetEngineControlWord(ControlWordFn function);
 
-// The controller's emergency stop is active: the engine's control word
-// becomes StopHardBegin unless it is already StopHardBegin or StopHard.
-void EngineStopHardBegin();
-// The emergency stop is not active: StopHardBegin and StopHard return to none.
-void EngineStopHardNone();
+// What the controller's status says of its emergency stop, on every status
+// that shows it. Active: the engine's control word becomes StopHardBegin
+// unless it holds a hard stop already, and the hard stop is held for as long
+// as the controller reports it. Not active: the controller's own stop is
+// over; the hard stop ends with it once the engine has finished it, unless
+// the engine asked for a hard stop of its own. A status never ends a hard
+// stop the engine asked for.
+void EngineEStopIndicated(bool active);
+// The controller's emergency stop was switched off on request (the
+// operator's release): the engine's own hard stop is released with it.
+void EngineEStopReleased();
 // The controller reports an event: while the engine is not idle and its
 // abort word is 0, the abort word becomes abortCode (under the control lock).
 void EngineEvent(int abortCode);

@@ -67,7 +67,7 @@ void MachineState::Reset()
 
 void MachineState::Connect(int kind, int model, int serialNumber, int ip, int port)
 {
-    const juce::ScopedLock held(lock);
+    const MachineLock::ScopedLock held(lock);
     Disconnect();
     ControllerTarget target;
     target.serial = serialNumber;
@@ -102,7 +102,7 @@ void MachineState::ConnectConfigured()
 
 void MachineState::Disconnect()
 {
-    const juce::ScopedLock held(lock);
+    const MachineLock::ScopedLock held(lock);
     Reset();
     if (controller != nullptr) {
         controller->Disconnect();
@@ -114,7 +114,7 @@ void MachineState::Disconnect()
 
 void MachineState::Update(int maxAgeMs)
 {
-    const juce::ScopedLock held(lock);
+    const MachineLock::ScopedLock held(lock);
     if (controller != nullptr && controller->IsConnected())
         controller->Update(maxAgeMs);
     else
@@ -123,7 +123,7 @@ void MachineState::Update(int maxAgeMs)
 
 ControllerDevice* MachineState::GetDevice()
 {
-    const juce::ScopedLock held(lock);
+    const MachineLock::ScopedLock held(lock);
     return controller != nullptr ? controller->GetDevice() : nullptr;
 }
 
@@ -139,7 +139,11 @@ bool MachineState::CmdSync(int id)
 
 bool MachineState::SetEStop(bool on)
 {
-    return WithConnectedDriver([&](ControllerBase& d) { return d.SetEStop(on); });
+    if (!on)
+        return WithConnectedDriver([](ControllerBase& d) { return d.SetEStop(false); });
+    const MachineLock::Urgent held(lock);
+    ControllerBase* const driver = controller.get();
+    return driver != nullptr && driver->IsConnected() && driver->SetEStop(true);
 }
 
 bool MachineState::CmdEnd()

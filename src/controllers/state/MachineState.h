@@ -9,6 +9,7 @@
 // other takes the lock.
 #include "controllers/state/ControllerBase.h"
 #include "controllers/state/ControllerFactory.h"
+#include "controllers/state/MachineLock.h"
 #include "controllers/state/StatusField.h"
 
 #include <juce_core/juce_core.h>
@@ -60,6 +61,8 @@ public:
     // Forwarders: false without a driver or while it is not connected,
     // otherwise the driver operation's result.
     bool CmdSync(int id);
+    // Takes the lock through its urgent lane when switching the emergency
+    // stop on: it goes before the engine's next exchange.
     bool SetEStop(bool on);
     bool CmdEnd();
     bool ClearMoves();
@@ -73,7 +76,7 @@ public:
     template <typename Operation>
     bool WithConnectedDriver(Operation&& operation)
     {
-        const juce::ScopedLock held(lock);
+        const MachineLock::ScopedLock held(lock);
         ControllerBase* const driver = controller.get();
         if (driver == nullptr || !driver->IsConnected())
             return false;
@@ -138,8 +141,9 @@ public:
 
     // The current driver, null when none. Guarded by lock.
     std::unique_ptr<ControllerBase> controller;
-    // Re-entrant; guards controller and every call into it.
-    juce::CriticalSection lock;
+    // Re-entrant, with an urgent lane for the emergency stop; guards
+    // controller and every call into it.
+    MachineLock lock;
 
 private:
     int64_t lastConnectTime = 0; // guarded by lock

@@ -6,6 +6,7 @@
 #include "converters/export/GCode2STL.h"
 #include "interpreter/Interp.h"
 #include "interpreter/LineList.h"
+#include "interpreter/ProgramWrite.h"
 #include "interpreter/run/HeadlessRun.h"
 #include "interpreter/run/Preparation.h"
 
@@ -57,10 +58,16 @@ void SetLogCollection(std::vector<juce::String>* lines)
 
 bool LoadProgram(const juce::File& program, juce::String& error)
 {
+    ProgramWriteScope write(ProgramWriteScope::Then::Preview);
+    if (!write.Granted()) {
+        error = write.Refusal();
+        return false;
+    }
     theProgram.Clear();
     if (!program.existsAsFile() || theProgram.LoadFile(program.getFullPathName()) < 0) {
         theProgram.Clear();
         theProgram.BuildLineIndex();
+        write.SetThen(ProgramWriteScope::Then::ClearPreview);
         error = "Unable to open file " + program.getFullPathName();
         return false;
     }

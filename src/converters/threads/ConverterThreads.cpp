@@ -1,6 +1,7 @@
 #include "converters/threads/ConverterThreads.h"
 
 #include "app/hooks/MainFormHooks.h"
+#include "interpreter/ProgramWrite.h"
 #include "settings/SettingsData.h"
 
 #include <algorithm>
@@ -211,11 +212,18 @@ bool ImportThread::Commit(Interpreter::LineListCls& staged, juce::String& error)
         error = "Out of memory while the program was written";
         return false;
     }
+    // Stops a running preview and previews the new program afterwards.
+    ProgramWriteScope write(ProgramWriteScope::Then::Preview);
+    if (!write.Granted()) {
+        error = write.Refusal();
+        return false;
+    }
     staged.Clear(); // its memory is needed for the new program
     theProgram.Clear();
     if (text.getDataSize() > 0 && theProgram.SetText(text.getData(), text.getDataSize()) <= 0) {
         theProgram.Clear();
         theProgram.BuildLineIndex();
+        write.SetThen(ProgramWriteScope::Then::ClearPreview);
         error = "Out of memory: the imported program could not be stored";
         return false;
     }

@@ -75,15 +75,18 @@ int LineExecCls::Cmd_Program_End(int end)
     if (end == 0)
         return interp->error.LogError(1, kEndName, true, "Unexpected");
     if (end == 1 || end == 2) {
-        // The run stopped: what waits in the chain is dropped, the End
-        // record still tells the owner that the run is over. Its own
-        // failure must not replace the error that ended the run.
+        // The run stopped. After an error the moves waiting in the chain were
+        // valid and come before the failing line: they go out. After a
+        // refused record the owner wants nothing more, and they are dropped.
+        // The End record still tells the owner that the run is over. These
+        // outputs must not replace the error that ended the run.
+        const int32_t errorCode = interp->parsedLine.errorCode;
+        if (end == 1)
+            MotionCmd_FlushPending(false);
         ClearPending();
-        if (runtime.outputOn) {
-            const int32_t errorCode = interp->parsedLine.errorCode;
+        if (runtime.outputOn)
             MotionCmd_Output(record);
-            interp->parsedLine.errorCode = errorCode;
-        }
+        interp->parsedLine.errorCode = errorCode;
     }
     return 0;
 }
@@ -117,6 +120,8 @@ int LineExecCls::Cmd_Pause(int line, uint8_t optional)
 
 int LineExecCls::Cmd_Dwell(int line, double seconds, uint8_t flag)
 {
+    if (!(seconds >= 0.0))
+        return interp->error.LogError(1, "Interpreter::LineExecCls::Cmd_Dwell", true, kNegativeDwellMessage);
     MotionCmd::Data record = NewRecord(MotionCmd::Delay, line);
     record.delay.seconds = seconds;
     record.delay.wait = flag;

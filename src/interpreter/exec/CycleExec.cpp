@@ -174,6 +174,9 @@ int LineExecCls::Cmd_CycleDrilling(int line, CycleState& cycle, uint8_t machineC
         return interp->error.LogError(1, kDrillingName, true, "Cycle is invalid without %s word", "R");
     if (cycle.Z > cycle.R)
         return interp->error.LogError(1, kDrillingName, true, "Cycle is invalid when %s is less than %s", "R", "Z");
+    // Refused before the cycle moves, not at its first dwell.
+    if (Given(cycle.P) && cycle.P < 0.0)
+        return interp->error.LogError(1, kDrillingName, true, kNegativeDwellMessage);
 
     const double repeats = RepeatCount(cycle.L);
     if (repeats > kMaxCycleSteps)

@@ -2,6 +2,7 @@
 // O-words, skipping and seeking, assignments, calls, script lines, comment
 // commands), then its modal groups in one fixed order, each code turned into
 // a command record for the dispatcher.
+#include "core/NumberText.h"
 #include "interpreter/reader/CodeDefs.h"
 #include "interpreter/Interp.h"
 #include "interpreter/InterpHooks.h"
@@ -144,7 +145,8 @@ int LineExecCls::ExecLine()
         runtime.seekLineNumber = 0;
     }
 
-    ExecAssignments();
+    if (const int result = ExecAssignments())
+        return result;
 
     if (line.fromScript == 0) {
         bool called = false;
@@ -407,17 +409,30 @@ int LineExecCls::StartPartialRunSub(const AxisVector& position)
 // ---------------------------------------------------------------------------
 // Assignments, calls, scripts and comments
 
-void LineExecCls::ExecAssignments()
+int LineExecCls::ExecAssignments()
 {
     ParsedLine& line = interp->parsedLine;
     RuntimeState& runtime = interp->runtime;
     line.numberedAssignments.ApplyTo(runtime.numbered, kNumberedParamCount);
     for (const auto& [name, param] : line.namedAssignments.GetEntries()) {
-        if (!name.empty() && name[0] == '_')
-            WriteSystemParamInProgramUnits(*interp, name, param.value);
-        else
+        if (name.empty() || name[0] != '_') {
             runtime.CurrentFrame().locals.Set(name, param.value);
+            continue;
+        }
+        // A write the parameter does not take must not pass for done.
+        const int result = WriteSystemParamInProgramUnits(*interp, name, param.value);
+        if (result == kParamReadOnly)
+            return Fail("Parameter is read-only '%s'", name.c_str());
+        if (result == kParamValueRefused) {
+            char value[kNumberTextSize];
+            if (SPrintNumber(value, param.value) <= 0)
+                std::snprintf(value, sizeof value, "nan");
+            return Fail("Value %s is not valid for parameter '%s'", value, name.c_str());
+        }
+        if (result != kParamWritten)
+            return PassOn(result);
     }
+    return 0;
 }
 
 int LineExecCls::ExecMacroCalls(bool& called)

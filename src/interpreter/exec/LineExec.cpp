@@ -3,7 +3,7 @@
 namespace Interpreter {
 
 LineExecCls::LineExecCls(InterpCls* interpreter)
-    : interp(interpreter), pendingNewest(nullptr), pendingOldest(nullptr)
+    : interp(interpreter)
 {
     chainStart.SetUnset();
 }

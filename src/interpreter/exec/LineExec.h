@@ -1,8 +1,8 @@
 #pragma once
 // The line executor: runs the parsed line's codes as command records and
 // delivers the resulting motion records to the interpreter's owner. Feed line
-// moves wait in a pending chain, oldest to newest, where nearly collinear
-// runs are merged into one line.
+// moves wait in a pending chain, where nearly collinear runs are merged into
+// one line.
 //
 // Every operation returns an int: 0 success, -1 program end, 1 an error
 // recorded in the interpreter's error record, 2 a stop (a callback refused a
@@ -12,6 +12,7 @@
 #include "interpreter/flow/CallFrame.h"
 #include "interpreter/exec/CmdData.h"
 #include "interpreter/exec/CycleState.h"
+#include "interpreter/exec/MergeRun.h"
 #include "interpreter/exec/ModalState.h"
 #include "interpreter/reader/ParsedLine.h"
 #include "motion/record/MotionCmd.h"
@@ -20,6 +21,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Interpreter {
 
@@ -27,13 +29,8 @@ class InterpCls;
 
 // A NURBS block (G5.2 lines) that another move or the program end would drop.
 inline constexpr const char* kOpenSplineBlockMessage = "G5.2 block must be ended with G5.3";
-
-// One pending line move: an owned copy of the record and its two links.
-struct PendingMove {
-    MotionCmd::Data move;
-    PendingMove* newer = nullptr;
-    PendingMove* older = nullptr;
-};
+// A dwell (G4 P, the P of a drilling cycle) of less than no time.
+inline constexpr const char* kNegativeDwellMessage = "Dwell time must not be negative";
 
 class LineExecCls {
 public:
@@ -198,13 +195,13 @@ public:
     // fails.
     bool RunScriptBlock(std::string& errorText);
 
+    // Line moves waiting in the pending chain, and the geometry of their run.
+    long long PendingCount() const { return pendingCount; }
+    bool HasPending() const { return pendingCount > 0; }
+    const MergeRun& PendingRun() const { return mergeRun; }
+
     InterpCls* interp;
-    PendingMove* pendingNewest; // null when the chain is empty
-    PendingMove* pendingOldest; // null when the chain is empty
     AxisVector chainStart;      // start of the oldest pending move; unset without a chain
-    // At least the largest distance of a pending end from the line from
-    // chainStart to the newest end: lets a join skip the walk over the chain.
-    double chainDistance = 0.0;
     int scriptStartError = 0;   // see ExecMCodeScript
 
 private:
@@ -232,7 +229,7 @@ private:
     int CheckLineWords();
     int ExecPartialRun(bool& lineDone);
     int StartPartialRunSub(const AxisVector& position);
-    void ExecAssignments();
+    int ExecAssignments();
     int ExecMacroCalls(bool& called);
     int ExecScriptText();
     int ExecCommentCommand();
@@ -272,12 +269,21 @@ private:
     int PassOn(int code);
 
     // Motion output helpers.
-    // Whether move may join the chain; distance receives the new bound of
-    // chainDistance when it may.
+    // Whether move may join the chain; distance receives what the merge run
+    // needs to take it.
     bool CanJoinChain(const MotionCmd::Data& move, double& distance) const;
     void PushPending(const MotionCmd::Data& move, double distance);
     int DrawSegments(const MotionCmd::Data& record);
     int DrawArc(const MotionCmd::Data& record);
+
+    // The pending chain: how many moves it holds, the newest of them, the
+    // geometry its merge test needs, and while the run's first motion
+    // command is being emitted a copy of each move, for a flush that outputs
+    // them one by one. Its size does not grow with the number of moves.
+    long long pendingCount = 0;
+    MotionCmd::Data pendingLast;
+    std::vector<MotionCmd::Data> pendingFirstMoves;
+    MergeRun mergeRun;
 };
 
 } // namespace Interpreter

@@ -35,34 +35,13 @@ constexpr int kSegmentArcChord = 4;
 // Speed modes up to this one are feeds that may merge and are drawn here.
 constexpr int kLastFeedSpeedMode = 2;
 
+// Records of a run's first moves whose storage is kept between runs.
+constexpr std::size_t kKeptFirstMoves = 16;
+
 bool IsMergeableLine(const MotionCmd::Data& record)
 {
     return record.type == MotionCmd::MoveLine && record.move.segmentKind <= 0 &&
            record.move.speedMode <= kLastFeedSpeedMode;
-}
-
-// Distance of point p from the segment s..e, in X, Y, Z; false when the
-// segment's direction gives no finite projection.
-bool DistanceToSegment(const double* p, const double* s, const double* e, double& distance)
-{
-    double d[3];
-    double ps[3];
-    for (int i = 0; i < 3; ++i) {
-        d[i] = e[i] - s[i];
-        ps[i] = p[i] - s[i];
-    }
-    const double dd = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
-    double t = (ps[0] * d[0] + ps[1] * d[1] + ps[2] * d[2]) / dd;
-    if (!std::isfinite(t))
-        return false;
-    t = std::clamp(t, 0.0, 1.0);
-    double sum = 0.0;
-    for (int i = 0; i < 3; ++i) {
-        const double off = p[i] - (s[i] + t * d[i]);
-        sum += off * off;
-    }
-    distance = std::sqrt(sum);
-    return std::isfinite(distance);
 }
 
 } // namespace
@@ -105,13 +84,13 @@ int LineExecCls::MotionCmd_MoveLineAppend(MotionCmd::Data& record)
 
 bool LineExecCls::CanJoinChain(const MotionCmd::Data& move, double& distance) const
 {
-    if (pendingNewest == nullptr)
+    if (pendingCount == 0)
         return false;
     const ModalState& modal = interp->runtime.modal;
     if (modal.pathMode != 0 || !(modal.mergeTolerance > 0.0))
         return false;
 
-    const MotionCmd::MovePayload& newest = pendingNewest->move.move;
+    const MotionCmd::MovePayload& newest = pendingLast.move;
     const MotionCmd::MovePayload& next = move.move;
     for (int axis = 3; axis < kAxisCount; ++axis) {
         if (!(next.end[axis] == newest.end[axis]))
@@ -122,58 +101,56 @@ bool LineExecCls::CanJoinChain(const MotionCmd::Data& move, double& distance) co
     if (next.end[0] == newest.end[0] && next.end[1] == newest.end[1] && next.end[2] == newest.end[2])
         return false;
 
-    // Every pending end must lie within the tolerance of the line from the
-    // chain's start to the new end. A pending end lies within chainDistance
-    // of the old line, and every point of the old line within the newest
-    // end's distance h of the new one; so when chainDistance + h keeps to the
-    // tolerance, the walk over the chain would accept too, and a straight run
-    // joins in constant time.
-    const double start[3] = {chainStart.X, chainStart.Y, chainStart.Z};
-    double h = 0.0;
-    if (DistanceToSegment(newest.end, start, next.end, h) && chainDistance + h <= modal.mergeTolerance) {
-        distance = chainDistance + h;
-        return true;
-    }
-    double worst = 0.0;
-    for (const PendingMove* node = pendingOldest; node != nullptr; node = node->newer) {
-        double d = 0.0;
-        if (!DistanceToSegment(node->move.move.end, start, next.end, d) || d > modal.mergeTolerance)
-            return false;
-        worst = std::max(worst, d);
-    }
-    distance = worst;
-    return true;
+    return mergeRun.Accepts(next.end, modal.mergeTolerance, distance);
 }
 
 void LineExecCls::PushPending(const MotionCmd::Data& move, double distance)
 {
-    chainDistance = distance;
-    auto* node = new PendingMove{move, nullptr, pendingNewest};
-    if (pendingNewest == nullptr) {
-        pendingOldest = node;
+    if (pendingCount == 0) {
         chainStart = AxesOf(move.move.start);
+        mergeRun.Begin(move.move.start, move.move.end);
     } else {
-        pendingNewest->newer = node;
+        mergeRun.Join(move.move.end, distance, interp->runtime.modal.mergeTolerance);
     }
-    pendingNewest = node;
+    // Until the run's first motion command has gone out, a flush may have to
+    // output every move by itself.
+    if (interp->runtime.motionCount == 0)
+        pendingFirstMoves.push_back(move);
+    pendingLast = move;
+    ++pendingCount;
 }
 
 int LineExecCls::MotionCmd_FlushPending(bool separately)
 {
-    if (pendingNewest == nullptr) {
+    if (pendingCount == 0) {
         chainStart.SetUnset();
         return 0;
     }
     int result = 0;
     if (separately) {
-        for (const PendingMove* node = pendingOldest; node != nullptr && result == 0; node = node->newer) {
+        for (const MotionCmd::Data& move : pendingFirstMoves) {
+            if (result != 0)
+                break;
             if (interp->runtime.outputOn)
-                result = MotionCmd_Output(node->move);
+                result = MotionCmd_Output(move);
+        }
+        // Moves that joined after the first motion command went out (none
+        // in practice) follow as one line from where the others ended.
+        if (result == 0 && pendingCount > static_cast<long long>(pendingFirstMoves.size())) {
+            MotionCmd::Data rest(pendingLast);
+            if (!pendingFirstMoves.empty())
+                std::copy(std::begin(pendingFirstMoves.back().move.end), std::end(pendingFirstMoves.back().move.end),
+                          rest.move.start);
+            else
+                CopyAxes(rest.move.start, chainStart);
+            CalcMoveLength(rest);
+            if (interp->runtime.outputOn)
+                result = MotionCmd_Output(rest);
         }
     } else {
         // One line from the chain's start to its newest end; speeds, line
         // and flags are the newest move's.
-        MotionCmd::Data combined(pendingNewest->move);
+        MotionCmd::Data combined(pendingLast);
         CopyAxes(combined.move.start, chainStart);
         CalcMoveLength(combined);
         if (interp->runtime.outputOn)
@@ -187,16 +164,13 @@ int LineExecCls::MotionCmd_FlushPending(bool separately)
 
 void LineExecCls::ClearPending()
 {
-    PendingMove* node = pendingOldest;
-    while (node != nullptr) {
-        PendingMove* const newer = node->newer;
-        delete node;
-        node = newer;
-    }
-    pendingNewest = nullptr;
-    pendingOldest = nullptr;
+    pendingCount = 0;
+    pendingLast.DataExClear();
+    if (pendingFirstMoves.capacity() > kKeptFirstMoves)
+        std::vector<MotionCmd::Data>().swap(pendingFirstMoves);
+    pendingFirstMoves.clear();
+    mergeRun.Clear();
     chainStart.SetUnset();
-    chainDistance = 0.0;
 }
 
 // ---------------------------------------------------------------------------

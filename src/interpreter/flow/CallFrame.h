@@ -82,6 +82,7 @@ public:
     SubReturnCallback onReturn; // temporary subs
     InterpCls* interp;          // temporary subs
     ParsedLine savedLine;       // the calling line of a temporary sub
+    int callLine;               // temporary subs: the caller's line they run for; -1 when not known
 };
 
 class SubList {

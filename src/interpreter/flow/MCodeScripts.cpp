@@ -120,11 +120,15 @@ SubCls* LineExecCls::BeginTempSub()
         FailNoFrame(*interp, "tmp");
         return nullptr;
     }
+    // The line it runs in front of: the current one, which advances unless
+    // it is already running again.
+    const int callLine = runtime.GetLineNumber();
     if (line.reexecute == 0)
         runtime.NextLine();
     SubCls* const record = PushTempSub(nullptr);
     if (record == nullptr)
         return nullptr;
+    record->callLine = callLine;
     ClearUsedWords(kSlotEmpty);
     SaveCallingLine(*record, line);
     record->text.Clear();
@@ -187,6 +191,9 @@ bool LineExecCls::ExecMCodeScript(int code)
         scriptStartError = FailNoFrame(*interp, scriptName);
         return true;
     }
+    // The line of the M code: the current one, or the one before when the
+    // line already advanced and runs again.
+    const int callLine = runtime.GetLineNumber() - (line.reexecute != 0 ? 1 : 0);
     if (line.reexecute == 0)
         runtime.NextLine();
     ClearUsedWords(code);
@@ -195,6 +202,7 @@ bool LineExecCls::ExecMCodeScript(int code)
         scriptStartError = 1;
         return true;
     }
+    record->callLine = callLine;
     SaveCallingLine(*record, line);
 
     LineListCls& text = record->text;

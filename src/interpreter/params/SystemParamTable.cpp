@@ -264,13 +264,33 @@ const NamedParam* ReadSystemParamInProgramUnits(InterpCls& interp, std::string_v
     return entry;
 }
 
-NamedParam* WriteSystemParamInProgramUnits(InterpCls& interp, std::string_view name, double value)
+int WriteSystemParamInProgramUnits(InterpCls& interp, std::string_view name, double value)
 {
     NamedParamMap& map = interp.runtime.systemParams;
     const auto existing = map.GetEntries().find(NamedParamMap::KeyOf(name));
-    if (existing != map.GetEntries().end())
-        value = ProgramUnitsToStored(interp, existing->second.unitClass, value);
-    return map.Set(name, value);
+    if (existing == map.GetEntries().end() || existing->second.systemId <= 0 || map.owner == nullptr) {
+        if (existing != map.GetEntries().end())
+            value = ProgramUnitsToStored(interp, existing->second.unitClass, value);
+        map.Set(name, value);
+        return kParamWritten;
+    }
+    // A system parameter: what the write did is told, not only done.
+    NamedParam& entry = existing->second;
+    value = ProgramUnitsToStored(interp, entry.unitClass, value);
+    const int32_t errorBefore = interp.parsedLine.errorCode;
+    const int result = interp.utils.SetLookupParam(entry.systemId, value);
+    if (result == 0) {
+        if (entry.boundValue != nullptr)
+            entry.value = *entry.boundValue;
+        return kParamWritten;
+    }
+    if (result == -1)
+        return kParamReadOnly;
+    // A command that failed has recorded its error; a value the parameter
+    // does not take has not.
+    if (result == 1 && interp.parsedLine.errorCode == errorBefore)
+        return kParamValueRefused;
+    return result;
 }
 
 int InterpCls::RegisterSystemParams()

@@ -402,15 +402,11 @@ double ReadLoadedProgram(const InterpCls& interp, int32_t id)
         const int index = id - 297;
         return extents[index / kAxisCount]->GetAxis(index % kAxisCount);
     }
-    const double correction = theSettings.displayRunTimeCorrection;
     switch (id) {
     case 293: return p.loopsCut != 0 ? 0.0 : p.totalLength;
-    case 294:
-        if (p.loopsCut != 0)
-            return 0.0;
-        if (p.limitLine != 0)
-            return interp.runtime.linesRead * correction * p.totalTime / p.limitLine;
-        return correction * p.totalTime;
+    // The preview's estimate: after a limit stop it scales the previewed
+    // time by the program's lines, which no executed-line counter gives.
+    case 294: return p.loopsCut != 0 ? 0.0 : p.estimatedTime;
     case 295: return p.limitLine;
     case 296: return p.loopsCut;
     default: return 0.0;

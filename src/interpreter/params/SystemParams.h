@@ -59,10 +59,19 @@ double ProgramUnitsToStored(const InterpCls& interp, int32_t unitClass, double v
 // (converted by its unit class). Never changes the parameter. Null, with
 // value NaN, when the name is not in the map.
 const NamedParam* ReadSystemParamInProgramUnits(InterpCls& interp, std::string_view name, double& value);
+// What a write of a system-map name did: written, refused because the name
+// can only be read, or refused because the value is none the name takes;
+// any value above 0 is the error of a command the write issued, recorded in
+// the interpreter's error record.
+inline constexpr int kParamWritten = 0;
+inline constexpr int kParamReadOnly = -1;
+inline constexpr int kParamValueRefused = -2;
+
 // A plain write of a value given in the program's units: the value is
 // converted back by the entry's unit class, so that writing back what was
-// read changes nothing, then stored with NamedParamMap::Set (a system id
-// goes through SetLookupParam). A new name becomes a plain value as given.
-NamedParam* WriteSystemParamInProgramUnits(InterpCls& interp, std::string_view name, double value);
+// read changes nothing, then stored (a system id goes through
+// SetLookupParam, whose answer is returned as above). A new name becomes a
+// plain value as given.
+int WriteSystemParamInProgramUnits(InterpCls& interp, std::string_view name, double value);
 
 } // namespace Interpreter

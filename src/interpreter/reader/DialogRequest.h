@@ -25,7 +25,7 @@ inline constexpr int kDialogTextSize = 512; // bytes of a label or parameter nam
 
 // One value field of a request.
 struct GCodeDialogField {
-    char label[kDialogTextSize];         // the field's name as written
+    char label[kDialogTextSize];         // the field's name as shown
     char parameterName[kDialogTextSize]; // the named system parameter that receives the value
     int decimals = 3;
     double defaultValue = 0.0;
@@ -38,7 +38,8 @@ struct GCodeDialogField {
 
 struct GCodeDialogRequest {
     std::list<GCodeDialogField> fields;      // in the order of definition
-    Interpreter::OwnedString title;
+    Interpreter::OwnedString title;          // as shown: UTF-8 comments read as such
+    Interpreter::OwnedString nameTitle;      // as written: the title part of the parameter names
 };
 
 // Frees a request and its fields; null is allowed.

@@ -7,12 +7,14 @@
 #include "interpreter/Interp.h"
 #include "interpreter/reader/ReaderInternal.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace Interpreter {
 
@@ -85,6 +87,17 @@ struct MCodeText {
     explicit MCodeText(int number) { std::snprintf(text, sizeof text, "M%d", number); }
     char text[16];
 };
+
+// The digits of a number for a message: quoted, a long run cut short.
+std::string QuotedNumberText(const char* first, const char* last)
+{
+    constexpr std::ptrdiff_t kShown = 24;
+    std::string text = "'";
+    text.append(first, static_cast<std::size_t>(std::min(last - first, kShown)));
+    if (last - first > kShown)
+        text += "...";
+    return text + "'";
+}
 
 // Powers of ten that are exact doubles.
 constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
@@ -236,6 +249,13 @@ int LineReaderCls::ReadLine(const char* lineText, bool fromScript)
             if (const int result = ReadO())
                 return PassOn(result, kReadLine);
             continue;
+        }
+        // An O-word keyword without its "O100" (a bare "endsub") is refused
+        // even while lines are skipped: passed over, it would leave the
+        // sub or block it should close open until the end of the text.
+        if (line.itemCount == 0 && IsLetter(c)) {
+            if (OWordKeywordAt() != nullptr)
+                return PassOn(FailMissingONumber(kReadLine), kReadLine);
         }
         // While execution skips to an O-word, nothing else of a line matters.
         if (!runtime.skipName.IsEmpty())
@@ -517,6 +537,10 @@ int LineReaderCls::StoreWordValue(WordSlot& word, const char* function, const ch
     double value = 0.0;
     if (const int result = ReadNumberValue(value))
         return PassOn(result, function);
+    // Further on an unset value means a word not given: a NaN or infinite
+    // value (sqrt[-1], a parameter holding NaN) would vanish from the move.
+    if (!std::isfinite(value))
+        return Fail(function, "Value of %s word is not a finite number", letter);
     word = {1, value};
     ++interp->parsedLine.itemCount;
     return 0;
@@ -678,10 +702,13 @@ int LineReaderCls::ReadNumber(double& value)
     } else {
         const char* first = line.text + digitsStart;
         const char* last = line.text + p;
-        // Out of range only for runs of hundreds of digits: as strtod, the
-        // largest magnitude for an overflow and 0 for an underflow.
-        if (std::from_chars(first, last, result, std::chars_format::fixed).ec == std::errc::result_out_of_range)
-            result = wholePartNonZero ? HUGE_VAL : 0.0;
+        // Out of range only for runs of hundreds of digits. An overflow is no
+        // number; an underflow is as near to 0 as a double comes.
+        if (std::from_chars(first, last, result, std::chars_format::fixed).ec == std::errc::result_out_of_range) {
+            if (wholePartNonZero)
+                return Fail(kReadNumber, "Invalid number %s", QuotedNumberText(first, last).c_str());
+            result = 0.0;
+        }
     }
     value = negative ? -result : result;
     line.pos = p;

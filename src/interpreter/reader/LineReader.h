@@ -155,6 +155,11 @@ private:
     int ReadExistsArgument(double& value);
     int ReadUnknownWord(char* word, int size);
     int ReadOName(char* name, int size);
+    // The O-word keyword ("endsub", "return" ...) that stands as a whole
+    // word at pos; null when there is none.
+    const char* OWordKeywordAt() const;
+    // An O-word line without its name: the message names the keyword.
+    int FailMissingONumber(const char* function);
     int ReadOString(char* name, int size);
     int ReadOOperands();
     int ReadCallArguments();

@@ -1,7 +1,9 @@
 // Comments of a program line and the G-code dialog requests that the
 // "name," and "dlg," comments build.
+#include "core/CodePage.h"
 #include "core/NumberText.h"
 #include "core/TextUtils.h"
+#include "core/Utf8.h"
 #include "interpreter/reader/DialogRequest.h"
 #include "interpreter/Interp.h"
 #include "interpreter/reader/LineReader.h"
@@ -12,6 +14,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Interpreter {
 
@@ -39,6 +42,23 @@ void AppendCommentValue(BoundedText& text, double value, int precision)
     else
         length = FormatFixed(number, sizeof number, value, precision);
     text.Append(number, length);
+}
+
+// Comment text as the program's single-byte text: text that is valid UTF-8
+// (as editors of today save it) becomes the Windows-1252 characters it
+// spells, those without one '_'; any other text is Windows-1252 already.
+std::string CommentText(const char* text, int length)
+{
+    bool ascii = true;
+    for (int i = 0; i < length && ascii; ++i)
+        ascii = static_cast<unsigned char>(text[i]) < 0x80;
+    if (ascii || !IsStrictUtf8(text, static_cast<std::size_t>(length)))
+        return std::string(text, static_cast<std::size_t>(length));
+    // Never more characters than bytes.
+    std::vector<char> buffer(static_cast<std::size_t>(length) + 1);
+    const int written = StringToCodePage(juce::String::fromUTF8(text, length), buffer.data(), length + 1,
+                                         UnicodeToCp1252);
+    return std::string(buffer.data(), static_cast<std::size_t>(written));
 }
 
 // A token that begins with a finite number replaces out; others leave it.
@@ -165,13 +185,14 @@ int LineReaderCls::ReadPlainComment(char* buffer, int size, int& length)
 void LineReaderCls::StoreComment(const char* text, int length, bool inParens)
 {
     ParsedLine& line = interp->parsedLine;
+    const std::string decoded = CommentText(text, length);
     if (line.commentCount == 0) {
-        line.comment.Assign(text, length);
+        line.comment.Assign(decoded.data(), static_cast<int>(decoded.size()));
         line.commentInParens = inParens ? 1 : 0;
     } else {
         std::string joined(line.comment.CStr(), static_cast<std::size_t>(line.comment.length));
         joined += '|';
-        joined.append(text, static_cast<std::size_t>(length));
+        joined += decoded;
         line.comment.Assign(joined.data(), static_cast<int>(joined.size()));
     }
     ++line.commentCount;
@@ -189,7 +210,9 @@ int LineReaderCls::ReadDialogName()
         ++end;
     runtime.FreeDialogRecord();
     auto* request = new GCodeDialogRequest;
-    request->title.Assign(line.text + line.pos, end - line.pos);
+    const std::string title = CommentText(line.text + line.pos, end - line.pos);
+    request->title.Assign(title.data(), static_cast<int>(title.size()));
+    request->nameTitle.Assign(line.text + line.pos, end - line.pos);
     runtime.dialogRecord = request;
     line.pos = close + 1;
     return 0;
@@ -223,8 +246,10 @@ int LineReaderCls::ReadDialogField()
         cursor = comma + 1;
     }
 
-    GCodeDialogField& field = TakeDialogField(*request, tokens[0]);
-    BuildDialogParameterName(field.parameterName, request->title.CStr(), field.label);
+    // Shown as read, named as written: parameter names stay those of the bytes.
+    const std::string label = CommentText(tokens[0], static_cast<int>(std::strlen(tokens[0])));
+    GCodeDialogField& field = TakeDialogField(*request, label.c_str());
+    BuildDialogParameterName(field.parameterName, request->nameTitle.CStr(), tokens[0]);
     field.decimals = 3;
     field.defaultValue = 0.0;
     field.minimum = -100000.0;

@@ -33,6 +33,8 @@ constexpr OKeyword kOKeywords[] = {
     {"endrepeat", kOWordEndRepeat}, {"break", kOWordBreak},   {"continue", kOWordContinue},
 };
 
+constexpr const char* kMissingONumber = "O-word '%s' without O-number";
+
 bool EndsOWordLine(char c)
 {
     return c == '\0' || c == '(' || c == '/' || c == ';';
@@ -51,11 +53,38 @@ bool SameNameNoCase(const OwnedString& a, const OwnedString& b)
 
 } // namespace
 
+const char* LineReaderCls::OWordKeywordAt() const
+{
+    const char first = ToLower(Current());
+    for (const OKeyword& keyword : kOKeywords) {
+        if (keyword.text[0] != first)
+            continue;
+        const int length = MatchNoCase(keyword.text);
+        if (length == 0)
+            continue;
+        const char next = At(interp->parsedLine.pos + length);
+        if (!IsLetter(next) && !IsDigit(next) && next != '_')
+            return keyword.text;
+    }
+    return nullptr;
+}
+
+int LineReaderCls::FailMissingONumber(const char* function)
+{
+    if (const char* keyword = OWordKeywordAt())
+        return Fail(function, kMissingONumber, keyword);
+    return Fail(function, "O-word without O-number");
+}
+
 int LineReaderCls::ReadOName(char* name, int size)
 {
     SkipWhiteSpace();
     if (Current() == '<')
         return ReadOString(name, size);
+    // "O endsub" and the like: no name at all.
+    const char c = Current();
+    if (!IsDigit(c) && c != '+' && c != '-' && c != '.')
+        return FailMissingONumber(kReadO);
     int number = 0;
     if (const int result = ReadInteger(number))
         return result;
@@ -282,6 +311,11 @@ int LineReaderCls::ReadSubs(const char* lineText)
     if (c == '!' && At(line.pos + 1) == '{') {
         runtime.readerState = 2;
         return 0;
+    }
+    // "endsub" without its "O100": the definition would never end.
+    if (IsLetter(c)) {
+        if (const char* keyword = OWordKeywordAt())
+            return Fail(kReadSubs, kMissingONumber, keyword);
     }
     if (ToUpper(c) == 'O') {
         if (const int result = ScanSubs())

@@ -93,11 +93,21 @@ duk_ret_t ProgramSetNamedParam(duk_context* ctx)
     // An empty name could never be read back by a program line.
     if (interp == nullptr || name.empty())
         return 0;
-    if (name[0] == '_')
-        WriteSystemParamInProgramUnits(*interp, name, value);
-    else
+    if (name[0] != '_') {
         interp->runtime.CurrentFrame().locals.Set(name, value);
-    return 0;
+        return 0;
+    }
+    // As on a program line, a write the parameter does not take fails.
+    const std::string text(name);
+    switch (WriteSystemParamInProgramUnits(*interp, name, value)) {
+    case kParamWritten: return 0;
+    case kParamReadOnly:
+        return duk_error(ctx, DUK_ERR_TYPE_ERROR, "Program.SetNamedParam: parameter is read-only '%s'", text.c_str());
+    case kParamValueRefused:
+        return duk_error(ctx, DUK_ERR_RANGE_ERROR, "Program.SetNamedParam: value is not valid for parameter '%s'",
+                         text.c_str());
+    default: return duk_error(ctx, DUK_ERR_ERROR, "Program.SetNamedParam: %s", interp->error.message);
+    }
 }
 
 const Script::FunctionEntry kProgramFunctions[] = {

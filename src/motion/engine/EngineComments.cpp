@@ -3,6 +3,7 @@
 #include "motion/engine/MotionEngine.h"
 
 #include "app/hooks/MainFormHooks.h"
+#include "motion/engine/CommentFilePath.h"
 #include "controllers/state/MachineState.h"
 #include "core/CodePage.h"
 #include "settings/SettingsData.h"
@@ -36,14 +37,14 @@ constexpr int kExecPollMs = 2;
 constexpr int kExecTerminateGraceMs = 500;
 
 // Opens a file for the log or probe lines: only a regular file (created when
-// missing) is taken; a folder, a device, a pipe or a socket is refused, and
-// opening never blocks on one. Truncated when not appending.
+// missing) is taken; a folder, a device, a pipe, a socket or a link is
+// refused, and opening never blocks on one. Truncated when not appending.
 std::FILE* OpenRegularFile(const juce::String& name, bool append)
 {
     const std::string path = name.toStdString();
     if (path.empty())
         return nullptr;
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (append ? O_APPEND : 0);
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW | (append ? O_APPEND : 0);
     const int fd = ::open(path.c_str(), flags, 0666);
     if (fd < 0)
         return nullptr;
@@ -162,14 +163,14 @@ void MotionEngine::OutputComment(int, const MotionCmd::Data& rec)
     case kLogOpen:
     case kLogAppend:
         CloseFile(logFile);
-        logFile = OpenRegularFile(text, rec.comment.commentKind == kLogAppend);
+        logFile = OpenRegularFile(AllowedCommentFilePath(text), rec.comment.commentKind == kLogAppend);
         if (logFile == nullptr)
             MainFormHooks::PostLog("Log file cannot be opened: " + text);
         break;
     case kLogClose: CloseFile(logFile); break;
     case kProbeOpen:
         CloseFile(probeFile);
-        probeFile = OpenRegularFile(text, false);
+        probeFile = OpenRegularFile(AllowedCommentFilePath(text), false);
         if (probeFile == nullptr)
             MainFormHooks::PostLog("Probe file cannot be opened: " + text);
         break;

@@ -158,7 +158,7 @@ bool MotionEngine::WaitForBufferRoom()
         else
             juce::Thread::sleep(1);
         {
-            const juce::ScopedLock held(machine->lock);
+            const MachineLock::ScopedLock held(machine->lock);
             ControllerBase* driver = machine->controller.get();
             if (driver != nullptr && driver->IsConnected())
                 driver->Update(0);

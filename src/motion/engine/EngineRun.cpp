@@ -409,23 +409,47 @@ void MotionEngine::EndActions()
 }
 
 // ---------------------------------------------------------------------------
-// The ring's room wait: Write calls it while the ring is full. A line may
-// make more records than the ring holds (a peck cycle, a pocket), and the
+// The ring's room wait: Write calls it while the ring is full. Only the
+// engine empties the ring: its interpolator reads the records and it frees
+// those the controller has passed. So with no controller connected nothing
+// can make room, and the wait answers false at once.
+//
+// On the engine thread (the interpreter writing a line): a line may make
+// more records than the ring holds (a peck cycle, a pocket), and the
 // interpolator that takes them runs on this thread too: while the writer
 // waits, the interpolator steps on, the points go out and the engine frees
 // what the controller has passed. A pause keeps the line waiting; a stop, an
 // exit, an interpolator outcome that ends the run, or a wait in which nothing
 // moves any more gives up (the records are then refused and the run ends).
+//
+// On any other thread (a host writing through eng_Write): the writer never
+// touches the interpolator, which belongs to the engine thread; it waits for
+// the engine to make room while a run goes on, and gives up when nothing
+// moves for as long, or at once when the engine runs nothing.
+namespace {
+constexpr int kRoomGiveUpMs = 2000;
+}
+
 bool MotionEngine::RoomWaitFn(void* user) { return static_cast<MotionEngine*>(user)->RoomWait(); }
+
+bool MotionEngine::RoomWaitStopped() const
+{
+    return threadShouldExit() || ctrl.load() >= Word(Ctrl::StopSoftBegin) || limitReached.load();
+}
+
+bool MotionEngine::ControllerTakesOutput() const
+{
+    MachineState* machine = theMachineState;
+    return machine != nullptr && !ConnectionLost() && machine->IsConnected();
+}
 
 bool MotionEngine::RoomWait()
 {
-    constexpr int kGiveUpMs = 2000;
-    if (threadShouldExit() || ctrl.load() >= Word(Ctrl::StopSoftBegin) || limitReached.load())
+    if (RoomWaitStopped() || !ControllerTakesOutput())
         return false;
+    if (juce::Thread::getCurrentThreadId() != getThreadId())
+        return RoomWaitOffEngineThread();
     MachineState* machine = theMachineState;
-    if (machine == nullptr)
-        return false;
     const int freeBefore = ring.GetFreeIdx();
     const int unreadBefore = ring.GetUnread();
     const int s = InterpStateNow();
@@ -447,5 +471,30 @@ bool MotionEngine::RoomWait()
     const bool moved = ring.GetFreeIdx() != freeBefore || ring.GetUnread() != unreadBefore || !machine->bufferempty;
     if (moved || paused || roomWaitIdleSince == 0)
         roomWaitIdleSince = now;
-    return now - roomWaitIdleSince < kGiveUpMs;
+    return now - roomWaitIdleSince < kRoomGiveUpMs;
+}
+
+bool MotionEngine::RoomWaitOffEngineThread()
+{
+    const auto engineEmptiesTheRing = [this] {
+        const int now = state.load();
+        return isThreadRunning() && (now == Running || now == Jogging || now == Ending) && ControllerTakesOutput();
+    };
+    int freeIdx = ring.GetFreeIdx();
+    int readIdx = ring.GetReadIdx();
+    int64_t quietSince = Platform::MonotonicMilliseconds();
+    while (ring.GetFree() == 0) {
+        if (RoomWaitStopped() || !engineEmptiesTheRing())
+            return false;
+        juce::Thread::sleep(1);
+        const int64_t now = Platform::MonotonicMilliseconds();
+        if (ring.GetFreeIdx() != freeIdx || ring.GetReadIdx() != readIdx) {
+            freeIdx = ring.GetFreeIdx();
+            readIdx = ring.GetReadIdx();
+            quietSince = now;
+        } else if (now - quietSince >= kRoomGiveUpMs) {
+            return false;
+        }
+    }
+    return true;
 }

@@ -451,7 +451,8 @@ bool MotionEngine::SetCtrlStopSoftNone()
 
 bool MotionEngine::SetCtrlStopHardBegin()
 {
-    return ChangeCtrl([](int& w) {
+    return ChangeCtrl([this](int& w) {
+        hardStopAsked = true;
         if (w > Word(Ctrl::StopHardBegin))
             return false;
         w = Word(Ctrl::StopHardBegin);
@@ -461,22 +462,61 @@ bool MotionEngine::SetCtrlStopHardBegin()
 
 bool MotionEngine::SetCtrlStopHard()
 {
-    return ChangeCtrl([](int& w) {
+    return ChangeCtrl([this](int& w) {
         if (w >= Word(Ctrl::StopHard))
             return false;
+        if (w < Word(Ctrl::StopHardBegin))
+            hardStopAsked = true; // a new stop, not the end of one under way
         w = Word(Ctrl::StopHard);
         return true;
     });
 }
 
+bool MotionEngine::HardStopMayEnd(int word) const
+{
+    // StopHard: the interpolator has carried the stop out (or the run is
+    // over); a StopHardBegin still under way waits for that or for idle.
+    const bool finished = word == Word(Ctrl::StopHard) || state.load() == Idle;
+    return !hardStopAsked.load() && !controllerEStop.load() && finished;
+}
+
 bool MotionEngine::SetCtrlStopHardNone()
 {
-    return ChangeCtrl([](int& w) {
+    return ChangeCtrl([this](int& w) {
         if (w == Word(Ctrl::NoRequest))
             return true;
         if (w != Word(Ctrl::StopHardBegin) && w != Word(Ctrl::StopHard))
             return false;
-        w = Word(Ctrl::NoRequest);
+        hardStopAsked = false;
+        if (controllerEStop.load())
+            return false; // held by the controller's emergency stop
+        if (HardStopMayEnd(w))
+            w = Word(Ctrl::NoRequest);
+        return true; // otherwise the idle pass ends it once the run is over
+    });
+}
+
+void MotionEngine::ControllerEStop(bool active)
+{
+    // Every status calls this: nothing to do when it says what is known.
+    if (active == controllerEStop.load() && (!active || ctrl.load() >= Word(Ctrl::StopHardBegin)))
+        return;
+    ChangeCtrl([&](int& w) {
+        controllerEStop = active;
+        if (active && w < Word(Ctrl::StopHardBegin))
+            w = Word(Ctrl::StopHardBegin);
+        else if (!active && (w == Word(Ctrl::StopHardBegin) || w == Word(Ctrl::StopHard)) && HardStopMayEnd(w))
+            w = Word(Ctrl::NoRequest);
+        return true;
+    });
+}
+
+void MotionEngine::SettleHardStop()
+{
+    ChangeCtrl([this](int& w) {
+        if (w != Word(Ctrl::StopHardBegin) && w != Word(Ctrl::StopHard))
+            return false;
+        w = HardStopMayEnd(w) ? Word(Ctrl::NoRequest) : Word(Ctrl::StopHard);
         return true;
     });
 }

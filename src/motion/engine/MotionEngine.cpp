@@ -19,13 +19,13 @@ namespace {
 constexpr int kStopTimeoutMs = 1000;
 constexpr int kEnginePriority = 10;
 
-void SignalStopHardBegin()
+void SignalEStopIndicated(bool active)
 {
     if (MotionEngine* engine = theMotionEngine)
-        engine->SetCtrlStopHardBegin();
+        engine->ControllerEStop(active);
 }
 
-void SignalStopHardNone()
+void SignalEStopReleased()
 {
     if (MotionEngine* engine = theMotionEngine)
         engine->SetCtrlStopHardNone();
@@ -51,8 +51,8 @@ int ControlWord()
 
 void InstallSignals(bool on)
 {
-    ControllerSignals::SetEngineStopHardBegin(on ? &SignalStopHardBegin : nullptr);
-    ControllerSignals::SetEngineStopHardNone(on ? &SignalStopHardNone : nullptr);
+    ControllerSignals::SetEngineEStopIndicated(on ? &SignalEStopIndicated : nullptr);
+    ControllerSignals::SetEngineEStopReleased(on ? &SignalEStopReleased : nullptr);
     ControllerSignals::SetEngineEvent(on ? &SignalEvent : nullptr);
     ControllerSignals::SetEngineLimitReached(on ? &SignalLimitReached : nullptr);
     ControllerSignals::SetEngineControlWord(on ? &ControlWord : nullptr);
@@ -197,6 +197,10 @@ void MotionEngine::WatchConnection()
 {
     const MachineState* machine = theMachineState;
     const int64_t connection = machine != nullptr ? static_cast<int64_t>(machine->connectTime) : 0;
+    // What a controller reported of its emergency stop goes with it; the
+    // next one reports its own.
+    if (connection == 0 || (connectionStamp.load() != 0 && connection != connectionStamp.load()))
+        ControllerEStop(false);
     if (connection == 0) {
         if (state.load() != Idle)
             LoseRun();
@@ -313,8 +317,8 @@ void MotionEngine::IdlePass()
     if (word != 0) {
         SetCtrlPauseNone();
         SetCtrlStopSoftNone();
-        if (word == static_cast<int>(MotionCmd::Ctrl::StopHardBegin))
-            SetCtrlStopHard(); // stays until the emergency stop is released
+        if (word >= static_cast<int>(MotionCmd::Ctrl::StopHardBegin))
+            SettleHardStop();
     }
     limitReached = false;
     SetInterp(InterpWaitBegin);

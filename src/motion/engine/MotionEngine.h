@@ -158,9 +158,23 @@ public:
     bool SetCtrlPauseNone();
     bool SetCtrlStopSoftBegin();
     bool SetCtrlStopSoftNone();
+    // A hard stop the engine is asked for (the user interface, a host, an
+    // alert closed with Escape, the interpolator): it holds until released
+    // with SetCtrlStopHardNone, whatever the controller's status says.
     bool SetCtrlStopHardBegin();
     bool SetCtrlStopHard();
+    // The release of a hard stop. The word returns to none once the engine
+    // has finished the stop (the word is StopHard, or the engine is idle;
+    // until then the release waits for the idle pass) and the controller no
+    // longer reports its emergency stop (then false and the word stays: only
+    // the controller's own release ends that).
     bool SetCtrlStopHardNone();
+    // What the controller's status says of its emergency stop (the board's
+    // flag, the simulator's stop): active holds a hard stop for as long as
+    // it is reported; inactive ends only that hold.
+    void ControllerEStop(bool active);
+    // Whether the controller's status reports its emergency stop.
+    bool ControllerReportsEStop() const { return controllerEStop.load(); }
     // The words the interpolator writes once it has carried out a pause or
     // soft-stop request (also exported): Pause from 0 or 1, StopSoft from
     // up to 6.
@@ -330,6 +344,12 @@ private:
     template <typename Rule>
     bool ChangeCtrl(Rule&& rule);
     int TakeAbortWord();
+    // Idle: a hard stop that nothing holds any more ends, one still held
+    // becomes StopHard.
+    void SettleHardStop();
+    // With ctrlLock held: no reason for a hard stop of control word word is
+    // left and the engine has finished it.
+    bool HardStopMayEnd(int word) const;
 
     void AttachInterpolator();
     void SetInterp(int s);
@@ -337,6 +357,10 @@ private:
     void CallCompletion();
     void MarkOutcome(int outcome);
     bool RoomWait();
+    bool RoomWaitOffEngineThread();
+    bool RoomWaitStopped() const;
+    // A controller of the run is connected and takes what is sent.
+    bool ControllerTakesOutput() const;
     static bool RoomWaitFn(void* user);
     static void QueuedCodeDone(Interpreter::InterpCls* interp);
     static void MessageDialogClosed(int result);
@@ -377,6 +401,9 @@ private:
     juce::CriticalSection ctrlLock;
     std::atomic<int32_t> ctrl{0};
     std::atomic<int32_t> ctrlAbort{0};
+    // Why the control word holds a hard stop; written under ctrlLock.
+    std::atomic<bool> hardStopAsked{false};   // the engine was asked for one
+    std::atomic<bool> controllerEStop{false}; // the controller reports its emergency stop
     juce::CriticalSection jogLock;
     std::atomic<bool> jogStarted{false};
     std::atomic<bool> inputJog{false};

@@ -138,15 +138,15 @@ bool MotionEngineBuffer::Write(const MotionCmd::Data& record)
     if (size == 0)
         return false;
     auto copy = std::make_unique<MotionCmd::Data>(record);
-    if (copy->IsMove()) {
-        std::copy(copy->move.dirStart, copy->move.dirStart + 9, nextDir);
+    if (copy->IsMove())
         std::fill(copy->move.angleToNext, copy->move.angleToNext + 3, 0.0);
-    } else {
-        std::fill(std::begin(nextDir), std::end(nextDir), std::numeric_limits<double>::quiet_NaN());
-    }
     const bool stopPoint = copy->IsSpeedZero(theSettings.pauseOptionalEnabled != 0);
 
     const juce::ScopedLock held(lock);
+    if (copy->IsMove())
+        std::copy(copy->move.dirStart, copy->move.dirStart + 9, nextDir);
+    else
+        std::fill(std::begin(nextDir), std::end(nextDir), std::numeric_limits<double>::quiet_NaN());
     const uint32_t clears = clearCount;
     bool stored = true;
     if (NextDirKnown() || stopPoint)

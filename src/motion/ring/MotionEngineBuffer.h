@@ -109,7 +109,7 @@ public:
     bool HasRoomFor(int count) const;
 
     // Start direction of the most recently written move, three components
-    // per group XYZ, ABC, UVW; NaN after any other record. Writer thread only.
+    // per group XYZ, ABC, UVW; NaN after any other record. Guarded by lock.
     double nextDir[9];
     // Written, not yet committed records, in arrival order. Guarded by lock.
     std::vector<MotionCmd::Data*> pending;

@@ -15,6 +15,7 @@
 #include "controllers/support/ScriptedLink.h"
 #include "settings/SettingsData.h"
 #include "settings/SettingsIO.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -24,26 +25,40 @@
 
 namespace boardtest {
 
+using korvtest::WaitFor;
+
 // The engine's control and abort words as the status decode drives them.
 struct EngineStandIn {
     std::atomic<int> ctrl{0};
     std::atomic<int> abortWord{0};
     std::atomic<bool> idle{false};
     std::atomic<int> stopHardBeginChanges{0};
+    std::atomic<bool> estopShown{false}; // the board's status shows its emergency stop
+    std::atomic<bool> asked{false};      // a hard stop of the engine's own
+    std::atomic<int> releases{0};
     std::atomic<int> limitReached{0};
 };
 inline EngineStandIn engine;
 
-inline void StandInStopHardBegin()
+// The engine's rule for the controller's emergency stop: its status holds
+// a hard stop while it reports one, and ends only that hold.
+inline void StandInEStopIndicated(bool active)
 {
-    if (engine.ctrl < 8) {
-        engine.ctrl = 8;
-        ++engine.stopHardBeginChanges;
+    if (active) {
+        engine.estopShown = true;
+        if (engine.ctrl < 8) {
+            engine.ctrl = 8;
+            ++engine.stopHardBeginChanges;
+        }
+    } else if (engine.estopShown.exchange(false) && !engine.asked && (engine.ctrl == 8 || engine.ctrl == 9)) {
+        engine.ctrl = 0;
     }
 }
-inline void StandInStopHardNone()
+inline void StandInEStopReleased()
 {
-    if (engine.ctrl == 8 || engine.ctrl == 9)
+    ++engine.releases;
+    engine.asked = false;
+    if (!engine.estopShown && (engine.ctrl == 8 || engine.ctrl == 9))
         engine.ctrl = 0;
 }
 inline void StandInEvent(int code)
@@ -69,9 +84,12 @@ protected:
         engine.abortWord = 0;
         engine.idle = false;
         engine.stopHardBeginChanges = 0;
+        engine.estopShown = false;
+        engine.asked = false;
+        engine.releases = 0;
         engine.limitReached = 0;
-        ControllerSignals::SetEngineStopHardBegin(&StandInStopHardBegin);
-        ControllerSignals::SetEngineStopHardNone(&StandInStopHardNone);
+        ControllerSignals::SetEngineEStopIndicated(&StandInEStopIndicated);
+        ControllerSignals::SetEngineEStopReleased(&StandInEStopReleased);
         ControllerSignals::SetEngineEvent(&StandInEvent);
         ControllerSignals::SetEngineLimitReached(&StandInLimitReached);
     }
@@ -79,8 +97,8 @@ protected:
     void TearDown() override
     {
         driver.reset();
-        ControllerSignals::SetEngineStopHardBegin(nullptr);
-        ControllerSignals::SetEngineStopHardNone(nullptr);
+        ControllerSignals::SetEngineEStopIndicated(nullptr);
+        ControllerSignals::SetEngineEStopReleased(nullptr);
         ControllerSignals::SetEngineEvent(nullptr);
         ControllerSignals::SetEngineLimitReached(nullptr);
         InstallKinematics(nullptr);

@@ -1,7 +1,10 @@
 // The board driver against a misbehaving board on the network.
 #include "BoardFixture.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 using fakeboard::Faults;
@@ -111,4 +114,54 @@ TEST_F(FaultyBoardTest, EStopGetsThroughWhileTheBoardStopsFreeingItsBuffer)
     EXPECT_TRUE(fake->With([](fakeboard::BoardModel& m) { return m.estop; }));
     EXPECT_TRUE(state->IsConnected());
     EXPECT_TRUE(fake->FramesOf(0xF0).empty()); // nothing went into the full buffer
+}
+
+// The board executes its queue in real time and answers each request after
+// a millisecond, and an engine-like thread keeps it full, retaking the lock
+// for the next command the moment it let go of it. The emergency stop still
+// goes first in every trial: its frame reaches the board at once.
+TEST_F(FaultyBoardTest, EStopGetsThroughWhileTheEngineKeepsABusyBoardFull)
+{
+    constexpr int kTrials = 25;
+    constexpr auto kMostLatency = std::chrono::milliseconds(50);
+    fake->RunInRealTime();
+    SetFaults([](Faults& f) { f.delayMs = 1; });
+    std::atomic<bool> stop{false};
+    std::atomic<int> sent{0};
+    std::thread engineThread([&] {
+        while (!stop) {
+            // Five cycles of motion per command: the board frees a slot every
+            // five milliseconds, slower than the commands come.
+            if (state->WithConnectedDriver([](ControllerBase& d) { return d.CmdDelay(3, 0.005); }))
+                ++sent;
+        }
+    });
+    std::chrono::microseconds worst{0};
+    int trials = 0;
+    const auto runTrials = [&] {
+        for (int trial = 0; trial < kTrials; ++trial) {
+            // The board's buffer is full again and the engine waits for slots inside the lock.
+            const int before = sent;
+            ASSERT_TRUE(boardtest::WaitFor([&] { return sent > before + 3; }));
+            ASSERT_TRUE(boardtest::WaitFor(
+                [&] { return fake->With([](fakeboard::BoardModel& m) { return m.FreeSlots(); }) <= 1; }));
+            const size_t estops = fake->FramesOf(0x03).size();
+            const auto pressed = std::chrono::steady_clock::now();
+            ASSERT_TRUE(state->SetEStop(true));
+            const std::vector<fakeboard::Received> frames = fake->FramesOf(0x03);
+            ASSERT_EQ(frames.size(), estops + 1);
+            const auto latency = std::chrono::duration_cast<std::chrono::microseconds>(frames.back().at - pressed);
+            worst = std::max(worst, latency);
+            EXPECT_LT(latency, kMostLatency) << "trial " << trial;
+            ASSERT_TRUE(state->SetEStop(false));
+            ++trials;
+        }
+    };
+    runTrials();
+    stop = true;
+    engineThread.join();
+    EXPECT_EQ(trials, kTrials);
+    EXPECT_TRUE(state->IsConnected());
+    std::printf("[ emergency stop ] %d trials, slowest frame %.1f ms after the request\n", trials,
+                worst.count() / 1000.0);
 }

@@ -62,6 +62,29 @@ TEST_F(BoardTest, TheEStopFlagSetsStopHardBeginOnce)
     EXPECT_EQ(engine.ctrl, 0);
 }
 
+// The flag is the board's own stop: a status without it ends only that. A
+// hard stop the engine asked for stays through any number of statuses and
+// ends with the operator's release, which the e-stop's off request passes on.
+TEST_F(BoardTest, AStatusWithoutTheEStopFlagEndsOnlyTheBoardsOwnStop)
+{
+    ASSERT_TRUE(ConnectScripted());
+    engine.asked = true;
+    engine.ctrl = 8;
+    for (int i = 0; i < 3; ++i)
+        driver->PollStatus();
+    EXPECT_EQ(engine.ctrl, 8);
+    EXPECT_FALSE(engine.estopShown);
+
+    ASSERT_TRUE(driver->SetEStop(true));
+    EXPECT_TRUE(engine.estopShown);
+    EXPECT_EQ(engine.releases, 0);
+    ASSERT_TRUE(driver->SetEStop(false));
+    EXPECT_FALSE(engine.estopShown);
+    EXPECT_EQ(engine.releases, 1);
+    EXPECT_EQ(engine.ctrl, 0);
+    EXPECT_EQ(SentOf(0x03).size(), 2u);
+}
+
 TEST_F(BoardTest, PositionsAreInUnits)
 {
     theSettings.motorStepsPerUnit[0] = 200;

@@ -95,18 +95,6 @@ private:
     std::map<uint32_t, Device> devices;
 };
 
-template <typename Condition>
-bool WaitUntil(Condition condition)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
 const Interpreter::NamedParam* Param(const char* name)
 {
     return theInterp.runtime.systemParams.Find(name);
@@ -174,12 +162,12 @@ TEST_F(HidInputs, ConfiguredValuesFollowTheReportsAsSystemParameters)
     EXPECT_EQ(Param("_hid_more")->systemId, 244);
 
     backend.Send(1240, 61, {0x01, 0xFE, 0x80}); // report id 1
-    ASSERT_TRUE(WaitUntil([&] { return theHidInputSlots.GetValue(0) == -2; }));
+    ASSERT_TRUE(korvtest::WaitFor([&] { return theHidInputSlots.GetValue(0) == -2; }));
     EXPECT_EQ(theHidInputSlots.GetValue(1), -32514); // 0x80FE
     EXPECT_EQ(theHidInputSlots.GetValue(2), 0);      // report id 1 does not pass its filter
     EXPECT_EQ(theHidInputSlots.GetValue(3), -128);
     backend.Send(1240, 61, {0x02, 0x34, 0x12});     // report id 2
-    ASSERT_TRUE(WaitUntil([&] { return theHidInputSlots.GetValue(1) == 4660; }));
+    ASSERT_TRUE(korvtest::WaitFor([&] { return theHidInputSlots.GetValue(1) == 4660; }));
     EXPECT_EQ(theHidInputSlots.GetValue(2), 0x34);
     EXPECT_EQ(theInterp.runtime.systemParams.Get("_hid_two"), 4660.0); // what G-code reads
 
@@ -193,7 +181,7 @@ TEST_F(HidInputs, ConfiguredValuesFollowTheReportsAsSystemParameters)
     // Unplugged: reads fail, the thread keeps trying, the values stay.
     backend.SetFailing(1240, 61, true);
     const int reads = backend.Reads(1240, 61);
-    ASSERT_TRUE(WaitUntil([&] { return backend.Reads(1240, 61) > reads + 3; }));
+    ASSERT_TRUE(korvtest::WaitFor([&] { return backend.Reads(1240, 61) > reads + 3; }));
     EXPECT_EQ(theHidInputSlots.GetValue(1), 4660);
 
     hid.CloseAll();
@@ -227,9 +215,54 @@ TEST_F(HidInputs, ReportsOfAnyLengthAreSafe)
     ASSERT_TRUE(hid.LoadConfig());
     backend.Send(5, 6, {});
     backend.Send(5, 6, Report(200, 0x81)); // longer than a report: cut to 65 bytes
-    ASSERT_TRUE(WaitUntil([&] { return theHidInputSlots.GetValue(1) == -127; }));
+    ASSERT_TRUE(korvtest::WaitFor([&] { return theHidInputSlots.GetValue(1) == -127; }));
     EXPECT_EQ(theHidInputSlots.GetValue(0), -127); // filter at 70 lies beyond the report
     HidDevice::Report report;
     ASSERT_TRUE(hid.GetReport(0, report));
     EXPECT_EQ(report.length, 65);
+}
+
+// Files of any shape load at start-up without stalling it: the parse is
+// linear in the length of a line, so each of these (up to the 1 MB the file
+// may have) is read in a moment; before, one 128 KB line took over a minute
+// and a 1 MB one over ten.
+TEST_F(HidInputs, OneHugeLineOfAnyShapeLoadsAtOnce)
+{
+    backend.Add(1, 2);
+    constexpr size_t kBig = (size_t(1) << 20) - 64; // within the 1 MB the reader accepts
+    const std::string recorded = korvtest::readFile(korvtest::dataDir().getChildFile("controllers/hid/usbtxt-slow-one-line-128k.txt"));
+    ASSERT_EQ(recorded.size(), 131068u);
+    // The 1 MB line of the same finding: "read:" and a name that never ends.
+    const std::string oneMegabyte = "read:" + std::string(1048566, 'a') + "\n";
+    ASSERT_EQ(oneMegabyte.size(), 1048572u);
+    struct Case {
+        const char* name;
+        std::string text;
+        int slots;
+        int refused;
+    };
+    const Case cases[] = {
+        {"recorded 128 KB line", recorded, 0, 1},
+        {"1 MB line", oneMegabyte, 0, 1},
+        {"1 MB name", "hid:1,2\nread:_" + std::string(kBig, 'n') + ",-1,0,0,-1,-1,-1\n", 1, 0},
+        {"1 MB of separators", "hid:1,2\nread:" + std::string(kBig, ',') + "\n", 1, 0},
+        {"1 MB of colons", "hid:" + std::string(kBig, ':') + "\n", 0, 1},
+        {"1 MB in open quotes", "hid:1,2\nread:\"" + std::string(kBig, ',') + "\n", 0, 1},
+        {"1 MB number", "hid:1,2\nread:_num,-1,0," + std::string(kBig, '7') + ",-1,-1,-1\n", 1, 0},
+        {"1 MB of line ends", std::string(kBig, '\r'), 0, 0},
+    };
+    for (const Case& c : cases) {
+        WriteUsbTxt(c.text);
+        korvtest::LogCapture log;
+        ASSERT_LE(c.text.size(), size_t(1) << 20) << c.name;
+        ASSERT_TRUE(hid.LoadConfig()) << c.name;
+        EXPECT_EQ(hid.GetSlotCount(), c.slots) << c.name;
+        EXPECT_EQ(static_cast<int>(log.Take().size()), c.refused) << c.name;
+        hid.CloseAll();
+    }
+    // A number too long for an int counts as 0, a name keeps its first 62 characters.
+    WriteUsbTxt("hid:1,2\nread:_" + std::string(kBig / 2, 'n') + ",-1,0," + std::string(40, '9') + ",-1,-1,-1\n");
+    ASSERT_TRUE(hid.LoadConfig());
+    ASSERT_NE(Param(("_" + std::string(61, 'n')).c_str()), nullptr);
+    EXPECT_EQ(Param(("_" + std::string(61, 'n')).c_str())->systemId, 241);
 }

@@ -97,3 +97,17 @@ TEST(UsbTxt, SlotValuesFromReportBytes)
         EXPECT_EQ(HidSlotValue(c.slot, c.report.data(), static_cast<int>(c.report.size()), previous), c.value)
             << c.what;
 }
+
+TEST(UsbTxt, NumbersOfAnyLength)
+{
+    const std::string zeros(30, '0');
+    const juce::String text = "read:_n, -1 ,+" + zeros + "7,-" + zeros + "12," + std::string(40, '9') + ",x,-2147483648\n";
+    const std::vector<UsbTxtLine> lines = ParseUsbTxt(text);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].slot.filterPos, -1);
+    EXPECT_EQ(lines[0].slot.filterValue, 7);      // leading zeros do not count
+    EXPECT_EQ(lines[0].slot.byteIndex[0], -12);
+    EXPECT_EQ(lines[0].slot.byteIndex[1], 0);     // beyond an int: 0
+    EXPECT_EQ(lines[0].slot.byteIndex[2], 0);     // not a number: 0
+    EXPECT_EQ(lines[0].slot.byteIndex[3], -2147483647 - 1);
+}

@@ -25,14 +25,16 @@ int64_t FakeClock() { return fakeNow.load(); }
 // The engine's control word as the simulator sees it through the signals.
 std::atomic<int> engineCtrl{0};
 int EngineCtrl() { return engineCtrl.load(); }
-void StopHardBegin()
+std::atomic<bool> estopShown{false};
+void EStopIndicated(bool active)
 {
-    if (engineCtrl < 8)
+    estopShown = active;
+    if (active && engineCtrl < 8)
         engineCtrl = 8;
 }
-void StopHardNone()
+void EStopReleased()
 {
-    if (engineCtrl >= 8)
+    if (!estopShown && engineCtrl >= 8)
         engineCtrl = 0;
 }
 
@@ -56,10 +58,11 @@ protected:
         InstallKinematics(std::make_unique<Kinematics_Trivial>());
         theMachineState = &state;
         engineCtrl = 0;
+        estopShown = false;
         fakeNow = 1000;
         ControllerSignals::SetEngineControlWord(&EngineCtrl);
-        ControllerSignals::SetEngineStopHardBegin(&StopHardBegin);
-        ControllerSignals::SetEngineStopHardNone(&StopHardNone);
+        ControllerSignals::SetEngineEStopIndicated(&EStopIndicated);
+        ControllerSignals::SetEngineEStopReleased(&EStopReleased);
     }
 
     void TearDown() override
@@ -67,8 +70,8 @@ protected:
         sim.reset();
         theMachineState = nullptr;
         ControllerSignals::SetEngineControlWord(nullptr);
-        ControllerSignals::SetEngineStopHardBegin(nullptr);
-        ControllerSignals::SetEngineStopHardNone(nullptr);
+        ControllerSignals::SetEngineEStopIndicated(nullptr);
+        ControllerSignals::SetEngineEStopReleased(nullptr);
         InstallKinematics(nullptr);
         CollectRetiredKinematics();
     }
@@ -177,7 +180,7 @@ TEST_F(SimTest, TheThreadPlaysTheBufferInRealTime)
         ASSERT_TRUE(Move(i, Steps(i + 1, -(i + 1))));
     for (int waited = 0; waited < 5000 && sim->PendingCount() > 0; ++waited) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        const juce::ScopedLock held(state.lock);
+        const MachineLock::ScopedLock held(state.lock);
         sim->Update(0);
     }
     EXPECT_EQ(sim->PendingCount(), 0);
@@ -554,14 +557,14 @@ TEST_F(SimTest, CallersAndTheSimulationThreadShareSafely)
     std::atomic<bool> done{false};
     std::thread poller([&] {
         while (!done) {
-            const juce::ScopedLock held(state.lock);
+            const MachineLock::ScopedLock held(state.lock);
             sim->Update(0);
             (void)sim->PendingCount();
         }
     });
     int sent = 0;
     for (int i = 0; i < 200; ++i) {
-        const juce::ScopedLock held(state.lock);
+        const MachineLock::ScopedLock held(state.lock);
         if (state.bufferavail >= 1 && Move(i, Steps(i)))
             ++sent;
         if (i == 100)

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <initializer_list>
 #include <thread>
@@ -254,9 +256,9 @@ TEST(MachineStateLock, IsReentrantAndExcludesOtherThreads)
         return entered;
     };
     {
-        const juce::ScopedLock outer(state.lock);
+        const MachineLock::ScopedLock outer(state.lock);
         {
-            const juce::ScopedLock inner(state.lock); // the same thread enters again
+            const MachineLock::ScopedLock inner(state.lock); // the same thread enters again
             EXPECT_FALSE(triedFromOtherThread());
         }
         EXPECT_FALSE(triedFromOtherThread()); // still held by the outer scope
@@ -273,7 +275,7 @@ TEST(MachineStateLock, SerialisesWritersOnTwoThreads)
     state.bufferavail = 0;
     auto writer = [&] {
         for (int i = 0; i < kRounds; ++i) {
-            const juce::ScopedLock held(state.lock);
+            const MachineLock::ScopedLock held(state.lock);
             if (inside.exchange(true))
                 ++overlaps;
             state.bufferavail += 1; // a read-modify-write that needs the lock
@@ -286,4 +288,78 @@ TEST(MachineStateLock, SerialisesWritersOnTwoThreads)
     second.join();
     EXPECT_EQ(overlaps.load(), 0);
     EXPECT_EQ(state.bufferavail, 2 * kRounds);
+}
+
+// A thread that holds the lock for a millisecond at a time and takes it
+// again the moment it let go of it (the engine streaming to a board) cannot
+// keep an urgent caller (the emergency stop) waiting: it gets the lock after
+// at most the one hold under way, in every trial. Routine callers on other
+// threads wait meanwhile; the holder itself may enter again.
+TEST(MachineStateLock, TheUrgentLaneGoesBeforeAThreadThatKeepsRetakingTheLock)
+{
+    MachineState state;
+    constexpr int kTrials = 50;
+    constexpr auto kHold = std::chrono::milliseconds(1);
+    std::atomic<bool> stop{false};
+    std::atomic<int> holds{0};
+    std::atomic<bool> urgentInside{false};
+    std::atomic<int> overlaps{0};
+    std::thread hammer([&] {
+        while (!stop) {
+            const MachineLock::ScopedLock held(state.lock);
+            if (urgentInside)
+                ++overlaps;
+            {
+                const MachineLock::ScopedLock again(state.lock); // re-entrant, never at the gate
+            }
+            std::this_thread::sleep_for(kHold); // an exchange under the lock
+            ++holds;
+        }
+    });
+    std::chrono::microseconds worst{0};
+    for (int trial = 0; trial < kTrials; ++trial) {
+        const int before = holds;
+        while (holds < before + 2)
+            std::this_thread::yield();
+        const auto asked = std::chrono::steady_clock::now();
+        {
+            const MachineLock::Urgent held(state.lock);
+            urgentInside = true;
+            worst = std::max(worst, std::chrono::duration_cast<std::chrono::microseconds>(
+                                        std::chrono::steady_clock::now() - asked));
+            EXPECT_TRUE(state.lock.UrgentPending());
+            EXPECT_TRUE(state.lock.HeldByThisThread());
+            urgentInside = false;
+        }
+    }
+    stop = true;
+    hammer.join();
+    EXPECT_EQ(overlaps.load(), 0);
+    EXPECT_FALSE(state.lock.UrgentPending());
+    // One hold of about a millisecond at most, with a generous margin for a busy machine.
+    EXPECT_LT(worst, std::chrono::milliseconds(50));
+}
+
+TEST(MachineStateLock, RoutineCallersWaitWhileAnUrgentOneHoldsTheLock)
+{
+    MachineState state;
+    std::atomic<bool> routineInside{false};
+    std::thread routine;
+    {
+        const MachineLock::Urgent held(state.lock);
+        EXPECT_TRUE(state.lock.tryEnter()); // the holder enters again
+        state.lock.exit();
+        bool triedElsewhere = true;
+        std::thread other([&] { triedElsewhere = state.lock.tryEnter(); });
+        other.join();
+        EXPECT_FALSE(triedElsewhere);
+        routine = std::thread([&] {
+            const MachineLock::ScopedLock routineHeld(state.lock);
+            routineInside = true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_FALSE(routineInside);
+    }
+    routine.join();
+    EXPECT_TRUE(routineInside);
 }

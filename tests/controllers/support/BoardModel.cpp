@@ -105,10 +105,46 @@ void BoardModel::Run(int count)
     }
 }
 
+int64_t BoardModel::CyclesOf(const Bytes& frame) const
+{
+    const uint8_t* f = frame.data();
+    switch (f[Frame::kCommand]) {
+    case 0x20: {
+        const int format = f[13];
+        return format == 0 ? 1 : std::max<int>(1, f[14]);
+    }
+    case 0x30:
+        return std::max<int64_t>(0, Frame::GetI32(f, 12) / std::max(1, cycleMs));
+    default:
+        return 0;
+    }
+}
+
+void BoardModel::Advance(int64_t cycles)
+{
+    if (freeze)
+        return;
+    while (!queue.empty()) {
+        const int64_t left = CyclesOf(queue.front()) - headCyclesDone;
+        if (left > cycles) {
+            headCyclesDone += cycles;
+            return;
+        }
+        cycles -= std::max<int64_t>(left, 0);
+        headCyclesDone = 0;
+        Bytes next = std::move(queue.front());
+        queue.pop_front();
+        Execute(next);
+        executed.push_back(std::move(next));
+    }
+}
+
 void BoardModel::Execute(const Bytes& frame)
 {
     const uint8_t* f = frame.data();
     executingId = Frame::GetI32(f, 8);
+    if (runCommand && runCommand(*this, frame))
+        return;
     switch (f[Frame::kCommand]) {
     case 0x20:
         ExecuteMove(frame);
@@ -199,8 +235,10 @@ void BoardModel::ExecuteImmediate(const uint8_t* frame, Bytes& reply)
         break;
     case 0x03:
         estop = sub == 1;
-        if (estop && !freeze)
+        if (estop && !freeze) {
             queue.clear();
+            headCyclesDone = 0;
+        }
         FillStatus(reply);
         break;
     case 0x41: case 0x43: case 0x45: {

@@ -6,7 +6,9 @@
 // Requests that occupy a buffer slot (moves, dwells, outputs, sync, ...) are
 // queued and run in order; by default everything queued runs right after the
 // request that queued it, so the buffer is empty again in the reply. Tests of
-// the buffer accounting hold commands back with runPerRequest or freeze.
+// the buffer accounting hold commands back with runPerRequest or freeze; a
+// board that executes in real time runs nothing per request and is advanced
+// by the clock instead (Advance).
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -38,6 +40,13 @@ public:
 
     // Runs up to count queued commands (all with -1); nothing while frozen.
     void Run(int count);
+    // Lets cycles interpolation cycles of the board pass: a segment takes
+    // one cycle (a batch one per entry), a dwell its milliseconds in cycles
+    // of cycleMs, every other command none. A command runs when its time is
+    // over; nothing while frozen.
+    void Advance(int64_t cycles);
+    // Cycles the command at the head of the queue takes.
+    int64_t CyclesOf(const Bytes& frame) const;
 
     // Free slots as the status block reports them: bufferSize - 1 when empty.
     int FreeSlots() const;
@@ -57,6 +66,8 @@ public:
     bool eventPending = false;     // flags bit 1
     bool freeze = false;           // queued commands never run (the buffer never frees)
     int runPerRequest = -1;        // queued commands run after each request; -1 all
+    int cycleMs = 1;               // length of an interpolation cycle (Advance)
+    int64_t headCyclesDone = 0;    // cycles the head of the queue has run already
     int32_t executingId = -1;      // id of the command run last
     float spindle = 0;
     std::deque<Bytes> queue;       // commands waiting in the buffer
@@ -67,6 +78,11 @@ public:
     // Called on every status block the board sends (reply frame, after the
     // model's own fields), for fields the model does not keep.
     std::function<void(uint8_t* reply)> patchStatus;
+    // Called with each queued command before the model runs it; true when
+    // the hook has carried it out itself (the model then does nothing more
+    // with it). A world around the board (switches, a probe) uses it to stop
+    // motion where something is touched.
+    std::function<bool(BoardModel& model, const Bytes& frame)> runCommand;
 
 private:
     bool Queues(const uint8_t* frame) const;

@@ -49,6 +49,30 @@ void FakeBoard::SetFaults(const Faults& f)
     faults = f;
 }
 
+void FakeBoard::RunInRealTime(int cycleMs)
+{
+    const std::lock_guard<std::mutex> held(mutex);
+    model.runPerRequest = 0;
+    model.cycleMs = std::max(1, cycleMs);
+    realTime = true;
+    clockStart = std::chrono::steady_clock::now();
+    cyclesCounted = 0;
+}
+
+// The cycles that passed since the last look run on the board's queue.
+void FakeBoard::AdvanceClock()
+{
+    const std::lock_guard<std::mutex> held(mutex);
+    if (!realTime)
+        return;
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - clockStart);
+    const int64_t cycles = elapsed.count() / model.cycleMs;
+    if (cycles > cyclesCounted) {
+        model.Advance(cycles - cyclesCounted);
+        cyclesCounted = cycles;
+    }
+}
+
 std::vector<Received> FakeBoard::Frames() const
 {
     const std::lock_guard<std::mutex> held(mutex);
@@ -75,6 +99,7 @@ void FakeBoard::Loop()
 {
     uint8_t buffer[2048];
     while (!stop) {
+        AdvanceClock();
         if (udp->WaitReadable(kPollMs) == Platform::WaitResult::Ready) {
             Platform::Endpoint sender;
             const long length = udp->ReceiveFrom(buffer, sizeof buffer, &sender);
@@ -111,6 +136,7 @@ void FakeBoard::Loop()
 void FakeBoard::Serve(const uint8_t* frame, size_t length, const SendFn& send, const SendFn& sendForeign)
 {
     Outgoing out;
+    AdvanceClock();
     {
         const std::lock_guard<std::mutex> held(mutex);
         frames.push_back(Received{Bytes(frame, frame + length), std::chrono::steady_clock::now()});

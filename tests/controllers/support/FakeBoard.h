@@ -55,6 +55,11 @@ public:
         return f(model);
     }
     void SetFaults(const Faults& faults);
+    // From now on the board executes its queue in real time, one
+    // interpolation cycle of cycleMs after the other (BoardModel::Advance),
+    // as a board does while it moves: the buffer fills and frees as the
+    // engine streams to it.
+    void RunInRealTime(int cycleMs = 1);
 
     // Every frame received so far (valid or not), in order of arrival.
     std::vector<Received> Frames() const;
@@ -64,6 +69,7 @@ public:
 
 private:
     void Loop();
+    void AdvanceClock();
     using SendFn = std::function<void(const Bytes&)>;
     void Serve(const uint8_t* frame, size_t length, const SendFn& send, const SendFn& sendForeign);
 
@@ -71,6 +77,9 @@ private:
     BoardModel model;
     Faults faults;
     std::vector<Received> frames;
+    bool realTime = false;                            // guarded by mutex
+    std::chrono::steady_clock::time_point clockStart; // of the cycles counted
+    int64_t cyclesCounted = 0;
 
     std::unique_ptr<Platform::Socket> udp;
     std::unique_ptr<Platform::Socket> foreignUdp;

@@ -3,6 +3,8 @@
 #include "controllers/support/FakeBoard.h"
 #include "controllers/transport/ControllerDevice.h"
 
+#include "support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 using fakeboard::FakeBoard;
@@ -20,11 +22,25 @@ int PollOnce(ControllerDevice& device)
     return DevRequestStatus(&device);
 }
 
+// A synchronisation point (a command the board queues and runs) with id 7.
+int SyncOnce(ControllerDevice& device)
+{
+    DevPrepareRequest(&device, 0xF0, 0, 0);
+    Frame::PutI32(device.request, 8, 7);
+    return DevTransfer(&device);
+}
+
 // A board opened over UDP that misbehaves from then on.
 struct FaultyBoard {
     explicit FaultyBoard(void (*set)(Faults&))
     {
         device = OpenUdp(board);
+        // Under load the opening exchanges may have sent a frame again
+        // that the board has not read yet; the faults are for what follows.
+        if (device != nullptr) {
+            const size_t sent = static_cast<size_t>(device->CommCnt + device->ErrorTransferCnt + device->RetriesSendCnt);
+            korvtest::WaitFor([&] { return board.Frames().size() >= sent; });
+        }
         Faults faults;
         set(faults);
         board.SetFaults(faults);
@@ -74,6 +90,10 @@ TEST(NetworkExchange, ASilentBoardGivesUp)
         EXPECT_EQ(received.frame, frames.front().frame);
 }
 
+// What the board saw decides, not how long anything took: under load a
+// reply may come after the exchange's wait and the same frame goes out once
+// more, which is just as right. Every send reaches the board, every repeat
+// is the same frame, and the board runs the command once.
 TEST(NetworkExchange, BrokenRepliesAreSkippedAndTheRequestRepeated)
 {
     struct Case {
@@ -90,9 +110,19 @@ TEST(NetworkExchange, BrokenRepliesAreSkippedAndTheRequestRepeated)
     for (const Case& c : cases) {
         FaultyBoard b(c.faults);
         ASSERT_NE(b.device, nullptr) << c.name;
-        EXPECT_EQ(PollOnce(*b.device), c.result) << c.name;
-        EXPECT_EQ(b.board.Frames().size(), 2u) << c.name;
-        EXPECT_EQ(b.device->RetriesSendCnt, 1) << c.name;
+        const int repeatsBefore = b.device->RetriesSendCnt;
+        EXPECT_EQ(SyncOnce(*b.device), c.result) << c.name;
+        // The exchange may take the late answer to one send before the board
+        // has read the next: it is waited for.
+        const size_t sends = static_cast<size_t>(b.device->RetriesSendCnt - repeatsBefore) + 1;
+        EXPECT_GE(sends, 2u) << c.name; // the broken answer was not taken
+        EXPECT_TRUE(korvtest::WaitFor([&] { return b.board.FramesOf(0xF0).size() >= sends; })) << c.name;
+        const std::vector<fakeboard::Received> frames = b.board.FramesOf(0xF0);
+        EXPECT_EQ(frames.size(), sends) << c.name;
+        for (const fakeboard::Received& received : frames)
+            EXPECT_EQ(received.frame, frames.front().frame) << c.name;
+        EXPECT_EQ(b.board.With([](fakeboard::BoardModel& m) { return m.executed.size(); }), 1u) << c.name;
+        EXPECT_EQ(b.device->ErrorTransferCnt, 0) << c.name;
     }
 }
 

@@ -48,19 +48,35 @@ TEST_F(NonMotion, NormalEndFlushesPendingLinesBeforeTheEndRecord)
     EXPECT_EQ(records[1].type, MotionCmd::End);
 }
 
-TEST_F(NonMotion, EndAfterAnErrorDropsPendingLinesButStillEnds)
+TEST_F(NonMotion, EndAfterAnErrorOutputsPendingLinesThenEnds)
 {
     ASSERT_EQ(exec().Cmd_MoveLine(3, 10, XY(10, 0), Nan(), Nan(), 0, Nan(), Nan()), 0);
     ASSERT_EQ(exec().Cmd_MoveLine(4, 10, XY(10, 10), Nan(), Nan(), 0, Nan(), Nan()), 0);
     records.clear();
     interp->setup.coordinateSystemsChanged = 1;
+    interp->parsedLine.errorCode = 1;
     ASSERT_EQ(exec().Cmd_Program_End(1), 0);
-    ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].type, MotionCmd::End);
-    EXPECT_EQ(exec().pendingNewest, nullptr);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].type, MotionCmd::MoveLine);
+    EXPECT_EQ(records[0].line, 4);
+    EXPECT_EQ(records[0].move.end[1], 10.0);
+    EXPECT_EQ(records[1].type, MotionCmd::End);
+    EXPECT_FALSE(exec().HasPending());
+    EXPECT_EQ(interp->parsedLine.errorCode, 1) << "the error that ended the run stays";
     EXPECT_EQ(interp->setup.coordinateSystemsChanged, 1) << "nothing saved or cleared after an error";
     EXPECT_NE(exec().Cmd_Program_End(0), 0);
     EXPECT_EQ(Message(), "Unexpected");
+}
+
+TEST_F(NonMotion, EndAfterARefusedRecordDropsPendingLinesButStillEnds)
+{
+    ASSERT_EQ(exec().Cmd_MoveLine(3, 10, XY(10, 0), Nan(), Nan(), 0, Nan(), Nan()), 0);
+    ASSERT_EQ(exec().Cmd_MoveLine(4, 10, XY(10, 10), Nan(), Nan(), 0, Nan(), Nan()), 0);
+    records.clear();
+    ASSERT_EQ(exec().Cmd_Program_End(2), 0);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].type, MotionCmd::End);
+    EXPECT_FALSE(exec().HasPending());
 }
 
 TEST_F(NonMotion, NormalEndSavesChangedTablesOnlyWithTheSaveOption)

@@ -6,6 +6,7 @@
 #include "interpreter/ExecTestSupport.h"
 
 #include "settings/SettingsData.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -179,11 +180,17 @@ TEST(ExecTable, MergingStopsAndEnds)
          "Pause@6 {\"optional\":0}\n"
          "Pause@7 {\"optional\":1}\n"
          "End@8\n"},
-        {"an error discards the pending moves", "G64 P0.01 Q0.05\nG1 X10 F600\nX20\nX30\nM100\n", 1,
+        {"moves merged before a failing line go out before the end", "G64 P0.01 Q0.05\nG1 X10 F600\nX20\nX30\nM100\n", 1,
          "MotionMode@1 {\"blend\":1,\"tolerance\":0.01}\n"
          "MoveLine@2 (0,0,0)->(10,0,0) v=10\n"
+         "MoveLine@4 (10,0,0)->(30,0,0) v=10\n"
          "End@5\n",
          "Unknown M-code 'M100'\n\nLine (5):\nM100"},
+        {"so do they when the failing line is not closed", "G1 X1 F600\nG1 X2\nG1 X3 Y[1/0\n", 1,
+         "MoveLine@1 (0,0,0)->(1,0,0) v=10\n"
+         "MoveLine@2 (1,0,0)->(2,0,0) v=10\n"
+         "End@3\n",
+         "Missing right expression bracket\n\nLine (3):\nG1 X3 Y[1/0"},
         {"machine I/O in program order", "(msg,Hello)\nM3 S1000\nM8\nG4 P0.5\nM5 M9\nM30\n", -1,
          "Comment@1 {\"kind\":1,\"text\":\"Hello\"}\n"
          "Spindle@2 {\"state\":1,\"rpm\":1000.0,\"immediate\":0}\n"
@@ -205,6 +212,72 @@ TEST(ExecTable, MergingStopsAndEnds)
          }},
     };
     RunTable(cases, std::size(cases));
+}
+
+TEST(ExecTable, ValuesThatCannotBeTakenStopTheRunAtTheirLine)
+{
+    auto registered = [](InterpCls& interp) { interp.RegisterSystemParams(); };
+    const std::string digits = "1" + std::string(309, '0');
+    const std::string tooLarge = "G1 X1 F600\nG1 Y" + digits + "\n";
+    const std::string tooLargeError = "Invalid number '100000000000000000000000...'\n\nLine (2):\nG1 Y" + digits;
+    const TableCase cases[] = {
+        {"a parameter holding NaN as an axis word", "G1 X1 F600\n#1=[sqrt[-1]]\nG1 Y#1\n", 1,
+         "MoveLine@1 (0,0,0)->(1,0,0) v=10\nEnd@3\n", "Value of Y word is not a finite number\n\nLine (3):\nG1 Y#1"},
+        {"an infinite value in G1", "G1 X1 F600\nG1 X[exp[1000]]\n", 1, "MoveLine@1 (0,0,0)->(1,0,0) v=10\nEnd@2\n",
+         "Value of X word is not a finite number\n\nLine (2):\nG1 X[exp[1000]]"},
+        {"NaN in G10 L2 leaves the system as it was", "G10 L2 P1 X5\nG10 L2 P1 X[sqrt[-1]]\n", 1,
+         "Synchronize@1\nEnd@2\n", "Value of X word is not a finite number\n\nLine (2):\nG10 L2 P1 X[sqrt[-1]]",
+         nullptr,
+         [](InterpCls& interp) { EXPECT_EQ(interp.setup.coordinateSystems.Get(1)->offsets.X, 5.0); }},
+        {"NaN in G92 leaves the offsets as they were", "G92 X[0/1 + sqrt[-1]]\n", 1, "End@1\n",
+         "Value of X word is not a finite number\n\nLine (1):\nG92 X[0/1 + sqrt[-1]]", nullptr,
+         [](InterpCls& interp) { EXPECT_EQ(interp.runtime.modal.workOffsets.X, 0.0); }},
+        {"a number beyond the double range", tooLarge.c_str(), 1, "MoveLine@1 (0,0,0)->(1,0,0) v=10\nEnd@2\n",
+         tooLargeError.c_str()},
+        {"a negative dwell", "G4 P0.5\nG4 P-0.5\n", 1, "Delay@1 {\"seconds\":0.5,\"wait\":0}\nEnd@2\n",
+         "Dwell time must not be negative\n\nLine (2):\nG4 P-0.5"},
+        {"a negative dwell of a drilling cycle, before it moves", "G0 Z5\nG82 X1 Y1 Z-1 R2 P-1 F600\n", 1,
+         "MoveTraverse@1 (0,0,0)->(0,0,5) v=40\nEnd@2\n",
+         "Dwell time must not be negative\n\nLine (2):\nG82 X1 Y1 Z-1 R2 P-1 F600"},
+        {"a write to a name that can only be read", "G0 X1\n#<_x>=10\nG0 X2\n", 1,
+         "MoveTraverse@1 (0,0,0)->(1,0,0) v=40\nEnd@2\n", "Parameter is read-only '_x'\n\nLine (2):\n#<_x>=10",
+         registered, [](InterpCls& interp) { EXPECT_EQ(interp.runtime.workPosition.X, 1.0); }},
+        {"a mode value the name does not take", "#<_units>=22\n", 1, "End@1\n",
+         "Value 22.0 is not valid for parameter '_units'\n\nLine (1):\n#<_units>=22", registered},
+        {"a write whose command fails", "#<_selected_tool>=400\n", 1, "End@1\n",
+         "Tool number is not valid\n\nLine (1):\n#<_selected_tool>=400", registered},
+        {"the writes the names take still work", "#<_units>=20\n#<_spindle>=3\n#<_myvalue>=4\nG0 X#<_myvalue>\n",
+         -1, "Spindle@- {\"state\":1,\"rpm\":0.0,\"immediate\":0}\nMoveTraverse@4 (0,0,0)->(101.6,0,0) v=40\nEnd@5\n",
+         "", [](InterpCls& interp) {
+             interp.RegisterSystemParams();
+             interp.runtime.modal.spindleSpeed = 0.0;
+         }},
+    };
+    RunTable(cases, std::size(cases));
+}
+
+TEST(ExecTable, OWordKeywordsWithoutTheirNumberAreRefusedAtTheirLine)
+{
+    // Refused by the pre-pass, before anything runs: a bare endsub would
+    // leave the sub open to the end of the text.
+    for (const char* program : {"o1 sub\nG0 X1\nendsub\no1 call\n", "o1 sub\nG0 X1\nO endsub\no1 call\n",
+                                "o1 sub\nG0 X1\nreturn [2]\no1 endsub\no1 call\n"}) {
+        SCOPED_TRACE(program);
+        ProgramRun run(program);
+        EXPECT_EQ(run.Whole(), 1);
+        EXPECT_TRUE(run.sink.records.empty());
+        const juce::String text = run.interp->GetErrorText();
+        EXPECT_TRUE(text.contains("without O-number\n\nLine (3):\n")) << text;
+    }
+    // Inside a sub file, read only when called: at its line, while skipping.
+    korvtest::TempDir folder;
+    korvtest::writeFile(folder.file("edge.sub"), "o<edge> sub\nG0 X1\nRETURN\no<edge> endsub\n");
+    ProgramRun run("G0 Y1\no<edge> call\nG0 Y2\n");
+    run.interp->setup.includePaths.push_front(folder.dir().getFullPathName());
+    EXPECT_EQ(run.Whole(), 1);
+    const juce::String text = run.interp->GetErrorText();
+    EXPECT_TRUE(text.startsWith("O-word 'return' without O-number\n\nLine (3) in sub 'edge' of ")) << text;
+    EXPECT_TRUE(text.endsWith("edge.sub:\nRETURN\nCalled from line (2)")) << text;
 }
 
 TEST(ExecTable, RefusingOwnerStopsTheRunAtTheRefusedRecord)

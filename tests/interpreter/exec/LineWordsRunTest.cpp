@@ -118,13 +118,13 @@ TEST(NumberWordsOfARun, NumbersBeyondTheIntRangeOrNotNumbersAreRefused)
         const char* message;
     } cases[] = {
         {"T2147483648 M6", "Tool number is not valid"},
-        {"T[sqrt[-1]] M6", "Tool number is not valid"},
+        {"T[sqrt[-1]] M6", "Value of T word is not a finite number"},
         {"M61 Q2147483648", "Tool number is not valid"},
-        {"M61 Q[sqrt[-1]]", "Tool number is not valid"},
+        {"M61 Q[sqrt[-1]]", "Value of Q word is not a finite number"},
         {"G10 L1 P2147483648 Z1", "Tool number is not valid"},
         {"G10 L2 P2147483649 X1", "Coordinate system number is not valid"},
-        {"G10 L[sqrt[-1]] P1 X1", "Settings number is not valid"},
-        {"G43 H[sqrt[-1]]", "Tool number is not valid"},
+        {"G10 L[sqrt[-1]] P1 X1", "Value of L word is not a finite number"},
+        {"G43 H[sqrt[-1]]", "Value of H word is not a finite number"},
         {"G43 H999999", "Tool number is not valid"},
         {"G43 H-1", "Tool number is not valid"},
         {"G43 H301", "Tool number is not valid"},
@@ -151,7 +151,8 @@ TEST(ArcTurnsOfARun, ATurnCountBelowOneOrNotANumberIsRefused)
         SCOPED_TRACE(p);
         const runtest::ProgramRun run(std::string("G0 X10 Y0\nG2 X-10 Y0 I-10 J0 F100 ") + p + "\nM30\n");
         EXPECT_EQ(run.result, 1);
-        EXPECT_EQ(run.Message(), "Number of turns P must be 1 or more");
+        EXPECT_EQ(run.Message(), std::string(p) == "P[sqrt[-1]]" ? "Value of P word is not a finite number"
+                                                                 : "Number of turns P must be 1 or more");
         EXPECT_TRUE(run.MovesOfLine(2).empty());
     }
     const runtest::ProgramRun once("G0 X10 Y0\nG2 X-10 Y0 I-10 J0 F100 P1\nM30\n");

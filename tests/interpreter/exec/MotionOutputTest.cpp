@@ -173,6 +173,82 @@ TEST(MotionMerge, LongRunsMergeAsIfEveryPointWereCheckedEachTime)
     }
 }
 
+namespace {
+
+// A coordinate as a program writes it, with four decimals.
+double Rounded(double value)
+{
+    return std::round(value * 1e4) / 1e4;
+}
+
+} // namespace
+
+TEST(MotionMerge, RoundedCoordinatesMergeAsIfEveryPointWereCheckedEachTime)
+{
+    // Shapes whose ends mostly lie on the faces of the run's hull, where
+    // rounding decides: zigzags across a line in a plane, ends scattered on a
+    // lattice in space, and flat arcs whose runs have hundreds of corners.
+    struct Shape {
+        const char* name;
+        double tolerance;
+        Point (*at)(int i);
+    };
+    const Shape shapes[] = {
+        {"zigzag inside the tolerance", 0.001,
+         [](int i) { return Point{Rounded(i * 0.01), Rounded(i * 0.002 + (i % 2 ? 0.0004 : -0.0004)), 0.0}; }},
+        {"zigzag at the tolerance", 0.001,
+         [](int i) { return Point{Rounded(i * 0.01), Rounded(i * 0.002 + (i % 2 ? 0.0005 : -0.0005)), 0.0}; }},
+        {"zigzag beyond the tolerance", 0.001,
+         [](int i) { return Point{Rounded(i * 0.01), Rounded(i * 0.002 + (i % 3 ? 0.0006 : -0.0006)), 0.0}; }},
+        {"zigzag in a vertical plane", 0.001,
+         [](int i) { return Point{5.0, Rounded(i * 0.01), Rounded(-i * 0.003 + (i % 2 ? 0.0004 : -0.0004))}; }},
+        {"lattice in space", 0.001,
+         [](int i) {
+             return Point{Rounded(i * 0.01), Rounded(i * 0.003 + ((i * 7919) % 1000 - 500) * 6e-7),
+                          Rounded(-i * 0.002 + ((i * 104729) % 1000 - 500) * 6e-7)};
+         }},
+        {"flat arc", 0.001,
+         [](int i) { return Point{Rounded(2000.0 * std::sin(i * 5e-6)), Rounded(2000.0 * (1.0 - std::cos(i * 5e-6))), 0.0}; }},
+        {"flat helix", 0.002,
+         [](int i) {
+             return Point{Rounded(3000.0 * std::sin(i * 3e-6)), Rounded(3000.0 * (1.0 - std::cos(i * 3e-6))), Rounded(i * 1e-4)};
+         }},
+    };
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        MergeCase c{shape.name, 0, shape.tolerance, {}, {}};
+        for (int i = 0; i <= 3000; ++i)
+            c.points.push_back(shape.at(i));
+        const std::vector<std::size_t> runs = ReferenceRuns(c.points, shape.tolerance);
+        const std::vector<std::string> moves = RunMoves(c);
+        ASSERT_EQ(moves.size(), runs.size());
+        for (std::size_t r = 0; r < runs.size(); ++r)
+            EXPECT_EQ(moves[r].rfind("MoveLine@" + std::to_string(runs[r] + 1) + " ", 0), 0u) << moves[r];
+    }
+}
+
+TEST(MotionMerge, KeptCornersStayFewWhateverTheRunLength)
+{
+    // A hundred thousand moves of one run: the pending chain keeps a handful
+    // of its ends, and the run still goes out as one line.
+    RecordSink sink;
+    auto interp = MergingInterp(sink, 0, 0.001);
+    std::size_t most = 0;
+    AxisVector from = Axes(0, 0, 0);
+    for (int i = 1; i <= 100000; ++i) {
+        const AxisVector to = Axes(Rounded(i * 0.01), Rounded(i * 0.002 + (i % 2 ? 0.0004 : -0.0004)), 0.0);
+        ASSERT_EQ(interp->exec.MotionCmd_MoveLine(i, from, to, 10.0, kNaN), 0);
+        from = to;
+        most = std::max(most, interp->exec.PendingRun().KeptCount());
+    }
+    EXPECT_EQ(interp->exec.PendingCount(), 100000);
+    EXPECT_LE(most, 2 * MergeRun::kMaxHullEnds);
+    EXPECT_LT(interp->exec.PendingRun().LargestAllowance(), 1e-9);
+    ASSERT_EQ(interp->exec.MotionCmd_FlushPending(false), 0);
+    ASSERT_EQ(sink.records.size(), 1u);
+    EXPECT_EQ(sink.records[0].move.end[0], 1000.0);
+}
+
 TEST(MotionMerge, CombinedLineHasTheGeometryOfTheWholeRun)
 {
     RecordSink sink;
@@ -191,7 +267,7 @@ TEST(MotionMerge, CombinedLineHasTheGeometryOfTheWholeRun)
     EXPECT_DOUBLE_EQ(m.ratio[1], 0.8);
     EXPECT_EQ(m.speed, 7.0);
     EXPECT_EQ(sink.records[0].line, 2);
-    EXPECT_EQ(interp->exec.pendingNewest, nullptr);
+    EXPECT_FALSE(interp->exec.HasPending());
     EXPECT_TRUE(std::isnan(interp->exec.chainStart.X));
 }
 
@@ -218,7 +294,7 @@ TEST(MotionMerge, SynchronisedAndProbeMovesReleaseTheChainAndAreNeverMerged)
         ASSERT_EQ(sink.records.size(), 2u);
         EXPECT_EQ(sink.records[0].line, 1);
         EXPECT_EQ(sink.records[1].line, 2);
-        EXPECT_EQ(interp->exec.pendingNewest, nullptr);
+        EXPECT_FALSE(interp->exec.HasPending());
     }
 }
 
@@ -231,7 +307,7 @@ TEST(MotionOutput, SeparateFlushOutputsEveryPendingMoveInOrder)
     ASSERT_EQ(interp->exec.MotionCmd_FlushPending(true), 0);
     EXPECT_EQ(sink.Briefs(), (std::vector<std::string>{"MoveLine@1 (0,0,0)->(10,0,0) v=10",
                                                       "MoveLine@2 (10,0,0)->(20,0,0) v=10"}));
-    EXPECT_EQ(interp->exec.pendingOldest, nullptr);
+    EXPECT_FALSE(interp->exec.HasPending());
 }
 
 TEST(MotionOutput, RefusingMotionCallbackStopsWithTwoAndEmptiesTheChain)
@@ -245,7 +321,7 @@ TEST(MotionOutput, RefusingMotionCallbackStopsWithTwoAndEmptiesTheChain)
     sync.type = MotionCmd::Synchronize;
     EXPECT_EQ(interp->exec.MotionCmd_Process(sync), 2);
     EXPECT_EQ(interp->parsedLine.errorCode, 2);
-    EXPECT_EQ(interp->exec.pendingNewest, nullptr);
+    EXPECT_FALSE(interp->exec.HasPending());
     EXPECT_TRUE(std::isnan(interp->exec.chainStart.X));
     const auto& trace = interp->error.GetTrace();
     ASSERT_FALSE(trace.empty());
@@ -309,7 +385,7 @@ TEST(MotionOutput, RecordsVanishWithoutErrorWhileOutputIsOff)
     sink.Attach(*interp, true);
     interp->runtime.outputOn = false;
     ASSERT_EQ(interp->exec.MotionCmd_MoveLine(0, Axes(0, 0, 0), Axes(10, 0, 0), 10.0, kNaN), 0);
-    EXPECT_EQ(interp->exec.pendingNewest, nullptr);
+    EXPECT_FALSE(interp->exec.HasPending());
     MotionCmd::Data pause;
     pause.type = MotionCmd::Pause;
     EXPECT_EQ(interp->exec.MotionCmd_Process(pause), 0);

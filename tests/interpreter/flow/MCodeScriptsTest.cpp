@@ -25,8 +25,13 @@ struct ScriptFolder {
     ScriptFolder()
     {
         korvtest::writeFile(folder.file("M6.gcode"), "(tool change)\nG0 Z50\nM6\nG0 Z[#1+10]\n");
-        korvtest::writeFile(folder.file("M100.gcode"),
-                            "#100=#<_lastm>\nG0 X[#<_lastm_p>] Y[#<_lastm_q>] Z[#<_lastm_r>]\n");
+        korvtest::writeFile(folder.file("M100.gcode"), "#100=#<_lastm>\n"
+                                                       "o1 if [exists[#<_lastm_q>]]\n"
+                                                       "  G0 X[#<_lastm_p>] Y[#<_lastm_q>] Z[#<_lastm_r>]\n"
+                                                       "o1 else\n"
+                                                       "  G0 X[#<_lastm_p>]\n"
+                                                       "o1 endif\n");
+        korvtest::writeFile(folder.file("M103.gcode"), "G0 X1\nG0 Y[#<_lastm_q>]\n");
         korvtest::writeFile(folder.file("M101.gcode"), "M101\n");
     }
     void Use(ProgramRun& run) const { run.AddIncludePath(folder.dir()); }
@@ -93,10 +98,23 @@ TEST(MCodeScripts, UserCodeGetsItsWordsAndLineArguments)
     ASSERT_EQ(run.Run(), -1) << run.Message();
     EXPECT_EQ(run.P(100), 100.0);
     EXPECT_EQ(run.P(101), 4.0);
-    // The second script's Q and R are absent: NaN, so those words are not given.
+    // The second script's Q and R are absent: NaN, which the script tests.
     EXPECT_EQ(run.Ends(), (std::vector<std::string>{"1,2,3", "5,2,3"}));
     EXPECT_EQ(run.interp->runtime.systemParams.Get("_lastm_p"), 5.0);
     EXPECT_TRUE(std::isnan(run.interp->runtime.systemParams.Get("_lastm_q")));
+}
+
+TEST(MCodeScripts, AnAbsentWordUsedAsAValueFailsAtTheScriptLine)
+{
+    // A word given a NaN is no word not given: the move would lose its Y.
+    ScriptFolder scripts;
+    ProgramRun run("G0 Z1\nM103 P1\nG0 Z2\n");
+    scripts.Use(run);
+    ASSERT_EQ(run.Run(), 1);
+    EXPECT_EQ(run.Ends(), (std::vector<std::string>{"0,0,1", "1,0,1"}));
+    const juce::String text = run.interp->GetErrorText();
+    EXPECT_TRUE(text.startsWith("Value of Y word is not a finite number\n\nLine (2) of ")) << text;
+    EXPECT_TRUE(text.contains("M103.gcode:\nG0 Y[#<_lastm_q>]\nCalled from line (2)")) << text;
 }
 
 TEST(MCodeScripts, UserCodeWithoutScriptIsUnknown)

@@ -453,7 +453,7 @@ TEST(SystemParams, ReadsOfThePreviewAndTheEngineRing)
     EXPECT_EQ(Read(*interp, "_runtime"), 60.0);
     EXPECT_EQ(Read(*interp, "_linecount"), 120.0);
     EXPECT_EQ(Read(*interp, "_file_totallen"), 250.0);
-    EXPECT_EQ(Read(*interp, "_file_totaltime"), 150.0);
+    EXPECT_EQ(Read(*interp, "_file_totaltime"), 80.0) << "the preview's own estimate";
     EXPECT_EQ(Read(*interp, "_file_max_y"), 33.0);
     EXPECT_EQ(Read(*interp, "_file_mintrav_a"), -90.0);
     EXPECT_EQ(Read(*interp, "_file_maxfeed_w"), 7.0);
@@ -461,7 +461,7 @@ TEST(SystemParams, ReadsOfThePreviewAndTheEngineRing)
     testFigures.limitLine = 50;
     interp->runtime.linesRead = 10;
     EXPECT_EQ(Read(*interp, "_file_linelimit"), 50.0);
-    EXPECT_EQ(Read(*interp, "_file_totaltime"), 10 * 1.5 * 100.0 / 50);
+    EXPECT_EQ(Read(*interp, "_file_totaltime"), 80.0) << "not scaled by the asking interpreter's lines";
 
     testFigures.loopsCut = 2;
     EXPECT_EQ(Read(*interp, "_file_looplimit"), 2.0);

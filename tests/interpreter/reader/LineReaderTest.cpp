@@ -327,6 +327,40 @@ TEST(GCodeDialog, CommentsBuildTheRequest)
     EXPECT_EQ(7, depth.defaultValue);
 }
 
+TEST(GCodeDialog, UtfEightTitlesAndLabelsShowTheirCharactersAndKeepTheirNames)
+{
+    // Shown as the characters the UTF-8 bytes spell; named from the bytes,
+    // as the program that reads the value writes the name.
+    auto interp = NewInterp();
+    ASSERT_EQ(0, interp->reader.ReadLine("(name,Ma\xc3\x9f) (dlg,Tiefe \xc3\xbc,2)", false));
+    const GCodeDialogRequest* request = interp->runtime.dialogRecord;
+    ASSERT_NE(nullptr, request);
+    EXPECT_STREQ("Ma\xdf", request->title.CStr());
+    ASSERT_EQ(1u, request->fields.size());
+    EXPECT_STREQ("Tiefe \xfc", request->fields.front().label);
+    EXPECT_STREQ("_ma__-tiefe___", request->fields.front().parameterName);
+}
+
+TEST(LineReaderComments, UtfEightCommentsAreStoredAsTheirCharactersOthersAsTheyAre)
+{
+    auto interp = NewInterp();
+    const struct {
+        const char* line;
+        const char* comment;
+    } cases[] = {
+        {"(print, \xc3\xbc=1)", "print, \xfc=1"},              // UTF-8: one character
+        {"(print, \xfc=1)", "print, \xfc=1"},                  // Windows-1252 already
+        {"(msg,\xe2\x80\x94 \xe6\xb8\xa9)", "msg,\x97 _"},     // a dash of the code page, a character without one
+        {"(a) ;\xc3\xa9", "a|\xe9"},                            // each comment of the line
+        {"(\xc3)", "\xc3"},                                    // a broken sequence is no UTF-8
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        ASSERT_EQ(0, interp->reader.ReadLine(c.line, false));
+        EXPECT_STREQ(c.comment, interp->parsedLine.comment.CStr());
+    }
+}
+
 TEST(GCodeDialog, WithoutShowingTheDefaultsAreTakenBeforeTheNextItem)
 {
     auto interp = NewInterp();

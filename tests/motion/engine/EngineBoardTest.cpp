@@ -1,33 +1,15 @@
 // End to end over the network: a program runs through the engine and the
 // board driver to the fake board on 127.0.0.1 over UDP, and the board ends
 // where the simulated controller ends for the same program.
-#include "EngineTestSupport.h"
-
-#include "controllers/board/BoardDriver.h"
-#include "controllers/state/ControllerFactory.h"
-#include "controllers/support/FakeBoard.h"
+#include "FakeBoardMachine.h"
 
 #include <memory>
 
 namespace enginetest {
 namespace {
 
-class EngineBoard : public MachineEnvironment {
+class EngineBoard : public BoardMachineEnvironment {
 protected:
-    void SetUp() override
-    {
-        MachineEnvironment::SetUp();
-        QuickMachine(theSettings);
-    }
-    void TearDown() override
-    {
-        engine.reset();
-        machine->Disconnect();
-        SetControllerCreator(DriverChoice::Board, nullptr);
-        fake.reset();
-        MachineEnvironment::TearDown();
-    }
-
     bool RunToTheEnd(const std::string& program)
     {
         LoadProgram(program);
@@ -38,18 +20,9 @@ protected:
     // The fake board as the configured controller.
     void ConnectBoard()
     {
-        fake = std::make_unique<fakeboard::FakeBoard>();
-        theSettings.connectionPrimaryDevice = (kControllerKindNetworkBoard << 16) | 50;
-        theSettings.connectionPrimarySerial = 123;
-        theSettings.connectionPrimaryIP = fakeboard::FakeBoard::Address();
-        theSettings.connectionPrimaryPort = fake->UdpPort();
-        RegisterBoardDriver();
-        machine->ConnectConfigured();
-        ASSERT_TRUE(machine->isinit);
-        ASSERT_TRUE(machine->versionOk);
+        fake = ConnectFakeBoard(*machine);
+        ASSERT_NE(fake, nullptr);
     }
-
-    std::unique_ptr<fakeboard::FakeBoard> fake;
 };
 
 TEST_F(EngineBoard, AProgramEndsOnTheFakeBoardWhereItEndsOnTheSimulator)

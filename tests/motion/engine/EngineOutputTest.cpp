@@ -419,6 +419,7 @@ TEST_F(EngineOutput, ClosingAnAlertOtherwiseThanWithOkOnlyEngagesTheEmergencySto
 TEST_F(EngineOutput, LogFiles)
 {
     korvtest::TempDir temp;
+    const enginetest::ProfileAt profile(temp.dir()); // where a program may write its files
     const juce::File log = temp.file("run.log");
     Comment(5, log.getFullPathName().toStdString());
     Comment(4, "first");

@@ -176,7 +176,7 @@ TEST_F(EngineHeld, AnArmedRunWhoseFirmwareIsNoLongerAcceptedEndsWithItsCallback)
 {
     {
         // The engine thread waits for the lock at the top of its next pass.
-        const juce::ScopedLock held(machine->lock);
+        const MachineLock::ScopedLock held(machine->lock);
         ASSERT_TRUE(engine->StartProgram(&CountCompletion, 0, 0, 1, "G0 X1"));
         machine->versionOk = false;
     }
@@ -588,6 +588,7 @@ TEST_F(EngineRun, ACommentDialogHoldsTheRunUntilItIsClosed)
 TEST_F(EngineRun, ProbingSignalsRestartTheRunAndWriteProbeLines)
 {
     korvtest::TempDir temp;
+    const enginetest::ProfileAt profile(temp.dir());
     const juce::File probes = temp.file("probes.txt");
     // A probing move that trips: the controller reports the signal with a
     // probe result.
@@ -607,6 +608,7 @@ TEST_F(EngineRun, ProbingSignalsRestartTheRunAndWriteProbeLines)
 TEST_F(EngineRun, AProbingMoveThatDoesNotTripDependsOnItsKind)
 {
     korvtest::TempDir temp;
+    const enginetest::ProfileAt profile(temp.dir());
     const juce::File probes = temp.file("probes.txt");
     // G38.3 may miss: the run goes on and the machine position is written.
     ASSERT_TRUE(Run("G0 X2\n(probeopen," + probes.getFullPathName().toStdString() + ")\nG38.3 X5 F100\nG0 X0\n"));

@@ -120,6 +120,50 @@ TEST_F(EngineSim, AnEmergencyStopDuringAMoveStopsAtOnce)
     EXPECT_EQ(engine->GetCtrl(), 0);
 }
 
+// The simulator's emergency stop is its own: releasing the engine's word
+// does not end it, so the next run is not reported finished while the
+// simulator drops every move. Only the simulator's release ends it.
+TEST_F(EngineSim, TheSimulatorsEmergencyStopEndsOnlyWithItsRelease)
+{
+    ASSERT_TRUE(machine->SetEStop(true));
+    ASSERT_TRUE(WaitFor([&] { return engine->GetCtrl() == Word(Ctrl::StopHard); }));
+    EXPECT_FALSE(engine->SetCtrlStopHardNone());
+    EXPECT_EQ(engine->GetCtrl(), Word(Ctrl::StopHard));
+    EXPECT_TRUE(Sim()->EStopActive());
+
+    const double before = Axis(0);
+    ASSERT_TRUE(Run("G91 G1 X10 F6000\nG90\n"));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(engine->GetEndOutcome(), MotionEngine::InterpHardStopped);
+    EXPECT_EQ(Axis(0), before);
+    EXPECT_GE(engine->GetCtrl(), Word(Ctrl::StopHardBegin));
+
+    ASSERT_TRUE(machine->SetEStop(false));
+    EXPECT_EQ(engine->GetCtrl(), 0);
+    ASSERT_TRUE(Run("G91 G1 X10 F6000\nG90\n"));
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(Drained());
+    EXPECT_EQ(engine->GetEndOutcome(), MotionEngine::InterpFinished);
+    EXPECT_NEAR(Axis(0), before + 10.0, 1e-9);
+}
+
+// What a controller reported of its emergency stop goes with it: after it
+// is gone the stop no longer holds the engine, and the next controller
+// reports its own.
+TEST_F(EngineSim, AControllerThatGoesAwayTakesItsEmergencyStopWithIt)
+{
+    ASSERT_TRUE(machine->SetEStop(true));
+    ASSERT_TRUE(WaitFor([&] { return engine->GetCtrl() == Word(Ctrl::StopHard); }));
+    machine->Disconnect();
+    ASSERT_TRUE(WaitFor([&] { return !engine->ControllerReportsEStop(); }));
+    ASSERT_TRUE(WaitFor([&] { return engine->GetCtrl() == 0; }));
+    ConnectSimulator();
+    ASSERT_TRUE(Run("G91 G1 X1 F6000\nG90\n"));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(engine->GetEndOutcome(), MotionEngine::InterpFinished);
+}
+
 // The override changes where the program prints "slow": on the engine
 // thread (where the output runs the print), while the machine moves on into
 // the second move at full speed.

@@ -13,6 +13,7 @@
 #include "motion/engine/MotionEngine.h"
 #include "settings/SettingsData.h"
 #include "settings/SettingsIO.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -126,17 +127,7 @@ private:
     std::vector<juce::String> statuses;
 };
 
-// Waits up to timeoutMs for the condition; the result is the condition's.
-inline bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 10000)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return condition();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+using korvtest::WaitFor;
 
 // A quick machine: high speed and acceleration limits, so that test
 // programs take milliseconds.
@@ -233,6 +224,23 @@ protected:
 
     MachineState* machine = nullptr;
     std::unique_ptr<MotionEngine> engine;
+};
+
+// The profile folder pointed at a temporary folder, where a program's probe
+// and log files may be written; the old one back afterwards.
+struct ProfileAt {
+    explicit ProfileAt(const juce::File& folder)
+        : oldFolder(GetSettingText(theSettings.profilesFolder)), oldName(GetSettingText(theSettings.profileName))
+    {
+        SetSettingText(theSettings.profilesFolder, folder.getParentDirectory().getFullPathName() + "/");
+        SetSettingText(theSettings.profileName, folder.getFileName());
+    }
+    ~ProfileAt()
+    {
+        SetSettingText(theSettings.profilesFolder, oldFolder);
+        SetSettingText(theSettings.profileName, oldName);
+    }
+    juce::String oldFolder, oldName;
 };
 
 } // namespace enginetest

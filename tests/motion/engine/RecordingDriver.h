@@ -182,7 +182,7 @@ public:
     // Read and cleared under the machine-state lock.
     std::vector<DriverCall> TakeCalls()
     {
-        const juce::ScopedLock held(theMachineState.load()->lock);
+        const MachineLock::ScopedLock held(theMachineState.load()->lock);
         std::vector<DriverCall> taken;
         taken.swap(calls);
         return taken;

@@ -99,6 +99,82 @@ bool ReadPosition(double (&position)[9])
     return true;
 }
 
+constexpr int kAbortSignalProbe = 201; // the abort word of a touch with its probe result
+
+// The simulator has no probe input: a probing move touches as soon as the
+// interpolator works on it (or at its end when it has no length), set on the
+// engine thread inside the step, so the touch never depends on when another
+// thread looks. The engine then stops the move and the program goes on from
+// where the machine stands, as the computed-time run does.
+template <class Interpolator>
+class TouchingProbe : public Interpolator {
+public:
+    explicit TouchingProbe(MotionEngine& owner) : engine(owner) {}
+
+    int SwitchState() override
+    {
+        const int state = Interpolator::SwitchState();
+        if (engine.GetWaits().probeKind <= 0) {
+            touched = false; // no probe command out
+            return state;
+        }
+        const MotionCmd::Data* cmd = this->interpolator.interpCmd;
+        const bool onProbingMove =
+            state == StateInterpolate && cmd != nullptr && cmd->IsMove() && cmd->signalExpected != 0;
+        if (!touched && (onProbingMove || state == StateSignalExpected)) {
+            touched = true;
+            ++touches;
+            engine.SetCtrlAbort(kAbortSignalProbe);
+        }
+        return state;
+    }
+
+    std::atomic<int> touches{0};
+
+private:
+    MotionEngine& engine;
+    bool touched = false;
+};
+
+// What the run does at the engine's program stops and input waits, from the
+// thread that watches the run: Start pressed again at once at a stop. The
+// simulated machine has no inputs, so an input wait ends the run (a soft
+// stop): resuming after the pause that ends such a wait is left to the
+// operator on a real machine.
+class Operator {
+public:
+    Operator(MotionEngine& runEngine, bool keep) : engine(runEngine), keepStops(keep) {}
+
+    void Look(Result& result)
+    {
+        if (held)
+            return;
+        if (engine.IsPausedAtStop()) {
+            if (keepStops)
+                Hold(result, "The run holds at a program stop (M0 or M1).");
+            else if (engine.SetCtrlPauseEnd())
+                ++result.stops;
+        }
+        if (const int input = engine.GetWaits().input) {
+            ++result.inputWaits;
+            Hold(result, "The run holds waiting for input " + juce::String(input) +
+                             ": the simulated machine has no inputs.");
+        }
+    }
+
+private:
+    void Hold(Result& result, const juce::String& why)
+    {
+        held = true;
+        result.errorText = why;
+        engine.SetCtrlStopSoftBegin();
+    }
+
+    MotionEngine& engine;
+    const bool keepStops;
+    bool held = false;
+};
+
 } // namespace
 
 bool Result::Failed() const { return !loaded || state != kFinishedState || !alerts.isEmpty() || timedOut; }
@@ -107,7 +183,8 @@ std::string Result::SummaryJson() const
 {
     std::string text = "{\"summary\": {\"machine\": true, \"time\": " + Number(time) + ", \"end\": " + Numbers(end) +
                        ", \"state\": " + std::to_string(state) + ", \"stateName\": \"" + MotionRun::StateName(state) +
-                       "\", \"completions\": " + std::to_string(completions);
+                       "\", \"completions\": " + std::to_string(completions) + ", \"stops\": " + std::to_string(stops) +
+                       ", \"probes\": " + std::to_string(probes) + ", \"inputWaits\": " + std::to_string(inputWaits);
     if (timedOut)
         text += ", \"timedOut\": true";
     if (errorText.isNotEmpty())
@@ -117,7 +194,7 @@ std::string Result::SummaryJson() const
 
 std::string SampleJson(const Sample& sample)
 {
-    return "{\"time\": " + Number(sample.time) + ", \"line\": " + std::to_string(sample.line) +
+    return "{\"time\": " + Number(sample.time) + ", \"line\": " + std::to_string(MotionRun::ShownLine(sample.line)) +
            ", \"pos\": " + Numbers(sample.position) + "}";
 }
 
@@ -143,13 +220,14 @@ Result RunFile(const juce::File& program, const Options& options, const SampleSi
     // never deletes an interpolator from outside).
     struct Installed {
         MotionEngine* engine = nullptr;
-        std::unique_ptr<MotionInterpKin> interp;
+        std::unique_ptr<MotionInterp> interp;
+        std::atomic<int>* touches = nullptr;
         ~Installed()
         {
             if (engine != nullptr)
                 engine->RegisterInterpolator(nullptr, false);
         }
-    } kinematic;
+    } installed;
     if (!machine.created) {
         result.errorText = "The machine side exists already.";
         return result;
@@ -167,10 +245,23 @@ Result RunFile(const juce::File& program, const Options& options, const SampleSi
         result.errorText = "The simulated controller did not connect.";
         return result;
     }
-    if (options.kinematicInterpolator) {
-        kinematic.interp = std::make_unique<MotionInterpKin>();
-        engine->RegisterInterpolator(kinematic.interp.get(), true);
-        kinematic.engine = engine;
+    if (!options.keepStops) {
+        // The interpolator the run asks for, with the probe that touches.
+        if (options.kinematicInterpolator) {
+            auto interp = std::make_unique<TouchingProbe<MotionInterpKin>>(*engine);
+            installed.touches = &interp->touches;
+            installed.interp = std::move(interp);
+        } else {
+            auto interp = std::make_unique<TouchingProbe<MotionInterpTrivial>>(*engine);
+            installed.touches = &interp->touches;
+            installed.interp = std::move(interp);
+        }
+    } else if (options.kinematicInterpolator) {
+        installed.interp = std::make_unique<MotionInterpKin>();
+    }
+    if (installed.interp != nullptr) {
+        engine->RegisterInterpolator(installed.interp.get(), true);
+        installed.engine = engine;
     }
     // The engine thread adopts the connection before the run is armed.
     const uint32_t passes = engine->GetPassCount();
@@ -186,10 +277,12 @@ Result RunFile(const juce::File& program, const Options& options, const SampleSi
     const int lines = std::max(1, theProgram.GetLineCount());
     Sample last;
     bool reported = false;
-    int lastLine = -2;
+    int furthestLine = -1;
     bool stopAsked = false;
+    Operator watcher(*engine, options.keepStops);
     while (engine->GetState() != MotionEngine::Idle || Reports::Get().completions.load() == 0) {
         Pause1ms();
+        watcher.Look(result);
         const int64_t elapsed = Platform::MonotonicMilliseconds() - start;
         if (options.timeoutMs > 0 && elapsed > options.timeoutMs && !stopAsked) {
             engine->SetCtrlStopSoftBegin();
@@ -204,9 +297,11 @@ Result RunFile(const juce::File& program, const Options& options, const SampleSi
                                                     std::begin(last.position));
         if (moved && sink)
             sink(sample);
-        if (progress && sample.line >= 0 && sample.line != lastLine)
-            progress(sample.line, std::min(1.0, static_cast<double>(sample.line + 1) / lines));
-        lastLine = sample.line >= 0 ? sample.line : lastLine;
+        if (sample.line > furthestLine) {
+            furthestLine = sample.line;
+            if (progress)
+                progress(furthestLine, std::min(1.0, static_cast<double>(furthestLine + 1) / lines));
+        }
         last = sample;
         reported = true;
     }
@@ -219,8 +314,12 @@ Result RunFile(const juce::File& program, const Options& options, const SampleSi
     result.state = engine->GetEndOutcome();
     result.alerts = Reports::Get().Alerts();
     result.completions = Reports::Get().completions.load();
+    if (installed.touches != nullptr)
+        result.probes = installed.touches->load();
     if (result.errorText.isEmpty() && !result.alerts.isEmpty())
         result.errorText = result.alerts[0];
+    if (progress && !result.Failed())
+        progress(lines - 1, 1.0);
     return result;
 }
 

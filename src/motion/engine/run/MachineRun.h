@@ -10,6 +10,14 @@
 // The run starts with the simulated machine at zero (as a computed-time run
 // does), so that both end at the same place. Nothing is written back: the
 // settings and their store are restored afterwards.
+//
+// As in the computed-time run, the program runs on through its stops unless
+// Options::keepStops asks otherwise: the run resumes a program stop (M0, M1)
+// as an operator pressing Start at once would, and, since the simulator has
+// no probe input, a probing move touches as soon as it moves (the machine
+// stops there and the program goes on from where it stands, as after a
+// touch). The simulator has no inputs either: an input wait ends the run
+// with a soft stop and says so. The result counts each kind.
 #include "settings/SettingsData.h"
 
 #include <juce_core/juce_core.h>
@@ -30,6 +38,9 @@ struct Options {
     // The kinematic interpolator is installed for the run (as a host installs
     // it), instead of the built-in one.
     bool kinematicInterpolator = false;
+    // The run ends (a soft stop) at the first program stop, and a probing
+    // move ends as on a machine whose probe never touches.
+    bool keepStops = false;
 };
 
 // A position the simulator reported.
@@ -48,6 +59,9 @@ struct Result {
     bool timedOut = false;
     double time = 0.0;          // seconds from arming to the end, buffer drained
     double end[9] = {};         // where the simulator stands at the end
+    int stops = 0;              // program stops resumed
+    int probes = 0;             // probing moves that touched at once
+    int inputWaits = 0;         // input waits (each ends the run)
 
     // The run did not reach the program's end, or something was alerted.
     bool Failed() const;
@@ -56,14 +70,17 @@ struct Result {
 };
 
 using SampleSink = std::function<void(const Sample&)>;
-// The line the controller executes (from 0) and the share of the program's
-// lines up to it, 0 to 1; called when the line changes.
+// The furthest program line (from 0) the controller has executed and the
+// share of the program's lines up to it, 0 to 1; called when it grows, and
+// once more with the last line and 1 when the program ran to its end, so it
+// never goes back (a loop, or the controller's index of a command written
+// again) and ends at 1 on a finished run.
 using ProgressFn = std::function<void(int line, double fraction)>;
 
 Result RunFile(const juce::File& program, const Options& options, const SampleSink& sink,
                const ProgressFn& progress = {});
 
-// {"time": ..., "line": ..., "pos": [...]}.
+// {"time": ..., "line": ..., "pos": [...]}, the line counted from 1 (0: none).
 std::string SampleJson(const Sample& sample);
 
 } // namespace MachineRun

@@ -69,9 +69,13 @@ public:
             result.cycleLimit = true;
             return false;
         }
-        // A pause or a stop at a Pause command waits for the control word,
-        // which only a caller that sets it can give.
-        if (state == StatePaused || state == StateStopped)
+        if (heldText.isNotEmpty())
+            return false;
+        if (state == StateStopped)
+            return PassStop();
+        // A pause waits for the control word, which only a caller that sets
+        // it can give.
+        if (state == StatePaused)
             return static_cast<bool>(options.beforeStep);
         return !IsFinal(state);
     }
@@ -82,9 +86,25 @@ public:
         }
     }
 
+    // The interpreter's records reach the ring here.
+    static bool WriteRecord(void* user, const MotionCmd::Data* record)
+    {
+        auto* self = static_cast<Runner*>(user);
+        if (record != nullptr && record->IsMove() && record->signalExpected != 0 && !self->options.keepStops) {
+            // Nothing probes here: the probe touches where its move starts.
+            ++self->result.probes;
+            return true;
+        }
+        return InterpreterOutputCB(&self->ring, record);
+    }
+
     Result Finish()
     {
         result.state = interp->GetState();
+        if (options.keepStops && result.state == StateSignalExpected)
+            heldText = "The run holds at a probing move: nothing touches the probe here.";
+        if (heldText.isNotEmpty() && result.errorText.isEmpty())
+            result.errorText = heldText;
         result.time = static_cast<double>(result.cycles) * result.cycleTime;
         // The kinematic interpolator ends where its last point was sent: the
         // motor position the controller was given.
@@ -149,12 +169,35 @@ private:
         ring.FreeExecuted(ringIndex);
     }
 
+    // Stopped at a program stop (M0, M1): resumed, as if Start were pressed
+    // at once, unless the run is to hold there.
+    bool PassStop()
+    {
+        if (options.keepStops) {
+            heldText = "The run holds at a program stop (M0 or M1).";
+            return false;
+        }
+        ++result.stops;
+        engine.SetCtrl(MotionCmd::Ctrl::PauseEnd);
+        return true;
+    }
+
+    // The engine would hold the run here until the input is on.
+    void OnInputWait(const MotionCmd::Data& cmd)
+    {
+        ++result.inputWaits;
+        if (options.keepStops)
+            heldText = "The run holds waiting for input " + juce::String(cmd.io.address) + ".";
+    }
+
     void OnPoint(int ringIndex, MotionCmd::Data* cmd, const double* position, bool backlashOnly)
     {
         ++emitted;
         FreePassed(ringIndex);
         if (backlashOnly || cmd == nullptr)
             return;
+        if (cmd->type == MotionCmd::WaitInput)
+            OnInputWait(*cmd);
         std::copy(position, position + 9, lastSent);
         if (cmd->type == MotionCmd::Begin) {
             // Where the motion starts, at standstill.
@@ -200,6 +243,8 @@ private:
     MotionInterp* interp = &builtin;
     int64_t emitted = 0;
     int64_t idleSteps = 0;
+    // Why the run holds where a machine would (keepStops); empty while it goes on.
+    juce::String heldText;
     double last[9] = {};
     double lastSpeed[9] = {};
     double lastSent[9] = {};
@@ -216,8 +261,8 @@ Result Run(Interpreter::LineListCls& text, const Options& options, const PointSi
         return failed;
     }
     auto runner = std::make_unique<Runner>(options, sink, theSettings.motionEngineBuffer);
-    interp->motionUser = &runner->Ring();
-    interp->motionCallback = &InterpreterOutputCB;
+    interp->motionUser = runner.get();
+    interp->motionCallback = &Runner::WriteRecord;
 
     const int interpreted = interp->RunToEnd();
     runner->result.loaded = true;
@@ -227,7 +272,8 @@ Result Run(Interpreter::LineListCls& text, const Options& options, const PointSi
         // wrote, the interpreter failed only because the ring was not read
         // any more: the interpolator's state tells why.
         Result result = runner->Finish();
-        if (!IsFinal(result.state) || result.state == StatePaused || result.state == StateStopped)
+        if (result.errorText.isEmpty() &&
+            (!IsFinal(result.state) || result.state == StatePaused || result.state == StateStopped))
             result.errorText = Interpreter::RunErrorText(*interp);
         return result;
     }
@@ -313,7 +359,9 @@ std::string Result::SummaryJson() const
     std::string text = "{\"summary\": {\"cycles\": " + std::to_string(cycles) + ", \"time\": " + Number(time) +
                        ", \"maxSpeed\": " + Numbers(maxSpeed) + ", \"maxAcceleration\": " +
                        Numbers(maxAcceleration) + ", \"end\": " + Numbers(end) + ", \"state\": " +
-                       std::to_string(state) + ", \"stateName\": \"" + StateName(state) + "\"";
+                       std::to_string(state) + ", \"stateName\": \"" + StateName(state) + "\", \"stops\": " +
+                       std::to_string(stops) + ", \"probes\": " + std::to_string(probes) +
+                       ", \"inputWaits\": " + std::to_string(inputWaits);
     if (errorText.isNotEmpty())
         text += ", \"error\": " + Quoted(errorText);
     return text + "}}";
@@ -322,9 +370,11 @@ std::string Result::SummaryJson() const
 std::string PointJson(const Point& point)
 {
     return "{\"cycle\": " + std::to_string(point.cycle) + ", \"time\": " + Number(point.time) +
-           ", \"ring\": " + std::to_string(point.ringIndex) + ", \"line\": " + std::to_string(point.line) +
+           ", \"ring\": " + std::to_string(point.ringIndex) + ", \"line\": " + std::to_string(ShownLine(point.line)) +
            ", \"pos\": " + Numbers(point.position) + "}";
 }
+
+int ShownLine(int line) { return line >= 0 ? line + 1 : 0; }
 
 const char* StateName(int state)
 {

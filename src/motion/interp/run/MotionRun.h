@@ -8,6 +8,14 @@
 // and the interpolator's end state. What the command-line tool motion-run
 // prints, what the golden tests compare and what a user estimating a job's
 // machine time reads.
+//
+// A whole program is timed: nobody presses Start again at a program stop and
+// nothing probes or switches an input, so unless Options::keepStops asks
+// otherwise, every stop (M0, M1 while optional stops are on) is resumed at
+// once, every probing move counts as touching where it starts (its motion is
+// left out: the interpreter's positions, which a probe leaves where it
+// started, and the machine's then agree), and every input wait counts as
+// met. The result counts each kind.
 #include "motion/interp/InterpEngine.h"
 #include "settings/SettingsData.h"
 
@@ -33,9 +41,12 @@ struct Options {
     int64_t maxCycles = 100000000;
     // Applied to the settings after the profile's (tests, tools).
     std::function<void(SettingsData&)> adjustSettings;
+    // The run ends at the first stop, probing move or input wait, where a
+    // machine without an operator, a probe or an input holds.
+    bool keepStops = false;
     // Called before every step of the interpolator with the cycles done so
     // far and the interpolator's state: the place to set control and abort
-    // words. Without it a pause or a stop at a Pause command ends the run.
+    // words. Without it a pause ends the run.
     std::function<void(int64_t cycles, int state, LocalInterpEngine& engine)> beforeStep;
 };
 
@@ -43,7 +54,7 @@ struct Point {
     int64_t cycle = 0; // 1 for the first point of motion
     double time = 0.0; // cycle x cycleTime
     int ringIndex = -1;
-    int line = -1;
+    int line = -1; // program line from 0, -1 none
     double speed = 0.0; // the programmed path speed of the move, units per second
     double position[9] = {};
 };
@@ -61,6 +72,9 @@ struct Result {
     double maxSpeed[9] = {};
     double maxAcceleration[9] = {};
     double end[9] = {};
+    int stops = 0;      // program stops resumed
+    int probes = 0;     // probing moves counted as touching at once
+    int inputWaits = 0; // input waits counted as met
 
     // The run did not reach the program's end.
     bool Failed() const;
@@ -74,8 +88,12 @@ Result RunFile(const juce::File& program, const Options& options, const PointSin
 // The same for a program text (its lines separated by '\n').
 Result RunText(const juce::String& text, const Options& options, const PointSink& sink);
 
-// {"cycle": ..., "time": ..., "ring": ..., "line": ..., "pos": [...]}.
+// {"cycle": ..., "time": ..., "ring": ..., "line": ..., "pos": [...]}, the
+// line counted from 1 as the error messages count it (0: no program line).
 std::string PointJson(const Point& point);
+// A program line from 0 (-1 none) as the JSON lines and the progress show
+// it: from 1, 0 for none.
+int ShownLine(int line);
 // Name of an interpolator state ("finished", "limit" ...).
 const char* StateName(int state);
 

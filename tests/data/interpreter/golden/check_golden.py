@@ -762,7 +762,59 @@ def check_nothing_after_the_error(last_line):
     return checker
 
 
+def check_comment_utf8(records, summary):
+    comments = of_type(records, "Comment")
+    check([(c["kind"], c["text"]) for c in comments] == [(3, " \u00fc=1"), (1, "Temp\u00e9rature 20\u00b0C")],
+          "comment_utf8: the comments read as the UTF-8 characters they spell")
+
+
+def check_error_nan_arc_end(records, summary):
+    # The arc whose X is sqrt[-1] is refused: only the rapid to (5, 5) before it.
+    check_ends(records, [pos(5, 5)[:3]], "error_nan_arc_end")
+    check_nothing_after_the_error(4)(records, summary)
+
+
+def check_error_number_too_large(records, summary):
+    check_ends(records, [pos(2)[:3]], "error_number_too_large")
+    check_nothing_after_the_error(4)(records, summary)
+
+
+def check_error_merged_before_failure(records, summary):
+    # G1 X1 is the run's first move and goes out at once; X2, X3 and X4 lie
+    # on one line and merge into one move from X1 to X4 (line 6) that goes
+    # out before the End record of the error at line 7.
+    lines = moves(records)
+    check([(m["line"], m["start"][0], m["end"][0]) for m in lines] == [(3, 0.0, 1.0), (6, 1.0, 4.0)],
+          "error_merged_before_failure: X0->X1, then X1->X4 merged")
+    near(lines[-1]["speed"], 600 / 60.0, "error_merged_before_failure speed")
+    check_nothing_after_the_error(7)(records, summary)
+
+
+def check_error_negative_dwell(records, summary):
+    check_ends(records, [pos(1)[:3]], "error_negative_dwell")
+    delays = of_type(records, "Delay")
+    check([(d["line"], d["seconds"]) for d in delays] == [(4, 0.0)], "error_negative_dwell: only G4 P0 dwells")
+    check_nothing_after_the_error(5)(records, summary)
+
+
+def check_error_sub_line(records, summary):
+    # o<edge> moves to X#1, then Y#1/#2: [2] [4] gives X2 and Y0.5; [3] [0]
+    # gives X3 and fails at its Y. The records carry the calling lines.
+    t = Tracker()
+    t.go(2)
+    t.go(y=2 / 4.0)
+    t.go(3)
+    check_ends(records, t.ends, "error_sub_line")
+    check([m["line"] for m in moves(records)] == [7, 7, 8], "error_sub_line: lines of the calls")
+
+
+def check_error_read_only_name(records, summary):
+    check_ends(records, [pos(1)[:3]], "error_read_only_name")
+    check_nothing_after_the_error(4)(records, summary)
+
+
 CHECKS = {
+    "comment_utf8": check_comment_utf8,
     "polar_g16": check_polar_g16,
     "home_set_words": check_home_set_words,
     "g10_l20_rotated": check_g10_l20_rotated,
@@ -807,6 +859,13 @@ ERROR_CHECKS = {
     "error_tool_offset_number": check_nothing_after_the_error(4),
     "error_arc_turns": check_nothing_after_the_error(4),
     "error_oword_depth": check_error_oword_depth,
+    "error_endsub_without_number": check_refused_before_running,
+    "error_nan_arc_end": check_error_nan_arc_end,
+    "error_number_too_large": check_error_number_too_large,
+    "error_merged_before_failure": check_error_merged_before_failure,
+    "error_negative_dwell": check_error_negative_dwell,
+    "error_sub_line": check_error_sub_line,
+    "error_read_only_name": check_error_read_only_name,
 }
 
 

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 using enginetest::QuickMachine;
@@ -101,6 +104,93 @@ TEST(MachineRun, ALineWithMoreRecordsThanTheRingHoldsRunsToItsEnd)
     EXPECT_EQ(run.state, 9);
     for (int i = 0; i < 9; ++i)
         EXPECT_NEAR(run.end[i], computed.end[i], 1.0 / theSettings.motorStepsPerUnit[i]) << "axis " << i;
+}
+
+// The whole program runs on the simulated machine: stops are resumed and
+// probing moves touch at once, as in computed time, and both runs end at the
+// same place; the progress never goes back and ends at 100%.
+TEST(MachineRun, StopsAndProbesArePassedAndTheProgressEndsAtTheProgramEnd)
+{
+    korvtest::TempDir temp;
+    const juce::File program = temp.file("stops.gcode");
+    korvtest::writeFile(program, "G21 G90\nG1 X10 F3000\nM0\nG1 Y10\nG38.2 Z-5 F600\nG1 X0\nM1\nG91 G1 Y-5\n"
+                                 "G90\n(the end)\nM30\n");
+    for (const bool kinematic : { false, true }) {
+        SCOPED_TRACE(kinematic ? "kinematic" : "built-in");
+        MotionRun::Options computedOptions;
+        computedOptions.adjustSettings = &QuickMachine;
+        computedOptions.interpolator = kinematic ? MotionRun::Interpolator::Kinematic : MotionRun::Interpolator::Builtin;
+        const MotionRun::Result computed = MotionRun::RunFile(program, computedOptions, {});
+        ASSERT_FALSE(computed.Failed()) << computed.errorText;
+        EXPECT_EQ(computed.stops, 2);
+        EXPECT_EQ(computed.probes, 1);
+
+        MachineRun::Options options;
+        options.adjustSettings = &QuickMachine;
+        options.kinematicInterpolator = kinematic;
+        std::vector<std::pair<int, double>> progress;
+        const MachineRun::Result run = MachineRun::RunFile(
+            program, options, {}, [&](int line, double fraction) { progress.emplace_back(line, fraction); });
+        ASSERT_FALSE(run.Failed()) << run.SummaryJson();
+        EXPECT_EQ(run.completions, 1);
+        EXPECT_EQ(run.stops, 2);
+        EXPECT_EQ(run.probes, 1);
+        EXPECT_EQ(run.inputWaits, 0);
+        for (int i = 0; i < 9; ++i)
+            EXPECT_NEAR(run.end[i], computed.end[i], 1.0 / theSettings.motorStepsPerUnit[i]) << "axis " << i;
+        EXPECT_NEAR(run.end[1], 5.0, 1e-9);
+        ASSERT_FALSE(progress.empty());
+        for (size_t i = 1; i < progress.size(); ++i) {
+            EXPECT_GE(progress[i].first, progress[i - 1].first) << i;
+            EXPECT_GE(progress[i].second, progress[i - 1].second) << i;
+        }
+        EXPECT_EQ(progress.back().first, 10);
+        EXPECT_EQ(progress.back().second, 1.0);
+        const std::string summary = run.SummaryJson();
+        EXPECT_NE(summary.find("\"stops\": 2, \"probes\": 1, \"inputWaits\": 0"), std::string::npos) << summary;
+    }
+}
+
+// The simulated machine has no inputs: an input wait ends the run, with its
+// reason, instead of waiting for ever. Kept stops end the run where they are.
+TEST(MachineRun, InputWaitsAndKeptStopsEndTheRunWithTheirReason)
+{
+    korvtest::TempDir temp;
+    struct Case {
+        const char* what;
+        const char* program;
+        bool keepStops;
+        const char* reason;
+        int inputWaits;
+    } cases[] = {
+        { "an input wait", "G21 G90\nG1 X10 F3000\nM59 P2\nG1 X20\nM30\n", false, "input 2", 1 },
+        { "a kept stop", "G21 G90\nG1 X10 F3000\nM0\nG1 X20\nM30\n", true, "program stop", 0 },
+    };
+    for (const Case& c : cases) {
+        const juce::File program = temp.file("held.gcode");
+        korvtest::writeFile(program, c.program);
+        MachineRun::Options options;
+        options.adjustSettings = &QuickMachine;
+        options.keepStops = c.keepStops;
+        options.timeoutMs = 60000; // a safety net only
+        const MachineRun::Result run = MachineRun::RunFile(program, options, {});
+        EXPECT_TRUE(run.Failed()) << c.what;
+        EXPECT_FALSE(run.timedOut) << c.what;
+        EXPECT_EQ(run.completions, 1) << c.what;
+        EXPECT_EQ(run.inputWaits, c.inputWaits) << c.what;
+        EXPECT_TRUE(run.errorText.contains(c.reason)) << c.what << ": " << run.errorText;
+        EXPECT_NEAR(run.end[0], 10.0, 1e-9) << c.what;
+    }
+}
+
+// Sample lines are counted from 1, as the error messages count them.
+TEST(MachineRun, SampleLinesAreCountedFromOne)
+{
+    MachineRun::Sample sample;
+    sample.line = 4;
+    EXPECT_NE(MachineRun::SampleJson(sample).find("\"line\": 5,"), std::string::npos);
+    sample.line = -1;
+    EXPECT_NE(MachineRun::SampleJson(sample).find("\"line\": 0,"), std::string::npos);
 }
 
 TEST(MachineRun, AMissingProgramIsReported)

@@ -190,3 +190,110 @@ TEST(MotionRun, InterpreterErrorsAreReported)
     EXPECT_FALSE(run.result.errorText.isEmpty());
     EXPECT_NE(run.result.SummaryJson().find("\"error\""), std::string::npos);
 }
+
+// A whole program is timed: stops are resumed, probes touch where they start,
+// input waits are met, and the summary counts each.
+TEST(MotionRun, StopsProbesAndInputWaitsArePassedAndCounted)
+{
+    struct Case {
+        const char* what;
+        const char* program;
+        bool optionalStops;
+        int stops, probes, inputWaits;
+        double endX, endZ;
+        bool kinematicToo = true;
+    } cases[] = {
+        { "M0 and M1", "G21 G90\nG1 X10 F600\nM0\nG1 X20\nM1\nG1 X30\nM30\n", true, 2, 0, 0, 30, 0 },
+        { "M1 while optional stops are off", "G21 G90\nG1 X10 F600\nM0\nG1 X20\nM1\nG1 X30\nM30\n", false, 1, 0, 0,
+          30, 0 },
+        { "probing moves", "G21 G90\nG1 X10 F600\nG38.2 Z-5 F100\nG1 X20\nG31 Z-3 F100\nG38.3 Z-2\nG1 Z1\nM30\n",
+          true, 0, 3, 0, 20, 1 },
+        { "an input wait", "G21 G90\nG1 X10 F600\nM59 P2\nG1 X20\nM30\n", true, 0, 0, 1, 20, 0 },
+        // The kinematic interpolator passes over the command that follows a
+        // resumed stop (here the probe and the input wait after M0), on the
+        // machine as here: this case is for the built-in one only.
+        { "all of them", "G21 G90\nG1 X10 F600\nM0\nG38.2 Z-5 F100\nM59 P3\nM1\nG1 X40 Z2\nM30\n", true, 2, 1, 1, 40,
+          2, false },
+    };
+    for (const Case& c : cases)
+    for (const MotionRun::Interpolator which : { MotionRun::Interpolator::Builtin, MotionRun::Interpolator::Kinematic }) {
+        if (which == MotionRun::Interpolator::Kinematic && !c.kinematicToo)
+            continue;
+        ProgramRun run;
+        MotionRun::Options options;
+        options.interpolator = which;
+        options.adjustSettings = [&c](SettingsData& s) {
+            s.motorBacklashType = 0;
+            s.pauseOptionalEnabled = c.optionalStops ? 1 : 0;
+        };
+        run.result = MotionRun::RunText(c.program, options, [&run](const MotionRun::Point& p) { run.points.push_back(p); });
+        SCOPED_TRACE(which == MotionRun::Interpolator::Builtin ? "built-in" : "kinematic");
+        ASSERT_EQ(run.result.state, StateFinished) << c.what << ": " << run.result.errorText;
+        EXPECT_FALSE(run.result.Failed()) << c.what;
+        EXPECT_EQ(run.result.stops, c.stops) << c.what;
+        EXPECT_EQ(run.result.probes, c.probes) << c.what;
+        EXPECT_EQ(run.result.inputWaits, c.inputWaits) << c.what;
+        EXPECT_NEAR(run.result.end[0], c.endX, 1e-9) << c.what;
+        EXPECT_NEAR(run.result.end[2], c.endZ, 1e-9) << c.what;
+        const std::string summary = run.result.SummaryJson();
+        EXPECT_NE(summary.find("\"stops\": " + std::to_string(c.stops)), std::string::npos) << summary;
+        EXPECT_NE(summary.find("\"probes\": " + std::to_string(c.probes)), std::string::npos) << summary;
+        EXPECT_NE(summary.find("\"inputWaits\": " + std::to_string(c.inputWaits)), std::string::npos) << summary;
+        // The probe's touch leaves the machine where the interpreter has it:
+        // no point jumps.
+        for (size_t i = 1; i < run.points.size(); ++i)
+            for (int a = 0; a < 3; ++a)
+                ASSERT_LE(std::fabs(run.points[i].position[a] - run.points[i - 1].position[a]), 0.05)
+                    << c.what << " point " << i;
+    }
+}
+
+// A resumed stop costs the standstill an exact stop there costs, nothing more:
+// the program is timed to its end.
+TEST(MotionRun, AResumedStopCostsWhatAnExactStopCosts)
+{
+    const ProgramRun stopped = RunProgram("G21 G90 G64 P0.1\nG1 X10 F1200\nM0\nG1 X10 Y10\nM1\nG1 X0\nM30\n");
+    const ProgramRun exact = RunProgram("G21 G90 G64 P0.1\nG1 X10 F1200\nG9\nG1 X10 Y10\nG9\nG1 X0\nM30\n");
+    ASSERT_EQ(stopped.result.state, StateFinished) << stopped.result.errorText;
+    ASSERT_EQ(exact.result.state, StateFinished) << exact.result.errorText;
+    EXPECT_EQ(stopped.result.stops, 2);
+    EXPECT_NEAR(static_cast<double>(stopped.result.cycles), static_cast<double>(exact.result.cycles), 2.0);
+    EXPECT_EQ(stopped.result.end[0], 0.0);
+    EXPECT_EQ(stopped.result.end[1], 10.0);
+}
+
+TEST(MotionRun, KeepingStopsEndsTheRunWhereAMachineHolds)
+{
+    struct Case {
+        const char* what;
+        const char* program;
+        const char* reason;
+        double endX;
+    } cases[] = {
+        { "M1", "G21 G90\nG1 X10 F600\nM1\nG1 X20\nM30\n", "program stop", 10 },
+        { "a probing move", "G21 G90\nG1 X10 F600\nG38.2 Z-5 F100\nG1 X20\nM30\n", "probing move", 10 },
+        { "an input wait", "G21 G90\nG1 X10 F600\nM59 P4\nG1 X20\nM30\n", "input 4", 10 },
+    };
+    for (const Case& c : cases) {
+        MotionRun::Options options;
+        options.keepStops = true;
+        options.adjustSettings = [](SettingsData& s) { s.motorBacklashType = 0; };
+        const MotionRun::Result result = MotionRun::RunText(c.program, options, {});
+        EXPECT_TRUE(result.Failed()) << c.what;
+        EXPECT_NE(result.state, StateFinished) << c.what;
+        EXPECT_TRUE(result.errorText.contains(c.reason)) << c.what << ": " << result.errorText;
+        EXPECT_NEAR(result.end[0], c.endX, 1e-9) << c.what;
+    }
+}
+
+// The JSON lines count program lines from 1, as the error messages do.
+TEST(MotionRun, PointLinesAreCountedFromOne)
+{
+    const ProgramRun run = RunProgram("G21 G90\n(a comment)\nG1 X5 F600\nM30\n");
+    ASSERT_FALSE(run.points.empty());
+    EXPECT_EQ(run.points.front().line, 2);
+    EXPECT_NE(MotionRun::PointJson(run.points.front()).find("\"line\": 3,"), std::string::npos);
+    EXPECT_EQ(MotionRun::ShownLine(-1), 0);
+    const ProgramRun bad = RunProgram("G21 G90\nG1 X5 F600\nG1 X\nM30\n");
+    EXPECT_TRUE(bad.result.errorText.contains("Line (3)")) << bad.result.errorText;
+}

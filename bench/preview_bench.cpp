@@ -1,0 +1,139 @@
+// The program preview against the interpreter alone, on generated programs
+// of short feed moves (each line a move of 0.01 to 0.02 mm, no two in a row
+// collinear, so that none merge):
+// - GcodeRunNoJson: the whole gcode-run path (file load, interpreter run,
+//   records to a sink that writes no JSON);
+// - Preview: the whole preview-run path (file load, the preview thread's
+//   run, colour pass, runs of the lines), with the line, time and loop limits
+//   off;
+// - PreviewVsGcodeRun: both in turn on the same file, seven times, the
+//   counter "ratio" being the preview's lines per second over gcode-run's in
+//   their best runs (the goal is 0.8 or more), so that a load change on a
+//   shared machine hits both alike;
+// - Preview10M: ten million lines previewed once, with the seconds it took
+//   and the bytes the store holds per point (goals: under 20 s, at most 56).
+// Times are wall-clock: the preview runs on its own thread.
+#include "interpreter/run/HeadlessRun.h"
+#include "support/TestSupport.h"
+#include "view3d/loader/HeadlessPreview.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_events/juce_events.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <vector>
+#include <algorithm>
+
+namespace {
+
+// A program of `moves` short feed moves between a header and M30.
+juce::File ProgramOf(int moves)
+{
+    static korvtest::TempDir dir;
+    static std::map<int, juce::File> made;
+    auto found = made.find(moves);
+    if (found != made.end())
+        return found->second;
+    const juce::File file = dir.file("moves" + juce::String(moves) + ".gcode");
+    std::FILE* out = std::fopen(file.getFullPathName().toRawUTF8(), "w");
+    std::fputs("G21 G90 G94 F1000\n", out);
+    for (int i = 0; i < moves; ++i)
+        std::fprintf(out, "G1 X%.3f Y%.3f\n", (i % 1000) * 0.01, (i / 1000) * 0.01 + (i % 2) * 0.005);
+    std::fputs("M30\n", out);
+    std::fclose(out);
+    made[moves] = file;
+    return file;
+}
+
+double RunGcodeRun(const juce::File& program)
+{
+    Interpreter::HeadlessRunOptions options;
+    const auto begun = std::chrono::steady_clock::now();
+    const Interpreter::HeadlessRunResult run = Interpreter::RunProgramHeadless(program, options, {});
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+    if (run.Failed())
+        std::fprintf(stderr, "gcode-run path failed: %s\n", run.errorText.toRawUTF8());
+    return seconds;
+}
+
+HeadlessPreviewResult RunPreview(const juce::File& program, double& seconds)
+{
+    HeadlessPreviewOptions options;
+    options.lineLimit = 0;
+    options.timeLimit = 0;
+    options.loopLimit = 0;
+    const auto begun = std::chrono::steady_clock::now();
+    HeadlessPreviewResult result = RunPreviewHeadless(program, options);
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+    if (!result.Succeeded())
+        std::fprintf(stderr, "preview failed: %s\n", result.errorText.toRawUTF8());
+    return result;
+}
+
+void GcodeRunNoJson(benchmark::State& state)
+{
+    const juce::File program = ProgramOf(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(RunGcodeRun(program));
+    state.SetItemsProcessed(state.iterations() * (state.range(0) + 2));
+}
+BENCHMARK(GcodeRunNoJson)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void Preview(benchmark::State& state)
+{
+    const juce::File program = ProgramOf(static_cast<int>(state.range(0)));
+    double seconds = 0.0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(RunPreview(program, seconds));
+    state.SetItemsProcessed(state.iterations() * (state.range(0) + 2));
+}
+BENCHMARK(Preview)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Seven runs of each, in turn; on a shared machine the best of each is the
+// run least disturbed by others, so "ratio" compares the best runs and
+// "median_ratio" the medians.
+void PreviewVsGcodeRun(benchmark::State& state)
+{
+    const juce::File program = ProgramOf(static_cast<int>(state.range(0)));
+    constexpr int kPairs = 7;
+    std::vector<double> preview;
+    std::vector<double> gcodeRun;
+    for (auto _ : state) {
+        for (int i = 0; i < kPairs; ++i) {
+            double seconds = 0.0;
+            benchmark::DoNotOptimize(RunPreview(program, seconds));
+            preview.push_back(seconds);
+            gcodeRun.push_back(RunGcodeRun(program));
+        }
+    }
+    std::sort(preview.begin(), preview.end());
+    std::sort(gcodeRun.begin(), gcodeRun.end());
+    const double lines = static_cast<double>(state.range(0) + 2);
+    // Lines per second of the preview over those of gcode-run.
+    state.counters["ratio"] = gcodeRun.front() / preview.front();
+    state.counters["median_ratio"] = gcodeRun[gcodeRun.size() / 2] / preview[preview.size() / 2];
+    state.counters["preview_lines_per_s"] = lines / preview.front();
+    state.counters["gcode_run_lines_per_s"] = lines / gcodeRun.front();
+}
+BENCHMARK(PreviewVsGcodeRun)->Arg(1000000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void Preview10M(benchmark::State& state)
+{
+    const juce::File program = ProgramOf(10000000);
+    HeadlessPreviewResult last;
+    double seconds = 0.0;
+    for (auto _ : state)
+        last = RunPreview(program, seconds);
+    const Toolpath& t = *last.toolpath;
+    state.counters["seconds"] = seconds;
+    state.counters["load_seconds"] = last.loadSeconds;
+    state.counters["points"] = t.PointCount();
+    state.counters["complete"] = t.IsLoaded() && !t.Figures().limitStopped ? 1 : 0;
+    state.counters["bytes_per_point"] = t.PointCount() > 0 ? double(t.MemoryBytes()) / t.PointCount() : 0.0;
+}
+BENCHMARK(Preview10M)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+} // namespace

@@ -1,0 +1,123 @@
+#include "app/shell/Application.h"
+
+#include "app/hooks/MainFormHooks.h"
+#include "app/mainform/MainForm.h"
+#include "app/shell/Entry.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/QuitDriver.h"
+#include "app/shell/rules/CommandLine.h"
+#include "app/shell/rules/StartRecords.h"
+#include "app/windows/ShellParts.h"
+#include "app/windows/Splash.h"
+#include "app/windows/rules/SplashTexts.h"
+#include "commands/dispatch/Command.h"
+#include "settings/MySettings.h"
+#include "settings/Profile.h"
+#include "settings/SettingsIO.h"
+#include "settings/Translator.h"
+
+#include <cstdio>
+
+KorvanderApplication::KorvanderApplication() = default;
+KorvanderApplication::~KorvanderApplication() = default;
+
+const juce::String KorvanderApplication::getApplicationName()
+{
+    return SplashTexts::kApplicationName;
+}
+
+const juce::String KorvanderApplication::getApplicationVersion()
+{
+    return SplashTexts::kApplicationVersion;
+}
+
+void KorvanderApplication::initialise(const juce::String& commandLine)
+{
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr) {
+        std::fprintf(stderr, "korvander: the X display cannot be opened; the program needs one\n");
+        setApplicationReturnValue(1);
+        quit();
+        return;
+    }
+    InstallMainFormHooks();
+    InitProfile(Entry::Startup());
+    if (!theSettingsWritable)
+        MainFormHooks::PostLog("The settings file " + GetProfileFolder().getChildFile("Settings.settings").getFullPathName()
+                               + " cannot be written; changes will not be kept");
+    juce::Desktop::setScreenSaverEnabled(false);
+
+    auto* shown = new Splash();
+    shown->Show(Splash::kStartSeconds);
+    splash = shown;
+
+    quitMachine = std::make_unique<ProgramQuitMachine>();
+    quitDriver = std::make_unique<QuitDriver>(*quitMachine, [](bool) { juce::JUCEApplicationBase::quit(); });
+    mainWindow = std::make_unique<MainWindow>();
+    if (CommandLine::StartsHidden(theShowCmd, commandLine))
+        mainWindow->setVisible(false);
+    Entry::WatchQuitSignals([this] { SignalledQuit(); });
+    MainFormHooks::PostLog("Korvander is ready");
+    anotherInstanceStarted(commandLine);
+}
+
+void KorvanderApplication::anotherInstanceStarted(const juce::String& commandLine)
+{
+    const CommandLine::Action action = CommandLine::Classify(commandLine, juce::File::getCurrentWorkingDirectory());
+    ShellParts::Parts& parts = ShellParts::Get();
+    if (action.kind == CommandLine::Action::Kind::OpenFile) {
+        const Command* command = theCommand.load();
+        const CommandEntry* open = command != nullptr ? command->GetEntry(3) : nullptr;
+        if (open == nullptr || !open->enabled.load())
+            return;
+        const juce::File file(action.text);
+        juce::MessageManager::callAsync([file] {
+            if (theCommand.load() == nullptr)
+                return;
+            if (const auto& openOrImport = ShellParts::Get().openOrImport)
+                openOrImport(file);
+        });
+        return;
+    }
+    if (parts.processText)
+        parts.processText(action.text);
+}
+
+void KorvanderApplication::systemRequestedQuit()
+{
+    if (quitDriver != nullptr)
+        quitDriver->Request(QuitSequence::Origin::User);
+    else
+        quit();
+}
+
+void KorvanderApplication::SignalledQuit()
+{
+    MainFormHooks::PostLog("Quit: asked by a signal");
+    if (quitDriver != nullptr)
+        quitDriver->Request(QuitSequence::Origin::Signal);
+    else
+        quit();
+}
+
+void KorvanderApplication::shutdown()
+{
+    Entry::WatchQuitSignals({});
+    quitDriver.reset();
+    if (splash != nullptr)
+        delete splash.getComponent();
+    mainWindow.reset();
+    if (theMySettings != nullptr) {
+        if (SaveSettings())
+            LogTeardown("settings saved");
+        else
+            LogTeardown("the settings could not be saved");
+    }
+    ReleaseProfileServices();
+    LogTeardown("done");
+    UninstallMainFormHooks();
+}
+
+juce::JUCEApplicationBase* CreateApplicationInstance()
+{
+    return new KorvanderApplication();
+}

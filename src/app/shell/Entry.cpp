@@ -1,0 +1,154 @@
+#include "app/shell/Entry.h"
+
+#include "app/shell/Application.h"
+#include "app/shell/rules/CommandLine.h"
+#include "app/shell/rules/SingleInstance.h"
+#include "app/shell/rules/StartRecords.h"
+#include "app/windows/ShellParts.h"
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace Entry {
+
+namespace EntryState {
+
+ProfileStartup startup;
+
+// The write end of the pipe the quit signals write to, and what runs.
+std::atomic<int> signalWriteEnd{-1};
+int signalReadEnd = -1;
+std::function<void()> onQuitSignal;
+
+void QuitSignalHandler(int)
+{
+    const int fd = signalWriteEnd.load();
+    if (fd >= 0) {
+        const char byte = 'q';
+        (void) !::write(fd, &byte, 1);
+    }
+}
+
+void ReadQuitSignals(int fd)
+{
+    char bytes[16];
+    while (::read(fd, bytes, sizeof bytes) > 0) {
+    }
+    if (onQuitSignal)
+        onQuitSignal();
+}
+
+bool OpenSignalPipe()
+{
+    if (signalReadEnd >= 0)
+        return true;
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
+        return false;
+    signalReadEnd = ends[0];
+    signalWriteEnd = ends[1];
+    return true;
+}
+
+void WriteError(const char* text)
+{
+    (void) !::write(STDERR_FILENO, text, std::strlen(text));
+}
+
+} // namespace EntryState
+
+ProfileStartup Startup()
+{
+    return EntryState::startup;
+}
+
+void OnCrash(void* signal)
+{
+    const juce::String trace = juce::SystemStats::getStackBacktrace();
+    EntryState::WriteError("CrashHandler:\n");
+    EntryState::WriteError(trace.toRawUTF8());
+    EntryState::WriteError("\n");
+    const juce::String end = "korvander: ended by signal " + juce::String(static_cast<int>(reinterpret_cast<intptr_t>(signal)))
+                             + " after a crash\n";
+    EntryState::WriteError(end.toRawUTF8());
+}
+
+void InstallCrashHandler()
+{
+    juce::SystemStats::setApplicationCrashHandler(&OnCrash);
+}
+
+void WatchQuitSignals(std::function<void()> onQuit)
+{
+    EntryState::onQuitSignal = std::move(onQuit);
+    if (!EntryState::onQuitSignal) {
+        std::signal(SIGTERM, SIG_DFL);
+        std::signal(SIGINT, SIG_DFL);
+        if (EntryState::signalReadEnd >= 0)
+            juce::LinuxEventLoop::unregisterFdCallback(EntryState::signalReadEnd);
+        return;
+    }
+    if (!EntryState::OpenSignalPipe())
+        return;
+    juce::LinuxEventLoop::registerFdCallback(EntryState::signalReadEnd, &EntryState::ReadQuitSignals);
+    struct sigaction action {};
+    action.sa_handler = &EntryState::QuitSignalHandler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
+int RunProgram(int argc, char** argv, int showCode)
+{
+    static bool partsInstalled = false;
+    if (!partsInstalled) {
+        partsInstalled = true;
+        ShellParts::InstallProgramParts(ShellParts::Get());
+    }
+    InstallCrashHandler();
+    StartRecords::RecordAdmin();
+    theShowCmd = showCode;
+    theIsRunning = true;
+
+    EntryState::startup.hostExecutable = juce::File::getSpecialLocation(juce::File::hostApplicationPath);
+    EntryState::startup.workingFolder = juce::File::getCurrentWorkingDirectory();
+    EntryState::startup.arguments = ArgumentsFromArgv(argc, argv);
+    const juce::String commandLine = CommandLine::JoinArguments(EntryState::startup.arguments);
+
+    juce::String problem;
+    SingleInstance::Lock lock(SingleInstance::RuntimeFolder(&problem));
+    if (lock.GetState() == SingleInstance::Lock::State::HeldByOther) {
+        const auto& handOver = ShellParts::Get().handOverToRunningInstance;
+        const bool handed = handOver && handOver(commandLine);
+        if (!handed)
+            std::fprintf(stderr, "korvander: Korvander is already running (%s is held); this start ends\n",
+                         lock.GetFile().getFullPathName().toRawUTF8());
+        theIsRunning = false;
+        return handed ? 0 : kExitAlreadyRunning;
+    }
+    if (lock.GetState() == SingleInstance::Lock::State::Failed)
+        std::fprintf(stderr, "korvander: the single-instance lock cannot be taken (%s); starting anyway\n",
+                     (problem.isNotEmpty() ? problem : lock.GetProblem()).toRawUTF8());
+
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || display[0] == 0) {
+        std::fprintf(stderr, "korvander: no X display (DISPLAY is not set); the program needs one\n");
+        theIsRunning = false;
+        return kExitNoDisplay;
+    }
+
+    juce::JUCEApplicationBase::createInstance = &CreateApplicationInstance;
+    const int result = juce::JUCEApplicationBase::main(argc, const_cast<const char**>(argv));
+    theIsRunning = false;
+    return result;
+}
+
+} // namespace Entry

@@ -1,0 +1,43 @@
+#pragma once
+// The start of the program between StartLib being called and the
+// application's message loop: the crash report, the start records, the
+// single-instance rule (a later start hands its command line over and ends)
+// and the framework's application main on the calling thread.
+#include "settings/Profile.h"
+
+#include <functional>
+
+namespace Entry {
+
+// Exit codes of a start that does not run the program.
+inline constexpr int kExitAlreadyRunning = 1;
+inline constexpr int kExitNoDisplay = 1;
+
+// Runs the program on the calling thread and returns its exit code. A later
+// start while one runs hands its command line to the running one (0) or,
+// when that cannot be done, says so (kExitAlreadyRunning); without an X
+// display it says so (kExitNoDisplay).
+int RunProgram(int argc, char** argv, int showCode);
+
+// The profile start-up of this run's arguments (set by RunProgram).
+ProfileStartup Startup();
+
+// Makes a crash (a fatal signal on any thread) print "CrashHandler:", the
+// stack of the thread that crashed and what ended the program to standard
+// error; the process then ends.
+void InstallCrashHandler();
+// The crash handler itself (the framework calls it with the signal).
+void OnCrash(void* signal);
+
+// SIGTERM and SIGINT run onQuit on the message thread (an empty function
+// stops watching). Call on the message thread with the framework running.
+void WatchQuitSignals(std::function<void()> onQuit);
+
+} // namespace Entry
+
+// Installs the parts of the program into ShellParts (PartsList.cpp); called
+// once by RunProgram before anything else.
+namespace ShellParts {
+struct Parts;
+void InstallProgramParts(Parts& parts);
+} // namespace ShellParts

@@ -1,0 +1,376 @@
+#include "app/shell/MainWindow.h"
+
+#include "app/hooks/MainFormHooks.h"
+#include "app/lifecycle/Lifecycle.h"
+#include "app/mainform/MainForm.h"
+#include "app/shell/DefaultMenus.h"
+#include "app/shell/ShellWindowPort.h"
+#include "app/shell/rules/StartRecords.h"
+#include "app/shell/rules/UiExpressions.h"
+#include "app/toolbar/rules/ButtonFile.h"
+#include "app/windows/Displays.h"
+#include "app/windows/Placeholder.h"
+#include "app/windows/ProgramIcon.h"
+#include "commands/machine/MachineSide.h"
+#include "interpreter/Interp.h"
+#include "interpreter/LineList.h"
+#include "interpreter/reader/CodeDefs.h"
+#include "interpreter/script/Script.h"
+#include "settings/Profile.h"
+#include "settings/SettingsData.h"
+#include "settings/Translator.h"
+
+namespace MainWindowState {
+MainWindow* current = nullptr;
+} // namespace MainWindowState
+
+MainWindow* GetMainWindow()
+{
+    return MainWindowState::current;
+}
+
+bool IsProgramReady()
+{
+    const MainWindow* window = MainWindowState::current;
+    return theIsRunning.load() && theMainForm.load() != nullptr && window != nullptr && window->IsReady();
+}
+
+void LogTeardown(const juce::String& step)
+{
+    MainFormHooks::PostLog("Teardown: " + step);
+}
+
+MainWindow::MainWindow()
+    : juce::DocumentWindow("Korvander", PaletteColour(paletteBackground), juce::DocumentWindow::allButtons, true)
+{
+    MainWindowState::current = this;
+    const juce::File profileFolder = GetProfileFolder();
+    BuildWindow();
+    PlaceWindow();
+    BuildMachineAndCommands(profileFolder);
+    BuildViews();
+    BuildForm(profileFolder);
+    PrepareMachine(profileFolder);
+    FinishConstruction();
+}
+
+// The window, its menu bar, look-and-feel, title, icon and border.
+void MainWindow::BuildWindow()
+{
+    menuBar = std::make_unique<juce::MenuBarComponent>(this);
+    lookAndFeel = std::make_unique<MyLookAndFeel>();
+    lookAndFeel->setUsingNativeAlertWindows(false);
+    juce::LookAndFeel::setDefaultLookAndFeel(lookAndFeel.get());
+    setFocusContainerType(juce::Component::FocusContainerType::keyboardFocusContainer);
+    setWantsKeyboardFocus(true);
+    addKeyListener(this);
+    setUsingNativeTitleBar(false);
+    const juce::String description = GetSettingText(theSettings.description);
+    if (description.isNotEmpty() && description != getName())
+        setName(description);
+    setIcon(TitleBarIcon());
+    setTitleBarHeight(theSettings.displayMenuSize);
+    setResizable(true, false);
+    setResizeLimits(WindowPlacement::kMainMinWidth, WindowPlacement::kMainMinHeight, WindowPlacement::kMaxSide,
+                    WindowPlacement::kMaxSide);
+}
+
+// The stored placement (kept on a display that is there), else 0.6 of the
+// work area of the display the window is on, centred.
+void MainWindow::PlaceWindow()
+{
+    const juce::Displays::Display* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect(getScreenBounds());
+    if (display == nullptr)
+        display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    const KitRect workArea = display != nullptr ? ShellDisplays::FromJuce(display->userArea) : KitRect{0, 0, 1024, 768};
+    const KitRect bounds = WindowPlacement::MainWindowBounds(ShellDisplays::UserAreas(), theSettings.displayX,
+                                                             theSettings.displayY, theSettings.displayW,
+                                                             theSettings.displayH, workArea);
+    setBounds(ShellDisplays::ToJuce(bounds));
+}
+
+// The machine side in its order, then the command object.
+void MainWindow::BuildMachineAndCommands(const juce::File&)
+{
+    AppLifecycle::CreateSingletons();
+    theCommand = new Command(CommandSetup::FromProgram());
+    if (const auto& after = ShellParts::Get().afterCommandCreated)
+        after();
+    else
+        theCommand.load()->RebuildKeyBindings();
+}
+
+// The preview loader, the listing and the 3D view, from the parts.
+void MainWindow::BuildViews()
+{
+    ShellParts::Parts& parts = ShellParts::Get();
+    if (parts.makePreviewLoader)
+        previewLoader = parts.makePreviewLoader();
+    if (parts.makeListing)
+        listing = parts.makeListing();
+    if (listing != nullptr) {
+        listingComponent = &listing->GetComponent();
+    } else {
+        listingPlaceholder = std::make_unique<Placeholder>("Program listing");
+        listingComponent = listingPlaceholder.get();
+    }
+    if (parts.makeView)
+        view = parts.makeView();
+    if (view != nullptr) {
+        viewComponent = &view->GetComponent();
+    } else {
+        viewPlaceholder = std::make_unique<Placeholder>("3D view");
+        viewComponent = viewPlaceholder.get();
+    }
+    if (parts.makeOperations)
+        operations = parts.makeOperations();
+    if (parts.makeUiRefresh)
+        uiRefresh = parts.makeUiRefresh();
+}
+
+// The main form as the window's content, and the command layer's ports.
+void MainWindow::BuildForm(const juce::File& profileFolder)
+{
+    theToolbarExpressions.clear();
+    Command* command = theCommand.load();
+    form = std::make_unique<MainForm>(this, command, profileFolder, viewComponent, listingComponent);
+    form->SetViewPanel(view.get());
+    theMainForm = form.get();
+    setContentNonOwned(form.get(), false);
+    form->setOutline(0);
+    form->setIndent(-1);
+
+    windowPort = std::make_unique<ShellWindowPort>(*this);
+    CommandPorts ports;
+    ports.window = windowPort.get();
+    ports.preview = previewLoader.get();
+    ports.view = view != nullptr ? view->GetPort() : nullptr;
+    ports.listing = listing != nullptr ? listing->GetPort() : nullptr;
+    ports.machine = &TheMachineSide();
+    ports.operations = operations.get();
+    command->SetPorts(ports);
+    if (CommandEntry* cw = command->GetEntry(265))
+        cw->ticked = true;
+    if (CommandEntry* ccw = command->GetEntry(266))
+        ccw->ticked = false;
+}
+
+// The controller, the interpreter and the profile's files.
+void MainWindow::PrepareMachine(const juce::File& profileFolder)
+{
+    AppLifecycle::ConnectConfiguredController();
+    BuildCodeIndex();
+    const juce::String tables = AppLifecycle::PrepareMachineInterpreter(profileFolder);
+    if (tables.isNotEmpty())
+        MainFormHooks::PostLog(tables);
+    if (!Interpreter::RunKinematicsScript(profileFolder.getChildFile("Kinematics.txt")))
+        MainFormHooks::ShowAlert(2, {}, "ERROR: Kinematics failed to initialize!", nullptr);
+    const juce::String expressions = UiExpressions::Load(profileFolder.getChildFile(UiExpressions::kFileName));
+    if (expressions.isNotEmpty())
+        MainFormHooks::PostLog(juce::String(UiExpressions::kFileName) + ": " + expressions);
+}
+
+// Shown, ready, panels, command states, timers; last the text channel.
+void MainWindow::FinishConstruction()
+{
+    setVisible(true);
+    setOpaque(true);
+    addKeyListener(this);
+    juce::Component::addAndMakeVisible(*menuBar);
+    menuBar->toBack();
+    resized();
+    ready = true;
+    if (theSettings.displayState == 1)
+        setFullScreen(true);
+
+    GetLeftColumn().RebuildStateTabs();
+    form->SetPositionPanelVisible(theSettings.displayPanelPos != 0);
+    form->Set3DPanelVisible(theSettings.displayPanel3D != 0);
+    form->SetGCodePanelVisible(theSettings.displayPanelGCode != 0);
+    theCommand.load()->RefreshAll();
+    TheMachineSide().JogBindingsChanged();
+    if (uiRefresh != nullptr)
+        uiRefresh->MarkDirty();
+    if (listing != nullptr)
+        listing->LoadMdiHistory();
+    if (uiRefresh != nullptr)
+        uiRefresh->Start(theSettings.displayRefresh);
+    if (view != nullptr)
+        view->StartTimer(theSettings.display3DRefresh);
+
+    // Only now may other processes reach the program.
+    if (const auto& make = ShellParts::Get().makeTextChannel)
+        textChannel = make();
+    if (textChannel != nullptr)
+        textChannel->Start();
+}
+
+MainWindow::~MainWindow()
+{
+    TearDown();
+    if (MainWindowState::current == this)
+        MainWindowState::current = nullptr;
+}
+
+void MainWindow::TearDown()
+{
+    if (textChannel != nullptr) {
+        textChannel->Stop(500);
+        textChannel.reset();
+        LogTeardown("text control channel stopped");
+    }
+    if (view != nullptr)
+        view->StopTimer();
+    if (uiRefresh != nullptr) {
+        uiRefresh->Stop();
+        uiRefresh->Clear();
+    }
+    LogTeardown("timers stopped");
+
+    StorePlacement();
+    clearContentComponent();
+    if (theInterp.setup.saveOnEnd != 0 && theInterp.SaveParameters())
+        LogTeardown("parameters saved");
+    theInterp.runtime.linesRead = 0;
+    theProgram.Clear();
+    if (previewLoader != nullptr)
+        previewLoader->ClearPreview();
+    if (listing != nullptr)
+        listing->SaveMdiHistory();
+    LogTeardown("program closed");
+
+    if (Command* command = theCommand.load())
+        command->SetPorts({});
+    view.reset();
+    viewPlaceholder.reset();
+    LogTeardown("3D view deleted");
+    listing.reset();
+    listingPlaceholder.reset();
+    LogTeardown("listing deleted");
+    theMainForm = nullptr;
+    form.reset();
+    windowPort.reset();
+    LogTeardown("main form deleted");
+    previewLoader.reset();
+    LogTeardown("preview loader deleted");
+    delete theCommand.exchange(nullptr);
+    operations.reset();
+    uiRefresh.reset();
+    LogTeardown("command layer deleted");
+    AppLifecycle::DeleteSingletons();
+    LogTeardown("machine side deleted: motion engine, machine state with its controller, kinematics, controller list, HID devices");
+
+    removeKeyListener(this);
+    menuBar.reset();
+    juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+    lookAndFeel.reset();
+}
+
+// displayState and the normal bounds, while the window is complete and shown.
+void MainWindow::StorePlacement()
+{
+    if (!ready || !isShowing() || form == nullptr || !form->isShowing())
+        return;
+    if (isFullScreen()) {
+        theSettings.displayState = 1;
+        return;
+    }
+    const juce::Rectangle<int> bounds = getBounds();
+    theSettings.displayX = bounds.getX();
+    theSettings.displayY = bounds.getY();
+    theSettings.displayW = bounds.getWidth();
+    theSettings.displayH = bounds.getHeight();
+    theSettings.displayState = 0;
+}
+
+void MainWindow::resized()
+{
+    juce::DocumentWindow::resized();
+    if (menuBar != nullptr && lookAndFeel != nullptr) {
+        int width = 0;
+        const juce::StringArray names = getMenuBarNames();
+        for (int i = 0; i < names.size(); ++i)
+            width += lookAndFeel->getMenuBarItemWidth(*menuBar, i, names[i]);
+        const int m = lookAndFeel->getDefaultMenuBarHeight();
+        const int t = std::min(getTitleBarHeight(), getHeight() - 4);
+        menuBar->setBounds(40, (t - m) / 2 + 1, width, m);
+    }
+    if (!isMinimised())
+        StorePlacement();
+}
+
+void MainWindow::moved()
+{
+    juce::DocumentWindow::moved();
+    if (!isMinimised())
+        StorePlacement();
+}
+
+int MainWindow::GetTitleBarMenuRight() const
+{
+    return menuBar != nullptr ? menuBar->getRight() : 0;
+}
+
+void MainWindow::closeButtonPressed()
+{
+    RequestQuit();
+}
+
+void MainWindow::RequestQuit()
+{
+    if (quitRequest) {
+        quitRequest();
+        return;
+    }
+    if (juce::JUCEApplicationBase* app = juce::JUCEApplicationBase::getInstance())
+        app->systemRequestedQuit();
+}
+
+ShellParts::LeftColumnPanels& MainWindow::GetLeftColumn()
+{
+    return form->GetLayout().Left().Panels();
+}
+
+juce::StringArray MainWindow::getMenuBarNames()
+{
+    return {TranslateWithDefault("File"), TranslateWithDefault("View"), TranslateWithDefault("Program"),
+            TranslateWithDefault("Machine"), TranslateWithDefault("Help")};
+}
+
+juce::PopupMenu MainWindow::getMenuForIndex(int topLevelMenuIndex, const juce::String&)
+{
+    Command* command = theCommand.load();
+    if (command == nullptr || form == nullptr || form->IsBusy())
+        return {};
+    if (const auto& build = ShellParts::Get().buildMenu)
+        return build(topLevelMenuIndex);
+    return DefaultMenus::Build(*command, topLevelMenuIndex);
+}
+
+void MainWindow::menuItemSelected(int menuItemID, int)
+{
+    if (Command* command = theCommand.load())
+        command->ExecuteIfEnabled(menuItemID);
+}
+
+bool MainWindow::keyPressed(const juce::KeyPress& key, juce::Component*)
+{
+    if (const auto& handle = ShellParts::Get().keyPressed)
+        return handle(key);
+    if (Command* command = theCommand.load())
+        DefaultMenus::RunKey(*command, key);
+    return true;
+}
+
+bool MainWindow::keyStateChanged(bool, juce::Component*)
+{
+    if (const auto& changed = ShellParts::Get().keysChanged)
+        changed();
+    return true;
+}
+
+void MainWindow::modifierKeysChanged(const juce::ModifierKeys&)
+{
+    if (const auto& changed = ShellParts::Get().keysChanged)
+        changed();
+}

@@ -1,0 +1,16 @@
+// The parts of the program the shell is given: each part built on the shell
+// adds the line that installs it here (and its library to korv_app_shell's
+// links). What is not installed keeps the shell's default: a placeholder, or
+// nothing.
+#include "app/shell/DefaultParts.h"
+#include "app/shell/Entry.h"
+#include "app/windows/ShellParts.h"
+
+namespace ShellParts {
+
+void InstallProgramParts(Parts& parts)
+{
+    InstallDefaultParts(parts);
+}
+
+} // namespace ShellParts

@@ -1,0 +1,113 @@
+#include "app/shell/ShellWindowPort.h"
+
+#include "app/mainform/MainForm.h"
+#include "app/shell/MainWindow.h"
+#include "app/windows/Splash.h"
+
+bool ShellWindowPort::IsBusy()
+{
+    const MainForm* form = window.GetForm();
+    return form != nullptr && (form->IsBusy() || form->IsProgramDialogOpen());
+}
+
+void ShellWindowPort::SetBusy(bool busy)
+{
+    if (MainForm* form = window.GetForm())
+        form->SetBusy(busy);
+}
+
+void ShellWindowPort::ShowSettings()
+{
+    if (MainForm* form = window.GetForm())
+        form->ShowSettings();
+}
+
+void ShellWindowPort::ShowEditor()
+{
+    if (MainForm* form = window.GetForm())
+        form->ShowEditor();
+}
+
+void ShellWindowPort::ShowProgramDialog(int kind)
+{
+    if (MainForm* form = window.GetForm())
+        form->ShowProgramDialog(kind);
+}
+
+void ShellWindowPort::ShowCamera()
+{
+    if (MainForm* form = window.GetForm())
+        form->ShowCamera();
+}
+
+void ShellWindowPort::ShowLog()
+{
+    if (MainForm* form = window.GetForm())
+        form->ShowLog();
+}
+
+void ShellWindowPort::ShowAbout()
+{
+    // The splash deletes itself after its time or at a click.
+    (new Splash())->Show(Splash::kAboutSeconds);
+}
+
+void ShellWindowPort::ShowControllerParameters(std::function<void()> onClosed)
+{
+    if (MainForm* form = window.GetForm())
+        form->ShowControllerParameters(std::move(onClosed));
+}
+
+void ShellWindowPort::SetPositionPanelVisible(bool visible)
+{
+    if (MainForm* form = window.GetForm())
+        form->SetPositionPanelVisible(visible);
+}
+
+void ShellWindowPort::Set3DPanelVisible(bool visible)
+{
+    if (MainForm* form = window.GetForm())
+        form->Set3DPanelVisible(visible);
+}
+
+void ShellWindowPort::SetGCodePanelVisible(bool visible)
+{
+    if (MainForm* form = window.GetForm())
+        form->SetGCodePanelVisible(visible);
+}
+
+bool ShellWindowPort::AreOverrideControlsVisible(int panel)
+{
+    return window.GetForm() != nullptr && window.GetLeftColumn().AreOverrideControlsVisible(panel);
+}
+
+void ShellWindowPort::SetOverrideControlsVisible(int panel, bool visible)
+{
+    if (window.GetForm() != nullptr)
+        window.GetLeftColumn().SetOverrideControlsVisible(panel, visible);
+}
+
+std::vector<MainWindowPort::ToolbarItem> ShellWindowPort::GetToolbarItems()
+{
+    std::vector<ToolbarItem> items;
+    if (MainForm* form = window.GetForm())
+        for (const MainForm::ToolbarItem& item : form->GetToolbarItems())
+            items.push_back({item.toolbar, item.index, item.itemId});
+    return items;
+}
+
+void ShellWindowPort::SetToolbarItemState(const ToolbarItem& item, bool enabled, bool toggled)
+{
+    if (MainForm* form = window.GetForm())
+        form->SetToolbarItemState({item.toolbar, item.index, item.itemId}, enabled, toggled);
+}
+
+void ShellWindowPort::CopyTextToClipboard(const juce::String& text)
+{
+    juce::SystemClipboard::copyTextToClipboard(text);
+}
+
+void ShellWindowPort::RequestQuit()
+{
+    window.RequestQuit();
+}

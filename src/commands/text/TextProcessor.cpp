@@ -1,0 +1,79 @@
+#include "commands/text/TextProcessor.h"
+
+int CommandOfAction(TextKeyword keyword)
+{
+    switch (keyword) {
+    case TextKeyword::Start: return 230;
+    case TextKeyword::Stop: return 231;
+    case TextKeyword::Pause: return 232;
+    case TextKeyword::Open: return 3;
+    case TextKeyword::GCode: return 226;
+    case TextKeyword::Close: return 2;
+    case TextKeyword::Exit: return 154;
+    default: return 0;
+    }
+}
+
+juce::File OpenArgumentToFile(const juce::String& argument)
+{
+    if (argument.isEmpty())
+        return {};
+    if (argument.startsWithChar('/'))
+        return juce::File(argument);
+    // Not getChildFile, which would read a leading '~' as the home folder.
+    return juce::File(juce::File::getCurrentWorkingDirectory().getFullPathName() + "/" + argument);
+}
+
+namespace {
+
+void PostActionWhenAllowed(const TextRequest& request, TextEnvironment& environment)
+{
+    const int command = CommandOfAction(request.keyword);
+    if (command != 0 && !environment.IsCommandEnabled(command))
+        return;
+    TextAction action{request.keyword, {}};
+    switch (request.keyword) {
+    case TextKeyword::Open: {
+        const juce::File file = OpenArgumentToFile(request.argument);
+        if (file == juce::File() || !file.existsAsFile())
+            return;
+        action.argument = file.getFullPathName();
+        break;
+    }
+    case TextKeyword::GCode: action.argument = GCodeArgumentToProgram(request.argument); break;
+    case TextKeyword::Mdi: action.argument = request.argument; break;
+    default: break;
+    }
+    environment.PostAction(action);
+}
+
+juce::String Answer(const juce::String& answer, TextEnvironment& environment)
+{
+    if (answer.isEmpty())
+        return {};
+    environment.PrintToStdout(answer);
+    return ReplyTextOf(answer);
+}
+
+} // namespace
+
+juce::String ProcessText(const juce::String& line, TextEnvironment& environment)
+{
+    const TextRequest request = ParseTextLine(line);
+    if (request.keyword == TextKeyword::None)
+        return {};
+    if (IsActionKeyword(request.keyword)) {
+        PostActionWhenAllowed(request, environment);
+        return {};
+    }
+    if (request.keyword == TextKeyword::Param) {
+        const ParamArgument argument = ParseParamArgument(request.argument);
+        if (argument.form == ParamArgument::Form::Write)
+            environment.WriteParameter(argument);
+        if (argument.form != ParamArgument::Form::Read)
+            return {};
+        const std::optional<double> value = environment.ReadParameter(argument);
+        return value.has_value() ? Answer(FormatRealAnswer(*value), environment) : juce::String();
+    }
+    return Answer(AnswerQuery(request, environment.Status()), environment);
+}

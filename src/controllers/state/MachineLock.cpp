@@ -1,0 +1,69 @@
+#include "controllers/state/MachineLock.h"
+
+#include <chrono>
+
+namespace {
+
+// The gate is looked at again at least this often; an urgent caller holds
+// the lock for one exchange with the controller at most, so the wait ends
+// when that exchange does.
+constexpr auto kGateSlice = std::chrono::milliseconds(5);
+
+} // namespace
+
+void MachineLock::TakeMutex() const
+{
+    mutex.lock();
+    if (depth++ == 0)
+        owner.store(std::this_thread::get_id());
+}
+
+void MachineLock::WaitAtGate() const
+{
+    std::unique_lock<std::mutex> held(gateMutex);
+    while (urgent.load() > 0)
+        gate.wait_for(held, kGateSlice);
+}
+
+void MachineLock::enter() const
+{
+    if (!HeldByThisThread() && urgent.load() > 0)
+        WaitAtGate();
+    TakeMutex();
+}
+
+bool MachineLock::tryEnter() const
+{
+    if (!HeldByThisThread() && urgent.load() > 0)
+        return false;
+    if (!mutex.try_lock())
+        return false;
+    if (depth++ == 0)
+        owner.store(std::this_thread::get_id());
+    return true;
+}
+
+void MachineLock::exit() const
+{
+    if (--depth == 0)
+        owner.store(std::thread::id());
+    mutex.unlock();
+}
+
+MachineLock::Urgent::Urgent(const MachineLock& l) : lock(l)
+{
+    lock.urgent.fetch_add(1);
+    lock.TakeMutex();
+}
+
+MachineLock::Urgent::~Urgent()
+{
+    lock.exit();
+    {
+        // Under the gate's mutex, so that no routine caller misses the
+        // notification between its look at the count and its wait.
+        const std::lock_guard<std::mutex> held(lock.gateMutex);
+        lock.urgent.fetch_sub(1);
+    }
+    lock.gate.notify_all();
+}

@@ -1,0 +1,110 @@
+#pragma once
+// The control socket: a Unix-domain stream socket through which other
+// programs of the same user send text lines to the running program and read
+// its replies.
+//
+// Where it lives: $XDG_RUNTIME_DIR/korvander/control.sock, or, without an
+// absolute XDG_RUNTIME_DIR, <temporary folder>/korvander-<uid>/control.sock.
+// The folder is the user's own with mode 0700 and the socket has mode 0600,
+// so no other user reaches it; the server still checks every peer's uid
+// (SO_PEERCRED) and refuses one that is not ours.
+//
+// A path that exists is never taken over unless it is a socket of ours that
+// nobody listens on (a stale one left by a program that ended): a file, a
+// folder, a link, another user's socket or a live socket make Listen fail
+// with a message, and the path is left as it is.
+//
+// Every call is bounded: nothing here waits longer than the time it is given.
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace Platform {
+
+struct ControlSocketLocation {
+    std::string folder; // absolute, no trailing '/'
+    std::string path;   // folder + "/control.sock"
+};
+
+// The location for this user from the environment (see above).
+ControlSocketLocation DefaultControlSocketLocation();
+
+// Makes folder ready to hold the socket: created with mode 0700 when missing
+// (its parent must exist); an existing one must be a real folder (not a
+// link) owned by this user, and its mode is tightened to 0700. False with
+// the reason in error otherwise.
+bool PrepareControlFolder(const std::string& folder, std::string& error);
+
+// One connected stream socket (either end). Closed with the object.
+class ControlConnection {
+public:
+    ~ControlConnection();
+    ControlConnection(const ControlConnection&) = delete;
+    ControlConnection& operator=(const ControlConnection&) = delete;
+
+    int Descriptor() const { return fd; }
+    // The peer's user id as the kernel reports it; -1 when unknown.
+    uid_t PeerUid() const { return peerUid; }
+
+    // Reads waiting bytes without blocking: the count read, 0 when the peer
+    // closed its side, -1 when nothing is waiting, -2 on a failure.
+    long Receive(void* buffer, size_t capacity);
+    // Waits at most timeoutMs for bytes or the peer's close.
+    bool WaitReadable(int timeoutMs);
+    // Writes every byte within timeoutMs; false when the time ran out or the
+    // peer is gone (part of the bytes may then have been written).
+    bool SendAll(const void* data, size_t length, int timeoutMs);
+    // Ends the writing side (the peer reads the end of the stream).
+    void ShutdownWrite();
+
+private:
+    friend class ControlServer;
+    friend std::unique_ptr<ControlConnection> ConnectControlSocket(const std::string&, int, std::string&);
+    ControlConnection(int descriptor, uid_t peer) : fd(descriptor), peerUid(peer) {}
+    int fd;
+    uid_t peerUid;
+};
+
+class ControlServer {
+public:
+    // Listens at path (its folder must be ready, PrepareControlFolder). Null
+    // with the reason in error when the path is taken (see above) or the
+    // socket cannot be made.
+    static std::unique_ptr<ControlServer> Listen(const std::string& path, std::string& error);
+    // Closes the socket and removes its path, as long as the path is still
+    // the socket this server made.
+    ~ControlServer();
+    ControlServer(const ControlServer&) = delete;
+    ControlServer& operator=(const ControlServer&) = delete;
+
+    int Descriptor() const { return fd; }
+    const std::string& Path() const { return path; }
+
+    // Takes one waiting connection without blocking. Null when none is
+    // waiting, or when the peer is not of this user: that connection is
+    // closed at once and refusal names it.
+    std::unique_ptr<ControlConnection> Accept(std::string& refusal);
+
+private:
+    ControlServer(int descriptor, std::string socketPath, dev_t device, ino_t inode)
+        : fd(descriptor), path(std::move(socketPath)), boundDevice(device), boundInode(inode)
+    {
+    }
+    int fd;
+    std::string path;
+    dev_t boundDevice;
+    ino_t boundInode;
+};
+
+// Connects to the socket at path within timeoutMs; null with the reason in
+// error when nobody listens there or the path is not a socket.
+std::unique_ptr<ControlConnection> ConnectControlSocket(const std::string& path, int timeoutMs, std::string& error);
+
+// Waits at most timeoutMs until one of the descriptors has something to read
+// (or its peer closed); ready[i] tells which. False when none became ready.
+bool WaitAnyReadable(const std::vector<int>& descriptors, int timeoutMs, std::vector<bool>& ready);
+
+} // namespace Platform

@@ -1,0 +1,616 @@
+// The control socket as a client meets it: the command object's channel on
+// a private socket, the program's line handling over the machine status,
+// the interpreter and the command object with faked ports.
+#include "commands/text/ControlChannel.h"
+#include "commands/text/CommandLineHandover.h"
+
+#include "ControlTestSupport.h"
+#include "app/hooks/MainFormHooks.h"
+#include "commands/dispatch/CommandFakes.h"
+#include "commands/text/ProgramText.h"
+#include "controllers/state/MachineState.h"
+#include "platform/ProcessSpawn.h"
+#include "interpreter/Interp.h"
+#include "settings/SettingsData.h"
+#include "settings/Profile.h"
+#include "settings/SettingsIO.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <mutex>
+#include <random>
+#include <sstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using controltest::Client;
+using controltest::FakeShell;
+using controltest::PumpPending;
+using controltest::PumpUntil;
+
+namespace {
+
+std::mutex logLock;
+std::vector<juce::String> logLines; // guarded by logLock
+
+void RecordLog(const juce::String& text)
+{
+    const std::lock_guard<std::mutex> held(logLock);
+    logLines.push_back(text);
+}
+
+bool LogContains(const juce::String& part)
+{
+    const std::lock_guard<std::mutex> held(logLock);
+    for (const juce::String& line : logLines)
+        if (line.contains(part))
+            return true;
+    return false;
+}
+
+class ControlChannel : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        savedSettings = theSettings;
+        LoadSettings();
+        {
+            const std::lock_guard<std::mutex> held(logLock);
+            logLines.clear();
+        }
+        MainFormHooks::SetPostLog(&RecordLog);
+        theInterp.Init(nullptr, nullptr, nullptr);
+        theInterp.RegisterSystemParams();
+        theMachineState = &machine;
+        SetTextShellPort(&shell);
+
+        MakeCommand();
+    }
+
+    void MakeCommand()
+    {
+        CommandSetup setup = rig.Setup(profile.dir());
+        setup.makeTextChannel = [this]() -> std::unique_ptr<CommandTextChannel> {
+            ControlSocketChannel::Options options;
+            options.socketPath = socketPath;
+            auto made = std::make_unique<ControlSocketChannel>(options);
+            channel = made.get();
+            return made;
+        };
+        command = std::make_unique<Command>(setup);
+        command->SetPorts(rig.Ports());
+        theCommand = command.get();
+        ASSERT_TRUE(channel->IsListening());
+    }
+
+    // The command object and its channel made again: settings changed
+    // meanwhile are seen by the new reader thread from its start (the
+    // settings have no lock; the program changes them only on the message
+    // thread, which the reader reads them beside).
+    void RemakeCommand()
+    {
+        theCommand = nullptr;
+        command.reset();
+        MakeCommand();
+    }
+
+    void TearDown() override
+    {
+        theCommand = nullptr;
+        command.reset();
+        PumpPending(); // posted actions find no command now
+        SetTextShellPort(nullptr);
+        theMachineState = nullptr;
+        MainFormHooks::SetPostLog(nullptr);
+        theInterp.runtime.modal.units = 0;
+        theSettings = savedSettings;
+    }
+
+    void Enable(int id) { command->GetEntry(id)->enabled = true; }
+
+    // Sends lines, then asks "posmachinez" (with Z at a value no other test
+    // uses), whose reply proves every line before it has been handled.
+    std::string SendAndSync(Client& client, const std::string& bytes)
+    {
+        machine.machine[2] = 77.0;
+        client.Send(bytes + "posmachinez\n");
+        const std::string marker = "77.000000";
+        std::string seen;
+        PumpUntil([&] {
+            seen += client.Available();
+            return seen.size() >= marker.size() && seen.compare(seen.size() - marker.size(), marker.size(), marker) == 0;
+        });
+        PumpPending(); // the actions posted by those lines run
+        return seen.substr(0, seen.size() >= marker.size() ? seen.size() - marker.size() : 0);
+    }
+
+    korvtest::TempDir profile;
+    korvtest::TempDir sockets;
+    std::string socketPath = sockets.file("control.sock").getFullPathName().toStdString();
+    commandtest::CommandRig rig;
+    FakeShell shell;
+    MachineState machine;
+    std::unique_ptr<Command> command;
+    ControlSocketChannel* channel = nullptr;
+    SettingsData savedSettings{};
+};
+
+} // namespace
+
+TEST_F(ControlChannel, PositionsAnswerInTheQueryForms)
+{
+    Client client(socketPath);
+    ASSERT_TRUE(client.Connected());
+    for (int axis = 0; axis < 9; ++axis)
+        machine.machine[axis] = axis + 0.5;
+    EXPECT_EQ(client.Ask("posx", 8), "0.500000");
+    EXPECT_EQ(client.Ask("posmachinew", 8), "8.500000");
+    const std::string nine = "X: 0.500000\nY: 1.500000\nZ: 2.500000\nA: 3.500000\nB: 4.500000\nC: 5.500000\n"
+                             "U: 6.500000\nV: 7.500000\nW: 8.500000";
+    EXPECT_EQ(client.Ask("posmachine", nine.size()), nine); // no line end after the last line
+    EXPECT_EQ(client.Ask("pos", nine.size()), nine);        // no offsets: the same
+
+    theSettings.units = 1;
+    RemakeCommand();
+    Client inches(socketPath);
+    machine.machine[0] = 25.4;
+    EXPECT_EQ(inches.Ask("posmachinex", 8), "1.000000");
+    EXPECT_EQ(inches.Ask("posmachinea", 8), "3.500000");
+}
+
+TEST_F(ControlChannel, WordsAndTheEngineState)
+{
+    Client client(socketPath);
+    machine.input = 0x5;
+    machine.output = 0xA0000003u;
+    EXPECT_EQ(client.Ask("input", 8), "00000005");
+    EXPECT_EQ(client.Ask("output", 8), "A0000003");
+    EXPECT_EQ(client.Ask("input3", 1), "1");
+    EXPECT_EQ(client.Ask("isestop", 1), "0");
+    EXPECT_EQ(client.Ask("line", 2), "-1"); // no engine
+    EXPECT_EQ(client.Ask("linecount", 1), "0");
+}
+
+TEST_F(ControlChannel, ParametersAreSetAndReadOnTheMessageThread)
+{
+    Client client(socketPath);
+    EXPECT_EQ(SendAndSync(client, "param 100=2.5\n"), ""); // a write answers nothing
+    EXPECT_EQ(theInterp.runtime.numbered[100], 2.5);
+    EXPECT_EQ(client.Ask("param 100", 8), "2.500000");
+    EXPECT_EQ(client.Ask("param 6000", 8), "0.000000");
+    EXPECT_EQ(SendAndSync(client, "param 6000=1\nparam a=1=2\n"), "");
+    EXPECT_TRUE(std::isnan(theInterp.runtime.frames[0].locals.Get("a")));
+
+    theInterp.runtime.workPosition.X = 50.8;
+    theInterp.runtime.modal.units = 1; // G20
+    EXPECT_EQ(client.Ask("param _x", 8), "2.000000");
+    EXPECT_EQ(client.Ask("param no_such_name", 3), "nan");
+}
+
+TEST_F(ControlChannel, ParameterWritesThatWouldActOnARunningMachineAreRefused)
+{
+    Client client(socketPath);
+    rig.machine.MakeReady();
+    rig.machine.engineIdle = false; // a program runs
+    theInterp.runtime.workPosition.Y = 3.0;
+    SendAndSync(client, "param _y=9\nparam _coord_x_dlg=inf\nparam 100=4\n");
+    EXPECT_EQ(theInterp.runtime.workPosition.Y, 3.0);
+    EXPECT_EQ(theInterp.runtime.numbered[100], 4.0); // numbered values may change
+    EXPECT_TRUE(LogContains("param _y: it is bound")) << "the refusal is logged";
+    EXPECT_TRUE(LogContains("param _coord_x_dlg: a system parameter takes only finite numbers"));
+}
+
+TEST_F(ControlChannel, KeywordsAreCaseSensitiveAndUnknownLinesGetNoReply)
+{
+    Client client(socketPath);
+    Enable(230);
+    EXPECT_EQ(SendAndSync(client, "POSX\nStart\n start\nstart\r\nprofile start\n/start\nnonsense\n\n"), "");
+    EXPECT_TRUE(rig.Take().empty()); // nothing started
+    EXPECT_TRUE(shell.calls.empty());
+}
+
+TEST_F(ControlChannel, ActionsRunOnTheMessageThreadWhenTheirCommandIsEnabled)
+{
+    Client client(socketPath);
+    rig.machine.MakeReady();
+    rig.machine.engineIdle = false;
+    SendAndSync(client, "start\nstop\nclose\nexit\ngcode G0\n");
+    EXPECT_TRUE(rig.Take().empty());
+    EXPECT_TRUE(shell.calls.empty());
+
+    for (int id : {2, 154, 226, 230, 231, 232})
+        Enable(id);
+    SendAndSync(client, "start\nstop\nclose\nexit\n");
+    EXPECT_EQ(rig.Take(), (commandtest::CallLog{"Start()", "SetCtrlStopSoftBegin()", "CloseProgram()", "RequestQuit()"}));
+    rig.machine.ctrl = 2; // paused: "pause" resumes
+    SendAndSync(client, "pause\n");
+    EXPECT_EQ(rig.Take(), (commandtest::CallLog{"SetCtrlPauseEnd()"}));
+
+    SendAndSync(client, "gcode \"G0 X1|G1 X2\\G1 Y3\"\nmdi G1 X5\nhide\nshow\n");
+    EXPECT_EQ(shell.calls, (std::vector<std::string>{"GCode(G0 X1\nG1 X2\nG1 Y3)", "Mdi(G1 X5)", "Hide()", "Show()"}));
+}
+
+TEST_F(ControlChannel, OpenTakesAnExistingFile)
+{
+    korvtest::TempDir files;
+    const juce::File program = files.file("part 1.gcode");
+    ASSERT_TRUE(program.replaceWithText("G0 X1\n"));
+    Client client(socketPath);
+    Enable(3);
+    SendAndSync(client, "open " + files.dir().getFullPathName().toStdString() + "\nopen \""
+                            + program.getFullPathName().toStdString() + "\"\n");
+    EXPECT_EQ(shell.calls, (std::vector<std::string>{"Open(" + program.getFullPathName().toStdString() + ")"}));
+}
+
+TEST_F(ControlChannel, EStopEngagesAndOnlyEStopOffReleases)
+{
+    Client client(socketPath);
+    rig.machine.MakeReady();
+    SendAndSync(client, "estop\n");
+    EXPECT_EQ(rig.Take(), (commandtest::CallLog{"SetEmergencyStop(true)"}));
+    rig.machine.ctrl = 9; // engaged, as the status shows it
+    SendAndSync(client, "estop\nestop\n");
+    EXPECT_EQ(rig.Take(), (commandtest::CallLog{"SetEmergencyStop(true)", "SetEmergencyStop(true)"}));
+    SendAndSync(client, "estop off\n");
+    EXPECT_EQ(rig.Take(), (commandtest::CallLog{"SetEmergencyStop(false)"}));
+
+    rig.machine.ctrl = 0;
+    rig.preview.loading = true; // a preview loads: it is stopped, and the machine still stops
+    SendAndSync(client, "estop\n");
+    EXPECT_EQ(rig.Take(), (commandtest::CallLog{"SetEmergencyStop(true)", "RequestAbort()"}));
+}
+
+TEST_F(ControlChannel, GluedLinesEachRunOnceAndFragmentsWaitForTheirLineEnd)
+{
+    Client client(socketPath);
+    Enable(226);
+    SendAndSync(client, "gcode A\ngcode B\nmdi C\n");
+    EXPECT_EQ(shell.calls, (std::vector<std::string>{"GCode(A)", "GCode(B)", "Mdi(C)"}));
+    shell.calls.clear();
+
+    client.Send("md");
+    client.Send("i D");
+    PumpPending();
+    EXPECT_TRUE(shell.calls.empty());
+    SendAndSync(client, "\n");
+    EXPECT_EQ(shell.calls, (std::vector<std::string>{"Mdi(D)"}));
+
+    machine.machine[0] = 1.0;
+    machine.machine[1] = 2.0;
+    EXPECT_EQ(client.Ask("posx\nposy", 16), "1.0000002.000000"); // two replies
+}
+
+TEST_F(ControlChannel, AHalfLineAtTheEndOfAConnectionIsLost)
+{
+    Enable(230);
+    {
+        Client client(socketPath);
+        client.Send("start");
+    }
+    Client next(socketPath);
+    SendAndSync(next, "");
+    EXPECT_TRUE(rig.Take().empty());
+}
+
+TEST_F(ControlChannel, ALineOver1023BytesIsDroppedWholeWithAReply)
+{
+    Client client(socketPath);
+    const std::string reply = ControlSocketChannel::TooLongReply();
+    // Its last part alone would be a command: nothing of it runs.
+    EXPECT_EQ(client.Ask("mdi " + std::string(1100, 'x') + "estop", reply.size()), reply);
+    EXPECT_EQ(SendAndSync(client, ""), "");
+    EXPECT_TRUE(shell.calls.empty());
+    EXPECT_TRUE(rig.Take().empty());
+
+    const std::string longest = "mdi " + std::string(1019, 'y'); // 1023 bytes
+    SendAndSync(client, longest + "\n");
+    ASSERT_EQ(shell.calls.size(), 1u);
+    EXPECT_EQ(shell.calls[0], "Mdi(" + std::string(1019, 'y') + ")");
+}
+
+TEST_F(ControlChannel, EveryByteDecodesAsWindows1252)
+{
+    std::ifstream table(korvtest::dataDir().getChildFile("commands/text/cp1252.txt").getFullPathName().toStdString());
+    ASSERT_TRUE(table.good());
+    std::map<int, juce::juce_wchar> expected;
+    std::string line;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string byte, code;
+        fields >> byte >> code;
+        expected[std::stoi(byte, nullptr, 16)] = code == "-" ? '_' : static_cast<juce::juce_wchar>(std::stoi(code, nullptr, 16));
+    }
+    ASSERT_EQ(expected.size(), 256u);
+
+    Client client(socketPath);
+    std::string bytes;
+    for (int byte = 1; byte < 256; ++byte)
+        if (byte != '\n')
+            bytes += std::string("mdi <") + static_cast<char>(byte) + ">\n";
+    SendAndSync(client, bytes);
+    ASSERT_EQ(shell.calls.size(), 254u);
+    size_t call = 0;
+    for (int byte = 1; byte < 256; ++byte) {
+        if (byte == '\n')
+            continue;
+        const juce::String decoded = juce::String::fromUTF8(shell.calls[call++].c_str());
+        // "Mdi(<" + the character + ">)"
+        ASSERT_EQ(decoded.length(), 8) << byte;
+        EXPECT_EQ(decoded[5], expected[byte]) << "byte " << byte;
+    }
+
+    // An ASCII line stays as it is; a zero byte ends the text.
+    shell.calls.clear();
+    SendAndSync(client, std::string("mdi G0\0 X9\n", 11));
+    EXPECT_EQ(shell.calls, (std::vector<std::string>{"Mdi(G0)"}));
+    // A UTF-8 'é' is two Windows-1252 characters.
+    shell.calls.clear();
+    SendAndSync(client, "mdi \xC3\xA9\n");
+    EXPECT_EQ(juce::String::fromUTF8(shell.calls.at(0).c_str()), juce::String::fromUTF8("Mdi(\xC3\x83\xC2\xA9)"));
+}
+
+TEST_F(ControlChannel, BinaryGarbageRunsNothingAndTheChannelGoesOn)
+{
+    Enable(2);
+    Enable(3);
+    Enable(154);
+    Enable(226);
+    Enable(230);
+    std::mt19937 random(1252);
+    std::string garbage;
+    for (int i = 0; i < 200000; ++i) {
+        const char c = static_cast<char>(random() & 0xFF);
+        garbage.push_back(c == '\n' && random() % 4 != 0 ? 'x' : c);
+    }
+    Client client(socketPath);
+    SendAndSync(client, garbage + "\n");
+    EXPECT_TRUE(rig.Take().empty());
+    EXPECT_TRUE(shell.calls.empty());
+    machine.machine[0] = 4.0;
+    EXPECT_EQ(client.Ask("posmachinex", 8), "4.000000");
+}
+
+TEST_F(ControlChannel, AFloodOfConnectionsIsServedWithinItsLimit)
+{
+    std::vector<std::unique_ptr<Client>> crowd;
+    for (int i = 0; i < 40; ++i) {
+        crowd.push_back(std::make_unique<Client>(socketPath));
+        ASSERT_TRUE(crowd.back()->Connected());
+    }
+    Client latest(socketPath);
+    machine.machine[1] = 6.0;
+    EXPECT_EQ(latest.Ask("posmachiney", 8), "6.000000"); // the newest is always served
+    EXPECT_LE(channel->ConnectionCount(), 8);
+    // The ones closed to make room notice it.
+    EXPECT_TRUE(crowd.front()->WaitClosed());
+}
+
+TEST_F(ControlChannel, AClientThatTakesNoRepliesIsDisconnectedAndOthersAreServed)
+{
+    Client greedy(socketPath);
+    std::string flood;
+    for (int i = 0; i < 40000; ++i)
+        flood += "posmachine\n";
+    // Written without reading a single reply: the server's replies back up.
+    const bool allSent = greedy.Connection().SendAll(flood.data(), flood.size(), 10000);
+    (void)allSent; // the server may close the connection before all of it went
+    EXPECT_TRUE(PumpUntil([&] { return LogContains("did not take its reply in time"); }, 20000));
+    Client polite(socketPath);
+    machine.machine[0] = 3.0;
+    EXPECT_EQ(polite.Ask("posmachinex", 8), "3.000000");
+}
+
+TEST(ControlChannelStart, ASquattedPathIsRefusedWithAMessageAndTheProgramGoesOn)
+{
+    korvtest::TempDir sockets;
+    const juce::File squat = sockets.file("control.sock");
+    ASSERT_TRUE(squat.replaceWithText("not a socket"));
+    juce::String logged;
+    ControlSocketChannel::Options options;
+    options.socketPath = squat.getFullPathName().toStdString();
+    options.log = [&](const juce::String& text) { logged = text; };
+    ControlSocketChannel channel(options);
+    channel.Start();
+    EXPECT_FALSE(channel.IsListening());
+    EXPECT_TRUE(logged.contains("Control socket not opened")) << logged;
+    EXPECT_TRUE(logged.contains("runs without it")) << logged;
+    EXPECT_EQ(squat.loadFileAsString(), "not a socket");
+    channel.Stop(500); // harmless without a thread
+}
+
+TEST(ControlChannelStart, TheDefaultPlaceIsAPrivateFolderWithAPrivateSocket)
+{
+    korvtest::TempDir runtime;
+    const char* old = std::getenv("XDG_RUNTIME_DIR");
+    const std::string saved = old != nullptr ? old : "";
+    ::setenv("XDG_RUNTIME_DIR", runtime.dir().getFullPathName().toRawUTF8(), 1);
+    {
+        ControlSocketChannel channel({});
+        channel.Start();
+        ASSERT_TRUE(channel.IsListening());
+        const std::string folder = runtime.dir().getChildFile("korvander").getFullPathName().toStdString();
+        EXPECT_EQ(channel.SocketPath(), folder + "/control.sock");
+        struct stat info;
+        ASSERT_EQ(::lstat(folder.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0700u);
+        ASSERT_EQ(::lstat(channel.SocketPath().c_str(), &info), 0);
+        EXPECT_TRUE(S_ISSOCK(info.st_mode));
+        EXPECT_EQ(info.st_mode & 07777, 0600u);
+        channel.Stop(500);
+        EXPECT_FALSE(juce::File(channel.SocketPath()).exists()); // removed when it stops
+    }
+    if (old != nullptr)
+        ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    else
+        ::unsetenv("XDG_RUNTIME_DIR");
+}
+
+// ---- A later start's command line ------------------------------------------
+
+namespace {
+
+// Captures what is written to standard output (file descriptor 1).
+class StdoutCapture {
+public:
+    StdoutCapture()
+    {
+        std::fflush(stdout);
+        saved = ::dup(1);
+        const int fd = ::open(file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, 1);
+        ::close(fd);
+    }
+    ~StdoutCapture() { Restore(); }
+    juce::String Path() const { return file.getFullPathName(); }
+    std::string Take()
+    {
+        Restore();
+        return file.loadFileAsString().toStdString();
+    }
+    // Standard output back; what a child started meanwhile writes still
+    // goes to the file.
+    void Restore()
+    {
+        if (saved < 0)
+            return;
+        std::fflush(stdout);
+        ::dup2(saved, 1);
+        ::close(saved);
+        saved = -1;
+    }
+
+private:
+    korvtest::TempDir folder;
+    juce::File file = folder.file("stdout.txt");
+    int saved = -1;
+};
+
+} // namespace
+
+TEST_F(ControlChannel, ALaterStartHandsItsFileOverAndTheRunningProgramOpensIt)
+{
+    korvtest::TempDir files;
+    const juce::File program = files.file("part two.gcode");
+    ASSERT_TRUE(program.replaceWithText("G0 X1\n"));
+    Enable(3);
+    // Named relative to the later start's own folder.
+    const juce::File before = juce::File::getCurrentWorkingDirectory();
+    ASSERT_TRUE(files.dir().setAsCurrentWorkingDirectory());
+    juce::String error;
+    const bool handed = SendCommandLineToRunningInstance(socketPath, {"part two.gcode"}, &error);
+    before.setAsCurrentWorkingDirectory();
+    ASSERT_TRUE(handed) << error;
+    EXPECT_TRUE(PumpUntil([&] { return !shell.calls.empty(); }));
+    EXPECT_EQ(shell.calls, (std::vector<std::string>{"Open(" + program.getFullPathName().toStdString() + ")"}));
+}
+
+TEST_F(ControlChannel, AHandedOverLineGoesToTheProtocolWithAnswersOnStandardOutputOnly)
+{
+    Client watcher(socketPath);
+    machine.machine[0] = 8.25;
+    StdoutCapture out;
+    juce::String error;
+    ASSERT_TRUE(SendCommandLineToRunningInstance(socketPath, {"posmachinex"}, &error)) << error;
+    EXPECT_TRUE(PumpUntil([&] { return juce::File(out.Path()).loadFileAsString().contains("8.250000"); }));
+    // The watcher's own query is the only reply on the socket.
+    EXPECT_EQ(SendAndSync(watcher, ""), "");
+    EXPECT_NE(out.Take().find("8.250000\n"), std::string::npos);
+}
+
+TEST(CommandLineHandover, NobodyListeningMeansThisStartRunsTheProgram)
+{
+    korvtest::TempDir sockets;
+    juce::String error;
+    EXPECT_FALSE(SendCommandLineToRunningInstance(sockets.file("control.sock").getFullPathName().toStdString(),
+                                                  {"x.gcode"}, &error));
+    EXPECT_TRUE(error.contains("cannot connect")) << error;
+    EXPECT_FALSE(SendCommandLineToRunningInstance(sockets.file("control.sock").getFullPathName().toStdString(),
+                                                  {juce::String::repeatedString("y", 1100)}, &error));
+    EXPECT_TRUE(error.contains("too long")) << error;
+}
+
+TEST(CommandLineHandover, ArgumentsAreQuotedSoTheyComeApartAgain)
+{
+    const juce::StringArray cases[] = {
+        {"file.gcode"},
+        {"/tmp/with blank.gcode"},
+        {"a\"b", "c\\\"d", "tail\\", "back\\slash"},
+        {"", "two  blanks", "\ttab"},
+        {"/P", "Mill", "start"},
+    };
+    for (const juce::StringArray& arguments : cases) {
+        juce::StringArray split = SplitCommandLine("program " + JoinCommandLine(arguments));
+        split.remove(0);
+        EXPECT_EQ(split, arguments) << JoinCommandLine(arguments);
+    }
+    EXPECT_EQ(JoinCommandLine({"/tmp/with blank.gcode"}), "\"/tmp/with blank.gcode\"");
+}
+
+TEST(CommandLineHandover, TheMarkOnlyOpensAHandOverLine)
+{
+    juce::String text;
+    EXPECT_TRUE(ReadHandOverLine(HandOverLine(juce::String::fromUTF8("caf\xC3\xA9 start")), text));
+    EXPECT_EQ(text, juce::String::fromUTF8("caf\xC3\xA9 start")); // UTF-8, not Windows-1252
+    EXPECT_FALSE(ReadHandOverLine("commandline start", text));
+    EXPECT_FALSE(ReadHandOverLine("\x01" "command", text));
+    EXPECT_FALSE(ReadHandOverLine("", text));
+}
+
+TEST_F(ControlChannel, CommandLinesFollowTheStartRules)
+{
+    korvtest::TempDir files;
+    const juce::File program = files.file("p.gcode");
+    ASSERT_TRUE(program.replaceWithText("G0\n"));
+    const juce::String quoted = "\"" + program.getFullPathName() + "\"";
+
+    HandleCommandLine(quoted); // "File/Open ..." disabled: nothing
+    PumpPending();
+    EXPECT_TRUE(shell.calls.empty());
+    Enable(3);
+    HandleCommandLine(quoted);
+    PumpPending();
+    EXPECT_EQ(shell.calls, (std::vector<std::string>{"Open(" + program.getFullPathName().toStdString() + ")"}));
+    shell.calls.clear();
+
+    Enable(230);
+    HandleCommandLine("/home/u/Mill.settings start"); // the text after ".settings" and one more character
+    PumpPending();
+    EXPECT_EQ(rig.Take(), (commandtest::CallLog{"Start()"}));
+    HandleCommandLine("\"/home/u/Mill.SETTINGS\" start"); // " start" with its blank: no keyword
+    HandleCommandLine("x.settings");                      // empty text
+    HandleCommandLine(files.dir().getFullPathName());     // a folder: text, which matches nothing
+    HandleCommandLine("HIDE");
+    PumpPending();
+    EXPECT_TRUE(rig.Take().empty());
+    EXPECT_TRUE(shell.calls.empty());
+    HandleCommandLine("hide");
+    PumpPending();
+    EXPECT_EQ(shell.calls, (std::vector<std::string>{"Hide()"}));
+}
+
+// ---- The protocol's client tool ----------------------------------------------
+
+TEST_F(ControlChannel, ControlSendPrintsOneReplyPerAnsweredLine)
+{
+    machine.machine[0] = 1.25;
+    machine.input = 0x5;
+    Enable(226);
+    StdoutCapture out;
+    Platform::ChildProcess child;
+    std::string error;
+    ASSERT_TRUE(Platform::SpawnProcess(KORV_CONTROL_SEND,
+                                       {"control-send", "--socket", socketPath, "--timeout", "5000", "posx",
+                                        "param 100=3", "param 100", "POSX", "gcode G0 X1|G1 X2", "input",
+                                        "mdi " + std::string(1100, 'z')},
+                                       child, error))
+        << error;
+    out.Restore(); // the program's own answers on standard output are not the tool's
+    // The tool waits for answers that need the message thread: keep it running.
+    ASSERT_TRUE(PumpUntil([&] { return Platform::PollProcessEnded(child); }, 30000));
+    EXPECT_EQ(out.Take(), "1.250000\n3.000000\n00000005\n" + std::string(ControlSocketChannel::TooLongReply()) + "\n");
+    EXPECT_EQ(shell.calls, (std::vector<std::string>{"GCode(G0 X1\nG1 X2)"}));
+}

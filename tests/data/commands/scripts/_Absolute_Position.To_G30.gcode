@@ -1,0 +1,1 @@
+G10 L9 X#<_home2_x> Y#<_home2_y> Z#<_home2_z> A#<_home2_a> B#<_home2_b> C#<_home2_c> U#<_home2_u> V#<_home2_v> W#<_home2_w>

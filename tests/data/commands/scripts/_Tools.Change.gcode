@@ -1,0 +1,1 @@
+T#<_toolnumber_dlg> M6

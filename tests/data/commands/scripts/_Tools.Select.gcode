@@ -1,0 +1,1 @@
+M61 Q#<_toolnumber_dlg>

@@ -1,0 +1,351 @@
+// The control socket: where it lives, its private folder and mode, what it
+// refuses to take over, and the peer check.
+#include "platform/control/ControlSocket.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using Platform::ConnectControlSocket;
+using Platform::ControlConnection;
+using Platform::ControlServer;
+
+namespace {
+
+constexpr uid_t kOtherUser = 65534; // nobody
+
+// Sets or removes an environment variable for the test's lifetime.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* variable, const char* value) : name(variable)
+    {
+        if (const char* old = std::getenv(variable))
+            saved = old;
+        if (value != nullptr)
+            ::setenv(variable, value, 1);
+        else
+            ::unsetenv(variable);
+    }
+    ~ScopedEnvironment()
+    {
+        if (saved)
+            ::setenv(name, saved->c_str(), 1);
+        else
+            ::unsetenv(name);
+    }
+
+private:
+    const char* name;
+    std::optional<std::string> saved;
+};
+
+mode_t ModeOf(const std::string& path)
+{
+    struct stat info;
+    return ::lstat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0;
+}
+
+bool IsSocket(const std::string& path)
+{
+    struct stat info;
+    return ::lstat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
+// A private folder with the socket's path inside it.
+struct SocketFolder {
+    korvtest::TempDir temp;
+    std::string folder = temp.dir().getChildFile("korvander").getFullPathName().toStdString();
+    std::string path = folder + "/control.sock";
+
+    SocketFolder()
+    {
+        std::string error;
+        EXPECT_TRUE(Platform::PrepareControlFolder(folder, error)) << error;
+    }
+};
+
+// Reads what arrives within timeoutMs (until the peer closes or falls quiet).
+std::string ReadReply(ControlConnection& connection, int timeoutMs = 2000)
+{
+    std::string text;
+    char buffer[4096];
+    if (!connection.WaitReadable(timeoutMs))
+        return text;
+    for (;;) {
+        const long got = connection.Receive(buffer, sizeof buffer);
+        if (got <= 0)
+            return text;
+        text.append(buffer, static_cast<size_t>(got));
+    }
+}
+
+// A socket bound at path and closed again without removing it: what a
+// program that ended without cleaning up leaves behind.
+void LeaveStaleSocket(const std::string& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+}
+
+} // namespace
+
+TEST(ControlSocketLocation, RuntimeFolderFirstThenAFolderOfThisUserUnderTheTemporaryFolder)
+{
+    {
+        ScopedEnvironment runtime("XDG_RUNTIME_DIR", "/run/user/1234/");
+        const Platform::ControlSocketLocation location = Platform::DefaultControlSocketLocation();
+        EXPECT_EQ(location.folder, "/run/user/1234/korvander");
+        EXPECT_EQ(location.path, "/run/user/1234/korvander/control.sock");
+    }
+    const std::string own = "/korvander-" + std::to_string(::geteuid());
+    {
+        ScopedEnvironment runtime("XDG_RUNTIME_DIR", nullptr);
+        ScopedEnvironment temporary("TMPDIR", nullptr);
+        EXPECT_EQ(Platform::DefaultControlSocketLocation().path, "/tmp" + own + "/control.sock");
+    }
+    {
+        ScopedEnvironment runtime("XDG_RUNTIME_DIR", "relative/runtime"); // not absolute: not used
+        ScopedEnvironment temporary("TMPDIR", "/var/tmp");
+        EXPECT_EQ(Platform::DefaultControlSocketLocation().folder, "/var/tmp" + own);
+    }
+}
+
+TEST(ControlSocketFolder, IsMadePrivateAndOnlyAFolderOfThisUserIsTaken)
+{
+    korvtest::TempDir temp;
+    const std::string folder = temp.dir().getChildFile("sock").getFullPathName().toStdString();
+    std::string error;
+    ASSERT_TRUE(Platform::PrepareControlFolder(folder, error)) << error;
+    EXPECT_EQ(ModeOf(folder), 0700u);
+
+    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    ASSERT_TRUE(Platform::PrepareControlFolder(folder, error)) << error;
+    EXPECT_EQ(ModeOf(folder), 0700u); // tightened
+
+    const std::string link = temp.dir().getChildFile("link").getFullPathName().toStdString();
+    ASSERT_EQ(::symlink(folder.c_str(), link.c_str()), 0);
+    EXPECT_FALSE(Platform::PrepareControlFolder(link, error));
+    EXPECT_NE(error.find("not a folder"), std::string::npos) << error;
+
+    const juce::File file = temp.file("plain");
+    ASSERT_TRUE(file.replaceWithText("x"));
+    EXPECT_FALSE(Platform::PrepareControlFolder(file.getFullPathName().toStdString(), error));
+    EXPECT_FALSE(Platform::PrepareControlFolder("relative", error));
+
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a folder of another user needs root to make";
+    ASSERT_EQ(::chown(folder.c_str(), kOtherUser, kOtherUser), 0);
+    EXPECT_FALSE(Platform::PrepareControlFolder(folder, error));
+    EXPECT_NE(error.find("belongs to user 65534"), std::string::npos) << error;
+    EXPECT_EQ(ModeOf(folder), 0700u); // left alone
+}
+
+TEST(ControlSocketServer, SocketIsPrivateAndGoesWithTheServer)
+{
+    SocketFolder place;
+    std::string error;
+    std::unique_ptr<ControlServer> server = ControlServer::Listen(place.path, error);
+    ASSERT_NE(server, nullptr) << error;
+    EXPECT_TRUE(IsSocket(place.path));
+    EXPECT_EQ(ModeOf(place.path), 0600u);
+    EXPECT_EQ(ModeOf(place.folder), 0700u);
+    server.reset();
+    EXPECT_FALSE(juce::File(place.path).exists());
+}
+
+TEST(ControlSocketServer, APathThatIsNotAStaleSocketOfOursIsNeverTakenOver)
+{
+    SocketFolder place;
+    std::string error;
+    const juce::File squat(place.path);
+
+    ASSERT_TRUE(squat.replaceWithText("someone's file"));
+    EXPECT_EQ(ControlServer::Listen(place.path, error), nullptr);
+    EXPECT_NE(error.find("is not a socket of this user"), std::string::npos) << error;
+    EXPECT_EQ(squat.loadFileAsString(), "someone's file");
+    ASSERT_TRUE(squat.deleteFile());
+
+    ASSERT_TRUE(juce::File(place.folder).getChildFile("elsewhere").createDirectory());
+    ASSERT_EQ(::symlink((place.folder + "/elsewhere").c_str(), place.path.c_str()), 0);
+    EXPECT_EQ(ControlServer::Listen(place.path, error), nullptr);
+    EXPECT_TRUE(squat.isSymbolicLink());
+    ASSERT_EQ(::unlink(place.path.c_str()), 0);
+
+    std::unique_ptr<ControlServer> first = ControlServer::Listen(place.path, error);
+    ASSERT_NE(first, nullptr) << error;
+    EXPECT_EQ(ControlServer::Listen(place.path, error), nullptr); // someone listens there
+    EXPECT_NE(error.find("already listens"), std::string::npos) << error;
+    EXPECT_TRUE(IsSocket(place.path)); // the first one's socket stays
+    std::unique_ptr<ControlConnection> client = ConnectControlSocket(place.path, 1000, error);
+    EXPECT_NE(client, nullptr) << error;
+}
+
+TEST(ControlSocketServer, AStaleSocketOfOursIsReplaced)
+{
+    SocketFolder place;
+    LeaveStaleSocket(place.path);
+    ASSERT_TRUE(IsSocket(place.path));
+    std::string error;
+    std::unique_ptr<ControlServer> server = ControlServer::Listen(place.path, error);
+    ASSERT_NE(server, nullptr) << error;
+    std::unique_ptr<ControlConnection> client = ConnectControlSocket(place.path, 1000, error);
+    ASSERT_NE(client, nullptr) << error;
+    EXPECT_EQ(client->PeerUid(), ::geteuid());
+}
+
+TEST(ControlSocketServer, AStaleSocketOfAnotherUserStays)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a socket of another user needs root to make";
+    SocketFolder place;
+    LeaveStaleSocket(place.path);
+    ASSERT_EQ(::lchown(place.path.c_str(), kOtherUser, kOtherUser), 0);
+    std::string error;
+    EXPECT_EQ(ControlServer::Listen(place.path, error), nullptr);
+    EXPECT_TRUE(IsSocket(place.path));
+}
+
+TEST(ControlSocketServer, AReplacedPathIsLeftToItsNewOwner)
+{
+    SocketFolder place;
+    std::string error;
+    std::unique_ptr<ControlServer> server = ControlServer::Listen(place.path, error);
+    ASSERT_NE(server, nullptr) << error;
+    ASSERT_EQ(::unlink(place.path.c_str()), 0);
+    ASSERT_TRUE(juce::File(place.path).replaceWithText("new"));
+    server.reset();
+    EXPECT_TRUE(juce::File(place.path).existsAsFile());
+}
+
+TEST(ControlSocketServer, ConnectionsCarryBytesBothWaysAndNoticeTheClose)
+{
+    SocketFolder place;
+    std::string error;
+    std::unique_ptr<ControlServer> server = ControlServer::Listen(place.path, error);
+    ASSERT_NE(server, nullptr) << error;
+    EXPECT_EQ(server->Accept(error), nullptr); // nobody yet
+    EXPECT_TRUE(error.empty());
+
+    std::unique_ptr<ControlConnection> client = ConnectControlSocket(place.path, 1000, error);
+    ASSERT_NE(client, nullptr) << error;
+    std::vector<bool> ready;
+    ASSERT_TRUE(Platform::WaitAnyReadable({server->Descriptor()}, 2000, ready));
+    std::unique_ptr<ControlConnection> served = server->Accept(error);
+    ASSERT_NE(served, nullptr) << error;
+    EXPECT_EQ(served->PeerUid(), ::geteuid());
+
+    ASSERT_TRUE(client->SendAll("posx\n", 5, 250));
+    EXPECT_EQ(ReadReply(*served), "posx\n");
+    ASSERT_TRUE(served->SendAll("1.000000", 8, 250));
+    EXPECT_EQ(ReadReply(*client), "1.000000");
+    client.reset();
+    ASSERT_TRUE(served->WaitReadable(2000));
+    char byte;
+    EXPECT_EQ(served->Receive(&byte, 1), 0);
+}
+
+TEST(ControlSocketServer, AWriteToAClientThatDoesNotReadGivesUpInTime)
+{
+    SocketFolder place;
+    std::string error;
+    std::unique_ptr<ControlServer> server = ControlServer::Listen(place.path, error);
+    ASSERT_NE(server, nullptr) << error;
+    std::unique_ptr<ControlConnection> client = ConnectControlSocket(place.path, 1000, error);
+    ASSERT_NE(client, nullptr);
+    std::vector<bool> ready;
+    ASSERT_TRUE(Platform::WaitAnyReadable({server->Descriptor()}, 2000, ready));
+    std::unique_ptr<ControlConnection> served = server->Accept(error);
+    ASSERT_NE(served, nullptr);
+    const std::string flood(8 << 20, 'x'); // more than any socket buffer holds
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(served->SendAll(flood.data(), flood.size(), 100));
+    // Bounded: a generous safety net, not a timing claim.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+}
+
+TEST(ControlSocketClient, NobodyListeningIsAClearFailure)
+{
+    SocketFolder place;
+    std::string error;
+    EXPECT_EQ(ConnectControlSocket(place.path, 500, error), nullptr);
+    EXPECT_NE(error.find("cannot connect"), std::string::npos) << error;
+    LeaveStaleSocket(place.path);
+    EXPECT_EQ(ConnectControlSocket(place.path, 500, error), nullptr);
+    EXPECT_EQ(ConnectControlSocket(std::string(200, 'x'), 500, error), nullptr); // too long for a socket path
+}
+
+// A client process of another user: with the socket as made it cannot even
+// reach it; with the folder and socket opened up to everyone (as a careless
+// set-up might), the server itself refuses it by its uid.
+TEST(ControlSocketServer, AClientOfAnotherUserIsRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "running a client as another user needs root";
+    SocketFolder place;
+    std::string error;
+    std::unique_ptr<ControlServer> server = ControlServer::Listen(place.path, error);
+    ASSERT_NE(server, nullptr) << error;
+    // The temporary folder above must let the other user pass for the second case.
+    ASSERT_EQ(::chmod(juce::File(place.folder).getParentDirectory().getFullPathName().toRawUTF8(), 0755), 0);
+
+    // Exit code 0: connected, sent a line and saw the connection closed with
+    // nothing read; 1: the connect itself was refused; 2: anything else.
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", place.path.c_str());
+    auto runAsOtherUser = [&]() -> int {
+        // The child only makes system calls: the test program has threads.
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            if (::setgid(kOtherUser) != 0 || ::setuid(kOtherUser) != 0)
+                ::_exit(2);
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+                ::_exit(1);
+            if (::write(fd, "posx\n", 5) != 5) {
+                // A write may already fail when the server closed first.
+            }
+            char buffer[16];
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            ::_exit(got <= 0 ? 0 : 2);
+        }
+        // Serve: the refusal closes the other user's connection.
+        int status = 0;
+        std::string refusal;
+        for (int round = 0; round < 100; ++round) {
+            std::vector<bool> ready;
+            if (Platform::WaitAnyReadable({server->Descriptor()}, 100, ready)) {
+                EXPECT_EQ(server->Accept(refusal), nullptr);
+                if (!refusal.empty())
+                    break;
+            }
+            if (::waitpid(pid, &status, WNOHANG) == pid)
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 3;
+        }
+        EXPECT_NE(refusal.find("user 65534 was refused"), std::string::npos) << refusal;
+        ::waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 3;
+    };
+
+    EXPECT_EQ(runAsOtherUser(), 1); // the private folder keeps it out
+
+    ASSERT_EQ(::chmod(place.folder.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(place.path.c_str(), 0666), 0);
+    EXPECT_EQ(runAsOtherUser(), 0); // reached the socket, refused by the server
+}

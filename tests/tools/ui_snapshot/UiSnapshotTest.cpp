@@ -1,0 +1,114 @@
+// tools/ui-snapshot run as a child process: every listed name gives a PNG of
+// the asked size that shows something; bad arguments are refused.
+#include "support/TestSupport.h"
+#include "support/gui/GuiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ToolRun {
+    int exitCode = -1;
+    juce::String output;
+};
+
+ToolRun RunTool(const juce::StringArray& arguments)
+{
+    juce::StringArray command;
+    command.add(KORV_UI_SNAPSHOT);
+    command.addArray(arguments);
+    juce::ChildProcess child;
+    ToolRun run;
+    if (!child.start(command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return run;
+    run.output = child.readAllProcessOutput();
+    if (child.waitForProcessToFinish(120000))
+        run.exitCode = static_cast<int>(child.getExitCode());
+    return run;
+}
+
+juce::StringArray ListedNames()
+{
+    juce::StringArray names;
+    for (const juce::String& line : juce::StringArray::fromLines(RunTool({"--list"}).output))
+        if (line.isNotEmpty())
+            names.add(line.upToFirstOccurrenceOf("\t", false, false));
+    return names;
+}
+
+TEST(UiSnapshot, ListsItsNames)
+{
+    const ToolRun run = RunTool({"--list"});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    const juce::StringArray names = ListedNames();
+    EXPECT_TRUE(names.contains("widgets"));
+    EXPECT_TRUE(names.contains("colours"));
+}
+
+TEST(UiSnapshot, EveryNameDrawsAPicture)
+{
+    KORV_REQUIRE_DISPLAY();
+    korvtest::TempDir dir;
+    for (const juce::String& name : ListedNames()) {
+        const juce::File png = dir.file(name + ".png");
+        const ToolRun run = RunTool({"--show", name, "--size", "700x500", png.getFullPathName()});
+        ASSERT_EQ(run.exitCode, 0) << name << ": " << run.output;
+        const juce::Image image = juce::ImageFileFormat::loadFrom(png);
+        ASSERT_TRUE(image.isValid()) << name;
+        EXPECT_EQ(image.getWidth(), 700) << name;
+        EXPECT_EQ(image.getHeight(), 500) << name;
+        EXPECT_GT(korvtest::gui::CountColours(image, 50), 20) << name << " is (nearly) one flat colour";
+    }
+}
+
+TEST(UiSnapshot, OwnSizeWithoutSizeAndTheProfileIsRead)
+{
+    KORV_REQUIRE_DISPLAY();
+    korvtest::TempDir dir;
+    const juce::File png = dir.file("colours.png");
+    const ToolRun plain = RunTool({"--show", "colours", png.getFullPathName()});
+    ASSERT_EQ(plain.exitCode, 0) << plain.output;
+    const juce::Image image = juce::ImageFileFormat::loadFrom(png);
+    ASSERT_TRUE(image.isValid());
+    EXPECT_GT(image.getWidth(), 500);
+
+    // A profile whose custom colour is pure red: the custom column shows it.
+    const juce::File profile = dir.file("Mill");
+    ASSERT_TRUE(profile.createDirectory());
+    korvtest::writeFile(profile.getChildFile("Settings.settings"),
+                        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Settings>\n"
+                        "<displayColorCustom>0xffff0000</displayColorCustom>\n</Settings>\n");
+    const juce::File red = dir.file("red.png");
+    const ToolRun custom = RunTool({"--profile", profile.getFullPathName(), "--show", "colours", red.getFullPathName()});
+    ASSERT_EQ(custom.exitCode, 0) << custom.output;
+    const juce::Image redImage = juce::ImageFileFormat::loadFrom(red);
+    bool sawRed = false;
+    for (int y = 0; y < redImage.getHeight() && !sawRed; ++y)
+        for (int x = 0; x < redImage.getWidth() && !sawRed; ++x)
+            sawRed = redImage.getPixelAt(x, y) == juce::Colours::red;
+    EXPECT_TRUE(sawRed);
+}
+
+TEST(UiSnapshot, BadArgumentsAreRefused)
+{
+    korvtest::TempDir dir;
+    const juce::String out = dir.file("x.png").getFullPathName();
+    const struct { juce::StringArray arguments; const char* why; } cases[] = {
+        {{"--show", "no-such-window", out}, "unknown name"},
+        {{"--size", "0x10", out}, "zero width"},
+        {{"--size", "100", out}, "no height"},
+        {{"--size", "99999x10", out}, "too wide"},
+        {{"--profile", dir.file("missing").getFullPathName(), out}, "missing profile"},
+        {{"--program", dir.file("missing.gcode").getFullPathName(), out}, "missing program"},
+        {{"--show"}, "no name"},
+        {{}, "no output"},
+        {{"--frobnicate", out}, "unknown option"},
+    };
+    for (const auto& c : cases) {
+        const ToolRun run = RunTool(c.arguments);
+        EXPECT_EQ(run.exitCode, 2) << c.why << ": " << run.output;
+        EXPECT_FALSE(dir.file("x.png").exists()) << c.why;
+    }
+}
+
+} // namespace

@@ -1,0 +1,210 @@
+// ui-snapshot [--profile DIR] [--program FILE] [--size WxH] [--show NAME] OUT.png
+// ui-snapshot --list
+//
+// Draws a window, dialog, panel or page of the program into a PNG file. The
+// names and what they draw are listed in pages.txt (--list prints them).
+// The profile's settings are read (never written), every default without
+// --profile; --program loads a G-code file as the loaded program, which some
+// windows show. Needs an X display: tools/ui-snapshot starts Xvfb when there
+// is none. Exit codes: 0 written, 1 failed, 2 bad arguments, 3 no display.
+#include "SnapshotRegistry.h"
+
+#include "app/look/MyLookAndFeel.h"
+#include "app/look/rules/ColorTables.h"
+#include "app/snapshot/StandIn.h"
+#include "common/ToolArguments.h"
+#include "interpreter/LineList.h"
+#include "interpreter/run/HeadlessRun.h"
+#include "settings/SettingsData.h"
+
+#include <iostream>
+
+namespace {
+
+constexpr const char* kTool = "ui-snapshot";
+constexpr const char* kUsage =
+    "usage: ui-snapshot [--profile DIR] [--program FILE] [--size WxH] [--show NAME] OUT.png\n"
+    "       ui-snapshot --list\n";
+constexpr int kDefaultWidth = 800;
+constexpr int kDefaultHeight = 600;
+constexpr int kMaxSide = 8192;
+
+struct Options {
+    juce::File profile;
+    juce::File program;
+    int width = 0;
+    int height = 0;
+    juce::String name = "widgets";
+    juce::File output;
+    bool list = false;
+};
+
+// "WxH" with both from 1 to kMaxSide.
+bool ReadSize(const juce::String& text, int& width, int& height)
+{
+    const juce::String w = text.upToFirstOccurrenceOf("x", false, true);
+    const juce::String h = text.fromFirstOccurrenceOf("x", false, true);
+    if (!ToolArguments::ReadCount(w, width) || !ToolArguments::ReadCount(h, height))
+        return false;
+    return width <= kMaxSide && height <= kMaxSide;
+}
+
+// -1 to go on, else the exit code.
+int ReadArguments(int argc, char** argv, Options& options)
+{
+    juce::String outputPath;
+    for (int i = 1; i < argc; ++i) {
+        const juce::String arg = juce::String::fromUTF8(argv[i]);
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--list") {
+            options.list = true;
+        } else if (arg == "--profile") {
+            if (const char* problem = ToolArguments::ReadProfile(argc, argv, i, options.profile))
+                return ToolArguments::Usage(kTool, kUsage, problem);
+        } else if (arg == "--program") {
+            if (!hasValue)
+                return ToolArguments::Usage(kTool, kUsage, "--program needs a file");
+            options.program = ToolArguments::ArgumentFile(juce::String::fromUTF8(argv[++i]));
+            if (!options.program.existsAsFile())
+                return ToolArguments::Usage(kTool, kUsage, "the program file does not exist");
+        } else if (arg == "--size") {
+            if (!hasValue || !ReadSize(juce::String::fromUTF8(argv[++i]), options.width, options.height))
+                return ToolArguments::Usage(kTool, kUsage, "--size takes WxH, each from 1 to 8192");
+        } else if (arg == "--show") {
+            if (!hasValue)
+                return ToolArguments::Usage(kTool, kUsage, "--show needs a name (--list prints them)");
+            options.name = juce::String::fromUTF8(argv[++i]);
+        } else if (const int code = ToolArguments::ReadCommonArgument(arg, outputPath, kTool, kUsage); code >= 0) {
+            return code;
+        }
+    }
+    if (options.list)
+        return -1;
+    if (outputPath.isEmpty())
+        return ToolArguments::Usage(kTool, kUsage, "no output file");
+    if (UiSnapshot::FindPage(options.name) == nullptr)
+        return ToolArguments::Usage(kTool, kUsage, ("unknown name \"" + options.name + "\" (--list prints them)").toRawUTF8());
+    options.output = ToolArguments::ArgumentFile(outputPath);
+    return -1;
+}
+
+void PrintList()
+{
+    for (int i = 0; i < UiSnapshot::kPageCount; ++i)
+        std::cout << UiSnapshot::kPages[i].name << "\t" << UiSnapshot::kPages[i].description << "\n";
+}
+
+// The profile's settings (defaults without one) and the program.
+juce::String PrepareProfileAndProgram(const Options& options)
+{
+    InstallColourPaletteHook();
+    const juce::String problem = Interpreter::LoadRunSettings(options.profile);
+    if (problem.isNotEmpty())
+        return problem;
+    if (options.profile != juce::File()) {
+        SetSettingText(theSettings.profilesFolder, options.profile.getParentDirectory().getFullPathName()
+                                                       + juce::File::getSeparatorString());
+        SetSettingText(theSettings.profileName, options.profile.getFileName());
+    }
+    if (options.program != juce::File())
+        return Interpreter::LoadProgramText(options.program, theProgram);
+    return {};
+}
+
+// Runs the message loop until what is posted now, and what that posts, is delivered.
+void LetTheMessageLoopSettle()
+{
+    for (int round = 0; round < 3; ++round) {
+        bool delivered = false;
+        juce::MessageManager::callAsync([&delivered] { delivered = true; });
+        const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+        while (!delivered && juce::Time::getMillisecondCounter() < deadline)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+    }
+}
+
+juce::String DrawToFile(const UiSnapshot::PageEntry& page, const Options& options)
+{
+    UiSnapshot::Context context;
+    context.profileFolder = options.profile;
+    context.programFile = options.program;
+    context.width = options.width;
+    context.height = options.height;
+    std::unique_ptr<juce::Component> component = page.factory(context);
+    if (component == nullptr)
+        return "the page could not be built";
+
+    int width = options.width, height = options.height;
+    if (width == 0) {
+        width = component->getWidth() > 0 ? component->getWidth() : kDefaultWidth;
+        height = component->getHeight() > 0 ? component->getHeight() : kDefaultHeight;
+    }
+    component->setBounds(0, 0, width, height);
+    if (!component->isOnDesktop())
+        component->addToDesktop(0);
+    component->setVisible(true);
+    LetTheMessageLoopSettle();
+
+    const juce::Image image = component->createComponentSnapshot(component->getLocalBounds(), true, 1.0f);
+    component->removeFromDesktop();
+    component.reset();
+    LetTheMessageLoopSettle();
+
+    options.output.deleteFile();
+    juce::FileOutputStream out(options.output);
+    juce::PNGImageFormat png;
+    if (!out.openedOk() || !png.writeImageToStream(image, out))
+        return "cannot write " + options.output.getFullPathName();
+    out.flush();
+    return out.getStatus().wasOk() ? juce::String() : "cannot write " + options.output.getFullPathName();
+}
+
+} // namespace
+
+namespace UiSnapshot {
+
+const PageEntry* FindPage(const juce::String& name)
+{
+    for (int i = 0; i < kPageCount; ++i)
+        if (name == kPages[i].name)
+            return &kPages[i];
+    return nullptr;
+}
+
+} // namespace UiSnapshot
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (const int code = ReadArguments(argc, argv, options); code >= 0)
+        return code;
+    if (options.list) {
+        PrintList();
+        return 0;
+    }
+
+    UiSnapshot::InstallStandInApplication();
+    juce::ScopedJuceInitialiser_GUI juceRuntime;
+    if (!UiSnapshot::HasDisplay()) {
+        std::cerr << kTool << ": no X display; run under xvfb-run (tools/ui-snapshot does)\n";
+        return 3;
+    }
+    if (const juce::String problem = PrepareProfileAndProgram(options); problem.isNotEmpty()) {
+        std::cerr << kTool << ": " << problem << "\n";
+        return 1;
+    }
+
+    int result = 0;
+    {
+        MyLookAndFeel lookAndFeel;
+        juce::LookAndFeel::setDefaultLookAndFeel(&lookAndFeel);
+        const juce::String problem = DrawToFile(*UiSnapshot::FindPage(options.name), options);
+        juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+        if (problem.isNotEmpty()) {
+            std::cerr << kTool << ": " << problem << "\n";
+            result = 1;
+        }
+    }
+    theProgram.Clear();
+    return result;
+}
