@@ -7,9 +7,12 @@
 #include "motion/interp/Interpolator_v1.h"
 
 #include "motion/interp/InterpGeometry.h"
+#include "motion/interp/MoveGeometry.h"
 #include "motion/interp/RingWalk.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 
 using MotionCmd::Data;
@@ -327,8 +330,8 @@ double Interpolator_v1::JunctionVelocity(Data& c, Data& next)
     const SettingsData& s = *settings;
     const double lpc = GetLengthMax(&c);
     const double lpn = GetLengthMax(&next);
-    const double v0 = next.move.velocityEnd[0];
-    const double reach = std::sqrt(2.0 * next.move.decelerationMax[0] * lpn * next.move.regionEnd[0] + v0 * v0);
+    const double reach =
+        MoveGeometry::RatesOf(next, 0).EntrySpeed(next.move.velocityEnd[0], lpn * next.move.regionEnd[0]);
     double end = reach;
     for (int g = 0; g < 3; ++g) {
         const double tc = GroupTotal(c, g);
@@ -381,10 +384,7 @@ void Interpolator_v1::CalcSpeed(int* fromIndex, int* toIndex)
     int slotsLeft = n;
     while (!SamePos(interpPos, from)) {
         if (IsMove(c)) {
-            CalcRegions(c);
-            CalcMaxAccelerationRegions(c);
-            CalcMaxDecelerationRegions(c);
-            CalcMaxVelocityRegions(c);
+            rampEnabled = PathPlan::RegionLimits(PlanFrame(), *c) ? 1 : 0;
             MotionCmd::MovePayload& m = c->move;
             double end = 0.0;
             bool sharp = false;
@@ -406,6 +406,13 @@ void Interpolator_v1::CalcSpeed(int* fromIndex, int* toIndex)
             }
             m.velocityEnd[6] = end;
             PathPlan::BackwardRegions(*c, GetLengthMax(c));
+            if (const char* dl = std::getenv("KORV_DEBUG_LINE"); dl && std::atoi(dl) == c->line) {
+                std::fprintf(stderr, "line %d len %.4f xyz %.4f uvw %.4f ts %.4f %.4f te %.4f %.4f R %.3f %.3f / %.3f %.3f\n", c->line, GetLengthMax(c), GroupTotal(*c,0), GroupTotal(*c,2),
+                    m.transitionStart.length[0], m.transitionStart.length[2], m.transitionEnd.length[0], m.transitionEnd.length[2],
+                    m.transitionStart.radius[0], m.transitionStart.radius[2], m.transitionEnd.radius[0], m.transitionEnd.radius[2]);
+                for (int r = 0; r < 7; ++r)
+                    std::fprintf(stderr, "  r%d end %.4f vmax %.3f acc %.2f dec %.2f vend %.3f\n", r, m.regionEnd[r], m.velocityMax[r], m.accelerationMax[r], m.decelerationMax[r], m.velocityEnd[r]);
+            }
             next = c;
             interpCmd = c;
         }

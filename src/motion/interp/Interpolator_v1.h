@@ -214,6 +214,8 @@ public:
     // How the arcs of the region are followed from where the groups stand
     // to their end points, whatever the rounding of the program's centres.
     MoveGeometry::ArcFollow arcFollow = {};
+    // The time plan of the region being run.
+    MoveGeometry::RegionProfile profile = {};
 
 private:
     int RingN() const;

@@ -8,15 +8,16 @@
 // tangential and the centripetal share together:
 // - on a straight part an axis sees the path acceleration times its share of
 //   the direction;
-// - on an arc the centripetal acceleration v^2 / R and the tangential
-//   acceleration add up as a vector in the arc's plane, so the arc's speed is
-//   held to a part of the centripetal limit and the tangential acceleration
-//   to what is left of the axis limit at that speed;
+// - on an arc the centripetal acceleration v^2 / R takes its part of the
+//   axes' limits: the arc is run up to nearly the speed at which it takes
+//   all of them, and the tangential acceleration left falls with the speed
+//   (the region's curve speed and rates, MoveGeometry::RegionRates);
 // - where one move hands over to the next, each axis's velocity changes by
-//   the handover speed times the change of its share of the path, within
-//   one cycle: that jump is held to the part of the axis limit the
-//   tangential acceleration leaves, and to less where moves are so short
-//   that several hand-overs fall into one cycle.
+//   the hand-over speed times the change of its share of the path within
+//   one cycle; that jump, the centripetal acceleration there and half of the
+//   tangential acceleration on each side (the worst place of the hand-over
+//   within a cycle) stay within the axis's limit, and several hand-overs
+//   count together where moves are so short that they fall into one cycle.
 #include "motion/record/MotionCmd.h"
 #include "settings/SettingsData.h"
 
@@ -41,20 +42,17 @@ struct Frame {
     double ProgrammedSpeed(const MotionCmd::Data& c) const;
 };
 
-// The part of the centripetal limit that an arc's speed may use; the rest
-// of the limit is left to the tangential acceleration.
-constexpr double kCentripetalShare = 0.85;
-
 // Group limit triples (start transition, main part, end transition of each
 // group, in the group's own units) of velocity, acceleration and
-// deceleration. The accelerations are the tangential ones: on arcs they
-// leave room for the centripetal acceleration at the part's speed limit.
+// deceleration. The accelerations are the tangential ones: on arcs what the
+// centripetal acceleration leaves at the part's highest speed.
 void GroupVelocity(const Frame& f, const MotionCmd::Data& c, double* out);
 void GroupAcceleration(const Frame& f, const MotionCmd::Data& c, double* out);
 void GroupDeceleration(const Frame& f, const MotionCmd::Data& c, double* out);
 
-// Fill regionEnd, velocityMax, accelerationMax and decelerationMax of a
-// move; answers false when some region has no deceleration (pause and
+// Fill regionEnd, velocityMax, accelerationMax, decelerationMax and
+// curveSpeed of a move (the rates stored hold up to the region's velocity
+// limit); answers false when some region has no deceleration (pause and
 // stops then cannot ramp).
 bool RegionLimits(const Frame& f, MotionCmd::Data& c);
 void RegionVelocities(const Frame& f, MotionCmd::Data& c);
@@ -67,8 +65,8 @@ bool RegionDecelerations(const Frame& f, MotionCmd::Data& c);
 double HandoverLimit(const Frame& f, const MotionCmd::Data& c, const MotionCmd::Data& next);
 
 // The backward pass over the regions of c from its end velocity
-// velocityEnd[6]: each region ends where the next can still brake from, a
-// straight take-up at the start is passed at standstill.
+// velocityEnd[6]: each region ends where the next can still brake from at
+// its rates, a straight take-up at the start is passed at standstill.
 void BackwardRegions(MotionCmd::Data& c, double pathLength);
 
 // Braking distance per group at the programmed speed: twice the distance

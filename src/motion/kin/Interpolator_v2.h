@@ -152,6 +152,8 @@ public:
         MotionCmd::Data* interpCmd;
         int32_t interpSubCount;
     } cutStepper = {};
+    // The time plan of the region being run.
+    MoveGeometry::RegionProfile profile = {};
 
 private:
     void BindSeams();

@@ -251,8 +251,7 @@ void Interpolator_v2::CalcSpeed(RingPos start, RingPos end)
                     // The speed from which the next move can still brake over
                     // its first region.
                     const double room = next->move.regionEnd[0] * next->GetLengthMax();
-                    const double v0 = next->move.velocityEnd[0];
-                    vend[6] = std::min(vend[6], std::sqrt(2.0 * dec * room + v0 * v0));
+                    vend[6] = std::min(vend[6], MoveGeometry::RatesOf(*next, 0).EntrySpeed(next->move.velocityEnd[0], room));
                 }
                 vend[6] = std::min(vend[6], PathPlan::HandoverLimit(frame, *c, *next));
             }
@@ -311,10 +310,11 @@ void Interpolator_v2::CalcSpeedPause()
         const double lmax = c->GetLengthMax();
         const double* b = c->move.regionEnd;
         for (int r = 0; r < kRegions; ++r) {
+            // The stepper brakes at the rates of the ramp's velocity limit.
             c->move.velocityMax[r] = v;
+            const MoveGeometry::RegionRates rates = MoveGeometry::RatesOf(*c, r);
             const double w = b[r] - (r > 0 ? b[r - 1] : 0.0);
-            const double q = v * v - 2.0 * c->move.decelerationMax[r] * lmax * w;
-            v = q > 0.0 ? std::sqrt(q) : 0.0;
+            v = rates.FallSpeed(v, lmax * w);
             vend[r] = v;
         }
     }

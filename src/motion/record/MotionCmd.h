@@ -129,7 +129,11 @@ struct MovePayload {
     double dirStart[9];
     double dirEnd[9];
     double ratio[9];       // share of each axis in the travel
-    double reserved3[9];
+    // Per region, the planner's own: the path speed at which an arc leaves
+    // no tangential acceleration beside the centripetal one (0 on straight
+    // regions; negative where the allowance falls as on a whole circle).
+    double curveSpeed[kRegionCount];
+    double reserved3[2];
     int32_t plane;         // 0 XY, -1 YZ, -2 ZX
     int32_t reserved4;
     double radius;

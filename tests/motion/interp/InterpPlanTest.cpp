@@ -264,11 +264,26 @@ TEST(InterpRegions, LimitsPerRegionOfLinesAndArcs)
     ip.CalcMaxAccelerationRegions(&arc);
     ip.CalcMaxDecelerationRegions(&arc);
     ip.CalcMaxVelocityRegions(&arc);
-    // The centripetal acceleration takes its share of the 25/s^2, the rest is
-    // left to speeding up and slowing down on the arc.
-    EXPECT_NEAR(arc.move.velocityMax[3], std::sqrt(PathPlan::kCentripetalShare * 25 * 4), 1e-9);
-    const double centripetal = PathPlan::kCentripetalShare * 25;
-    EXPECT_NEAR(arc.move.accelerationMax[3], std::sqrt(25.0 * 25.0 - centripetal * centripetal), 1e-9);
+    // The arc runs up to nearly the speed at which the centripetal
+    // acceleration takes all of the 25/s^2; what is left for speeding up and
+    // slowing down falls with the speed, as on a whole circle in the axes'
+    // plane: 25 sqrt(1 - (v / 10)^4).
+    const double top = MoveGeometry::kCurveBandTop[MoveGeometry::kCurveBands - 1];
+    EXPECT_NEAR(arc.move.velocityMax[3], top * std::sqrt(25.0 * 4), 1e-9);
+    EXPECT_NEAR(arc.move.curveSpeed[3], -10.0, 1e-9);
+    const double left = 25.0 * std::sqrt(1.0 - std::pow(top, 4));
+    EXPECT_NEAR(arc.move.accelerationMax[3], left, 1e-9);
+    EXPECT_NEAR(arc.move.decelerationMax[3], left, 1e-9);
+    const MoveGeometry::RegionRates rates = MoveGeometry::RatesOf(arc, 3);
+    ASSERT_GT(rates.bands, 1);
+    for (int k = 0; k < rates.bands; ++k) {
+        const double v = k + 1 < rates.bands ? rates.top[k] : arc.move.velocityMax[3];
+        const double centripetal = v * v / 4.0;
+        // Every band accelerates no harder than what is left at its top speed.
+        EXPECT_LE(rates.accel[k], std::sqrt(25.0 * 25.0 - centripetal * centripetal) + 1e-9) << k;
+        EXPECT_LE(rates.decel[k], std::sqrt(25.0 * 25.0 - centripetal * centripetal) + 1e-9) << k;
+    }
+    EXPECT_NEAR(rates.accel[0], 25.0 * std::sqrt(1.0 - std::pow(0.3, 4)), 1e-9);
 
     // Rotary travel alone is limited by its axes, not by the path limits.
     h.settings.motorMaxSpeed[3] = 90;
