@@ -11,8 +11,6 @@
 #include "motion/interp/RingWalk.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cmath>
 
 using MotionCmd::Data;
@@ -406,13 +404,6 @@ void Interpolator_v1::CalcSpeed(int* fromIndex, int* toIndex)
             }
             m.velocityEnd[6] = end;
             PathPlan::BackwardRegions(*c, GetLengthMax(c));
-            if (const char* dl = std::getenv("KORV_DEBUG_LINE"); dl && std::atoi(dl) == c->line) {
-                std::fprintf(stderr, "line %d len %.4f xyz %.4f uvw %.4f ts %.4f %.4f te %.4f %.4f R %.3f %.3f / %.3f %.3f\n", c->line, GetLengthMax(c), GroupTotal(*c,0), GroupTotal(*c,2),
-                    m.transitionStart.length[0], m.transitionStart.length[2], m.transitionEnd.length[0], m.transitionEnd.length[2],
-                    m.transitionStart.radius[0], m.transitionStart.radius[2], m.transitionEnd.radius[0], m.transitionEnd.radius[2]);
-                for (int r = 0; r < 7; ++r)
-                    std::fprintf(stderr, "  r%d end %.4f vmax %.3f acc %.2f dec %.2f vend %.3f\n", r, m.regionEnd[r], m.velocityMax[r], m.accelerationMax[r], m.decelerationMax[r], m.velocityEnd[r]);
-            }
             next = c;
             interpCmd = c;
         }

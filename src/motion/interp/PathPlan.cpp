@@ -18,6 +18,10 @@ namespace {
 // A transition arc's plane contains the axis unless the arc's normal lies along it.
 constexpr double kAlongNormal = 0.99999999999;
 constexpr double kNoLimit = std::numeric_limits<double>::infinity();
+// The least part of an axis limit a hand-over's velocity jump may use, where
+// the tangential acceleration may already use all of it: a jump this small
+// stays within the margin of a cycle's rounding.
+constexpr double kJumpFloor = 0.005;
 
 enum class Limit { Velocity, Acceleration, Deceleration };
 
@@ -255,9 +259,38 @@ PartCurve CurveOf(const Frame& f, const Data& c, int g, int slot)
     return curve;
 }
 
-// The highest part of an arc's curve speed the plan uses: beyond it the
-// tangential acceleration left is too small to ramp with.
-constexpr double kCurveTop = MoveGeometry::kCurveBandTop[MoveGeometry::kCurveBands - 1];
+
+// The tangential acceleration an arc part leaves at the group speed v when
+// one rate holds over the whole region: an axis sees at most its part of
+// the plane times the vector sum of tangential and centripetal, and at most
+// the sum of each times the most of tangent and normal it meets over the
+// sweep; either bound within its limit is enough. `path` caps it (a limit
+// not above kTiny is none).
+double TangentialAt(const ArcShares& a, const double* limits, int g, double v, double path)
+{
+    const double centripetal = v * v / a.radius;
+    double most = path > kTiny ? path : kNoLimit;
+    for (int k = 0; k < 3; ++k) {
+        const double limit = limits[3 * g + k];
+        if (!(limit > kTiny) || !(a.tangent[k] > kTiny))
+            continue;
+        const double summed = std::max(limit - centripetal * a.normal[k], 0.0) / a.tangent[k];
+        const double whole = limit / a.plane[k];
+        const double vector = std::sqrt(std::max(whole * whole - centripetal * centripetal, 0.0));
+        most = std::min(most, std::max(summed, vector));
+    }
+    return std::isfinite(most) ? most : 0.0;
+}
+
+// The single rate of an arc part at its group speed limit v.
+double SingleRate(const Frame& f, const Data& c, int g, int slot, Limit kind, double v)
+{
+    const SettingsData& s = *f.settings;
+    const bool counted = f.groupInLength[g] != 0;
+    const bool accel = kind == Limit::Acceleration;
+    return TangentialAt(SharesOf(c, g, slot), accel ? s.motorMaxAcceleration : s.motorMaxDeceleration, g, v,
+                        counted ? (accel ? s.motionMaxAcceleration : s.motionMaxDeceleration) : 0.0);
+}
 
 // Per axis, the velocity of a move where it begins (atEnd false) or ends,
 // per unit of path velocity. A group running on a transition arc there is
@@ -371,7 +404,56 @@ struct AxisAtHandover {
     double in = 0.0;
     double jump = 0.0;
     double centripetal = 0.0;
+    // On a blend arc split between the moves: the axis's parts of the arc's
+    // tangent and normal.
+    bool arc = false;
+    double tangent = 0.0;
+    double normal = 0.0;
 };
+
+// The worst tangential acceleration, along the path, of the cycles beside
+// a hand-over whose jump is `rate` (per cycle time), between ramps at
+// `high` and `low` (see JumpWithinLimit).
+double WorstAlong(double rate, double high, double low)
+{
+    const double spread = high - low;
+    if (!(spread > kTiny) || rate >= spread)
+        return rate + (high + low) / 2.0;
+    return high + rate * rate / (2.0 * spread);
+}
+
+// On a blend arc the tangential and the centripetal accelerations are at
+// right angles: an axis sees at most their vector sum times its part of
+// the arc's plane. The largest hand-over speed within A by that bound
+// (the sum of the parts is the other bound, JumpWithinLimit).
+double ArcJumpWithinLimit(const AxisAtHandover& a, double tb, double ta, double dt, double shorter, double A)
+{
+    const double outAlong = a.out / a.tangent;
+    const double inAlong = a.in / a.tangent;
+    const double jump = a.jump / a.tangent;
+    const double bend = a.centripetal / a.normal;
+    const double plane = std::sqrt(a.tangent * a.tangent + a.normal * a.normal);
+    const double high = std::max(tb * std::fabs(outAlong), ta * std::fabs(inAlong));
+    const double low = std::min(tb * std::fabs(outAlong), ta * std::fabs(inAlong));
+    const auto fits = [&](double e) {
+        double along = WorstAlong(e * jump / dt, high, low);
+        if (e * dt > shorter && shorter > kTiny)
+            along += e * e * jump / shorter;
+        const double across = e * e * bend;
+        return std::sqrt(along * along + across * across) * plane <= A;
+    };
+    if (!fits(0.0) || !(bend > kTiny))
+        return 0.0;
+    double lo = 0.0;
+    double hi = std::sqrt(A / (plane * bend));
+    if (fits(hi))
+        return hi;
+    for (int i = 0; i < 40; ++i) {
+        const double mid = (lo + hi) / 2.0;
+        (fits(mid) ? lo : hi) = mid;
+    }
+    return lo;
+}
 
 // Where a blend arc split between two moves hands over, the tangent and the
 // normal of the arc (unit vectors of the group).
@@ -455,7 +537,7 @@ void GroupVelocity(const Frame& f, const Data& c, double* out)
         // acceleration takes all its axes allow.
         const PartCurve main = CurveOf(f, c, g, 1);
         if (main.arc) {
-            const double most = kCurveTop * main.speed;
+            const double most = f.curveTop * main.speed;
             if (m > most || m == 0.0)
                 m = most;
         }
@@ -465,7 +547,7 @@ void GroupVelocity(const Frame& f, const Data& c, double* out)
             const PartCurve arc = CurveOf(f, c, g, slot);
             if (!arc.arc)
                 continue;
-            double v = std::min(m, kCurveTop * arc.speed);
+            double v = std::min(m, f.curveTop * arc.speed);
             const MotionCmd::TransitionBlock& t = slot == 0 ? c.move.transitionStart : c.move.transitionEnd;
             for (int j = 0; j < 3; ++j)
                 if (std::fabs(t.axis[3 * g + j]) < kAlongNormal && s.motorMaxSpeed[3 * g + j] > kTiny)
@@ -481,14 +563,20 @@ namespace {
 // speed limit.
 void ArcTriples(const Frame& f, const Data& c, Limit kind, double* out)
 {
+    double velocity[9];
+    GroupVelocity(f, c, velocity);
     for (int g = 0; g < 3; ++g) {
         if (!(GroupTotal(c, g) > 0.0))
             continue;
         for (int slot = 0; slot < 3; ++slot) {
             const PartCurve arc = CurveOf(f, c, g, slot);
-            if (arc.arc)
+            if (!arc.arc)
+                continue;
+            if (f.curveBands)
                 out[3 * g + slot] = (kind == Limit::Acceleration ? arc.accel0 : arc.decel0) *
-                                    MoveGeometry::CurveShare(kCurveTop, arc.vector);
+                                    MoveGeometry::CurveShare(f.curveTop, arc.vector);
+            else
+                out[3 * g + slot] = SingleRate(f, c, g, slot, kind, velocity[3 * g + slot]);
         }
     }
 }
@@ -548,7 +636,10 @@ void ModelOf(const Frame& f, const Data& c, RegionModel& model)
             if (x > kTiny)
                 v = std::min(v, x * toPath);
             const PartCurve& arc = curves[3 * g + slot];
-            if (arc.arc) {
+            if (arc.arc && !f.curveBands) {
+                capAccel = std::min(capAccel, SingleRate(f, c, g, slot, Limit::Acceleration, x) * toPath);
+                capDecel = std::min(capDecel, SingleRate(f, c, g, slot, Limit::Deceleration, x) * toPath);
+            } else if (arc.arc) {
                 arcs = true;
                 vc = std::min(vc, arc.speed * toPath);
                 restAccel = std::min(restAccel, arc.accel0 * toPath);
@@ -576,7 +667,7 @@ void ModelOf(const Frame& f, const Data& c, RegionModel& model)
             continue;
         model.accel[r] = a0 * share;
         model.decel[r] = d0 * share;
-        model.curve[r] = vector ? -vc : vc;
+        model.curve[r] = f.curveBands ? (vector ? -vc : vc) : 0.0;
     }
 }
 
@@ -669,6 +760,9 @@ double HandoverLimit(const Frame& f, const Data& c, const Data& next)
                 a.jump = std::fabs(a.in - a.out);
                 const double share = std::max(out.share[g], in.share[g]);
                 a.centripetal += share * share * std::fabs(normal[k]) / radius;
+                a.arc = true;
+                a.tangent = std::fabs(tangent[k]);
+                a.normal = std::fabs(normal[k]);
             } else if (joined || unknown) {
                 // The directions are not known: the jump is at most both shares.
                 a.out = out.share[g];
@@ -703,6 +797,13 @@ double HandoverLimit(const Frame& f, const Data& c, const Data& next)
             if (e * dt > shorter && shorter > kTiny)
                 e = JumpWithinLimit(a.jump / dt, a.centripetal + a.jump / shorter, std::max(before, after),
                                     std::min(before, after), A);
+            if (a.arc && a.tangent > kTiny && a.normal > kTiny)
+                e = std::max(e, ArcJumpWithinLimit(a, tb, ta, dt, shorter, A));
+            if (a.jump > kTiny && !(a.centripetal > kTiny)) {
+                const double floor = kJumpFloor * A * dt / a.jump;
+                if (floor * dt <= shorter)
+                    e = std::max(e, floor);
+            }
             limit = std::min(limit, e);
         }
         return limit;

@@ -18,6 +18,7 @@
 //   tangential acceleration on each side (the worst place of the hand-over
 //   within a cycle) stay within the axis's limit, and several hand-overs
 //   count together where moves are so short that they fall into one cycle.
+#include "motion/interp/MoveGeometry.h"
 #include "motion/record/MotionCmd.h"
 #include "settings/SettingsData.h"
 
@@ -32,6 +33,12 @@ struct Frame {
     uint8_t groupInLength[3];
     double feedOverride;
     double traverseOverride;
+    // How close to its curve speed (where the centripetal acceleration takes
+    // all the axes allow) an arc is run, and whether its tangential
+    // acceleration rises below that speed in bands (else the rate at the
+    // arc's speed limit holds over the whole region).
+    double curveTop = MoveGeometry::kCurveBandTop[MoveGeometry::kCurveBands - 1];
+    bool curveBands = true;
 
     // The path length of a move: the longest group that counts, else the
     // longest of all.

@@ -25,6 +25,10 @@
 
 class Interpolator_v2 {
 public:
+    // The part of an arc's curve speed (where the centripetal acceleration
+    // takes all the axes allow) the plan runs it up to.
+    static constexpr double kArcCurveTop = 0.92;
+
     Interpolator_v2();
 
     // Start of a run whose Begin command is in readCmd.

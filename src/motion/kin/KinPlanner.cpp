@@ -207,7 +207,13 @@ void Interpolator_v2::CalcMinDistance(Data* cmd, double* dist)
 PathPlan::Frame Interpolator_v2::PlanFrame() const
 {
     // Every group counts in the path length; a traverse keeps its speed.
-    return { settings, { 1, 1, 1 }, feedOverride, 1.0 };
+    // Arcs keep a margin below their curve speed and one tangential rate per
+    // region: where one move hands over to the next, the cycle that holds
+    // the hand-over may run a little of the next move's ramp ahead of time.
+    PathPlan::Frame frame{ settings, { 1, 1, 1 }, feedOverride, 1.0 };
+    frame.curveTop = kArcCurveTop;
+    frame.curveBands = false;
+    return frame;
 }
 
 void Interpolator_v2::CalcMaxVelocity(Data* cmd, double* lim) { PathPlan::GroupVelocity(PlanFrame(), *cmd, lim); }

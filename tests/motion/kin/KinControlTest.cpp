@@ -1,6 +1,5 @@
 // The kinematic interpolator's start of a run, its plan limits, and how it
 // answers the control and abort words.
-#include "motion/interp/MoveGeometry.h"
 #include "KinRunSupport.h"
 
 #include "controllers/kinematics/KinematicsHolder.h"
@@ -128,8 +127,8 @@ TEST(KinControl, VelocityLimitsOfThePlan)
     }
 
     // An arc of radius 4 at 20 with accelerations 25 and 16: the arc runs up
-    // to nearly the speed at which the centripetal acceleration takes all of
-    // the smaller one, sqrt(4 x 16).
+    // to its part of the speed at which the centripetal acceleration takes
+    // all of the smaller one, sqrt(4 x 16).
     KinRun run;
     run.settings.motionMaxSpeed = 100.0;
     run.settings.motionMaxAcceleration = 25.0;
@@ -137,7 +136,7 @@ TEST(KinControl, VelocityLimitsOfThePlan)
     Data arc = lookaheadtest::Arc(XYZ(0, 0), 4.0, 0.0, kPi / 2, 20.0);
     double lim[9];
     run.interp->CalcMaxVelocity(&arc, lim);
-    EXPECT_DOUBLE_EQ(lim[1], MoveGeometry::kCurveBandTop[MoveGeometry::kCurveBands - 1] * std::sqrt(4.0 * 16.0));
+    EXPECT_DOUBLE_EQ(lim[1], Interpolator_v2::kArcCurveTop * std::sqrt(4.0 * 16.0));
 }
 
 TEST(KinControl, BrakingDistanceUsesThePathDeceleration)
