@@ -220,7 +220,7 @@ void Interpolator_v1::CalcSpeedPause()
             // The stepper brakes at the rates of the ramp's velocity limit.
             const MoveGeometry::RegionRates rates = MoveGeometry::RatesOf(*c, r);
             const double w = length * (m.regionEnd[r] - (r > 0 ? m.regionEnd[r - 1] : 0.0));
-            const double reachable = rates.FallSpeed(v, w);
+            const double reachable = rates.FallSpeed(v, std::max(0.0, w - MoveGeometry::HoldIn(*c, r, settings->cycleTime)));
             if (w > 0.0 && m.velocityEnd[r] <= reachable) {
                 v = m.velocityEnd[r];
             } else {

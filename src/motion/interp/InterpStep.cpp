@@ -220,7 +220,8 @@ void Interpolator_v1::SetArcRotation() { MoveGeometry::ArcRotation(*interpCmd, r
 void Interpolator_v1::CalcTimes(Data* cmd)
 {
     const int r = std::clamp<int>(region, 0, 6);
-    profile = MoveGeometry::PlanRegion(*cmd, r, RegionWidth(*cmd, r) * GetLengthMax(cmd), velocity, IsRampPhase());
+    profile = MoveGeometry::PlanRegion(*cmd, r, RegionWidth(*cmd, r) * GetLengthMax(cmd), velocity, IsRampPhase(),
+                                       settings->cycleTime);
     tAccelEnd = profile.tAccelEnd;
     tCruiseEnd = profile.tCruiseEnd;
     tRegionEnd = profile.Duration();

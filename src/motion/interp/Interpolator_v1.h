@@ -236,6 +236,8 @@ private:
     // The limits and factors the velocity plan is made with.
     PathPlan::Frame PlanFrame() const;
     double JunctionVelocity(MotionCmd::Data& c, MotionCmd::Data& next);
+    // The holds of a hand-over (0: none) on both moves.
+    void SetHolds(MotionCmd::Data& c, MotionCmd::Data& next, double speed);
     StateEnum PlanUsedUpState() const;
     bool SlotAlreadyRead(int slot) const;
     void FinishRamp(const RingPos& start);

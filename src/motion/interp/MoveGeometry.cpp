@@ -355,7 +355,131 @@ double Peak(const RegionRates& rates, double v, double vEnd, double s)
 
 } // namespace
 
-RegionProfile PlanRegion(const Data& c, int r, double s, double v, bool ramp)
+namespace {
+
+RegionProfile PlanInner(const Data& c, int r, double s, double v, bool ramp);
+
+// The speed a profile entered at v ends with.
+double EndSpeed(const RegionProfile& p, double v)
+{
+    double t = 0.0;
+    for (int k = 0; k < p.count; ++k) {
+        v += p.accel[k] * (p.end[k] - t);
+        t = p.end[k];
+    }
+    return std::max(v, 0.0);
+}
+
+// The profile p shifted by a constant-speed phase of `before` seconds at its
+// start and followed by one of `after` seconds.
+RegionProfile WithHolds(const RegionProfile& inner, double before, double after)
+{
+    RegionProfile p;
+    p.velocity = inner.velocity;
+    p.accelSign = inner.accelSign;
+    p.jumpAtEnd = inner.jumpAtEnd;
+    p.tAccelEnd = inner.tAccelEnd + before;
+    p.tCruiseEnd = inner.tCruiseEnd + before;
+    const auto push = [&p](double end, double accel) {
+        if (p.count < RegionProfile::kMaxPhases && (p.count == 0 || end > p.end[p.count - 1])) {
+            p.end[p.count] = end;
+            p.accel[p.count] = accel;
+            ++p.count;
+        }
+    };
+    if (before > 0.0)
+        push(before, 0.0);
+    for (int k = 0; k < inner.count; ++k)
+        push(inner.end[k] + before, inner.accel[k]);
+    if (after > 0.0)
+        push(inner.Duration() + before + after, 0.0);
+    return p;
+}
+
+} // namespace
+
+int FirstRegion(const Data& c)
+{
+    for (int r = 0; r < 6; ++r)
+        if (RegionWidth(c, r) > kTiny)
+            return r;
+    return 6;
+}
+
+int LastRegion(const Data& c)
+{
+    for (int r = 6; r > 0; --r)
+        if (RegionWidth(c, r) > kTiny)
+            return r;
+    return 0;
+}
+
+double HoldIn(const Data& c, int r, double dt)
+{
+    // A hold's speed beyond every speed limit of the move counts as that.
+    const MotionCmd::MovePayload& m = c.move;
+    const double most = *std::max_element(m.velocityMax, m.velocityMax + MotionCmd::kRegionCount);
+    double hold = 0.0;
+    if (m.holdStart > 0.0 && r == FirstRegion(c))
+        hold += std::min(m.holdStart, most) * dt;
+    if (m.holdEnd > 0.0 && r == LastRegion(c))
+        hold += std::min(m.holdEnd, most) * dt;
+    return hold;
+}
+
+RegionProfile PlanRegion(const Data& c, int r, double s, double v, bool ramp, double dt)
+{
+    const MotionCmd::MovePayload& m = c.move;
+    const bool in = dt > 0.0 && m.holdStart > 0.0 && v > kTiny && r == FirstRegion(c);
+    const bool out = dt > 0.0 && m.holdEnd > 0.0 && r == LastRegion(c);
+    if (!in && !out)
+        return PlanInner(c, r, s, v, ramp);
+    const double before = in ? v * dt : 0.0;
+    if (!out) {
+        if (s - before <= kTiny)
+            return PlanInner(c, r, s, v, ramp);
+        return WithHolds(PlanInner(c, r, s - before, v, ramp), dt, 0.0);
+    }
+    // The last cycle at the speed the region ends with: a hold h with
+    // h >= dt x the end speed of the plan over s - h. The planner kept
+    // room for one cycle at the hand-over's speed limit; where the region
+    // ends below its planned end speed (it cannot speed up to it), the
+    // hold is shortened to what that end speed needs (the end speed falls
+    // as h grows there).
+    const double room = s - before;
+    const double most = *std::max_element(m.velocityMax, m.velocityMax + MotionCmd::kRegionCount);
+    const double planned = std::max(m.velocityEnd[r], 0.0);
+    const auto endWith = [&](double h) { return EndSpeed(PlanInner(c, r, s - before - h, v, ramp), v); };
+    // Rounding may leave the hold a hair short of a cycle.
+    const auto lasts = [&](double h) { return h >= endWith(h) * dt * (1.0 - 1e-6); };
+    double hi = std::min(std::max(std::min(m.holdEnd, most), planned) * dt, room);
+    if (!(hi > kTiny) || !lasts(hi)) {
+        // No room for the hold: the region runs as planned without it.
+        if (in && s - before > kTiny)
+            return WithHolds(PlanInner(c, r, s - before, v, ramp), dt, 0.0);
+        return PlanInner(c, r, s, v, ramp);
+    }
+    if (endWith(hi) < planned * 0.999) {
+        double lo = 0.0;
+        const double top = hi;
+        for (int i = 0; i < 30; ++i) {
+            const double mid = (lo + hi) / 2.0;
+            (lasts(mid) ? hi : lo) = mid;
+        }
+        if (!lasts(hi))
+            hi = top;
+    }
+    const RegionProfile inner = PlanInner(c, r, s - before - hi, v, ramp);
+    if (inner.jumpAtEnd)
+        return PlanInner(c, r, s, v, ramp);
+    const double vEnd = EndSpeed(inner, v);
+    const double after = vEnd > kTiny ? hi / vEnd : 0.0;
+    return WithHolds(inner, in ? dt : 0.0, after);
+}
+
+namespace {
+
+RegionProfile PlanInner(const Data& c, int r, double s, double v, bool ramp)
 {
     const MotionCmd::MovePayload& m = c.move;
     const int k = std::clamp(r, 0, 6);
@@ -424,6 +548,8 @@ RegionProfile PlanRegion(const Data& c, int r, double s, double v, bool ramp)
     }
     return p;
 }
+
+} // namespace
 
 void CalcRatio(Data& c, int region, double longest)
 {

@@ -91,10 +91,21 @@ struct RegionProfile {
     int PhaseAt(double t) const;
 };
 
+// The first and the last region of c that have a length (0 and 6 when none has).
+int FirstRegion(const MotionCmd::Data& c);
+int LastRegion(const MotionCmd::Data& c);
+
+// The path length region r of c runs at constant speed for its holds (see
+// holdStart, holdEnd), as the planner counts it: one cycle dt at the
+// hand-over's speed limit.
+double HoldIn(const MotionCmd::Data& c, int r, double dt);
+
 // The time plan of region r of c of length s, entered at v: up to
 // velocityMax, ending at velocityEnd, within the region's rates; in a ramp
-// to standstill it only brakes towards velocityEnd.
-RegionProfile PlanRegion(const MotionCmd::Data& c, int r, double s, double v, bool ramp);
+// to standstill it only brakes towards velocityEnd. With a cycle time dt
+// above 0 the move's holds are kept: its first region runs its first
+// cycle at v, its last region its last cycle at the speed it ends with.
+RegionProfile PlanRegion(const MotionCmd::Data& c, int r, double s, double v, bool ramp, double dt = 0.0);
 
 // The nine axis ratios of region r: the share of the path each axis covers,
 // for a path of length `longest`.

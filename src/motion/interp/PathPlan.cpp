@@ -340,21 +340,8 @@ Edge EdgeOf(const Frame& f, const Data& c, bool atEnd)
     return e;
 }
 
-int LastRegion(const Data& c)
-{
-    for (int r = 6; r > 0; --r)
-        if (MoveGeometry::RegionWidth(c, r) > kTiny)
-            return r;
-    return 0;
-}
-
-int FirstRegion(const Data& c)
-{
-    for (int r = 0; r < 6; ++r)
-        if (MoveGeometry::RegionWidth(c, r) > kTiny)
-            return r;
-    return 6;
-}
+using MoveGeometry::FirstRegion;
+using MoveGeometry::LastRegion;
 
 // The largest tangential acceleration the stepper may use in a region near
 // the speed v (within a cycle's change of it).
@@ -496,6 +483,112 @@ void MainArcCentripetal(const Data& c, bool atEnd, double share, double* out)
     const double* p = atEnd ? m.end : m.start;
     for (int j : { axes.first, axes.second })
         out[j] = std::max(out[j], share * share * std::fabs(m.center[j] - p[j]) / (m.radius * m.radius));
+}
+
+// The hand-over speed at which one axis's velocity jump `jump` (per unit of
+// path velocity) stays within budget: once per cycle, or more often where
+// the shorter move takes less than a cycle.
+double JumpSpeed(double jump, double budget, double dt, double shorter)
+{
+    if (!(jump > kTiny))
+        return kNoLimit;
+    const double once = budget * dt / jump;
+    if (!(shorter > kTiny))
+        return 0.0;
+    if (once * dt <= shorter)
+        return once;
+    // jump * E * (1 / dt + E / shorter) = budget
+    const double a = jump / shorter;
+    const double b = jump / dt;
+    return (-b + std::sqrt(b * b + 4.0 * a * budget)) / (2.0 * a);
+}
+
+// The hand-over speed within one blend arc whose halves lie in two moves:
+// the group's tangent goes on, only its share of the path changes, so its
+// speed along the arc jumps by E |fc - fn| within a cycle. That jump, the
+// tangential acceleration and the centripetal acceleration at E together
+// stay within the smallest limit of the group's axes.
+double BlendJumpSpeed(const Frame& f, const Data& c, const Data& next, int g, double fc, double fn, double tc,
+                      double tn, double shorter)
+{
+    const SettingsData& s = *f.settings;
+    const double jump = std::fabs(fc - fn);
+    if (!(jump > kTiny))
+        return kNoLimit;
+    double a = kNoLimit;
+    for (int j = 3 * g; j < 3 * g + 3; ++j) {
+        const double limit = Tighter(s.motorMaxAcceleration[j], s.motorMaxDeceleration[j]);
+        if (limit > kTiny)
+            a = std::min(a, limit);
+    }
+    if (!std::isfinite(a))
+        return kNoLimit;
+    const double radius = std::min(c.move.transitionEnd.radius[g], next.move.transitionStart.radius[g]);
+    const double share = std::max(fc, fn);
+    const double tangential = std::max(tc * fc, tn * fn);
+    const double dt = s.cycleTime;
+    const auto fits = [&](double e) {
+        const double rate = shorter > kTiny ? 1.0 / dt + (e * dt > shorter ? e / shorter : 0.0) : 1.0 / dt;
+        const double along = tangential + e * jump * rate;
+        const double across = radius > kTiny ? (e * share) * (e * share) / radius : 0.0;
+        return along * along + across * across <= a * a;
+    };
+    double lo = 0.0;
+    double hi = std::max(1.0, s.motionMaxSpeed);
+    for (int i = 0; i < 60 && fits(hi); ++i)
+        hi *= 2.0;
+    if (fits(hi))
+        return kNoLimit;
+    for (int i = 0; i < 60; ++i) {
+        const double mid = (lo + hi) / 2.0;
+        (fits(mid) ? lo : hi) = mid;
+    }
+    return lo;
+}
+
+// The hand-over limit for a plan with one rate per region and a care factor
+// on the tangential acceleration beside it: each axis's jump within what
+// the larger tangential acceleration of both sides leaves of its limit.
+double CarefulHandoverLimit(const Frame& f, const Data& c, const Data& next)
+{
+    const SettingsData& s = *f.settings;
+    const Edge out = EdgeOf(f, c, true);
+    const Edge in = EdgeOf(f, next, false);
+    const auto tangential = [](const Data& d, int r) {
+        return std::max(d.move.accelerationMax[r], d.move.decelerationMax[r]);
+    };
+    const double tc = tangential(c, LastRegion(c));
+    const double tn = tangential(next, FirstRegion(next));
+    const double shorter = std::min(f.PathLength(c), f.PathLength(next));
+    double limit = kNoLimit;
+    for (int g = 0; g < 3; ++g) {
+        const bool joined = out.onArc[g] && in.onArc[g];
+        const bool unknown = out.unknown[g] || in.unknown[g] || out.onArc[g] != in.onArc[g];
+        if (joined) {
+            limit = std::min(limit, BlendJumpSpeed(f, c, next, g, out.share[g], in.share[g], tc, tn, shorter));
+            continue;
+        }
+        for (int k = 0; k < 3; ++k) {
+            const int j = 3 * g + k;
+            const double a = Tighter(s.motorMaxAcceleration[j], s.motorMaxDeceleration[j]);
+            if (!(a > kTiny))
+                continue;
+            double jump;
+            double used;
+            if (unknown) {
+                // The directions are not known: the jump is at most both shares.
+                jump = out.share[g] + in.share[g];
+                used = a;
+            } else {
+                jump = std::fabs(in.u[j] - out.u[j]);
+                used = std::max(tc * std::fabs(out.u[j]), tn * std::fabs(in.u[j]));
+                used = std::min(a, used * f.handoverCare);
+            }
+            const double budget = std::max(a - used, kJumpFloor * a);
+            limit = std::min(limit, JumpSpeed(jump, budget, s.cycleTime, shorter));
+        }
+    }
+    return limit;
 }
 
 } // namespace
@@ -727,8 +820,13 @@ bool RegionLimits(const Frame& f, Data& c)
     return true;
 }
 
-double HandoverLimit(const Frame& f, const Data& c, const Data& next)
+Handover HandoverLimits(const Frame& f, const Data& c, const Data& next)
 {
+    if (f.handoverCare > 1.0) {
+        Handover careful;
+        careful.limit = CarefulHandoverLimit(f, c, next);
+        return careful;
+    }
     const SettingsData& s = *f.settings;
     const double dt = s.cycleTime;
     const Edge out = EdgeOf(f, c, true);
@@ -810,20 +908,67 @@ double HandoverLimit(const Frame& f, const Data& c, const Data& next)
     };
     // First with the rates at rest, then with those near that speed: the
     // rates fall with the speed, so the second answer holds too.
-    double e = solve(TangentialNear(before, 0.0, dt), TangentialNear(after, 0.0, dt));
+    const double restBefore = TangentialNear(before, 0.0, dt);
+    const double restAfter = TangentialNear(after, 0.0, dt);
+    double e = solve(restBefore, restAfter);
     if (std::isfinite(e) && e > kTiny)
         e = std::max(e, solve(TangentialNear(before, e, dt), TangentialNear(after, e, dt)));
-    return e;
+    Handover h;
+    h.limit = e;
+    // With a cycle at constant speed on both sides, the triangle meets no
+    // ramp within a cycle of the jump: the worst cycle is the jump with the
+    // centripetal acceleration (y = 1), or half of the larger ramp with it
+    // (y = 0).
+    double held = kNoLimit;
+    for (int j = 0; j < 9; ++j) {
+        const AxisAtHandover& a = axes[j];
+        const double A = Tighter(s.motorMaxAcceleration[j], s.motorMaxDeceleration[j]);
+        if (!(A > kTiny) || (!(a.jump > kTiny) && !(a.centripetal > kTiny)))
+            continue;
+        const double ramp = std::max(restBefore * std::fabs(a.out), restAfter * std::fabs(a.in)) / 2.0;
+        held = std::min({ held, JumpWithinLimit(a.jump / dt, a.centripetal, 0.0, 0.0, A),
+                          JumpWithinLimit(0.0, a.centripetal, ramp, ramp, A) });
+    }
+    // The holds fit into half of the regions beside the hand-over, and the
+    // moves take more than a cycle.
+    if (std::isfinite(held) && held > e) {
+        const double hold = held * dt;
+        const double lastRoom = MoveGeometry::RegionWidth(c, LastRegion(c)) * f.PathLength(c);
+        const double firstRoom = MoveGeometry::RegionWidth(next, FirstRegion(next)) * f.PathLength(next);
+        if (hold <= shorter && 2.0 * hold <= lastRoom && 2.0 * hold <= firstRoom)
+            h.held = held;
+    }
+    return h;
 }
 
-void BackwardRegions(Data& c, double lp)
+double HandoverLimit(const Frame& f, const Data& c, const Data& next) { return HandoverLimits(f, c, next).limit; }
+
+double EntryReach(const Data& next, double lp, double hold)
+{
+    const MotionCmd::MovePayload& m = next.move;
+    const int first = FirstRegion(next);
+    const double w = MoveGeometry::RegionWidth(next, first) * lp;
+    double reach = m.decelerationMax[first] > kTiny
+                       ? MoveGeometry::RatesOf(next, first).EntrySpeed(m.velocityEnd[first], std::max(0.0, w - hold))
+                       : m.velocityMax[first];
+    for (int r = 0; r <= first; ++r)
+        reach = std::min(reach, m.velocityMax[r]);
+    if (m.transitionStart.radius[0] < kTiny && m.transitionStart.length[0] > kTiny)
+        reach = 0.0; // a straight take-up at the start is passed at standstill
+    return reach;
+}
+
+
+void BackwardRegions(Data& c, double lp, double dt)
 {
     MotionCmd::MovePayload& m = c.move;
     for (int r = 5; r >= 0; --r) {
         const double w = m.regionEnd[r + 1] - m.regionEnd[r];
         if (w > 0.0 && m.decelerationMax[r + 1] > kTiny) {
-            // The end of region r is where region r + 1 can still brake from.
-            const double entry = MoveGeometry::RatesOf(c, r + 1).EntrySpeed(m.velocityEnd[r + 1], w * lp);
+            // The end of region r is where region r + 1 can still brake
+            // from, besides its holds.
+            const double entry = MoveGeometry::RatesOf(c, r + 1).EntrySpeed(
+                m.velocityEnd[r + 1], std::max(0.0, w * lp - MoveGeometry::HoldIn(c, r + 1, dt)));
             m.velocityEnd[r] = std::min({ entry, m.velocityMax[r + 1], m.velocityMax[r] });
         } else if (w > 0.0) {
             m.velocityEnd[r] = std::min(m.velocityMax[r + 1], m.velocityMax[r]);

@@ -39,6 +39,11 @@ struct Frame {
     // arc's speed limit holds over the whole region).
     double curveTop = MoveGeometry::kCurveBandTop[MoveGeometry::kCurveBands - 1];
     bool curveBands = true;
+    // Where above 1, a hand-over counts the larger of the tangential
+    // accelerations beside it on both sides, this much larger, and the
+    // whole limit where the directions are not known (no holds then): for a
+    // stepper whose hand-over cycle may run a little of the next ramp.
+    double handoverCare = 1.0;
 
     // The path length of a move: the longest group that counts, else the
     // longest of all.
@@ -71,10 +76,24 @@ bool RegionDecelerations(const Frame& f, MotionCmd::Data& c);
 // (both moves with their region limits filled).
 double HandoverLimit(const Frame& f, const MotionCmd::Data& c, const MotionCmd::Data& next);
 
+// The hand-over speed limit, and the higher one that holds where both moves
+// run the cycle beside the hand-over at constant speed (0 where such holds
+// do not fit into the moves).
+struct Handover {
+    double limit = 0.0;
+    double held = 0.0;
+};
+Handover HandoverLimits(const Frame& f, const MotionCmd::Data& c, const MotionCmd::Data& next);
+
+// The highest speed at which next can be entered and still run its plan,
+// with `hold` of path length at constant speed at its start.
+double EntryReach(const MotionCmd::Data& next, double pathLength, double hold);
+
 // The backward pass over the regions of c from its end velocity
 // velocityEnd[6]: each region ends where the next can still brake from at
-// its rates, a straight take-up at the start is passed at standstill.
-void BackwardRegions(MotionCmd::Data& c, double pathLength);
+// its rates beside its holds (one cycle at the hand-over's speed limit),
+// a straight take-up at the start is passed at standstill.
+void BackwardRegions(MotionCmd::Data& c, double pathLength, double cycleTime);
 
 // Braking distance per group at the programmed speed: twice the distance
 // the group needs to stop at the braking rate its axes allow.

@@ -28,6 +28,8 @@ public:
     // The part of an arc's curve speed (where the centripetal acceleration
     // takes all the axes allow) the plan runs it up to.
     static constexpr double kArcCurveTop = 0.92;
+    // How much larger than planned a hand-over counts the ramps beside it.
+    static constexpr double kHandoverCare = 1.05;
 
     Interpolator_v2();
 

@@ -213,6 +213,7 @@ PathPlan::Frame Interpolator_v2::PlanFrame() const
     PathPlan::Frame frame{ settings, { 1, 1, 1 }, feedOverride, 1.0 };
     frame.curveTop = kArcCurveTop;
     frame.curveBands = false;
+    frame.handoverCare = kHandoverCare;
     return frame;
 }
 
@@ -261,7 +262,7 @@ void Interpolator_v2::CalcSpeed(RingPos start, RingPos end)
                 }
                 vend[6] = std::min(vend[6], PathPlan::HandoverLimit(frame, *c, *next));
             }
-            PathPlan::BackwardRegions(*c, lmax);
+            PathPlan::BackwardRegions(*c, lmax, 0.0); // no holds in this plan
             interpCmd = c;
         }
         if (interpPos.sub == 0)

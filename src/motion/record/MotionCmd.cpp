@@ -49,6 +49,8 @@ KORV_PAYLOAD_AT(move, dirStart, 0x258);
 KORV_PAYLOAD_AT(move, dirEnd, 0x2A0);
 KORV_PAYLOAD_AT(move, ratio, 0x2E8);
 KORV_PAYLOAD_AT(move, curveSpeed, 0x330);
+KORV_PAYLOAD_AT(move, holdStart, 0x368);
+KORV_PAYLOAD_AT(move, holdEnd, 0x370);
 KORV_PAYLOAD_AT(move, plane, 0x378);
 KORV_PAYLOAD_AT(move, radius, 0x380);
 KORV_PAYLOAD_AT(move, arcLength, 0x388);
