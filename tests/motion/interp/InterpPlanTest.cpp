@@ -2,6 +2,8 @@
 // stop rules, the backward velocity pass and the limits per region.
 #include "InterpTestSupport.h"
 
+#include "motion/interp/PathPlan.h"
+
 using namespace interptest;
 
 TEST(InterpInit, BacklashStateOfTheBeginCommand)
@@ -210,6 +212,40 @@ TEST(InterpPlan, CornerRules)
         const Data& first = *h.ring.Peek(2);
         EXPECT_EQ(first.move.velocityEnd[6] == 0.0, c.stops) << c.what;
     }
+}
+
+// A shallow unblended corner at full acceleration: beside ramps at the whole
+// limit no velocity jump fits into a cycle, so the plan runs the cycle on
+// each side of the corner at constant speed and passes it much faster,
+// with every axis within its limit in every cycle.
+TEST(InterpPlan, ShallowCornerIsPassedFasterWithACycleAtConstantSpeedOnBothSides)
+{
+    SettingsData s = UniformSettings(50, 500);
+    for (double& angle : s.motionJoinAngle)
+        angle = 0.05;
+    Harness h(s);
+    h.Begin();
+    h.Write(MotionModeRecord(false, 0.0));
+    const double turn = 0.04;
+    h.LineTo(XYZ(20, 0), 50);
+    h.LineTo(XYZ(20 + 20 * std::cos(turn), 20 * std::sin(turn)), 50);
+    h.End();
+    h.interp.SwitchState();
+    ASSERT_EQ(h.Run(), StateFinished);
+    const Data& first = *h.ring.Peek(2);
+    const Data& second = *h.ring.Peek(3);
+    const PathPlan::Frame frame{ &h.settings, { 1, 0, 1 }, 1.0, 1.0 };
+    const PathPlan::Handover limits = PathPlan::HandoverLimits(frame, first, second);
+    // Y's jump E sin(turn) within one cycle at its whole limit.
+    EXPECT_NEAR(limits.held, 500 * s.cycleTime / std::sin(turn), 1e-6);
+    EXPECT_GT(limits.held, 3.0 * limits.limit);
+    EXPECT_EQ(first.move.holdEnd, limits.held);
+    EXPECT_EQ(second.move.holdStart, limits.held);
+    EXPECT_NEAR(first.move.velocityEnd[6], limits.held, 1e-9);
+    const Measured m = Measure(h.MovePoints(), XYZ(0, 0), s.cycleTime);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_LE(m.maxAccel[i], 500 * 1.01) << i;
+    EXPECT_EQ(h.MovePoints().back(), XYZ(20 + 20 * std::cos(turn), 20 * std::sin(turn)));
 }
 
 TEST(InterpPlan, SmallWindowsAndRingsStillRunToTheEnd)
