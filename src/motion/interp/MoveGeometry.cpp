@@ -204,11 +204,11 @@ int RegionRates::Band(double v) const
     return k;
 }
 
-double RegionRates::RiseSpeed(double v, double s) const
+double RegionRates::SpeedUp(const double* rate, double v, double s) const
 {
     double v2 = v * v;
     for (int k = Band(v);; ++k) {
-        const double a = accel[k];
+        const double a = rate[k];
         if (!(a > kTiny))
             return std::numeric_limits<double>::infinity();
         if (k == bands - 1 || 2.0 * a * s <= top[k] * top[k] - v2)
@@ -218,19 +218,9 @@ double RegionRates::RiseSpeed(double v, double s) const
     }
 }
 
-double RegionRates::EntrySpeed(double vEnd, double s) const
-{
-    double v2 = vEnd * vEnd;
-    for (int k = Band(vEnd);; ++k) {
-        const double d = decel[k];
-        if (!(d > kTiny))
-            return std::numeric_limits<double>::infinity();
-        if (k == bands - 1 || 2.0 * d * s <= top[k] * top[k] - v2)
-            return std::sqrt(v2 + 2.0 * d * s);
-        s -= (top[k] * top[k] - v2) / (2.0 * d);
-        v2 = top[k] * top[k];
-    }
-}
+double RegionRates::RiseSpeed(double v, double s) const { return SpeedUp(accel, v, s); }
+
+double RegionRates::EntrySpeed(double vEnd, double s) const { return SpeedUp(decel, vEnd, s); }
 
 double RegionRates::FallSpeed(double v, double s) const
 {
@@ -249,31 +239,22 @@ double RegionRates::FallSpeed(double v, double s) const
     }
 }
 
-double RegionRates::RiseDistance(double v1, double v2) const
+double RegionRates::Distance(const double* rate, double from, double to) const
 {
     double distance = 0.0;
-    double lo = v1;
-    for (int k = Band(v1); lo < v2; ++k) {
-        const double hi = k < bands - 1 ? std::min(v2, top[k]) : v2;
-        if (accel[k] > kTiny)
-            distance += (hi * hi - lo * lo) / (2.0 * accel[k]);
+    double lo = from;
+    for (int k = Band(from); lo < to; ++k) {
+        const double hi = k < bands - 1 ? std::min(to, top[k]) : to;
+        if (rate[k] > kTiny)
+            distance += (hi * hi - lo * lo) / (2.0 * rate[k]);
         lo = hi;
     }
     return distance;
 }
 
-double RegionRates::FallDistance(double v1, double v2) const
-{
-    double distance = 0.0;
-    double lo = v2;
-    for (int k = Band(v2); lo < v1; ++k) {
-        const double hi = k < bands - 1 ? std::min(v1, top[k]) : v1;
-        if (decel[k] > kTiny)
-            distance += (hi * hi - lo * lo) / (2.0 * decel[k]);
-        lo = hi;
-    }
-    return distance;
-}
+double RegionRates::RiseDistance(double v1, double v2) const { return Distance(accel, v1, v2); }
+
+double RegionRates::FallDistance(double v1, double v2) const { return Distance(decel, v2, v1); }
 
 int RegionProfile::PhaseAt(double t) const
 {

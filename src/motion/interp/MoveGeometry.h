@@ -56,6 +56,12 @@ struct RegionRates {
     double RiseDistance(double v1, double v2) const;
     double FallDistance(double v1, double v2) const;
     int Band(double v) const;
+
+private:
+    // From v over s at the rates of each band, speeding up.
+    double SpeedUp(const double* rate, double v, double s) const;
+    // The distance from speed `from` up to `to` at the rates of each band.
+    double Distance(const double* rate, double from, double to) const;
 };
 
 // The fractions of the curve speed where the bands of an arc end; the last
