@@ -201,6 +201,8 @@ void Interpolator_v1::CalcSpeedPause()
             continue;
         rampEnabled = PathPlan::RegionLimits(PlanFrame(), *c) ? 1 : 0;
         MotionCmd::MovePayload& m = c->move;
+        // A ramp to standstill brakes through its hand-overs.
+        m.holdStart = m.holdEnd = 0.0;
         bool free = false;
         for (int r = 0; r < 6; ++r)
             if (m.decelerationMax[r] < kTiny) {
