@@ -7,6 +7,7 @@
 // same path needs under the same limits. Shared by the property tests and
 // the benchmark of the interpolators.
 #include "settings/SettingsData.h"
+#include "support/TimeOptimalPath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -362,136 +363,6 @@ struct AxisMeasure {
 
     double WorstAccel() const { return *std::max_element(accelRatio, accelRatio + 9); }
     double WorstSpeed() const { return *std::max_element(speedRatio, speedRatio + 9); }
-};
-
-// The time a time-optimal traversal of the same path needs under the same
-// limits. The path is the polyline of the run's points (one cycle apart, so
-// fine where the run is slow); at every point of it the path acceleration
-// s'' and the squared path speed x = s'^2 must keep every axis within its
-// acceleration limit, |s'' u_j + x k_j| <= A_j, with u the direction and k
-// the curvature of the path there; every axis keeps its speed limit and the
-// path its programmed speed. A forward pass from rest at the highest
-// acceleration and a backward pass to rest at the highest deceleration give
-// the fastest traversal.
-struct PathPiece {
-    double delta[9];
-    double length; // in the interpolator's path metric
-    double feed;   // programmed path speed, 0 for none
-};
-
-inline double TimeOptimal(const std::vector<PathPiece>& pieces, const double* speedLimit, const double* accelLimit)
-{
-    const size_t n = pieces.size();
-    if (n == 0)
-        return 0.0;
-    // Node i lies between piece i - 1 and piece i; nodes 0 and n are the ends.
-    std::vector<double> dir(9 * (n + 1), 0.0);
-    std::vector<double> bend(9 * (n + 1), 0.0);
-    std::vector<double> cap(n + 1, 0.0);
-    const auto unit = [&](size_t k, int j) { return pieces[k].delta[j] / pieces[k].length; };
-    for (size_t i = 0; i <= n; ++i) {
-        const size_t a = i > 0 ? i - 1 : 0;
-        const size_t b = i < n ? i : n - 1;
-        const double span = i > 0 && i < n ? (pieces[a].length + pieces[b].length) / 2.0 : 1.0;
-        double top = 1e18;
-        for (size_t k : { a, b })
-            if (pieces[k].feed > 1e-9)
-                top = std::min(top, pieces[k].feed * pieces[k].feed);
-        for (int j = 0; j < 9; ++j) {
-            dir[9 * i + j] = (unit(a, j) + unit(b, j)) / 2.0;
-            bend[9 * i + j] = i > 0 && i < n ? (unit(b, j) - unit(a, j)) / span : 0.0;
-            const double u = std::fabs(dir[9 * i + j]);
-            if (u > 1e-12)
-                top = std::min(top, speedLimit[j] * speedLimit[j] / (u * u));
-        }
-        cap[i] = top;
-    }
-    // The range of s'' at node i with squared speed x; empty when lo > hi.
-    const auto range = [&](size_t i, double x, double& lo, double& hi) {
-        lo = -1e18;
-        hi = 1e18;
-        for (int j = 0; j < 9; ++j) {
-            const double u = dir[9 * i + j];
-            const double k = bend[9 * i + j] * x;
-            const double a = accelLimit[j] * (1 + 1e-12);
-            if (std::fabs(u) < 1e-12) {
-                if (std::fabs(k) > a)
-                    lo = 1e18;
-                continue;
-            }
-            const double p = (-a - k) / u;
-            const double q = (a - k) / u;
-            lo = std::max(lo, std::min(p, q));
-            hi = std::min(hi, std::max(p, q));
-        }
-    };
-    // The highest squared speed at which a node can be passed at all.
-    for (size_t i = 0; i <= n; ++i) {
-        double lo;
-        double hi;
-        range(i, cap[i], lo, hi);
-        if (lo <= hi)
-            continue;
-        double a = 0.0;
-        double b = cap[i];
-        for (int it = 0; it < 60; ++it) {
-            const double mid = (a + b) / 2.0;
-            range(i, mid, lo, hi);
-            (lo <= hi ? a : b) = mid;
-        }
-        cap[i] = a;
-    }
-    std::vector<double> x(n + 1, 0.0);
-    for (size_t i = 0; i < n; ++i) {
-        double lo;
-        double hi;
-        range(i, x[i], lo, hi);
-        x[i + 1] = std::min(cap[i + 1], x[i] + 2.0 * pieces[i].length * std::max(hi, 0.0));
-    }
-    x[n] = 0.0;
-    for (size_t i = n; i > 0; --i) {
-        double lo;
-        double hi;
-        range(i, x[i], lo, hi);
-        x[i - 1] = std::min(x[i - 1], x[i] + 2.0 * pieces[i - 1].length * std::max(-lo, 0.0));
-    }
-    double time = 0.0;
-    for (size_t i = 0; i < n; ++i) {
-        const double v = std::sqrt(x[i]) + std::sqrt(x[i + 1]);
-        time += v > 0.0 ? 2.0 * pieces[i].length / v : 0.0;
-    }
-    return time;
-}
-
-// Collects the pieces of a run's path from its points.
-struct PathRecorder {
-    std::vector<PathPiece> pieces;
-    double last[9] = {};
-    bool allGroupsInLength = false;
-
-    PathRecorder(const double* start, bool allGroups)
-        : allGroupsInLength(allGroups)
-    {
-        std::copy(start, start + 9, last);
-    }
-    void Add(const double* p, double feed)
-    {
-        PathPiece piece{};
-        double g[3] = {};
-        for (int i = 0; i < 9; ++i) {
-            piece.delta[i] = p[i] - last[i];
-            g[i / 3] += piece.delta[i] * piece.delta[i];
-        }
-        for (double& x : g)
-            x = std::sqrt(x);
-        piece.length = allGroupsInLength ? std::max({ g[0], g[1], g[2] }) : std::max(g[0], g[2]);
-        if (!allGroupsInLength && piece.length < 1e-11)
-            piece.length = g[1];
-        piece.feed = feed;
-        std::copy(p, p + 9, last);
-        if (piece.length > 1e-9)
-            pieces.push_back(piece);
-    }
 };
 
 } // namespace motionprograms

@@ -27,16 +27,16 @@ inline MeasuredRun RunMeasured(MotionRun::Interpolator which, const std::string&
     const bool allGroups = which == MotionRun::Interpolator::Kinematic;
     const double start[9] = {};
     m.axes = std::make_unique<AxisMeasure>(machine, start, allGroups);
-    m.path = std::make_unique<PathRecorder>(start, allGroups);
+    m.path = std::make_unique<PathRecorder>(start);
     MotionRun::Options options;
     options.interpolator = which;
     options.adjustSettings = [](SettingsData& s) { RealisticMachine(s); };
     m.result = MotionRun::RunText(juce::String(program), options, [&m](const MotionRun::Point& p) {
         m.axes->Add(p.position, p.speed);
-        m.path->Add(p.position, p.speed);
+        m.path->Add(p.position, p.speed, p.ringIndex);
         std::copy(p.position, p.position + 9, m.last);
     });
-    m.optimal = TimeOptimal(m.path->pieces, m.axes->speedLimit, m.axes->accelLimit);
+    m.optimal = TimeOptimal(m.path->samples, allGroups, m.axes->speedLimit, m.axes->accelLimit, machine.cycleTime);
     return m;
 }
 

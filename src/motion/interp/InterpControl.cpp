@@ -199,11 +199,10 @@ void Interpolator_v1::CalcSpeedPause()
             break;
         if (!c->IsMove())
             continue;
-        CalcRegions(c);
-        CalcMaxAccelerationRegions(c);
-        CalcMaxDecelerationRegions(c);
-        CalcMaxVelocityRegions(c);
+        rampEnabled = PathPlan::RegionLimits(PlanFrame(), *c) ? 1 : 0;
         MotionCmd::MovePayload& m = c->move;
+        // A ramp to standstill brakes through its hand-overs.
+        m.holdStart = m.holdEnd = 0.0;
         bool free = false;
         for (int r = 0; r < 6; ++r)
             if (m.decelerationMax[r] < kTiny) {
@@ -220,9 +219,10 @@ void Interpolator_v1::CalcSpeedPause()
         const double length = c->GetLengthMax();
         for (int r = 0; r < 7; ++r) {
             m.velocityMax[r] = v; // no acceleration during a ramp
+            // The stepper brakes at the rates of the ramp's velocity limit.
+            const MoveGeometry::RegionRates rates = MoveGeometry::RatesOf(*c, r);
             const double w = length * (m.regionEnd[r] - (r > 0 ? m.regionEnd[r - 1] : 0.0));
-            const double radicand = v * v - 2.0 * m.decelerationMax[r] * w;
-            const double reachable = radicand > 0.0 ? std::sqrt(radicand) : 0.0;
+            const double reachable = rates.FallSpeed(v, std::max(0.0, w - MoveGeometry::HoldIn(*c, r, settings->cycleTime)));
             if (w > 0.0 && m.velocityEnd[r] <= reachable) {
                 v = m.velocityEnd[r];
             } else {

@@ -7,6 +7,7 @@
 #include "motion/interp/Interpolator_v1.h"
 
 #include "motion/interp/InterpGeometry.h"
+#include "motion/interp/MoveGeometry.h"
 #include "motion/interp/RingWalk.h"
 
 #include <algorithm>
@@ -322,48 +323,74 @@ void Interpolator_v1::Analyze()
 // The highest velocity at the end of c from which next can still be entered:
 // next must reach the end velocity of its first region within that region,
 // and every group must be able to follow.
+namespace {
+// How much faster holds must let a hand-over go to be used.
+constexpr double kHoldGain = 1.02;
+} // namespace
+
 double Interpolator_v1::JunctionVelocity(Data& c, Data& next)
 {
     const SettingsData& s = *settings;
     const double lpc = GetLengthMax(&c);
     const double lpn = GetLengthMax(&next);
-    const double v0 = next.move.velocityEnd[0];
-    const double reach = std::sqrt(2.0 * next.move.decelerationMax[0] * lpn * next.move.regionEnd[0] + v0 * v0);
-    double end = reach;
-    for (int g = 0; g < 3; ++g) {
-        const double tc = GroupTotal(c, g);
-        const double tn = GroupTotal(next, g);
-        const double fc = lpc > 0.0 ? tc / lpc : 0.0;
-        const double fn = lpn > 0.0 ? tn / lpn : 0.0;
-        if (groupInLength[g] != 0) {
-            if (next.move.length[g] > 0.0 || tc > 0.0)
-                end = std::min(end, fc > kTiny ? fn * reach / fc : 0.0);
-        } else if (tn > kTiny && tc < kTiny) {
-            // A rotary group starts moving in next: its first step may not
-            // exceed the group's deceleration limit.
-            double k = 1.0;
-            for (int j = 0; j < 3; ++j)
-                if (std::fabs(next.move.ratio[3 * g + j]) > kTiny)
-                    k = std::max(k, s.motorStepsPerUnit[3 * g + j]);
-            if (fn > kTiny && end > kTiny) {
-                const double t = std::max(s.cycleTime, 1.0 / (fn * end * k));
+    // The end velocity with next entered from `reach` and the hand-over
+    // limit `handover`.
+    const auto endFrom = [&](double reach, double handover) {
+        double end = reach;
+        for (int g = 0; g < 3; ++g) {
+            const double tc = GroupTotal(c, g);
+            const double tn = GroupTotal(next, g);
+            const double fc = lpc > 0.0 ? tc / lpc : 0.0;
+            const double fn = lpn > 0.0 ? tn / lpn : 0.0;
+            if (groupInLength[g] != 0) {
+                if (next.move.length[g] > 0.0 || tc > 0.0)
+                    end = std::min(end, fc > kTiny ? fn * reach / fc : 0.0);
+            } else if (tn > kTiny && tc < kTiny) {
+                // A rotary group starts moving in next: its first step may not
+                // exceed the group's deceleration limit.
+                double k = 1.0;
+                for (int j = 0; j < 3; ++j)
+                    if (std::fabs(next.move.ratio[3 * g + j]) > kTiny)
+                        k = std::max(k, s.motorStepsPerUnit[3 * g + j]);
+                if (fn > kTiny && end > kTiny) {
+                    const double t = std::max(s.cycleTime, 1.0 / (fn * end * k));
+                    double limits[9];
+                    CalcMaxDeceleration(&next, limits);
+                    const double d = limits[3 * g + 2];
+                    if (d > kTiny && fn * end / t > d)
+                        end = d * t / fn;
+                }
+            } else if (tn < kTiny && tc > kTiny && fc > kTiny) {
+                // The group stops after c: within one cycle at its deceleration limit.
                 double limits[9];
-                CalcMaxDeceleration(&next, limits);
+                CalcMaxDeceleration(&c, limits);
                 const double d = limits[3 * g + 2];
-                if (d > kTiny && fn * end / t > d)
-                    end = d * t / fn;
+                if (d > kTiny && fc * end / s.cycleTime > d)
+                    end = d * s.cycleTime / fc;
             }
-        } else if (tn < kTiny && tc > kTiny && fc > kTiny) {
-            // The group stops after c: within one cycle at its deceleration limit.
-            double limits[9];
-            CalcMaxDeceleration(&c, limits);
-            const double d = limits[3 * g + 2];
-            if (d > kTiny && fc * end / s.cycleTime > d)
-                end = d * s.cycleTime / fc;
         }
+        return std::min({ end, handover, next.move.velocityMax[0], c.move.velocityMax[6] });
+    };
+    const PathPlan::Handover h = PathPlan::HandoverLimits(PlanFrame(), c, next);
+    const double plain = endFrom(PathPlan::EntryReach(next, lpn, 0.0), h.limit);
+    double held = 0.0;
+    if (h.held > 0.0)
+        held = endFrom(PathPlan::EntryReach(next, lpn, h.held * s.cycleTime), h.held);
+    // The holds cost a cycle's ramps on both sides: only where they let the
+    // hand-over go clearly faster.
+    const bool hold = held > plain * kHoldGain;
+    SetHolds(c, next, hold ? h.held : 0.0);
+    return hold ? held : plain;
+}
+
+void Interpolator_v1::SetHolds(Data& c, Data& next, double speed)
+{
+    c.move.holdEnd = speed;
+    if (next.move.holdStart != speed) {
+        next.move.holdStart = speed;
+        // next's backward pass sees its new hold.
+        PathPlan::BackwardRegions(next, GetLengthMax(&next), settings->cycleTime);
     }
-    end = std::min(end, PathPlan::HandoverLimit(PlanFrame(), c, next));
-    return std::min({ end, next.move.velocityMax[0], c.move.velocityMax[6] });
 }
 
 void Interpolator_v1::CalcSpeed(int* fromIndex, int* toIndex)
@@ -381,12 +408,10 @@ void Interpolator_v1::CalcSpeed(int* fromIndex, int* toIndex)
     int slotsLeft = n;
     while (!SamePos(interpPos, from)) {
         if (IsMove(c)) {
-            CalcRegions(c);
-            CalcMaxAccelerationRegions(c);
-            CalcMaxDecelerationRegions(c);
-            CalcMaxVelocityRegions(c);
+            rampEnabled = PathPlan::RegionLimits(PlanFrame(), *c) ? 1 : 0;
             MotionCmd::MovePayload& m = c->move;
             double end = 0.0;
+            bool held = false; // the hand-over's holds are set
             bool sharp = false;
             for (int g = 0; g < 3 && maxSpeedMode == 0; ++g)
                 sharp = sharp || m.angleToNext[g] > s.motionJoinAngle[g] + kJoinMargin;
@@ -401,11 +426,16 @@ void Interpolator_v1::CalcSpeed(int* fromIndex, int* toIndex)
                 end = 0.0;
             } else if (m.decelerationMax[6] > kTiny) {
                 end = JunctionVelocity(*c, *next);
+                held = true;
             } else {
                 end = std::min(next->move.velocityMax[0], PathPlan::HandoverLimit(PlanFrame(), *c, *next));
             }
+            if (!held && next != nullptr)
+                SetHolds(*c, *next, 0.0);
+            else if (!held)
+                m.holdEnd = 0.0;
             m.velocityEnd[6] = end;
-            PathPlan::BackwardRegions(*c, GetLengthMax(c));
+            PathPlan::BackwardRegions(*c, GetLengthMax(c), s.cycleTime);
             next = c;
             interpCmd = c;
         }

@@ -220,15 +220,13 @@ void Interpolator_v1::SetArcRotation() { MoveGeometry::ArcRotation(*interpCmd, r
 void Interpolator_v1::CalcTimes(Data* cmd)
 {
     const int r = std::clamp<int>(region, 0, 6);
-    const MotionCmd::MovePayload& m = cmd->move;
-    const MoveGeometry::RegionTimes t =
-        MoveGeometry::PlanRegionTimes(m.velocityEnd[r], m.velocityMax[r], m.accelerationMax[r], m.decelerationMax[r],
-                                      RegionWidth(*cmd, r) * GetLengthMax(cmd), velocity, IsRampPhase());
-    tAccelEnd = t.tAccelEnd;
-    tCruiseEnd = t.tCruiseEnd;
-    tRegionEnd = t.tRegionEnd;
-    accelSign = t.accelSign;
-    velocity = t.velocity;
+    profile = MoveGeometry::PlanRegion(*cmd, r, RegionWidth(*cmd, r) * GetLengthMax(cmd), velocity, IsRampPhase(),
+                                       settings->cycleTime);
+    tAccelEnd = profile.tAccelEnd;
+    tCruiseEnd = profile.tCruiseEnd;
+    tRegionEnd = profile.Duration();
+    accelSign = profile.accelSign;
+    velocity = profile.velocity;
 }
 
 // ---------------------------------------------------------------------------
@@ -250,59 +248,47 @@ void Interpolator_v1::InterpolateNextRegion()
     double t = regionTime;
     if (t > kTiny || dt < kTiny)
         dt = s.cycleTime;
-    bool spent = false;
-    // First ramp.
-    if (t < tAccelEnd) {
-        acceleration = accelSign > 0 ? m.accelerationMax[r] : -m.decelerationMax[r];
-        if (t + dt >= tAccelEnd) {
-            const double piece = tAccelEnd - t;
-            MoveFor(piece, false);
-            t = tAccelEnd;
-        } else {
-            PositionUpdate(false);
-            t += dt;
-            spent = true;
-        }
-    }
-    // Constant speed.
-    if (!spent && t >= tAccelEnd && t < tCruiseEnd) {
-        acceleration = 0.0;
-        if (t + dt >= tCruiseEnd) {
-            MoveFor(tCruiseEnd - t, false);
-            t = tCruiseEnd;
-        } else {
-            PositionUpdate(false);
-            t += dt;
-            spent = true;
-        }
-    }
-    // Final deceleration and the region's end.
-    if (!spent && t >= tCruiseEnd) {
-        acceleration = -m.decelerationMax[r];
-        if (t <= tRegionEnd && t + dt < tRegionEnd) {
-            PositionUpdate(false);
-            t += dt;
-        } else {
-            const double piece = std::max(0.0, tRegionEnd - t);
-            MoveFor(piece, !IsRampPhase());
-            t = std::max(t, tRegionEnd);
-            if (m.decelerationMax[r] < kTiny)
-                velocity = m.velocityEnd[r];
-            regionTime = t;
-            if (IsRampPhase() && velocity < kTiny)
-                return; // the next step finishes the ramp
-            const double b = m.regionEnd[r];
-            if (SamePos(interpPos, planEnd) && b >= 0.99999999999 && b <= 1.00000000001) {
-                state = PlanUsedUpState();
-                windowStart = planEnd;
-                if (state == StateAnalyze)
-                    return;
-            } else {
-                nextRegion = 1;
-                region = r + 1;
-                return; // the next step sets up the region with the rest of the cycle
+    const MoveGeometry::RegionProfile& p = profile;
+    for (int k = p.PhaseAt(t);; ++k) {
+        acceleration = p.accel[k];
+        const double end = p.end[k];
+        if (k < p.count - 1) {
+            if (t >= end)
+                continue;
+            if (t + dt < end) {
+                PositionUpdate(false);
+                t += dt;
+                break;
             }
+            // The phase ends within this cycle; the next goes on with the rest of it.
+            MoveFor(end - t, false);
+            t = end;
+            continue;
         }
+        // The last phase and the region's end.
+        if (t <= end && t + dt < end) {
+            PositionUpdate(false);
+            t += dt;
+            break;
+        }
+        MoveFor(std::max(0.0, end - t), !IsRampPhase());
+        t = std::max(t, end);
+        if (p.jumpAtEnd)
+            velocity = m.velocityEnd[r];
+        regionTime = t;
+        if (IsRampPhase() && velocity < kTiny)
+            return; // the next step finishes the ramp
+        const double b = m.regionEnd[r];
+        if (SamePos(interpPos, planEnd) && b >= 0.99999999999 && b <= 1.00000000001) {
+            state = PlanUsedUpState();
+            windowStart = planEnd;
+            if (state == StateAnalyze)
+                return;
+            break;
+        }
+        nextRegion = 1;
+        region = r + 1;
+        return; // the next step sets up the region with the rest of the cycle
     }
     regionTime = t;
     Emit(interpPos.index, interpCmd);

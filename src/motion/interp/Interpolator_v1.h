@@ -214,6 +214,8 @@ public:
     // How the arcs of the region are followed from where the groups stand
     // to their end points, whatever the rounding of the program's centres.
     MoveGeometry::ArcFollow arcFollow = {};
+    // The time plan of the region being run.
+    MoveGeometry::RegionProfile profile = {};
 
 private:
     int RingN() const;
@@ -234,6 +236,8 @@ private:
     // The limits and factors the velocity plan is made with.
     PathPlan::Frame PlanFrame() const;
     double JunctionVelocity(MotionCmd::Data& c, MotionCmd::Data& next);
+    // The holds of a hand-over (0: none) on both moves.
+    void SetHolds(MotionCmd::Data& c, MotionCmd::Data& next, double speed);
     StateEnum PlanUsedUpState() const;
     bool SlotAlreadyRead(int slot) const;
     void FinishRamp(const RingPos& start);

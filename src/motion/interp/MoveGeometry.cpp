@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 using MotionCmd::Data;
 using namespace InterpGeometry;
@@ -153,6 +154,383 @@ RegionTimes PlanRegionTimes(double vE, double vM, double aM, double dM, double s
     }
     return t;
 }
+
+double CurveShare(double x, bool vector)
+{
+    const double q = std::clamp(x, 0.0, 1.0) * std::clamp(x, 0.0, 1.0);
+    return vector ? std::sqrt(std::max(0.0, 1.0 - q * q)) : std::max(0.0, 1.0 - q);
+}
+
+RegionRates RatesOf(const Data& c, int r)
+{
+    const MotionCmd::MovePayload& m = c.move;
+    const int k = std::clamp(r, 0, 6);
+    RegionRates rates;
+    const double a = m.accelerationMax[k];
+    const double d = m.decelerationMax[k];
+    rates.accel[0] = a;
+    rates.decel[0] = d;
+    const double vc = std::fabs(m.curveSpeed[k]);
+    if (!(vc > kTiny) || !(a > kTiny) || !(d > kTiny))
+        return rates;
+    const bool vector = m.curveSpeed[k] < 0.0;
+    const double xMax = std::min(m.velocityMax[k] / vc, kCurveBandTop[kCurveBands - 1]);
+    const double atMax = CurveShare(xMax, vector);
+    if (!(atMax > kTiny))
+        return rates;
+    // The rates at rest, as the stored limits give them at the velocity limit.
+    const double a0 = a / atMax;
+    const double d0 = d / atMax;
+    int n = 0;
+    for (int b = 0; b < kCurveBands && kCurveBandTop[b] < xMax; ++b) {
+        const double share = CurveShare(kCurveBandTop[b], vector);
+        rates.top[n] = kCurveBandTop[b] * vc;
+        rates.accel[n] = a0 * share;
+        rates.decel[n] = d0 * share;
+        ++n;
+    }
+    // Up to the velocity limit the stored limits hold.
+    rates.accel[n] = a;
+    rates.decel[n] = d;
+    rates.bands = n + 1;
+    return rates;
+}
+
+int RegionRates::Band(double v) const
+{
+    int k = 0;
+    while (k < bands - 1 && v > top[k])
+        ++k;
+    return k;
+}
+
+double RegionRates::SpeedUp(const double* rate, double v, double s) const
+{
+    double v2 = v * v;
+    for (int k = Band(v);; ++k) {
+        const double a = rate[k];
+        if (!(a > kTiny))
+            return std::numeric_limits<double>::infinity();
+        if (k == bands - 1 || 2.0 * a * s <= top[k] * top[k] - v2)
+            return std::sqrt(v2 + 2.0 * a * s);
+        s -= (top[k] * top[k] - v2) / (2.0 * a);
+        v2 = top[k] * top[k];
+    }
+}
+
+double RegionRates::RiseSpeed(double v, double s) const { return SpeedUp(accel, v, s); }
+
+double RegionRates::EntrySpeed(double vEnd, double s) const { return SpeedUp(decel, vEnd, s); }
+
+double RegionRates::FallSpeed(double v, double s) const
+{
+    double v2 = v * v;
+    for (int k = Band(v);; --k) {
+        const double d = decel[k];
+        if (!(d > kTiny))
+            return 0.0;
+        const double low = k > 0 ? top[k - 1] * top[k - 1] : 0.0;
+        if (k == 0 || 2.0 * d * s <= v2 - low) {
+            const double q = v2 - 2.0 * d * s;
+            return q > 0.0 ? std::sqrt(q) : 0.0;
+        }
+        s -= (v2 - low) / (2.0 * d);
+        v2 = low;
+    }
+}
+
+double RegionRates::Distance(const double* rate, double from, double to) const
+{
+    double distance = 0.0;
+    double lo = from;
+    for (int k = Band(from); lo < to; ++k) {
+        const double hi = k < bands - 1 ? std::min(to, top[k]) : to;
+        if (rate[k] > kTiny)
+            distance += (hi * hi - lo * lo) / (2.0 * rate[k]);
+        lo = hi;
+    }
+    return distance;
+}
+
+double RegionRates::RiseDistance(double v1, double v2) const { return Distance(accel, v1, v2); }
+
+double RegionRates::FallDistance(double v1, double v2) const { return Distance(decel, v2, v1); }
+
+int RegionProfile::PhaseAt(double t) const
+{
+    int k = 0;
+    while (k < count - 1 && t >= end[k])
+        ++k;
+    return k;
+}
+
+namespace {
+
+// Builds the phases of a region profile.
+class ProfileWriter {
+public:
+    ProfileWriter(const RegionRates& rates, RegionProfile& profile)
+        : rates(rates)
+        , p(profile)
+    {
+    }
+
+    void Hold(double duration)
+    {
+        if (duration > 0.0)
+            Push(duration, 0.0);
+    }
+    // Accelerating from v1 up to v2, band by band.
+    void Rise(double v1, double v2)
+    {
+        double lo = v1;
+        for (int k = rates.Band(v1); lo < v2; ++k) {
+            const double hi = k < rates.bands - 1 ? std::min(v2, rates.top[k]) : v2;
+            Push((hi - lo) / rates.accel[k], rates.accel[k]);
+            lo = hi;
+        }
+    }
+    // Braking from v1 down to v2, band by band.
+    void Fall(double v1, double v2)
+    {
+        double hi = v1;
+        for (int k = rates.Band(v1); hi > v2; --k) {
+            const double lo = k > 0 ? std::max(v2, rates.top[k - 1]) : v2;
+            Push((hi - lo) / rates.decel[k], -rates.decel[k]);
+            hi = lo;
+        }
+    }
+    double Time() const { return time; }
+
+private:
+    void Push(double duration, double accel)
+    {
+        if (!(duration > 0.0) || p.count >= RegionProfile::kMaxPhases)
+            return;
+        time += duration;
+        p.end[p.count] = time;
+        p.accel[p.count] = accel;
+        ++p.count;
+    }
+
+    const RegionRates& rates;
+    RegionProfile& p;
+    double time = 0.0;
+};
+
+// The peak of a ramp up from v and down to vEnd over s.
+double Peak(const RegionRates& rates, double v, double vEnd, double s)
+{
+    double lo = std::max(v, vEnd);
+    double used = rates.RiseDistance(v, lo) + rates.FallDistance(lo, vEnd);
+    for (int k = rates.Band(lo);; ++k) {
+        const double f = 1.0 / (2.0 * rates.accel[k]) + 1.0 / (2.0 * rates.decel[k]);
+        const bool last = k == rates.bands - 1;
+        const double room = last ? 0.0 : (rates.top[k] * rates.top[k] - lo * lo) * f;
+        if (last || used + room >= s)
+            return std::sqrt(lo * lo + std::max(0.0, s - used) / f);
+        used += room;
+        lo = rates.top[k];
+    }
+}
+
+} // namespace
+
+namespace {
+
+RegionProfile PlanInner(const Data& c, int r, double s, double v, bool ramp);
+
+// The speed a profile entered at v ends with.
+double EndSpeed(const RegionProfile& p, double v)
+{
+    double t = 0.0;
+    for (int k = 0; k < p.count; ++k) {
+        v += p.accel[k] * (p.end[k] - t);
+        t = p.end[k];
+    }
+    return std::max(v, 0.0);
+}
+
+// The profile p shifted by a constant-speed phase of `before` seconds at its
+// start and followed by one of `after` seconds.
+RegionProfile WithHolds(const RegionProfile& inner, double before, double after)
+{
+    RegionProfile p;
+    p.velocity = inner.velocity;
+    p.accelSign = inner.accelSign;
+    p.jumpAtEnd = inner.jumpAtEnd;
+    p.tAccelEnd = inner.tAccelEnd + before;
+    p.tCruiseEnd = inner.tCruiseEnd + before;
+    const auto push = [&p](double end, double accel) {
+        if (p.count < RegionProfile::kMaxPhases && (p.count == 0 || end > p.end[p.count - 1])) {
+            p.end[p.count] = end;
+            p.accel[p.count] = accel;
+            ++p.count;
+        }
+    };
+    if (before > 0.0)
+        push(before, 0.0);
+    for (int k = 0; k < inner.count; ++k)
+        push(inner.end[k] + before, inner.accel[k]);
+    if (after > 0.0)
+        push(inner.Duration() + before + after, 0.0);
+    return p;
+}
+
+} // namespace
+
+int FirstRegion(const Data& c)
+{
+    for (int r = 0; r < 6; ++r)
+        if (RegionWidth(c, r) > kTiny)
+            return r;
+    return 6;
+}
+
+int LastRegion(const Data& c)
+{
+    for (int r = 6; r > 0; --r)
+        if (RegionWidth(c, r) > kTiny)
+            return r;
+    return 0;
+}
+
+double HoldIn(const Data& c, int r, double dt)
+{
+    // A hold's speed beyond every speed limit of the move counts as that.
+    const MotionCmd::MovePayload& m = c.move;
+    const double most = *std::max_element(m.velocityMax, m.velocityMax + MotionCmd::kRegionCount);
+    double hold = 0.0;
+    if (m.holdStart > 0.0 && r == FirstRegion(c))
+        hold += std::min(m.holdStart, most) * dt;
+    if (m.holdEnd > 0.0 && r == LastRegion(c))
+        hold += std::min(m.holdEnd, most) * dt;
+    return hold;
+}
+
+RegionProfile PlanRegion(const Data& c, int r, double s, double v, bool ramp, double dt)
+{
+    const MotionCmd::MovePayload& m = c.move;
+    const bool in = dt > 0.0 && m.holdStart > 0.0 && v > kTiny && r == FirstRegion(c);
+    const bool out = dt > 0.0 && m.holdEnd > 0.0 && r == LastRegion(c);
+    if (!in && !out)
+        return PlanInner(c, r, s, v, ramp);
+    const double before = in ? v * dt : 0.0;
+    if (!out) {
+        if (s - before <= kTiny)
+            return PlanInner(c, r, s, v, ramp);
+        return WithHolds(PlanInner(c, r, s - before, v, ramp), dt, 0.0);
+    }
+    // The last cycle at the speed the region ends with: a hold h with
+    // h >= dt x the end speed of the plan over s - h. The planner kept
+    // room for one cycle at the hand-over's speed limit; where the region
+    // ends below its planned end speed (it cannot speed up to it), the
+    // hold is shortened to what that end speed needs (the end speed falls
+    // as h grows there).
+    const double room = s - before;
+    const double most = *std::max_element(m.velocityMax, m.velocityMax + MotionCmd::kRegionCount);
+    const double planned = std::max(m.velocityEnd[r], 0.0);
+    const auto endWith = [&](double h) { return EndSpeed(PlanInner(c, r, s - before - h, v, ramp), v); };
+    // Rounding may leave the hold a hair short of a cycle.
+    const auto lasts = [&](double h) { return h >= endWith(h) * dt * (1.0 - 1e-6); };
+    double hi = std::min(std::max(std::min(m.holdEnd, most), planned) * dt, room);
+    if (!(hi > kTiny) || !lasts(hi)) {
+        // No room for the hold: the region runs as planned without it.
+        if (in && s - before > kTiny)
+            return WithHolds(PlanInner(c, r, s - before, v, ramp), dt, 0.0);
+        return PlanInner(c, r, s, v, ramp);
+    }
+    if (endWith(hi) < planned * 0.999) {
+        double lo = 0.0;
+        const double top = hi;
+        for (int i = 0; i < 30; ++i) {
+            const double mid = (lo + hi) / 2.0;
+            (lasts(mid) ? hi : lo) = mid;
+        }
+        if (!lasts(hi))
+            hi = top;
+    }
+    const RegionProfile inner = PlanInner(c, r, s - before - hi, v, ramp);
+    if (inner.jumpAtEnd)
+        return PlanInner(c, r, s, v, ramp);
+    const double vEnd = EndSpeed(inner, v);
+    const double after = vEnd > kTiny ? hi / vEnd : 0.0;
+    return WithHolds(inner, in ? dt : 0.0, after);
+}
+
+namespace {
+
+RegionProfile PlanInner(const Data& c, int r, double s, double v, bool ramp)
+{
+    const MotionCmd::MovePayload& m = c.move;
+    const int k = std::clamp(r, 0, 6);
+    const RegionRates rates = RatesOf(c, k);
+    RegionProfile p;
+    double vE = m.velocityEnd[k];
+    const double vM = m.velocityMax[k];
+    if (rates.bands == 1) {
+        const RegionTimes t = PlanRegionTimes(vE, vM, rates.accel[0], rates.decel[0], s, v, ramp);
+        p.velocity = t.velocity;
+        p.tAccelEnd = t.tAccelEnd;
+        p.tCruiseEnd = t.tCruiseEnd;
+        p.accelSign = t.accelSign;
+        p.count = 3;
+        p.end[0] = t.tAccelEnd;
+        p.accel[0] = t.accelSign > 0 ? rates.accel[0] : -rates.decel[0];
+        p.end[1] = t.tCruiseEnd;
+        p.accel[1] = 0.0;
+        p.end[2] = t.tRegionEnd;
+        p.accel[2] = -rates.decel[0];
+        p.jumpAtEnd = rates.decel[0] < kTiny;
+        return p;
+    }
+    // An arc: the rates change with the speed.
+    p.velocity = v;
+    ProfileWriter w(rates, p);
+    const auto over = [](double distance, double speed) { return speed > kTiny ? distance / speed : 0.0; };
+    if (ramp) {
+        w.Fall(v, std::min(v, vE));
+    } else {
+        vE = std::min(vE, rates.RiseSpeed(v, s));
+        vE = std::max(vE, rates.FallSpeed(v, s));
+        if (v > vM) {
+            // The region starts above its limit: brake to it first.
+            p.accelSign = -1;
+            const double to = std::max(vM, vE);
+            w.Fall(v, to);
+            p.tAccelEnd = w.Time();
+            const double rest = s - rates.FallDistance(v, to) - rates.FallDistance(to, vE);
+            w.Hold(over(std::max(rest, 0.0), to));
+            p.tCruiseEnd = w.Time();
+            w.Fall(to, vE);
+        } else {
+            vE = std::min(vE, vM);
+            const double up = rates.RiseDistance(v, vM);
+            const double down = rates.FallDistance(vM, vE);
+            if (up + down <= s) {
+                w.Rise(v, vM);
+                p.tAccelEnd = w.Time();
+                w.Hold(over(s - up - down, vM));
+                p.tCruiseEnd = w.Time();
+                w.Fall(vM, vE);
+            } else {
+                const double peak = Peak(rates, v, vE, s);
+                w.Rise(v, peak);
+                p.tAccelEnd = p.tCruiseEnd = w.Time();
+                w.Fall(peak, vE);
+            }
+        }
+    }
+    if (p.count == 0) {
+        // Nothing to ramp: the region passes at its speed.
+        p.count = 1;
+        p.end[0] = over(s, v);
+        p.accel[0] = 0.0;
+    }
+    return p;
+}
+
+} // namespace
 
 void CalcRatio(Data& c, int region, double longest)
 {

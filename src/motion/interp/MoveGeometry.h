@@ -29,6 +29,90 @@ struct RegionTimes {
 // region only brakes towards vEnd.
 RegionTimes PlanRegionTimes(double vEnd, double vMax, double accel, double decel, double s, double v, bool ramp);
 
+// How fast a region may change its path speed. On a straight region the
+// acceleration and deceleration limits hold at every speed. On an arc the
+// centripetal acceleration takes its part of the axes' limits, and the
+// tangential acceleration left falls as the speed rises, to nothing at the
+// region's curve speed vc: as a0 (1 - (v / vc)^2) in general, as
+// a0 sqrt(1 - (v / vc)^4) where the axis that limits the centripetal
+// acceleration lies in the arc's plane along the whole sweep. The region's
+// stored limits hold at its velocity limit; a0 follows from them. The speed
+// range is cut into bands, each with the rates allowed at its top.
+struct RegionRates {
+    static constexpr int kMaxBands = 12;
+    int bands = 1;
+    double top[kMaxBands] = {};   // the highest speed of band k (the last has none)
+    double accel[kMaxBands] = {}; // not above 1e-11: no limit (straight regions only)
+    double decel[kMaxBands] = {};
+
+    // The speed a ramp reaches from v over the distance s, accelerating
+    // (or braking, down to 0).
+    double RiseSpeed(double v, double s) const;
+    double FallSpeed(double v, double s) const;
+    // The highest speed from which braking over s reaches vEnd.
+    double EntrySpeed(double vEnd, double s) const;
+    // The distances a ramp needs from v1 up to v2 (v1 <= v2), and down
+    // from v1 to v2 (v1 >= v2).
+    double RiseDistance(double v1, double v2) const;
+    double FallDistance(double v1, double v2) const;
+    int Band(double v) const;
+
+private:
+    // From v over s at the rates of each band, speeding up.
+    double SpeedUp(const double* rate, double v, double s) const;
+    // The distance from speed `from` up to `to` at the rates of each band.
+    double Distance(const double* rate, double from, double to) const;
+};
+
+// The fractions of the curve speed where the bands of an arc end; the last
+// is the highest speed an arc is planned for.
+constexpr int kCurveBands = 9;
+constexpr double kCurveBandTop[kCurveBands] = { 0.3, 0.5, 0.65, 0.77, 0.86, 0.92, 0.955, 0.975, 0.99 };
+
+// The part of the tangential acceleration at rest an arc leaves at the
+// fraction x of its curve speed (vector: the whole-circle form).
+double CurveShare(double x, bool vector);
+
+// The rates of region r as the plan stored them.
+RegionRates RatesOf(const MotionCmd::Data& c, int r);
+
+// A region's time plan: phases of constant path acceleration, each ending
+// at a time counted from the region's start; the last ends the region.
+struct RegionProfile {
+    static constexpr int kMaxPhases = 2 * RegionRates::kMaxBands + 4;
+    int count = 0;
+    double end[kMaxPhases] = {};
+    double accel[kMaxPhases] = {};
+    double velocity = 0.0; // the velocity the region starts with
+    // Where the first ramp and the cruise end (the trapezoid's times).
+    double tAccelEnd = 0.0;
+    double tCruiseEnd = 0.0;
+    int accelSign = 1;
+    // The velocity jumps to the region's end velocity at its end (no
+    // deceleration limit).
+    bool jumpAtEnd = false;
+
+    double Duration() const { return count > 0 ? end[count - 1] : 0.0; }
+    // The phase that holds time t (the last one from its start on).
+    int PhaseAt(double t) const;
+};
+
+// The first and the last region of c that have a length (0 and 6 when none has).
+int FirstRegion(const MotionCmd::Data& c);
+int LastRegion(const MotionCmd::Data& c);
+
+// The path length region r of c runs at constant speed for its holds (see
+// holdStart, holdEnd), as the planner counts it: one cycle dt at the
+// hand-over's speed limit.
+double HoldIn(const MotionCmd::Data& c, int r, double dt);
+
+// The time plan of region r of c of length s, entered at v: up to
+// velocityMax, ending at velocityEnd, within the region's rates; in a ramp
+// to standstill it only brakes towards velocityEnd. With a cycle time dt
+// above 0 the move's holds are kept: its first region runs its first
+// cycle at v, its last region its last cycle at the speed it ends with.
+RegionProfile PlanRegion(const MotionCmd::Data& c, int r, double s, double v, bool ramp, double dt = 0.0);
+
 // The nine axis ratios of region r: the share of the path each axis covers,
 // for a path of length `longest`.
 void CalcRatio(MotionCmd::Data& c, int region, double longest);

@@ -17,15 +17,11 @@ namespace {
 
 // A transition arc's plane contains the axis unless the arc's normal lies along it.
 constexpr double kAlongNormal = 0.99999999999;
+constexpr double kNoLimit = std::numeric_limits<double>::infinity();
 // The least part of an axis limit a hand-over's velocity jump may use, where
 // the tangential acceleration may already use all of it: a jump this small
 // stays within the margin of a cycle's rounding.
 constexpr double kJumpFloor = 0.005;
-// The tangential acceleration beside a hand-over is taken a little larger
-// than planned: the cycle that holds the hand-over may also hold the
-// change from braking to accelerating.
-constexpr double kJumpCare = 1.05;
-constexpr double kNoLimit = std::numeric_limits<double>::infinity();
 
 enum class Limit { Velocity, Acceleration, Deceleration };
 
@@ -190,26 +186,87 @@ ArcShares SharesOf(const Data& c, int g, int slot)
     return SharesOnPlane(e1, e2, t.angleStart[g], t.angle[g], t.radius[g], nullptr);
 }
 
-// The centripetal acceleration an arc may have: its share of the smallest
-// axis limit over the axis's part of the normal, and of the path limit
-// (`path`, none when not above kTiny).
-double CentripetalLimit(const ArcShares& a, const double* acc, const double* dec, int g, double path)
+// What an arc part leaves a group for its tangential acceleration, in the
+// group's own units. The centripetal acceleration c = v^2 / R at the
+// group's speed v may reach cmax; what each axis's limit leaves beside it
+// falls from the value at rest to nothing at cmax, at least as
+// a0 (1 - c / cmax), and as a0 sqrt(1 - (c / cmax)^2) where the axis that
+// limits the centripetal acceleration lies in the arc's plane along the
+// whole sweep (its share of the normal is its whole part of the plane).
+struct PartCurve {
+    bool arc = false;
+    double speed = 0.0; // the group speed at which c reaches cmax
+    bool vector = false;
+    double accel0 = 0.0;
+    double decel0 = 0.0;
+};
+
+// The tangential acceleration at rest each axis allows, for the linear form
+// (per tangent share) and the whole-circle form (per part of the plane);
+// `path` caps both (a limit not above kTiny is none).
+void RestValues(const ArcShares& a, const double* limits, int g, double path, double& linear, double& whole)
 {
-    double most = path > kTiny ? path : kNoLimit;
+    linear = whole = path > kTiny ? path : kNoLimit;
     for (int k = 0; k < 3; ++k) {
-        const double limit = Tighter(acc[3 * g + k], dec[3 * g + k]);
-        if (limit > kTiny && a.normal[k] > kTiny)
-            most = std::min(most, limit / a.normal[k]);
+        const double limit = limits[3 * g + k];
+        if (!(limit > kTiny))
+            continue;
+        if (a.tangent[k] > kTiny)
+            linear = std::min(linear, limit / a.tangent[k]);
+        if (a.plane[k] > kTiny)
+            whole = std::min(whole, limit / a.plane[k]);
     }
-    return std::isfinite(most) ? kCentripetalShare * most : 0.0;
 }
 
-// The tangential acceleration the axes leave beside the centripetal one at
-// speed v; `path` caps it (a limit not above kTiny is none). An axis sees
-// at most its part of the plane times the vector sum of the two, and at
-// most the sum of each times the most of tangent and normal it meets over
-// the sweep: either bound within its limit is enough.
-double TangentialLimit(const ArcShares& a, const double* limits, int g, double v, double path)
+PartCurve CurveOf(const Frame& f, const Data& c, int g, int slot)
+{
+    PartCurve curve;
+    const ArcShares a = SharesOf(c, g, slot);
+    if (!a.arc)
+        return curve;
+    const SettingsData& s = *f.settings;
+    const bool counted = f.groupInLength[g] != 0;
+    const double pathAcc = counted ? s.motionMaxAcceleration : 0.0;
+    const double pathDec = counted ? s.motionMaxDeceleration : 0.0;
+    // The centripetal limit: every axis's part of the normal within its
+    // tighter limit, and the path's acceleration limit.
+    double cmax = counted ? Tighter(pathAcc, pathDec) : 0.0;
+    if (!(cmax > kTiny))
+        cmax = kNoLimit;
+    for (int k = 0; k < 3; ++k) {
+        const double limit = Tighter(s.motorMaxAcceleration[3 * g + k], s.motorMaxDeceleration[3 * g + k]);
+        if (limit > kTiny && a.normal[k] > kTiny)
+            cmax = std::min(cmax, limit / a.normal[k]);
+    }
+    if (!std::isfinite(cmax))
+        return curve;
+    double accLinear;
+    double accWhole;
+    double decLinear;
+    double decWhole;
+    RestValues(a, s.motorMaxAcceleration, g, pathAcc, accLinear, accWhole);
+    RestValues(a, s.motorMaxDeceleration, g, pathDec, decLinear, decWhole);
+    curve.arc = true;
+    curve.speed = std::sqrt(cmax * a.radius);
+    // The whole-circle form holds where cmax reaches no further than the
+    // form's value at rest.
+    const double slack = 1.0 + 1e-9;
+    curve.vector = cmax <= accWhole * slack && cmax <= decWhole * slack;
+    curve.accel0 = curve.vector ? accWhole : accLinear;
+    curve.decel0 = curve.vector ? decWhole : decLinear;
+    if (!std::isfinite(curve.accel0) || !std::isfinite(curve.decel0))
+        curve.arc = false;
+    return curve;
+}
+
+
+// The tangential acceleration an arc part leaves at the group speed v when
+// one rate holds over the whole region: an axis sees at most its part of
+// the plane times the vector sum of tangential and centripetal, and at most
+// the sum of each times the most of tangent and normal it meets over the
+// sweep; either bound within its limit is enough. `path` caps it (a limit
+// not above kTiny is none).
+double TangentialAt(const ArcShares& a, const double* limits, int g, double v, double path)
 {
     const double centripetal = v * v / a.radius;
     double most = path > kTiny ? path : kNoLimit;
@@ -225,62 +282,14 @@ double TangentialLimit(const ArcShares& a, const double* limits, int g, double v
     return std::isfinite(most) ? most : 0.0;
 }
 
-// The speed an arc of radius r allows with the acceleration limit a: the
-// centripetal acceleration takes its share of the limit.
-void HoldToCentripetalShare(double& v, double a, double r)
+// The single rate of an arc part at its group speed limit v.
+double SingleRate(const Frame& f, const Data& c, int g, int slot, Limit kind, double v)
 {
-    if (!(a > kTiny) || !(r > kTiny))
-        return;
-    const double most = std::sqrt(kCentripetalShare * a * r);
-    if (v > most || v == 0.0)
-        v = most;
-}
-
-
-// The tangential triples of the arcs of c: what each axis's limit leaves
-// beside the centripetal acceleration at the part's speed limit.
-void LeaveRoomForCentripetal(const Frame& f, const Data& c, const double* limits, double path, double* out)
-{
-    double velocity[9];
-    GroupVelocity(f, c, velocity);
-    for (int g = 0; g < 3; ++g) {
-        if (!(GroupTotal(c, g) > 0.0))
-            continue;
-        for (int slot = 0; slot < 3; ++slot) {
-            const ArcShares arc = SharesOf(c, g, slot);
-            if (arc.arc)
-                out[3 * g + slot] =
-                    TangentialLimit(arc, limits, g, velocity[3 * g + slot], f.groupInLength[g] != 0 ? path : 0.0);
-        }
-    }
-}
-
-// The group value of one region: start transition, main part or end
-// transition, whichever the region lies in.
-double PartValue(const double* out, const GroupSpans& spans, int g, double lo, double hi)
-{
-    switch (PartOf(spans, g, lo, hi)) {
-    case Part::Start: return out[3 * g];
-    case Part::End: return out[3 * g + 2];
-    default: return out[3 * g + 1];
-    }
-}
-
-void RegionValues(const Frame& f, const Data& c, const double* out, double pathLimit, double* result)
-{
-    const GroupSpans spans = SpansOf(c);
-    const double lp = f.PathLength(c);
-    double v = pathLimit;
-    for (int i = 0; i < 9; ++i)
-        v = std::max(v, out[i]);
-    for (int r = 0; r < 7; ++r) {
-        double value = v;
-        for (int g = 0; g < 3; ++g)
-            if (spans.total[g] > 0.0)
-                value = std::min(value,
-                                 PartValue(out, spans, g, RegionLow(c, r), RegionHigh(c, r)) * lp / spans.total[g]);
-        result[r] = value;
-    }
+    const SettingsData& s = *f.settings;
+    const bool counted = f.groupInLength[g] != 0;
+    const bool accel = kind == Limit::Acceleration;
+    return TangentialAt(SharesOf(c, g, slot), accel ? s.motorMaxAcceleration : s.motorMaxDeceleration, g, v,
+                        counted ? (accel ? s.motionMaxAcceleration : s.motionMaxDeceleration) : 0.0);
 }
 
 // Per axis, the velocity of a move where it begins (atEnd false) or ends,
@@ -331,25 +340,152 @@ Edge EdgeOf(const Frame& f, const Data& c, bool atEnd)
     return e;
 }
 
-int LastRegion(const Data& c)
+using MoveGeometry::FirstRegion;
+using MoveGeometry::LastRegion;
+
+// The largest tangential acceleration the stepper may use in a region near
+// the speed v (within a cycle's change of it).
+double TangentialNear(const MoveGeometry::RegionRates& rates, double v, double dt)
 {
-    for (int r = 6; r > 0; --r)
-        if (MoveGeometry::RegionWidth(c, r) > kTiny)
-            return r;
-    return 0;
+    double most = 0.0;
+    for (int k = 0; k < rates.bands; ++k)
+        most = std::max({ most, rates.accel[k], rates.decel[k] });
+    const int k = rates.Band(std::max(0.0, v - most * dt));
+    return std::max(rates.accel[k], rates.decel[k]);
 }
 
-int FirstRegion(const Data& c)
+// The largest E with k2 E^2 + k1 E <= budget (no limit without terms).
+double LargestRoot(double k2, double k1, double budget)
 {
-    for (int r = 0; r < 6; ++r)
-        if (MoveGeometry::RegionWidth(c, r) > kTiny)
-            return r;
-    return 6;
+    if (!(budget > 0.0))
+        return 0.0;
+    if (!(k2 > kTiny))
+        return k1 > kTiny ? budget / k1 : kNoLimit;
+    return (-k1 + std::sqrt(k1 * k1 + 4.0 * k2 * budget)) / (2.0 * k2);
 }
 
-double Tangential(const Data& c, int r) { return std::max(c.move.accelerationMax[r], c.move.decelerationMax[r]); }
+// The largest hand-over speed E at which an axis's worst cycle stays within
+// A: its jump is E rate (per cycle time), its centripetal acceleration
+// E^2 k2, its tangential accelerations high and low on the two sides
+//   E rate + (high + low) / 2 + E^2 k2 <= A      where E rate >= high - low,
+//   high + (E rate)^2 / (2 (high - low)) + E^2 k2 <= A   below it.
+double JumpWithinLimit(double rate, double k2, double high, double low, double A)
+{
+    const double spread = high - low;
+    if (rate > kTiny) {
+        // Where the jump reaches the spread, both forms agree.
+        const double atSpread = spread / rate;
+        if (spread <= kTiny || high + spread / 2.0 + k2 * atSpread * atSpread <= A)
+            return LargestRoot(k2, rate, A - (high + low) / 2.0);
+    }
+    const double q = k2 + (spread > kTiny ? rate * rate / (2.0 * spread) : 0.0);
+    if (!(A - high > 0.0))
+        return 0.0;
+    return q > kTiny ? std::sqrt((A - high) / q) : kNoLimit;
+}
 
-// The handover speed at which one axis's velocity jump `jump` (per unit of
+// One axis at a hand-over: its velocity per unit of path speed on both
+// sides, and its centripetal acceleration per squared path speed there.
+struct AxisAtHandover {
+    double out = 0.0;
+    double in = 0.0;
+    double jump = 0.0;
+    double centripetal = 0.0;
+    // On a blend arc split between the moves: the axis's parts of the arc's
+    // tangent and normal.
+    bool arc = false;
+    double tangent = 0.0;
+    double normal = 0.0;
+};
+
+// The worst tangential acceleration, along the path, of the cycles beside
+// a hand-over whose jump is `rate` (per cycle time), between ramps at
+// `high` and `low` (see JumpWithinLimit).
+double WorstAlong(double rate, double high, double low)
+{
+    const double spread = high - low;
+    if (!(spread > kTiny) || rate >= spread)
+        return rate + (high + low) / 2.0;
+    return high + rate * rate / (2.0 * spread);
+}
+
+// On a blend arc the tangential and the centripetal accelerations are at
+// right angles: an axis sees at most their vector sum times its part of
+// the arc's plane. The largest hand-over speed within A by that bound
+// (the sum of the parts is the other bound, JumpWithinLimit).
+double ArcJumpWithinLimit(const AxisAtHandover& a, double tb, double ta, double dt, double shorter, double A)
+{
+    const double outAlong = a.out / a.tangent;
+    const double inAlong = a.in / a.tangent;
+    const double jump = a.jump / a.tangent;
+    const double bend = a.centripetal / a.normal;
+    const double plane = std::sqrt(a.tangent * a.tangent + a.normal * a.normal);
+    const double high = std::max(tb * std::fabs(outAlong), ta * std::fabs(inAlong));
+    const double low = std::min(tb * std::fabs(outAlong), ta * std::fabs(inAlong));
+    const auto fits = [&](double e) {
+        double along = WorstAlong(e * jump / dt, high, low);
+        if (e * dt > shorter && shorter > kTiny)
+            along += e * e * jump / shorter;
+        const double across = e * e * bend;
+        return std::sqrt(along * along + across * across) * plane <= A;
+    };
+    if (!fits(0.0) || !(bend > kTiny))
+        return 0.0;
+    double lo = 0.0;
+    double hi = std::sqrt(A / (plane * bend));
+    if (fits(hi))
+        return hi;
+    for (int i = 0; i < 40; ++i) {
+        const double mid = (lo + hi) / 2.0;
+        (fits(mid) ? lo : hi) = mid;
+    }
+    return lo;
+}
+
+// Where a blend arc split between two moves hands over, the tangent and the
+// normal of the arc (unit vectors of the group).
+bool BlendArcAt(const Data& c, int g, double* tangent, double* normal, double& radius)
+{
+    const MotionCmd::TransitionBlock& t = c.move.transitionEnd;
+    radius = t.radius[g];
+    if (!(radius > kTiny))
+        return false;
+    const double* centre = t.center + 3 * g;
+    const double* point = t.point + 3 * g;
+    const double* axis = t.axis + 3 * g;
+    double out[3];
+    for (int k = 0; k < 3; ++k) {
+        out[k] = point[k] - centre[k];
+        normal[k] = -out[k] / radius;
+    }
+    const double turn = t.angle[g] < 0.0 ? -1.0 : 1.0;
+    tangent[0] = turn * (axis[1] * out[2] - axis[2] * out[1]);
+    tangent[1] = turn * (axis[2] * out[0] - axis[0] * out[2]);
+    tangent[2] = turn * (axis[0] * out[1] - axis[1] * out[0]);
+    const double n = Norm3(tangent);
+    if (!(n > kTiny))
+        return false;
+    for (int k = 0; k < 3; ++k)
+        tangent[k] /= n;
+    return true;
+}
+
+// Per axis, the centripetal acceleration per squared path speed where a
+// move runs on its main arc at an end (share: the group's share of the path).
+void MainArcCentripetal(const Data& c, bool atEnd, double share, double* out)
+{
+    const MotionCmd::MovePayload& m = c.move;
+    if (c.type != MotionCmd::MoveArc || !(m.radius > kTiny) || !(MainLength(c, 0) > kTiny))
+        return;
+    if ((atEnd ? EndLength(c, 0) : StartLength(c, 0)) > kTiny)
+        return;
+    const MotionCmd::PlaneAxes axes = MotionCmd::AxesOfPlane(m.plane);
+    const double* p = atEnd ? m.end : m.start;
+    for (int j : { axes.first, axes.second })
+        out[j] = std::max(out[j], share * share * std::fabs(m.center[j] - p[j]) / (m.radius * m.radius));
+}
+
+// The hand-over speed at which one axis's velocity jump `jump` (per unit of
 // path velocity) stays within budget: once per cycle, or more often where
 // the shorter move takes less than a cycle.
 double JumpSpeed(double jump, double budget, double dt, double shorter)
@@ -410,6 +546,51 @@ double BlendJumpSpeed(const Frame& f, const Data& c, const Data& next, int g, do
     return lo;
 }
 
+// The hand-over limit for a plan with one rate per region and a care factor
+// on the tangential acceleration beside it: each axis's jump within what
+// the larger tangential acceleration of both sides leaves of its limit.
+double CarefulHandoverLimit(const Frame& f, const Data& c, const Data& next)
+{
+    const SettingsData& s = *f.settings;
+    const Edge out = EdgeOf(f, c, true);
+    const Edge in = EdgeOf(f, next, false);
+    const auto tangential = [](const Data& d, int r) {
+        return std::max(d.move.accelerationMax[r], d.move.decelerationMax[r]);
+    };
+    const double tc = tangential(c, LastRegion(c));
+    const double tn = tangential(next, FirstRegion(next));
+    const double shorter = std::min(f.PathLength(c), f.PathLength(next));
+    double limit = kNoLimit;
+    for (int g = 0; g < 3; ++g) {
+        const bool joined = out.onArc[g] && in.onArc[g];
+        const bool unknown = out.unknown[g] || in.unknown[g] || out.onArc[g] != in.onArc[g];
+        if (joined) {
+            limit = std::min(limit, BlendJumpSpeed(f, c, next, g, out.share[g], in.share[g], tc, tn, shorter));
+            continue;
+        }
+        for (int k = 0; k < 3; ++k) {
+            const int j = 3 * g + k;
+            const double a = Tighter(s.motorMaxAcceleration[j], s.motorMaxDeceleration[j]);
+            if (!(a > kTiny))
+                continue;
+            double jump;
+            double used;
+            if (unknown) {
+                // The directions are not known: the jump is at most both shares.
+                jump = out.share[g] + in.share[g];
+                used = a;
+            } else {
+                jump = std::fabs(in.u[j] - out.u[j]);
+                used = std::max(tc * std::fabs(out.u[j]), tn * std::fabs(in.u[j]));
+                used = std::min(a, used * f.handoverCare);
+            }
+            const double budget = std::max(a - used, kJumpFloor * a);
+            limit = std::min(limit, JumpSpeed(jump, budget, s.cycleTime, shorter));
+        }
+    }
+    return limit;
+}
+
 } // namespace
 
 double Frame::PathLength(const Data& c) const
@@ -445,24 +626,21 @@ void GroupVelocity(const Frame& f, const Data& c, double* out)
         if (!(GroupTotal(c, g) > 0.0))
             continue;
         double m = f.groupInLength[g] != 0 ? programmed : 0.0;
-        const double pathLimit =
-            f.groupInLength[g] != 0 ? Tighter(s.motionMaxAcceleration, s.motionMaxDeceleration) : 0.0;
-        const ArcShares main = SharesOf(c, g, 1);
-        if (main.arc)
-            HoldToCentripetalShare(m, CentripetalLimit(main, s.motorMaxAcceleration, s.motorMaxDeceleration, g, pathLimit) /
-                                          kCentripetalShare,
-                                   main.radius);
+        // An arc is run up to its part of the speed at which the centripetal
+        // acceleration takes all its axes allow.
+        const PartCurve main = CurveOf(f, c, g, 1);
+        if (main.arc) {
+            const double most = f.curveTop * main.speed;
+            if (m > most || m == 0.0)
+                m = most;
+        }
         m = AxisRule(c, g, m, s.motorMaxSpeed, true);
         out[3 * g] = out[3 * g + 1] = out[3 * g + 2] = m;
         for (int slot : { 0, 2 }) {
-            const ArcShares arc = SharesOf(c, g, slot);
+            const PartCurve arc = CurveOf(f, c, g, slot);
             if (!arc.arc)
                 continue;
-            double v = m;
-            const double centripetal =
-                CentripetalLimit(arc, s.motorMaxAcceleration, s.motorMaxDeceleration, g, pathLimit);
-            if (centripetal > kTiny && v > std::sqrt(centripetal * arc.radius))
-                v = std::sqrt(centripetal * arc.radius);
+            double v = std::min(m, f.curveTop * arc.speed);
             const MotionCmd::TransitionBlock& t = slot == 0 ? c.move.transitionStart : c.move.transitionEnd;
             for (int j = 0; j < 3; ++j)
                 if (std::fabs(t.axis[3 * g + j]) < kAlongNormal && s.motorMaxSpeed[3 * g + j] > kTiny)
@@ -472,51 +650,154 @@ void GroupVelocity(const Frame& f, const Data& c, double* out)
     }
 }
 
+namespace {
+
+// The arc parts' triples: what they allow at every speed up to their
+// speed limit.
+void ArcTriples(const Frame& f, const Data& c, Limit kind, double* out)
+{
+    double velocity[9];
+    GroupVelocity(f, c, velocity);
+    for (int g = 0; g < 3; ++g) {
+        if (!(GroupTotal(c, g) > 0.0))
+            continue;
+        for (int slot = 0; slot < 3; ++slot) {
+            const PartCurve arc = CurveOf(f, c, g, slot);
+            if (!arc.arc)
+                continue;
+            if (f.curveBands)
+                out[3 * g + slot] = (kind == Limit::Acceleration ? arc.accel0 : arc.decel0) *
+                                    MoveGeometry::CurveShare(f.curveTop, arc.vector);
+            else
+                out[3 * g + slot] = SingleRate(f, c, g, slot, kind, velocity[3 * g + slot]);
+        }
+    }
+}
+
+// Every region's limits: velocity, acceleration and deceleration, and the
+// curve speed of a region on arcs.
+struct RegionModel {
+    double velocity[7];
+    double accel[7];
+    double decel[7];
+    double curve[7];
+};
+
+void ModelOf(const Frame& f, const Data& c, RegionModel& model)
+{
+    const SettingsData& s = *f.settings;
+    double velocity[9];
+    double accel[9];
+    double decel[9];
+    GroupVelocity(f, c, velocity);
+    RawAcceleration(f, c, Limit::Acceleration, accel);
+    RawAcceleration(f, c, Limit::Deceleration, decel);
+    PartCurve curves[9];
+    const GroupSpans spans = SpansOf(c);
+    for (int g = 0; g < 3; ++g)
+        if (spans.total[g] > 0.0)
+            for (int slot = 0; slot < 3; ++slot)
+                curves[3 * g + slot] = CurveOf(f, c, g, slot);
+    const double programmed = f.ProgrammedSpeed(c);
+    const double lp = f.PathLength(c);
+    // The start of the straight values: no limit of any group.
+    double anyAccel = s.motionMaxAcceleration;
+    double anyDecel = s.motionMaxDeceleration;
+    for (int i = 0; i < 9; ++i) {
+        anyAccel = std::max(anyAccel, accel[i]);
+        anyDecel = std::max(anyDecel, decel[i]);
+    }
+    for (int r = 0; r < 7; ++r) {
+        const double lo = RegionLow(c, r);
+        const double hi = RegionHigh(c, r);
+        double v = programmed;
+        double capAccel = anyAccel;
+        double capDecel = anyDecel;
+        double vc = kNoLimit;
+        double restAccel = kNoLimit;
+        double restDecel = kNoLimit;
+        bool vector = true;
+        bool arcs = false;
+        for (int g = 0; g < 3; ++g) {
+            if (!(spans.total[g] > 0.0))
+                continue;
+            const Part part = PartOf(spans, g, lo, hi);
+            const int slot = part == Part::Start ? 0 : (part == Part::End ? 2 : 1);
+            const double toPath = lp / spans.total[g];
+            // A group value of 0 sets no limit: neither the path nor an axis limits that group.
+            const double x = velocity[3 * g + slot];
+            if (x > kTiny)
+                v = std::min(v, x * toPath);
+            const PartCurve& arc = curves[3 * g + slot];
+            if (arc.arc && !f.curveBands) {
+                capAccel = std::min(capAccel, SingleRate(f, c, g, slot, Limit::Acceleration, x) * toPath);
+                capDecel = std::min(capDecel, SingleRate(f, c, g, slot, Limit::Deceleration, x) * toPath);
+            } else if (arc.arc) {
+                arcs = true;
+                vc = std::min(vc, arc.speed * toPath);
+                restAccel = std::min(restAccel, arc.accel0 * toPath);
+                restDecel = std::min(restDecel, arc.decel0 * toPath);
+                vector = vector && arc.vector;
+            } else {
+                capAccel = std::min(capAccel, accel[3 * g + slot] * toPath);
+                capDecel = std::min(capDecel, decel[3 * g + slot] * toPath);
+            }
+        }
+        model.velocity[r] = v;
+        model.accel[r] = capAccel;
+        model.decel[r] = capDecel;
+        model.curve[r] = 0.0;
+        if (!arcs || !(vc > kTiny) || !std::isfinite(vc))
+            continue;
+        // The rates fall with the speed; what is stored holds up to the
+        // velocity limit.
+        const double share = MoveGeometry::CurveShare(v / vc, vector);
+        if (capAccel <= restAccel * share && capDecel <= restDecel * share)
+            continue; // the straight groups' limits hold at every speed
+        const double a0 = std::min(capAccel, restAccel);
+        const double d0 = std::min(capDecel, restDecel);
+        if (!(a0 > kTiny) || !(d0 > kTiny))
+            continue;
+        model.accel[r] = a0 * share;
+        model.decel[r] = d0 * share;
+        model.curve[r] = f.curveBands ? (vector ? -vc : vc) : 0.0;
+    }
+}
+
+} // namespace
+
 void GroupAcceleration(const Frame& f, const Data& c, double* out)
 {
     RawAcceleration(f, c, Limit::Acceleration, out);
-    LeaveRoomForCentripetal(f, c, f.settings->motorMaxAcceleration, f.settings->motionMaxAcceleration, out);
+    ArcTriples(f, c, Limit::Acceleration, out);
 }
 
 void GroupDeceleration(const Frame& f, const Data& c, double* out)
 {
     RawAcceleration(f, c, Limit::Deceleration, out);
-    LeaveRoomForCentripetal(f, c, f.settings->motorMaxDeceleration, f.settings->motionMaxDeceleration, out);
+    ArcTriples(f, c, Limit::Deceleration, out);
 }
 
 void RegionVelocities(const Frame& f, Data& c)
 {
-    double out[9];
-    GroupVelocity(f, c, out);
-    const double programmed = f.ProgrammedSpeed(c);
-    const GroupSpans spans = SpansOf(c);
-    const double lp = f.PathLength(c);
-    for (int r = 0; r < 7; ++r) {
-        double value = programmed;
-        for (int g = 0; g < 3; ++g) {
-            if (!(spans.total[g] > 0.0))
-                continue;
-            // A group value of 0 sets no limit: neither the path nor an axis limits that group.
-            const double x = PartValue(out, spans, g, RegionLow(c, r), RegionHigh(c, r));
-            if (x > kTiny)
-                value = std::min(value, x * lp / spans.total[g]);
-        }
-        c.move.velocityMax[r] = value;
-    }
+    RegionModel model;
+    ModelOf(f, c, model);
+    std::copy(model.velocity, model.velocity + 7, c.move.velocityMax);
+    std::copy(model.curve, model.curve + 7, c.move.curveSpeed);
 }
 
 void RegionAccelerations(const Frame& f, Data& c)
 {
-    double out[9];
-    GroupAcceleration(f, c, out);
-    RegionValues(f, c, out, f.settings->motionMaxAcceleration, c.move.accelerationMax);
+    RegionModel model;
+    ModelOf(f, c, model);
+    std::copy(model.accel, model.accel + 7, c.move.accelerationMax);
 }
 
 bool RegionDecelerations(const Frame& f, Data& c)
 {
-    double out[9];
-    GroupDeceleration(f, c, out);
-    RegionValues(f, c, out, f.settings->motionMaxDeceleration, c.move.decelerationMax);
+    RegionModel model;
+    ModelOf(f, c, model);
+    std::copy(model.decel, model.decel + 7, c.move.decelerationMax);
     for (double d : c.move.decelerationMax)
         if (d < kTiny)
             return false;
@@ -526,61 +807,169 @@ bool RegionDecelerations(const Frame& f, Data& c)
 bool RegionLimits(const Frame& f, Data& c)
 {
     MoveGeometry::CalcRegions(c);
-    RegionAccelerations(f, c);
-    const bool ramps = RegionDecelerations(f, c);
-    RegionVelocities(f, c);
-    return ramps;
+    RegionModel model;
+    ModelOf(f, c, model);
+    MotionCmd::MovePayload& m = c.move;
+    std::copy(model.velocity, model.velocity + 7, m.velocityMax);
+    std::copy(model.accel, model.accel + 7, m.accelerationMax);
+    std::copy(model.decel, model.decel + 7, m.decelerationMax);
+    std::copy(model.curve, model.curve + 7, m.curveSpeed);
+    for (double d : m.decelerationMax)
+        if (d < kTiny)
+            return false;
+    return true;
 }
 
-double HandoverLimit(const Frame& f, const Data& c, const Data& next)
+Handover HandoverLimits(const Frame& f, const Data& c, const Data& next)
 {
+    if (f.handoverCare > 1.0) {
+        Handover careful;
+        careful.limit = CarefulHandoverLimit(f, c, next);
+        return careful;
+    }
     const SettingsData& s = *f.settings;
+    const double dt = s.cycleTime;
     const Edge out = EdgeOf(f, c, true);
     const Edge in = EdgeOf(f, next, false);
-    const double tc = Tangential(c, LastRegion(c));
-    const double tn = Tangential(next, FirstRegion(next));
+    const MoveGeometry::RegionRates before = MoveGeometry::RatesOf(c, LastRegion(c));
+    const MoveGeometry::RegionRates after = MoveGeometry::RatesOf(next, FirstRegion(next));
     const double shorter = std::min(f.PathLength(c), f.PathLength(next));
-    double limit = kNoLimit;
+    // Per axis: the velocity on both sides per unit of path speed, and the
+    // centripetal acceleration per squared path speed there.
+    AxisAtHandover axes[9];
+    double centripetal[9] = {};
+    MainArcCentripetal(c, true, out.share[0], centripetal);
+    MainArcCentripetal(next, false, in.share[0], centripetal);
     for (int g = 0; g < 3; ++g) {
         const bool joined = out.onArc[g] && in.onArc[g];
-        const bool unknown = out.unknown[g] || in.unknown[g] || out.onArc[g] != in.onArc[g];
-        if (joined) {
-            limit = std::min(limit, BlendJumpSpeed(f, c, next, g, out.share[g], in.share[g], tc, tn, shorter));
-            continue;
-        }
+        const bool unknown = !joined && (out.unknown[g] || in.unknown[g] || out.onArc[g] != in.onArc[g]);
+        double tangent[3];
+        double normal[3];
+        double radius = 0.0;
+        const bool arc = joined && BlendArcAt(c, g, tangent, normal, radius);
         for (int k = 0; k < 3; ++k) {
             const int j = 3 * g + k;
-            const double a = Tighter(s.motorMaxAcceleration[j], s.motorMaxDeceleration[j]);
-            if (!(a > kTiny))
-                continue;
-            double jump;
-            double used;
-            if (unknown) {
+            AxisAtHandover& a = axes[j];
+            a.centripetal = centripetal[j];
+            if (arc) {
+                // The arc's tangent goes on; the group's share of the path changes.
+                a.out = out.share[g] * tangent[k];
+                a.in = in.share[g] * tangent[k];
+                a.jump = std::fabs(a.in - a.out);
+                const double share = std::max(out.share[g], in.share[g]);
+                a.centripetal += share * share * std::fabs(normal[k]) / radius;
+                a.arc = true;
+                a.tangent = std::fabs(tangent[k]);
+                a.normal = std::fabs(normal[k]);
+            } else if (joined || unknown) {
                 // The directions are not known: the jump is at most both shares.
-                jump = out.share[g] + in.share[g];
-                used = a;
+                a.out = out.share[g];
+                a.in = in.share[g];
+                a.jump = out.share[g] + in.share[g];
             } else {
-                jump = std::fabs(in.u[j] - out.u[j]);
-                used = std::max(tc * std::fabs(out.u[j]), tn * std::fabs(in.u[j]));
-                used = std::min(a, used * kJumpCare);
+                a.out = out.u[j];
+                a.in = in.u[j];
+                a.jump = std::fabs(in.u[j] - out.u[j]);
             }
-            const double budget = std::max(a - used, kJumpFloor * a);
-            limit = std::min(limit, JumpSpeed(jump, budget, s.cycleTime, shorter));
         }
     }
-    return limit;
+    // An axis's velocity, as the cycles sample it, is a ramp at the
+    // tangential acceleration b before the hand-over, a jump J there and a
+    // ramp at a after it, plus the centripetal acceleration all along. The
+    // change between two cycles weighs that with a triangle over both
+    // cycles, 1 at their boundary: with the jump where the triangle stands
+    // at y, it is J y / dt + M - (M - m) y^2 / 2 + C at worst (M, m the
+    // larger and the smaller of a and b, all of one sign), largest at
+    // y = min(1, J / (dt (M - m))). Where the shorter move takes less than a
+    // cycle, the jumps of two hand-overs fall into one cycle.
+    const auto solve = [&](double tb, double ta) {
+        double limit = kNoLimit;
+        for (int j = 0; j < 9; ++j) {
+            const AxisAtHandover& a = axes[j];
+            const double A = Tighter(s.motorMaxAcceleration[j], s.motorMaxDeceleration[j]);
+            if (!(A > kTiny) || (!(a.jump > kTiny) && !(a.centripetal > kTiny)))
+                continue;
+            const double before = tb * std::fabs(a.out);
+            const double after = ta * std::fabs(a.in);
+            double e = JumpWithinLimit(a.jump / dt, a.centripetal, std::max(before, after), std::min(before, after), A);
+            if (e * dt > shorter && shorter > kTiny)
+                e = JumpWithinLimit(a.jump / dt, a.centripetal + a.jump / shorter, std::max(before, after),
+                                    std::min(before, after), A);
+            if (a.arc && a.tangent > kTiny && a.normal > kTiny)
+                e = std::max(e, ArcJumpWithinLimit(a, tb, ta, dt, shorter, A));
+            if (a.jump > kTiny && !(a.centripetal > kTiny)) {
+                const double floor = kJumpFloor * A * dt / a.jump;
+                if (floor * dt <= shorter)
+                    e = std::max(e, floor);
+            }
+            limit = std::min(limit, e);
+        }
+        return limit;
+    };
+    // First with the rates at rest, then with those near that speed: the
+    // rates fall with the speed, so the second answer holds too.
+    const double restBefore = TangentialNear(before, 0.0, dt);
+    const double restAfter = TangentialNear(after, 0.0, dt);
+    double e = solve(restBefore, restAfter);
+    if (std::isfinite(e) && e > kTiny)
+        e = std::max(e, solve(TangentialNear(before, e, dt), TangentialNear(after, e, dt)));
+    Handover h;
+    h.limit = e;
+    // With a cycle at constant speed on both sides, the triangle meets no
+    // ramp within a cycle of the jump: the worst cycle is the jump with the
+    // centripetal acceleration (y = 1), or half of the larger ramp with it
+    // (y = 0).
+    double held = kNoLimit;
+    for (int j = 0; j < 9; ++j) {
+        const AxisAtHandover& a = axes[j];
+        const double A = Tighter(s.motorMaxAcceleration[j], s.motorMaxDeceleration[j]);
+        if (!(A > kTiny) || (!(a.jump > kTiny) && !(a.centripetal > kTiny)))
+            continue;
+        const double ramp = std::max(restBefore * std::fabs(a.out), restAfter * std::fabs(a.in)) / 2.0;
+        held = std::min({ held, JumpWithinLimit(a.jump / dt, a.centripetal, 0.0, 0.0, A),
+                          JumpWithinLimit(0.0, a.centripetal, ramp, ramp, A) });
+    }
+    // The holds fit into half of the regions beside the hand-over, and the
+    // moves take more than a cycle.
+    if (std::isfinite(held) && held > e) {
+        const double hold = held * dt;
+        const double lastRoom = MoveGeometry::RegionWidth(c, LastRegion(c)) * f.PathLength(c);
+        const double firstRoom = MoveGeometry::RegionWidth(next, FirstRegion(next)) * f.PathLength(next);
+        if (hold <= shorter && 2.0 * hold <= lastRoom && 2.0 * hold <= firstRoom)
+            h.held = held;
+    }
+    return h;
 }
 
-void BackwardRegions(Data& c, double lp)
+double HandoverLimit(const Frame& f, const Data& c, const Data& next) { return HandoverLimits(f, c, next).limit; }
+
+double EntryReach(const Data& next, double lp, double hold)
+{
+    const MotionCmd::MovePayload& m = next.move;
+    const int first = FirstRegion(next);
+    const double w = MoveGeometry::RegionWidth(next, first) * lp;
+    double reach = m.decelerationMax[first] > kTiny
+                       ? MoveGeometry::RatesOf(next, first).EntrySpeed(m.velocityEnd[first], std::max(0.0, w - hold))
+                       : m.velocityMax[first];
+    for (int r = 0; r <= first; ++r)
+        reach = std::min(reach, m.velocityMax[r]);
+    if (m.transitionStart.radius[0] < kTiny && m.transitionStart.length[0] > kTiny)
+        reach = 0.0; // a straight take-up at the start is passed at standstill
+    return reach;
+}
+
+
+void BackwardRegions(Data& c, double lp, double dt)
 {
     MotionCmd::MovePayload& m = c.move;
     for (int r = 5; r >= 0; --r) {
         const double w = m.regionEnd[r + 1] - m.regionEnd[r];
         if (w > 0.0 && m.decelerationMax[r + 1] > kTiny) {
-            // The end of region r is where region r + 1 can still brake from.
-            m.velocityEnd[r] = std::min({ std::sqrt(2.0 * m.decelerationMax[r + 1] * w * lp +
-                                                    m.velocityEnd[r + 1] * m.velocityEnd[r + 1]),
-                                          m.velocityMax[r + 1], m.velocityMax[r] });
+            // The end of region r is where region r + 1 can still brake
+            // from, besides its holds.
+            const double entry = MoveGeometry::RatesOf(c, r + 1).EntrySpeed(
+                m.velocityEnd[r + 1], std::max(0.0, w * lp - MoveGeometry::HoldIn(c, r + 1, dt)));
+            m.velocityEnd[r] = std::min({ entry, m.velocityMax[r + 1], m.velocityMax[r] });
         } else if (w > 0.0) {
             m.velocityEnd[r] = std::min(m.velocityMax[r + 1], m.velocityMax[r]);
         } else {

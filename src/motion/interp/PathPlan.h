@@ -8,15 +8,17 @@
 // tangential and the centripetal share together:
 // - on a straight part an axis sees the path acceleration times its share of
 //   the direction;
-// - on an arc the centripetal acceleration v^2 / R and the tangential
-//   acceleration add up as a vector in the arc's plane, so the arc's speed is
-//   held to a part of the centripetal limit and the tangential acceleration
-//   to what is left of the axis limit at that speed;
+// - on an arc the centripetal acceleration v^2 / R takes its part of the
+//   axes' limits: the arc is run up to nearly the speed at which it takes
+//   all of them, and the tangential acceleration left falls with the speed
+//   (the region's curve speed and rates, MoveGeometry::RegionRates);
 // - where one move hands over to the next, each axis's velocity changes by
-//   the handover speed times the change of its share of the path, within
-//   one cycle: that jump is held to the part of the axis limit the
-//   tangential acceleration leaves, and to less where moves are so short
-//   that several hand-overs fall into one cycle.
+//   the hand-over speed times the change of its share of the path within
+//   one cycle; that jump, the centripetal acceleration there and half of the
+//   tangential acceleration on each side (the worst place of the hand-over
+//   within a cycle) stay within the axis's limit, and several hand-overs
+//   count together where moves are so short that they fall into one cycle.
+#include "motion/interp/MoveGeometry.h"
 #include "motion/record/MotionCmd.h"
 #include "settings/SettingsData.h"
 
@@ -31,6 +33,17 @@ struct Frame {
     uint8_t groupInLength[3];
     double feedOverride;
     double traverseOverride;
+    // How close to its curve speed (where the centripetal acceleration takes
+    // all the axes allow) an arc is run, and whether its tangential
+    // acceleration rises below that speed in bands (else the rate at the
+    // arc's speed limit holds over the whole region).
+    double curveTop = MoveGeometry::kCurveBandTop[MoveGeometry::kCurveBands - 1];
+    bool curveBands = true;
+    // Where above 1, a hand-over counts the larger of the tangential
+    // accelerations beside it on both sides, this much larger, and the
+    // whole limit where the directions are not known (no holds then): for a
+    // stepper whose hand-over cycle may run a little of the next ramp.
+    double handoverCare = 1.0;
 
     // The path length of a move: the longest group that counts, else the
     // longest of all.
@@ -41,20 +54,17 @@ struct Frame {
     double ProgrammedSpeed(const MotionCmd::Data& c) const;
 };
 
-// The part of the centripetal limit that an arc's speed may use; the rest
-// of the limit is left to the tangential acceleration.
-constexpr double kCentripetalShare = 0.85;
-
 // Group limit triples (start transition, main part, end transition of each
 // group, in the group's own units) of velocity, acceleration and
-// deceleration. The accelerations are the tangential ones: on arcs they
-// leave room for the centripetal acceleration at the part's speed limit.
+// deceleration. The accelerations are the tangential ones: on arcs what the
+// centripetal acceleration leaves at the part's highest speed.
 void GroupVelocity(const Frame& f, const MotionCmd::Data& c, double* out);
 void GroupAcceleration(const Frame& f, const MotionCmd::Data& c, double* out);
 void GroupDeceleration(const Frame& f, const MotionCmd::Data& c, double* out);
 
-// Fill regionEnd, velocityMax, accelerationMax and decelerationMax of a
-// move; answers false when some region has no deceleration (pause and
+// Fill regionEnd, velocityMax, accelerationMax, decelerationMax and
+// curveSpeed of a move (the rates stored hold up to the region's velocity
+// limit); answers false when some region has no deceleration (pause and
 // stops then cannot ramp).
 bool RegionLimits(const Frame& f, MotionCmd::Data& c);
 void RegionVelocities(const Frame& f, MotionCmd::Data& c);
@@ -66,10 +76,24 @@ bool RegionDecelerations(const Frame& f, MotionCmd::Data& c);
 // (both moves with their region limits filled).
 double HandoverLimit(const Frame& f, const MotionCmd::Data& c, const MotionCmd::Data& next);
 
+// The hand-over speed limit, and the higher one that holds where both moves
+// run the cycle beside the hand-over at constant speed (0 where such holds
+// do not fit into the moves).
+struct Handover {
+    double limit = 0.0;
+    double held = 0.0;
+};
+Handover HandoverLimits(const Frame& f, const MotionCmd::Data& c, const MotionCmd::Data& next);
+
+// The highest speed at which next can be entered and still run its plan,
+// with `hold` of path length at constant speed at its start.
+double EntryReach(const MotionCmd::Data& next, double pathLength, double hold);
+
 // The backward pass over the regions of c from its end velocity
-// velocityEnd[6]: each region ends where the next can still brake from, a
-// straight take-up at the start is passed at standstill.
-void BackwardRegions(MotionCmd::Data& c, double pathLength);
+// velocityEnd[6]: each region ends where the next can still brake from at
+// its rates beside its holds (one cycle at the hand-over's speed limit),
+// a straight take-up at the start is passed at standstill.
+void BackwardRegions(MotionCmd::Data& c, double pathLength, double cycleTime);
 
 // Braking distance per group at the programmed speed: twice the distance
 // the group needs to stop at the braking rate its axes allow.

@@ -25,6 +25,12 @@
 
 class Interpolator_v2 {
 public:
+    // The part of an arc's curve speed (where the centripetal acceleration
+    // takes all the axes allow) the plan runs it up to.
+    static constexpr double kArcCurveTop = 0.92;
+    // How much larger than planned a hand-over counts the ramps beside it.
+    static constexpr double kHandoverCare = 1.05;
+
     Interpolator_v2();
 
     // Start of a run whose Begin command is in readCmd.
@@ -152,6 +158,8 @@ public:
         MotionCmd::Data* interpCmd;
         int32_t interpSubCount;
     } cutStepper = {};
+    // The time plan of the region being run.
+    MoveGeometry::RegionProfile profile = {};
 
 private:
     void BindSeams();

@@ -207,7 +207,14 @@ void Interpolator_v2::CalcMinDistance(Data* cmd, double* dist)
 PathPlan::Frame Interpolator_v2::PlanFrame() const
 {
     // Every group counts in the path length; a traverse keeps its speed.
-    return { settings, { 1, 1, 1 }, feedOverride, 1.0 };
+    // Arcs keep a margin below their curve speed and one tangential rate per
+    // region: where one move hands over to the next, the cycle that holds
+    // the hand-over may run a little of the next move's ramp ahead of time.
+    PathPlan::Frame frame{ settings, { 1, 1, 1 }, feedOverride, 1.0 };
+    frame.curveTop = kArcCurveTop;
+    frame.curveBands = false;
+    frame.handoverCare = kHandoverCare;
+    return frame;
 }
 
 void Interpolator_v2::CalcMaxVelocity(Data* cmd, double* lim) { PathPlan::GroupVelocity(PlanFrame(), *cmd, lim); }
@@ -251,12 +258,11 @@ void Interpolator_v2::CalcSpeed(RingPos start, RingPos end)
                     // The speed from which the next move can still brake over
                     // its first region.
                     const double room = next->move.regionEnd[0] * next->GetLengthMax();
-                    const double v0 = next->move.velocityEnd[0];
-                    vend[6] = std::min(vend[6], std::sqrt(2.0 * dec * room + v0 * v0));
+                    vend[6] = std::min(vend[6], MoveGeometry::RatesOf(*next, 0).EntrySpeed(next->move.velocityEnd[0], room));
                 }
                 vend[6] = std::min(vend[6], PathPlan::HandoverLimit(frame, *c, *next));
             }
-            PathPlan::BackwardRegions(*c, lmax);
+            PathPlan::BackwardRegions(*c, lmax, 0.0); // no holds in this plan
             interpCmd = c;
         }
         if (interpPos.sub == 0)
@@ -311,10 +317,11 @@ void Interpolator_v2::CalcSpeedPause()
         const double lmax = c->GetLengthMax();
         const double* b = c->move.regionEnd;
         for (int r = 0; r < kRegions; ++r) {
+            // The stepper brakes at the rates of the ramp's velocity limit.
             c->move.velocityMax[r] = v;
+            const MoveGeometry::RegionRates rates = MoveGeometry::RatesOf(*c, r);
             const double w = b[r] - (r > 0 ? b[r - 1] : 0.0);
-            const double q = v * v - 2.0 * c->move.decelerationMax[r] * lmax * w;
-            v = q > 0.0 ? std::sqrt(q) : 0.0;
+            v = rates.FallSpeed(v, lmax * w);
             vend[r] = v;
         }
     }

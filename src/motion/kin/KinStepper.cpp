@@ -18,9 +18,9 @@ using MotionCmd::Data;
 namespace {
 
 constexpr int kRegions = MotionCmd::kRegionCount;
-// Points one engine step may queue: one per ramp piece of a cycle, and the
-// point at the end of an abort ramp.
-constexpr int kStepAppends = 4;
+// Points one engine step may queue: one per phase of the region's time plan
+// a cycle passes, and the point at the end of an abort ramp.
+constexpr int kStepAppends = MoveGeometry::RegionProfile::kMaxPhases + 2;
 // How far one append may move the queue's next free slot on.
 constexpr int kAdvancePerAppend = 5;
 
@@ -173,24 +173,19 @@ void Interpolator_v2::CalcTimes(Data* cmd)
 {
     // The region's own limits, as the plan made them.
     const int r = std::clamp(region, 0, kRegions - 1);
-    const MotionCmd::MovePayload& m = cmd->move;
     const bool ramp = phase == 4 || phase == 5 || phase == 9;
-    const MoveGeometry::RegionTimes t =
-        MoveGeometry::PlanRegionTimes(m.velocityEnd[r], m.velocityMax[r], m.accelerationMax[r], m.decelerationMax[r],
-                                      Width(cmd, r) * cmd->GetLengthMax(), velocity, ramp);
-    tAccelEnd = t.tAccelEnd;
-    tCruiseEnd = t.tCruiseEnd;
-    tRegionEnd = t.tRegionEnd;
-    accelSign = t.accelSign;
-    velocity = t.velocity;
+    profile = MoveGeometry::PlanRegion(*cmd, r, Width(cmd, r) * cmd->GetLengthMax(), velocity, ramp);
+    tAccelEnd = profile.tAccelEnd;
+    tCruiseEnd = profile.tCruiseEnd;
+    tRegionEnd = profile.Duration();
+    accelSign = profile.accelSign;
+    velocity = profile.velocity;
 }
 
 void Interpolator_v2::InterpolateNextRegion()
 {
     const SettingsData& st = *settings;
     const int r = std::clamp(region, 0, kRegions - 1);
-    const double accel = interpCmd->move.accelerationMax[r];
-    const double decel = interpCmd->move.decelerationMax[r];
     double t = regionTime;
     const bool ramp = phase == 4 || phase == 5 || phase == 9;
     if (t > kTol || dt < kTol)
@@ -203,61 +198,53 @@ void Interpolator_v2::InterpolateNextRegion()
         if (d > kTol && QueuePoint())
             limit = true;
     };
-    // One piece of the cycle up to a boundary of the time plan: the rest of
-    // the cycle is left in dt.
-    const auto piece = [&](double boundary, bool atEnd) {
-        if (t + dt >= boundary) {
-            const double d = boundary - t;
-            const double rest = dt - d;
-            dt = d;
-            PositionUpdate(atEnd);
-            t = boundary;
-            dt = rest;
-            return d;
-        }
-        const double d = dt;
-        PositionUpdate(false);
-        t += dt;
-        dt = 0.0;
-        return d;
-    };
-
-    if (t < tAccelEnd) {
-        acceleration = accelSign > 0 ? accel : -decel;
-        queue(piece(tAccelEnd, tAccelEnd >= tRegionEnd));
-    }
-    if (tAccelEnd <= t && t < tCruiseEnd && !limit && dt > 0.0) {
-        acceleration = 0.0;
-        queue(piece(tCruiseEnd, tCruiseEnd >= tRegionEnd));
-    }
-    if (tCruiseEnd <= t && t <= tRegionEnd && !limit && dt > 0.0) {
-        acceleration = -decel;
-        if (t + dt >= tRegionEnd) {
-            const double d = tRegionEnd - t;
-            const double rest = dt - d;
-            dt = d;
-            const bool atEnd = !ramp || velocity - decel * d > kTol;
-            PositionUpdate(atEnd);
-            t = tRegionEnd;
-            dt = rest;
-            if (decel < kTol)
-                velocity = interpCmd->move.velocityEnd[r];
-            if (ramp && velocity < kTol) {
-                // The ramp has reached standstill; the next step ends it.
-            } else if (RegionEndsCommand()) {
-                motorPending = 1; // the plan is used up
-            } else {
-                region = r + 1;
-                nextRegion = 1;
+    const MoveGeometry::RegionProfile& p = profile;
+    for (int k = p.PhaseAt(t); k < p.count && !limit && dt > 0.0; ++k) {
+        acceleration = p.accel[k];
+        const double end = p.end[k];
+        const bool last = k == p.count - 1;
+        if (!last && t >= end)
+            continue;
+        if (!last || (t <= end && t + dt < end)) {
+            // One piece of the cycle up to the phase's end: the rest of the
+            // cycle is left in dt.
+            if (t + dt >= end) {
+                const double d = end - t;
+                const double rest = dt - d;
+                dt = d;
+                PositionUpdate(end >= tRegionEnd);
+                t = end;
+                dt = rest;
+                queue(d);
+                continue;
             }
-            queue(d);
-        } else {
             const double d = dt;
             PositionUpdate(false);
             t += dt;
             dt = 0.0;
             queue(d);
+            break;
         }
+        // The region's end.
+        const double d = std::max(0.0, end - t);
+        const double rest = dt - d;
+        dt = d;
+        const bool atEnd = !ramp || velocity + acceleration * d > kTol;
+        PositionUpdate(atEnd);
+        t = std::max(t, end);
+        dt = rest;
+        if (p.jumpAtEnd)
+            velocity = interpCmd->move.velocityEnd[r];
+        if (ramp && velocity < kTol) {
+            // The ramp has reached standstill; the next step ends it.
+        } else if (RegionEndsCommand()) {
+            motorPending = 1; // the plan is used up
+        } else {
+            region = r + 1;
+            nextRegion = 1;
+        }
+        queue(d);
+        break;
     }
     if (limit) {
         motorPending = 1;

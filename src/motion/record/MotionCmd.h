@@ -129,7 +129,16 @@ struct MovePayload {
     double dirStart[9];
     double dirEnd[9];
     double ratio[9];       // share of each axis in the travel
-    double reserved3[9];
+    // Per region, the planner's own: the path speed at which an arc leaves
+    // no tangential acceleration beside the centripetal one (0 on straight
+    // regions; negative where the allowance falls as on a whole circle).
+    double curveSpeed[kRegionCount];
+    // The planner's own: where the move hands over at a speed that leaves
+    // its axes no room for ramps beside the velocity jump, the first (or
+    // last) cycle of the move runs at constant speed; the value is that
+    // hand-over's speed limit (0: no hold).
+    double holdStart;
+    double holdEnd;
     int32_t plane;         // 0 XY, -1 YZ, -2 ZX
     int32_t reserved4;
     double radius;

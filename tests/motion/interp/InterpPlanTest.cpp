@@ -2,6 +2,8 @@
 // stop rules, the backward velocity pass and the limits per region.
 #include "InterpTestSupport.h"
 
+#include "motion/interp/PathPlan.h"
+
 using namespace interptest;
 
 TEST(InterpInit, BacklashStateOfTheBeginCommand)
@@ -212,6 +214,40 @@ TEST(InterpPlan, CornerRules)
     }
 }
 
+// A shallow unblended corner at full acceleration: beside ramps at the whole
+// limit no velocity jump fits into a cycle, so the plan runs the cycle on
+// each side of the corner at constant speed and passes it much faster,
+// with every axis within its limit in every cycle.
+TEST(InterpPlan, ShallowCornerIsPassedFasterWithACycleAtConstantSpeedOnBothSides)
+{
+    SettingsData s = UniformSettings(50, 500);
+    for (double& angle : s.motionJoinAngle)
+        angle = 0.05;
+    Harness h(s);
+    h.Begin();
+    h.Write(MotionModeRecord(false, 0.0));
+    const double turn = 0.04;
+    h.LineTo(XYZ(20, 0), 50);
+    h.LineTo(XYZ(20 + 20 * std::cos(turn), 20 * std::sin(turn)), 50);
+    h.End();
+    h.interp.SwitchState();
+    ASSERT_EQ(h.Run(), StateFinished);
+    const Data& first = *h.ring.Peek(2);
+    const Data& second = *h.ring.Peek(3);
+    const PathPlan::Frame frame{ &h.settings, { 1, 0, 1 }, 1.0, 1.0 };
+    const PathPlan::Handover limits = PathPlan::HandoverLimits(frame, first, second);
+    // Y's jump E sin(turn) within one cycle at its whole limit.
+    EXPECT_NEAR(limits.held, 500 * s.cycleTime / std::sin(turn), 1e-6);
+    EXPECT_GT(limits.held, 3.0 * limits.limit);
+    EXPECT_EQ(first.move.holdEnd, limits.held);
+    EXPECT_EQ(second.move.holdStart, limits.held);
+    EXPECT_NEAR(first.move.velocityEnd[6], limits.held, 1e-9);
+    const Measured m = Measure(h.MovePoints(), XYZ(0, 0), s.cycleTime);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_LE(m.maxAccel[i], 500 * 1.01) << i;
+    EXPECT_EQ(h.MovePoints().back(), XYZ(20 + 20 * std::cos(turn), 20 * std::sin(turn)));
+}
+
 TEST(InterpPlan, SmallWindowsAndRingsStillRunToTheEnd)
 {
     for (int readAhead : { 2, 3, 10 }) {
@@ -264,11 +300,26 @@ TEST(InterpRegions, LimitsPerRegionOfLinesAndArcs)
     ip.CalcMaxAccelerationRegions(&arc);
     ip.CalcMaxDecelerationRegions(&arc);
     ip.CalcMaxVelocityRegions(&arc);
-    // The centripetal acceleration takes its share of the 25/s^2, the rest is
-    // left to speeding up and slowing down on the arc.
-    EXPECT_NEAR(arc.move.velocityMax[3], std::sqrt(PathPlan::kCentripetalShare * 25 * 4), 1e-9);
-    const double centripetal = PathPlan::kCentripetalShare * 25;
-    EXPECT_NEAR(arc.move.accelerationMax[3], std::sqrt(25.0 * 25.0 - centripetal * centripetal), 1e-9);
+    // The arc runs up to nearly the speed at which the centripetal
+    // acceleration takes all of the 25/s^2; what is left for speeding up and
+    // slowing down falls with the speed, as on a whole circle in the axes'
+    // plane: 25 sqrt(1 - (v / 10)^4).
+    const double top = MoveGeometry::kCurveBandTop[MoveGeometry::kCurveBands - 1];
+    EXPECT_NEAR(arc.move.velocityMax[3], top * std::sqrt(25.0 * 4), 1e-9);
+    EXPECT_NEAR(arc.move.curveSpeed[3], -10.0, 1e-9);
+    const double left = 25.0 * std::sqrt(1.0 - std::pow(top, 4));
+    EXPECT_NEAR(arc.move.accelerationMax[3], left, 1e-9);
+    EXPECT_NEAR(arc.move.decelerationMax[3], left, 1e-9);
+    const MoveGeometry::RegionRates rates = MoveGeometry::RatesOf(arc, 3);
+    ASSERT_GT(rates.bands, 1);
+    for (int k = 0; k < rates.bands; ++k) {
+        const double v = k + 1 < rates.bands ? rates.top[k] : arc.move.velocityMax[3];
+        const double centripetal = v * v / 4.0;
+        // Every band accelerates no harder than what is left at its top speed.
+        EXPECT_LE(rates.accel[k], std::sqrt(25.0 * 25.0 - centripetal * centripetal) + 1e-9) << k;
+        EXPECT_LE(rates.decel[k], std::sqrt(25.0 * 25.0 - centripetal * centripetal) + 1e-9) << k;
+    }
+    EXPECT_NEAR(rates.accel[0], 25.0 * std::sqrt(1.0 - std::pow(0.3, 4)), 1e-9);
 
     // Rotary travel alone is limited by its axes, not by the path limits.
     h.settings.motorMaxSpeed[3] = 90;

@@ -85,10 +85,13 @@ TEST(InterpPrograms, FullCircleStaysOnItsCircle)
     const Measured m = Measure(points, XYZ(10, 0), h.settings.cycleTime);
     ExpectWithinLimits(m, h.settings);
     EXPECT_NEAR(m.maxPathSpeed, 10.0, 0.05);
-    // 20 pi at 10/s plus the ramps, half of each lost. The centripetal 10/s^2
-    // leaves sqrt(25^2 - 10^2) of the axes' 25/s^2 to the ramps.
-    const double ramp = 10.0 / std::sqrt(25.0 * 25.0 - 10.0 * 10.0);
-    EXPECT_NEAR(static_cast<double>(points.size()), (2 * kPi + ramp) * 1000.0, 2.0);
+    // 20 pi at 10/s plus the ramps, half of each lost. At 10/s the
+    // centripetal 10/s^2 leaves sqrt(25^2 - 10^2) of the axes' 25/s^2 to the
+    // ramps, at lower speeds more, never more than all of it.
+    const double slowest = 10.0 / std::sqrt(25.0 * 25.0 - 10.0 * 10.0);
+    const double fastest = 10.0 / 25.0;
+    EXPECT_LE(static_cast<double>(points.size()), (2 * kPi + slowest) * 1000.0 + 2.0);
+    EXPECT_GE(static_cast<double>(points.size()), (2 * kPi + fastest) * 1000.0 - 2.0);
 }
 
 TEST(InterpPrograms, HelixRisesInProportionToItsTurn)

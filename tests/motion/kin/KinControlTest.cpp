@@ -126,8 +126,9 @@ TEST(KinControl, VelocityLimitsOfThePlan)
             EXPECT_DOUBLE_EQ(move.move.velocityMax[r], c.expected) << c.type << " " << c.maxSpeed << " " << r;
     }
 
-    // An arc of radius 4 at 20 with accelerations 25 and 16: the centripetal
-    // acceleration takes its share of the smaller one, sqrt(share x 4 x 16).
+    // An arc of radius 4 at 20 with accelerations 25 and 16: the arc runs up
+    // to its part of the speed at which the centripetal acceleration takes
+    // all of the smaller one, sqrt(4 x 16).
     KinRun run;
     run.settings.motionMaxSpeed = 100.0;
     run.settings.motionMaxAcceleration = 25.0;
@@ -135,7 +136,7 @@ TEST(KinControl, VelocityLimitsOfThePlan)
     Data arc = lookaheadtest::Arc(XYZ(0, 0), 4.0, 0.0, kPi / 2, 20.0);
     double lim[9];
     run.interp->CalcMaxVelocity(&arc, lim);
-    EXPECT_DOUBLE_EQ(lim[1], std::sqrt(PathPlan::kCentripetalShare * 4.0 * 16.0));
+    EXPECT_DOUBLE_EQ(lim[1], Interpolator_v2::kArcCurveTop * std::sqrt(4.0 * 16.0));
 }
 
 TEST(KinControl, BrakingDistanceUsesThePathDeceleration)

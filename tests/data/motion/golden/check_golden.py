@@ -6,9 +6,10 @@ programs end, no axis goes beyond its speed or acceleration limit, and the
 simple runs take the time of their closed-form speed profiles and at most 1.1
 times what a time-optimal traversal of the same path takes. On an arc the
 centripetal acceleration v^2 / R and the tangential one share each axis's
-limit: the ramps on the circle accelerate at sqrt(A^2 - (v^2 / R)^2) at the
-arc's speed, and a time-optimal traversal at sqrt(A^2 - (u^2 / R)^2) at
-every speed u on the way. Usage: check_golden.py FOLDER"""
+limit: the ramps on the circle accelerate at least at
+sqrt(A^2 - (v^2 / R)^2), what is left at the arc's speed, and at most at
+sqrt(A^2 - (u^2 / R)^2) at every speed u on the way, as a time-optimal
+traversal does. Usage: check_golden.py FOLDER"""
 import json
 import math
 import sys
@@ -116,8 +117,12 @@ def main(folder):
         expect_end(name, summary, [10, 0, fall] + [0] * 6)
         rapid = trapezoid(10, RAPID)
         length = math.hypot(20 * math.pi, fall)
-        expect_cycles(name, summary, rapid + trapezoid(length, 10, arc_ramp_acc(10, 10)))
+        # The ramps accelerate at least at what is left at the arc's speed
+        # and at most at what is left at each speed on the way.
         optimal = rapid + optimal_arc(length, 10, 10)
+        constant = rapid + trapezoid(length, 10, arc_ramp_acc(10, 10))
+        check(optimal - 3 * CYCLE <= summary["time"] <= constant + 3 * CYCLE,
+              f"{name}: {summary['time']} s, between {optimal:.3f} s and {constant:.3f} s expected")
         check(summary["time"] <= 1.1 * optimal, f"{name}: {summary['time']} s against a time-optimal {optimal:.3f} s")
         turned = 0.0
         previous = 0.0
