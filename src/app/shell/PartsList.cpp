@@ -7,6 +7,7 @@
 #include "app/shell/ProgramParts.h"
 #include "app/windows/ShellParts.h"
 #include "dialogs/transform/host/ShellDialogHost.h"
+#include "panels/position/LeftColumn.h"
 
 namespace ShellParts {
 
@@ -15,6 +16,7 @@ void InstallProgramParts(Parts& parts)
     ProgramParts::Install(parts);
     InstallDefaultParts(parts);
     InstallProgramDialogs(parts);
+    Panels::InstallLeftColumn(parts);
 }
 
 } // namespace ShellParts

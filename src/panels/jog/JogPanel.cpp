@@ -151,7 +151,7 @@ void Comp_JogButtonV::Init(int axisIndex, juce::Button::Listener* listener)
     axis = axisIndex;
     const char l = GetAxisLetter(axis);
     const juce::String L = Letter(axis);
-    const int plus = JogDirBit(l, 1), minus = JogDirBit(l, -1);
+    const int plus = JogDirBit(l, 1), minus = JogDirBit(l, 0);
     MakeButtons(*this, buttons,
                 {{L + "+", plus, false, Triangle(true), 40, 40, 0, -3, 1.2f, 0.0f},
                  {L + "+ Step", plus, true, Chevron(0.0f), 40, 20, 0, 0, 0.8f, 0.0f},
@@ -180,7 +180,7 @@ void Comp_JogButtonXY::Init(int a, juce::Button::Listener* listener)
     axis = a;
     const char la = GetAxisLetter(a), lb = GetAxisLetter(a + 1);
     const juce::String A = Letter(a), B = Letter(a + 1);
-    const int am = JogDirBit(la, -1), ap = JogDirBit(la, 1), bm = JogDirBit(lb, -1), bp = JogDirBit(lb, 1);
+    const int am = JogDirBit(la, 0), ap = JogDirBit(la, 1), bm = JogDirBit(lb, 0), bp = JogDirBit(lb, 1);
     const juce::Path up = Triangle(true), down = Triangle(false);
     MakeButtons(*this, buttons,
                 {{A + "-", am, false, Turned(up, -kPi / 2), 27, 40, -3, 0, 1.2f, 0.0f},
