@@ -109,6 +109,8 @@ void Comp_PositionPanel::refresh()
     }
     SetValue(shown);
 
+    const double before[3] = {markerValue, markerMin, markerMax};
+    const bool shownBefore = markerShown;
     if (kind == kPositionWork || kind == kPositionMachine) {
         markerValue = machine;
         markerMin = theSettings.motionLimitNeg[axis];
@@ -133,7 +135,10 @@ void Comp_PositionPanel::refresh()
         if (limit != titleColour)
             SetTitleColour(limit);
     }
-    repaint();
+    // The marker moves only when its figures change (NaN never equals, so a
+    // lost position repaints once a tick, which is rare).
+    if (markerShown != shownBefore || before[0] != markerValue || before[1] != markerMin || before[2] != markerMax)
+        repaint();
 }
 
 void Comp_PositionPanel::mouseDown(const juce::MouseEvent& e)
