@@ -1,6 +1,7 @@
 #include "panels/state/rules/StateFile.h"
 
 #include <climits>
+#include <string>
 
 namespace PanelRules {
 
@@ -120,8 +121,34 @@ void ReadValueRow(const juce::StringArray& t, StatePage& page)
 
 } // namespace
 
-StatePage ParseStateFile(const juce::String& text, const juce::String& fileName)
+juce::String ValidUtf8Text(const juce::String& text)
 {
+    // Raw bytes only, checked here: the string's own character walks (and
+    // its validity test) let a broken sequence run past the end.
+    const char* bytes = text.toRawUTF8();
+    const size_t size = text.getNumBytesAsUTF8();
+    std::string valid;
+    valid.reserve(size);
+    for (size_t i = 0; i < size;) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        bool ok = length > 0 && i + length <= size;
+        for (size_t k = 1; ok && k < length; ++k)
+            ok = (static_cast<unsigned char>(bytes[i + k]) & 0xC0) == 0x80;
+        if (ok) {
+            valid.append(bytes + i, length);
+            i += length;
+        } else {
+            valid.append("\xEF\xBF\xBD"); // U+FFFD for the broken byte
+            ++i;
+        }
+    }
+    return juce::String::fromUTF8(valid.data(), static_cast<int>(valid.size()));
+}
+
+StatePage ParseStateFile(const juce::String& rawText, const juce::String& fileName)
+{
+    const juce::String text = ValidUtf8Text(rawText);
     StatePage page;
     page.title = fileName;
     // Lines end at LF, CR, CR LF or a NUL (the string ends at a NUL anyway).

@@ -43,7 +43,10 @@ int ReadStateInteger(const juce::String& text);
 // "B" -1, "T" -2, else ReadStateInteger.
 int ReadStateFormat(const juce::String& token);
 
-// The page a file's text gives; title is the file name until a "name" line.
+// The text with every broken UTF-8 sequence replaced by U+FFFD.
+juce::String ValidUtf8Text(const juce::String& text);
+
+// The page a file's text gives (broken UTF-8 replaced first); title is the file name until a "name" line.
 StatePage ParseStateFile(const juce::String& text, const juce::String& fileName);
 
 // #index of the numbered parameters through get, NaN for an index outside

@@ -106,6 +106,18 @@ TEST(StateFile, TitlesSpacersAndEmptyFiles)
     EXPECT_TRUE(ParseStateFile(juce::String(), "State1.txt").rows.empty());
 }
 
+TEST(StateFile, BrokenUtf8IsReplaced)
+{
+    const char bytes[] = {'n', '\xf7', 'm', 'k', ' ', 'x', 0};
+    const juce::String broken = juce::String::fromUTF8(bytes, 6);
+    const juce::String valid = ValidUtf8Text(broken);
+    EXPECT_TRUE(juce::CharPointer_UTF8::isValidString(valid.toRawUTF8(), static_cast<int>(valid.getNumBytesAsUTF8())));
+    EXPECT_TRUE(ParseStateFile(broken, "State1.txt").rows.empty());
+    const StatePage page = ParseStateFile(juce::String::fromUTF8("label \xc3\xa9t\xc3\xa9"), "State1.txt");
+    ASSERT_EQ(page.rows.size(), 1u);
+    EXPECT_EQ(page.rows[0].caption, juce::String::fromUTF8("\xc3\xa9t\xc3\xa9"));
+}
+
 TEST(StateFile, ParamRowsOutsideTheStoreShowNothing)
 {
     int reads = 0;
