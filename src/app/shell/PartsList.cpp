@@ -10,6 +10,7 @@
 #include "dialogs/transform/host/ShellDialogHost.h"
 #include "settings_ui/apply/SettingsCommands.h"
 #include "view3d/loader/MainWindowPreview.h"
+#include "panels/position/LeftColumn.h"
 
 namespace ShellParts {
 
@@ -21,6 +22,7 @@ void InstallProgramParts(Parts& parts)
     InstallProgramDialogs(parts);
     InstallRefreshParts(parts);
     InstallSettingsParts(parts);
+    Panels::InstallLeftColumn(parts);
 }
 
 } // namespace ShellParts

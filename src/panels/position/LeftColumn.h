@@ -1,0 +1,18 @@
+#pragma once
+// The main window's left column as the shell's seam takes it: the position
+// tabs, the state tabs, the docked jog block and the jog panel, with the
+// refresh of their panels.
+//
+// The panels are refreshed by this column's own timer at displayRefresh
+// (message thread); every panel it or its pages make is registered in its
+// refresh list and removed before it goes.
+namespace ShellParts {
+struct Parts;
+}
+
+namespace Panels {
+
+// Sets the left column's maker (only when none is installed).
+void InstallLeftColumn(ShellParts::Parts& parts);
+
+} // namespace Panels
