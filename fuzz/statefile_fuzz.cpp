@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const juce::String text = juce::String::fromUTF8(reinterpret_cast<const char*>(data), static_cast<int>(size));
     const PanelRules::StatePage page = PanelRules::ParseStateFile(text, "State1.txt");
-    for (const PanelRules::StateRowSpec& row : page.rows) {
+    for (const PanelRules::StateRowLine& row : page.rows) {
         Check(row.kind >= PanelRules::StateRowKind::Spacer && row.kind <= PanelRules::StateRowKind::Expr);
         if (row.kind == PanelRules::StateRowKind::Param) {
             const double v = PanelRules::ParamRowValue(row.paramIndex, [](int i) { return static_cast<double>(i); });

@@ -73,7 +73,7 @@ juce::String Letter(int axis)
     return juce::String::charToString(static_cast<juce::juce_wchar>(GetAxisLetter(axis)));
 }
 
-struct ButtonSpec {
+struct ButtonPlace {
     juce::String name;
     int bits;
     bool step;
@@ -83,9 +83,9 @@ struct ButtonSpec {
 };
 
 void MakeButtons(Comp_JogButton& control, std::vector<std::unique_ptr<Comp_JogDrawableButton>>& buttons,
-                 const std::vector<ButtonSpec>& specs, juce::Button::Listener* listener)
+                 const std::vector<ButtonPlace>& places, juce::Button::Listener* listener)
 {
-    for (const ButtonSpec& s : specs) {
+    for (const ButtonPlace& s : places) {
         auto b = std::make_unique<Comp_JogDrawableButton>();
         b->setName(s.name);
         b->setButtonText(s.name);

@@ -295,48 +295,48 @@ Comp_StateIO::Comp_StateIO(Panels::RefreshList& refresh) : Comp_StatePage(refres
 namespace {
 
 template <typename Row>
-std::unique_ptr<Row> ValueRow(const PanelRules::StateRowSpec& spec)
+std::unique_ptr<Row> ValueRow(const PanelRules::StateRowLine& line)
 {
     auto row = std::make_unique<Row>();
-    row->caption.setText(spec.caption, juce::dontSendNotification);
-    if (spec.formatCode == PanelRules::kFormatBool) {
+    row->caption.setText(line.caption, juce::dontSendNotification);
+    if (line.formatCode == PanelRules::kFormatBool) {
         row->valueFont.setHeight(22.0f);
         row->valueLabel.setFont(row->valueFont);
     }
-    row->formatCode = spec.formatCode;
-    row->valueLabel.setText(PanelRules::FormatRowValue(0.0, spec.formatCode, TranslatedText("True"), TranslatedText("False")),
+    row->formatCode = line.formatCode;
+    row->valueLabel.setText(PanelRules::FormatRowValue(0.0, line.formatCode, TranslatedText("True"), TranslatedText("False")),
                             juce::dontSendNotification);
     return row;
 }
 
-std::unique_ptr<Comp_Base> MakeRow(const PanelRules::StateRowSpec& spec)
+std::unique_ptr<Comp_Base> MakeRow(const PanelRules::StateRowLine& line)
 {
     using PanelRules::StateRowKind;
-    switch (spec.kind) {
+    switch (line.kind) {
         case StateRowKind::Spacer: return nullptr;
         case StateRowKind::GCodes: return std::make_unique<Comp_ValueGCodes>();
         case StateRowKind::MCodes: return std::make_unique<Comp_ValueMCodes>();
         case StateRowKind::OtherCodes: return std::make_unique<Comp_ValueOtherCodes>();
         case StateRowKind::Label: {
             auto row = std::make_unique<Comp_ValueLabel>();
-            row->caption.setText(spec.caption, juce::dontSendNotification);
+            row->caption.setText(line.caption, juce::dontSendNotification);
             row->caption.setFont(row->captionFont.boldened().withHeight(18.0f));
             row->valueLabel.setText({}, juce::dontSendNotification);
             return row;
         }
         case StateRowKind::Named: {
-            auto row = ValueRow<Comp_ValueNamed>(spec);
-            row->name = spec.operand;
+            auto row = ValueRow<Comp_ValueNamed>(line);
+            row->name = line.operand;
             return row;
         }
         case StateRowKind::Param: {
-            auto row = ValueRow<Comp_ValueParam>(spec);
-            row->index = spec.paramIndex;
+            auto row = ValueRow<Comp_ValueParam>(line);
+            row->index = line.paramIndex;
             return row;
         }
         case StateRowKind::Expr: {
-            auto row = ValueRow<Comp_ValueExpr>(spec);
-            row->expression = spec.operand;
+            auto row = ValueRow<Comp_ValueExpr>(line);
+            row->expression = line.operand;
             return row;
         }
     }
@@ -349,8 +349,8 @@ Comp_StateParams::Comp_StateParams(Panels::RefreshList& refresh, const PanelRule
     : Comp_StatePage(refresh), title(page.title)
 {
     topGap = 2;
-    for (const auto& spec : page.rows)
-        AddRow(MakeRow(spec));
+    for (const auto& line : page.rows)
+        AddRow(MakeRow(line));
 }
 
 // ---- Comp_TabViewport
@@ -403,10 +403,10 @@ void Comp_StateTab::RebuildTabs()
         const juce::File file = folder.getChildFile(PanelRules::StateFileName(n));
         if (!file.existsAsFile())
             continue;
-        const PanelRules::StatePage spec = PanelRules::ParseStateFile(file.loadFileAsString(), file.getFileName());
-        if (spec.rows.empty())
+        const PanelRules::StatePage page = PanelRules::ParseStateFile(file.loadFileAsString(), file.getFileName());
+        if (page.rows.empty())
             continue;
-        paramPages.push_back(std::make_unique<Comp_StateParams>(refreshList, spec));
+        paramPages.push_back(std::make_unique<Comp_StateParams>(refreshList, page));
     }
     for (size_t j = 0; j < paramPages.size(); ++j) {
         paramViewports.push_back(std::make_unique<Comp_TabViewport>(paramPages[j].get(), static_cast<int>(j)));

@@ -74,9 +74,9 @@ int ReadStateFormat(const juce::String& token)
 
 namespace {
 
-StateRowSpec SpecOf(StateRowKind kind)
+StateRowLine LineOf(StateRowKind kind)
 {
-    StateRowSpec row;
+    StateRowLine row;
     row.kind = kind;
     return row;
 }
@@ -87,13 +87,13 @@ void ReadPair(const juce::StringArray& t, StatePage& page)
         page.title = Unquoted(t[1]);
     } else if (t[0] == "panel") {
         if (t[1] == "gcodes")
-            page.rows.push_back(SpecOf(StateRowKind::GCodes));
+            page.rows.push_back(LineOf(StateRowKind::GCodes));
         else if (t[1] == "mcodes")
-            page.rows.push_back(SpecOf(StateRowKind::MCodes));
+            page.rows.push_back(LineOf(StateRowKind::MCodes));
         else if (t[1] == "othercodes")
-            page.rows.push_back(SpecOf(StateRowKind::OtherCodes));
+            page.rows.push_back(LineOf(StateRowKind::OtherCodes));
     } else if (t[0] == "label") {
-        StateRowSpec row = SpecOf(StateRowKind::Label);
+        StateRowLine row = LineOf(StateRowKind::Label);
         row.caption = Unquoted(t[1]);
         page.rows.push_back(row);
     }
@@ -101,7 +101,7 @@ void ReadPair(const juce::StringArray& t, StatePage& page)
 
 void ReadValueRow(const juce::StringArray& t, StatePage& page)
 {
-    StateRowSpec row;
+    StateRowLine row;
     if (t[0] == "named") {
         row.kind = StateRowKind::Named;
         row.operand = t[1];
@@ -158,7 +158,7 @@ StatePage ParseStateFile(const juce::String& rawText, const juce::String& fileNa
         if (line.startsWithChar(';'))
             continue;
         if (line.startsWith("---")) {
-            page.rows.push_back(SpecOf(StateRowKind::Spacer));
+            page.rows.push_back(LineOf(StateRowKind::Spacer));
             continue;
         }
         const juce::StringArray tokens = TokeniseStateLine(line);

@@ -12,7 +12,7 @@ namespace PanelRules {
 
 enum class StateRowKind { Spacer, GCodes, MCodes, OtherCodes, Label, Named, Param, Expr };
 
-struct StateRowSpec {
+struct StateRowLine {
     StateRowKind kind = StateRowKind::Spacer;
     juce::String operand;  // the name (Named) or the expression (Expr)
     int paramIndex = 0;    // Param: the number as read (may lie outside the store)
@@ -22,7 +22,7 @@ struct StateRowSpec {
 
 struct StatePage {
     juce::String title;
-    std::vector<StateRowSpec> rows; // empty: the file gives no page
+    std::vector<StateRowLine> rows; // empty: the file gives no page
 };
 
 inline constexpr int kStateFileCount = 20;
