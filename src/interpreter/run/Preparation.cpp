@@ -30,6 +30,8 @@ juce::String LoadTable(const juce::File& profile, const char* name, Load&& load)
     return text;
 }
 
+} // namespace
+
 void SetMachineOptions(InterpSetup& setup)
 {
     setup.optionalBlock = theSettings.gcodeOptionalBlock != 0 ? 1 : 0;
@@ -46,8 +48,6 @@ void SetMachineOptions(InterpSetup& setup)
     setup.lastLine = 0;
     setup.machineRun = false;
 }
-
-} // namespace
 
 void SetIncludePaths(InterpCls& interp, const juce::File& profile)
 {

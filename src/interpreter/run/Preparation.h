@@ -12,6 +12,7 @@
 namespace Interpreter {
 
 class InterpCls;
+struct InterpSetup;
 
 // Prepares interp from the current settings and the profile folder (none:
 // empty tables, no "Scripts" folder). The setup bytes are those of the
@@ -26,6 +27,9 @@ juce::String PrepareInterpreter(InterpCls& interp, const juce::File& profileFold
 // scripts: the folders of the setting "gcodeSubprocedureFolders", then the
 // profile's "Scripts" folder.
 void SetIncludePaths(InterpCls& interp, const juce::File& profile);
+
+// The run options the machine's interpreter starts with.
+void SetMachineOptions(InterpSetup& setup);
 // "CoordinateSystem.txt", "ToolTable.txt" and "Parameters.txt" of the profile
 // into interp, as PrepareInterpreter reads them; the same result.
 juce::String LoadProfileTables(InterpCls& interp, const juce::File& profile);

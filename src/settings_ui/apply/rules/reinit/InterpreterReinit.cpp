@@ -8,24 +8,6 @@ namespace SettingsApply {
 
 namespace {
 
-// The run options the machine's interpreter starts with.
-void SetMachineOptions(Interpreter::InterpSetup& setup)
-{
-    setup.optionalBlock = theSettings.gcodeOptionalBlock != 0 ? 1 : 0;
-    setup.saveOnEnd = 1;
-    setup.machinePositions = 1;
-    setup.showDialogs = 1;
-    setup.commentCommands = 1;
-    setup.runScripts = 1;
-    setup.endOfTextIsError = 0;
-    setup.toolTableChanged = 0;
-    setup.coordinateSystemsChanged = 0;
-    setup.loopLimit = 0;
-    setup.firstLine = 0;
-    setup.lastLine = 0;
-    setup.machineRun = false;
-}
-
 template <typename Load>
 juce::String LoadTable(const juce::File& profile, const char* name, Load&& load)
 {
@@ -52,7 +34,7 @@ juce::String ReinitialiseInterpreter(Interpreter::InterpCls& interp, const juce:
         LoadTable(profile, "ToolTable.txt", [&](const juce::String& path) { return setup.toolTable.Load(path); });
     if (problem.isEmpty())
         problem = tools;
-    SetMachineOptions(setup);
+    Interpreter::SetMachineOptions(setup);
     interp.runtime.systemParams.Set("_start_firstline", 0.0);
     interp.runtime.systemParams.Set("_start_lastline", 0.0);
     interp.RegisterSystemParams();
