@@ -40,6 +40,20 @@ juce::Colour FrameLineColour() { return juce::Colour(paletteLight.Active()); }
 juce::Colour PanelGradientColour() { return juce::Colour(palettePanel.Active()); }
 juce::Colour TabColour() { return juce::Colour(paletteTab.Active()); }
 
+void PaintPanelTabs(juce::TabbedComponent& tabs, juce::Colour& rememberedBase, juce::Graphics& g)
+{
+    if (TabColour() != rememberedBase) {
+        rememberedBase = TabColour();
+        for (int i = 0; i < tabs.getNumTabs(); ++i)
+            tabs.setTabBackgroundColour(i, rememberedBase);
+        tabs.setColour(juce::TabbedComponent::backgroundColourId, rememberedBase);
+        tabs.setColour(juce::TabbedComponent::outlineColourId, DarkColour());
+    }
+    tabs.juce::TabbedComponent::paint(g);
+    g.setColour(DarkColour());
+    g.drawRect(tabs.getLocalBounds(), 1);
+}
+
 juce::MemoryBlock PathData(const juce::Path& path)
 {
     juce::MemoryOutputStream out;

@@ -43,6 +43,10 @@ juce::Colour FrameLineColour();
 juce::Colour PanelGradientColour();
 juce::Colour TabColour();
 
+// Paints a tab row of the panels: its tabs take the colour set's tab colour
+// when that changed since rememberedBase, framed by the dark colour.
+void PaintPanelTabs(juce::TabbedComponent& tabs, juce::Colour& rememberedBase, juce::Graphics& g);
+
 // A path in the framework's binary path form, as the button images take it.
 juce::MemoryBlock PathData(const juce::Path& path);
 // The capital letter (or short text) as an outline path on a 20 x 26 grid.

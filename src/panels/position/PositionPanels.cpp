@@ -300,16 +300,7 @@ void Comp_PositionTab::UpdateTabNames()
 
 void Comp_PositionTab::paint(juce::Graphics& g)
 {
-    if (Panels::TabColour() != rememberedBase) {
-        rememberedBase = Panels::TabColour();
-        for (int i = 0; i < getNumTabs(); ++i)
-            setTabBackgroundColour(i, rememberedBase);
-        setColour(backgroundColourId, rememberedBase);
-        setColour(outlineColourId, Panels::DarkColour());
-    }
-    juce::TabbedComponent::paint(g);
-    g.setColour(Panels::DarkColour());
-    g.drawRect(getLocalBounds(), 1);
+    Panels::PaintPanelTabs(*this, rememberedBase, g);
 }
 
 void Comp_PositionTab::resized()
