@@ -1,10 +1,13 @@
 #include "ProgramProcess.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -95,6 +98,75 @@ RunResult RunAndCapture(const std::vector<std::string>& argv, int timeoutMs)
     result.exitCode = ProgramProcessDetail::CodeOf(status);
     result.output = out.loadFileAsString().toStdString();
     return result;
+}
+
+namespace {
+
+// Reads the display number Xvfb writes once it accepts connections; empty
+// when it does not within the time.
+std::string ReadDisplayNumber(int fd, int timeoutMs)
+{
+    std::string number;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < end) {
+        pollfd p{fd, POLLIN, 0};
+        const int left = static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count());
+        if (::poll(&p, 1, std::max(left, 1)) <= 0)
+            continue;
+        char c = 0;
+        if (::read(fd, &c, 1) != 1)
+            break;
+        if (c == '\n')
+            return number;
+        number += c;
+    }
+    return {};
+}
+
+} // namespace
+
+PrivateDisplay::PrivateDisplay()
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return;
+    ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    const std::vector<std::string> argv = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                                           "1600x1200x24", "-nolisten", "tcp", "-noreset"};
+    pid = ProgramProcessDetail::Spawn(argv, ProgramProcessDetail::Environment({}), "/dev/null");
+    ::close(fds[1]);
+    const std::string number = pid > 0 ? ReadDisplayNumber(fds[0], 20000) : std::string();
+    ::close(fds[0]);
+    if (number.empty())
+        return;
+    name = ":" + number;
+    if (const char* display = std::getenv("DISPLAY")) {
+        previous = display;
+        hadPrevious = true;
+    }
+    ::setenv("DISPLAY", name.c_str(), 1);
+}
+
+PrivateDisplay::~PrivateDisplay()
+{
+    if (Started()) {
+        if (hadPrevious)
+            ::setenv("DISPLAY", previous.c_str(), 1);
+        else
+            ::unsetenv("DISPLAY");
+    }
+    if (pid > 0) {
+        ::kill(pid, SIGTERM);
+        int status = 0;
+        for (int waited = 0; waited < 5000; waited += 10) {
+            if (::waitpid(pid, &status, WNOHANG) == pid)
+                return;
+            ProgramProcessDetail::Sleep(10);
+        }
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
 }
 
 ProgramProcess::ProgramProcess(const std::vector<std::string>& arguments, const juce::File& runtimeFolder,

@@ -56,6 +56,28 @@ private:
     juce::File outputFile;
 };
 
+// An X server of the test's own (Xvfb), so that no window of a test running
+// beside it covers the windows this one looks at and clicks. While it lives,
+// DISPLAY names it for every child process (the program and xdotool); the
+// test process itself stays on the display it started with.
+class PrivateDisplay {
+public:
+    PrivateDisplay();
+    ~PrivateDisplay();
+    PrivateDisplay(const PrivateDisplay&) = delete;
+    PrivateDisplay& operator=(const PrivateDisplay&) = delete;
+
+    // False when no Xvfb could be started; DISPLAY is then left as it was.
+    bool Started() const { return !name.empty(); }
+    const std::string& Name() const { return name; }
+
+private:
+    int pid = -1;
+    std::string name;
+    std::string previous;
+    bool hadPrevious = false;
+};
+
 // The program's profile folder "Profiles/<name>" inside root, with a
 // settings file whose description gives the main window a title of its own.
 juce::File MakeProfile(const juce::File& root, const juce::String& title, const juce::String& name = "Test");

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <memory>
 #include <sys/stat.h>
 
 namespace {
@@ -32,6 +33,10 @@ class Program : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // Windows of the GUI tests running beside this one would cover the
+        // program's own on a shared display.
+        if (korvtest::gui::HasDisplay())
+            display = std::make_unique<korvtest::PrivateDisplay>();
         ::chmod(runtime.dir().getFullPathName().toRawUTF8(), 0700);
         title = "KorvTest-" + juce::String::toHexString(juce::Random::getSystemRandom().nextInt64());
         profile = korvtest::MakeProfile(root.dir(), title);
@@ -44,6 +49,7 @@ protected:
     }
     std::string TitlePattern() const { return "^" + title.toStdString() + "$"; }
 
+    std::unique_ptr<korvtest::PrivateDisplay> display;
     korvtest::TempDir root;
     korvtest::TempDir runtime;
     juce::String title;
@@ -285,7 +291,7 @@ TEST_F(Program, OpensTheProgramOnItsCommandLineAndAnswersOnItsSocket)
         if (previewed != 6.0)
             juce::Thread::sleep(100);
     }
-    EXPECT_EQ(previewed, 6.0);
+    EXPECT_EQ(previewed, 6.0) << program.Output();
 
     ask("exit");
     EXPECT_EQ(program.Wait(30000), 0) << program.Output();
