@@ -13,6 +13,8 @@
 //
 // An interpreter is used by one thread at a time; other threads read its
 // modal state, parameters and positions without a lock.
+#include <atomic>
+
 #include "core/AxisVector.h"
 #include "core/ExprEval.h"
 #include "core/TextUtils.h"
@@ -136,7 +138,28 @@ struct RuntimeState {
     int readerState;            // 0 before the first content line, 1 reading, 2 in a script block
     int top;                    // 0 main program, 1..100 called subs, -1 passing over a sub definition
     CallFrame frames[kFrameCount];
-    int linesRead;              // lines read by ProcessLine in this run
+    // Lines read by ProcessLine in this run: the run's thread counts them,
+    // the window reads them for the progress.
+    class LineCount {
+    public:
+        LineCount(int n = 0) : value(n) {}
+        LineCount& operator=(int n)
+        {
+            value.store(n, std::memory_order_relaxed);
+            return *this;
+        }
+        // Only the run's own thread counts.
+        LineCount& operator++()
+        {
+            value.store(value.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+            return *this;
+        }
+        operator int() const { return value.load(std::memory_order_relaxed); }
+
+    private:
+        std::atomic<int> value;
+    };
+    LineCount linesRead;
     unsigned loopLimitHits;     // loops cut off by loopLimit in this run
     OwnedString skipName;       // O-word up to which lines are skipped; empty when none
     int seekLineNumber;         // N number up to which lines are skipped; 0 none

@@ -215,9 +215,15 @@ protected:
         return engine->StartProgram(&CountCompletion, firstLine, 0, 1, "");
     }
 
+    // Idle, and the run's completion called: the pass that ends a run sets
+    // the state first and calls the completion after, so a later pass has
+    // to be counted too.
     bool WaitIdle(int timeoutMs = 20000)
     {
-        return WaitFor([&] { return engine->GetState() == MotionEngine::Idle; }, timeoutMs);
+        if (!WaitFor([&] { return engine->GetState() == MotionEngine::Idle; }, timeoutMs))
+            return false;
+        const uint32_t passes = engine->GetPassCount();
+        return WaitFor([&] { return engine->GetPassCount() > passes; }, timeoutMs);
     }
 
     ControllerSim* Sim() { return dynamic_cast<ControllerSim*>(machine->controller.get()); }
