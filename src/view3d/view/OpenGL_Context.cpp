@@ -294,10 +294,19 @@ void OpenGL_Context::InitScene(bool setLightsAndMaterials, const FrameInputs& in
 void OpenGL_Context::SyncToolpath(const FrameInputs& in)
 {
     GCode_Loader* loader = in.loader;
-    const uint64_t published = loader != nullptr ? loader->PublishedGeneration() : 0;
-    if (!toolpathUploadRequest && loader == uploadedFrom && published == uploadedGeneration)
-        return;
-    ToolpathSnapshot snapshot = loader != nullptr ? loader->Snapshot() : ToolpathSnapshot();
+    ToolpathSnapshot snapshot;
+    if (in.fixedToolpath != nullptr) {
+        if (!toolpathUploadRequest && in.fixedToolpath == shownToolpath)
+            return;
+        snapshot = in.fixedToolpath;
+    } else {
+        const uint64_t published = loader != nullptr ? loader->PublishedGeneration() : 0;
+        if (!toolpathUploadRequest && loader == uploadedFrom && published == uploadedGeneration &&
+            (shownToolpath == nullptr || shownToolpath->Generation() == published))
+            return;
+        if (loader != nullptr)
+            snapshot = loader->Snapshot();
+    }
     uploadedFrom = loader;
     uploadedGeneration = snapshot != nullptr ? snapshot->Generation() : 0;
     toolpathUploadRequest = false;

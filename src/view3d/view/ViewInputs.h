@@ -11,11 +11,14 @@
 #include <vector>
 
 class GCode_Loader;
+class Toolpath;
 
 namespace View3D {
 
 struct FrameInputs {
     GCode_Loader* loader = nullptr; // outlives the view; null for none
+    // A toolpath shown instead of the loader's (the benchmark's ready-made one).
+    std::shared_ptr<const Toolpath> fixedToolpath;
     std::shared_ptr<const std::vector<int32_t>> selection;
 
     double machine[9] = {};         // machine position; NaN where unknown
