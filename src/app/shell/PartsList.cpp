@@ -10,6 +10,7 @@
 #include "dialogs/transform/host/ShellDialogHost.h"
 #include "settings_ui/apply/SettingsCommands.h"
 #include "view3d/loader/MainWindowPreview.h"
+#include "view3d/view/MainWindowView.h"
 #include "panels/position/LeftColumn.h"
 
 namespace ShellParts {
@@ -18,6 +19,7 @@ void InstallProgramParts(Parts& parts)
 {
     ProgramParts::Install(parts);
     parts.makePreviewLoader = &MakeMainWindowPreview;
+    parts.makeView = &MakeMainWindowView;
     InstallDefaultParts(parts);
     InstallProgramDialogs(parts);
     InstallRefreshParts(parts);

@@ -1,0 +1,108 @@
+// The 3D view's frame time under the machine's OpenGL (llvmpipe under Xvfb):
+// a ready-made toolpath of 1M and of 10M points (zigzag feed moves, ten per
+// program line) drawn by the real view in an 800 x 600 window, top-down so
+// that the whole path is on screen. Each iteration asks for one frame and
+// waits until it was drawn; "render_ms" is the time renderOpenGL itself took
+// (without the buffer swap), the iteration time includes the swap and the
+// message loop. "upload_s" is the time of the first frame, which uploads the
+// vertex buffers. Needs an X display (run under xvfb-run); skipped without.
+#include "app/snapshot/StandIn.h"
+#include "settings/SettingsData.h"
+#include "view3d/loader/ToolpathBuilder.h"
+#include "view3d/view/Comp_OpenGL.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+std::shared_ptr<const Toolpath> MakeToolpath(int points)
+{
+    PreviewSettings settings;
+    settings.colourLine = static_cast<int32_t>(0xff3080ffu);
+    const int lines = points / 10 + 2;
+    ToolpathBuilder builder(settings, lines, nullptr, nullptr);
+    if (!builder.Begin())
+        return nullptr;
+    double position[9] = {};
+    for (int i = 0; i < points; ++i) {
+        position[0] = -400.0 + 800.0 * (i % 1000) / 1000.0;
+        position[1] = -300.0 + 600.0 * (i / 1000 % 600) / 600.0 + (i % 2) * 0.3;
+        if (!builder.OnMove(1 + i / 10, position, kMoveLine, 1000.0))
+            return nullptr;
+    }
+    if (!builder.FinishColours() || !builder.CopyRuns(false, 0))
+        return nullptr;
+    std::unique_ptr<Toolpath> made = builder.Take();
+    return std::shared_ptr<const Toolpath>(made.release());
+}
+
+bool Pump(const std::function<bool()>& done, int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeoutMs);
+    while (!done()) {
+        if (juce::Time::getMillisecondCounter() > deadline)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+    }
+    return true;
+}
+
+void FrameTime(benchmark::State& state)
+{
+    UiSnapshot::InstallStandInApplication();
+    juce::ScopedJuceInitialiser_GUI gui;
+    if (!UiSnapshot::HasDisplay()) {
+        state.SkipWithError("no X display (run under xvfb-run)");
+        return;
+    }
+    const int points = static_cast<int>(state.range(0));
+    const std::shared_ptr<const Toolpath> toolpath = MakeToolpath(points);
+    if (toolpath == nullptr) {
+        state.SkipWithError("the toolpath could not be made");
+        return;
+    }
+    theSettings.displayCameraAngleX = theSettings.displayCameraAngleY = theSettings.displayCameraAngleZ = 0;
+    theSettings.displayCameraFieldOfView = 2.0 * std::atan(320.0 / 10000.0);
+    theSettings.display3DRefresh = 50;
+    {
+        juce::Component window;
+        Comp_OpenGL view([] { return nullptr; });
+        view.inputSource = [toolpath](GCode_Loader*) {
+            View3D::FrameInputs in;
+            in.fixedToolpath = toolpath;
+            return in;
+        };
+        view.machineMoves = [] { return false; };
+        window.addAndMakeVisible(view);
+        window.setBounds(0, 0, 800, 600);
+        view.setBounds(0, 0, 800, 600);
+        window.addToDesktop(0);
+        window.setVisible(true);
+        View3D::OpenGL_Context& renderer = view.Renderer();
+        const double started = juce::Time::getMillisecondCounterHiRes();
+        if (!Pump([&] { view.RepaintNow(); return renderer.HasToolpath() && renderer.framesDrawn.load() > 0; }, 600000)) {
+            state.SkipWithError("no frame was drawn");
+            return;
+        }
+        state.counters["upload_s"] = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+        double renderMs = 0;
+        int frames = 0;
+        for (auto _ : state) {
+            const int before = renderer.framesDrawn.load();
+            view.RepaintNow();
+            Pump([&] { return renderer.framesDrawn.load() > before; }, 600000);
+            renderMs += renderer.lastFrameMs.load();
+            ++frames;
+        }
+        state.counters["render_ms"] = frames > 0 ? renderMs / frames : 0;
+        state.counters["points"] = points;
+        window.removeFromDesktop();
+    }
+}
+
+} // namespace
+
+BENCHMARK(FrameTime)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

@@ -1,0 +1,525 @@
+#include "view3d/view/OpenGL_Context.h"
+
+#include "settings/SettingsData.h"
+#include "view3d/loader/ExtentsBox.h"
+#include "view3d/loader/GCodeLoader.h"
+
+#include <cmath>
+
+namespace View3D {
+
+using namespace juce::gl;
+
+namespace {
+
+float SettingFloat(double value, float fallback)
+{
+    return std::isfinite(value) ? static_cast<float>(value) : fallback;
+}
+
+juce::String GLText(GLenum name)
+{
+    const GLubyte* text = glGetString(name);
+    if (text == nullptr)
+        return {};
+    return juce::String(juce::CharPointer_UTF8(reinterpret_cast<const char*>(text))).substring(0, 255);
+}
+
+void SetLightsAndMaterial()
+{
+    const GLfloat ambient0[] = {0, 0, 0, 1}, diffuse[] = {1, 1, 1, 1}, specular[] = {1, 1, 1, 1};
+    const GLfloat position0[] = {1, 1.1f, 0.5f, 0};
+    glLightfv(GL_LIGHT0, GL_AMBIENT, ambient0);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+    glLightfv(GL_LIGHT0, GL_SPECULAR, specular);
+    glLightfv(GL_LIGHT0, GL_POSITION, position0);
+    glLightf(GL_LIGHT0, GL_CONSTANT_ATTENUATION, 2);
+    glLightf(GL_LIGHT0, GL_LINEAR_ATTENUATION, 1);
+    glLightf(GL_LIGHT0, GL_QUADRATIC_ATTENUATION, 0.5f);
+    const GLfloat ambient1[] = {0.1f, 0.1f, 0.1f, 1}, position1[] = {-2, -1.8f, -2.8f, 1};
+    const GLfloat direction1[] = {2, 1.8f, 2.8f};
+    glLightfv(GL_LIGHT1, GL_AMBIENT, ambient1);
+    glLightfv(GL_LIGHT1, GL_DIFFUSE, diffuse);
+    glLightfv(GL_LIGHT1, GL_SPECULAR, specular);
+    glLightfv(GL_LIGHT1, GL_POSITION, position1);
+    glLightfv(GL_LIGHT1, GL_SPOT_DIRECTION, direction1);
+    glLightf(GL_LIGHT1, GL_SPOT_CUTOFF, 30);
+    glLightf(GL_LIGHT1, GL_SPOT_EXPONENT, 2);
+    glLightf(GL_LIGHT1, GL_CONSTANT_ATTENUATION, 1.5f);
+    glLightf(GL_LIGHT1, GL_LINEAR_ATTENUATION, 0.5f);
+    glLightf(GL_LIGHT1, GL_QUADRATIC_ATTENUATION, 0.2f);
+    glEnable(GL_LIGHT0);
+    glEnable(GL_LIGHT1);
+    glLightModelf(GL_LIGHT_MODEL_LOCAL_VIEWER, 1);
+    glLightModelf(GL_LIGHT_MODEL_TWO_SIDE, 1);
+    const GLfloat matAmbient[] = {0, 0, 0, 1}, matDiffuse[] = {1, 1, 1, 1}, matSpecular[] = {0.8f, 0.8f, 0.8f, 0.3f};
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, matAmbient);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, matDiffuse);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, matSpecular);
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 100);
+}
+
+void SetFrameState()
+{
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glClearDepth(1.0);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CCW);
+    glCullFace(GL_BACK);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_COLOR_MATERIAL);
+    glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+    glPolygonMode(GL_FRONT, GL_FILL);
+    glLineWidth(1.0f);
+    glShadeModel(GL_SMOOTH);
+    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+    glHint(GL_POINT_SMOOTH_HINT, GL_NICEST);
+    glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
+    glHint(GL_POLYGON_SMOOTH_HINT, GL_NICEST);
+    glDisable(GL_POINT_SMOOTH);
+    glDisable(GL_LINE_SMOOTH);
+    glDisable(GL_POLYGON_SMOOTH);
+    glEnable(GL_MULTISAMPLE);
+}
+
+void ClearTo(uint32_t argb)
+{
+    float c[4];
+    Scene::ArgbToFloats(argb, c);
+    glClearColor(c[0], c[1], c[2], c[3]);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+}
+
+} // namespace
+
+OpenGL_Context::OpenGL_Context()
+{
+    const SettingsData& s = theSettings;
+    fieldOfView = Scene::ClampFieldOfView(SettingFloat(s.displayCameraFieldOfView, Scene::kDefaultFieldOfView));
+    angle[0] = SettingFloat(s.displayCameraAngleX, -0.52359879f);
+    angle[1] = SettingFloat(s.displayCameraAngleY, -0.52359879f);
+    angle[2] = SettingFloat(s.displayCameraAngleZ, 0.0f);
+    panX = SettingFloat(s.displayCameraPanX, 0.0f);
+    panY = SettingFloat(s.displayCameraPanY, 0.0f);
+    const double rotation[3] = {s.displayCameraRotationX, s.displayCameraRotationY, s.displayCameraRotationZ};
+    const double scale[3] = {s.displayCameraScaleX, s.displayCameraScaleY, s.displayCameraScaleZ};
+    for (int i = 0; i < 3; ++i) {
+        modelRotation[i] = SettingFloat(rotation[i], 0.0f);
+        modelScale[i] = SettingFloat(scale[i], 1.0f);
+    }
+    context.setPixelFormat(juce::OpenGLPixelFormat(8, 8, 16, 0));
+    context.setRenderer(this);
+    context.setContinuousRepainting(false);
+    context.setComponentPaintingEnabled(true);
+    frameStartTime = juce::Time::getMillisecondCounter();
+}
+
+OpenGL_Context::~OpenGL_Context()
+{
+    Detach();
+}
+
+void OpenGL_Context::Attach(juce::Component& component)
+{
+    context.attachTo(component);
+}
+
+void OpenGL_Context::Detach()
+{
+    context.detach();
+}
+
+Scene::CameraRecord OpenGL_Context::GetCamera() const
+{
+    Scene::CameraRecord c;
+    c.panX = panX;
+    c.panY = panY;
+    for (int i = 0; i < 3; ++i) {
+        c.angle[i] = angle[i];
+        c.modelRotation[i] = modelRotation[i];
+        c.modelScale[i] = modelScale[i];
+    }
+    c.fieldOfView = fieldOfView;
+    c.width = renderWidth;
+    c.height = renderHeight;
+    return c;
+}
+
+void OpenGL_Context::SetCamera(const Scene::CameraRecord& camera)
+{
+    panX = camera.panX;
+    panY = camera.panY;
+    for (int i = 0; i < 3; ++i)
+        angle[i] = camera.angle[i];
+    fieldOfView = Scene::ClampFieldOfView(camera.fieldOfView);
+}
+
+void OpenGL_Context::SetRenderSize(int width, int height)
+{
+    renderWidth = width;
+    renderHeight = height;
+}
+
+void OpenGL_Context::SetInputs(const FrameInputs& in)
+{
+    const std::lock_guard<std::mutex> hold(inputsLock);
+    inputs = in;
+}
+
+void OpenGL_Context::RequestPick(int x, int y)
+{
+    pickX = x;
+    pickY = y;
+    pickRequest = true;
+}
+
+void OpenGL_Context::TriggerRepaint()
+{
+    if (context.isAttached())
+        context.triggerRepaint();
+}
+
+int32_t OpenGL_Context::HoveredLine() const
+{
+    // The toolpath object is the render thread's; its hovered line is kept
+    // here as well so the message thread never reaches into it.
+    return toolpathExists ? hoveredCopy.load() : -1;
+}
+
+bool OpenGL_Context::TakeCapture(juce::Image& image)
+{
+    const std::lock_guard<std::mutex> hold(captureLock);
+    if (!captureReady)
+        return false;
+    image = captured;
+    captureReady = false;
+    return true;
+}
+
+juce::String OpenGL_Context::GetRendererText() const
+{
+    const std::lock_guard<std::mutex> hold(textLock);
+    return vendor + " / " + renderer + " / " + version;
+}
+
+void OpenGL_Context::ReleaseScene()
+{
+    ReleaseLineObjects(axisLines);
+    for (int g = 0; g < 3; ++g) {
+        if (axesCenters[g] != nullptr)
+            axesCenters[g]->Release();
+        axesCenters[g].reset();
+        ReleaseLineObjects(workAreaBoxes[g]);
+        ReleaseLineObjects(grids[g]);
+        ReleaseLineObjects(extentsAll[g]);
+        ReleaseLineObjects(extentsFeed[g]);
+    }
+    if (toolpath != nullptr && toolpath->ChunkCount() > 0)
+        toolpathUploadRequest = true;
+    toolpath.reset();
+    toolpathExists = false;
+    extentsRebuildRequest = false;
+    glStateReady = false;
+    sceneReady = false;
+}
+
+void OpenGL_Context::newOpenGLContextCreated()
+{
+    ReleaseScene();
+    // Whatever this context shows must be uploaded to it.
+    toolpathUploadRequest = true;
+    frameAfterCreation = true;
+    contextLive = true;
+    ++contextsCreated;
+    context.triggerRepaint();
+}
+
+void OpenGL_Context::openGLContextClosing()
+{
+    ReleaseScene();
+    toolpathUploadRequest = true;
+    contextLive = false;
+}
+
+void OpenGL_Context::InitScene(bool setLightsAndMaterials, const FrameInputs& in)
+{
+    functions = GLFunctions::OfCurrentContext();
+    const GLFunctions* table = &functions;
+    const bool* e = in.axisEnabled;
+    ReleaseLineObjects(axisLines);
+    axisLines = MakePointObjects(table, Scene::BuildAxisLines(e[0] || e[3] || e[6], e[1] || e[4] || e[7],
+                                                              e[2] || e[5] || e[8], in.scene.axesColour));
+    static const char* const letters[3][3] = {{"X", "Y", "Z"}, {"A", "B", "C"}, {"U", "V", "W"}};
+    for (int g = 0; g < 3; ++g) {
+        auto centre = std::make_unique<AxesCenter>();
+        const Scene::Vec3f at{static_cast<float>(in.scene.origin[3 * g]), static_cast<float>(in.scene.origin[3 * g + 1]),
+                              static_cast<float>(in.scene.origin[3 * g + 2])};
+        centre->Build(table, letters[g][0], letters[g][1], letters[g][2], at, e[3 * g], e[3 * g + 1], e[3 * g + 2]);
+        if (axesCenters[g] != nullptr)
+            axesCenters[g]->Release();
+        axesCenters[g] = std::move(centre);
+    }
+    for (int g = 0; g < 3; ++g) {
+        ReleaseLineObjects(workAreaBoxes[g]);
+        workAreaBoxes[g] = MakePointObjects(table, Scene::BuildWorkAreaBox(in.scene, g));
+    }
+    for (int g = 0; g < 3; ++g) {
+        ReleaseLineObjects(grids[g]);
+        grids[g] = MakePointObjects(table, Scene::BuildGrid(in.scene, g));
+    }
+    // The extents of what is shown come back with the scene.
+    extentsRebuildRequest = shownToolpath != nullptr;
+    context.setSwapInterval(1);
+    SetFrameState();
+    if (setLightsAndMaterials) {
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        SetLightsAndMaterial();
+        glStateReady = true;
+    }
+    {
+        const std::lock_guard<std::mutex> hold(textLock);
+        vendor = GLText(GL_VENDOR);
+        renderer = GLText(GL_RENDERER);
+        version = GLText(GL_VERSION);
+    }
+    ++scenesBuilt;
+    sceneReady = true;
+    context.triggerRepaint();
+}
+
+void OpenGL_Context::SyncToolpath(const FrameInputs& in)
+{
+    GCode_Loader* loader = in.loader;
+    ToolpathSnapshot snapshot;
+    if (in.fixedToolpath != nullptr) {
+        if (!toolpathUploadRequest && in.fixedToolpath == shownToolpath)
+            return;
+        snapshot = in.fixedToolpath;
+    } else {
+        const uint64_t published = loader != nullptr ? loader->PublishedGeneration() : 0;
+        if (!toolpathUploadRequest && loader == uploadedFrom && published == uploadedGeneration &&
+            (shownToolpath == nullptr || shownToolpath->Generation() == published))
+            return;
+        if (loader != nullptr)
+            snapshot = loader->Snapshot();
+    }
+    uploadedFrom = loader;
+    uploadedGeneration = snapshot != nullptr ? snapshot->Generation() : 0;
+    toolpathUploadRequest = false;
+    extentsRebuildRequest = true;
+    if (toolpath != nullptr)
+        toolpath->Release();
+    const ToolpathPointStore* store = snapshot != nullptr ? &snapshot->Points() : nullptr;
+    if (store == nullptr || store->ChunkCount() == 0) {
+        shownToolpath = std::move(snapshot);
+        return;
+    }
+    if (toolpath == nullptr)
+        toolpath = std::make_unique<Toolpath3D>();
+    const float t = in.thickness;
+    toolpath->normalWidth = t;
+    toolpath->selectedWidth = t + 0.5f;
+    toolpath->completedWidth = t;
+    toolpath->hoverWidth = t + 1.5f;
+    toolpath->selectedColour = Scene::RgbaFromArgb(in.selected);
+    toolpath->completedColour = Scene::RgbaFromArgb(in.completed);
+    toolpath->hoverColour = Scene::RgbaFromArgb(in.hovered);
+    for (int c = 0; c < store->ChunkCount(); ++c)
+        toolpath->AddChunk(&functions, store->ChunkPoints(c), store->ChunkPointCount(c));
+    shownToolpath = std::move(snapshot);
+    toolpathExists = true;
+    ++toolpathUploads;
+}
+
+void OpenGL_Context::BuildExtents(const FrameInputs& in)
+{
+    extentsRebuildRequest = false;
+    for (int g = 0; g < 3; ++g) {
+        ReleaseLineObjects(extentsAll[g]);
+        ReleaseLineObjects(extentsFeed[g]);
+    }
+    if (shownToolpath == nullptr || !shownToolpath->IsLoaded())
+        return;
+    const ToolpathFigures& f = shownToolpath->Figures();
+    for (int g = 0; g < 3; ++g) {
+        ExtentsBox box;
+        if (MakeExtentsBox(f.minFeed, f.maxFeed, g, in.scene.origin, box))
+            extentsFeed[g] = MakePointObjects(
+                &functions, Scene::BuildBoxLines(in.extentsFeed, static_cast<float>(box.spacing), float(box.from[0]),
+                                                 float(box.to[0]), float(box.from[1]), float(box.to[1]),
+                                                 float(box.from[2]), float(box.to[2])));
+        if (MakeExtentsBox(f.minAll, f.maxAll, g, in.scene.origin, box))
+            extentsAll[g] = MakePointObjects(
+                &functions, Scene::BuildBoxLines(in.extentsAll, static_cast<float>(box.spacing), float(box.from[0]),
+                                                 float(box.to[0]), float(box.from[1]), float(box.to[1]),
+                                                 float(box.from[2]), float(box.to[2])));
+    }
+}
+
+void OpenGL_Context::renderOpenGL()
+{
+    const double started = juce::Time::getMillisecondCounterHiRes();
+    frameStartTime = juce::Time::getMillisecondCounter();
+    if (sceneRebuildRequest.exchange(false))
+        sceneReady = false;
+    FrameInputs in;
+    {
+        const std::lock_guard<std::mutex> hold(inputsLock);
+        in = inputs;
+    }
+    const bool firstFrame = frameAfterCreation;
+    frameAfterCreation = false;
+    if (glUseProgram != nullptr)
+        glUseProgram(0);
+    if (!sceneReady) {
+        // This frame only builds the scene; the next one draws it.
+        ClearTo(in.back);
+        InitScene(!glStateReady, in);
+        if (firstFrame)
+            firstFrameAfterCreationDrew = false;
+        return;
+    }
+    if (firstFrame)
+        firstFrameAfterCreationDrew = true;
+
+    SyncToolpath(in);
+    if (extentsRebuildRequest)
+        BuildExtents(in);
+
+    Scene::CameraRecord camera = GetCamera();
+    // The view turns about the machine position when it follows it, else
+    // about the work zero.
+    const double* centre = in.followPosition ? in.machine : in.workZero;
+    for (int i = 0; i < 3; ++i)
+        camera.viewCentre[i] = std::isfinite(centre[i]) ? static_cast<float>(centre[i]) : 0.0f;
+    const double scale = context.getRenderingScale();
+    const int viewportWidth = juce::roundToInt(std::max(camera.width, 1) * scale);
+    const int viewportHeight = juce::roundToInt(std::max(camera.height, 1) * scale);
+    DrawScene(in, camera, viewportWidth, viewportHeight);
+    if (captureRequest.exchange(false))
+        Capture(viewportWidth, viewportHeight);
+    ++framesDrawn;
+    lastFrameMs = juce::Time::getMillisecondCounterHiRes() - started;
+}
+
+void OpenGL_Context::DrawScene(const FrameInputs& in, const Scene::CameraRecord& camera, int viewportWidth,
+                               int viewportHeight)
+{
+    glViewport(0, 0, viewportWidth, viewportHeight);
+    const Scene::Mat4 projection = Scene::ProjectionMatrix(camera);
+    const Scene::Mat4 modelView = Scene::ModelViewMatrix(camera);
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixf(projection.data());
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixf(modelView.data());
+    const bool groups[3] = {in.GroupDrawn(0), in.GroupDrawn(1), in.GroupDrawn(2)};
+
+    if (pickRequest.exchange(false)) {
+        if (in.hover && toolpath != nullptr) {
+            const double scale = context.getRenderingScale();
+            toolpath->PickLine(&functions, juce::roundToInt(pickX * scale), juce::roundToInt(pickY * scale),
+                               viewportWidth, viewportHeight, groups);
+            hoveredCopy = toolpath->hoveredLine.load();
+            ++picksDone;
+        }
+        glViewport(0, 0, viewportWidth, viewportHeight);
+    }
+
+    ClearTo(in.back);
+    glEnable(GL_MULTISAMPLE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+
+    glDisable(GL_MULTISAMPLE);
+    glEnable(GL_CULL_FACE);
+    for (int g = 0; g < 3; ++g)
+        if (groups[g] && in.grid)
+            DrawLineObjects(grids[g]);
+    for (int g = 0; g < 3; ++g)
+        if (groups[g] && in.limits)
+            DrawLineObjects(workAreaBoxes[g]);
+    if (in.axesLines)
+        DrawLineObjectsAt(axisLines, static_cast<float>(in.workOrigin[0]), static_cast<float>(in.workOrigin[1]),
+                          static_cast<float>(in.workOrigin[2]), static_cast<float>(in.workOriginAngle));
+    if (in.extents)
+        for (int g = 0; g < 3; ++g)
+            if (groups[g]) {
+                DrawLineObjects(extentsAll[g]);
+                DrawLineObjects(extentsFeed[g]);
+            }
+
+    glEnable(GL_MULTISAMPLE);
+    if (in.axesCenter) {
+        const double* z = in.workZero;
+        if (axesCenters[0] != nullptr)
+            axesCenters[0]->Draw(float(z[0]), float(z[1]), float(z[2]), static_cast<float>(in.workZeroRotation));
+        if (axesCenters[1] != nullptr)
+            axesCenters[1]->Draw(float(z[3]), float(z[4]), float(z[5]), 0.0f);
+        if (axesCenters[2] != nullptr)
+            axesCenters[2]->Draw(float(z[6]), float(z[7]), float(z[8]), 0.0f);
+    }
+
+    if (in.axisLink && toolpath != nullptr) {
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_MULTISAMPLE);
+        glDisable(GL_CULL_FACE);
+        toolpath->DrawWireSkin(in.wireSkin);
+        glDisable(GL_DEPTH_TEST);
+    }
+
+    if (toolpath != nullptr) {
+        if (in.depthTest)
+            glEnable(GL_DEPTH_TEST);
+        else
+            glDisable(GL_DEPTH_TEST);
+        if (in.multisample)
+            glEnable(GL_MULTISAMPLE);
+        else
+            glDisable(GL_MULTISAMPLE);
+        ToolpathFrame frame;
+        frame.toolpath = shownToolpath.get();
+        frame.selection = in.selection.get();
+        for (int g = 0; g < 3; ++g)
+            frame.groups[g] = groups[g];
+        if (shownToolpath != nullptr && in.executingLine >= 0) {
+            ToolpathRunSpan first;
+            const int firstPoint = shownToolpath->Runs().FirstRun(in.executingLine, first) ? first.first : -1;
+            frame.completed = Scene::CompletedPointOf(in.executingLine, shownToolpath->LineCount(), firstPoint);
+        }
+        if (in.hover)
+            toolpath->DrawHover(frame);
+        toolpath->Draw(frame);
+    }
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+}
+
+void OpenGL_Context::Capture(int width, int height)
+{
+    glFinish();
+    std::vector<uint8_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    juce::Image image(juce::Image::ARGB, width, height, false);
+    {
+        const juce::Image::BitmapData bitmap(image, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < height; ++y) {
+            const uint8_t* row = pixels.data() + static_cast<std::size_t>(height - 1 - y) * static_cast<std::size_t>(width) * 4;
+            for (int x = 0; x < width; ++x) {
+                const uint8_t* p = row + x * 4;
+                bitmap.setPixelColour(x, y, juce::Colour(p[0], p[1], p[2], static_cast<uint8_t>(255)));
+            }
+        }
+    }
+    const std::lock_guard<std::mutex> hold(captureLock);
+    captured = image;
+    captureReady = true;
+}
+
+} // namespace View3D

@@ -1,0 +1,131 @@
+#pragma once
+// The renderer of the 3D view: a juce::OpenGLRenderer around its own
+// juce::OpenGLContext (8 bits of red, green, blue and alpha, 16 depth bits,
+// the fixed-function pipeline of a compatibility context). The framework
+// calls newOpenGLContextCreated, renderOpenGL and openGLContextClosing on
+// its render thread; everything else here is called on the message thread.
+//
+// Sharing between the two threads: the camera fields are atomics written by
+// the message thread and read by each frame; the frame's other inputs are one
+// FrameInputs copy under inputsLock (held only to copy it); the pick request
+// and the flags are atomics. The toolpath is taken from the loader's
+// published snapshot, which the render thread holds while its buffers show
+// it (never copied per frame). Scene objects belong to the render thread.
+#include "view3d/rules/ViewCamera.h"
+#include "view3d/view/GLObjects.h"
+#include "view3d/view/Toolpath3D.h"
+#include "view3d/view/ViewInputs.h"
+
+#include <juce_opengl/juce_opengl.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace View3D {
+
+class OpenGL_Context : public juce::OpenGLRenderer {
+public:
+    // The camera from the settings (field of view, angles, pans, model
+    // rotation and scale).
+    OpenGL_Context();
+    ~OpenGL_Context() override;
+
+    void Attach(juce::Component& component);
+    void Detach();
+    juce::OpenGLContext& GL() { return context; }
+
+    void newOpenGLContextCreated() override;
+    void renderOpenGL() override;
+    void openGLContextClosing() override;
+
+    // ---- Camera (message thread writes, frames read).
+    Scene::CameraRecord GetCamera() const;
+    // Pans, angles and field of view (kept inside (0, pi)); the render size.
+    void SetCamera(const Scene::CameraRecord& camera);
+    void SetRenderSize(int width, int height);
+
+    // ---- Requests.
+    void SetInputs(const FrameInputs& inputs);
+    // A pick at (x, y): component pixels, y counted from the bottom.
+    void RequestPick(int x, int y);
+    void RequestSceneRebuild() { sceneRebuildRequest = true; }
+    // One new frame (the framework's repaint trigger; nothing before the
+    // context is attached).
+    void TriggerRepaint();
+    uint32_t FrameStartTime() const { return frameStartTime.load(); }
+
+    // ---- State the component reads.
+    bool HasToolpath() const { return toolpathExists.load(); }
+    int32_t HoveredLine() const;
+    bool HasContext() const { return contextLive.load(); }
+
+    // ---- For tests, the snapshot page and the benchmark.
+    // The next drawn frame is read back into an image (TakeCapture gives it
+    // once it is there).
+    void RequestCapture() { captureRequest = true; }
+    bool TakeCapture(juce::Image& image);
+    std::atomic<int> contextsCreated{0};
+    std::atomic<int> scenesBuilt{0};
+    std::atomic<int> framesDrawn{0};
+    std::atomic<int> toolpathUploads{0};
+    std::atomic<int> picksDone{0};
+    std::atomic<bool> firstFrameAfterCreationDrew{true}; // false when it only built the scene
+    std::atomic<double> lastFrameMs{0};                  // time renderOpenGL took in the last drawn frame
+    juce::String GetRendererText() const;
+
+private:
+    void ReleaseScene();
+    void InitScene(bool setLightsAndMaterials, const FrameInputs& in);
+    void SyncToolpath(const FrameInputs& in);
+    void BuildExtents(const FrameInputs& in);
+    void DrawScene(const FrameInputs& in, const Scene::CameraRecord& camera, int viewportWidth, int viewportHeight);
+    void Capture(int width, int height);
+
+    juce::OpenGLContext context;
+
+    // Camera.
+    std::atomic<float> panX{0}, panY{0};
+    std::atomic<float> angle[3];
+    std::atomic<float> fieldOfView{Scene::kDefaultFieldOfView};
+    std::atomic<int> renderWidth{640}, renderHeight{480};
+    float modelRotation[3] = {}, modelScale[3] = {1, 1, 1};
+
+    mutable std::mutex inputsLock;
+    FrameInputs inputs;
+
+    std::atomic<int> pickX{0}, pickY{0};
+    std::atomic<bool> pickRequest{false};
+    std::atomic<uint32_t> frameStartTime{0};
+    std::atomic<bool> sceneRebuildRequest{false};
+    std::atomic<bool> captureRequest{false};
+    std::atomic<bool> toolpathExists{false};
+    std::atomic<bool> contextLive{false};
+    std::atomic<int32_t> hoveredCopy{-1};
+
+    // Render thread only.
+    bool glStateReady = false;
+    bool sceneReady = false;
+    bool toolpathUploadRequest = false;
+    bool extentsRebuildRequest = false;
+    bool frameAfterCreation = false;
+    GLFunctions functions;
+    GeometryList axisLines;
+    std::unique_ptr<AxesCenter> axesCenters[3];
+    GeometryList workAreaBoxes[3];
+    GeometryList grids[3];
+    GeometryList extentsAll[3], extentsFeed[3];
+    std::unique_ptr<Toolpath3D> toolpath;
+    ToolpathSnapshot shownToolpath;
+    uint64_t uploadedGeneration = 0;
+    GCode_Loader* uploadedFrom = nullptr;
+
+    mutable std::mutex textLock;
+    juce::String vendor, renderer, version;
+    std::mutex captureLock;
+    juce::Image captured;
+    bool captureReady = false;
+};
+
+} // namespace View3D

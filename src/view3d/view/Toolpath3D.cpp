@@ -1,0 +1,256 @@
+#include "view3d/view/Toolpath3D.h"
+
+#include <cmath>
+
+namespace View3D {
+
+using namespace juce::gl;
+
+namespace {
+
+constexpr GLsizei kStride = static_cast<GLsizei>(sizeof(ToolpathPoint));
+
+// 2n lit vertices: per point its UVW then its XYZ, as one triangle strip
+// with the normal of the last triangle each vertex belongs to.
+std::vector<Scene::LitVertex> WireSkinVertices(const ToolpathPoint* points, int n)
+{
+    std::vector<Scene::LitVertex> v(static_cast<std::size_t>(2 * n));
+    for (int i = 0; i < n; ++i) {
+        const float* p = points[i].position;
+        v[static_cast<std::size_t>(2 * i)] = {p[6], p[7], p[8], 0, 0, 0};
+        v[static_cast<std::size_t>(2 * i + 1)] = {p[0], p[1], p[2], 0, 0, 0};
+    }
+    for (std::size_t k = 0; k + 2 < v.size(); ++k) {
+        const auto& a = v[k];
+        const auto& b = v[k + 1];
+        const auto& c = v[k + 2];
+        const double ux = double(b.x) - c.x, uy = double(b.y) - c.y, uz = double(b.z) - c.z;
+        const double wx = double(a.x) - c.x, wy = double(a.y) - c.y, wz = double(a.z) - c.z;
+        double nx = uy * wz - uz * wy, ny = uz * wx - ux * wz, nz = ux * wy - uy * wx;
+        const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
+        if (length != 0.0)
+            nx /= length, ny /= length, nz /= length;
+        for (std::size_t j = k; j < k + 3; ++j) {
+            v[j].nx = static_cast<float>(nx);
+            v[j].ny = static_cast<float>(ny);
+            v[j].nz = static_cast<float>(nz);
+        }
+    }
+    return v;
+}
+
+} // namespace
+
+void Toolpath3D::AddChunk(const GLFunctions* functions, const ToolpathPoint* points, int count)
+{
+    chunks.push_back(std::make_unique<GLGeometry>(functions, VertexKind::ToolpathPoint, GL_LINE_STRIP, points,
+                                                  count, nullptr, 0));
+    if (count > 3 && points != nullptr) {
+        const std::vector<Scene::LitVertex> v = WireSkinVertices(points, count);
+        skin.push_back(std::make_unique<MeshPart>(functions, VertexKind::Lit, GL_TRIANGLE_STRIP, v.data(),
+                                                  static_cast<int>(v.size()), nullptr, 0));
+    }
+}
+
+void Toolpath3D::Release()
+{
+    ReleaseLineObjects(skin);
+    ReleaseLineObjects(chunks);
+    if (pickColourBuffer != 0)
+        glDeleteRenderbuffers(1, &pickColourBuffer);
+    if (pickFramebuffer != 0)
+        glDeleteFramebuffers(1, &pickFramebuffer);
+    pickColourBuffer = pickFramebuffer = 0;
+    pickWidth = pickHeight = 0;
+}
+
+void Toolpath3D::DrawStrip(const GLGeometry& chunk, float width, int group, const Scene::Rgba* colour, int first,
+                           int count) const
+{
+    if (count <= 0)
+        return;
+    glDisable(GL_LIGHTING);
+    glPolygonMode(GL_FRONT, GL_LINE);
+    glLineWidth(width);
+    glBindBuffer(GL_ARRAY_BUFFER, chunk.VertexBuffer());
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, kStride, BufferOffset(static_cast<std::size_t>(group) * 12));
+    if (colour != nullptr) {
+        glDisableClientState(GL_COLOR_ARRAY);
+        glColor4ub(colour->r, colour->g, colour->b, colour->a);
+    } else {
+        glEnableClientState(GL_COLOR_ARRAY);
+        glColorPointer(4, GL_UNSIGNED_BYTE, kStride, BufferOffset(36));
+    }
+    glPushMatrix();
+    glDrawArrays(GL_LINE_STRIP, first, count);
+    glPopMatrix();
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+void Toolpath3D::DrawPieces(const std::vector<Scene::ChunkPiece>& pieces, int chunk, const bool (&groups)[3],
+                            float width, const Scene::Rgba& colour) const
+{
+    for (const Scene::ChunkPiece& piece : pieces) {
+        if (piece.chunk != chunk)
+            continue;
+        const GLGeometry& object = *chunks[static_cast<std::size_t>(chunk)];
+        const int count = std::min(piece.count, object.VertexCount() - piece.first);
+        for (int g = 0; g < 3; ++g)
+            if (groups[g])
+                DrawStrip(object, width, g, &colour, piece.first, count);
+    }
+}
+
+void Toolpath3D::Draw(const ToolpathFrame& frame) const
+{
+    const Scene::CompletedPoint& done = frame.completed;
+    const int lineCount = frame.toolpath != nullptr ? frame.toolpath->LineCount() : 0;
+    const int32_t hovered = hoveredLine.load(std::memory_order_relaxed);
+    for (int i = 0; i < ChunkCount(); ++i) {
+        const GLGeometry& chunk = *chunks[static_cast<std::size_t>(i)];
+        if (chunk.IsInert())
+            continue;
+        if (!chunk.UsesBuffers()) {
+            chunk.Draw();
+            continue;
+        }
+        const int n = chunk.VertexCount();
+        for (int g = 0; g < 3; ++g) {
+            if (!frame.groups[g])
+                continue;
+            if (!done.Exists() || i > done.chunk) {
+                DrawStrip(chunk, normalWidth, g, nullptr, 0, n);
+            } else if (i < done.chunk) {
+                DrawStrip(chunk, completedWidth, g, &completedColour, 0, n);
+            } else {
+                const int a = std::min(done.offset, n - 1);
+                DrawStrip(chunk, completedWidth, g, &completedColour, 0, a + 1);
+                DrawStrip(chunk, normalWidth, g, nullptr, a, n - a);
+            }
+        }
+        if (frame.selection == nullptr || frame.toolpath == nullptr)
+            continue;
+        for (int32_t entry : *frame.selection) {
+            const int line = entry - 1;
+            if (entry == -1 || line < 0 || line >= lineCount)
+                continue;
+            const Scene::Rgba colour = line == hovered ? Scene::SelectedUnderHover(selectedColour) : selectedColour;
+            frame.toolpath->ForEachRun(line, [&](const ToolpathRunSpan& run) {
+                DrawPieces(Scene::RunPieces(run.first, run.count), i, frame.groups, selectedWidth, colour);
+            });
+        }
+    }
+}
+
+void Toolpath3D::DrawHover(const ToolpathFrame& frame) const
+{
+    const int32_t h = hoveredLine.load(std::memory_order_relaxed);
+    if (frame.toolpath == nullptr || h < 0 || h >= frame.toolpath->LineCount() || frame.toolpath->RunCount(h) == 0)
+        return;
+    // Runs that start at a chunk boundary are drawn too: their strip begins
+    // with the last point of the chunk before.
+    frame.toolpath->ForEachRun(h, [&](const ToolpathRunSpan& run) {
+        for (const Scene::ChunkPiece& piece : Scene::RunPieces(run.first, run.count)) {
+            if (piece.chunk >= ChunkCount() || !chunks[static_cast<std::size_t>(piece.chunk)]->UsesBuffers())
+                continue;
+            DrawPieces({piece}, piece.chunk, frame.groups, hoverWidth, hoverColour);
+        }
+    });
+}
+
+void Toolpath3D::DrawWireSkin(uint32_t skinArgb) const
+{
+    float rgba[4];
+    Scene::ArgbToFloats(skinArgb, rgba);
+    glEnable(GL_LIGHTING);
+    glPolygonMode(GL_FRONT, GL_FILL);
+    glColor4fv(rgba);
+    for (const auto& part : skin)
+        part->Draw();
+}
+
+bool Toolpath3D::BindPickBuffer(const GLFunctions* functions, int width, int height)
+{
+    if (functions == nullptr || !functions->framebuffers || width <= 0 || height <= 0)
+        return false;
+    if (pickFramebuffer == 0 || width != pickWidth || height != pickHeight) {
+        if (pickColourBuffer != 0)
+            glDeleteRenderbuffers(1, &pickColourBuffer);
+        if (pickFramebuffer == 0)
+            glGenFramebuffers(1, &pickFramebuffer);
+        glGenRenderbuffers(1, &pickColourBuffer);
+        glBindRenderbuffer(GL_RENDERBUFFER, pickColourBuffer);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, pickFramebuffer);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, pickColourBuffer);
+        pickWidth = width;
+        pickHeight = height;
+    } else {
+        glBindFramebuffer(GL_FRAMEBUFFER, pickFramebuffer);
+    }
+    return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+}
+
+void Toolpath3D::PickLine(const GLFunctions* functions, int x, int y, int width, int height,
+                          const bool (&groups)[3])
+{
+    if (x == 0 || y == 0)
+        return;
+    GLint previousFramebuffer = 0;
+    if (functions != nullptr && functions->framebuffers)
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previousFramebuffer);
+    const bool offScreen = BindPickBuffer(functions, width, height);
+    if (!offScreen && functions != nullptr && functions->framebuffers)
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previousFramebuffer));
+
+    glDisable(GL_MULTISAMPLE);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_DITHER);
+    glPolygonMode(GL_FRONT, GL_LINE);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_INDEX_ARRAY);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glShadeModel(GL_FLAT);
+    glClearColor(1, 1, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    for (const auto& chunk : chunks) {
+        if (!chunk->UsesBuffers() || chunk->VertexBuffer() == 0)
+            continue;
+        for (int g = 0; g < 3; ++g) {
+            if (!groups[g])
+                continue;
+            glLineWidth(normalWidth + 4);
+            glBindBuffer(GL_ARRAY_BUFFER, chunk->VertexBuffer());
+            glEnableClientState(GL_VERTEX_ARRAY);
+            glVertexPointer(3, GL_FLOAT, kStride, BufferOffset(static_cast<std::size_t>(g) * 12));
+            glEnableClientState(GL_COLOR_ARRAY);
+            glColorPointer(4, GL_UNSIGNED_BYTE, kStride, BufferOffset(40));
+            glPushMatrix();
+            glDrawArrays(GL_LINE_STRIP, 0, chunk->VertexCount());
+            glPopMatrix();
+        }
+    }
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glFinish();
+    uint8_t rgba[4] = {255, 255, 255, 255};
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    hoveredLine.store(Scene::DecodePickPixel(rgba), std::memory_order_relaxed);
+
+    if (offScreen)
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previousFramebuffer));
+    glEnable(GL_DITHER);
+    glShadeModel(GL_SMOOTH);
+    glEnable(GL_MULTISAMPLE);
+}
+
+} // namespace View3D

@@ -1,0 +1,331 @@
+// The 3D view under Xvfb with Mesa: a fixture program drawn top-down in a
+// 200 x 200 window (1 unit = 2 pixels, the origin in the middle), its pixels
+// read back from the frame; picking, the completed, selected and hovered
+// colours, the first frame, context re-creation, the mouse and bad input.
+#include "interpreter/Interp.h"
+#include "interpreter/ProgramWrite.h"
+#include "interpreter/run/HeadlessRun.h"
+#include "interpreter/run/Preparation.h"
+#include "settings/SettingsData.h"
+#include "support/gui/GuiTestSupport.h"
+#include "view3d/loader/GCodeLoader.h"
+#include "view3d/view/Comp_OpenGL.h"
+#include "view3d/view/MainWindowView.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using korvtest::gui::PumpUntil;
+
+constexpr int kSize = 200;
+constexpr uint32_t kBack = 0xff000000u;
+constexpr uint32_t kCompleted = 0xff00ff00u;
+constexpr uint32_t kSelected = 0xff0000ffu;
+constexpr uint32_t kHover = 0xffff00ffu;
+
+// Lines (0-based): 2 runs along y = -20, 4 along y = 0, 6 along y = 20.
+const char* const kProgram = "G21 G90 F1000\n"
+                             "G0 X-40 Y-20\n"
+                             "G1 X40 Y-20\n"
+                             "G1 X40 Y0\n"
+                             "G1 X-40 Y0\n"
+                             "G1 X-40 Y20\n"
+                             "G1 X40 Y20\n"
+                             "M30\n";
+
+void WriteProgram(const std::string& text)
+{
+    ProgramWriteScope write(ProgramWriteScope::Then::Nothing);
+    ASSERT_TRUE(write.Granted());
+    theProgram.Clear();
+    if (!text.empty())
+        theProgram.SetText(text.data(), text.size());
+    theProgram.BuildLineIndex();
+}
+
+// Component row of scene y, column of scene x.
+int Row(float y) { return kSize / 2 - static_cast<int>(std::lround(2 * y)); }
+int Column(float x) { return kSize / 2 + static_cast<int>(std::lround(2 * x)); }
+
+bool Is(const juce::Colour& c, uint32_t argb)
+{
+    return (c.getARGB() & 0x00ffffffu) == (argb & 0x00ffffffu);
+}
+
+// Whether a pixel of the colour lies within rows row - 2 .. row + 2 of column.
+bool ColourNear(const juce::Image& image, int column, int row, uint32_t argb)
+{
+    for (int r = row - 2; r <= row + 2; ++r)
+        if (Is(image.getPixelAt(column, r), argb))
+            return true;
+    return false;
+}
+
+} // namespace
+
+class ViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!korvtest::gui::HasDisplay())
+            GTEST_SKIP() << "no X display (run under xvfb-run)";
+        Interpreter::LoadRunSettings(juce::File());
+        Interpreter::PrepareInterpreter(theInterp, juce::File());
+        SettingsData& s = theSettings;
+        s.displayGrid = s.displayLimits = s.displayAxesLines = s.displayAxesCenter = s.displayExtents = 0;
+        s.displayHoover = 1;
+        s.displayCompleted = 1;
+        s.color3DBack = static_cast<int32_t>(kBack);
+        s.color3DToolpathCompleted = static_cast<int32_t>(kCompleted);
+        s.color3DToolpathSelected = static_cast<int32_t>(kSelected);
+        s.color3DToolpathHover = static_cast<int32_t>(kHover);
+        s.color3DThickness = 1.0;
+        s.display3DRefresh = 250;
+        // Top-down, half height 50 units.
+        s.displayCameraAngleX = s.displayCameraAngleY = s.displayCameraAngleZ = 0;
+        s.displayCameraPanX = s.displayCameraPanY = 0;
+        s.displayCameraFieldOfView = 2.0 * std::atan(50.0 / 10000.0);
+    }
+
+    void TearDown() override
+    {
+        view.reset();
+        window.reset();
+        loader.reset();
+        ProgramWriteScope write(ProgramWriteScope::Then::Nothing);
+        theProgram.Clear();
+    }
+
+    void Open(const std::string& program)
+    {
+        WriteProgram(program);
+        loader = std::make_unique<GCode_Loader>();
+        loader->StartLoading();
+        ASSERT_TRUE(loader->WaitUntilIdle(60000));
+        view = std::make_unique<Comp_OpenGL>([this] { return loader.get(); });
+        view->inputSource = [this](GCode_Loader* l) {
+            View3D::FrameInputs in = View3D::FrameInputs::FromProgram(l);
+            in.executingLine = executingLine;
+            return in;
+        };
+        view->selectLine = [this](int line) { selectedByView = line; };
+        view->machineMoves = [] { return false; };
+        window = std::make_unique<korvtest::gui::TestWindow>(*view, kSize, kSize);
+        ASSERT_TRUE(PumpUntil([&] {
+            view->RepaintNow();
+            return R().framesDrawn.load() > 0 && (loader->Snapshot()->PointCount() == 0 || R().HasToolpath());
+        }, 30000)) << "no frame was drawn";
+    }
+
+    View3D::OpenGL_Context& R() { return view->Renderer(); }
+
+    juce::Image Frame()
+    {
+        R().RequestCapture();
+        juce::Image image;
+        EXPECT_TRUE(PumpUntil([&] { view->RepaintNow(); return R().TakeCapture(image); }, 30000));
+        return image;
+    }
+
+    void Pick(int x, int y)
+    {
+        const int before = R().picksDone.load();
+        R().RequestPick(x, kSize - y);
+        ASSERT_TRUE(PumpUntil([&] { view->RepaintNow(); return R().picksDone.load() > before; }, 30000));
+    }
+
+    std::unique_ptr<GCode_Loader> loader;
+    std::unique_ptr<Comp_OpenGL> view;
+    std::unique_ptr<korvtest::gui::TestWindow> window;
+    int executingLine = -1;
+    int selectedByView = -100;
+    Interpreter::SettingsRestorer restorer;
+};
+
+TEST_F(ViewTest, DrawsTheFixtureProgramWhereItLies)
+{
+    Open(kProgram);
+    ASSERT_TRUE(R().HasToolpath());
+    const juce::Image image = Frame();
+    ASSERT_EQ(image.getWidth(), kSize);
+    // On each feed line something other than the background; far from the
+    // path only the background.
+    for (float y : {-20.0f, 0.0f, 20.0f}) {
+        bool drawn = false;
+        for (int r = Row(y) - 1; r <= Row(y) + 1; ++r)
+            drawn = drawn || !Is(image.getPixelAt(Column(10), r), kBack);
+        EXPECT_TRUE(drawn) << y;
+    }
+    EXPECT_TRUE(Is(image.getPixelAt(Column(0), Row(10)), kBack));
+    EXPECT_TRUE(Is(image.getPixelAt(Column(-45), Row(45)), kBack));
+}
+
+TEST_F(ViewTest, PickingReturnsTheLineUnderAPixelAndNoneOnTheBackground)
+{
+    Open(kProgram);
+    Pick(Column(10), Row(0));
+    EXPECT_EQ(R().HoveredLine(), 4);
+    Pick(Column(-10), Row(20));
+    EXPECT_EQ(R().HoveredLine(), 6);
+    Pick(Column(0), Row(10));
+    EXPECT_EQ(R().HoveredLine(), -1);
+    // A pick at x = 0 leaves it as it was.
+    Pick(Column(10), Row(-20));
+    EXPECT_EQ(R().HoveredLine(), 2);
+    R().RequestPick(0, 50);
+    const int before = R().picksDone.load();
+    ASSERT_TRUE(PumpUntil([&] { view->RepaintNow(); return R().picksDone.load() > before; }, 30000));
+    EXPECT_EQ(R().HoveredLine(), 2);
+}
+
+TEST_F(ViewTest, CompletedSelectedAndHoveredColoursAppearWhereExpected)
+{
+    executingLine = 4; // lines before 4 are done
+    Open(kProgram);
+    loader->SetSelectedLines({7}); // line 6, counted from 1
+    Pick(Column(10), Row(0));
+    ASSERT_EQ(R().HoveredLine(), 4);
+    const juce::Image image = Frame();
+    EXPECT_TRUE(ColourNear(image, Column(10), Row(-20), kCompleted)) << "line 2 completed";
+    EXPECT_FALSE(ColourNear(image, Column(10), Row(0), kCompleted)) << "line 4 not completed";
+    EXPECT_TRUE(ColourNear(image, Column(10), Row(20), kSelected)) << "line 6 selected";
+    EXPECT_TRUE(ColourNear(image, Column(10), Row(0), kHover)) << "line 4 hovered";
+    EXPECT_FALSE(ColourNear(image, Column(10), Row(20), kHover));
+}
+
+TEST_F(ViewTest, ADoubleClickSelectsTheHoveredLineOnlyWithHoverOn)
+{
+    Open(kProgram);
+    window->Move(*view, {Column(10), Row(0)});
+    ASSERT_TRUE(PumpUntil([&] { return R().HoveredLine() == 4; }, 30000));
+    theSettings.displayHoover = 0;
+    window->DoubleClick(*view, {Column(10), Row(0)});
+    korvtest::gui::DrainMessages();
+    EXPECT_EQ(selectedByView, -100);
+    theSettings.displayHoover = 1;
+    window->DoubleClick(*view, {Column(10), Row(0)});
+    korvtest::gui::DrainMessages();
+    EXPECT_EQ(selectedByView, 4);
+}
+
+TEST_F(ViewTest, TheFirstFrameAfterContextCreationDrawsNothing)
+{
+    Open(kProgram);
+    EXPECT_GE(R().contextsCreated.load(), 1);
+    EXPECT_FALSE(R().firstFrameAfterCreationDrew.load());
+    EXPECT_GE(R().scenesBuilt.load(), 1);
+    EXPECT_GE(R().framesDrawn.load(), 1);
+}
+
+TEST_F(ViewTest, AContextRecreationUploadsTheToolpathAgain)
+{
+    Open(kProgram);
+    const int uploads = R().toolpathUploads.load();
+    const int contexts = R().contextsCreated.load();
+    R().Detach();
+    EXPECT_FALSE(R().HasToolpath());
+    R().Attach(*view);
+    ASSERT_TRUE(PumpUntil([&] {
+        view->RepaintNow();
+        return R().contextsCreated.load() > contexts && R().toolpathUploads.load() > uploads;
+    }, 30000));
+    EXPECT_FALSE(R().firstFrameAfterCreationDrew.load());
+    const juce::Image image = Frame();
+    bool drawn = false;
+    for (int r = Row(0) - 1; r <= Row(0) + 1; ++r)
+        drawn = drawn || !Is(image.getPixelAt(Column(10), r), kBack);
+    EXPECT_TRUE(drawn);
+}
+
+TEST_F(ViewTest, ARequestInsideTheThrottleIntervalGetsOneTrailingFrame)
+{
+    Open(kProgram);
+    view->RepaintNow();
+    const int drawn = R().framesDrawn.load();
+    ASSERT_TRUE(PumpUntil([&] { return R().framesDrawn.load() > drawn; }, 30000));
+    // Right after a frame began: not drawn now, but not lost.
+    const int after = R().framesDrawn.load();
+    view->Redraw();
+    view->Redraw();
+    ASSERT_TRUE(PumpUntil([&] { return R().framesDrawn.load() > after; }, 30000));
+}
+
+TEST_F(ViewTest, WheelAndDragChangeTheCameraAsTheMouseSays)
+{
+    theSettings.displayCameraFieldOfView = 3.0;
+    Open(kProgram);
+    window->Wheel(*view, {50, 50}, 0, 1);
+    EXPECT_NEAR(view->GetCamera().fieldOfView, 2.727, 1e-3);
+    EXPECT_NEAR(theSettings.displayCameraFieldOfView, 2.727, 1e-3);
+    for (int i = 0; i < 10; ++i)
+        window->Wheel(*view, {50, 50}, 0, -1);
+    EXPECT_LT(view->GetCamera().fieldOfView, 3.1415927f);
+
+    window->Press(*view, {50, 50}, juce::ModifierKeys::rightButtonModifier);
+    window->DragTo(*view, {60, 70}, juce::ModifierKeys::rightButtonModifier);
+    window->Release(*view, {60, 70});
+    EXPECT_NEAR(view->GetCamera().angle[0], 0.1f, 1e-4);
+    EXPECT_NEAR(view->GetCamera().angle[1], 0.05f, 1e-4);
+
+    const Scene::CameraRecord before = view->GetCamera();
+    window->Press(*view, {50, 50}, juce::ModifierKeys::middleButtonModifier);
+    window->DragTo(*view, {80, 80}, juce::ModifierKeys::middleButtonModifier);
+    window->Release(*view, {80, 80});
+    EXPECT_EQ(view->GetCamera().angle[0], before.angle[0]);
+    EXPECT_EQ(view->GetCamera().panX, before.panX);
+}
+
+TEST_F(ViewTest, TheCommandPortKeepsTheFieldOfViewInsideZeroToPi)
+{
+    if (!korvtest::gui::HasDisplay())
+        GTEST_SKIP();
+    MainWindowView panel;
+    ViewPort* port = panel.GetPort();
+    ASSERT_NE(port, nullptr);
+    ViewPort::Camera camera = port->GetCamera();
+    for (float fov : {100.0f, 3.1415927f * 1.15f, -1.0f, 0.0f, std::nanf("")}) {
+        camera.fieldOfView = fov;
+        port->SetCamera(camera);
+        const float now = port->GetCamera().fieldOfView;
+        EXPECT_GT(now, 0.0f) << fov;
+        EXPECT_LT(now, 3.1415927f) << fov;
+        EXPECT_FLOAT_EQ(static_cast<float>(theSettings.displayCameraFieldOfView), now);
+    }
+    EXPECT_EQ(theComp_OpenGL, &panel.View());
+}
+
+TEST_F(ViewTest, AnEmptyProgramLeavesTheViewEmptyWithAMessage)
+{
+    Open("G21 G90\nM30\n");
+    view->timerCallback();
+    EXPECT_EQ(view->GetMessage(), "The program has no moves to show.");
+    EXPECT_FALSE(R().HasToolpath());
+    const juce::Image image = Frame();
+    EXPECT_TRUE(Is(image.getPixelAt(Column(0), Row(0)), kBack));
+}
+
+TEST_F(ViewTest, AFailedPreviewLeavesTheViewEmptyWithTheError)
+{
+    Open("G21 G90\nG1 X10 F100\nG1 X[1/0]\nM30\n");
+    view->timerCallback();
+    ASSERT_EQ(loader->GetOutcome(), PreviewOutcome::Failed) << loader->GetErrorText();
+    EXPECT_TRUE(view->GetMessage().startsWith("Preview failed: ")) << view->GetMessage();
+    EXPECT_FALSE(R().HasToolpath());
+    Frame();
+}
+
+TEST_F(ViewTest, HugeCoordinatesDrawWithoutHarm)
+{
+    Open("G21 G90 F1000\nG1 X1e15 Y-1e15\nG1 X1e30\nG1 X0 Y0\nM30\n");
+    Frame();
+    view->timerCallback();
+    // Either the path is drawn (and picked) or the view says why it is empty.
+    if (R().HasToolpath())
+        Pick(Column(0), Row(0));
+    else
+        EXPECT_TRUE(view->GetMessage().isNotEmpty());
+    EXPECT_FALSE(loader->GetOutcome() == PreviewOutcome::Loaded && !R().HasToolpath());
+}
