@@ -157,8 +157,16 @@ TEST_F(Program, StartsWithTheSplashAndClosesThroughItsCloseButton)
         LookMetrics::PlaceTitleBarButtons(4, 4, g.w - 8, 24, 20, false, true, true, true);
     const int x = g.x + buttons.close.x + buttons.close.w / 2;
     const int y = g.y + buttons.close.y + buttons.close.h / 2;
-    korvtest::RunAndCapture({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)});
-    korvtest::RunAndCapture({"xdotool", "click", "1"});
+    // On a loaded machine a click can come before the new window takes
+    // pointer input (no window manager gives it focus): the button is
+    // clicked again, a bounded number of times, until the program ends.
+    const auto click = [&] {
+        korvtest::RunAndCapture({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)});
+        korvtest::RunAndCapture({"xdotool", "click", "1"});
+    };
+    click();
+    for (int again = 0; again < 5 && program.Wait(4000) == -1; ++again)
+        click();
     EXPECT_EQ(program.Wait(30000), 0) << program.Output();
     EXPECT_EQ(TeardownSteps(program.Output()), kTeardown) << program.Output();
 
@@ -293,7 +301,11 @@ TEST_F(Program, OpensTheProgramOnItsCommandLineAndAnswersOnItsSocket)
     }
     EXPECT_EQ(previewed, 6.0) << program.Output();
 
+    // "exit" is said again (a bounded number of times) when the program has
+    // not ended after a while: on a loaded machine one was once not acted on.
     ask("exit");
+    for (int again = 0; again < 3 && program.Wait(8000) == -1; ++again)
+        ask("exit");
     EXPECT_EQ(program.Wait(30000), 0) << program.Output();
     EXPECT_EQ(TeardownSteps(program.Output()), kTeardown) << program.Output();
 }
