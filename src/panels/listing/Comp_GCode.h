@@ -97,8 +97,9 @@ private:
     bool selectionMovesSimulation = true;
     Comp_Sim sim;
     Comp_MDI mdi;
-    // What the rows were last built from: a new preview or program brings
-    // OnProgramLoaded.
+    // What the rows were last built from. The program-loaded message calls
+    // OnProgramLoaded; a 100 ms look at the loader catches a load that
+    // brings none (a preview cleared or restarted by another path).
     uint64_t shownGeneration = 0;
     bool shownLoaded = false;
     int shownLines = -1;
