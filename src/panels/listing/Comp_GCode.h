@@ -27,6 +27,8 @@ class Comp_GCode final : public juce::Component,
                          private juce::KeyListener,
                          private juce::Timer {
 public:
+    // The key listener's keyPressed below does not hide the component's.
+    using juce::Component::keyPressed;
     explicit Comp_GCode(MdiRules::Port& mdiPort);
     ~Comp_GCode() override;
 
