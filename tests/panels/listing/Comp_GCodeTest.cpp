@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 class NoMachine final : public MdiRules::Port {
@@ -313,6 +315,27 @@ TEST_F(ListingFixture, ThePortsProgramLoadedRebuildsTheRowsAtOnce)
     EXPECT_EQ(listingPort.GetRowCount(), 0);
     EXPECT_TRUE(listingPort.GetBookmarks().empty());
     EXPECT_LT(listingPort.GetSliderMaximum(), 0.001);
+}
+
+TEST_F(ListingFixture, TheShellsListingAsksTheViewForAFrameWhenTheSliderMoves)
+{
+    Load("G21 G90\nG0 X0 Y0\nG1 X10 F600\nM30\n");
+    korvtest::TempDir profile;
+    commandtest::CommandRig rig;
+    Command command(rig.Setup(profile.dir()));
+    command.SetPorts(rig.Ports());
+    theCommand = &command;
+    {
+        std::unique_ptr<ShellParts::ListingPanel> panel = MakeShellListing();
+        ListingPort& listingPort = *panel->GetPort();
+        rig.Take();
+        listingPort.SetSliderValue(0.5);
+        const commandtest::CallLog calls = rig.Take();
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "Redraw()"), 1);
+        EXPECT_NEAR(Panels::GetSimPosition().X, 5.0, 1e-3);
+    }
+    theCommand = nullptr;
+    command.SetPorts({});
 }
 
 } // namespace
