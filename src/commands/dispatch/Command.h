@@ -138,6 +138,12 @@ public:
     void EngageEmergencyStop();
     // Releases an engaged emergency stop: its own, explicit action.
     void ReleaseEmergencyStop();
+    // Queues the spindle's speed again after its override changed (nothing
+    // without the operations or a ready machine).
+    void QueueSpindleSpeedUpdate()
+    {
+        WithOperations([](CommandOperations& o) { o.QueueSpindleSpeedUpdate(); });
+    }
 
     // ---- Ports ------------------------------------------------------------------
 

@@ -160,6 +160,9 @@ public:
     // After a program was (re)loaded: row height, gutter, bookmarks, the
     // slider and the marker reset.
     virtual void OnProgramLoaded() {}
+    // Selects and shows the row the machine runs, leaving the simulated
+    // position where it is.
+    virtual void ShowLine(int row) { SelectLine(row); }
 };
 
 // The machine: the motion engine and the controller with its status.

@@ -17,6 +17,7 @@ public:
 
     void textEditorTextChanged(juce::TextEditor& editor) override;
     bool keyPressed(const juce::KeyPress& key, juce::Component* origin) override;
+    using juce::Component::keyPressed; // the component's own, not hidden by the listener's
     void resized() override {}
 
     juce::String GetText() const { return field.getText(); }

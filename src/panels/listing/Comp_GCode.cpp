@@ -3,6 +3,7 @@
 #include "commands/dispatch/Command.h"
 #include "commands/menu/CommandMenus.h"
 #include "interpreter/LineList.h"
+#include "panels/sim/rules/SimWalk.h"
 #include "panels/tokeniser/rules/GCodeTokenRules.h"
 #include "settings/SettingsData.h"
 #include "view3d/loader/GCodeLoader.h"
@@ -75,10 +76,10 @@ Comp_GCode::Comp_GCode(MdiRules::Port& mdiPort) : mdi(mdiPort)
     list.addKeyListener(this);
     list.addMouseListener(this, false);
     addAndMakeVisible(list);
-    simSlider.setSliderStyle(juce::Slider::LinearHorizontal);
-    simSlider.setTextBoxStyle(juce::Slider::NoTextBox, true, 0, 0);
-    simSlider.setRange(0.0, 0.000001, 0.000001);
-    addAndMakeVisible(simSlider);
+    sim.showLine = [this](int line) { ShowLine(line); };
+    sim.setSimPosition = [this](const AxisVector& position) { SetSimPosition(position); };
+    sim.redraw = [this] { RedrawView(); };
+    addAndMakeVisible(sim);
     mdi.linesChanged = [this] { resized(); };
     addAndMakeVisible(mdi);
     ApplyRowHeight();
@@ -140,8 +141,7 @@ void Comp_GCode::OnProgramLoaded()
     gutterWidth = lineNumberDigitWidth * static_cast<float>(ListingRules::GutterDigits(lines, loaded));
     if (!loaded || lines <= 0)
         bookmarks.Clear();
-    simSlider.setRange(0.0, loaded ? 1.0 : 0.000001, 0.000001);
-    simSlider.setValue(0.0, juce::dontSendNotification);
+    sim.SetLoaded(loaded && lines > 0);
     AxisVector none;
     none.SetUnset();
     SetSimPosition(none);
@@ -171,6 +171,7 @@ void Comp_GCode::timerCallback()
 void Comp_GCode::SetSimPosition(const AxisVector& position)
 {
     simPosition = position;
+    Panels::SetSimPosition(position);
 }
 
 void Comp_GCode::paint(juce::Graphics&)
@@ -188,7 +189,7 @@ void Comp_GCode::resized()
     const int mdiHeight = juce::jmin(area.getHeight(), 20 * juce::jmax(1, mdi.GetLineCount()) + 10);
     mdi.setBounds(area.removeFromBottom(mdiHeight).withTrimmedLeft(1));
     area.removeFromBottom(juce::jmin(area.getHeight(), 2));
-    simSlider.setBounds(area.removeFromBottom(juce::jmin(area.getHeight(), 15)).withTrimmedLeft(1));
+    sim.setBounds(area.removeFromBottom(juce::jmin(area.getHeight(), 15)).withTrimmedLeft(1));
     area.removeFromBottom(juce::jmin(area.getHeight(), 2));
     list.setBounds(area);
 }
@@ -318,13 +319,15 @@ void Comp_GCode::selectedRowsChanged(int)
     const int first = rows.isEmpty() ? -1 : rows[0];
     const ListingRules::SimTarget target =
         ListingRules::FindSimTarget(SnapshotRuns(*snapshot), first, theProgram.GetLineCount(), figures.totalLength);
-    AxisVector position = target.position;
+    // The preview's points carry the display origin; the simulated position does not.
+    AxisVector position = PanelRules::WithoutDisplayOrigin(target.position, theSettings.displayAxisOrigin);
     if (!target.hasPosition)
         position.SetUnset();
     SetSimPosition(position);
+    juce::Slider& slider = sim.slider;
     if (target.length >= 0)
-        simSlider.setValue(juce::jlimit(simSlider.getMinimum(), simSlider.getMaximum(), target.length / figures.totalLength),
-                           juce::dontSendNotification);
+        slider.setValue(juce::jlimit(slider.getMinimum(), slider.getMaximum(), target.length / figures.totalLength),
+                        juce::dontSendNotification);
 }
 
 bool Comp_GCode::keyPressed(const juce::KeyPress& key, juce::Component*)

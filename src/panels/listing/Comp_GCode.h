@@ -6,7 +6,9 @@
 // The selection goes to the preview loader (the 3D view draws it) and moves
 // the simulated tool position.
 //
-// Who owns what: the listing owns its slider and MDI line; it reads
+// Who owns what: the listing owns its simulation slider (Comp_Sim) and MDI
+// line, and the simulated position: SetSimPosition keeps it here and in
+// Panels::SetSimPosition, where the G-code position tab reads it; it reads
 // theProgram's lines under the program's read lock (painting only tries
 // it, so it never waits for an import's worker writing the program) and
 // the published preview through a snapshot it holds only while it reads. theGCodeLoader may be absent (no rows then).
@@ -14,6 +16,7 @@
 #include "core/AxisVector.h"
 #include "panels/listing/rules/ListingRules.h"
 #include "panels/mdi/Comp_MDI.h"
+#include "panels/sim/SimSlider.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -24,12 +27,15 @@ class Comp_GCode final : public juce::Component,
                          private juce::KeyListener,
                          private juce::Timer {
 public:
+    // The key listener's keyPressed below does not hide the component's.
+    using juce::Component::keyPressed;
     explicit Comp_GCode(MdiRules::Port& mdiPort);
     ~Comp_GCode() override;
 
     // After a program was loaded, cleared or failed: row height, gutter,
     // slider range, selection and rows from the current preview.
     void OnProgramLoaded();
+    // A program position (without the display origin); unset hides it.
     void SetSimPosition(const AxisVector& position);
     const AxisVector& GetSimPosition() const { return simPosition; }
 
@@ -53,7 +59,8 @@ public:
     int GetRowHeight() const { return rowHeight; }
     float GetGutterWidth() const { return gutterWidth; }
     juce::ListBox& GetList() { return list; }
-    juce::Slider& GetSimSlider() { return simSlider; }
+    juce::Slider& GetSimSlider() { return sim.slider; }
+    Comp_Sim& GetSim() { return sim; }
     Comp_MDI& GetMdi() { return mdi; }
 
     // A new frame of the 3D view; the main window's key handling for keys
@@ -90,10 +97,11 @@ private:
     int rowHeight = 0;
     ListingRules::Bookmarks bookmarks;
     bool selectionMovesSimulation = true;
-    juce::Slider simSlider;
+    Comp_Sim sim;
     Comp_MDI mdi;
-    // What the rows were last built from: a new preview or program brings
-    // OnProgramLoaded.
+    // What the rows were last built from. The program-loaded message calls
+    // OnProgramLoaded; a 100 ms look at the loader catches a load that
+    // brings none (a preview cleared or restarted by another path).
     uint64_t shownGeneration = 0;
     bool shownLoaded = false;
     int shownLines = -1;

@@ -70,6 +70,12 @@ std::unique_ptr<ShellParts::ListingPanel> MakeShellListing()
         if (Command* command = theCommand.load())
             command->RefreshAll();
     };
+    // A selection or slider move asks the 3D view for a new frame.
+    listing.redrawView = [] {
+        if (Command* command = theCommand.load())
+            if (ViewPort* view = command->GetPorts().view)
+                view->Redraw();
+    };
     listing.passKeyToMainWindow = [self](const juce::KeyPress& key) {
         if (juce::Component* top = self->getTopLevelComponent(); top != nullptr && top != self)
             top->keyPressed(key);

@@ -23,6 +23,7 @@ public:
 private:
     int GetSelectedLine() override { return listing.GetSelectedLine(); }
     void SelectLine(int row) override { listing.SelectLine(row); }
+    void ShowLine(int row) override { listing.ShowLine(row); }
     int GetRowCount() override { return listing.GetList().getModel()->getNumRows(); }
     int GetVisibleHeight() override { return listing.GetList().getViewport()->getViewHeight(); }
     int GetRowHeight() override { return listing.GetRowHeight(); }

@@ -13,6 +13,8 @@
 
 class Comp_MDIHistory final : public juce::Component, private juce::ListBoxModel, private juce::KeyListener {
 public:
+    // The key listener's keyPressed below does not hide the component's.
+    using juce::Component::keyPressed;
     class Listener {
     public:
         virtual ~Listener() = default;
@@ -50,6 +52,8 @@ class Comp_MDI final : public juce::TextEditor,
                        private juce::KeyListener,
                        public Comp_MDIHistory::Listener {
 public:
+    // The key listener's keyPressed below does not hide the editor's.
+    using juce::TextEditor::keyPressed;
     explicit Comp_MDI(MdiRules::Port& port);
     ~Comp_MDI() override;
 

@@ -1,6 +1,8 @@
 #include "panels/position/LeftColumn.h"
 
+#include "app/refresh/UIStateManager.h"
 #include "app/windows/ShellParts.h"
+#include "commands/dispatch/Command.h"
 #include "panels/jog/JogPanel.h"
 #include "panels/position/PositionPanels.h"
 #include "panels/state/StatePages.h"
@@ -11,20 +13,39 @@ namespace Panels {
 
 namespace {
 
-class LeftColumn final : public ShellParts::LeftColumnPanels, private juce::Timer {
+// A changed spindle override queues the spindle's speed again.
+void QueueSpindleSpeed()
+{
+    if (Command* command = theCommand.load())
+        command->QueueSpindleSpeedUpdate();
+}
+
+class LeftColumn final : public ShellParts::LeftColumnPanels, private UIState, private juce::Timer {
 public:
     LeftColumn()
-        : positionTab(refresh), stateTab(refresh, GetProfileFolder()), jog(std::make_unique<Comp_Jog>())
+        : positionTab(panels), stateTab(panels, GetProfileFolder()), jog(std::make_unique<Comp_Jog>())
     {
-        refresh.Register(&jogPanel);
+        panels.Register(&jogPanel);
+        stateTab.mainPage.spindle->queueSpindleSpeedUpdate = &QueueSpindleSpeed;
         stateTab.RebuildTabs();
-        refresh.RefreshAll();
-        startTimer(std::max(theSettings.displayRefresh, 10));
+        panels.RefreshAll();
+        // The interface tick refreshes the column; without one (tools,
+        // tests) its own timer does.
+        if (theUIStateManager != nullptr) {
+            manager = theUIStateManager;
+            manager->Register(this);
+        } else {
+            startTimer(std::max(theSettings.displayRefresh, 10));
+        }
     }
     ~LeftColumn() override
     {
         stopTimer();
-        refresh.Unregister(&jogPanel);
+        // The manager empties its list in the teardown before the column
+        // goes; it may already be gone.
+        if (manager != nullptr && manager == theUIStateManager)
+            manager->Unregister(this);
+        panels.Unregister(&jogPanel);
     }
 
     juce::Component& PositionTab() override { return positionTab; }
@@ -41,6 +62,11 @@ public:
         stateTab.resized();
     }
     void RebuildStateTabs() override { stateTab.RebuildTabs(); }
+    void UpdateTabNames() override
+    {
+        positionTab.UpdateTabNames();
+        stateTab.UpdateTabNames();
+    }
     bool AreOverrideControlsVisible(int panel) override { return Override(panel).AreControlsVisible(); }
     void SetOverrideControlsVisible(int panel, bool visible) override { Override(panel).SetControlsVisible(visible); }
 
@@ -50,14 +76,16 @@ private:
         return panel == 0 ? static_cast<Comp_BasePanelOvrd&>(*stateTab.mainPage.feed)
                           : static_cast<Comp_BasePanelOvrd&>(*stateTab.mainPage.spindle);
     }
-    void timerCallback() override { refresh.RefreshAll(); }
+    void refresh() override { panels.RefreshAll(); }
+    void timerCallback() override { panels.RefreshAll(); }
 
     // Declared first: the panels below unregister from it as they go.
-    RefreshList refresh;
+    RefreshList panels;
     Comp_PositionTab positionTab;
     Comp_StateTab stateTab;
     std::unique_ptr<Comp_Jog> jog;
     Comp_JogPanel jogPanel;
+    UIStateManager* manager = nullptr;
 };
 
 } // namespace

@@ -1,14 +1,22 @@
 #include "panels/listing/Comp_GCode.h"
 #include "panels/listing/ListingPanel.h"
 
+#include "app/refresh/MainFormStatus.h"
+#include "commands/dispatch/CommandFakes.h"
 #include "interpreter/Interp.h"
 #include "interpreter/ProgramWrite.h"
 #include "interpreter/run/HeadlessRun.h"
 #include "interpreter/run/Preparation.h"
 #include "settings/SettingsData.h"
+#include "panels/position/PositionPanels.h"
+#include "panels/position/rules/PositionRules.h"
+#include "support/TestSupport.h"
+#include "support/gui/GuiTestSupport.h"
 #include "view3d/loader/GCodeLoader.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -179,6 +187,155 @@ TEST_F(ListingFixture, ShellPanelServesTheListingPort)
     EXPECT_EQ(listingPort->FindNextToolChange(0), 5);
     listingPort->SelectLine(2);
     EXPECT_EQ(listingPort->GetSelectedLine(), 2);
+}
+
+// A mouse event on component at x (its own coordinates), half way down.
+juce::MouseEvent MouseAt(juce::Component& component, float x)
+{
+    const juce::Point<float> at(x, component.getHeight() / 2.0f);
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                            &component, &component, juce::Time::getCurrentTime(), at, juce::Time::getCurrentTime(), 1,
+                            false);
+}
+
+struct OriginScope {
+    OriginScope(double x, double y)
+    {
+        std::copy(std::begin(theSettings.displayAxisOrigin), std::end(theSettings.displayAxisOrigin), saved);
+        theSettings.displayAxisOrigin[0] = x;
+        theSettings.displayAxisOrigin[1] = y;
+    }
+    ~OriginScope() { std::copy(std::begin(saved), std::end(saved), theSettings.displayAxisOrigin); }
+    double saved[9];
+};
+
+TEST_F(ListingFixture, DraggingTheSliderMovesTheSimulatedPositionAndTheListingLine)
+{
+    // The preview carries the display origin; the simulated position does not.
+    OriginScope origin(50.0, -20.0);
+    Load("G21 G90\nG0 X0 Y0\nG1 X100 F600\nG1 Y100\nM30\n");
+    juce::Slider& slider = listing.GetSimSlider();
+    ASSERT_EQ(&slider, &listing.GetSim().slider);
+    ASSERT_EQ(slider.getMaximum(), 1.0);
+    ASSERT_GT(slider.getWidth(), 100);
+    Panels::RefreshList tabs;
+    Comp_PositionPanel gcodeX(0, PanelRules::kPositionGCode, tabs), gcodeY(1, PanelRules::kPositionGCode, tabs);
+    tabs.RefreshAll();
+    EXPECT_EQ(gcodeX.GetValueText(), "---");
+
+    // Three quarters of the path: half way up the last move.
+    const float from = static_cast<float>(slider.getPositionOfValue(0.1)) - slider.getX();
+    const float to = static_cast<float>(slider.getPositionOfValue(0.75)) - slider.getX();
+    slider.mouseDown(MouseAt(slider, from));
+    slider.mouseDrag(MouseAt(slider, to));
+    slider.mouseUp(MouseAt(slider, to));
+    korvtest::gui::DrainMessages();
+    ASSERT_NEAR(slider.getValue(), 0.75, 0.01);
+    const double along = 200.0 * slider.getValue() - 100.0;
+    const AxisVector simulated = Panels::GetSimPosition();
+    ASSERT_TRUE(AxisVector::IsSet(simulated.X));
+    EXPECT_NEAR(simulated.X, 100.0, 1e-3);
+    EXPECT_NEAR(simulated.Y, along, 1e-3);
+    EXPECT_NEAR(listing.GetSimPosition().Y, along, 1e-3);
+    EXPECT_EQ(listing.GetSelectedLine(), 3);
+    tabs.RefreshAll();
+    EXPECT_EQ(gcodeX.GetValueText(), "100.000");
+    EXPECT_EQ(gcodeY.GetValueText(), juce::String(along, 3));
+    EXPECT_TRUE(gcodeY.markerShown);
+
+    // The command layer's slider call moves it the same way.
+    ListingPanel panel(port);
+    panel.GetPort()->SetSliderValue(0.25);
+    EXPECT_EQ(panel.Listing().GetSelectedLine(), 2);
+    EXPECT_NEAR(Panels::GetSimPosition().X, 50.0, 1e-3);
+    EXPECT_NEAR(Panels::GetSimPosition().Y, 0.0, 1e-3);
+
+    // Selecting a row puts the simulated tool at its move's end, also
+    // without the origin.
+    listing.SelectLine(2);
+    EXPECT_NEAR(Panels::GetSimPosition().X, 100.0, 1e-3);
+    EXPECT_NEAR(Panels::GetSimPosition().Y, 0.0, 1e-3);
+    EXPECT_NEAR(slider.getValue(), 0.5, 1e-6);
+
+    // A new program hides it.
+    Load("G0 X1\n");
+    EXPECT_FALSE(AxisVector::IsSet(Panels::GetSimPosition().X));
+}
+
+TEST_F(ListingFixture, TheListingFollowsTheRunningLineAndKeepsTheSimulatedPosition)
+{
+    Load("G21 G90\nG0 X0 Y0\nG1 X10 F600\nG1 Y10\nG1 X0\nM30\n");
+    ListingPanel panel(port);
+    panel.GetComponent().setBounds(0, 0, 500, 400);
+    korvtest::TempDir profile;
+    commandtest::CommandRig rig;
+    Command command(rig.Setup(profile.dir()));
+    CommandPorts ports = rig.Ports();
+    ports.listing = panel.GetPort();
+    command.SetPorts(ports);
+    theCommand = &command;
+
+    panel.Listing().SelectLine(2);
+    const AxisVector simulated = panel.Listing().GetSimPosition();
+    ASSERT_NEAR(simulated.X, 10.0, 1e-3);
+    // The status refresh posts the line the controller runs (counted from 1).
+    MainFormStatus::ProgramSources().showLine(5);
+    korvtest::gui::DrainMessages();
+    EXPECT_EQ(panel.Listing().GetSelectedLine(), 4);
+    EXPECT_NEAR(panel.Listing().GetSimPosition().X, 10.0, 1e-3);
+    EXPECT_NEAR(panel.Listing().GetSimPosition().Y, 0.0, 1e-3);
+    const auto selected = loader.GetSelectedLines();
+    ASSERT_NE(selected, nullptr);
+    EXPECT_EQ(*selected, std::vector<int32_t>{5});
+
+    theCommand = nullptr;
+    command.SetPorts({});
+}
+
+TEST_F(ListingFixture, ThePortsProgramLoadedRebuildsTheRowsAtOnce)
+{
+    Load("G0 X1\nG0 X2\n");
+    ListingPanel panel(port);
+    ListingPort& listingPort = *panel.GetPort();
+    ASSERT_EQ(listingPort.GetRowCount(), 2);
+    panel.Listing().SetBookmarks(0, 2);
+    Load("G0 X1\nG0 X2\nG0 X3\nG0 X4\n");
+    // No message loop in between: the rows come from the call itself.
+    listingPort.OnProgramLoaded();
+    EXPECT_EQ(listingPort.GetRowCount(), 4);
+    EXPECT_EQ(listingPort.GetSliderMaximum(), 1.0);
+    EXPECT_EQ(listingPort.GetBookmarks(), (std::vector<int>{0, 1}));
+    {
+        ProgramWriteScope write(ProgramWriteScope::Then::Nothing);
+        theProgram.Clear();
+    }
+    loader.StartLoading();
+    ASSERT_TRUE(loader.WaitUntilIdle(kWaitMs));
+    listingPort.OnProgramLoaded();
+    EXPECT_EQ(listingPort.GetRowCount(), 0);
+    EXPECT_TRUE(listingPort.GetBookmarks().empty());
+    EXPECT_LT(listingPort.GetSliderMaximum(), 0.001);
+}
+
+TEST_F(ListingFixture, TheShellsListingAsksTheViewForAFrameWhenTheSliderMoves)
+{
+    Load("G21 G90\nG0 X0 Y0\nG1 X10 F600\nM30\n");
+    korvtest::TempDir profile;
+    commandtest::CommandRig rig;
+    Command command(rig.Setup(profile.dir()));
+    command.SetPorts(rig.Ports());
+    theCommand = &command;
+    {
+        std::unique_ptr<ShellParts::ListingPanel> panel = MakeShellListing();
+        ListingPort& listingPort = *panel->GetPort();
+        rig.Take();
+        listingPort.SetSliderValue(0.5);
+        const commandtest::CallLog calls = rig.Take();
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "Redraw()"), 1);
+        EXPECT_NEAR(Panels::GetSimPosition().X, 5.0, 1e-3);
+    }
+    theCommand = nullptr;
+    command.SetPorts({});
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "settings/SettingsData.h"
 #include "settings/SettingsIO.h"
 #include "support/gui/GuiTestSupport.h"
+#include "JogButtons.h"
 
 #include <gtest/gtest.h>
 
@@ -44,15 +45,7 @@ public:
     bool stepLatched = false;
 };
 
-Comp_JogDrawableButton* FindButton(Comp_Jog& jog, const juce::String& name)
-{
-    for (auto& control : jog.axisControls)
-        if (control != nullptr)
-            for (Comp_JogDrawableButton* b : control->Buttons())
-                if (b->getName() == name)
-                    return b;
-    return nullptr;
-}
+using panelstest::FindButton;
 
 struct SettingsScope {
     SettingsScope() : saved(theSettings)

@@ -73,6 +73,14 @@ Coordinates WalkBack(const SimPointSource& points, int i, double s, Coordinates 
 
 } // namespace
 
+AxisVector WithoutDisplayOrigin(const AxisVector& display, const double* origin)
+{
+    Coordinates c{};
+    for (size_t a = 0; a < c.size(); ++a)
+        c[a] = *display.AxisPtr(static_cast<int>(a));
+    return ProgramVector(c, origin);
+}
+
 SimResult SimulatedPositionAt(const SimPointSource& points, const SimInput& input)
 {
     SimResult result;

@@ -37,6 +37,11 @@ struct SimResult {
 
 SimResult SimulatedPositionAt(const SimPointSource& points, const SimInput& input);
 
+// A preview position (display coordinates) as a program position: the
+// display origin (nine values, null for none) taken off; unset axes stay
+// unset.
+AxisVector WithoutDisplayOrigin(const AxisVector& display, const double* origin);
+
 // Adapters for the store and for the published toolpath.
 class StoreSimSource final : public SimPointSource {
 public:

@@ -91,4 +91,21 @@ TEST(SimWalk, RepeatedPointsAreSteppedOver)
     }
 }
 
+TEST(SimWalk, DisplayPositionsLoseTheOrigin)
+{
+    double origin[9] = {50, -20, 0, 0, 0, 0, 0, 0, 0};
+    origin[2] = std::nan("");
+    AxisVector display{};
+    display.SetUnset();
+    display.X = 150.0;
+    display.Y = 30.0;
+    display.Z = 4.0;
+    const AxisVector program = PanelRules::WithoutDisplayOrigin(display, origin);
+    EXPECT_DOUBLE_EQ(program.X, 100.0);
+    EXPECT_DOUBLE_EQ(program.Y, 50.0);
+    EXPECT_DOUBLE_EQ(program.Z, 4.0); // an origin that is not a number counts as 0
+    EXPECT_FALSE(AxisVector::IsSet(program.A)); // unset stays unset
+    EXPECT_DOUBLE_EQ(PanelRules::WithoutDisplayOrigin(display, nullptr).X, 150.0);
+}
+
 } // namespace
