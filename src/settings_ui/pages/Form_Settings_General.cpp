@@ -52,7 +52,8 @@ void Form_Settings_General::myTextChanged(MyBaseComp* sender, const juce::String
         SetSettingText(settings->description, text);
     } else if (sender == &notes) {
         SetSettingText(settings->notes, text);
-    } else if (sender == &password) {
+    } else if (sender == &password && text != passwordText) {
+        passwordText = text;
         dialog->SetTypedPassword(text);
         settings->passwordEntered = 0;
     }

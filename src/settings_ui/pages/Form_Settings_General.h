@@ -30,4 +30,7 @@ public:
 
 private:
     Form_Settings* dialog;
+    // What the password field holds: the editor also signals inserts that
+    // changed nothing (a refused paste), which must not count as typing.
+    juce::String passwordText;
 };
