@@ -114,6 +114,7 @@ void Form_Settings::ShowPage(int row)
     }
     if (pageList.getSelectedRow() != row)
         pageList.selectRow(row);
+    pageList.scrollToEnsureRowIsOnscreen(row);
     resized();
 }
 
