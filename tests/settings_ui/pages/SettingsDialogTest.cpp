@@ -218,3 +218,49 @@ TEST_F(SettingsDialog, TheListTheViewportAndTheButtons)
     EXPECT_EQ(dialog.GetCurrentPage()->getWidth(), dialog.GetViewport().getWidth() - 20);
     EXPECT_EQ(dialog.GetPageList().getRowHeight(), 22);
 }
+
+TEST_F(SettingsDialog, ADamagedKeysFileIsKeptAsideWhenOkWritesANewOne)
+{
+    KORV_REQUIRE_DISPLAY();
+    const std::string damaged("Machine/Start=\x01\x02\x00garbage", 24);
+    korvtest::writeFile(Keys(), damaged);
+    CommandSetup setup;
+    setup.profileFolder = profile.Folder();
+    setup.sources.settings = &theSettings;
+    Command reread(std::move(setup)); // reads the damaged file: the defaults are used
+    Form_Settings dialog(&copy, noPages, &reread);
+    EXPECT_EQ(dialog.GetShortcutRows()[static_cast<size_t>(RowOf(dialog, 157))].keyCode, 0x10070);
+    ASSERT_TRUE(dialog.Accept());
+    EXPECT_EQ(dialog.GetProblem(), "");
+    const juce::File aside = profile.File("Keys.unreadable.txt");
+    ASSERT_TRUE(aside.existsAsFile());
+    EXPECT_EQ(korvtest::readFile(aside), damaged); // nothing of it is lost
+    EXPECT_EQ(korvtest::readFile(Keys()).rfind("View/Top View=65648\r\n", 0), 0u);
+}
+
+TEST_F(SettingsDialog, ACopyWithValuesOutOfRangeOpensEveryBuiltPage)
+{
+    KORV_REQUIRE_DISPLAY();
+    copy.units = -9;
+    copy.machineType = 123456789;
+    copy.connectionPrimaryDevice = -1;
+    copy.connectionPrimarySerial = -5;
+    copy.connectionTypeUSB = 7;
+    for (auto* field : {copy.description, copy.connectionPrimaryIdent})
+        for (int i = 0; i < 260; ++i)
+            field[i] = u'x'; // no terminator
+    theSettings.settingsPageNumber = 0;
+    Form_Settings dialog(&copy, SettingsPageList::GetPages(), command.get());
+    dialog.setSize(780, 562);
+    for (int row = 0; row < dialog.getNumRows(); ++row) {
+        dialog.ShowPage(row);
+        ASSERT_NE(dialog.GetCurrentPage(), nullptr) << row;
+        EXPECT_GT(dialog.GetCurrentPage()->getHeight(), 0) << row;
+    }
+    dialog.ShowPage(0);
+    auto* general = dialog.GetCurrentPage();
+    ASSERT_NE(general, nullptr);
+    EXPECT_EQ(general->GetUnitsText(), "mm");
+    dialog.ShowPage(99); // outside the list: nothing changes
+    EXPECT_EQ(dialog.GetCurrentRow(), 0);
+}
