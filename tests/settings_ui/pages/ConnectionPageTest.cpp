@@ -9,7 +9,7 @@
 
 using namespace settingsuitest;
 
-namespace {
+namespace connection_page_test {
 
 int64_t FixedClock() { return 1000000; }
 
@@ -80,7 +80,9 @@ bool DetailsHidden(const Form_Settings_Connection& page)
            && !page.mac.isVisible() && !page.dhcp.isVisible();
 }
 
-} // namespace
+} // namespace connection_page_test
+
+using namespace connection_page_test;
 
 TEST_F(ConnectionPage, TheRowsAndTheHiddenDetails)
 {

@@ -7,7 +7,7 @@
 
 using namespace settingsuitest;
 
-namespace {
+namespace general_page_test {
 
 class GeneralPage : public SettingsUiFixture {
 protected:
@@ -27,7 +27,9 @@ protected:
     }
 };
 
-} // namespace
+} // namespace general_page_test
+
+using namespace general_page_test;
 
 TEST_F(GeneralPage, TheRowsShowTheCopy)
 {

@@ -10,7 +10,7 @@
 
 using namespace settingsuitest;
 
-namespace {
+namespace settings_dialog_test {
 
 constexpr int kShortcutsRow = 6;
 
@@ -75,7 +75,9 @@ KinematicsItemStore<Kinematics_Trivial>& TestKind()
     return kind;
 }
 
-} // namespace
+} // namespace settings_dialog_test
+
+using namespace settings_dialog_test;
 
 TEST_F(SettingsDialog, ItOpensOnTheRememberedPageLimitedToTheList)
 {

@@ -5,7 +5,7 @@
 
 using namespace settingsuitest;
 
-namespace {
+namespace settings_page_registry_test {
 
 struct Registration {
     const char* key;
@@ -51,7 +51,9 @@ public:
     explicit TestPage(Form_Settings* dialog) : Form_SettingsBase(*dialog, "Set/Test") {}
 };
 
-} // namespace
+} // namespace settings_page_registry_test
+
+using namespace settings_page_registry_test;
 
 TEST_F(SettingsUiFixture, TheThirtyPagesInTheirOrderWithTheirTitles)
 {

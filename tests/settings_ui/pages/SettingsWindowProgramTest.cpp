@@ -21,7 +21,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace settings_window_program_test {
 
 struct NoView : ViewSettingsTarget {
     void SetRotationAndScale(const float[3], const float[3]) override {}
@@ -115,7 +115,9 @@ protected:
     NoView view;
 };
 
-} // namespace
+} // namespace settings_window_program_test
+
+using namespace settings_window_program_test;
 
 TEST_F(SettingsWindow, OkSavesTheChangedValue)
 {

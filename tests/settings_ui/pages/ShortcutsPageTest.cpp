@@ -6,7 +6,7 @@
 
 using namespace settingsuitest;
 
-namespace {
+namespace shortcuts_page_test {
 
 using Page = Form_Settings_UserInterfaceShortcuts;
 
@@ -39,7 +39,9 @@ protected:
     std::unique_ptr<Page> page;
 };
 
-} // namespace
+} // namespace shortcuts_page_test
+
+using namespace shortcuts_page_test;
 
 TEST_F(ShortcutsPage, KeysAreCapturedAsTheirStoredCodes)
 {
