@@ -9,6 +9,7 @@
 #include "app/windows/ShellParts.h"
 #include "dialogs/transform/host/ShellDialogHost.h"
 #include "settings_ui/apply/SettingsCommands.h"
+#include "settings_ui/pages/SettingsDialogParts.h"
 #include "view3d/loader/MainWindowPreview.h"
 #include "view3d/view/MainWindowView.h"
 #include "panels/position/LeftColumn.h"
@@ -24,6 +25,7 @@ void InstallProgramParts(Parts& parts)
     InstallProgramDialogs(parts);
     InstallRefreshParts(parts);
     InstallSettingsParts(parts);
+    InstallSettingsDialog(parts);
     Panels::InstallLeftColumn(parts);
 }
 

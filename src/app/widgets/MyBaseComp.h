@@ -41,6 +41,8 @@ public:
 
     int width = 0;               // preferred width; 0 = the owner's column width
     int height = kDefaultHeight; // preferred height
+    int leftOffset = 0;          // page layouts: x after the caption column
+    int spaceAbove = 0;          // page layouts: y moved before the row (negative: up onto an earlier row)
     juce::Label captionLabel;    // the caption, right-aligned, usually attached left of the widget
     juce::Label extraLabel;      // a second, smaller label (height 12), left-aligned
     Listener* listener = nullptr; // not owned; null = no reports

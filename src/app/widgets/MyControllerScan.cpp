@@ -71,6 +71,12 @@ MyControllerScan::~MyControllerScan()
                              theSettings.connectionPrimaryIP, theSettings.connectionPrimaryPort);
 }
 
+void MyControllerScan::RestartSearch(bool scanUsb, bool scanNetwork)
+{
+    if (ControllerList* controllers = theControllerList.load(); controllers != nullptr && scanning)
+        controllers->Start(scanUsb, scanNetwork, this);
+}
+
 void MyControllerScan::RefreshList()
 {
     ControllerList* controllers = theControllerList.load();

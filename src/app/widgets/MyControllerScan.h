@@ -44,6 +44,11 @@ public:
     // Whether this list disconnected the controller to scan.
     bool IsScanning() const { return scanning; }
 
+    // Starts the search again from an empty list with these choices (the
+    // Connection page, when its USB or network choice changes); nothing
+    // while the list does not scan.
+    void RestartSearch(bool scanUsb, bool scanNetwork);
+
     // Refreshes the rows when the number of entries changed since it was last seen.
     void RefreshList();
 
