@@ -8,6 +8,7 @@
 #include "app/shell/ProgramParts.h"
 #include "app/windows/ShellParts.h"
 #include "dialogs/transform/host/ShellDialogHost.h"
+#include "dialogs/machine/host/MachineDialogHost.h"
 #include "settings_ui/apply/SettingsCommands.h"
 #include "view3d/loader/MainWindowPreview.h"
 #include "panels/position/LeftColumn.h"
@@ -20,6 +21,7 @@ void InstallProgramParts(Parts& parts)
     parts.makePreviewLoader = &MakeMainWindowPreview;
     InstallDefaultParts(parts);
     InstallProgramDialogs(parts);
+    InstallMachineDialogs(parts);
     InstallRefreshParts(parts);
     InstallSettingsParts(parts);
     Panels::InstallLeftColumn(parts);
