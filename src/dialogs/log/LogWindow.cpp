@@ -116,9 +116,7 @@ void Form_Log::DropOldLines()
 
 void Form_Log::ClearText()
 {
-    editor.clear(); // a read-only editor keeps no undo history
-    if (juce::UndoManager* undo = editor.getUndoManager())
-        undo->clearUndoHistory();
+    editor.clear(); // a read-only editor records no undo history to clear
     lineCount = 0;
 }
 

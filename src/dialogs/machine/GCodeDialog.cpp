@@ -119,7 +119,7 @@ void OpenGCodeDialog(const std::shared_ptr<GCodeDialogSession>& session)
     // busy state and refreshes the commands.
     window->enterModalState(true, juce::ModalCallbackFunction::create([](int) {
         MainFormHooks::SetBusy(false);
-        CommandHooks::PostCommandRefresh();
+        PostCommandRefresh();
     }), false);
 }
 

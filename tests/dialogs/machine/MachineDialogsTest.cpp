@@ -23,8 +23,6 @@
 // A text compared as the bytes it holds.
 #define EXPECT_TEXT(expected, actual) EXPECT_EQ(std::string(expected), juce::String(actual).toStdString())
 
-namespace {
-
 class MachineDialogTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -43,6 +41,8 @@ protected:
 
     std::unique_ptr<SettingsData> saved;
 };
+
+namespace {
 
 double Param(Interpreter::InterpCls& interp, const char* name)
 {
@@ -88,7 +88,7 @@ TEST_F(MachineDialogTest, CoordCopyFromZeroAgainAfterAnEditAndTheChoicesOffered)
     dialog.SetValues({1, 2, 3, 4, 5, 6, 7, 8, 9});
     dialog.GetChoice().setSelectedId(CoordAnswer::kZero, juce::sendNotificationSync);
     EXPECT_EQ(0.0, dialog.Field(8).GetValue());
-    EXPECT_EQ(0, dialog.GetChoice().getSelectedId()); // stays selected until an edit
+    EXPECT_EQ(CoordAnswer::kZero, dialog.GetChoice().getSelectedId()); // stays selected until an edit
     dialog.GetChoice().SetSelectedId(CoordAnswer::kZero);
     dialog.Field(1).SetValue(7.5, MySliderBase::kNotifyNow); // an edit clears the choice
     EXPECT_EQ(0, dialog.GetChoice().getSelectedId());
@@ -98,7 +98,7 @@ TEST_F(MachineDialogTest, CoordCopyFromZeroAgainAfterAnEditAndTheChoicesOffered)
     dialog.Field(0).SetValue(123456.0, MySliderBase::kNotifyNone);
     EXPECT_EQ(100000.0, dialog.Field(0).GetValue());
     dialog.Field(0).SetValue(1.23456, MySliderBase::kNotifyNone);
-    EXPECT_NEAR(1.2346, dialog.Field(0).GetValue(), 1e-12);
+    EXPECT_EQ(1.2346, dialog.GetValues()[0]); // what OK writes: the shown four decimals
 
     CoordAnswer::Inputs loaded;
     loaded.hasPreview = true;
