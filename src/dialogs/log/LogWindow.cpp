@@ -8,8 +8,8 @@ namespace {
 
 constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
 constexpr float kFontHeight = 16.0f;
-// Old lines go in batches, so that a busy log does not copy its text for
-// every new line.
+// Old lines go in batches (down to kMaxLines - kDropBatch), so that a busy
+// log does not copy its text for every new line.
 constexpr int kDropBatch = 500;
 
 int CountLineFeeds(const juce::String& text)
@@ -97,14 +97,14 @@ void Form_Log::AddText(const juce::String& text)
     editor.moveCaretToEnd();
     editor.insertTextAtCaret(text + "\n");
     lineCount += CountLineFeeds(text) + 1;
-    if (lineCount > kMaxLines + kDropBatch)
+    if (lineCount > kMaxLines)
         DropOldLines();
 }
 
 void Form_Log::DropOldLines()
 {
     const juce::String text = editor.getText();
-    int drop = lineCount - kMaxLines;
+    int drop = lineCount - (kMaxLines - kDropBatch);
     int position = 0;
     const int length = text.length();
     for (; position < length && drop > 0; ++position)

@@ -5,7 +5,8 @@
 // empties the log or shows one of the diagnostic reports in place of the
 // text; it never keeps a selection, so the same item can be chosen again.
 //
-// The text keeps at most kMaxLines lines: the oldest go first.
+// The text keeps at most kMaxLines lines: once there are more, the oldest
+// go, down to kMaxLines - 500.
 // Message thread only.
 #include "app/widgets/MyWidgets.h"
 #include "app/windows/ShellParts.h"

@@ -82,14 +82,15 @@ TEST(LogWindow, KeepsAtMostTheLineLimit)
     EXPECT_TRUE(log.GetEditor().getText().startsWith("line 50\n"));
     for (int i = 0; i < 2000; ++i)
         log.AddText("more " + juce::String(i));
-    EXPECT_LE(log.GetLineCount(), Form_Log::kMaxLines + 500);
+    EXPECT_LE(log.GetLineCount(), Form_Log::kMaxLines);
     const juce::String text = log.GetEditor().getText();
     EXPECT_TRUE(text.endsWith("more 1999\n"));
     int feeds = 0;
     for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
         feeds += *p == '\n' ? 1 : 0;
     EXPECT_EQ(log.GetLineCount(), feeds);
-    EXPECT_GE(feeds, Form_Log::kMaxLines);
+    EXPECT_GE(feeds, Form_Log::kMaxLines - 500);
+    EXPECT_TRUE(text.contains("\nmore 1000\n"));
 }
 
 TEST(LogWindow, TheFontIsMonospaced)
