@@ -3,7 +3,6 @@
 #include "app/windows/MyDocumentWindow.h"
 #include "dialogs/transform/frame/ProgramDialog.h"
 #include "hooks/CommandHooks.h"
-#include "hooks/MainFormHooks.h"
 
 #include <limits>
 
@@ -67,6 +66,7 @@ void Form_DlgGCode::Finish()
         return;
     finished = true;
     GCodeDialogRules::Release(*session);
+    PostCommandRefresh();
 }
 
 void Form_DlgGCode::buttonClicked(juce::Button* button)
@@ -78,6 +78,7 @@ void Form_DlgGCode::buttonClicked(juce::Button* button)
                 shown.push_back(ShownValue(*field));
             finished = true;
             GCodeDialogRules::Accept(*session, shown);
+            PostCommandRefresh();
         }
         Close(kOk);
     } else if (button == &GetCancelButton()) {
@@ -110,17 +111,14 @@ void OpenGCodeDialog(const std::shared_ptr<GCodeDialogSession>& session)
         GCodeDialogRules::Release(*session);
         return;
     }
-    MainFormHooks::SetBusy(true);
     auto* dialog = new Form_DlgGCode(session);
     auto* window = new MyDocumentWindow(dialog, true, false, 0, 0, true);
     window->setName("Korvander " + dialog->getName());
     window->setVisible(true);
-    // The dialog releases the wait itself; the window's end only clears the
-    // busy state and refreshes the commands.
-    window->enterModalState(true, juce::ModalCallbackFunction::create([](int) {
-        MainFormHooks::SetBusy(false);
-        PostCommandRefresh();
-    }), false);
+    window->toFront(true);
+    // Neither modal nor behind the busy overlay: the program may still have
+    // moves under way, and Stop and the emergency stop of the main window
+    // must stay within reach while the dialog waits for its answer.
 }
 
 void PostGCodeDialog(const std::shared_ptr<GCodeDialogSession>& session)

@@ -46,10 +46,11 @@ private:
     bool finished = false;
 };
 
-// Shows the dialog of the record in a modal window that stays on top and is
-// remembered as a dialog, titled "Korvander " and the request's title; the
-// main form is busy while it is open. Without a request the waiting side is
-// released at once. Message thread.
+// Shows the dialog of the record in a window that stays on top and is
+// remembered as a dialog, titled "Korvander " and the request's title. The
+// window is not modal and the main form not made busy, so that Stop and the
+// emergency stop stay usable while a program waits. Without a request the
+// waiting side is released at once. Message thread.
 void OpenGCodeDialog(const std::shared_ptr<GCodeDialogSession>& session);
 
 // The opener the interpreter calls on its own thread: posts OpenGCodeDialog
