@@ -87,6 +87,7 @@ Form_Log::~Form_Log() = default;
 
 void Form_Log::SetWholeText(const juce::String& text)
 {
+    Flush(); // lines added before stay in the order they came
     editor.setText(text, false);
     editor.applyFontToAllText(LogFont());
     lineCount = CountLineFeeds(text);
@@ -94,9 +95,25 @@ void Form_Log::SetWholeText(const juce::String& text)
 
 void Form_Log::AddText(const juce::String& text)
 {
+    pending << text << "\n";
+    triggerAsyncUpdate();
+}
+
+void Form_Log::handleAsyncUpdate()
+{
+    Flush();
+}
+
+void Form_Log::Flush()
+{
+    cancelPendingUpdate();
+    if (pending.isEmpty())
+        return;
+    const juce::String lines = std::move(pending);
+    pending.clear();
     editor.moveCaretToEnd();
-    editor.insertTextAtCaret(text + "\n");
-    lineCount += CountLineFeeds(text) + 1;
+    editor.insertTextAtCaret(lines);
+    lineCount += CountLineFeeds(lines);
     if (lineCount > kMaxLines)
         DropOldLines();
 }
@@ -116,6 +133,8 @@ void Form_Log::DropOldLines()
 
 void Form_Log::ClearText()
 {
+    cancelPendingUpdate();
+    pending.clear();
     editor.clear(); // a read-only editor records no undo history to clear
     lineCount = 0;
 }

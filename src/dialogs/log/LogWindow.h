@@ -13,7 +13,10 @@
 
 #include <functional>
 
-class Form_Log : public juce::Component, public MyBaseComp::Listener, public ShellParts::LogView {
+class Form_Log : public juce::Component,
+                 public MyBaseComp::Listener,
+                 public ShellParts::LogView,
+                 private juce::AsyncUpdater {
 public:
     static constexpr int kMaxLines = 10000;
 
@@ -30,8 +33,11 @@ public:
     Form_Log(const juce::StringArray& lines, Calls calls = ProgramCalls());
     ~Form_Log() override;
 
-    // One line and a line feed at the end of the text.
+    // One line and a line feed at the end of the text. Lines that come in a
+    // burst are put into the text together, once the message loop turns
+    // (Flush puts them in at once).
     void AddText(const juce::String& text) override;
+    void Flush();
     void ClearText() override;
 
     void myValueChanged(MyBaseComp* sender, int id) override;
@@ -47,6 +53,7 @@ public:
     static juce::Font LogFont();
 
 private:
+    void handleAsyncUpdate() override;
     void SetWholeText(const juce::String& text);
     void DropOldLines();
 
@@ -54,4 +61,5 @@ private:
     MyComboBox choice;
     juce::TextEditor editor;
     int lineCount = 0; // line feeds in the text
+    juce::String pending; // added lines not yet in the text
 };

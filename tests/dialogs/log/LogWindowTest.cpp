@@ -41,7 +41,10 @@ TEST(LogWindow, OpensWithOneEmptyLineOrTheLinesAndAddsLines)
     Form_Log log(juce::StringArray{"one", "two"}, FixedReports());
     EXPECT_TEXT("one\ntwo\n", log.GetEditor().getText());
     log.AddText("three");
-    EXPECT_TEXT("one\ntwo\nthree\n", log.GetEditor().getText());
+    log.AddText("four");
+    EXPECT_TEXT("one\ntwo\n", log.GetEditor().getText()); // in when the message loop turns
+    korvtest::gui::DrainMessages();
+    EXPECT_TEXT("one\ntwo\nthree\nfour\n", log.GetEditor().getText());
     log.setSize(542, 480);
     EXPECT_EQ(juce::Rectangle<int>(5, 2, 200, 22), log.GetChoice().getBounds());
     EXPECT_EQ(juce::Rectangle<int>(5, 35, 532, 440), log.GetEditor().getBounds());
@@ -65,6 +68,7 @@ TEST(LogWindow, ClearIsPostedAndAReportIsFollowedByAPostedLine)
     EXPECT_TEXT("USB devices:\nHID devices:", log.GetEditor().getText());
     EXPECT_EQ(0, log.GetChoice().getSelectedId());
     log.AddText(" posted");
+    log.Flush();
     EXPECT_TEXT("USB devices:\nHID devices: posted\n", log.GetEditor().getText());
     Choose(log, Form_Log::kUsb); // the same item again shows the report again
     EXPECT_TEXT("USB devices:\nHID devices:", log.GetEditor().getText());
@@ -80,8 +84,11 @@ TEST(LogWindow, KeepsAtMostTheLineLimit)
     Form_Log log(lines, FixedReports());
     EXPECT_EQ(Form_Log::kMaxLines, log.GetLineCount());
     EXPECT_TRUE(log.GetEditor().getText().startsWith("line 50\n"));
-    for (int i = 0; i < 2000; ++i)
+    for (int i = 0; i < 2000; ++i) {
         log.AddText("more " + juce::String(i));
+        if (i % 100 == 99)
+            log.Flush();
+    }
     EXPECT_LE(log.GetLineCount(), Form_Log::kMaxLines);
     const juce::String text = log.GetEditor().getText();
     EXPECT_TRUE(text.endsWith("more 1999\n"));
