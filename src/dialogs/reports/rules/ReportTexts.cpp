@@ -49,6 +49,15 @@ juce::String OneDecimal(double value)
     return text;
 }
 
+// Two lower-case hexadecimal digits per byte, joined with separator.
+juce::String HexBytes(const uint8_t* bytes, size_t count, const char* separator)
+{
+    juce::StringArray pairs;
+    for (size_t i = 0; i < count; ++i)
+        pairs.add(juce::String::toHexString(static_cast<int>(bytes[i])).paddedLeft('0', 2));
+    return pairs.joinIntoString(separator);
+}
+
 juce::String Join(const juce::StringArray& lines)
 {
     return lines.joinIntoString("\n");
@@ -154,10 +163,7 @@ juce::String MacAddressesBlock(const std::vector<std::array<uint8_t, 6>>& addres
 {
     juce::String block;
     for (const auto& mac : addresses) {
-        juce::StringArray bytes;
-        for (const uint8_t b : mac)
-            bytes.add(juce::String::toHexString(static_cast<int>(b)).paddedLeft('0', 2));
-        block << "  " << bytes.joinIntoString("-");
+        block << "  " << HexBytes(mac.data(), mac.size(), "-");
         if (const char* vendor = MacVendors::Find(mac[0], mac[1], mac[2]))
             block << "  " << juce::String::fromUTF8(vendor);
         block << "\r\n";
@@ -283,12 +289,9 @@ juce::String UsbText(const DeviceListFacts& f)
                   + juce::String(h.vid) + ", " + juce::String(h.pid) + "), Manufacturer:" + h.manufacturer
                   + ", Product:" + h.product + ", Serial:" + h.serial + ", Release:" + juce::String(h.release)
                   + ", Interface:" + juce::String(h.interfaceNumber));
-        if (h.hasReport) {
-            juce::StringArray bytes;
-            for (const uint8_t b : h.lastReport)
-                bytes.add(juce::String::toHexString(static_cast<int>(b)).paddedLeft('0', 2));
-            lines.add("     (" + juce::String(static_cast<int>(h.lastReport.size())) + ") " + bytes.joinIntoString(" "));
-        }
+        if (h.hasReport)
+            lines.add("     (" + juce::String(static_cast<int>(h.lastReport.size())) + ") "
+                      + HexBytes(h.lastReport.data(), h.lastReport.size(), " "));
     }
     return Join(lines);
 }
