@@ -8,6 +8,7 @@
 #include "app/shell/ProgramParts.h"
 #include "app/windows/ShellParts.h"
 #include "dialogs/transform/host/ShellDialogHost.h"
+#include "dialogs/machine/host/MachineDialogHost.h"
 #include "settings_ui/apply/SettingsCommands.h"
 #include "settings_ui/pages/SettingsDialogParts.h"
 #include "view3d/loader/MainWindowPreview.h"
@@ -23,6 +24,7 @@ void InstallProgramParts(Parts& parts)
     parts.makeView = &MakeMainWindowView;
     InstallDefaultParts(parts);
     InstallProgramDialogs(parts);
+    InstallMachineDialogs(parts);
     InstallRefreshParts(parts);
     InstallSettingsParts(parts);
     InstallSettingsDialog(parts);

@@ -13,6 +13,7 @@
 #include "commands/machine/MachineSide.h"
 #include "commands/scripts/MachineScriptOperations.h"
 #include "commands/scripts/MachineScriptSide.h"
+#include "dialogs/reports/ReportFacts.h"
 #include "commands/scripts/MachineScripts.h"
 #include "panels/editor/Form_Editor.h"
 #include "panels/listing/ListingPanel.h"
@@ -211,6 +212,9 @@ private:
                 return juce::File();
             return chooser.getResult();
         };
+        setup.reportComputer = &Reports::ReportComputer;
+        setup.reportDevice = &Reports::ReportController;
+        setup.reportUsb = &Reports::ReportUsbDevices;
         return setup;
     }
 

@@ -7,6 +7,7 @@
 #include "interpreter/Interp.h"
 #include "settings/SettingsData.h"
 
+#include <atomic>
 #include <cmath>
 
 namespace {
@@ -44,9 +45,21 @@ void SetSystemParameter(const juce::String& name, double value)
 
 bool IsLinearAxis(int axis) { return axis < 3 || axis > 5; }
 
+std::atomic<CoordDialogPort*> installedCoordDialog{nullptr};
+
 double ValueOrZero(double value) { return std::isfinite(value) ? value : 0.0; }
 
 } // namespace
+
+void SetCoordDialogPort(CoordDialogPort* port)
+{
+    installedCoordDialog = port;
+}
+
+CoordDialogPort* InstalledCoordDialogPort()
+{
+    return installedCoordDialog.load();
+}
 
 // The runs of the Move group and of "As G28", "As G30" and "Reset THC"
 // change nothing the preview shows; every other script command changes a
@@ -136,7 +149,8 @@ void MachineScripts::OpenCoordDialog(int kind)
         return;
     if (EditScriptIfRequested(entry))
         return;
-    if (coordDialog == nullptr) {
+    CoordDialogPort* dialog = coordDialog != nullptr ? coordDialog : InstalledCoordDialogPort();
+    if (dialog == nullptr) {
         MainFormHooks::PostLog("The target coordinates dialog is not available");
         return;
     }
@@ -150,7 +164,7 @@ void MachineScripts::OpenCoordDialog(int kind)
         name = name.dropLastCharacters(1);
     // A dialog still open when this object goes is answered by nobody.
     std::weak_ptr<int> alive = lifeToken;
-    coordDialog->Open(juce::String(Product::kName) + " " + name, name, CoordDialogValues(kind),
+    dialog->Open(juce::String(Product::kName) + " " + name, name, CoordDialogValues(kind),
                       [this, alive, kind](int result) {
                           if (!alive.expired())
                               OnCoordDialogClosed(result, kind);

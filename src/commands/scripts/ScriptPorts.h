@@ -59,6 +59,11 @@ public:
                       std::function<void(int result)> onClosed) = 0;
 };
 
+// The program's own dialog, installed by the part that owns it; a scripts
+// object made without one uses it (null: none installed).
+void SetCoordDialogPort(CoordDialogPort* port);
+CoordDialogPort* InstalledCoordDialogPort();
+
 // Modifier key flags as the key bindings use them.
 namespace ScriptKeys {
 inline constexpr int kShift = 1;

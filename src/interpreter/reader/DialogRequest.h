@@ -16,6 +16,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <list>
@@ -32,6 +33,10 @@ struct GCodeDialogField {
     double minimum = -100000.0;
     double maximum = 100000.0;
     double value = std::numeric_limits<double>::quiet_NaN(); // NaN until the dialog sets it
+    // What the parameter held when the request was shown (NaN: no entry) and
+    // its unit class (0 for a new one); the value is written back with it.
+    double current = std::numeric_limits<double>::quiet_NaN();
+    int32_t unitClass = 0;
 
     GCodeDialogField() : label{}, parameterName{} {}
 };
@@ -40,6 +45,7 @@ struct GCodeDialogRequest {
     std::list<GCodeDialogField> fields;      // in the order of definition
     Interpreter::OwnedString title;          // as shown: UTF-8 comments read as such
     Interpreter::OwnedString nameTitle;      // as written: the title part of the parameter names
+    bool inchUnits = false;                  // the program's units were inches (G20) when it was shown
 };
 
 // Frees a request and its fields; null is allowed.
@@ -56,6 +62,7 @@ struct GCodeDialogSession {
     std::unique_ptr<GCodeDialogRequest> request; // the dialog writes each field's value
     std::atomic<bool> accepted{false};           // set by the dialog's confirmation
     juce::WaitableEvent closed;                  // signalled by the dialog side when it is done
+    std::atomic<bool> abandoned{false};          // the waiting side gave up; the dialog may close
 };
 
 // Called on the interpreter's thread; must not wait for the dialog itself.

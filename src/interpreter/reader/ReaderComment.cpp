@@ -76,7 +76,7 @@ void ApplyDialogValues(InterpCls& interp, const GCodeDialogRequest& request)
 {
     for (const GCodeDialogField& field : request.fields) {
         const double value = std::isnan(field.value) ? field.defaultValue : field.value;
-        interp.runtime.systemParams.Set(field.parameterName, value);
+        interp.runtime.systemParams.Set(field.parameterName, value, kSystemIdPlain, nullptr, field.unitClass);
     }
 }
 
@@ -285,6 +285,15 @@ int LineReaderCls::RunGCodeDialog()
         return 0;
     }
 
+    // What the dialog shows first comes from this thread's parameters, so
+    // the dialog never reads the interpreter.
+    request->inchUnits = runtime.modal.units == 1;
+    for (GCodeDialogField& field : request->fields) {
+        if (const NamedParam* entry = runtime.systemParams.Find(field.parameterName)) {
+            field.current = entry->value;
+            field.unitClass = entry->unitClass > 0 ? entry->unitClass : 0;
+        }
+    }
     auto session = std::make_shared<GCodeDialogSession>();
     session->request = std::move(request);
     runtime.dialogAccepted = false;
@@ -294,6 +303,8 @@ int LineReaderCls::RunGCodeDialog()
         if (juce::Thread::currentThreadShouldExit())
             break;
     }
+    if (!closed)
+        session->abandoned = true;
     const bool accepted = closed && session->accepted.load();
     if (accepted)
         ApplyDialogValues(*interp, *session->request);

@@ -1,0 +1,32 @@
+#pragma once
+// The diagnostic reports of this computer, its controller and its USB and
+// HID devices: the facts gathered now, on the calling thread, and the texts
+// built from them (rules/ReportTexts.h). Nothing is cached between calls.
+//
+// The controller's record is read under the machine-state lock (a
+// disconnect on another thread cannot free it meanwhile), each counter once;
+// the HID reports are copies the HID reader hands out.
+#include "dialogs/reports/rules/ReportTexts.h"
+
+#include <functional>
+
+namespace Reports {
+
+// The 3D view's OpenGL description; empty texts before the view made its
+// context (or without a view).
+struct OpenGlFacts {
+    juce::String vendor, renderer, version, extensions;
+    bool bindBuffer = false;
+};
+// Installed by the 3D view's part; none: the empty description.
+void SetOpenGlFacts(std::function<OpenGlFacts()> provider);
+
+ComputerFacts GatherComputerFacts();
+ControllerFacts GatherControllerFacts();
+DeviceListFacts GatherDeviceListFacts();
+
+juce::String ReportComputer();
+juce::String ReportController();
+juce::String ReportUsbDevices();
+
+} // namespace Reports
