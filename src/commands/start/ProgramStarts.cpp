@@ -165,6 +165,7 @@ void ProgramStarts::AfterRunAttempt(bool reload, int attempt)
         }
         MainFormHooks::PostLog("The machine is still busy after the run: the loop ends here");
         command.RefreshAll();
+        ++afterRunsDone;
         return;
     }
     if (reload && theSettings.displayAutoReload2 != 0 && PreviewLoaded()) {
@@ -176,4 +177,5 @@ void ProgramStarts::AfterRunAttempt(bool reload, int attempt)
     const int remaining = run->GetLoopCount();
     if (remaining > 0 && LoopMayGoOn() && run->StartProgram(&ProgramDoneCB, 0, 0, remaining))
         ++restarts;
+    ++afterRunsDone;
 }

@@ -75,8 +75,10 @@ public:
     // preview when displayAutoReload2 is set.
     void AfterRun(bool reload);
 
-    // Rounds started by AfterRun since construction (for tests and tools).
+    // Rounds started by AfterRun, and AfterRuns completed, since
+    // construction (for tests and tools).
     int GetRestarts() const { return restarts; }
+    int GetAfterRunsDone() const { return afterRunsDone; }
 
 private:
     bool MayStart();
@@ -90,6 +92,7 @@ private:
     LoopCountDialog* loops;
     std::function<void(int, std::function<void()>)> callAfterDelay;
     int restarts = 0;
+    int afterRunsDone = 0;
 };
 
 // The completion callbacks every run of the command layer ends with.
