@@ -90,6 +90,29 @@ public:
     }
 };
 
+// The fake view with a placement and a simulation marker.
+class PlacedView : public commandtest::FakeView {
+public:
+    using FakeView::FakeView;
+    Placement placement;
+    bool markerShown = false;
+    double marker[3] = {0, 0, 0};
+    Placement GetPlacement() override { return placement; }
+    void SetPlacement(const Placement& p) override
+    {
+        const float distance = placement.distance;
+        placement = p;
+        placement.distance = distance;
+    }
+    bool GetSimulationMarker(double& x, double& y, double& z) override
+    {
+        x = marker[0];
+        y = marker[1];
+        z = marker[2];
+        return markerShown;
+    }
+};
+
 class OperationsRig : public ::testing::Test {
 protected:
     void SetUp() override
@@ -118,6 +141,7 @@ protected:
         CommandPorts ports = rig.Ports();
         ports.preview = preview.get();
         ports.window = &window;
+        ports.view = &view;
         ports.operations = operations.get();
         command->SetPorts(ports);
         messages().clear();
@@ -183,6 +207,7 @@ protected:
     std::unique_ptr<MachineScripts> scripts;
     std::unique_ptr<ProgramOperations> operations;
     DesktopWindow window{rig.calls};
+    PlacedView view{rig.calls};
     FakeChooser chooser;
     FakeImports imports;
     juce::StringArray recent;
