@@ -2,6 +2,7 @@
 // preview loader.
 #include "OperationsRig.h"
 
+#include "commands/backup/BackupCommand.h"
 #include "commands/files/FileKinds.h"
 
 #include <sys/stat.h>
@@ -162,6 +163,8 @@ TEST_F(OpenFiles, OddAndLongPathsOpenWithTheirWholePath)
         EXPECT_EQ(4, theProgram.GetLineCount());
     }
     EXPECT_GT(recent[0].length(), 300);
+    // The backup takes the same whole path.
+    EXPECT_STR(recent[0], ProgramBackupSources({}, {}, {}).programPath);
 }
 
 TEST_F(OpenFiles, CloseEmptiesProgramPathAndPreview)
