@@ -90,6 +90,46 @@ public:
     }
 };
 
+// The command object with the program's operations object over the real
+// preview loader (with the previews counted), made in that order and undone
+// in the opposite one. adjust fills in the operations' setup.
+struct OperationsStack {
+    void Make(CommandSetup commandSetup, const juce::File& profile,
+              const std::function<void(ProgramOperationsSetup&)>& adjust)
+    {
+        loader = std::make_unique<GCode_Loader>();
+        preview = std::make_unique<CountingPreview>(*loader);
+        command = std::make_unique<Command>(std::move(commandSetup));
+        theCommand = command.get();
+        MachineScriptsSetup scriptSetup;
+        scriptSetup.command = command.get();
+        scriptSetup.profileFolder = profile;
+        scripts = std::make_unique<MachineScripts>(std::move(scriptSetup));
+        ProgramOperationsSetup setup;
+        setup.command = command.get();
+        setup.scripts = scripts.get();
+        adjust(setup);
+        operations = std::make_unique<ProgramOperations>(std::move(setup));
+    }
+    void Reset()
+    {
+        if (loader != nullptr)
+            loader->WaitUntilIdle(30000);
+        operations.reset();
+        scripts.reset();
+        theCommand = nullptr;
+        command.reset();
+        preview.reset();
+        loader.reset();
+    }
+
+    std::unique_ptr<GCode_Loader> loader;
+    std::unique_ptr<CountingPreview> preview;
+    std::unique_ptr<Command> command;
+    std::unique_ptr<MachineScripts> scripts;
+    std::unique_ptr<ProgramOperations> operations;
+};
+
 // The fake view with a placement and a simulation marker.
 class PlacedView : public commandtest::FakeView {
 public:
@@ -121,28 +161,22 @@ protected:
         LoadSettings();
         theSettings.fileRecentSize = 30;
         Interpreter::PrepareInterpreter(theInterp, juce::File());
-        loader = std::make_unique<GCode_Loader>();
-        preview = std::make_unique<CountingPreview>(*loader);
-        command = std::make_unique<Command>(rig.Setup(profile.dir()));
-        theCommand = command.get();
-        MachineScriptsSetup scriptSetup;
-        scriptSetup.command = command.get();
-        scriptSetup.profileFolder = profile.dir();
-        scripts = std::make_unique<MachineScripts>(std::move(scriptSetup));
-        ProgramOperationsSetup setup;
-        setup.command = command.get();
-        setup.scripts = scripts.get();
-        setup.chooser = &chooser;
-        setup.imports = &imports;
-        setup.recentFiles = &recent;
-        setup.callAfterDelay = [this](int ms, std::function<void()> f) { delayed.emplace_back(ms, std::move(f)); };
-        Adjust(setup);
-        operations = std::make_unique<ProgramOperations>(std::move(setup));
+        stack.Make(rig.Setup(profile.dir()), profile.dir(), [this](ProgramOperationsSetup& setup) {
+            setup.chooser = &chooser;
+            setup.imports = &imports;
+            setup.recentFiles = &recent;
+            setup.callAfterDelay = [this](int ms, std::function<void()> f) { delayed.emplace_back(ms, std::move(f)); };
+            Adjust(setup);
+        });
+        loader = stack.loader.get();
+        preview = stack.preview.get();
+        command = stack.command.get();
+        operations = stack.operations.get();
         CommandPorts ports = rig.Ports();
-        ports.preview = preview.get();
+        ports.preview = preview;
         ports.window = &window;
         ports.view = &view;
-        ports.operations = operations.get();
+        ports.operations = operations;
         command->SetPorts(ports);
         messages().clear();
         MainFormHooks::SetShowMessage(&RecordMessage);
@@ -152,13 +186,7 @@ protected:
     void TearDown() override
     {
         MainFormHooks::SetShowMessage(nullptr);
-        loader->WaitUntilIdle(30000);
-        operations.reset();
-        scripts.reset();
-        theCommand = nullptr;
-        command.reset();
-        preview.reset();
-        loader.reset();
+        stack.Reset();
         {
             ProgramWriteScope write(ProgramWriteScope::Then::Nothing);
             theProgram.Clear();
@@ -201,11 +229,11 @@ protected:
     std::unique_ptr<SettingsData> saved;
     korvtest::TempDir profile;
     commandtest::CommandRig rig;
-    std::unique_ptr<GCode_Loader> loader;
-    std::unique_ptr<CountingPreview> preview;
-    std::unique_ptr<Command> command;
-    std::unique_ptr<MachineScripts> scripts;
-    std::unique_ptr<ProgramOperations> operations;
+    OperationsStack stack;
+    GCode_Loader* loader = nullptr;
+    CountingPreview* preview = nullptr;
+    Command* command = nullptr;
+    ProgramOperations* operations = nullptr;
     DesktopWindow window{rig.calls};
     PlacedView view{rig.calls};
     FakeChooser chooser;

@@ -28,27 +28,20 @@ protected:
         StartEngine();
         if (HasFatalFailure())
             return;
-        loader = std::make_unique<GCode_Loader>();
-        preview = std::make_unique<CountingPreview>(*loader);
         CommandSetup commandSetup;
         commandSetup.profileFolder = profile.dir();
-        command = std::make_unique<Command>(commandSetup);
-        theCommand = command.get();
-        MachineScriptsSetup scriptSetup;
-        scriptSetup.command = command.get();
-        scriptSetup.profileFolder = profile.dir();
-        scripts = std::make_unique<MachineScripts>(std::move(scriptSetup));
-        ProgramOperationsSetup setup;
-        setup.command = command.get();
-        setup.scripts = scripts.get();
-        setup.loops = &loops;
-        setup.recentFiles = &recent;
-        operations = std::make_unique<ProgramOperations>(std::move(setup));
+        stack.Make(commandSetup, profile.dir(), [this](ProgramOperationsSetup& setup) {
+            setup.loops = &loops;
+            setup.recentFiles = &recent;
+        });
         CommandPorts ports;
         ports.machine = &TheMachineSide();
-        ports.preview = preview.get();
-        ports.operations = operations.get();
-        command->SetPorts(ports);
+        ports.preview = stack.preview.get();
+        ports.operations = stack.operations.get();
+        stack.command->SetPorts(ports);
+        loader = stack.loader.get();
+        command = stack.command.get();
+        operations = stack.operations.get();
         ASSERT_TRUE(korvtest::PumpUntil([] { return TheMachineSide().IsFirmwareAccepted(); }, 20000));
     }
 
@@ -58,12 +51,7 @@ protected:
             loader->WaitUntilIdle(30000);
         engine.reset();
         korvtest::PumpPending();
-        operations.reset();
-        scripts.reset();
-        theCommand = nullptr;
-        command.reset();
-        preview.reset();
-        loader.reset();
+        stack.Reset();
         MachineEnvironment::TearDown();
     }
 
@@ -86,11 +74,10 @@ protected:
     }
 
     korvtest::TempDir profile;
-    std::unique_ptr<GCode_Loader> loader;
-    std::unique_ptr<CountingPreview> preview;
-    std::unique_ptr<Command> command;
-    std::unique_ptr<MachineScripts> scripts;
-    std::unique_ptr<ProgramOperations> operations;
+    OperationsStack stack;
+    GCode_Loader* loader = nullptr;
+    Command* command = nullptr;
+    ProgramOperations* operations = nullptr;
     AnswerLoops loops;
     juce::StringArray recent;
 };
