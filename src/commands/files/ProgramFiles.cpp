@@ -206,25 +206,30 @@ bool ProgramFiles::OpenGCodeFile(const juce::String& path)
         Refuse(full, problem);
         return false;
     }
+    return ReplaceProgram(bytes.getData(), bytes.getSize(), full);
+}
+
+bool ProgramFiles::ReplaceProgram(const void* data, size_t size, const juce::String& path)
+{
     {
         ProgramWriteScope write(ProgramWriteScope::Then::Nothing);
         if (!write.Granted()) {
-            Refuse(full, write.Refusal());
+            Refuse(path, write.Refusal());
             return false;
         }
         theProgram.Clear();
-        if (bytes.getSize() > 0 && theProgram.SetText(bytes.getData(), bytes.getSize(), full) == 0) {
+        if (size > 0 && theProgram.SetText(data, size, path) == 0) {
             theProgram.Clear();
             theProgram.BuildLineIndex();
             theSourceFilePath.Clear();
-            Refuse(full, FileRead::Describe(FileRead::Failure::NoMemory, 0));
+            Refuse(path, FileRead::Describe(FileRead::Failure::NoMemory, 0));
             if (PreviewPort* preview = command.GetPorts().preview)
                 preview->ClearPreview();
             return false;
         }
-        theProgram.SetPath(full);
+        theProgram.SetPath(path);
         theProgram.BuildLineIndex();
-        theSourceFilePath.Set(full);
+        theSourceFilePath.Set(path);
     }
     if (PreviewPort* preview = command.GetPorts().preview)
         preview->StartLoading();
@@ -255,20 +260,8 @@ bool ProgramFiles::LoadProgramLines(const juce::String& text)
         encoded.write(buffer, static_cast<size_t>(length));
         encoded.writeByte('\n');
     }
-    {
-        ProgramWriteScope write(ProgramWriteScope::Then::Nothing);
-        if (!write.Granted()) {
-            Refuse({}, write.Refusal());
-            return false;
-        }
-        theProgram.Clear();
-        theProgram.SetText(encoded.getData(), encoded.getDataSize());
-        theProgram.BuildLineIndex();
-        theSourceFilePath.Clear();
-    }
-    if (PreviewPort* preview = command.GetPorts().preview)
-        preview->StartLoading();
-    return true;
+    // A program given as text has no path.
+    return ReplaceProgram(encoded.getData(), encoded.getDataSize(), {});
 }
 
 void ProgramFiles::CloseProgram()

@@ -70,6 +70,10 @@ private:
     bool Busy() const;
     void Refuse(const juce::String& path, const juce::String& reason);
     void ClearProgram();
+    // The bytes become the program with path (empty: none) and its preview
+    // starts; false, with the reason shown, when the program could not be
+    // replaced.
+    bool ReplaceProgram(const void* data, size_t size, const juce::String& path);
     void ShowRecentNames();
 
     Command& command;
