@@ -10,9 +10,11 @@ bool ShellWindowPort::IsBusy()
     const MainForm* form = window.GetForm();
     if (form == nullptr)
         return false;
-    // An open settings window or an apply under way: nothing may start.
+    // An open settings window, a modal program dialog or an apply under way:
+    // nothing may start. A non-modal program dialog leaves the machine free
+    // (the point-pair dialog takes positions the machine is jogged to).
     const auto& settingsBusy = ShellParts::Get().settingsBusy;
-    return form->IsBusy() || form->IsProgramDialogOpen() || form->GetSettingsWindow() != nullptr
+    return form->IsBusy() || form->IsModalProgramDialogOpen() || form->GetSettingsWindow() != nullptr
            || (settingsBusy && settingsBusy());
 }
 

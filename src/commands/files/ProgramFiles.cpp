@@ -3,6 +3,7 @@
 #include "commands/files/FileKinds.h"
 #include "commands/table/CommandIds.h"
 #include "core/CodePage.h"
+#include "core/TextLines.h"
 #include "core/FileRead.h"
 #include "hooks/MainFormHooks.h"
 #include "interpreter/Interp.h"
@@ -71,28 +72,6 @@ juce::String TextProblem(const void* data, size_t size)
         ++line;
     }
     return {};
-}
-
-juce::StringArray SplitLines(const juce::String& text)
-{
-    juce::StringArray lines;
-    juce::String::CharPointerType p = text.getCharPointer();
-    juce::String::CharPointerType lineStart = p;
-    for (;;) {
-        const juce::juce_wchar c = *p;
-        if (c == 0 || c == '\n' || c == '\r') {
-            lines.add(juce::String(lineStart, p));
-            if (c == 0)
-                break;
-            ++p;
-            if (c == '\r' && *p == '\n')
-                ++p;
-            lineStart = p;
-            continue;
-        }
-        ++p;
-    }
-    return lines;
 }
 
 } // namespace ProgramFileRules
@@ -246,7 +225,7 @@ bool ProgramFiles::LoadProgramLines(const juce::String& text)
     }
     // Encoded first, so that a line the interpreter cannot read refuses the
     // whole text before the open program is touched.
-    const juce::StringArray lines = ProgramFileRules::SplitLines(text);
+    const juce::StringArray lines = SplitTextLines(text);
     juce::MemoryOutputStream encoded;
     // One byte more than a line may hold: a line that fills it is too long.
     char buffer[ProgramFileRules::kLineLimit + 2];
@@ -294,7 +273,7 @@ void ProgramFiles::OpenRecentFile(int n)
     const juce::String entry = (*recent)[n];
     if (!IsUsableFile(entry)) {
         recent->remove(n);
-        ShowRecentNames();
+        RebuildRecentRows();
         command.RefreshAll();
         return;
     }
@@ -321,13 +300,23 @@ void ProgramFiles::AddRecentFile(const juce::String& path)
         return;
     SetSettingText(theSettings.fileLastOpen, path);
     *recent = ProgramFileRules::WithRecent(*recent, path, theSettings.fileRecentSize);
-    ShowRecentNames();
+    RebuildRecentRows();
 }
+
+namespace {
+ProgramFiles* theProgramFiles = nullptr;
+}
+
+ProgramFiles* TheProgramFiles() { return theProgramFiles; }
+void SetTheProgramFiles(ProgramFiles* files) { theProgramFiles = files; }
 
 void ProgramFiles::ProgramLoaded() { AddRecentFile(theSourceFilePath.Get()); }
 
-void ProgramFiles::ShowRecentNames()
+void ProgramFiles::RebuildRecentRows()
 {
+    const int size = juce::jmax(0, static_cast<int>(theSettings.fileRecentSize));
+    if (recent->size() > size)
+        recent->removeRange(size, recent->size());
     for (int i = 0; i < recent->size() && i < CommandId::kRecentFiles.Size(); ++i)
         command.SetDisplayName(CommandId::kRecentFiles.first + i, (*recent)[i]);
 }

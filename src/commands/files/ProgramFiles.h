@@ -65,6 +65,10 @@ public:
     void ProgramLoaded();
 
     juce::StringArray& RecentFiles() { return *recent; }
+    // The recent list cut to the size the settings allow, and the File menu's
+    // recent rows named after its entries: after the list or the settings
+    // changed.
+    void RebuildRecentRows();
 
 private:
     bool Busy() const;
@@ -74,13 +78,19 @@ private:
     // starts; false, with the reason shown, when the program could not be
     // replaced.
     bool ReplaceProgram(const void* data, size_t size, const juce::String& path);
-    void ShowRecentNames();
 
     Command& command;
     FileChooserPort* chooser;
     ImportPort* imports;
     juce::StringArray* recent;
 };
+
+// The files part of the program's operations object while it exists (null
+// before and after it): what the shell opens dropped files, command lines and
+// the control protocol's files with, and what the main form's "program
+// loaded" reaches. Message thread only.
+ProgramFiles* TheProgramFiles();
+void SetTheProgramFiles(ProgramFiles* files);
 
 namespace ProgramFileRules {
 
@@ -94,9 +104,5 @@ juce::StringArray WithRecent(juce::StringArray list, const juce::String& path, i
 // Why bytes are not a program text, empty when they are: a NUL followed by
 // anything but blanks on its line means a binary file.
 juce::String TextProblem(const void* data, size_t size);
-
-// The text split into program lines ("\r\n", "\n", "\r"; text ending in a
-// break gives one more, empty, line).
-juce::StringArray SplitLines(const juce::String& text);
 
 } // namespace ProgramFileRules

@@ -239,10 +239,6 @@ TEST_F(OpenFiles, RecentListRules)
 
 TEST_F(OpenFiles, ProgramLinesAreSplitAtEveryBreakAndALongLineIsRefusedWithItsNumber)
 {
-    EXPECT_STR("a|b", ProgramFileRules::SplitLines("a\r\nb").joinIntoString("|"));
-    EXPECT_STR("a|b", ProgramFileRules::SplitLines("a\nb").joinIntoString("|"));
-    EXPECT_STR("a|b|", ProgramFileRules::SplitLines("a\rb\n").joinIntoString("|"));
-
     ASSERT_TRUE(operations->Files().LoadProgramLines("G0 X1\r\nG1 Y2 F100\n"));
     ASSERT_TRUE(Loaded());
     EXPECT_EQ(3, theProgram.GetLineCount());

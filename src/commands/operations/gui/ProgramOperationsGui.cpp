@@ -45,7 +45,14 @@ void SliderLoopCountDialog::Ask(std::function<void(int runs)> answer)
 
 namespace {
 
-ProgramFiles* theFiles = nullptr;
+ProgramOperations* theOperations = nullptr;
+
+// A user-defined script file becomes the program as an opened file does.
+void LoadScriptFile(const juce::File& file)
+{
+    if (ProgramFiles* files = TheProgramFiles())
+        files->OpenGCodeFile(file.getFullPathName());
+}
 
 // Members made before the operations object they are handed to.
 struct OperationsParts {
@@ -55,6 +62,7 @@ struct OperationsParts {
         scriptSetup.command = &command;
         scriptSetup.done = &ProgramDoneCB;
         scriptSetup.doneReload = &ProgramDoneReloadCB;
+        scriptSetup.loadProgram = &LoadScriptFile;
         scripts = std::make_unique<MachineScripts>(std::move(scriptSetup));
     }
     std::unique_ptr<MachineScripts> scripts;
@@ -62,9 +70,8 @@ struct OperationsParts {
     SliderLoopCountDialog loops;
 };
 
-ProgramOperationsSetup MakeSetup(Command& command, OperationsParts& parts)
+ProgramOperationsSetup MakeSetup(Command& command, OperationsParts& parts, ProgramOperationsSetup setup)
 {
-    ProgramOperationsSetup setup;
     setup.command = &command;
     setup.scripts = parts.scripts.get();
     setup.chooser = &parts.chooser;
@@ -74,26 +81,31 @@ ProgramOperationsSetup MakeSetup(Command& command, OperationsParts& parts)
 
 class InstalledOperations final : private OperationsParts, public ProgramOperations {
 public:
-    explicit InstalledOperations(Command& command)
-        : OperationsParts(command), ProgramOperations(MakeSetup(command, *this))
+    InstalledOperations(Command& command, ProgramOperationsSetup others)
+        : OperationsParts(command), ProgramOperations(MakeSetup(command, *this, std::move(others)))
     {
-        theFiles = &Files();
+        theOperations = this;
+        SetTheProgramFiles(&Files());
+        for (int n : {2, 3, 4, 5, 6})
+            OperationsParts::scripts->WriteDefaultMScript(n, false);
+        OperationsParts::scripts->ReloadUserDefined();
+        Files().RebuildRecentRows();
+        command.RebuildKeyBindings();
     }
     ~InstalledOperations() override
     {
-        if (theFiles == &Files())
-            theFiles = nullptr;
+        if (TheProgramFiles() == &Files())
+            SetTheProgramFiles(nullptr);
+        if (theOperations == this)
+            theOperations = nullptr;
     }
 };
 
 } // namespace
 
-std::unique_ptr<CommandOperations> MakeProgramOperations()
+std::unique_ptr<ProgramOperations> MakeProgramOperations(Command& command, ProgramOperationsSetup others)
 {
-    Command* command = theCommand.load();
-    if (command == nullptr)
-        return nullptr;
-    return std::make_unique<InstalledOperations>(*command);
+    return std::make_unique<InstalledOperations>(command, std::move(others));
 }
 
-ProgramFiles* TheProgramFiles() { return theFiles; }
+ProgramOperations* TheProgramOperations() { return theOperations; }

@@ -24,10 +24,13 @@ public:
     void Ask(std::function<void(int runs)> answer) override;
 };
 
-// The operations object of the program: owns its machine scripts, chooser
-// and loops question. Null without theCommand.
-std::unique_ptr<CommandOperations> MakeProgramOperations();
+// The operations object of the program: owns its machine scripts (the
+// default M-code scripts written, the user-defined ones read, the key
+// bindings rebuilt), chooser and loops question. others brings what lives
+// in other parts (imports, settings, backup, help, ...); its command,
+// scripts, chooser and loops are this function's own.
+std::unique_ptr<ProgramOperations> MakeProgramOperations(Command& command, ProgramOperationsSetup others = {});
 
-// The files part of the operations object that exists (null before and
-// after it): what the shell opens dropped files and command lines with.
-ProgramFiles* TheProgramFiles();
+// The operations object that exists (null before and after it); its files
+// part is TheProgramFiles().
+ProgramOperations* TheProgramOperations();
