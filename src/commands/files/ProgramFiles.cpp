@@ -185,7 +185,10 @@ bool ProgramFiles::OpenGCodeFile(const juce::String& path)
         Refuse(full, problem);
         return false;
     }
-    return ReplaceProgram(bytes.getData(), bytes.getSize(), full);
+    if (!ReplaceProgram(bytes.getData(), bytes.getSize(), full))
+        return false;
+    MainFormHooks::PostLog("Program " + full + " loaded, " + juce::String(theProgram.GetLineCount()) + " lines");
+    return true;
 }
 
 bool ProgramFiles::ReplaceProgram(const void* data, size_t size, const juce::String& path)

@@ -145,6 +145,11 @@ TEST_F(ProgramPartsFixture, TextLinesBecomeTheProgram)
     port.OpenOrImport(file.getFullPathName());
     EXPECT_EQ(theSourceFilePath.Get(), file.getFullPathName());
     EXPECT_EQ(theProgram.GetLineCount(), 1);
+    // The protocol's "gcode" with a line longer than the interpreter reads is
+    // refused whole, never cut; the open program stays.
+    port.LoadProgramLines("G0 X1\n(" + juce::String::repeatedString("x", 600) + ")\n");
+    EXPECT_EQ(theSourceFilePath.Get(), file.getFullPathName());
+    EXPECT_EQ(theProgram.GetLineCount(), 1);
     port.SetMainWindowVisible(false);
     EXPECT_FALSE(window->isVisible());
     port.SetMainWindowVisible(true);
