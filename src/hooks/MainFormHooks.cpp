@@ -68,19 +68,8 @@ SourceFilePath theSourceFilePath;
 
 void SourceFilePath::Set(const juce::String& newPath)
 {
-    // At most kMaxLength UTF-16 units, as the host's path field holds them,
-    // never splitting a surrogate pair.
-    size_t units = 0;
-    int characters = 0;
-    for (auto it = newPath.getCharPointer(); !it.isEmpty(); ++it, ++characters) {
-        const size_t need = *it >= 0x10000 ? 2 : 1;
-        if (units + need > static_cast<size_t>(kMaxLength))
-            break;
-        units += need;
-    }
-    const juce::String kept = newPath.substring(0, characters);
     const juce::ScopedLock guard(lock);
-    path = kept;
+    path = newPath;
 }
 
 juce::String SourceFilePath::Get() const

@@ -69,12 +69,10 @@ void MainForm_State_CB(int state, const juce::String& text = {});
 
 // The path of the file the loaded program came from (empty when none): the
 // open-file command and every importer set it once the source has been read;
-// the main form puts it into the recent files. At most 259 characters are
-// kept. Set and read from any thread.
+// the main form puts it into the recent files, the title and the backup take
+// it. The whole path is kept, however long. Set and read from any thread.
 class SourceFilePath {
 public:
-    static constexpr int kMaxLength = 259;
-
     void Set(const juce::String& path);
     juce::String Get() const;
     void Clear() { Set({}); }

@@ -4,6 +4,7 @@
 #include "app/look/KitJuce.h"
 #include "app/look/rules/ColourMaths.h"
 #include "app/look/rules/LookMetrics.h"
+#include "hooks/MainFormHooks.h"
 #include "app/look/rules/LookSettings.h"
 #include "interpreter/LineList.h"
 
@@ -158,7 +159,10 @@ void MyLookAndFeel::drawDocumentWindowTitleBar(juce::DocumentWindow& window, juc
 
 void MyLookAndFeel::drawProgramPath(juce::Graphics& g, float titleX, int reserved, int barHeight, juce::Colour colour)
 {
-    juce::String path = theProgram.GetPath();
+    // The source the open command or an importer recorded, whole.
+    juce::String path = theSourceFilePath.Get();
+    if (path.isEmpty())
+        path = theProgram.GetPath();
     if (path.isEmpty())
         return;
     const juce::Font font = TitleBarFont(LookMetrics::PathFontHeight(barHeight));

@@ -94,6 +94,9 @@ public:
     void ShowProgramDialog(int kind);
     void ShowControllerParameters(std::function<void()> onClosed);
     bool IsProgramDialogOpen() const { return programDialogWindow != nullptr; }
+    // The open program dialog holds the modal state (the point-pair dialog
+    // never does: it collects positions while the machine jogs).
+    bool IsModalProgramDialogOpen() const { return programDialogWindow != nullptr && programDialogModal; }
     MyDocumentWindow* GetSettingsWindow() const { return settingsWindow; }
     MyDocumentWindow* GetEditorWindow() const { return editorWindow; }
     MyDocumentWindow* GetCameraWindow() const { return cameraWindow; }
@@ -156,6 +159,7 @@ private:
     MyDocumentWindow* editorWindow = nullptr;
     MyDocumentWindow* cameraWindow = nullptr;
     MyDocumentWindow* programDialogWindow = nullptr;
+    bool programDialogModal = false;
     MyDocumentWindow* controllerWindow = nullptr;
     std::function<void()> controllerWindowClosed;
     LogLines logLines;

@@ -210,7 +210,9 @@ void MainForm::ShowProgramDialog(int kind)
         content = std::make_unique<Placeholder>("Program dialog", 360, 240);
     const bool modal = kind == 6 || kind == 7 || (kind <= 4 && theSettings.displayDialogOptionModal != 0);
     const juce::String title = "Korvander " + content->getName();
-    programDialogWindow = OpenWindow(content.release(), true, false, 0, 0, true, title);
+    // Only the tool table stays above the other windows.
+    programDialogWindow = OpenWindow(content.release(), kind == 7, false, 0, 0, true, title);
+    programDialogModal = modal;
     if (command != nullptr)
         command->UpdateStates(0, 0);
     RefreshToolbarButtons();

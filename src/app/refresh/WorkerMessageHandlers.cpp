@@ -2,8 +2,8 @@
 
 #include "hooks/MainFormHooks.h"
 #include "app/mainform/MainForm.h"
-#include "app/refresh/rules/RecentFiles.h"
 #include "commands/dispatch/Command.h"
+#include "commands/files/ProgramFiles.h"
 #include "commands/machine/MachineSide.h"
 #include "interpreter/LineList.h"
 #include "settings/SettingsData.h"
@@ -33,7 +33,11 @@ public:
     juce::String SourceFilePath() override { return theSourceFilePath.Get(); }
     void AddRecentFile(const juce::String& path) override
     {
-        RecentFiles::Add(theRecentFiles, path, theSettings.fileRecentSize);
+        // The files part also names the File menu's recent rows after the list.
+        if (ProgramFiles* files = TheProgramFiles())
+            files->AddRecentFile(path);
+        else
+            theRecentFiles = ProgramFileRules::WithRecent(theRecentFiles, path, theSettings.fileRecentSize);
     }
     int ProgramLineCount() override { return theProgram.GetLineCount(); }
     bool IsMachineRunning() override { return ::IsMachineRunning(); }

@@ -1,4 +1,4 @@
-// The parts of the program the shell is given: each part built on the shell
+// The program's parts, installed into the shell's seams. Each part's issue
 // adds the line that installs it here (and its library to korv_app_shell's
 // links). What is not installed keeps the shell's default: a placeholder, or
 // nothing.
@@ -19,6 +19,8 @@ namespace ShellParts {
 
 void InstallProgramParts(Parts& parts)
 {
+    // The operations object (files, program starts, view, scripts); dropped
+    // files and command lines open through its files part.
     ProgramParts::Install(parts);
     parts.makePreviewLoader = &MakeMainWindowPreview;
     parts.makeView = &MakeMainWindowView;

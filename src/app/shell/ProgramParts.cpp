@@ -11,10 +11,9 @@
 #include "commands/dispatch/Command.h"
 #include "commands/help/HelpCommands.h"
 #include "commands/machine/MachineSide.h"
-#include "commands/scripts/MachineScriptOperations.h"
+#include "commands/operations/gui/ProgramOperationsGui.h"
 #include "commands/scripts/MachineScriptSide.h"
 #include "dialogs/reports/ReportFacts.h"
-#include "commands/scripts/MachineScripts.h"
 #include "panels/editor/Form_Editor.h"
 #include "panels/listing/ListingPanel.h"
 #include "commands/text/CommandLineHandover.h"
@@ -22,10 +21,7 @@
 #include "commands/text/ProgramText.h"
 #include "interpreter/LineList.h"
 #include "settings_ui/apply/SettingsCommands.h"
-#include "interpreter/ProgramWrite.h"
-#include "settings/SettingsIO.h"
 #include "view3d/loader/GCodeLoader.h"
-#include "view3d/loader/PreviewPortAdapter.h"
 
 #include <memory>
 
@@ -79,36 +75,22 @@ private:
     std::unique_ptr<ControlSocketChannel> channel;
 };
 
-// ---- Command operations: the machine scripts' own, the file commands the
-// shell can do, help and backup; the rest says it is not there yet.
+// ---- Command operations: the program's operations object, with what other
+// parts of the shell answer (settings, backup, help) handed to it.
 
 void NotAvailable(const juce::String& what)
 {
     MainFormHooks::PostLog(what + ": not available in this version");
 }
 
-juce::String FullName(int id)
-{
-    const Command* command = theCommand.load();
-    return command != nullptr ? command->GetFullName(id, "/") : "Command " + juce::String(id);
-}
-
+// Dropped files, command lines, the control protocol's "open": by kind,
+// through the operations' files part while it exists.
 void OpenFileNamed(const juce::File& file)
 {
-    if (const auto& open = ShellParts::Get().openOrImport)
-        open(file);
-}
-
-struct ScriptsHolder {
-    std::unique_ptr<MachineScripts> scripts;
-};
-
-std::unique_ptr<MachineScripts> MakeScripts(Command& command)
-{
-    MachineScriptsSetup setup;
-    setup.command = &command;
-    setup.loadProgram = &OpenFileNamed;
-    return std::make_unique<MachineScripts>(setup);
+    if (ProgramFiles* files = TheProgramFiles())
+        files->OpenOrImport(file.getFullPathName());
+    else
+        ShellParts::OpenProgramFile(file);
 }
 
 GCode_Loader* Loader()
@@ -116,113 +98,54 @@ GCode_Loader* Loader()
     return theGCodeLoader.load();
 }
 
-class ShellOperations;
-// The operations of the main window while it lives (message thread).
-ShellOperations* currentOperations = nullptr;
-
-class ShellOperations final : private ScriptsHolder, public MachineScriptOperations {
+// The importers by file kind: settings files here; the drawing and point
+// list imports are not part of this version.
+class ShellImports final : public ImportPort {
 public:
-    explicit ShellOperations(Command& command)
-        : ScriptsHolder{MakeScripts(command)}, MachineScriptOperations(*ScriptsHolder::scripts), command(command),
-          backup(MakeBackupSetup())
+    void ShowImportDialog(int, const juce::String& path) override { NotAvailable("Import of " + path); }
+    void StartCsvImport(const juce::String& path) override { NotAvailable("Import of " + path); }
+    void ImportSettings(const juce::String& path, bool temporary) override
     {
-        for (int n : {2, 3, 4, 5, 6})
-            ScriptsHolder::scripts->WriteDefaultMScript(n, false);
-        ScriptsHolder::scripts->ReloadUserDefined();
-        command.RebuildKeyBindings();
-        currentOperations = this;
+        SettingsCommands::ImportSettings(path, temporary);
     }
-    ~ShellOperations() override
-    {
-        if (currentOperations == this)
-            currentOperations = nullptr;
-    }
-
-    void OpenRecentFile(int index) override
-    {
-        if (index >= 0 && index < theRecentFiles.size())
-            OpenFileNamed(juce::File(theRecentFiles[index]));
-    }
-    void CloseProgram() override
-    {
-        if (IsMachineRunning())
-            return;
-        ProgramWriteScope write(ProgramWriteScope::Then::ClearPreview);
-        if (!write.Granted()) {
-            MainFormHooks::PostLog("Close: " + write.Refusal());
-            return;
-        }
-        theProgram.Clear();
-        theSourceFilePath.Clear();
-        command.RefreshAll();
-    }
-    void OpenFile() override
-    {
-        const juce::File folder = theRecentFiles.isEmpty() ? juce::File() : juce::File(theRecentFiles[0]).getParentDirectory();
-        chooser = std::make_unique<juce::FileChooser>("Open", folder, "*.gcode;*.nc;*.ngc;*.tap;*.cnc;*.txt;*");
-        chooser->launchAsync(juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                             [](const juce::FileChooser& chosen) {
-                                 if (chosen.getResult() != juce::File())
-                                     OpenFileNamed(chosen.getResult());
-                             });
-    }
-    void OpenLastFile() override { OpenRecentFile(0); }
-    void PasteProgram() override { LoadProgramText(juce::SystemClipboard::getTextFromClipboard(), "Paste"); }
-    void Import(int commandId) override { NotAvailable(FullName(commandId)); }
-    void Export(int commandId) override { NotAvailable(FullName(commandId)); }
-    juce::String ChooseFile(int kind, const juce::File& folder) override
-    {
-        return kind == 1001 ? SettingsCommands::ChooseSettingsFile(folder) : juce::String();
-    }
-    void ImportSettings(const juce::String& path, int mode) override
-    {
-        SettingsCommands::ImportSettings(path, mode != 0);
-    }
-    void ExportSettings() override { SettingsCommands::ExportSettings(); }
-    void BackupProfile() override { backup.BackupProfile(); }
-    void SelectLanguage(int index) override { SettingsCommands::SelectLanguage(index); }
-
-    void ZoomView() override {}
-    void ZoomPart() override {}
-    void ToggleFollowPosition() override {}
-    void CenterZero() override {}
-    void ResetWindows() override { NotAvailable("Window reset"); }
-
-    void Start() override { NotAvailable(FullName(230)); }
-    void StartLoop() override { NotAvailable("Start loop"); }
-    void StartFromSelectedLine() override { NotAvailable("Start from the selected line"); }
-    void StartFromBookmarkToBookmark() override { NotAvailable("Start between bookmarks"); }
-    void StartFromBeginningToBookmark() override { NotAvailable("Start to a bookmark"); }
-    void StartFromBookmarkToEnd() override { NotAvailable("Start from a bookmark"); }
-
-    void ShowCameraOffsetDialog() override { NotAvailable("Camera offset"); }
-    void StartFirmwareUpdate() override { NotAvailable("Firmware update"); }
-
-    void ShowUserManual() override { help.ShowUserManual(); }
-    void ShowGCodeManual() override { help.ShowGCodeManual(); }
-    void CheckForUpdates() override { help.CheckForUpdates(); }
-
-private:
-    static BackupCommandSetup MakeBackupSetup()
-    {
-        BackupCommandSetup setup;
-        setup.chooseTarget = [] {
-            juce::FileChooser chooser("Save", {}, "*.zip");
-            if (!chooser.browseForFileToSave(true))
-                return juce::File();
-            return chooser.getResult();
-        };
-        setup.reportComputer = &Reports::ReportComputer;
-        setup.reportDevice = &Reports::ReportController;
-        setup.reportUsb = &Reports::ReportUsbDevices;
-        return setup;
-    }
-
-    Command& command;
-    HelpCommands help;
-    BackupCommand backup;
-    std::unique_ptr<juce::FileChooser> chooser;
 };
+
+BackupCommandSetup MakeBackupSetup()
+{
+    BackupCommandSetup setup;
+    setup.chooseTarget = [] {
+        juce::FileChooser chooser("Save", {}, "*.zip");
+        if (!chooser.browseForFileToSave(true))
+            return juce::File();
+        return chooser.getResult();
+    };
+    setup.reportComputer = &Reports::ReportComputer;
+    setup.reportDevice = &Reports::ReportController;
+    setup.reportUsb = &Reports::ReportUsbDevices;
+    return setup;
+}
+
+// What the operations reach of the shell's other parts; the operations'
+// functions share it, so it lives as long as they do.
+struct OtherParts {
+    HelpCommands help;
+    BackupCommand backup{MakeBackupSetup()};
+    ShellImports imports;
+};
+
+ProgramOperationsSetup OtherOperations()
+{
+    auto others = std::make_shared<OtherParts>();
+    ProgramOperationsSetup setup;
+    setup.imports = &others->imports;
+    setup.exportSettings = [others] { SettingsCommands::ExportSettings(); };
+    setup.selectLanguage = [others](int index) { SettingsCommands::SelectLanguage(index); };
+    setup.backupProfile = [others] { others->backup.BackupProfile(); };
+    setup.userManual = [others] { others->help.ShowUserManual(); };
+    setup.gcodeManual = [others] { others->help.ShowGCodeManual(); };
+    setup.checkForUpdates = [others] { others->help.CheckForUpdates(); };
+    return setup;
+}
 
 } // namespace PartsDetail
 
@@ -264,37 +187,18 @@ void ShellTextPort::ExecuteMdiLine(const juce::String& line)
 
 void ShellTextPort::OpenOrImport(const juce::String& path)
 {
-    PartsDetail::OpenFileNamed(juce::File(path));
+    if (ProgramFiles* files = TheProgramFiles())
+        files->OpenOrImport(path);
+    else
+        PartsDetail::NotAvailable("Open " + path);
 }
 
 void ShellTextPort::LoadProgramLines(const juce::String& text)
 {
-    LoadProgramText(text, "Program text");
-}
-
-bool LoadProgramText(const juce::String& text, const juce::String& origin)
-{
-    if (IsMachineRunning()) {
-        MainFormHooks::PostLog(origin + ": not while the machine runs");
-        return false;
-    }
-    const std::string bytes = text.toStdString();
-    {
-        ProgramWriteScope write(ProgramWriteScope::Then::Preview);
-        if (!write.Granted()) {
-            MainFormHooks::PostLog(origin + ": " + write.Refusal());
-            return false;
-        }
-        theProgram.Clear();
-        theProgram.SetText(bytes.data(), bytes.size());
-        theProgram.BuildLineIndex();
-        if (theProgram.GetLineCount() == 0)
-            write.SetThen(ProgramWriteScope::Then::ClearPreview);
-    }
-    theSourceFilePath.Clear();
-    if (Command* command = theCommand.load())
-        command->RefreshAll();
-    return true;
+    if (ProgramFiles* files = TheProgramFiles())
+        files->LoadProgramLines(text);
+    else
+        PartsDetail::NotAvailable("Program text");
 }
 
 juce::String DescribePreview()
@@ -339,8 +243,9 @@ void Install(ShellParts::Parts& parts)
     parts.makeListing = &MakeShellListing;
     parts.makeEditor = []() -> std::unique_ptr<juce::Component> { return std::make_unique<Form_Editor>(); };
     parts.makeOperations = [](Command& command) -> std::unique_ptr<CommandOperations> {
-        return std::make_unique<PartsDetail::ShellOperations>(command);
+        return MakeProgramOperations(command, PartsDetail::OtherOperations());
     };
+    parts.openOrImport = &PartsDetail::OpenFileNamed;
     parts.makeTextChannel = []() -> std::unique_ptr<CommandTextChannel> {
         return std::make_unique<PartsDetail::ShellTextChannel>();
     };
@@ -349,8 +254,8 @@ void Install(ShellParts::Parts& parts)
         if (command == nullptr)
             return juce::PopupMenu();
         MainMenus::Sources sources;
-        if (PartsDetail::currentOperations != nullptr)
-            sources.userDefined = &PartsDetail::currentOperations->Scripts().GetUserDefinedScripts();
+        if (ProgramOperations* operations = TheProgramOperations())
+            sources.userDefined = &operations->Scripts().GetUserDefinedScripts();
         return MainMenus::Build(*command, topIndex, sources);
     };
     parts.processText = [](const juce::String& text) { ProcessControlText(text, false); };

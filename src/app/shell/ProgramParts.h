@@ -2,8 +2,9 @@
 // The parts of the program that exist beside the shell and that the shell
 // installs into its seams (ShellParts): the preview loader, the control
 // socket with the hand-over of a later start's command line, the text
-// protocol's actions on the window, the machine scripts with the other
-// command operations, and the program dialogs over the shell's host.
+// protocol's actions on the window, the program's operations object (files,
+// starts, view, machine scripts) with the settings, backup and help it
+// forwards to, and the program dialogs over the shell's host.
 //
 // Who owns what: the main window owns the preview loader, the operations
 // and the text channel through the unique pointers the seams return (their
@@ -37,10 +38,5 @@ public:
 // their names: the preview the loader has published, the loaded program.
 juce::String DescribePreview();
 juce::String DescribeProgram();
-
-// Replaces the loaded program by text (lines of G-code) and starts its
-// preview; refused (logged) while the machine runs or when the preview
-// could not be held off.
-bool LoadProgramText(const juce::String& text, const juce::String& origin);
 
 } // namespace ProgramParts

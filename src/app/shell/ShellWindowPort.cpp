@@ -1,5 +1,6 @@
 #include "app/shell/ShellWindowPort.h"
 
+#include "app/layout/MainLayouts.h"
 #include "app/mainform/MainForm.h"
 #include "app/shell/MainWindow.h"
 #include "app/windows/Splash.h"
@@ -9,9 +10,11 @@ bool ShellWindowPort::IsBusy()
     const MainForm* form = window.GetForm();
     if (form == nullptr)
         return false;
-    // An open settings window or an apply under way: nothing may start.
+    // An open settings window, a modal program dialog or an apply under way:
+    // nothing may start. A non-modal program dialog leaves the machine free
+    // (the point-pair dialog takes positions the machine is jogged to).
     const auto& settingsBusy = ShellParts::Get().settingsBusy;
-    return form->IsBusy() || form->IsProgramDialogOpen() || form->GetSettingsWindow() != nullptr
+    return form->IsBusy() || form->IsModalProgramDialogOpen() || form->GetSettingsWindow() != nullptr
            || (settingsBusy && settingsBusy());
 }
 
@@ -115,4 +118,39 @@ void ShellWindowPort::CopyTextToClipboard(const juce::String& text)
 void ShellWindowPort::RequestQuit()
 {
     window.RequestQuit();
+}
+
+juce::String ShellWindowPort::GetClipboardText()
+{
+    return juce::SystemClipboard::getTextFromClipboard();
+}
+
+bool ShellWindowPort::GetMainDisplayUserArea(ScreenArea& area)
+{
+    const juce::Displays::Display* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    if (display == nullptr)
+        return false;
+    const juce::Rectangle<int> user = display->userArea;
+    area = {user.getX(), user.getY(), user.getWidth(), user.getHeight()};
+    return true;
+}
+
+void ShellWindowPort::PlaceMainWindow(const ScreenArea& bounds)
+{
+    window.setFullScreen(false);
+    window.setBounds(bounds.x, bounds.y, bounds.width, bounds.height);
+}
+
+void ShellWindowPort::ResetPanelSplits(int size, int barThickness)
+{
+    MainForm* form = window.GetForm();
+    if (form == nullptr)
+        return;
+    Layout_Main& layout = form->GetLayout();
+    for (PanelSplit* split : {&layout.MainSplit(), &layout.Right().Split()}) {
+        split->rules.size = size;
+        split->rules.barThickness = barThickness;
+    }
+    layout.resized();
+    layout.Right().resized();
 }

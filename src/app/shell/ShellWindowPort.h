@@ -27,6 +27,10 @@ public:
     void SetToolbarItemState(const ToolbarItem& item, bool enabled, bool toggled) override;
     void CopyTextToClipboard(const juce::String& text) override;
     void RequestQuit() override;
+    juce::String GetClipboardText() override;
+    bool GetMainDisplayUserArea(ScreenArea& area) override;
+    void PlaceMainWindow(const ScreenArea& bounds) override;
+    void ResetPanelSplits(int size, int barThickness) override;
 
 private:
     MainWindow& window;

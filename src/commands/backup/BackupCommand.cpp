@@ -17,7 +17,11 @@ BackupSources ProgramBackupSources(const juce::String& reportComputer, const juc
 {
     BackupSources sources;
     sources.profileFolder = GetProfileFolder();
-    sources.programPath = theProgram.GetPath();
+    // The source the open command or an importer recorded, whole; the
+    // program's own path field keeps only 259 characters.
+    sources.programPath = theSourceFilePath.Get();
+    if (sources.programPath.isEmpty())
+        sources.programPath = theProgram.GetPath();
     sources.programText = [] { return std::make_unique<Interpreter::LineListCls::InputStream>(&theProgram); };
     sources.numberedParameters = NumberedParametersText(theInterp);
     sources.systemParameters = SystemParametersText(theInterp);

@@ -25,6 +25,12 @@ struct CommandValue {
     double value = 0.0;
 };
 
+// A rectangle on the desktop, in pixels.
+struct ScreenArea {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const ScreenArea& o) const { return x == o.x && y == o.y && width == o.width && height == o.height; }
+};
+
 // The main window: its form, panels, toolbars, floating windows and dialogs,
 // the clipboard and the application object.
 class MainWindowPort {
@@ -71,6 +77,21 @@ public:
     virtual void CopyTextToClipboard(const juce::String& text) = 0;
     // Asks the application to quit (as closing the main window does).
     virtual void RequestQuit() = 0;
+
+    // The system clipboard's text (a file manager's copy is a list of file
+    // URIs); empty when it holds none or cannot be read.
+    virtual juce::String GetClipboardText() { return {}; }
+    // The user area (without panels and docks) of the first display; false
+    // when the desktop reports no display.
+    virtual bool GetMainDisplayUserArea(ScreenArea& area)
+    {
+        juce::ignoreUnused(area);
+        return false;
+    }
+    // Leaves full-screen (maximised) state and places the main window.
+    virtual void PlaceMainWindow(const ScreenArea& bounds) { juce::ignoreUnused(bounds); }
+    // Both panel splits of the main form back to size with barThickness.
+    virtual void ResetPanelSplits(int size, int barThickness) { juce::ignoreUnused(size, barThickness); }
 };
 
 // The preview loader.
@@ -112,6 +133,24 @@ public:
     virtual void Redraw() = 0;
     // Empties the tool-path history when the view keeps one.
     virtual void ResetToolpathHistory() = 0;
+
+    // Where the camera looks: the pan (the view-plane point shown at the
+    // centre), the view origin (the centre of interest, machine coordinates)
+    // and the camera distance. A view without them answers zeros.
+    struct Placement {
+        float panX = 0, panY = 0;
+        double originX = 0, originY = 0, originZ = 0;
+        float distance = 0;
+    };
+    virtual Placement GetPlacement() { return {}; }
+    // Takes the pan and the origin (the distance is the view's own).
+    virtual void SetPlacement(const Placement& placement) { juce::ignoreUnused(placement); }
+    // The listing's simulation marker, when it is shown.
+    virtual bool GetSimulationMarker(double& x, double& y, double& z)
+    {
+        juce::ignoreUnused(x, y, z);
+        return false;
+    }
 };
 
 // The program listing, its simulation slider and the MDI line below it. Rows

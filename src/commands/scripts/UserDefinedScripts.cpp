@@ -1,5 +1,7 @@
 #include "commands/scripts/UserDefinedScripts.h"
 
+#include "core/TextLines.h"
+
 namespace {
 
 constexpr const char* kHeaderPrefix = "(name,";
@@ -58,35 +60,12 @@ void ReadHeader(const juce::String& trimmed, ScriptHeader& header)
     header.number = pieces.size() >= 2 ? LeadingNumber(pieces[1]) : 0;
 }
 
-// The lines of a text, split at every line end: a line feed, a carriage
-// return, or both.
-juce::StringArray SplitLines(const juce::String& text)
-{
-    juce::StringArray lines;
-    juce::String::CharPointerType p = text.getCharPointer();
-    juce::String::CharPointerType lineStart = p;
-    while (!p.isEmpty()) {
-        const juce::juce_wchar c = *p;
-        if (c == '\n' || c == '\r') {
-            lines.add(juce::String(lineStart, p));
-            ++p;
-            if (c == '\r' && *p == '\n')
-                ++p;
-            lineStart = p;
-            continue;
-        }
-        ++p;
-    }
-    lines.add(juce::String(lineStart, p));
-    return lines;
-}
-
 } // namespace
 
 ScriptHeader ParseScriptHeader(const juce::String& text)
 {
     ScriptHeader header;
-    for (const juce::String& line : SplitLines(text)) {
+    for (const juce::String& line : SplitTextLines(text)) {
         const juce::String trimmed = line.trim();
         if (trimmed.isEmpty() || trimmed.startsWithChar(';'))
             continue;

@@ -7,6 +7,7 @@
 #include "app/refresh/UIStateManager.h"
 #include "app/snapshot/SnapshotPage.h"
 #include "commands/dispatch/Command.h"
+#include "commands/files/ProgramFiles.h"
 #include "commands/machine/MachineSide.h"
 #include "commands/table/CommandIds.h"
 #include "controllers/kinematics/KinematicsItem.h"
@@ -134,6 +135,12 @@ void ProgramApplyPort::ApplyUISizes()
         form->ApplyUISizes();
 }
 
+void ProgramApplyPort::RebuildRecentFiles()
+{
+    if (ProgramFiles* files = TheProgramFiles())
+        files->RebuildRecentRows();
+}
+
 void ProgramApplyPort::CallAfter(int milliseconds, std::function<void()> function)
 {
     juce::Timer::callAfterDelay(milliseconds, std::move(function));
@@ -233,6 +240,9 @@ void ProgramLanguagePort::RetitleCommands()
     if (command == nullptr)
         return;
     command->UpdateAllTexts();
+    // The recent rows are named by their paths, never translated.
+    if (ProgramFiles* files = TheProgramFiles())
+        files->RebuildRecentRows();
     if (form == nullptr)
         return;
     std::vector<SettingsApply::ToolbarButton> buttons;

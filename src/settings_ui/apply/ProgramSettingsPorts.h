@@ -27,6 +27,7 @@ public:
     bool IsBufferEmpty() override;
     void RebuildStateTabs() override;
     void ApplyUISizes() override;
+    void RebuildRecentFiles() override;
     void CallAfter(int milliseconds, std::function<void()> function) override;
     double NowMs() override;
     void Log(const juce::String& text) override;

@@ -136,6 +136,7 @@ void SettingsApplier::Finish(Done done)
 {
     port.RebuildStateTabs();
     port.ApplyUISizes();
+    port.RebuildRecentFiles();
     applying = false;
     gate.EndApply();
     if (done)

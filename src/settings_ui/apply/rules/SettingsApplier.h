@@ -64,6 +64,9 @@ public:
     virtual bool IsBufferEmpty() = 0;
     virtual void RebuildStateTabs() = 0;
     virtual void ApplyUISizes() = 0;
+    // The recent list cut to the new size and the File menu's recent rows
+    // named after it (an import brings its own list).
+    virtual void RebuildRecentFiles() {}
     // Runs function on the message thread after about milliseconds.
     virtual void CallAfter(int milliseconds, std::function<void()> function) = 0;
     virtual double NowMs() = 0;

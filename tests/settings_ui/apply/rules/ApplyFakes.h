@@ -55,6 +55,7 @@ struct FakeApplyPort : SettingsApply::Port {
     bool IsBufferEmpty() override { return bufferEmpty; }
     void RebuildStateTabs() override { calls.add("tabs"); }
     void ApplyUISizes() override { calls.add("sizes"); }
+    void RebuildRecentFiles() override { calls.add("recent"); }
     void CallAfter(int ms, std::function<void()> function) override { posted.emplace_back(ms, std::move(function)); }
     double NowMs() override { return now; }
     void Log(const juce::String& text) override { calls.add("log " + text); }

@@ -38,7 +38,7 @@ TEST_F(Apply, TheStepsRunInTheirOrder)
     applier.ApplyDialogResult(2, copy, [&] { done = true; });
     EXPECT_TRUE(done);
     EXPECT_EQ(port.calls, (juce::StringArray{"close", "save", "connect 1/3/77", "camera", "timers 150 250", "colours",
-                                             "title Mill", "kinematics parameters", "interpreter", "tabs", "sizes"}));
+                                             "title Mill", "kinematics parameters", "interpreter", "tabs", "sizes", "recent"}));
     EXPECT_EQ(GetSettingText(live.description), "Mill");
     EXPECT_FALSE(gate.IsApplying());
 }

@@ -1,0 +1,111 @@
+#include "commands/operations/gui/ProgramOperationsGui.h"
+
+#include "app/widgets/MySlider.h"
+#include "commands/files/FileKinds.h"
+#include "settings/SettingsData.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+juce::String ChooserPatterns(const juce::String& filterText)
+{
+    const std::vector<FileKind::FilterEntry> entries = FileKind::ParseFilter(filterText);
+    if (entries.empty() || entries[0].patterns.isEmpty())
+        return "*";
+    return entries[0].patterns.joinIntoString(";");
+}
+
+juce::URL JuceFileChooser::Choose(const Request& request)
+{
+    juce::FileChooser chooser(request.title, request.initialFile, ChooserPatterns(request.filterText), request.native);
+    const bool chosen = request.save ? chooser.browseForFileToSave(true) : chooser.browseForFileToOpen();
+    return chosen ? chooser.getURLResult() : juce::URL();
+}
+
+void SliderLoopCountDialog::Ask(std::function<void(int runs)> answer)
+{
+    auto window = std::make_shared<juce::AlertWindow>("Please enter number of loops!", juce::String(),
+                                                      juce::MessageBoxIconType::QuestionIcon);
+    auto slider = std::make_shared<MySlider>();
+    slider->SetRange(1, 100000, 1, 1, 10, 1);
+    slider->SetValue(1.0);
+    slider->setSize(150, 24);
+    window->addCustomComponent(slider.get());
+    window->addButton(juce::translate("OK"), 1, juce::KeyPress(juce::KeyPress::returnKey));
+    window->addButton(juce::translate("Cancel"), 0, juce::KeyPress(juce::KeyPress::escapeKey));
+    window->enterModalState(true, juce::ModalCallbackFunction::create([window, slider, answer](int result) mutable {
+                                const int runs = result == 1 ? juce::roundToInt(slider->GetValue()) : 0;
+                                window->setVisible(false);
+                                window->removeCustomComponent(0);
+                                answer(runs);
+                                // The window goes after its modal callback has returned.
+                                juce::MessageManager::callAsync([window, slider] {});
+                            }),
+                            false);
+}
+
+namespace {
+
+ProgramOperations* theOperations = nullptr;
+
+// A user-defined script file becomes the program as an opened file does.
+void LoadScriptFile(const juce::File& file)
+{
+    if (ProgramFiles* files = TheProgramFiles())
+        files->OpenGCodeFile(file.getFullPathName());
+}
+
+// Members made before the operations object they are handed to.
+struct OperationsParts {
+    explicit OperationsParts(Command& command)
+    {
+        MachineScriptsSetup scriptSetup;
+        scriptSetup.command = &command;
+        scriptSetup.done = &ProgramDoneCB;
+        scriptSetup.doneReload = &ProgramDoneReloadCB;
+        scriptSetup.loadProgram = &LoadScriptFile;
+        scripts = std::make_unique<MachineScripts>(std::move(scriptSetup));
+    }
+    std::unique_ptr<MachineScripts> scripts;
+    JuceFileChooser chooser;
+    SliderLoopCountDialog loops;
+};
+
+ProgramOperationsSetup MakeSetup(Command& command, OperationsParts& parts, ProgramOperationsSetup setup)
+{
+    setup.command = &command;
+    setup.scripts = parts.scripts.get();
+    setup.chooser = &parts.chooser;
+    setup.loops = &parts.loops;
+    return setup;
+}
+
+class InstalledOperations final : private OperationsParts, public ProgramOperations {
+public:
+    InstalledOperations(Command& command, ProgramOperationsSetup others)
+        : OperationsParts(command), ProgramOperations(MakeSetup(command, *this, std::move(others)))
+    {
+        theOperations = this;
+        SetTheProgramFiles(&Files());
+        for (int n : {2, 3, 4, 5, 6})
+            OperationsParts::scripts->WriteDefaultMScript(n, false);
+        OperationsParts::scripts->ReloadUserDefined();
+        Files().RebuildRecentRows();
+        command.RebuildKeyBindings();
+    }
+    ~InstalledOperations() override
+    {
+        if (TheProgramFiles() == &Files())
+            SetTheProgramFiles(nullptr);
+        if (theOperations == this)
+            theOperations = nullptr;
+    }
+};
+
+} // namespace
+
+std::unique_ptr<ProgramOperations> MakeProgramOperations(Command& command, ProgramOperationsSetup others)
+{
+    return std::make_unique<InstalledOperations>(command, std::move(others));
+}
+
+ProgramOperations* TheProgramOperations() { return theOperations; }

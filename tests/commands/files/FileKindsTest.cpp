@@ -1,0 +1,158 @@
+#include "commands/files/FileChooser.h"
+#include "commands/files/FileKinds.h"
+#include "commands/dispatch/CommandFakes.h"
+#include "settings/SettingsData.h"
+#include "settings/SettingsIO.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#define EXPECT_STR(a, b) EXPECT_EQ(juce::String(a), juce::String(b))
+
+namespace {
+
+TEST(FileKinds, ClassifiesByTheExtensionOfTheNameOnly)
+{
+    const struct {
+        const char* path;
+        int kind;
+    } cases[] = {
+        {"/cam/BOARD.GTL", FileKind::Gerber},   {"/cam/board.Gm1", FileKind::Gerber},
+        {"/cam/holes.DRD", FileKind::NcDrill},  {"/cam/holes.nc", FileKind::Any},
+        {"/cam/holes.txt", FileKind::Any},      {"/dir.dxf/prog", FileKind::Any},
+        {"/cam/settings.SETTINGS", FileKind::Settings}, {"/cam/part.DXF", FileKind::Dxf},
+        {"/cam/plot.hpgl2", FileKind::Hpgl},    {"/cam/points.csv", FileKind::Csv},
+        {"/cam/noextension", FileKind::Any},    {"/cam/prog.tap", FileKind::Any},
+        {"/cam/.dxf", FileKind::Dxf},           {"relative.gbr", FileKind::Gerber},
+        {"", FileKind::Any},                    {"/cam/part.stl", FileKind::Any},
+        {"/cam/part.dxf.nc", FileKind::Any},    {"/cam/a b ü.ncd", FileKind::NcDrill},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.kind, FileKind::Classify(juce::CharPointer_UTF8(c.path))) << c.path;
+}
+
+TEST(FileKinds, FiltersListTheirEntriesInOrder)
+{
+    const auto all = FileKind::ParseFilter(FileKind::FilterText(FileKind::Any));
+    ASSERT_EQ(7u, all.size());
+    EXPECT_STR("All Files", all[0].description);
+    EXPECT_STR("*", all[0].patterns.joinIntoString(";"));
+    EXPECT_STR("NC Drill Files", all[5].description);
+    EXPECT_STR("*.ncd;*.nc;*.drl;*.drd", all[5].patterns.joinIntoString(";")); // no *.txt in the combined one
+    const auto drill = FileKind::ParseFilter(FileKind::FilterText(FileKind::NcDrill));
+    ASSERT_EQ(2u, drill.size());
+    EXPECT_STR("*.ncd;*.nc;*.drl;*.drd;*.txt", drill[0].patterns.joinIntoString(";"));
+    EXPECT_STR("All Files", drill[1].description);
+    EXPECT_STR("Settings Files|*.settings|All Files|*", FileKind::FilterText(FileKind::Settings));
+    EXPECT_STR("STL Files|*.stl|All Files|*", FileKind::FilterText(FileKind::Stl));
+    EXPECT_STR(".nc", FileKind::DefaultExtension(FileKind::GCode));
+    EXPECT_STR("", FileKind::DefaultExtension(FileKind::Any));
+    EXPECT_STR("", FileKind::DefaultExtension(42));
+}
+
+TEST(FileKinds, ASaveNameWithoutExtensionGetsTheDefaultOne)
+{
+    EXPECT_STR("/out/part.nc", FileKind::WithDefaultExtension("/out/part", ".nc"));
+    EXPECT_STR("/out/part.v2", FileKind::WithDefaultExtension("/out/part.v2", ".nc"));
+    EXPECT_STR("/out.d/part.nc", FileKind::WithDefaultExtension("/out.d/part", ".nc"));
+    EXPECT_STR("/out/part", FileKind::WithDefaultExtension("/out/part", ""));
+}
+
+// A chooser that answers with a fixed URL and keeps the request it saw.
+class FakeChooser : public FileChooserPort {
+public:
+    juce::URL answer;
+    Request seen;
+    int shown = 0;
+    bool busyWhileShown = false;
+    commandtest::FakeWindow* window = nullptr;
+
+    juce::URL Choose(const Request& request) override
+    {
+        seen = request;
+        ++shown;
+        busyWhileShown = window != nullptr && window->busy;
+        return answer;
+    }
+};
+
+class FileChooserTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved = theSettings;
+        LoadSettings();
+        chooser.window = &window;
+    }
+    void TearDown() override { theSettings = saved; }
+
+    SettingsData saved;
+    commandtest::CallLog calls;
+    commandtest::FakeWindow window{calls};
+    FakeChooser chooser;
+    korvtest::TempDir folder;
+};
+
+TEST_F(FileChooserTest, SavingAppendsTheKindsExtensionOnlyToNamesWithoutDot)
+{
+    chooser.answer = juce::URL(folder.dir().getChildFile("part"));
+    EXPECT_STR(folder.dir().getChildFile("part.nc").getFullPathName(),
+              FileChoice::Choose(&chooser, &window, FileKind::GCode, folder.dir().getFullPathName(), true));
+    EXPECT_TRUE(chooser.seen.save);
+    EXPECT_STR(folder.dir().getFullPathName() + "/.nc", chooser.seen.initialFile.getFullPathName());
+
+    chooser.answer = juce::URL(folder.dir().getChildFile("part.v2"));
+    EXPECT_STR(folder.dir().getChildFile("part.v2").getFullPathName(),
+              FileChoice::Choose(&chooser, &window, FileKind::GCode, {}, true));
+
+    // Opening never appends.
+    chooser.answer = juce::URL(folder.dir().getChildFile("part"));
+    EXPECT_STR(folder.dir().getChildFile("part").getFullPathName(),
+              FileChoice::Choose(&chooser, &window, FileKind::Any, {}, false));
+}
+
+TEST_F(FileChooserTest, CancelAndNonLocalAnswersGiveNothing)
+{
+    chooser.answer = juce::URL();
+    EXPECT_STR("", FileChoice::Choose(&chooser, &window, FileKind::Any, {}, false));
+    chooser.answer = juce::URL("https://example.org/prog.nc");
+    EXPECT_STR("", FileChoice::Choose(&chooser, &window, FileKind::Any, {}, false));
+    EXPECT_STR("", FileChoice::Choose(nullptr, &window, FileKind::Any, {}, false));
+}
+
+TEST_F(FileChooserTest, TheFormIsBusyWhileTheChooserIsOpenAndKeepsItsStateAfterwards)
+{
+    chooser.answer = juce::URL();
+    FileChoice::Choose(&chooser, &window, FileKind::Any, {}, false);
+    EXPECT_TRUE(chooser.busyWhileShown);
+    EXPECT_FALSE(window.busy);
+
+    window.busy = true; // already busy: stays busy
+    FileChoice::Choose(&chooser, &window, FileKind::Any, {}, false);
+    EXPECT_TRUE(window.busy);
+}
+
+TEST_F(FileChooserTest, StartFolderFiltersAndTitle)
+{
+    // fileLastOpen empty: the working directory.
+    chooser.answer = juce::URL();
+    FileChoice::Choose(&chooser, &window, FileKind::Dxf, {}, false);
+    EXPECT_EQ(juce::File::getCurrentWorkingDirectory(), chooser.seen.initialFile);
+    EXPECT_STR("Open", chooser.seen.title);
+    EXPECT_EQ(FileKind::FilterText(FileKind::Dxf), chooser.seen.filterText);
+    EXPECT_TRUE(chooser.seen.native);
+
+    // The folder of the last program, a missing initial path falls back to it.
+    SetSettingText(theSettings.fileLastOpen, folder.dir().getChildFile("prog.nc").getFullPathName());
+    FileChoice::Choose(&chooser, &window, FileKind::Dxf, "/no/such/place", false);
+    EXPECT_EQ(folder.dir(), chooser.seen.initialFile);
+
+    // The framework's own chooser shows every file.
+    theSettings.displayDialogNative = 0;
+    FileChoice::Choose(&chooser, &window, FileKind::Dxf, {}, true);
+    EXPECT_STR("*", chooser.seen.filterText);
+    EXPECT_FALSE(chooser.seen.native);
+    EXPECT_STR("Save", chooser.seen.title);
+}
+
+} // namespace
