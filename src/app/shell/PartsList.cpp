@@ -11,6 +11,7 @@
 #include "settings_ui/apply/SettingsCommands.h"
 #include "view3d/loader/MainWindowPreview.h"
 #include "panels/position/LeftColumn.h"
+#include "dialogs/camera/CameraParts.h"
 
 namespace ShellParts {
 
@@ -23,6 +24,7 @@ void InstallProgramParts(Parts& parts)
     InstallRefreshParts(parts);
     InstallSettingsParts(parts);
     Panels::InstallLeftColumn(parts);
+    CameraParts::InstallCameraParts(parts);
 }
 
 } // namespace ShellParts

@@ -19,6 +19,7 @@
 #include "commands/text/CommandLineHandover.h"
 #include "commands/text/ControlChannel.h"
 #include "commands/text/ProgramText.h"
+#include "dialogs/camera/CameraParts.h"
 #include "interpreter/LineList.h"
 #include "settings_ui/apply/SettingsCommands.h"
 #include "interpreter/ProgramWrite.h"
@@ -194,7 +195,7 @@ public:
     void StartFromBeginningToBookmark() override { NotAvailable("Start to a bookmark"); }
     void StartFromBookmarkToEnd() override { NotAvailable("Start from a bookmark"); }
 
-    void ShowCameraOffsetDialog() override { NotAvailable("Camera offset"); }
+    void ShowCameraOffsetDialog() override { CameraParts::ShowCameraOffsetDialog(); }
     void StartFirmwareUpdate() override { NotAvailable("Firmware update"); }
 
     void ShowUserManual() override { help.ShowUserManual(); }
