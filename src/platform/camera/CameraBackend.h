@@ -8,7 +8,7 @@
 // the window and the device, so neither hands the other a pointer to
 // something it may delete. After Device::Stop returns, the sink hears no
 // more from the device; Stop is bounded (the capture thread looks at its
-// stop flag at least every 100 ms).
+// stop flag at least every 100 ms and is woken at once by Stop).
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <linux/videodev2.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -139,9 +140,9 @@ public:
     };
 
     V4l2Device(int descriptor, std::string deviceName, const v4l2_pix_format& format)
-        : fd(descriptor), name(std::move(deviceName)), fourcc(format.pixelformat),
-          width(static_cast<int>(format.width)), height(static_cast<int>(format.height)),
-          bytesPerLine(static_cast<int>(format.bytesperline))
+        : fd(descriptor), wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), name(std::move(deviceName)),
+          fourcc(format.pixelformat), width(static_cast<int>(format.width)),
+          height(static_cast<int>(format.height)), bytesPerLine(static_cast<int>(format.bytesperline))
     {
     }
 
@@ -151,6 +152,8 @@ public:
         for (Mapping& mapping : mappings)
             if (mapping.start != MAP_FAILED)
                 ::munmap(mapping.start, mapping.length);
+        if (wake >= 0)
+            ::close(wake);
         ::close(fd);
     }
 
@@ -208,6 +211,10 @@ public:
         }
         streaming = true;
         stop.store(false);
+        if (wake >= 0) {
+            uint64_t pending = 0;
+            [[maybe_unused]] const ssize_t drained = ::read(wake, &pending, sizeof pending);
+        }
         thread = std::thread([this] { CaptureLoop(); });
     }
 
@@ -215,8 +222,15 @@ public:
     {
         const std::lock_guard<std::mutex> guard(control);
         stop.store(true);
-        if (thread.joinable())
+        if (thread.joinable()) {
+            // Ends the capture thread's wait at once (the window waits for it
+            // on the message thread); the wait's slice is the safety net.
+            if (wake >= 0) {
+                const uint64_t one = 1;
+                [[maybe_unused]] const ssize_t written = ::write(wake, &one, sizeof one);
+            }
             thread.join();
+        }
         if (streaming) {
             v4l2_buf_type type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
             Ioctl(fd, VIDIOC_STREAMOFF, &type);
@@ -235,15 +249,16 @@ private:
     void CaptureLoop()
     {
         while (!stop.load()) {
-            pollfd wait{fd, POLLIN, 0};
-            const int ready = ::poll(&wait, 1, kPollSliceMs);
+            pollfd waits[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
+            const int ready = ::poll(waits, wake >= 0 ? 2 : 1, kPollSliceMs);
             if (ready < 0) {
                 if (IsRetryError(errno))
                     continue;
                 Lost(errno);
                 return;
             }
-            if (ready == 0)
+            const pollfd& wait = waits[0];
+            if (ready == 0 || stop.load() || wait.revents == 0)
                 continue;
             if ((wait.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
                 Lost(ENODEV);
@@ -303,6 +318,7 @@ private:
     }
 
     const int fd;
+    const int wake; // eventfd that Stop writes to; -1 if none could be made
     const std::string name;
     const uint32_t fourcc;
     const int width;

@@ -3,9 +3,9 @@
 // (/dev), opened with the largest convertible frame size within the limits,
 // streamed through memory-mapped buffers on a capture thread of their own.
 //
-// The capture thread waits for a buffer with poll() in slices of 100 ms and
-// looks at its stop flag between them, so Stop() returns within about that
-// plus one frame's conversion. A buffer that cannot be converted is
+// The capture thread waits for a buffer with poll(), which Stop() ends at
+// once through an eventfd (slices of 100 ms are the safety net), so Stop()
+// returns within about one frame's conversion. A buffer that cannot be converted is
 // reported and given back; a device that fails (unplugged: ENODEV, EIO,
 // POLLERR) is reported once as stopped and the thread ends.
 #include "platform/camera/CameraBackend.h"

@@ -3,6 +3,8 @@
 // that refuse, fail or vanish.
 #include "dialogs/camera/CameraFixture.h"
 
+#include "app/windows/ShellParts.h"
+#include "dialogs/camera/CameraParts.h"
 #include "interpreter/script/ScriptBindings.h"
 
 #include <atomic>
@@ -286,6 +288,25 @@ TEST_F(CameraTest, TheColourPickerSetsTheOverlayAndTheSetting)
     form->myValueChanged(&form->colourPicker, static_cast<int>(0xff00ff00u));
     EXPECT_EQ(static_cast<juce::uint32>(theSettings.colorCam), 0xff00ff00u);
     EXPECT_EQ(At(Picture(), 200, 45), 0xff00ff00u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CameraTest, TheShellsCameraWindowIsThisWindowOverTheSystemsCameras)
+{
+    KORV_REQUIRE_DISPLAY();
+    ShellParts::Parts parts;
+    CameraParts::InstallCameraParts(parts);
+    ASSERT_TRUE(parts.makeCamera);
+    std::unique_ptr<juce::Component> content = parts.makeCamera();
+    auto* camera = dynamic_cast<Form_WebCam*>(content.get());
+    ASSERT_NE(camera, nullptr);
+    korvtest::gui::TestWindow shown(*camera, 640, 480);
+    korvtest::gui::DrainMessages();
+    // This machine's /dev: either a camera opened, or a message says why not.
+    EXPECT_TRUE(camera->HasCamera() || camera->GetMessage().isNotEmpty());
 }
 
 } // namespace
