@@ -119,6 +119,29 @@ uint8_t* FrameRows(void* context, int width, int height)
 
 } // namespace
 
+namespace {
+
+// Checks the buffer for rows of width pixels of bytesPerPixel bytes,
+// bytesPerLine apart (0: packed), sizes the frame and converts each row with
+// convertRow(source row, target row).
+template <typename RowConverter>
+bool ConvertRows(const uint8_t* data, std::size_t bytes, int width, int height, int bytesPerLine, int bytesPerPixel,
+                 Frame& out, std::string& error, RowConverter convertRow)
+{
+    const int packedRow = width * bytesPerPixel;
+    if (bytesPerLine == 0)
+        bytesPerLine = packedRow;
+    if (!CheckSize(bytes, width, height, bytesPerLine, packedRow, error))
+        return false;
+    Resize(out, width, height);
+    for (int row = 0; row < height; ++row)
+        convertRow(data + static_cast<std::size_t>(row) * static_cast<std::size_t>(bytesPerLine),
+                   out.rgb.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(width) * 3);
+    return true;
+}
+
+} // namespace
+
 bool YuyvToRgb(const uint8_t* data, std::size_t bytes, int width, int height, int bytesPerLine, Frame& out,
                std::string& error)
 {
@@ -126,53 +149,36 @@ bool YuyvToRgb(const uint8_t* data, std::size_t bytes, int width, int height, in
         error = "a YUYV frame must have an even width";
         return false;
     }
-    const int packedRow = width * 2;
-    if (bytesPerLine == 0)
-        bytesPerLine = packedRow;
-    if (!CheckSize(bytes, width, height, bytesPerLine, packedRow, error))
-        return false;
-    Resize(out, width, height);
-    uint8_t* target = out.rgb.data();
-    for (int row = 0; row < height; ++row) {
-        const uint8_t* source = data + static_cast<std::size_t>(row) * static_cast<std::size_t>(bytesPerLine);
-        for (int pair = 0; pair < width / 2; ++pair, source += 4) {
-            const int d = source[1] - 128;
-            const int e = source[3] - 128;
-            for (int half = 0; half < 2; ++half) {
-                const int c = 298 * (source[half * 2] - 16) + 128;
-                *target++ = Clamp8(c + 409 * e);
-                *target++ = Clamp8(c - 100 * d - 208 * e);
-                *target++ = Clamp8(c + 516 * d);
-            }
-        }
-    }
-    return true;
+    return ConvertRows(data, bytes, width, height, bytesPerLine, 2, out, error,
+                       [width](const uint8_t* source, uint8_t* target) {
+                           for (int pair = 0; pair < width / 2; ++pair, source += 4) {
+                               const int d = source[1] - 128;
+                               const int e = source[3] - 128;
+                               for (int half = 0; half < 2; ++half) {
+                                   const int c = 298 * (source[half * 2] - 16) + 128;
+                                   *target++ = Clamp8(c + 409 * e);
+                                   *target++ = Clamp8(c - 100 * d - 208 * e);
+                                   *target++ = Clamp8(c + 516 * d);
+                               }
+                           }
+                       });
 }
 
 bool Packed24ToRgb(const uint8_t* data, std::size_t bytes, int width, int height, int bytesPerLine, bool blueFirst,
                    Frame& out, std::string& error)
 {
-    const int packedRow = width * 3;
-    if (bytesPerLine == 0)
-        bytesPerLine = packedRow;
-    if (!CheckSize(bytes, width, height, bytesPerLine, packedRow, error))
-        return false;
-    Resize(out, width, height);
-    uint8_t* target = out.rgb.data();
-    for (int row = 0; row < height; ++row) {
-        const uint8_t* source = data + static_cast<std::size_t>(row) * static_cast<std::size_t>(bytesPerLine);
-        if (!blueFirst) {
-            std::memcpy(target, source, static_cast<std::size_t>(packedRow));
-            target += packedRow;
-            continue;
-        }
-        for (int x = 0; x < width; ++x, source += 3) {
-            *target++ = source[2];
-            *target++ = source[1];
-            *target++ = source[0];
-        }
-    }
-    return true;
+    return ConvertRows(data, bytes, width, height, bytesPerLine, 3, out, error,
+                       [width, blueFirst](const uint8_t* source, uint8_t* target) {
+                           if (!blueFirst) {
+                               std::memcpy(target, source, static_cast<std::size_t>(width) * 3);
+                               return;
+                           }
+                           for (int x = 0; x < width; ++x, source += 3) {
+                               *target++ = source[2];
+                               *target++ = source[1];
+                               *target++ = source[0];
+                           }
+                       });
 }
 
 bool JpegToRgb(const uint8_t* data, std::size_t bytes, Frame& out, std::string& error)
