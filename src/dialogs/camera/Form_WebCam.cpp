@@ -112,6 +112,7 @@ void Form_WebCam::CloseCamera()
         return;
     camera->Stop();
     camera.reset();
+    deviceChoice.setTooltip({});
 }
 
 void Form_WebCam::OpenCamera(int index)
@@ -132,6 +133,7 @@ void Form_WebCam::OpenCamera(int index)
     }
     frames->ClearProblem();
     camera = std::move(device);
+    deviceChoice.setTooltip(juce::String(camera->Description()));
     camera->Start(frames);
 }
 
