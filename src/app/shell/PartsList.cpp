@@ -14,6 +14,7 @@
 #include "view3d/loader/MainWindowPreview.h"
 #include "view3d/view/MainWindowView.h"
 #include "panels/position/LeftColumn.h"
+#include "dialogs/camera/CameraParts.h"
 
 namespace ShellParts {
 
@@ -31,6 +32,7 @@ void InstallProgramParts(Parts& parts)
     InstallSettingsParts(parts);
     InstallSettingsDialog(parts);
     Panels::InstallLeftColumn(parts);
+    CameraParts::InstallCameraParts(parts);
 }
 
 } // namespace ShellParts

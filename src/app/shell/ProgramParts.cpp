@@ -19,6 +19,7 @@
 #include "commands/text/CommandLineHandover.h"
 #include "commands/text/ControlChannel.h"
 #include "commands/text/ProgramText.h"
+#include "dialogs/camera/CameraParts.h"
 #include "interpreter/LineList.h"
 #include "settings_ui/apply/SettingsCommands.h"
 #include "view3d/loader/GCodeLoader.h"
@@ -141,6 +142,7 @@ ProgramOperationsSetup OtherOperations()
     setup.exportSettings = [others] { SettingsCommands::ExportSettings(); };
     setup.selectLanguage = [others](int index) { SettingsCommands::SelectLanguage(index); };
     setup.backupProfile = [others] { others->backup.BackupProfile(); };
+    setup.cameraOffset = [] { CameraParts::ShowCameraOffsetDialog(); };
     setup.userManual = [others] { others->help.ShowUserManual(); };
     setup.gcodeManual = [others] { others->help.ShowGCodeManual(); };
     setup.checkForUpdates = [others] { others->help.CheckForUpdates(); };

@@ -187,42 +187,56 @@ void RegisterInterpreterObjects(ScriptCls& script, duk_context* ctx)
 
 uint32_t ScriptColorRequest::Request(int x, int y, int waitMs)
 {
-    bool wait = false;
+    uint64_t mine = 0;
     {
         const std::lock_guard<std::mutex> guard(lock);
-        if (!pending.load(std::memory_order_relaxed)) {
-            answer = 0;
-            pointX = x;
-            pointY = y;
-            answered.reset();
-            pending.store(true, std::memory_order_release);
-            wait = true;
-        }
+        if (pending.load(std::memory_order_relaxed))
+            return 0; // another thread's request: its answer is not ours
+        mine = ++ticket;
+        pointX = x;
+        pointY = y;
+        answered.reset();
+        pending.store(true, std::memory_order_release);
     }
-    if (wait)
-        answered.wait(waitMs);
+    answered.wait(waitMs);
     const std::lock_guard<std::mutex> guard(lock);
-    return answer;
+    if (ticket == mine && pending.load(std::memory_order_relaxed)) {
+        pending.store(false, std::memory_order_release); // withdrawn: no answer came
+        return 0;
+    }
+    return answerTicket == mine ? answer : 0;
 }
 
-bool ScriptColorRequest::GetPendingPoint(int& x, int& y) const
+bool ScriptColorRequest::GetPendingPoint(PendingPoint& point) const
 {
     const std::lock_guard<std::mutex> guard(lock);
     if (!pending.load(std::memory_order_relaxed))
         return false;
-    x = pointX;
-    y = pointY;
+    point = PendingPoint{pointX, pointY, ticket};
     return true;
 }
 
-void ScriptColorRequest::Answer(uint32_t argb)
+bool ScriptColorRequest::GetPendingPoint(int& x, int& y) const
 {
-    {
-        const std::lock_guard<std::mutex> guard(lock);
-        answer = argb;
-        pending.store(false, std::memory_order_release);
-    }
+    PendingPoint point;
+    if (!GetPendingPoint(point))
+        return false;
+    x = point.x;
+    y = point.y;
+    return true;
+}
+
+bool ScriptColorRequest::Answer(const PendingPoint& point, uint32_t argb)
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    if (!pending.load(std::memory_order_relaxed) || point.ticket != ticket)
+        return false;
+    answer = argb;
+    answerTicket = point.ticket;
+    pending.store(false, std::memory_order_release);
+    // Under the lock, so the signal cannot reach a later request's wait.
     answered.signal();
+    return true;
 }
 
 double HueOfColor(uint32_t argb)

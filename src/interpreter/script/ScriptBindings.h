@@ -15,17 +15,29 @@ inline constexpr int kColorAnswerWaitMs = 250;
 
 class ScriptColorRequest {
 public:
-    // Script side: when no request is pending, sets the answer to 0 (clear
-    // black), stores the point, marks the request pending and waits up to
-    // waitMs for the answer; when one is still pending, does not wait.
-    // Returns the answer colour (ARGB) as it then is.
+    // A pending request: its point and the ticket that tells it apart from
+    // every earlier and later one.
+    struct PendingPoint {
+        int x = 0;
+        int y = 0;
+        uint64_t ticket = 0;
+    };
+
+    // Script side: when no request is pending, stores the point, marks the
+    // request pending and waits up to waitMs for its answer. A request that
+    // is not answered in time is withdrawn, so a late answer can never be
+    // taken for a later request's. Returns the answer colour (ARGB), or 0
+    // (clear black, whose hue is 0) without one, and at once when another
+    // thread's request is pending.
     uint32_t Request(int x, int y, int waitMs = kColorAnswerWaitMs);
 
     // Camera side: true with the requested point while a request is pending.
+    bool GetPendingPoint(PendingPoint& point) const;
     bool GetPendingPoint(int& x, int& y) const;
-    // Camera side: stores the sampled colour, clears the pending mark and
-    // wakes the waiting script.
-    void Answer(uint32_t argb);
+    // Camera side: answers the request point came from, clears the pending
+    // mark and wakes the waiting script; false (nothing stored) when that
+    // request was withdrawn meanwhile.
+    bool Answer(const PendingPoint& point, uint32_t argb);
 
     bool IsPending() const { return pending.load(std::memory_order_acquire); }
 
@@ -34,6 +46,8 @@ private:
     juce::WaitableEvent answered{true}; // manual reset
     int pointX = 0;
     int pointY = 0;
+    uint64_t ticket = 0; // of the pending (or last) request
+    uint64_t answerTicket = 0; // the request answer belongs to
     uint32_t answer = 0;
     std::atomic<bool> pending{false};
 };

@@ -353,11 +353,11 @@ TEST(Script, GetColorIsAnsweredByTheCameraWindow)
     std::atomic<int> seenX{0}, seenY{0};
     std::thread camera([&] {
         while (!done) {
-            int x = 0, y = 0;
-            if (theScriptColorRequest.GetPendingPoint(x, y)) {
-                seenX = x;
-                seenY = y;
-                theScriptColorRequest.Answer(0xff00ff00u); // green
+            ScriptColorRequest::PendingPoint point;
+            if (theScriptColorRequest.GetPendingPoint(point)) {
+                seenX = point.x;
+                seenY = point.y;
+                theScriptColorRequest.Answer(point, 0xff00ff00u); // green
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -376,19 +376,45 @@ TEST(Script, GetColorIsAnsweredByTheCameraWindow)
     EXPECT_FALSE(theScriptColorRequest.IsPending());
 }
 
-TEST(Script, GetColorWithoutCameraGivesZeroAfterItsWait)
+TEST(Script, GetColorWithoutAnswerGivesZeroAndWithdrawsItsRequest)
 {
     ScriptColorRequest request;
     EXPECT_EQ(request.Request(1, 2, 10), 0u);
-    EXPECT_TRUE(request.IsPending());
-    // Still pending: no second wait, the last answer.
-    EXPECT_EQ(request.Request(5, 6, 10000), 0u);
-    int x = 0, y = 0;
-    ASSERT_TRUE(request.GetPendingPoint(x, y));
-    EXPECT_EQ(x, 1);
-    EXPECT_EQ(y, 2);
-    request.Answer(0xff0000ffu);
-    EXPECT_FALSE(request.GetPendingPoint(x, y));
+    EXPECT_FALSE(request.IsPending());
+    // The next request is its own: its point is the one the camera sees.
+    std::thread script([&] { EXPECT_EQ(request.Request(5, 6, 10000), 0xff0000ffu); });
+    ScriptColorRequest::PendingPoint point;
+    ASSERT_TRUE(korvtest::WaitFor([&] { return request.GetPendingPoint(point); }));
+    EXPECT_EQ(point.x, 5);
+    EXPECT_EQ(point.y, 6);
+    EXPECT_TRUE(request.Answer(point, 0xff0000ffu));
+    script.join();
+    EXPECT_FALSE(request.GetPendingPoint(point));
+}
+
+TEST(Script, GetColorAnswerToAWithdrawnRequestIsDropped)
+{
+    ScriptColorRequest request;
+    // The camera sees a request but answers only after it timed out. A
+    // request can time out before the camera side looks: try again then.
+    ScriptColorRequest::PendingPoint late;
+    bool seen = false;
+    for (int attempt = 0; attempt < 50 && !seen; ++attempt) {
+        std::thread script([&] { EXPECT_EQ(request.Request(1, 1, 50), 0u); });
+        seen = korvtest::WaitFor([&] { return request.GetPendingPoint(late); }, 200);
+        script.join();
+    }
+    ASSERT_TRUE(seen);
+    EXPECT_FALSE(request.IsPending());
+    EXPECT_FALSE(request.Answer(late, 0xffff0000u));
+
+    std::thread script([&] { EXPECT_EQ(request.Request(7, 8, 10000), 0xff00ff00u); });
+    ScriptColorRequest::PendingPoint point;
+    ASSERT_TRUE(korvtest::WaitFor([&] { return request.GetPendingPoint(point); }));
+    EXPECT_FALSE(request.Answer(late, 0xffff0000u)); // still not taken for the new one
+    EXPECT_EQ(point.x, 7);
+    EXPECT_TRUE(request.Answer(point, 0xff00ff00u));
+    script.join();
 }
 
 } // namespace
