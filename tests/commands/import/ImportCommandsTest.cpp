@@ -331,6 +331,36 @@ TEST_F(ImportCommandsTest, DxfThroughTheDialogGivesImportRunsProgramAndExportRun
     EXPECT_EQ(chooserCalls, (juce::StringArray{"2 open", "7 save"}));
 }
 
+TEST_F(ImportCommandsTest, OkImportsEachKindAsImportRunDoes)
+{
+    KORV_REQUIRE_DISPLAY();
+    const struct {
+        int id;
+        const char* fixture;
+        const char* kind;
+    } cases[] = {
+        {108, "converters/hpgl/colors.hp", "hpgl"},
+        {109, "converters/gerber/small.gbr", "gerber"},
+        {110, "converters/drill/numpres_plated.drl", "drill"},
+    };
+    size_t results = 0;
+    for (const auto& c : cases) {
+        LoadProgram(kLoaded);
+        ImportDialog& dialog = OpenDialog(c.id, Fixture(c.fixture));
+        Click(*dialog.Button("OK"));
+        WaitForImportResult(++results);
+        const std::string imported = ProgramText();
+        EXPECT_NE(imported, kLoaded) << c.fixture;
+        // import-run with every default, as the settings here.
+        const HeadlessImportResult reference = RunImportHeadless(Fixture(c.fixture), c.kind, juce::File());
+        // import-run takes the state and message hooks for its run.
+        MainFormHooks::SetState(&RecordState);
+        MainFormHooks::SetShowMessage(&RecordMessage);
+        ASSERT_TRUE(reference.Finished()) << c.fixture << ": " << reference.error;
+        EXPECT_EQ(imported, reference.program) << c.fixture;
+    }
+}
+
 TEST_F(ImportCommandsTest, AFileTheConverterRefusesKeepsTheOpenProgramAndSaysWhy)
 {
     KORV_REQUIRE_DISPLAY();
