@@ -172,6 +172,10 @@ void CadDialogModel::Normalise()
     }
     if (record.UseUVW)
         record.Plane = 0;
+    // As when the plane is chosen in the dialog: a mapped plane has no safe
+    // height, so the disabled check never shows one that does not apply.
+    if (!SafeHeightAllowed())
+        record.SafeHeightEnabled = false;
 }
 
 bool CadDialogModel::SafeHeightAllowed() const

@@ -15,7 +15,8 @@ namespace ImportDialogs {
 class CadDialogModel : public RecordDialogModel<ImportCADOptions> {
 public:
     // Runs the consistency step on the record (3D: no tabs; 2D: no plane
-    // mapping; UVW: plane 0) and builds the layout.
+    // mapping; UVW: plane 0; a mapped plane or UVW: no safe height) and
+    // builds the layout.
     explicit CadDialogModel(ImportCADOptions& record);
 
     bool IsOn(const juce::String& id, int option) const override;

@@ -116,6 +116,21 @@ TEST_F(ImportDialogModels, CadUvwThenZxyTurnsTheSafeHeightOffAndSaysWhereTravers
     EXPECT_EQ(model.Note("SafeHeightNote"), "");
 }
 
+TEST_F(ImportDialogModels, CadOpenedOnAMappedPlaneShowsNoSafeHeight)
+{
+    theSettings.importCAD_Mode = 1;
+    theSettings.importCAD_Plane = 1;
+    theSettings.importCAD_SafeHeightEnabled = 1;
+    ImportCADOptions record = OpenCADOptions("/drawings/part.dxf", "DXF");
+    CadDialogModel model(record);
+    EXPECT_TRUE(model.IsOn("Plane", 1));
+    EXPECT_FALSE(model.IsOn("SafeHeightEnabled", 0));
+    EXPECT_FALSE(model.IsEnabled("SafeHeightEnabled"));
+    EXPECT_TRUE(model.Note("SafeHeightNote").contains("lift on Y"));
+    EXPECT_TRUE(CloseImportOptions(2, record, true));
+    EXPECT_EQ(theSettings.importCAD_SafeHeightEnabled, 0);
+}
+
 TEST_F(ImportDialogModels, CadModeSwitching)
 {
     ImportCADOptions record = OpenCADOptions({}, "DXF");
