@@ -10,6 +10,7 @@
 #include "commands/backup/BackupCommand.h"
 #include "commands/dispatch/Command.h"
 #include "commands/help/HelpCommands.h"
+#include "commands/import/ImportCommands.h"
 #include "commands/machine/MachineSide.h"
 #include "commands/operations/gui/ProgramOperationsGui.h"
 #include "commands/scripts/MachineScriptSide.h"
@@ -99,12 +100,15 @@ GCode_Loader* Loader()
     return theGCodeLoader.load();
 }
 
-// The importers by file kind: settings files here; the drawing and point
-// list imports are not part of this version.
+// The importers by file kind: the drawing and point-list imports through
+// the import commands, settings files through the settings commands.
 class ShellImports final : public ImportPort {
 public:
-    void ShowImportDialog(int, const juce::String& path) override { NotAvailable("Import of " + path); }
-    void StartCsvImport(const juce::String& path) override { NotAvailable("Import of " + path); }
+    void ShowImportDialog(int kind, const juce::String& path) override
+    {
+        TheImportCommands().ShowImportDialog(kind, path);
+    }
+    void StartCsvImport(const juce::String& path) override { TheImportCommands().StartCsvImport(path); }
     void ImportSettings(const juce::String& path, bool temporary) override
     {
         SettingsCommands::ImportSettings(path, temporary);

@@ -55,7 +55,8 @@ void HandleState(int state, const juce::String& text, Target& target)
         break;
     case kImportFailed:
         target.CommandRefresh();
-        target.ShowAlert(kImportErrorTitle, {});
+        // The converter's reason: which file, and why it was refused.
+        target.ShowAlert(kImportErrorTitle, text);
         break;
     default:
         break;

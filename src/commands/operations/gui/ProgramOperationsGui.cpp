@@ -1,7 +1,10 @@
 #include "commands/operations/gui/ProgramOperationsGui.h"
 
 #include "app/widgets/MySlider.h"
+#include "commands/files/FileChooser.h"
 #include "commands/files/FileKinds.h"
+#include "commands/files/ProgramFiles.h"
+#include "commands/import/ImportCommands.h"
 #include "settings/SettingsData.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -76,6 +79,25 @@ ProgramOperationsSetup MakeSetup(Command& command, OperationsParts& parts, Progr
     setup.scripts = parts.scripts.get();
     setup.chooser = &parts.chooser;
     setup.loops = &parts.loops;
+    if (!setup.import)
+        setup.import = [](int id) { TheImportCommands().Import(id); };
+    if (!setup.exportFile)
+        setup.exportFile = [](int id) { TheImportCommands().Export(id); };
+    return setup;
+}
+
+// The import commands choose their files with this chooser and open a
+// chosen G-code file as the file commands do.
+ImportCommandsSetup MakeImportSetup(Command& command, FileChooserPort& chooser)
+{
+    ImportCommandsSetup setup;
+    setup.chooseFile = [&command, &chooser](int kind, bool save) {
+        return FileChoice::Choose(&chooser, command.GetPorts().window, kind, {}, save);
+    };
+    setup.openGCodeFile = [](const juce::String& path) {
+        if (ProgramFiles* files = TheProgramFiles())
+            files->OpenGCodeFile(path);
+    };
     return setup;
 }
 
@@ -86,6 +108,7 @@ public:
     {
         theOperations = this;
         SetTheProgramFiles(&Files());
+        InstallImportCommands(MakeImportSetup(command, OperationsParts::chooser));
         for (int n : {2, 3, 4, 5, 6})
             OperationsParts::scripts->WriteDefaultMScript(n, false);
         OperationsParts::scripts->ReloadUserDefined();
@@ -94,6 +117,8 @@ public:
     }
     ~InstalledOperations() override
     {
+        // The import commands' chooser is this object's.
+        InstallImportCommands({});
         if (TheProgramFiles() == &Files())
             SetTheProgramFiles(nullptr);
         if (theOperations == this)

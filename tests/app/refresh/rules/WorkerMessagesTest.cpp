@@ -61,6 +61,8 @@ TEST(WorkerMessages, States)
     EXPECT_TRUE(Handle(4).isEmpty());
     EXPECT_EQ(Handle(5), (juce::StringArray{"recent /tmp/part.dxf", "preview"}));
     EXPECT_EQ(Handle(6), (juce::StringArray{"commands", "alert Error in import file!|"}));
+    EXPECT_EQ(Handle(6, {}, "part.dxf: no entities to import"),
+              (juce::StringArray{"commands", "alert Error in import file!|part.dxf: no entities to import"}));
     EXPECT_TRUE(Handle(7).isEmpty());
     EXPECT_TRUE(Handle(-1).isEmpty());
 }
