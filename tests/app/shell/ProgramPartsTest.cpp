@@ -8,7 +8,6 @@
 #include "app/shell/Entry.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/ProgramParts.h"
-#include "app/windows/Placeholder.h"
 #include "app/windows/ShellParts.h"
 #include "dialogs/transform/host/ShellDialogHost.h"
 #include "view3d/loader/MainWindowPreview.h"
@@ -73,15 +72,6 @@ protected:
         return korvtest::gui::PumpUntil([] { return TheMachineSide().IsFirmwareAccepted(); }, 20000);
     }
 
-    static juce::String DetailOf(juce::Component& component)
-    {
-        auto* placeholder = dynamic_cast<Placeholder*>(&component);
-        if (placeholder == nullptr)
-            return "(not a stand-in)";
-        placeholder->RefreshDetail();
-        return placeholder->GetDetail();
-    }
-
     korvtest::ShellProfile profile;
     korvtest::LogCapture log;
     ShellParts::Parts saved = ShellParts::Get();
@@ -113,9 +103,13 @@ TEST_F(ProgramPartsFixture, AnOpenedProgramIsPreviewedAndClosedAgain)
     auto* listing = dynamic_cast<Comp_GCode*>(&window->GetListingComponent());
     ASSERT_NE(listing, nullptr);
     ASSERT_TRUE(korvtest::gui::PumpUntil([listing] { return listing->GetList().getModel()->getNumRows() == 6; }));
-    const juce::String preview = DetailOf(window->GetViewComponent());
-    EXPECT_TRUE(preview.startsWith("Preview: ")) << preview;
-    EXPECT_TRUE(preview.contains(" of 6 lines, X 0 .. 10, Y 0 .. 5, Z 0 .. 0, path 30 mm")) << preview;
+    // What the preview published, which the 3D view draws.
+    const ToolpathFigures& figures = loader->Snapshot()->Figures();
+    EXPECT_EQ(figures.linesExecuted, 6);
+    EXPECT_DOUBLE_EQ(figures.maxAll.GetAxis(0), 10.0);
+    EXPECT_DOUBLE_EQ(figures.maxAll.GetAxis(1), 5.0);
+    EXPECT_DOUBLE_EQ(figures.minAll.GetAxis(0), 0.0);
+    EXPECT_NEAR(figures.totalLength, 30.0, 1e-9);
 
     // The close command empties the program and the preview.
     Command* command = theCommand.load();
