@@ -107,13 +107,19 @@ void MotionEngine::StopEngineThread() { stopThread(kStopTimeoutMs); }
 void MotionEngine::RegisterInterpolator(MotionInterp* given, bool external)
 {
     StopEngineThread();
+    InstallInterpolator(given, external);
+    StartEngineThread();
+}
+
+// With the engine thread stopped.
+void MotionEngine::InstallInterpolator(MotionInterp* given, bool external)
+{
     ResetRun();
     if (!interpExternal)
         delete interp;
     interp = given != nullptr ? given : new MotionInterpTrivial();
     interpExternal = given != nullptr && external;
     AttachInterpolator();
-    StartEngineThread();
 }
 
 bool MotionEngine::TryRegisterInterpolator(MotionInterp* given, bool external)
@@ -137,12 +143,7 @@ bool MotionEngine::TryRegisterInterpolator(MotionInterp* given, bool external)
         StartEngineThread();
         return false;
     }
-    ResetRun();
-    if (!interpExternal)
-        delete interp;
-    interp = given != nullptr ? given : new MotionInterpTrivial();
-    interpExternal = given != nullptr && external;
-    AttachInterpolator();
+    InstallInterpolator(given, external);
     StartEngineThread();
     return true;
 }

@@ -361,6 +361,7 @@ private:
     // left and the engine has finished it.
     bool HardStopMayEnd(int word) const;
 
+    void InstallInterpolator(MotionInterp* given, bool external);
     void AttachInterpolator();
     void SetInterp(int s);
     int InterpStateNow();
