@@ -1,5 +1,6 @@
 #include "app/menus/MainWindowKeys.h"
 
+#include "app/menus/XEventNudge.h"
 #include "app/menus/rules/KeyRules.h"
 #include "commands/dispatch/Command.h"
 #include "motion/engine/MotionEngine.h"
@@ -35,11 +36,19 @@ MainWindowKeys::Port MainWindowKeys::ProgramPort(juce::Component& window)
     Port port;
     port.isBindingKeyDown = &IsBindingKeyDown;
     port.keyboardModifiers = [] {
-        // Read from the keyboard now, not from the last event.
-        return juce::ModifierKeys::getCurrentModifiersRealtime().getRawFlags() & JogKeys::kModifierMask;
+        // The keyboard modifiers as the key events left them. On X11 JUCE
+        // keeps them only from key events (its "real-time" query refreshes
+        // the mouse buttons alone), and that query is a round trip which,
+        // made from a timer, can leave a key event read off the socket but
+        // not dispatched until the next one arrives, a key release among them.
+        return juce::ModifierKeys::currentModifiers.getRawFlags() & JogKeys::kModifierMask;
     };
     juce::Component::SafePointer<juce::Component> safe(&window);
     port.hasFocus = [safe] { return safe != nullptr && safe->hasKeyboardFocus(true); };
+    port.readPendingEvents = [safe] {
+        if (safe != nullptr)
+            NudgeXEventQueue(*safe);
+    };
     port.typeIntoMdi = [](juce::juce_wchar character) {
         if (Comp_MDI* mdi = ShellMdi()) {
             mdi->insertTextAtCaret(juce::String::charToString(character));
@@ -135,7 +144,12 @@ void MainWindowKeys::StopJog()
         engine->StartJog(0, 0.0);
 }
 
+// A key release the framework has not read yet would keep a jog alive: the
+// events waiting are read first (their key-state changes poll at once), and
+// this tick's poll renews the dead-man only from what has been read.
 void MainWindowKeys::timerCallback()
 {
+    if (port.readPendingEvents)
+        port.readPendingEvents();
     KeysChanged();
 }

@@ -29,6 +29,9 @@ public:
         std::function<void(juce::juce_wchar character)> typeIntoMdi;
         // A line of the MDI history that runs the command id again.
         std::function<void(const juce::String& text, int id)> addToHistory;
+        // Makes the framework read the window-system events waiting for it
+        // (XEventNudge.h); run from the timer while a jog key is held.
+        std::function<void()> readPendingEvents;
     };
     // The program's own port for the window (its focus is the window's).
     static Port ProgramPort(juce::Component& window);
