@@ -23,6 +23,8 @@ Comp_MDI* ShellMdi()
     return listing != nullptr ? &listing->Listing().GetMdi() : nullptr;
 }
 
+constexpr int kEmergencyStop = 229;
+
 bool ContinuousJogRuns(MotionEngine& engine)
 {
     double speed = 0.0;
@@ -93,8 +95,13 @@ bool MainWindowKeys::KeyPressed(const juce::KeyPress& key)
     const int id = command->FindCommandByJuceKey(key.getKeyCode(), key.getModifiers().getRawFlags());
     if (KeyRules::IsJogKeyCommand(id))
         return true;
-    if (MotionEngine* engine = theMotionEngine.load(); engine != nullptr && ContinuousJogRuns(*engine))
+    // While a continuous jog runs no key runs a command, except the
+    // emergency stop, which always gets through.
+    if (MotionEngine* engine = theMotionEngine.load(); engine != nullptr && ContinuousJogRuns(*engine)) {
+        if (id == kEmergencyStop)
+            ExecuteCommand(id);
         return true;
+    }
     if (id > 0 && ExecuteCommand(id))
         return true;
     if (const juce::juce_wchar typed = KeyRules::TypedCharacter(key.getTextCharacter()); typed != 0 && port.typeIntoMdi)
@@ -104,6 +111,11 @@ bool MainWindowKeys::KeyPressed(const juce::KeyPress& key)
 
 int MainWindowKeys::PollJogKeys(bool& step)
 {
+    return Poll(step, false);
+}
+
+int MainWindowKeys::Poll(bool& step, bool onlyOwnJog)
+{
     step = false;
     Command* command = theCommand.load();
     MotionEngine* engine = theMotionEngine.load();
@@ -111,12 +123,19 @@ int MainWindowKeys::PollJogKeys(bool& step)
         return 0;
     const JogKeys::Held held = JogKeys::ReadHeld([command](int id) { return command->GetKeyOfCommand(id); },
                                                  port.isBindingKeyDown, port.keyboardModifiers());
-    const JogKeys::Decision decision = poller.Poll(held, port.hasFocus(), ContinuousJogRuns(*engine));
+    const bool running = ContinuousJogRuns(*engine);
+    if (!running)
+        keyJog = false;
+    const JogKeys::Decision decision = poller.Poll(held, port.hasFocus(), running);
     step = held.step && decision.mask != 0;
     switch (decision.action) {
     case JogKeys::Action::None: break;
-    case JogKeys::Action::Stop: engine->StartJog(0, 0.0); break;
-    case JogKeys::Action::Jog: engine->StartJog(decision.mask, theSettings.jogSpeed); break;
+    case JogKeys::Action::Stop:
+        if (!onlyOwnJog || keyJog)
+            engine->StartJog(0, 0.0);
+        keyJog = false;
+        break;
+    case JogKeys::Action::Jog: keyJog = engine->StartJog(decision.mask, theSettings.jogSpeed) || keyJog; break;
     case JogKeys::Action::Step:
         if (engine->StartJogStep(decision.mask, theSettings.jogStep, theSettings.jogSpeed))
             poller.StepStarted();
@@ -135,6 +154,12 @@ void MainWindowKeys::KeysChanged()
 {
     bool step = false;
     PollJogKeys(step);
+}
+
+void MainWindowKeys::FocusChanged()
+{
+    bool step = false;
+    Poll(step, true);
 }
 
 void MainWindowKeys::StopJog()

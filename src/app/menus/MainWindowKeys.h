@@ -44,8 +44,11 @@ public:
     bool KeyPressed(const juce::KeyPress& key);
     // The direction mask acted on; step tells whether it was a step.
     int PollJogKeys(bool& step);
-    // The key state, the modifiers or the focus changed.
+    // The key state or the modifiers changed.
     void KeysChanged();
+    // The keyboard focus moved: a jog the keys run stops when the window
+    // lost it (a jog from elsewhere, the jog buttons', is left alone).
+    void FocusChanged();
     // Ends a jog the keys run (the window goes).
     void StopJog();
 
@@ -54,9 +57,11 @@ public:
 
 private:
     void timerCallback() override;
+    int Poll(bool& step, bool onlyOwnJog);
 
     Port port;
     JogKeys::Poller poller;
+    bool keyJog = false; // the continuous jog running was started by the keys
 };
 
 // Whether the key of a binding is held now, by JUCE's key state.

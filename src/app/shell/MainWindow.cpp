@@ -430,24 +430,24 @@ void MainWindow::modifierKeysChanged(const juce::ModifierKeys&)
 void MainWindow::focusGained(FocusChangeType)
 {
     if (keys != nullptr)
-        keys->KeysChanged();
+        keys->FocusChanged();
 }
 
 void MainWindow::focusLost(FocusChangeType)
 {
     if (keys != nullptr)
-        keys->KeysChanged();
+        keys->FocusChanged();
 }
 
 void MainWindow::focusOfChildComponentChanged(FocusChangeType)
 {
     if (keys != nullptr)
-        keys->KeysChanged();
+        keys->FocusChanged();
 }
 
 void MainWindow::activeWindowStatusChanged()
 {
     juce::DocumentWindow::activeWindowStatusChanged();
     if (keys != nullptr)
-        keys->KeysChanged();
+        keys->FocusChanged();
 }

@@ -209,11 +209,20 @@ TEST_F(MainWindowKeysFixture, LosingTheFocusStopsTheJog)
     Hold({kLeft}, kKeyModCtrl);
     EXPECT_EQ(JogDir(), 0x1);
     Hold({}, 0);
+    ASSERT_TRUE(WaitIdle());
+
+    // A jog the keys did not start (the jog buttons') outlives a focus change.
+    ASSERT_TRUE(engine->StartJog(0x2, 5.0));
+    juce::Component::unfocusAllComponents();
+    korvtest::gui::DrainMessages();
+    EXPECT_EQ(JogDir(), 0x2);
+    engine->StartJog(0, 0.0);
 }
 
 // An unused key types into the MDI line; a bound key runs its command and
 // with the history on leaves "//" + its name; the jog and MDI commands
-// leave nothing; while a continuous jog runs no key runs a command.
+// leave nothing; while a continuous jog runs no key runs a command but the
+// emergency stop.
 TEST_F(MainWindowKeysFixture, KeysRunCommandsOrTypeIntoTheMdiLine)
 {
     KORV_REQUIRE_DISPLAY();
@@ -259,6 +268,10 @@ TEST_F(MainWindowKeysFixture, KeysRunCommandsOrTypeIntoTheMdiLine)
     EXPECT_TRUE(peer->handleKeyPress(juce::KeyPress('h', {}, 'h')));
     EXPECT_EQ(dispatched.load(), 0);
     EXPECT_TRUE(Mdi().getText().equalsIgnoreCase("g")) << Mdi().getText();
+    // The emergency stop alone still gets through.
+    EXPECT_TRUE(peer->handleKeyPress(juce::KeyPress(juce::KeyPress::escapeKey)));
+    EXPECT_EQ(dispatched.load(), 1);
+    EXPECT_TRUE(korvtest::gui::PumpUntil([&] { return JogDir() == 0; }));
     Hold({}, 0);
     command->SetHook(nullptr);
 }
