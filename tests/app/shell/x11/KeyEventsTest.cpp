@@ -2,6 +2,7 @@
 // main window's own X window (only this process receives them, so the
 // shared test display sees nothing), read by JUCE into its key and modifier
 // state, and from there by the window's jog poll.
+#include "app/menus/MainWindowKeys.h"
 #include "app/shell/MainWindow.h"
 #include "motion/engine/MotionEngine.h"
 #include "settings/SettingsData.h"
@@ -55,9 +56,10 @@ protected:
         engine = theMotionEngine.load();
         if (engine == nullptr || window->getPeer() == nullptr)
             return false;
-        window->toFront(true);
-        window->grabKeyboardFocus();
-        if (!korvtest::gui::PumpUntil([&] { return window->hasKeyboardFocus(true) && engine->GetPassCount() >= 2; }))
+        // The real focus may go to another test program's window on the
+        // same display; the X events below reach this window all the same.
+        window->GetKeys()->GetPort().hasFocus = [] { return true; };
+        if (!korvtest::gui::PumpUntil([&] { return engine->GetPassCount() >= 2; }))
             return false;
         // The pointer off the window, and the crossing events it causes
         // handled: they carry the server's modifier state (none), which
@@ -146,7 +148,7 @@ protected:
 TEST_F(RealKeysFixture, CtrlLeftFromXJogsAndOnlyTheExactModifiersCount)
 {
     KORV_REQUIRE_DISPLAY();
-    ASSERT_TRUE(Build()) << "the window got no keyboard focus";
+    ASSERT_TRUE(Build());
     Send(XK_Control_L, true, 0);
     Send(XK_Left, true, ControlMask);
     EXPECT_EQ(JogDir(), 0x1);
