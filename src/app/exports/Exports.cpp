@@ -1,8 +1,11 @@
-// The exported functions. Each reads the global pointer of its object once
-// and answers the fallback while it is null.
+// The exported functions. Each passes the export gate (closed while
+// shutdown deletes the objects), reads the global pointer of its object once
+// and answers the fallback while the gate is closed or the pointer null.
 #include "app/exports/korvander.h"
 
+#include "app/lifecycle/ExportGate.h"
 #include "app/lifecycle/Lifecycle.h"
+#include "commands/dispatch/Command.h"
 #include "controllers/kinematics/KinematicsHolder.h"
 #include "controllers/kinematics/KinematicsItem.h"
 #include "controllers/state/MachineState.h"
@@ -22,24 +25,51 @@ namespace {
 
 MotionEngineBuffer* Ring() { return theMotionEngineBuffer.load(); }
 MotionEngine* Engine() { return theMotionEngine.load(); }
+MachineState* Machine() { return theMachineState.load(); }
+
+// fn(object) inside the gate while the object exists, else fallback.
+template <typename T, typename R, typename Fn>
+R Gated(T* (*object)(), R fallback, Fn&& fn)
+{
+    const ExportGate::Pass pass;
+    if (!pass.Open())
+        return fallback;
+    T* found = object();
+    return found != nullptr ? fn(*found) : fallback;
+}
 
 template <typename R, typename Fn>
 R WithEngine(R fallback, Fn&& fn)
 {
-    MotionEngine* engine = Engine();
-    return engine != nullptr ? fn(*engine) : fallback;
+    return Gated(&Engine, fallback, std::forward<Fn>(fn));
 }
 
 template <typename R, typename Fn>
 R WithRing(R fallback, Fn&& fn)
 {
-    MotionEngineBuffer* ring = Ring();
-    return ring != nullptr ? fn(*ring) : fallback;
+    return Gated(&Ring, fallback, std::forward<Fn>(fn));
+}
+
+template <typename R, typename Fn>
+R WithMachine(R fallback, Fn&& fn)
+{
+    return Gated(&Machine, fallback, std::forward<Fn>(fn));
+}
+
+Command* CommandObject() { return theCommand.load(); }
+
+template <typename R, typename Fn>
+R WithCommand(R fallback, Fn&& fn)
+{
+    return Gated(&CommandObject, fallback, std::forward<Fn>(fn));
 }
 
 template <typename R, typename Fn>
 R WithKinematics(R fallback, Fn&& fn)
 {
+    const ExportGate::Pass pass;
+    if (!pass.Open())
+        return fallback;
     const KinematicsRef kinematics = AcquireKinematics();
     return kinematics != nullptr ? fn(*kinematics) : fallback;
 }
@@ -71,6 +101,12 @@ public:
         created.erase(found);
         return kinematic;
     }
+    // Hands back one Take could not delete.
+    void Return(MotionInterpKin* kinematic)
+    {
+        const std::lock_guard<std::mutex> held(lock);
+        created.emplace(kinematic, kinematic);
+    }
 
 private:
     std::mutex lock;
@@ -87,10 +123,48 @@ KinematicInterpolators& Kinematic()
 
 extern "C" {
 
+// ---------------------------------------------------------------------------
+// Settings and command layer
+
+SettingsData* GetSettings(void) { return &theSettings; }
+
+void cmd_RegisterCallback(korv_command_hook hook)
+{
+    WithCommand(0, [hook](Command& c) {
+        c.SetHook(hook);
+        return 0;
+    });
+}
+
+void cmd_Refresh(void)
+{
+    WithCommand(0, [](Command&) {
+        PostRefreshAllCall();
+        return 0;
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Machine state
+
 void machine_Update(void)
 {
-    if (MachineState* state = theMachineState)
-        state->Update();
+    WithMachine(0, [](MachineState& m) {
+        m.Update();
+        return 0;
+    });
+}
+
+int machine_GetControllerType(void) { return WithMachine(0, [](MachineState& m) { return int{m.type}; }); }
+int machine_GetControllerSerial(void) { return WithMachine(0, [](MachineState& m) { return int{m.serial}; }); }
+int machine_GetControllerVersion(void) { return WithMachine(0, [](MachineState& m) { return int{m.version}; }); }
+bool machine_IsControllerBufferAvailable(void)
+{
+    return WithMachine(false, [](MachineState& m) { return int32_t{m.bufferavail} > 0; });
+}
+bool machine_IsControllerBufferEmpty(void)
+{
+    return WithMachine(false, [](MachineState& m) { return bool{m.bufferempty}; });
 }
 
 // ---------------------------------------------------------------------------
@@ -116,33 +190,41 @@ korv_motion_cmd* eng_Peek(int index)
 
 void eng_SetReadIdx(int index)
 {
-    if (MotionEngineBuffer* ring = Ring())
-        ring->SetReadIdx(index);
+    // The ring ignores an index outside 0 .. size - 1.
+    WithRing(0, [index](MotionEngineBuffer& r) {
+        r.SetReadIdx(index);
+        return 0;
+    });
 }
 
 void eng_Free(int idx)
 {
-    if (MotionEngineBuffer* ring = Ring())
-        ring->Free(idx);
+    WithRing(0, [idx](MotionEngineBuffer& r) {
+        r.Free(idx);
+        return 0;
+    });
 }
 
 void eng_FreeUnread(void)
 {
-    if (MotionEngineBuffer* ring = Ring())
-        ring->FreeUnread();
+    WithRing(0, [](MotionEngineBuffer& r) {
+        r.FreeUnread();
+        return 0;
+    });
 }
 
 bool eng_Write(const korv_motion_cmd* record)
 {
-    MotionEngineBuffer* ring = Ring();
-    if (ring == nullptr || record == nullptr)
+    if (record == nullptr)
         return false;
-    // The host's bytes, without a sub-record list the ring could not own.
-    MotionCmd::Data copy;
-    std::memcpy(static_cast<void*>(&copy), record, sizeof(MotionCmd::Data));
-    copy.dataEx = nullptr;
-    copy.dataExCount = 0;
-    return ring->Write(copy);
+    return WithRing(false, [record](MotionEngineBuffer& r) {
+        // The host's bytes, without a sub-record list the ring could not own.
+        MotionCmd::Data copy;
+        std::memcpy(static_cast<void*>(&copy), record, sizeof(MotionCmd::Data));
+        copy.dataEx = nullptr;
+        copy.dataExCount = 0;
+        return r.Write(copy);
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -162,8 +244,10 @@ int eng_GetCtrlAbort(void) { return WithEngine(0, [](MotionEngine& e) { return e
 
 void eng_SetCtrlAbort(int value)
 {
-    if (MotionEngine* engine = Engine())
-        engine->SetCtrlAbort(value);
+    WithEngine(0, [value](MotionEngine& e) {
+        e.SetCtrlAbort(value);
+        return 0;
+    });
 }
 
 bool eng_SetCtrlPauseBegin(void) { return WithEngine(false, [](MotionEngine& e) { return e.SetCtrlPauseBegin(); }); }
@@ -189,33 +273,42 @@ bool eng_SetCtrlStopHardNone(void)
 bool eng_SetCtrlPause(void) { return WithEngine(false, [](MotionEngine& e) { return e.SetCtrlPause(); }); }
 bool eng_SetCtrlStopSoft(void) { return WithEngine(false, [](MotionEngine& e) { return e.SetCtrlStopSoft(); }); }
 
-void eng_RegisterInterpolator(korv_motion_interp* interp)
+bool eng_RegisterInterpolator(korv_motion_interp* interp)
 {
-    if (MotionEngine* engine = Engine())
-        engine->RegisterInterpolator(interp, true);
+    return WithEngine(false, [interp](MotionEngine& e) { return e.TryRegisterInterpolator(interp, true); });
 }
 
 korv_interpolator_output_cb eng_GetInterpolatorOutputCB(void)
 {
-    return Engine() != nullptr ? &EngineOutputCB : nullptr;
+    return WithEngine<korv_interpolator_output_cb>(nullptr, [](MotionEngine&) { return &EngineOutputCB; });
 }
 
 korv_motion_interp* eng_NewKinematicInterpolator(void) { return Kinematic().Create(); }
 
-void eng_DeleteKinematicInterpolator(korv_motion_interp* interp)
+bool eng_DeleteKinematicInterpolator(korv_motion_interp* interp)
 {
+    const ExportGate::Pass pass;
+    if (!pass.Open())
+        return false;
     MotionInterpKin* kinematic = Kinematic().Take(interp);
     if (kinematic == nullptr)
-        return; // not one of ours, or deleted already
-    if (MotionEngine* engine = Engine(); engine != nullptr && engine->UsesInterpolator(kinematic))
-        engine->RegisterInterpolator(nullptr, false);
+        return false; // not one of ours, or deleted already
+    MotionEngine* engine = Engine();
+    if (engine != nullptr && engine->UsesInterpolator(kinematic) && !engine->TryRegisterInterpolator(nullptr, false)) {
+        Kinematic().Return(kinematic); // still installed: it stays alive
+        return false;
+    }
     delete kinematic;
+    return true;
 }
 
 bool eng_SpindleStop(void) { return WithEngine(false, [](MotionEngine& e) { return e.QueueSpindleCode(1); }); }
 bool eng_SpindleReverse(void) { return WithEngine(false, [](MotionEngine& e) { return e.QueueSpindleCode(2); }); }
 
-double eng_GetSpindleRPM(void) { return MachineSpindleRPM(); }
+double eng_GetSpindleRPM(void)
+{
+    return WithMachine(0.0, [](MachineState&) { return MachineSpindleRPM(); });
+}
 
 // ---------------------------------------------------------------------------
 // Kinematics
@@ -265,6 +358,7 @@ bool kinematics_Limits(intptr_t a, intptr_t b, intptr_t c, intptr_t d)
 
 bool app_CreateHeadless(void)
 {
+    ExportGate::Reopen();
     if (AppLifecycle::SingletonsExist())
         return false;
     LoadSettings();

@@ -1,9 +1,14 @@
 /* The functions libkorvander exports to code in the host process.
  *
- * Every function first tests the object it serves (the motion engine and its
- * command ring, the machine state, the kinematics) and answers 0, false or
- * null while that object does not exist: before start-up has created it and
- * after shutdown has begun. They may be called from any thread.
+ * Every function first tests the object it serves (the command layer, the
+ * motion engine and its command ring, the machine state, the kinematics) and
+ * answers 0, false or null while that object does not exist: before start-up
+ * has created it and after shutdown has begun. They may be called from any
+ * thread, also during start-up and shutdown: shutdown waits until the calls
+ * that are inside have returned before it deletes an object, and calls made
+ * meanwhile answer as without it.
+ *
+ * Text is wchar_t, which is 4 bytes (one UTF-32 code unit) on Linux.
  */
 #ifndef KORVANDER_H
 #define KORVANDER_H
@@ -21,10 +26,14 @@
 #ifdef __cplusplus
 namespace MotionCmd { class Data; }
 class MotionInterp;
+struct SettingsData;
 typedef MotionCmd::Data korv_motion_cmd;
 typedef MotionInterp korv_motion_interp;
+typedef SettingsData korv_settings;
 extern "C" {
 #else
+/* The settings record; its layout is that of the library's SettingsData. */
+typedef struct korv_settings korv_settings;
 /* A motion command record (1952 bytes, layout fixed) and an interpolator
  * object; C code handles them through pointers only. */
 typedef struct korv_motion_cmd korv_motion_cmd;
@@ -40,8 +49,27 @@ typedef struct korv_motion_interp korv_motion_interp;
 typedef bool (*korv_interpolator_output_cb)(int ringIndex, korv_motion_cmd* command, double position[9],
                                             bool backlashOnly);
 
+/* The settings record the program runs with; valid while the library is
+ * loaded. Any thread reads it as the program's own threads do, without a
+ * lock; the program writes it on its message thread. */
+KORV_API korv_settings* GetSettings(void);
+
+/* Command layer (while the main window lives) */
+/* Called with the id after every command the program dispatched, on the
+ * thread that dispatched it (the message thread); null removes it. */
+typedef void (*korv_command_hook)(int id);
+KORV_API void cmd_RegisterCallback(korv_command_hook hook);
+/* Posts a refresh of every command's enabled and ticked state and of the
+ * toolbar buttons to the message thread; returns at once. */
+KORV_API void cmd_Refresh(void);
+
 /* Machine state */
 KORV_API void machine_Update(void); /* the keep-alive poll of the controller */
+KORV_API int machine_GetControllerType(void);    /* 258 board, 1 simulator, 0 none */
+KORV_API int machine_GetControllerSerial(void);
+KORV_API int machine_GetControllerVersion(void); /* firmware version */
+KORV_API bool machine_IsControllerBufferAvailable(void); /* free buffer space above 0 */
+KORV_API bool machine_IsControllerBufferEmpty(void);
 
 /* Command ring: counts modulo the ring size; read without the ring's lock */
 KORV_API int eng_GetBufferSize(void);
@@ -82,17 +110,23 @@ KORV_API bool eng_SetCtrlStopHard(void);
 KORV_API bool eng_SetCtrlStopHardNone(void);
 KORV_API bool eng_SetCtrlPause(void);
 KORV_API bool eng_SetCtrlStopSoft(void);
-/* Installs an interpolator owned by the caller; null installs the trivial one. */
-KORV_API void eng_RegisterInterpolator(korv_motion_interp* interp);
+/* Installs an interpolator owned by the caller (never deleted by the
+ * program); null installs a new built-in one. Only while the engine is idle
+ * (no program armed or running, no jog) and not from the engine thread
+ * itself (an installed interpolator): false, with nothing changed, else.
+ * The engine thread is asked to end and waited for, never killed. */
+KORV_API bool eng_RegisterInterpolator(korv_motion_interp* interp);
 KORV_API korv_interpolator_output_cb eng_GetInterpolatorOutputCB(void);
 /* The kinematic interpolator (it plans in axis space and sends motor
  * positions through the current kinematics), for eng_RegisterInterpolator;
  * about 25 MB, allocated once; null when that fails. Deleting it while it is
- * installed puts the built-in interpolator back first; a pointer that
+ * installed puts the built-in interpolator back first, which needs the
+ * engine idle as eng_RegisterInterpolator does: while it is not, nothing is
+ * deleted and the answer is false. A pointer that
  * eng_NewKinematicInterpolator did not return (or one deleted already) is
- * ignored. */
+ * ignored (false). */
 KORV_API korv_motion_interp* eng_NewKinematicInterpolator(void);
-KORV_API void eng_DeleteKinematicInterpolator(korv_motion_interp* interp);
+KORV_API bool eng_DeleteKinematicInterpolator(korv_motion_interp* interp);
 /* Spindle speed in revolutions per minute, by the setting displaySpindleRPM. */
 KORV_API double eng_GetSpindleRPM(void);
 KORV_API bool eng_SpindleStop(void);

@@ -1,5 +1,7 @@
 #include "app/lifecycle/Lifecycle.h"
 
+#include "app/lifecycle/ExportGate.h"
+
 #include "controllers/board/BoardDriver.h"
 #include "controllers/discovery/ControllerList.h"
 #include "controllers/firmware/FirmwareUpdate.h"
@@ -84,6 +86,8 @@ void DeleteSingletons()
 {
     if (!created.exchange(false))
         return;
+    // No exported call of the host is inside any of them while they go.
+    ExportGate::CloseAndDrain(ExportGate::kDrainTimeoutMs);
     // Imports and exports end before what they post to and read from goes.
     StopConverterThreads(ImportThread::kStopTimeoutMs);
     // A firmware update talks to its board on its own device; it ends first.
@@ -96,6 +100,7 @@ void DeleteSingletons()
     DeleteKinematics();
     DeleteGlobal(theControllerList);
     theHidDevice.CloseAll();
+    ExportGate::Reopen();
 }
 
 bool SingletonsExist() { return created.load(); }

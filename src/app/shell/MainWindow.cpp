@@ -1,8 +1,10 @@
 #include "app/shell/MainWindow.h"
 
 #include "hooks/MainFormHooks.h"
+#include "app/lifecycle/ExportGate.h"
 #include "app/lifecycle/Lifecycle.h"
 #include "app/mainform/MainForm.h"
+#include "app/menus/MainWindowKeys.h"
 #include "app/shell/MainMenus.h"
 #include "app/shell/ShellWindowPort.h"
 #include "app/shell/rules/StartRecords.h"
@@ -22,8 +24,13 @@
 #include "settings/SettingsData.h"
 #include "settings/Translator.h"
 
+#include <atomic>
+
 namespace MainWindowState {
 MainWindow* current = nullptr;
+// From the end of the construction to the start of the teardown; read by
+// host threads (GetIsReady), which never touch the window itself.
+std::atomic<bool> ready{false};
 } // namespace MainWindowState
 
 MainWindow* GetMainWindow()
@@ -33,8 +40,7 @@ MainWindow* GetMainWindow()
 
 bool IsProgramReady()
 {
-    const MainWindow* window = MainWindowState::current;
-    return theIsRunning.load() && theMainForm.load() != nullptr && window != nullptr && window->IsReady();
+    return theIsRunning.load() && theMainForm.load() != nullptr && MainWindowState::ready.load();
 }
 
 void LogTeardown(const juce::String& step)
@@ -190,7 +196,9 @@ void MainWindow::FinishConstruction()
     juce::Component::addAndMakeVisible(*menuBar);
     menuBar->toBack();
     resized();
+    keys = std::make_unique<MainWindowKeys>(MainWindowKeys::ProgramPort(*this));
     ready = true;
+    MainWindowState::ready = true;
     if (theSettings.displayState == 1)
         setFullScreen(true);
 
@@ -225,6 +233,11 @@ MainWindow::~MainWindow()
 
 void MainWindow::TearDown()
 {
+    MainWindowState::ready = false;
+    if (keys != nullptr) {
+        keys->StopJog();
+        keys.reset();
+    }
     if (textChannel != nullptr) {
         textChannel->Stop(500);
         textChannel.reset();
@@ -271,8 +284,11 @@ void MainWindow::TearDown()
     LogTeardown("main form deleted");
     previewLoader.reset();
     LogTeardown("preview loader deleted");
-    // The operations work on the command object: they go first.
+    // The operations work on the command object: they go first. No
+    // exported call of the host is inside the command object (nor, from
+    // here on, inside the machine side) while it goes.
     operations.reset();
+    ExportGate::CloseAndDrain(ExportGate::kDrainTimeoutMs);
     delete theCommand.exchange(nullptr);
     uiRefresh.reset();
     LogTeardown("command layer deleted");
@@ -371,14 +387,23 @@ juce::PopupMenu MainWindow::getMenuForIndex(int topLevelMenuIndex, const juce::S
 
 void MainWindow::menuItemSelected(int menuItemID, int)
 {
-    if (Command* command = theCommand.load())
-        command->ExecuteIfEnabled(menuItemID);
+    ExecuteCommand(menuItemID);
+}
+
+bool MainWindow::ExecuteCommand(int id)
+{
+    if (keys != nullptr)
+        return keys->ExecuteCommand(id);
+    Command* command = theCommand.load();
+    return command != nullptr && command->ExecuteIfEnabled(id);
 }
 
 bool MainWindow::keyPressed(const juce::KeyPress& key, juce::Component*)
 {
     if (const auto& handle = ShellParts::Get().keyPressed)
         return handle(key);
+    if (keys != nullptr)
+        return keys->KeyPressed(key);
     if (Command* command = theCommand.load())
         MainMenus::RunKey(*command, key);
     return true;
@@ -388,6 +413,8 @@ bool MainWindow::keyStateChanged(bool, juce::Component*)
 {
     if (const auto& changed = ShellParts::Get().keysChanged)
         changed();
+    else if (keys != nullptr)
+        keys->KeysChanged();
     return true;
 }
 
@@ -395,4 +422,32 @@ void MainWindow::modifierKeysChanged(const juce::ModifierKeys&)
 {
     if (const auto& changed = ShellParts::Get().keysChanged)
         changed();
+    else if (keys != nullptr)
+        keys->KeysChanged();
+}
+
+// A jog the keys run stops when the keyboard focus leaves the window.
+void MainWindow::focusGained(FocusChangeType)
+{
+    if (keys != nullptr)
+        keys->FocusChanged();
+}
+
+void MainWindow::focusLost(FocusChangeType)
+{
+    if (keys != nullptr)
+        keys->FocusChanged();
+}
+
+void MainWindow::focusOfChildComponentChanged(FocusChangeType)
+{
+    if (keys != nullptr)
+        keys->FocusChanged();
+}
+
+void MainWindow::activeWindowStatusChanged()
+{
+    juce::DocumentWindow::activeWindowStatusChanged();
+    if (keys != nullptr)
+        keys->FocusChanged();
 }

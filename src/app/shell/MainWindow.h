@@ -29,6 +29,7 @@
 #include <memory>
 
 class MainForm;
+class MainWindowKeys;
 class ShellWindowPort;
 
 class MainWindow : public juce::DocumentWindow,
@@ -54,6 +55,17 @@ public:
     bool keyPressed(const juce::KeyPress& key, juce::Component* originator) override;
     bool keyStateChanged(bool isKeyDown, juce::Component* originator) override;
     void modifierKeysChanged(const juce::ModifierKeys& modifiers) override;
+
+    void focusGained(FocusChangeType cause) override;
+    void focusLost(FocusChangeType cause) override;
+    void focusOfChildComponentChanged(FocusChangeType cause) override;
+    void activeWindowStatusChanged() override;
+
+    // Runs a menu item's or a key's command (enabled ones only) and writes it
+    // into the MDI history; false when it did not run.
+    bool ExecuteCommand(int id);
+    // The keys and the keyboard jog; null outside the window's completed life.
+    MainWindowKeys* GetKeys() { return keys.get(); }
 
     int GetTitleBarMenuRight() const override;
 
@@ -99,6 +111,7 @@ private:
     std::unique_ptr<CommandTextChannel> textChannel;
     std::unique_ptr<ShellWindowPort> windowPort;
     std::unique_ptr<MainForm> form;
+    std::unique_ptr<MainWindowKeys> keys;
 };
 
 // The main window while it exists (message thread).

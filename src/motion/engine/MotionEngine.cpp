@@ -107,13 +107,45 @@ void MotionEngine::StopEngineThread() { stopThread(kStopTimeoutMs); }
 void MotionEngine::RegisterInterpolator(MotionInterp* given, bool external)
 {
     StopEngineThread();
+    InstallInterpolator(given, external);
+    StartEngineThread();
+}
+
+// With the engine thread stopped.
+void MotionEngine::InstallInterpolator(MotionInterp* given, bool external)
+{
     ResetRun();
     if (!interpExternal)
         delete interp;
     interp = given != nullptr ? given : new MotionInterpTrivial();
     interpExternal = given != nullptr && external;
     AttachInterpolator();
+}
+
+bool MotionEngine::TryRegisterInterpolator(MotionInterp* given, bool external)
+{
+    if (juce::Thread::getCurrentThreadId() == getThreadId() || state.load() != Idle)
+        return false;
+    signalThreadShouldExit();
+    notify();
+    if (!waitForThreadToExit(kStopTimeoutMs)) {
+        // Slow to end its step: it has been asked to end, so it is waited
+        // for once more and started again with the old interpolator.
+        const bool ended = waitForThreadToExit(4 * kStopTimeoutMs);
+        if (ended)
+            StartEngineThread();
+        MainFormHooks::PostLog(ended ? juce::String("Interpolator: the engine was busy; not changed")
+                                     : juce::String("Interpolator: the engine thread does not end; not changed"));
+        return false;
+    }
+    if (state.load() != Idle) {
+        // A jog or run was asked for meanwhile: it keeps the old interpolator.
+        StartEngineThread();
+        return false;
+    }
+    InstallInterpolator(given, external);
     StartEngineThread();
+    return true;
 }
 
 // The built-in interpolator reads the ring and the control words through

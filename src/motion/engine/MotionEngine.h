@@ -208,6 +208,12 @@ public:
     // Installs interp (null: a new built-in one) with the thread stopped;
     // an interpolator from outside is never deleted by the engine.
     void RegisterInterpolator(MotionInterp* interp, bool external);
+    // The same for a host thread: only while the engine is idle (no run
+    // armed or running, no jog), never on the engine thread itself, and the
+    // thread is only asked to end, never killed. False, with nothing
+    // changed, when refused; also when the thread did not end within the
+    // stop time (it is then started again and keeps the old interpolator).
+    bool TryRegisterInterpolator(MotionInterp* interp, bool external);
     // Whether interp is the interpolator installed (any thread; a snapshot).
     bool UsesInterpolator(const MotionInterp* given) const { return interpInstalled.load() == given; }
     // The state of the interpolator as the engine thread last saw it; safe
@@ -355,6 +361,7 @@ private:
     // left and the engine has finished it.
     bool HardStopMayEnd(int word) const;
 
+    void InstallInterpolator(MotionInterp* given, bool external);
     void AttachInterpolator();
     void SetInterp(int s);
     int InterpStateNow();
