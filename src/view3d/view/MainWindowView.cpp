@@ -3,12 +3,32 @@
 MainWindowView::MainWindowView()
 {
     theComp_OpenGL = &view;
+    theViewSettingsTarget = this;
 }
 
 MainWindowView::~MainWindowView()
 {
+    if (theViewSettingsTarget == this)
+        theViewSettingsTarget = nullptr;
     if (theComp_OpenGL == &view)
         theComp_OpenGL = nullptr;
+}
+
+void MainWindowView::SetRotationAndScale(const float rotation[3], const float scale[3])
+{
+    view.Renderer().SetModelRotationAndScale(rotation, scale);
+    view.Redraw();
+}
+
+void MainWindowView::RequestSceneRebuild()
+{
+    view.Renderer().RequestSceneRebuild();
+    view.Redraw();
+}
+
+void MainWindowView::RestartPositionTimer(int milliseconds)
+{
+    view.StartPositionTimer(milliseconds);
 }
 
 ViewPort::Camera MainWindowView::GetCamera()

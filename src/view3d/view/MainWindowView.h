@@ -3,11 +3,12 @@
 // as long as it lives, with the command layer's camera port over it. The
 // shell makes it through ShellParts::Parts::makeView. Message thread only.
 #include "app/windows/ShellParts.h"
+#include "settings_ui/apply/ViewSettingsTarget.h"
 #include "view3d/view/Comp_OpenGL.h"
 
 #include <memory>
 
-class MainWindowView final : public ShellParts::ViewPanel, private ViewPort {
+class MainWindowView final : public ShellParts::ViewPanel, private ViewPort, private ViewSettingsTarget {
 public:
     MainWindowView();
     ~MainWindowView() override;
@@ -26,6 +27,11 @@ private:
     void SetCamera(const Camera& camera) override;
     void Redraw() override { view.Redraw(); }
     void ResetToolpathHistory() override {}
+
+    // ViewSettingsTarget: what a settings apply changes in the view.
+    void SetRotationAndScale(const float rotation[3], const float scale[3]) override;
+    void RequestSceneRebuild() override;
+    void RestartPositionTimer(int milliseconds) override;
 
     Comp_OpenGL view;
 };

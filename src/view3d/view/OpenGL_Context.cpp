@@ -132,6 +132,14 @@ void OpenGL_Context::Detach()
     context.detach();
 }
 
+void OpenGL_Context::SetModelRotationAndScale(const float rotation[3], const float scale[3])
+{
+    for (int i = 0; i < 3; ++i) {
+        modelRotation[i] = std::isfinite(rotation[i]) ? rotation[i] : 0.0f;
+        modelScale[i] = std::isfinite(scale[i]) ? scale[i] : 1.0f;
+    }
+}
+
 Scene::CameraRecord OpenGL_Context::GetCamera() const
 {
     Scene::CameraRecord c;

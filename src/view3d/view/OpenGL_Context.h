@@ -51,6 +51,9 @@ public:
     // A pick at (x, y): component pixels, y counted from the bottom.
     void RequestPick(int x, int y);
     void RequestSceneRebuild() { sceneRebuildRequest = true; }
+    // The model's rotation (degrees) and scale per axis; non-finite values
+    // leave 0 and 1.
+    void SetModelRotationAndScale(const float rotation[3], const float scale[3]);
     // One new frame (the framework's repaint trigger; nothing before the
     // context is attached).
     void TriggerRepaint();
@@ -90,7 +93,7 @@ private:
     std::atomic<float> angle[3];
     std::atomic<float> fieldOfView{Scene::kDefaultFieldOfView};
     std::atomic<int> renderWidth{640}, renderHeight{480};
-    float modelRotation[3] = {}, modelScale[3] = {1, 1, 1};
+    std::atomic<float> modelRotation[3], modelScale[3];
 
     mutable std::mutex inputsLock;
     FrameInputs inputs;

@@ -7,6 +7,7 @@
 #include "interpreter/run/HeadlessRun.h"
 #include "interpreter/run/Preparation.h"
 #include "settings/SettingsData.h"
+#include "settings_ui/apply/ViewSettingsTarget.h"
 #include "support/gui/GuiTestSupport.h"
 #include "view3d/loader/GCodeLoader.h"
 #include "view3d/view/Comp_OpenGL.h"
@@ -295,6 +296,36 @@ TEST_F(ViewTest, TheCommandPortKeepsTheFieldOfViewInsideZeroToPi)
         EXPECT_FLOAT_EQ(static_cast<float>(theSettings.displayCameraFieldOfView), now);
     }
     EXPECT_EQ(theComp_OpenGL, &panel.View());
+}
+
+// A settings apply reaches the view through theViewSettingsTarget while the
+// view lives: the model's rotation and scale (non-finite values fall back),
+// the scene rebuild and the position timer.
+TEST_F(ViewTest, TheSettingsApplyReachesTheViewWhileItLives)
+{
+    if (!korvtest::gui::HasDisplay())
+        GTEST_SKIP();
+    ViewSettingsTarget* before = theViewSettingsTarget;
+    {
+        MainWindowView panel;
+        ViewSettingsTarget* target = theViewSettingsTarget;
+        ASSERT_NE(target, nullptr);
+        ASSERT_NE(target, before);
+        const float rotation[3] = {10.0f, std::nanf(""), -30.0f};
+        const float scale[3] = {2.0f, 1.5f, INFINITY};
+        target->SetRotationAndScale(rotation, scale);
+        const Scene::CameraRecord camera = panel.View().Renderer().GetCamera();
+        EXPECT_FLOAT_EQ(camera.modelRotation[0], 10.0f);
+        EXPECT_FLOAT_EQ(camera.modelRotation[1], 0.0f);
+        EXPECT_FLOAT_EQ(camera.modelRotation[2], -30.0f);
+        EXPECT_FLOAT_EQ(camera.modelScale[0], 2.0f);
+        EXPECT_FLOAT_EQ(camera.modelScale[1], 1.5f);
+        EXPECT_FLOAT_EQ(camera.modelScale[2], 1.0f);
+        target->RequestSceneRebuild();
+        target->RestartPositionTimer(400);
+    }
+    EXPECT_EQ(theViewSettingsTarget, nullptr);
+    theViewSettingsTarget = before;
 }
 
 TEST_F(ViewTest, AnEmptyProgramLeavesTheViewEmptyWithAMessage)
