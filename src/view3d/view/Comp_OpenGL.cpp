@@ -5,6 +5,7 @@
 #include "interpreter/Interp.h"
 #include "motion/engine/MotionEngine.h"
 #include "settings/SettingsData.h"
+#include "view3d/glx/GlxProbe.h"
 #include "view3d/loader/GCodeLoader.h"
 #include "view3d/rules/RedrawRules.h"
 
@@ -56,7 +57,10 @@ Comp_OpenGL::Comp_OpenGL(std::function<GCode_Loader*()> loader) : loaderSource(s
     inputSource = [](GCode_Loader* l) { return View3D::FrameInputs::FromProgram(l); };
     trailing.fire = [this] { Redraw(); };
     CaptureInputs();
-    renderer.Attach(*this);
+    if (DisplayOffersGlx())
+        renderer.Attach(*this);
+    else
+        ticksWithoutContext = kTicksBeforeNoContext; // nothing to wait for
 }
 
 Comp_OpenGL::~Comp_OpenGL()

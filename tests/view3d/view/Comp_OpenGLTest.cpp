@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -359,4 +360,35 @@ TEST_F(ViewTest, HugeCoordinatesDrawWithoutHarm)
     else
         EXPECT_TRUE(view->GetMessage().isNotEmpty());
     EXPECT_FALSE(loader->GetOutcome() == PreviewOutcome::Loaded && !R().HasToolpath());
+}
+
+// On a display without GLX (the test program is run on such a display by a
+// CTest entry of its own, with KORV_NO_GL_DISPLAY set) no context ever comes:
+// the view stops waiting for one, paints itself and says why it is empty.
+TEST(ViewWithoutGl, NoContextLeavesTheViewEmptyWithAMessage)
+{
+    if (std::getenv("KORV_NO_GL_DISPLAY") == nullptr || !korvtest::gui::HasDisplay())
+        GTEST_SKIP() << "runs on a display without GLX only";
+    WriteProgram(kProgram);
+    auto loader = std::make_unique<GCode_Loader>();
+    loader->StartLoading();
+    ASSERT_TRUE(loader->WaitUntilIdle(60000));
+    auto view = std::make_unique<Comp_OpenGL>([&loader] { return loader.get(); });
+    view->machineMoves = [] { return false; };
+    {
+        korvtest::gui::TestWindow window(*view, kSize, kSize);
+        for (int tick = 0; tick < 60 && view->GetMessage().isEmpty(); ++tick) {
+            view->timerCallback();
+            korvtest::gui::DrainMessages();
+        }
+        EXPECT_EQ(view->GetMessage(), "OpenGL is not available here: the 3D view cannot be drawn.");
+        EXPECT_FALSE(view->Renderer().HasContext());
+        EXPECT_EQ(view->Renderer().framesDrawn.load(), 0);
+        view->RepaintNow();
+        korvtest::gui::DrainMessages();
+    }
+    view.reset();
+    loader.reset();
+    ProgramWriteScope write(ProgramWriteScope::Then::Nothing);
+    theProgram.Clear();
 }
