@@ -16,7 +16,7 @@
 #include "settings_ui/apply/ViewSettingsTarget.h"
 #include "settings_ui/apply/rules/SettingsChanges.h"
 #include "support/gui/GuiTestSupport.h"
-#include "../../app/support/ShellProfile.h"
+#include "../support/ProgramFormRig.h"
 
 #include <gtest/gtest.h>
 
@@ -53,32 +53,16 @@ void Alert(int, const juce::String& title, const juce::String& text, MainFormHoo
     Alerts().add(title + "|" + text);
 }
 
-class ProgramSettings : public ::testing::Test {
+class ProgramSettings : public ::testing::Test, protected settingstest::ProgramFormRig {
 protected:
     void SetUp() override
     {
         savedParts = ShellParts::Get();
         ShellParts::InstallSettingsParts(ShellParts::Get());
-        settingsFile = profile.File("Settings.settings");
-        store = std::make_unique<MySettings>(settingsFile, "Settings");
-        theMySettings = store.get();
-        LoadSettings();
-        SetSettingText(theSettings.profilesFolder, profile.Folder().getParentDirectory().getFullPathName() + "/");
-        SetSettingText(theSettings.profileName, "Test");
-        theSettings.displayMenuDlgSize = 20;
-        theSettings.displayToolbarButtons = 1;
-        ASSERT_TRUE(SaveSettings());
-
-        CommandSetup setup;
-        setup.profileFolder = profile.Folder();
-        setup.sources.settings = &theSettings;
-        command = std::make_unique<Command>(std::move(setup));
-        theCommand = command.get();
-        form = std::make_unique<MainForm>(nullptr, command.get(), profile.Folder(), &view3d, &listing);
-        theMainForm = form.get();
-        manager = std::make_unique<UIStateManager>();
-        manager->Start(theSettings.displayRefresh);
-        theViewSettingsTarget = &view;
+        ASSERT_TRUE(Start(view, [](SettingsData& s) {
+            s.displayMenuDlgSize = 20;
+            s.displayToolbarButtons = 1;
+        }));
         Logged().clear();
         Alerts().clear();
         MainFormHooks::SetPostLog(&Log);
@@ -86,17 +70,9 @@ protected:
     }
     void TearDown() override
     {
-        korvtest::gui::PumpUntil([] { return !SettingsCommands::IsBusy(); });
+        Stop();
         MainFormHooks::SetShowAlert(nullptr);
         MainFormHooks::SetPostLog(nullptr);
-        theViewSettingsTarget = nullptr;
-        manager.reset();
-        theMainForm = nullptr;
-        form.reset();
-        theCommand = nullptr;
-        command.reset();
-        theMySettings = nullptr;
-        store.reset();
         SettingsCommands::TransferPort().chooseExportFile = nullptr;
         ShellParts::Get() = savedParts;
         korvtest::gui::DrainMessages();
@@ -120,17 +96,7 @@ protected:
         korvtest::gui::DrainMessages();
     }
 
-    juce::String FileText() const { return settingsFile.loadFileAsString(); }
-
-    korvtest::ShellProfile profile;
     ShellParts::Parts savedParts;
-    juce::File settingsFile;
-    std::unique_ptr<MySettings> store;
-    std::unique_ptr<Command> command;
-    Placeholder view3d{"3D view"};
-    Placeholder listing{"Program listing"};
-    std::unique_ptr<MainForm> form;
-    std::unique_ptr<UIStateManager> manager;
     FakeView view;
 };
 

@@ -17,7 +17,7 @@
 #include "settings_ui/pages/Form_Settings_General.h"
 #include "settings_ui/pages/SettingsDialogParts.h"
 #include "support/gui/GuiTestSupport.h"
-#include "../../app/support/ShellProfile.h"
+#include "../support/ProgramFormRig.h"
 
 #include <gtest/gtest.h>
 
@@ -31,47 +31,23 @@ struct NoView : ViewSettingsTarget {
 
 void IgnoreLog(const juce::String&) {}
 
-class SettingsWindow : public ::testing::Test {
+class SettingsWindow : public ::testing::Test, protected settingstest::ProgramFormRig {
 protected:
     void SetUp() override
     {
         savedParts = ShellParts::Get();
         ShellParts::InstallSettingsParts(ShellParts::Get());
         ShellParts::InstallSettingsDialog(ShellParts::Get());
-        settingsFile = profile.File("Settings.settings");
-        store = std::make_unique<MySettings>(settingsFile, "Settings");
-        theMySettings = store.get();
-        LoadSettings();
-        SetSettingText(theSettings.profilesFolder, profile.Folder().getParentDirectory().getFullPathName() + "/");
-        SetSettingText(theSettings.profileName, "Test");
-        SetSettingText(theSettings.description, "Mill one");
-        theSettings.settingsPageNumber = 0;
-        ASSERT_TRUE(SaveSettings());
-
-        CommandSetup setup;
-        setup.profileFolder = profile.Folder();
-        setup.sources.settings = &theSettings;
-        command = std::make_unique<Command>(std::move(setup));
-        theCommand = command.get();
-        form = std::make_unique<MainForm>(nullptr, command.get(), profile.Folder(), &view3d, &listing);
-        theMainForm = form.get();
-        manager = std::make_unique<UIStateManager>();
-        manager->Start(theSettings.displayRefresh);
-        theViewSettingsTarget = &view;
+        ASSERT_TRUE(Start(view, [](SettingsData& s) {
+            SetSettingText(s.description, "Mill one");
+            s.settingsPageNumber = 0;
+        }));
         MainFormHooks::SetPostLog(&IgnoreLog);
     }
     void TearDown() override
     {
-        korvtest::gui::PumpUntil([] { return !SettingsCommands::IsBusy(); });
+        Stop();
         MainFormHooks::SetPostLog(nullptr);
-        theViewSettingsTarget = nullptr;
-        manager.reset();
-        theMainForm = nullptr;
-        form.reset();
-        theCommand = nullptr;
-        command.reset();
-        theMySettings = nullptr;
-        store.reset();
         ShellParts::Get() = savedParts;
         korvtest::gui::DrainMessages();
     }
@@ -101,17 +77,7 @@ protected:
         ASSERT_TRUE(korvtest::gui::PumpUntil([] { return !SettingsCommands::IsBusy(); }));
         korvtest::gui::DrainMessages();
     }
-    juce::String FileText() const { return settingsFile.loadFileAsString(); }
-
-    korvtest::ShellProfile profile;
     ShellParts::Parts savedParts;
-    juce::File settingsFile;
-    std::unique_ptr<MySettings> store;
-    std::unique_ptr<Command> command;
-    Placeholder view3d{"3D view"};
-    Placeholder listing{"Program listing"};
-    std::unique_ptr<MainForm> form;
-    std::unique_ptr<UIStateManager> manager;
     NoView view;
 };
 
