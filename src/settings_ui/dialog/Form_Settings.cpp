@@ -136,7 +136,12 @@ void Form_Settings::resized()
 {
     juce::Rectangle<int> area = getLocalBounds().reduced(2);
     juce::Rectangle<int> strip = area.removeFromBottom(kButtonStripHeight);
+    const int listHeightBefore = pageList.getHeight();
     pageList.setBounds(area.removeFromLeft(kListWidth));
+    // Before the list has its height it cannot place the row it was asked to
+    // show; the page shown is brought into sight once it has one.
+    if (pageList.getHeight() != listHeightBefore && currentRow >= 0)
+        pageList.scrollToEnsureRowIsOnscreen(currentRow);
     area.removeFromLeft(3);
     pageViewport.setBounds(area);
     cancelButton.setBounds(strip.removeFromRight(80).reduced(5));
