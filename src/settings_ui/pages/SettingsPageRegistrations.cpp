@@ -5,8 +5,12 @@
 // SettingsPageListStore<PageClass> once the class exists.
 #include "settings_ui/pages/SettingsPageRegistrations.h"
 
+#include "settings_ui/pages/Form_Settings_02UserInterface.h"
+#include "settings_ui/pages/Form_Settings_02UserInterfaceGeometry.h"
+#include "settings_ui/pages/Form_Settings_02UserInterfacePosition.h"
 #include "settings_ui/pages/Form_Settings_Connection.h"
 #include "settings_ui/pages/Form_Settings_General.h"
+#include "settings_ui/pages/Form_Settings_UserInterfaceColors.h"
 #include "settings_ui/pages/Form_Settings_UserInterfaceShortcuts.h"
 #include "settings_ui/pages/Form_SettingsPendingPage.h"
 
@@ -14,10 +18,10 @@ namespace {
 
 SettingsPageListStore<Form_Settings_General> generalPage{"Set/General", "00"};
 SettingsPageListStore<Form_Settings_Connection> connectionPage{"Set/Connection", "01"};
-PendingPageStore userInterfacePage{"Set/User Interface", "02"};
-PendingPageStore positionPage{"Set/User Interface:Position", "021"};
-PendingPageStore geometryPage{"Set/User Interface:Geometry", "022"};
-PendingPageStore colorsPage{"Set/User Interface:Colors", "023"};
+SettingsPageListStore<Form_Settings_02UserInterface> userInterfacePage{"Set/User Interface", "02"};
+SettingsPageListStore<Form_Settings_02UserInterfacePosition> positionPage{"Set/User Interface:Position", "021"};
+SettingsPageListStore<Form_Settings_02UserInterfaceGeometry> geometryPage{"Set/User Interface:Geometry", "022"};
+SettingsPageListStore<Form_Settings_UserInterfaceColors> colorsPage{"Set/User Interface:Colors", "023"};
 SettingsPageListStore<Form_Settings_UserInterfaceShortcuts> shortcutsPage{"Set/User Interface:Shortcuts", "024"};
 PendingPageStore motorsPage{"Set/Motors", "10"};
 PendingPageStore stepsPerUnitPage{"Set/Motors:StepsPerUnit", "101"};
