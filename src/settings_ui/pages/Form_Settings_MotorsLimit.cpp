@@ -41,6 +41,7 @@ Form_Settings_AxisBounds::Form_Settings_AxisBounds(Form_Settings* dialog, const 
                          BoundPairRules::FlagShownOn(flags[which][axis]), this);
         addAndMakeVisible(row);
     }
+    ShowInvertedBounds();
 }
 
 Form_Settings_AxisBounds::~Form_Settings_AxisBounds() = default;
@@ -55,6 +56,7 @@ void Form_Settings_AxisBounds::mySliderValueChanged(MyBaseComp* sender)
             AxisValueRules::StoreAxisValue(AxisValueRules::Quantity::Bound, Bound(axis, which).GetValue(), axis, settings->units);
         if (stored)
             (settings->*(which == kLower ? keys.lower : keys.upper))[axis] = *stored;
+        ShowInvertedBounds();
         return;
     }
 }
@@ -66,8 +68,16 @@ void Form_Settings_AxisBounds::myRadioButtonChanged(MyBaseComp* sender, int, boo
         if (which < 0)
             continue;
         (settings->*(which == kLower ? keys.lowerOn : keys.upperOn))[axis] = BoundPairRules::FlagFromState(on);
+        ShowInvertedBounds();
         return;
     }
+}
+
+void Form_Settings_AxisBounds::ShowInvertedBounds()
+{
+    const juce::String text = BoundPairRules::InvertedBoundsText(*settings, keys);
+    if (text != GetMessage())
+        ShowMessage(text);
 }
 
 Form_Settings_MotorsLimit::Form_Settings_MotorsLimit(Form_Settings* dialog)

@@ -4,7 +4,8 @@
 // programmed axes' motion range ("Set/Motion:Range"). Bounds are shown in
 // inches for linear axes with units 1, degrees for A, B, C. A lower bound
 // above its upper bound is taken while editing; OK refuses it while both
-// flags are on (rules/BoundPairRules.h).
+// flags are on (rules/BoundPairRules.h); the page names such a pair under
+// its rows as long as it stands.
 #include "app/widgets/MyWidgets.h"
 #include "settings_ui/pages/MotorPageRows.h"
 #include "settings_ui/pages/rules/AxisValueRules.h"
@@ -32,6 +33,8 @@ public:
     std::array<MotorAxisRow, AxisValueRules::kAxisCount> rows;
 
 private:
+    void ShowInvertedBounds();
+
     const BoundPairRules::BoundKeys& keys;
 };
 

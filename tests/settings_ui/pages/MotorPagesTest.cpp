@@ -435,9 +435,13 @@ void CheckBoundsPage(MotorPagesFixture& fixture, SettingsData& copy, Form_Settin
     fixture.Type(page.Bound(kX, 0), "50");
     fixture.Type(page.Bound(kX, 1), "40");
     EXPECT_GT((copy.*keys.lower)[kX], (copy.*keys.upper)[kX]);
+    EXPECT_EQ(page.GetMessage(), BoundPairRules::InvertedBoundsText(copy, keys));
+    EXPECT_TRUE(page.GetMessage().startsWith(TranslateWithDefault(keys.treePath).fromFirstOccurrenceOf(":", false, false)
+                                             + ", " + caption + " X: " + header + " - "));
     EXPECT_TRUE(BoundPairRules::ProblemOnOk(copy).contains(AxisValueRules::AxisRowCaption(caption, kX).dropLastCharacters(1)));
     fixture.Click(page.Flag(kX, 1), 0);
     EXPECT_EQ(BoundPairRules::FirstInvertedAxis(copy, keys), -1);
+    EXPECT_EQ(page.GetMessage(), "");
 }
 
 } // namespace motor_pages_test

@@ -28,8 +28,7 @@ juce::String Problem(const SettingsData& copy, const BoundKeys& keys, int axis)
     const juce::String row = AxisValueRules::AxisRowCaption(TranslateWithDefault(keys.rowCaptionKey), axis);
     return PageTitle(keys.treePath) + ", " + row.dropLastCharacters(1) + ": " + header + " - "
            + ShownBound((copy.*keys.lower)[axis], axis, copy.units) + " is above " + header + " + "
-           + ShownBound((copy.*keys.upper)[axis], axis, copy.units)
-           + ". Correct one of them or switch one off; nothing was changed.";
+           + ShownBound((copy.*keys.upper)[axis], axis, copy.units) + ".";
 }
 
 } // namespace
@@ -59,12 +58,18 @@ int FirstInvertedAxis(const SettingsData& copy, const BoundKeys& keys)
     return -1;
 }
 
+juce::String InvertedBoundsText(const SettingsData& copy, const BoundKeys& keys)
+{
+    const int axis = FirstInvertedAxis(copy, keys);
+    return axis >= 0 ? Problem(copy, keys, axis) : juce::String();
+}
+
 juce::String ProblemOnOk(const SettingsData& copy)
 {
     for (const BoundKeys* keys : {&MotorLimits(), &MotionRange()}) {
-        const int axis = FirstInvertedAxis(copy, *keys);
-        if (axis >= 0)
-            return Problem(copy, *keys, axis);
+        const juce::String text = InvertedBoundsText(copy, *keys);
+        if (text.isNotEmpty())
+            return text + " Correct one of them or switch one off; nothing was changed.";
     }
     return {};
 }

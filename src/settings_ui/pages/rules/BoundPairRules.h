@@ -32,6 +32,11 @@ inline int32_t FlagFromState(bool on) { return on ? 1 : 0; }
 // upper, or -1.
 int FirstInvertedAxis(const SettingsData& copy, const BoundKeys& keys);
 
+// What the page says while the first such axis has its bounds the wrong way
+// round (empty when none): the page, the axis row and both bound fields with
+// their shown values.
+juce::String InvertedBoundsText(const SettingsData& copy, const BoundKeys& keys);
+
 // Why OK cannot take the copy: the page, the axis row and both bound fields
 // named with their shown values; empty when both pages are in order.
 juce::String ProblemOnOk(const SettingsData& copy);

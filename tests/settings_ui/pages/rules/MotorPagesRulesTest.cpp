@@ -289,6 +289,10 @@ TEST(LimitsPageRules, OkRefusesALowerBoundAboveItsUpperBoundWhileBothAreOn)
               "Limits, Motor Z: Limit - 50 mm is above Limit + 40 mm. Correct one of them or switch one off; "
               "nothing was changed.");
 
+    EXPECT_EQ(BoundPairRules::InvertedBoundsText(s, BoundPairRules::MotorLimits()),
+              "Limits, Motor Z: Limit - 50 mm is above Limit + 40 mm.");
+    EXPECT_EQ(BoundPairRules::InvertedBoundsText(s, BoundPairRules::MotionRange()), "");
+
     s.motorLimitNeg[kZ] = 40; // equal bounds are in order
     EXPECT_EQ(BoundPairRules::ProblemOnOk(s), "");
 
