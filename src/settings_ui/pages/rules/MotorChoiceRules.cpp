@@ -7,6 +7,35 @@
 
 namespace MotorChoiceRules {
 
+namespace {
+
+// A choice of "---" or one of the whole numbers lowest..highest, each with
+// the id offset + value.
+struct NumberChoice {
+    int32_t lowest;
+    int32_t highest;
+    int offset;
+    int noneId;
+    int32_t noneValue;
+
+    int IdOf(int32_t value) const
+    {
+        if (value < lowest)
+            return noneId;
+        return value <= highest ? offset + value : 0;
+    }
+    int32_t ValueOf(int id) const
+    {
+        const int64_t value = int64_t(id) - offset;
+        return value >= lowest ? static_cast<int32_t>(std::min<int64_t>(value, highest)) : noneValue;
+    }
+};
+
+constexpr NumberChoice kOutputAxis{0, 8, kFirstAxisId, kNoAxisId, -1};
+constexpr NumberChoice kLimitInput{1, 9, kFirstInputId, kNoInputId, 0};
+
+} // namespace
+
 std::vector<Item> OutputAxisItems()
 {
     std::vector<Item> items{{"---", kNoAxisId}};
@@ -18,16 +47,12 @@ std::vector<Item> OutputAxisItems()
 
 int OutputAxisId(int32_t outputOrder)
 {
-    if (outputOrder < 0)
-        return kNoAxisId;
-    return outputOrder <= 8 ? kFirstAxisId + outputOrder : 0;
+    return kOutputAxis.IdOf(outputOrder);
 }
 
 int32_t OutputOrderFromId(int id)
 {
-    if (id < kFirstAxisId)
-        return -1;
-    return std::min(id - kFirstAxisId, 8);
+    return kOutputAxis.ValueOf(id);
 }
 
 double StepWidthShown(int32_t stored)
@@ -53,14 +78,12 @@ std::vector<Item> LimitInputItems()
 
 int LimitInputId(int32_t pin)
 {
-    if (pin < 1)
-        return kNoInputId;
-    return pin <= 9 ? kFirstInputId + pin : 0;
+    return kLimitInput.IdOf(pin);
 }
 
 int32_t LimitPinFromId(int id)
 {
-    return id > kFirstInputId ? std::min(id - kFirstInputId, 9) : 0;
+    return kLimitInput.ValueOf(id);
 }
 
 bool IsDriverModel(int32_t primaryDevice)
