@@ -9,6 +9,13 @@
 #include "settings_ui/pages/Form_Settings_02UserInterfaceGeometry.h"
 #include "settings_ui/pages/Form_Settings_02UserInterfacePosition.h"
 #include "settings_ui/pages/Form_Settings_Connection.h"
+#include "settings_ui/pages/Form_Settings_Drivers.h"
+#include "settings_ui/pages/Form_Settings_Motion.h"
+#include "settings_ui/pages/Form_Settings_Motors.h"
+#include "settings_ui/pages/Form_Settings_MotorsAxisValues.h"
+#include "settings_ui/pages/Form_Settings_MotorsBacklash.h"
+#include "settings_ui/pages/Form_Settings_MotorsLimit.h"
+#include "settings_ui/pages/Form_Settings_MotorsLimitSwitches.h"
 #include "settings_ui/pages/Form_Settings_General.h"
 #include "settings_ui/pages/Form_Settings_UserInterfaceColors.h"
 #include "settings_ui/pages/Form_Settings_UserInterfaceShortcuts.h"
@@ -23,15 +30,15 @@ SettingsPageListStore<Form_Settings_02UserInterfacePosition> positionPage{"Set/U
 SettingsPageListStore<Form_Settings_02UserInterfaceGeometry> geometryPage{"Set/User Interface:Geometry", "022"};
 SettingsPageListStore<Form_Settings_UserInterfaceColors> colorsPage{"Set/User Interface:Colors", "023"};
 SettingsPageListStore<Form_Settings_UserInterfaceShortcuts> shortcutsPage{"Set/User Interface:Shortcuts", "024"};
-PendingPageStore motorsPage{"Set/Motors", "10"};
-PendingPageStore stepsPerUnitPage{"Set/Motors:StepsPerUnit", "101"};
-PendingPageStore speedPage{"Set/Motors:Speed", "102"};
-PendingPageStore accelerationPage{"Set/Motors:Acceleration", "103"};
-PendingPageStore backlashPage{"Set/Motors:Backlash", "104"};
-PendingPageStore motorLimitsPage{"Set/Motors:Limits", "105"};
-PendingPageStore limitSwitchesPage{"Set/Motors:Limit Switches", "106"};
-PendingPageStore motionPage{"Set/Motion", "20"};
-PendingPageStore motionRangePage{"Set/Motion:Range", "201"};
+SettingsPageListStore<Form_Settings_03Motors> motorsPage{"Set/Motors", "10"};
+SettingsPageListStore<Form_Settings_MotorsSPU> stepsPerUnitPage{"Set/Motors:StepsPerUnit", "101"};
+SettingsPageListStore<Form_Settings_MotorsSpeed> speedPage{"Set/Motors:Speed", "102"};
+SettingsPageListStore<Form_Settings_MotorsAcceleration> accelerationPage{"Set/Motors:Acceleration", "103"};
+SettingsPageListStore<Form_Settings_MotorsBacklash> backlashPage{"Set/Motors:Backlash", "104"};
+SettingsPageListStore<Form_Settings_MotorsLimit> motorLimitsPage{"Set/Motors:Limits", "105"};
+SettingsPageListStore<Form_Settings_31LimitLimitSwitches> limitSwitchesPage{"Set/Motors:Limit Switches", "106"};
+SettingsPageListStore<Form_Settings_Motion> motionPage{"Set/Motion", "20"};
+SettingsPageListStore<Form_Settings_MotionRange> motionRangePage{"Set/Motion:Range", "201"};
 PendingPageStore blendPage{"Set/Motion:Blend", "202"};
 PendingPageStore kinematicPage{"Set/Motion:Kinematic", "203"};
 PendingPageStore motionAdvancedPage{"Set/Motion:Advanced", "204"};
@@ -45,7 +52,7 @@ PendingPageStore programOptionsPage{"Set/Program Options", "50"};
 PendingPageStore homeOptionsPage{"Set/Program Options:Home", "501"};
 PendingPageStore measureOptionsPage{"Set/Program Options:Measure", "502"};
 PendingPageStore scriptsPage{"Set/Program Options:Scripts", "503"};
-PendingPageStore driversPage{"Set/Motor Drivers", "60"};
+SettingsPageListStore<Form_Settings_Drivers> driversPage{"Set/Motor Drivers", "60"};
 
 } // namespace
 
