@@ -9,6 +9,13 @@
 #include "settings_ui/pages/Form_Settings_General.h"
 #include "settings_ui/pages/Form_Settings_UserInterfaceShortcuts.h"
 #include "settings_ui/pages/Form_SettingsPendingPage.h"
+#include "settings_ui/pages/Form_Settings_MotionAdvanced.h"
+#include "settings_ui/pages/Form_Settings_MotionBlend.h"
+#include "settings_ui/pages/Form_Settings_MotionKinematic.h"
+#include "settings_ui/pages/Form_Settings_ProgramOptions.h"
+#include "settings_ui/pages/Form_Settings_ProgramOptionsHome.h"
+#include "settings_ui/pages/Form_Settings_ProgramOptionsMeasure.h"
+#include "settings_ui/pages/Form_Settings_ProgramOptionsScripts.h"
 
 namespace {
 
@@ -28,19 +35,19 @@ PendingPageStore motorLimitsPage{"Set/Motors:Limits", "105"};
 PendingPageStore limitSwitchesPage{"Set/Motors:Limit Switches", "106"};
 PendingPageStore motionPage{"Set/Motion", "20"};
 PendingPageStore motionRangePage{"Set/Motion:Range", "201"};
-PendingPageStore blendPage{"Set/Motion:Blend", "202"};
-PendingPageStore kinematicPage{"Set/Motion:Kinematic", "203"};
-PendingPageStore motionAdvancedPage{"Set/Motion:Advanced", "204"};
+SettingsPageListStore<Form_Settings_MotionBlend> blendPage{"Set/Motion:Blend", "202"};
+SettingsPageListStore<Form_Settings_MotionKinematic> kinematicPage{"Set/Motion:Kinematic", "203"};
+SettingsPageListStore<Form_Settings_MotionAdvanced> motionAdvancedPage{"Set/Motion:Advanced", "204"};
 PendingPageStore controlPage{"Set/Control", "30"};
 PendingPageStore joggingPage{"Set/Control:Jogging", "301"};
 PendingPageStore ioPage{"Set/Input//Output", "40"};
 PendingPageStore spindlePage{"Set/Input//Output:Spindle", "401"};
 PendingPageStore coolantPage{"Set/Input//Output:Coolant", "402"};
 PendingPageStore extendedIoPage{"Set/Input//Output:I2C, TX, Enc, RC", "403"};
-PendingPageStore programOptionsPage{"Set/Program Options", "50"};
-PendingPageStore homeOptionsPage{"Set/Program Options:Home", "501"};
-PendingPageStore measureOptionsPage{"Set/Program Options:Measure", "502"};
-PendingPageStore scriptsPage{"Set/Program Options:Scripts", "503"};
+SettingsPageListStore<Form_Settings_ProgramOptions> programOptionsPage{"Set/Program Options", "50"};
+SettingsPageListStore<Form_Settings_ProgramOptionsHome> homeOptionsPage{"Set/Program Options:Home", "501"};
+SettingsPageListStore<Form_Settings_ProgramOptionsMeasure> measureOptionsPage{"Set/Program Options:Measure", "502"};
+SettingsPageListStore<Form_Settings_ProgramOptionsScripts> scriptsPage{"Set/Program Options:Scripts", "503"};
 PendingPageStore driversPage{"Set/Motor Drivers", "60"};
 
 } // namespace
