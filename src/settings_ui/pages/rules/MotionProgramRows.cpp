@@ -85,6 +85,18 @@ bool Store(const SliderRow& row, SettingsData& settings, double shown)
     return false;
 }
 
+double FieldMinimum(const SliderRow& row)
+{
+    const double interval = row.range.interval;
+    if (!(interval > 0))
+        return row.range.min;
+    const double steps = row.range.min / interval;
+    const double nearest = std::round(steps);
+    if (std::fabs(steps - nearest) < 1e-9)
+        return row.range.min;
+    return std::floor(steps) * interval;
+}
+
 juce::String LengthUnitText(bool inch)
 {
     return inch ? "in" : "mm";

@@ -63,6 +63,12 @@ double ClampShown(const SliderRow& row, double shown);
 // floor, into the field (fraction dropped for an int). A value that is no
 // number stores nothing: false.
 bool Store(const SliderRow& row, SettingsData& settings, double shown);
+// The least value the row's field itself takes: the range's minimum moved
+// down onto the interval's grid from 0. The field snaps to its interval
+// counted from its minimum, so a minimum off the grid (0.001 with an
+// interval of 0.01) would turn every typed value into one off the grid
+// (100 into 100.001); Store still limits to the range's minimum.
+double FieldMinimum(const SliderRow& row);
 // The unit label of the row.
 juce::String UnitLabel(const SliderRow& row, bool inch);
 // "in" or "mm".

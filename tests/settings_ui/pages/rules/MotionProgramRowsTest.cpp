@@ -297,3 +297,15 @@ TEST(MotionProgramRows, ValuesAtAndBeyondTheRangeAndNoNumbers)
         }
     }
 }
+
+TEST(MotionProgramRows, AFieldMinimumOffTheGridMovesOntoIt)
+{
+    // The speeds: 0.001 with an interval of 0.01 would make 100 snap to 100.001.
+    EXPECT_DOUBLE_EQ(MotionProgramRows::FieldMinimum(*Options(ProgramOptionsPageRules::kTraverse)), 0.0);
+    EXPECT_DOUBLE_EQ(MotionProgramRows::FieldMinimum(*Advanced(MotionAdvancedPageRules::kCycleTime)), 0.001);
+    EXPECT_DOUBLE_EQ(MotionProgramRows::FieldMinimum(*Advanced(MotionAdvancedPageRules::kMotionEngineBuffer)), 32);
+    EXPECT_DOUBLE_EQ(MotionProgramRows::FieldMinimum(*Advanced(MotionAdvancedPageRules::kCurveTolerance)), 0.0001);
+    EXPECT_DOUBLE_EQ(MotionProgramRows::FieldMinimum(*Measure(MeasureOptionsPageRules::kSizeZ)), -1000000);
+    for (const SliderRow* row : AllRows())
+        EXPECT_LE(MotionProgramRows::FieldMinimum(*row), row->range.min) << row->caption;
+}
