@@ -9,8 +9,6 @@ Form_Settings_MotionKinematic::Form_Settings_MotionKinematic(Form_Settings* owne
     : Form_SettingsBase(*owner, kTreePath), dialog(owner)
 {
     using namespace KinematicPageRules;
-    InstallKinematicsPanels();
-
     kind.captionLabel.setText(Caption("Kinematic"), juce::dontSendNotification);
     kind.width = kChoiceWidth;
     for (const Choice& choice : Choices())
@@ -36,7 +34,11 @@ Form_Settings_MotionKinematic::~Form_Settings_MotionKinematic()
 KinematicsBaseComp* Form_Settings_MotionKinematic::GetPanel() const
 {
     using namespace KinematicPageRules;
-    return current != nullptr ? dynamic_cast<KinematicsBaseComp*>(current->GetComponent()) : nullptr;
+    if (current == nullptr)
+        return nullptr;
+    if (auto* own = dynamic_cast<KinematicsBaseComp*>(current->GetComponent()))
+        return own;
+    return builtInPanel.get();
 }
 
 void Form_Settings_MotionKinematic::ShowPanel(const KinematicsItem& item)
@@ -45,6 +47,8 @@ void Form_Settings_MotionKinematic::ShowPanel(const KinematicsItem& item)
     std::vector<double> values;
     dialog->GetKinematicsParams(item.GetId(), values);
     current = item.Create();
+    if (dynamic_cast<KinematicsBaseComp*>(current->GetComponent()) == nullptr)
+        builtInPanel = MakeBuiltInKinematicsPanel(item.GetId());
     KinematicsBaseComp* panel = GetPanel();
     if (panel == nullptr) {
         // A kind without a panel: its values stay as the dialog holds them.
@@ -68,6 +72,7 @@ void Form_Settings_MotionKinematic::HandValuesBack()
         dialog->SetKinematicsParams(current->GetIdx(), values);
         panelHolder.removeChildComponent(panel);
     }
+    builtInPanel.reset();
     current.reset();
 }
 

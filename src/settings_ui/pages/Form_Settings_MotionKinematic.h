@@ -38,5 +38,6 @@ private:
     void HandValuesBack();
 
     Form_Settings* dialog;
-    std::unique_ptr<KinematicsBase> current; // owns the panel shown
+    std::unique_ptr<KinematicsBase> current;         // owns the panel shown when it came with one
+    std::unique_ptr<KinematicsBaseComp> builtInPanel; // else the built-in kind's panel, owned here
 };

@@ -1,7 +1,6 @@
 #include "settings_ui/pages/KinematicsBaseComp.h"
 
 #include "app/widgets/MyBaseComp.h"
-#include "controllers/kinematics/KinematicsItem.h"
 #include "controllers/kinematics/Kinematics_Trivial.h"
 #include "commands/table/CommandEntry.h"
 
@@ -14,12 +13,9 @@ Kinematics_TrivialComp::Kinematics_TrivialComp()
     setSize(kWidth, kHeight);
 }
 
-void InstallKinematicsPanels()
+std::unique_ptr<KinematicsBaseComp> MakeBuiltInKinematicsPanel(int kindId)
 {
-    static const bool installed = [] {
-        if (KinematicsItem* trivial = KinematicsItem::FindById(Kinematics_Trivial::kId))
-            trivial->SetPanelFactory([] { return std::make_unique<Kinematics_TrivialComp>(); });
-        return true;
-    }();
-    (void)installed;
+    if (kindId == Kinematics_Trivial::kId)
+        return std::make_unique<Kinematics_TrivialComp>();
+    return nullptr;
 }

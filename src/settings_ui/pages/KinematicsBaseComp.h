@@ -8,6 +8,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
+
 class KinematicsBaseComp : public juce::Component, public KinematicsPanel {
 public:
     ~KinematicsBaseComp() override = default;
@@ -27,5 +29,7 @@ public:
     juce::Label message;
 };
 
-// Gives the built-in kinds their panels (once; later calls do nothing).
-void InstallKinematicsPanels();
+// The panel the settings page shows for a kind whose objects are made
+// without one (the built-in kinds: their objects also serve the machine,
+// where a component has no place): the identity kind's, else none.
+std::unique_ptr<KinematicsBaseComp> MakeBuiltInKinematicsPanel(int kindId);
