@@ -3,7 +3,8 @@
 void ShowSliderRow(MySlider& slider, const MotionProgramRows::SliderRow& row, const SettingsData& settings)
 {
     const MotionProgramRows::Range& r = row.range;
-    slider.SetRange(MotionProgramRows::FieldMinimum(row), r.max, r.interval, r.step, r.span, r.defaultValue);
+    slider.SetRange(MotionProgramRows::FieldMinimum(row), r.max, r.interval, r.step, r.span,
+                    MotionProgramRows::FieldDefault(row, MotionProgramRows::IsInch(settings)));
     slider.SetValue(MotionProgramRows::ShownValue(row, settings));
 }
 

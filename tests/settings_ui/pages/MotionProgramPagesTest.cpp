@@ -264,6 +264,10 @@ TEST_F(MotionProgramPages, ProgramOptionsTextsAndUnits)
     EXPECT_EQ(page.traverseSpeed.extraLabel.getText(), "in/min");
     EXPECT_EQ(page.traverseSpeedABC.extraLabel.getText(), juce::String::fromUTF8("\xc2\xb0/min"));
     EXPECT_EQ(page.spindleSpeed.extraLabel.getText(), "RPM");
+    // Defaults in the unit shown: 2400 mm/min is 94.49 in/min.
+    EXPECT_EQ(page.traverseSpeed.getTooltip(), "Default: 94.49");
+    EXPECT_EQ(page.traverseSpeedABC.getTooltip(), "Default: 2400.00");
+    EXPECT_EQ(page.spindleSpeed.getTooltip(), "Default: 24000.00");
     EXPECT_EQ(page.gcodeFolders.getText(), "/a\n/b");
     EXPECT_EQ(page.gcodeFolders.height, 80);
 

@@ -97,6 +97,13 @@ double FieldMinimum(const SliderRow& row)
     return std::floor(steps) * interval;
 }
 
+double FieldDefault(const SliderRow& row, bool inch)
+{
+    if (row.conversion != Conversion::Length)
+        return row.range.defaultValue;
+    return DisplayUnits::ToDisplay(row.range.defaultValue, inch);
+}
+
 juce::String LengthUnitText(bool inch)
 {
     return inch ? "in" : "mm";

@@ -69,6 +69,9 @@ bool Store(const SliderRow& row, SettingsData& settings, double shown);
 // interval of 0.01) would turn every typed value into one off the grid
 // (100 into 100.001); Store still limits to the range's minimum.
 double FieldMinimum(const SliderRow& row);
+// The default the field's tooltip gives, in the unit the row shows: a
+// length's default (in millimetres) divided by 25.4 in inch mode.
+double FieldDefault(const SliderRow& row, bool inch);
 // The unit label of the row.
 juce::String UnitLabel(const SliderRow& row, bool inch);
 // "in" or "mm".

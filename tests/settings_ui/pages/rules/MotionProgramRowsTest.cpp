@@ -309,3 +309,17 @@ TEST(MotionProgramRows, AFieldMinimumOffTheGridMovesOntoIt)
     for (const SliderRow* row : AllRows())
         EXPECT_LE(MotionProgramRows::FieldMinimum(*row), row->range.min) << row->caption;
 }
+
+TEST(MotionProgramRows, ADefaultIsGivenInTheUnitShown)
+{
+    const SliderRow& traverse = *Options(ProgramOptionsPageRules::kTraverse);
+    EXPECT_DOUBLE_EQ(MotionProgramRows::FieldDefault(traverse, false), 2400);
+    EXPECT_DOUBLE_EQ(MotionProgramRows::FieldDefault(traverse, true), 2400 / 25.4);
+    EXPECT_DOUBLE_EQ(MotionProgramRows::FieldDefault(*Options(ProgramOptionsPageRules::kTraverseABC), true), 2400);
+    EXPECT_DOUBLE_EQ(MotionProgramRows::FieldDefault(*Options(ProgramOptionsPageRules::kSpindle), true), 24000);
+    EXPECT_DOUBLE_EQ(MotionProgramRows::FieldDefault(*Advanced(MotionAdvancedPageRules::kCurveTolerance), true),
+                     0.05 / 25.4);
+    EXPECT_DOUBLE_EQ(MotionProgramRows::FieldDefault(MotionBlendPageRules::BreakAngle(0), true), 135);
+    EXPECT_DOUBLE_EQ(MotionProgramRows::FieldDefault(MotionBlendPageRules::BlendTolerance(1), true), 1.5);
+    EXPECT_DOUBLE_EQ(MotionProgramRows::FieldDefault(*Measure(MeasureOptionsPageRules::kSizeZ), true), 1.6 / 25.4);
+}
