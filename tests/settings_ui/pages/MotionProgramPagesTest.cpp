@@ -265,9 +265,17 @@ TEST_F(MotionProgramPages, ProgramOptionsTextsAndUnits)
     EXPECT_EQ(page.traverseSpeedABC.extraLabel.getText(), juce::String::fromUTF8("\xc2\xb0/min"));
     EXPECT_EQ(page.spindleSpeed.extraLabel.getText(), "RPM");
     // Defaults in the unit shown: 2400 mm/min is 94.49 in/min.
-    EXPECT_EQ(page.traverseSpeed.getTooltip(), "Default: 94.49");
-    EXPECT_EQ(page.traverseSpeedABC.getTooltip(), "Default: 2400.00");
-    EXPECT_EQ(page.spindleSpeed.getTooltip(), "Default: 24000.00");
+    auto defaultText = [](const MySlider& field) {
+        juce::PopupMenu menu;
+        if (!field.BuildDefaultMenu(menu))
+            return juce::String();
+        juce::PopupMenu::MenuItemIterator item(menu);
+        return item.next() ? item.getItem().text : juce::String();
+    };
+    EXPECT_NEAR(page.traverseSpeed.GetRange().defaultValue, 2400 / 25.4, 1e-9);
+    EXPECT_EQ(defaultText(page.traverseSpeed), "Default: 94.49");
+    EXPECT_EQ(defaultText(page.traverseSpeedABC), "Default: 2400.00");
+    EXPECT_EQ(defaultText(page.spindleSpeed), "Default: 24000.00");
     EXPECT_EQ(page.gcodeFolders.getText(), "/a\n/b");
     EXPECT_EQ(page.gcodeFolders.height, 80);
 
