@@ -6,6 +6,9 @@
 #include "SettingsUiFixture.h"
 
 #include "app/widgets/MySlider.h"
+#include "interpreter/run/HeadlessRun.h"
+#include "settings/MySettings.h"
+#include "settings/SettingsIO.h"
 
 #include <cmath>
 #include <limits>
@@ -97,6 +100,26 @@ inline void FillBeyondRange(SettingsData& s)
     s.probeSensorPos[0] = nan;
     s.probeSensorPos[1] = inf;
     s.probeSensorPos[2] = -1e9;
+}
+
+// A profile folder whose settings file holds what fill put into the record,
+// written by the settings writer and read back through the settings loader
+// (which limits every value to its range): the record a dialog would open
+// over. The live record is put back afterwards.
+inline SettingsData LoadedProfile(const juce::File& folder, void (*fill)(SettingsData&))
+{
+    const SettingsData live = theSettings;
+    {
+        MySettings store(folder.getChildFile("Settings.settings"), "Settings");
+        theMySettings = &store;
+        fill(theSettings);
+        SaveSettings();
+        theMySettings = nullptr;
+    }
+    Interpreter::LoadRunSettings(folder);
+    SettingsData loaded = theSettings;
+    theSettings = live;
+    return loaded;
 }
 
 // Types text into a numeric field as the user does (then Return).

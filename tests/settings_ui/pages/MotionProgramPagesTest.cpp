@@ -442,11 +442,22 @@ TEST_F(MotionProgramPages, TheSevenPagesOpenOverEveryProfile)
     const char* const paths[] = {"Set/Motion:Blend",         "Set/Motion:Kinematic",        "Set/Motion:Advanced",
                                  "Set/Program Options",      "Set/Program Options:Home",    "Set/Program Options:Measure",
                                  "Set/Program Options:Scripts"};
-    for (int profileKind = 0; profileKind < 3; ++profileKind) {
+    // The defaults; a full profile and one with every value beyond its range,
+    // each read through the settings file; and the record beyond its range as
+    // it is, never loaded.
+    const SettingsData full = LoadedProfile(profile.Folder(), &FillFullProfile);
+    EXPECT_EQ(full.readAhead, 800);
+    EXPECT_EQ(full.homeOrder[0], 2);
+    EXPECT_EQ(GetSettingText(full.gcodeExecWhitelist), "/usr/bin/true\nnotify-send");
+    const SettingsData loadedBeyond = LoadedProfile(profile.Folder(), &FillBeyondRange);
+    EXPECT_EQ(loadedBeyond.deviceMaxPacket, 20);
+    for (int profileKind = 0; profileKind < 4; ++profileKind) {
         SettingsData s = copy;
         if (profileKind == 1)
-            FillFullProfile(s);
+            s = full;
         if (profileKind == 2)
+            s = loadedBeyond;
+        if (profileKind == 3)
             FillBeyondRange(s);
         Form_Settings dialog(&s, SettingsPageList::GetPages(), command.get());
         dialog.setSize(780, 600);
