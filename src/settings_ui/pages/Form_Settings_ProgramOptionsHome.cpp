@@ -36,7 +36,7 @@ void Form_Settings_ProgramOptionsHome::MyCombo3::Init(MyBaseComp::Listener* page
         for (int place = 1; place <= kPlaceCount; ++place)
             box.addItem(juce::String(place), OrderItemId(place));
         box.listener = page;
-        box.setBounds(kFieldX[i], 0, kFieldWidth, height);
+        box.setBounds(MySlider3::kFieldX[i], 0, MySlider3::kFieldWidth, height);
         addAndMakeVisible(box);
     }
 }
@@ -67,7 +67,7 @@ void Form_Settings_ProgramOptionsHome::MyRadioPair3::Init(MyBaseComp::Listener* 
         pair.AddOption("-", false, false, kColumn);
         pair.AddOption("+", false, false, kColumn);
         pair.listener = page;
-        pair.setBounds(kFieldX[i], 0, kFieldWidth, height);
+        pair.setBounds(MySlider3::kFieldX[i], 0, MySlider3::kFieldWidth, height);
         addAndMakeVisible(pair);
     }
 }

@@ -13,12 +13,10 @@ class Form_Settings;
 class Form_Settings_ProgramOptionsHome : public Form_SettingsBase, public MyBaseComp::Listener {
 public:
     static constexpr const char* kTreePath = "Set/Program Options:Home";
-    static constexpr int kFieldX[3] = {24, 158, 292};
-    static constexpr int kFieldWidth = 110;
-
     using MySlider3 = ::MySlider3;
 
-    // Three order boxes: "---" and the places "1" .. "9".
+    // Three order boxes: "---" and the places "1" .. "9", placed as the
+    // fields of a three-value row.
     class MyCombo3 : public MyBaseComp, public juce::Component {
     public:
         MyCombo3();

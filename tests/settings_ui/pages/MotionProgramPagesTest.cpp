@@ -332,6 +332,10 @@ TEST_F(MotionProgramPages, HomeOrderTakenPlacesGoBackToNone)
     EXPECT_EQ(page.OrderBox(1).getNumItems(), 10);
     EXPECT_EQ(page.OrderBox(2).captionLabel.getText(), "Z:");
     EXPECT_EQ(page.OrderBox(8).captionLabel.getText(), "W:");
+    EXPECT_EQ(page.OrderBox(1).getBounds(), juce::Rectangle<int>(158, 0, 110, 22));
+    EXPECT_EQ(page.DirectionPair(5).getBounds(), juce::Rectangle<int>(292, 0, 110, 22));
+    EXPECT_EQ(page.order[0].captionLabel.getText(), "Order:");
+    EXPECT_EQ(page.order[1].captionLabel.getText(), "");
 
     page.OrderBox(1).setSelectedId(11, juce::sendNotificationSync); // Y asks for X's place
     EXPECT_EQ(page.OrderBox(1).getSelectedId(), 1);
