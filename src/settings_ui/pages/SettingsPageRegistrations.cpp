@@ -5,21 +5,28 @@
 // SettingsPageListStore<PageClass> once the class exists.
 #include "settings_ui/pages/SettingsPageRegistrations.h"
 
+#include "settings_ui/pages/Form_SettingsPendingPage.h"
 #include "settings_ui/pages/Form_Settings_02UserInterface.h"
 #include "settings_ui/pages/Form_Settings_02UserInterfaceGeometry.h"
 #include "settings_ui/pages/Form_Settings_02UserInterfacePosition.h"
 #include "settings_ui/pages/Form_Settings_Connection.h"
 #include "settings_ui/pages/Form_Settings_Drivers.h"
+#include "settings_ui/pages/Form_Settings_General.h"
 #include "settings_ui/pages/Form_Settings_Motion.h"
+#include "settings_ui/pages/Form_Settings_MotionAdvanced.h"
+#include "settings_ui/pages/Form_Settings_MotionBlend.h"
+#include "settings_ui/pages/Form_Settings_MotionKinematic.h"
 #include "settings_ui/pages/Form_Settings_Motors.h"
 #include "settings_ui/pages/Form_Settings_MotorsAxisValues.h"
 #include "settings_ui/pages/Form_Settings_MotorsBacklash.h"
 #include "settings_ui/pages/Form_Settings_MotorsLimit.h"
 #include "settings_ui/pages/Form_Settings_MotorsLimitSwitches.h"
-#include "settings_ui/pages/Form_Settings_General.h"
+#include "settings_ui/pages/Form_Settings_ProgramOptions.h"
+#include "settings_ui/pages/Form_Settings_ProgramOptionsHome.h"
+#include "settings_ui/pages/Form_Settings_ProgramOptionsMeasure.h"
+#include "settings_ui/pages/Form_Settings_ProgramOptionsScripts.h"
 #include "settings_ui/pages/Form_Settings_UserInterfaceColors.h"
 #include "settings_ui/pages/Form_Settings_UserInterfaceShortcuts.h"
-#include "settings_ui/pages/Form_SettingsPendingPage.h"
 
 namespace {
 
@@ -39,19 +46,19 @@ SettingsPageListStore<Form_Settings_MotorsLimit> motorLimitsPage{"Set/Motors:Lim
 SettingsPageListStore<Form_Settings_31LimitLimitSwitches> limitSwitchesPage{"Set/Motors:Limit Switches", "106"};
 SettingsPageListStore<Form_Settings_Motion> motionPage{"Set/Motion", "20"};
 SettingsPageListStore<Form_Settings_MotionRange> motionRangePage{"Set/Motion:Range", "201"};
-PendingPageStore blendPage{"Set/Motion:Blend", "202"};
-PendingPageStore kinematicPage{"Set/Motion:Kinematic", "203"};
-PendingPageStore motionAdvancedPage{"Set/Motion:Advanced", "204"};
+SettingsPageListStore<Form_Settings_MotionBlend> blendPage{"Set/Motion:Blend", "202"};
+SettingsPageListStore<Form_Settings_MotionKinematic> kinematicPage{"Set/Motion:Kinematic", "203"};
+SettingsPageListStore<Form_Settings_MotionAdvanced> motionAdvancedPage{"Set/Motion:Advanced", "204"};
 PendingPageStore controlPage{"Set/Control", "30"};
 PendingPageStore joggingPage{"Set/Control:Jogging", "301"};
 PendingPageStore ioPage{"Set/Input//Output", "40"};
 PendingPageStore spindlePage{"Set/Input//Output:Spindle", "401"};
 PendingPageStore coolantPage{"Set/Input//Output:Coolant", "402"};
 PendingPageStore extendedIoPage{"Set/Input//Output:I2C, TX, Enc, RC", "403"};
-PendingPageStore programOptionsPage{"Set/Program Options", "50"};
-PendingPageStore homeOptionsPage{"Set/Program Options:Home", "501"};
-PendingPageStore measureOptionsPage{"Set/Program Options:Measure", "502"};
-PendingPageStore scriptsPage{"Set/Program Options:Scripts", "503"};
+SettingsPageListStore<Form_Settings_ProgramOptions> programOptionsPage{"Set/Program Options", "50"};
+SettingsPageListStore<Form_Settings_ProgramOptionsHome> homeOptionsPage{"Set/Program Options:Home", "501"};
+SettingsPageListStore<Form_Settings_ProgramOptionsMeasure> measureOptionsPage{"Set/Program Options:Measure", "502"};
+SettingsPageListStore<Form_Settings_ProgramOptionsScripts> scriptsPage{"Set/Program Options:Scripts", "503"};
 SettingsPageListStore<Form_Settings_Drivers> driversPage{"Set/Motor Drivers", "60"};
 
 } // namespace

@@ -30,6 +30,11 @@ public:
         // The snapshot never writes the binding file it reads.
         setup.writeFile = [](const juce::File&, const std::string&, juce::String*) { return true; };
         command = std::make_unique<Command>(std::move(setup));
+        // Pages that read the command table (Scripts) find this one.
+        if (theCommand.load() == nullptr) {
+            theCommand = command.get();
+            ownsTheCommand = true;
+        }
         if (page >= 0)
             theSettings.settingsPageNumber = page;
         dialog = std::make_unique<Form_Settings>(&copy, SettingsPageList::GetPages(), command.get());
@@ -39,6 +44,8 @@ public:
     ~SettingsSnapshot() override
     {
         dialog.reset();
+        if (ownsTheCommand)
+            theCommand = nullptr;
         command.reset();
     }
     void paint(juce::Graphics& g) override { g.fillAll(juce::Colour(paletteBackground.Active())); }
@@ -48,6 +55,7 @@ private:
     SettingsData copy;
     std::unique_ptr<Command> command;
     std::unique_ptr<Form_Settings> dialog;
+    bool ownsTheCommand = false;
 };
 
 } // namespace
