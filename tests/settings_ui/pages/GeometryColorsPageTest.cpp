@@ -16,7 +16,7 @@ using namespace uipagestest;
 
 namespace geometry_colors_page_test {
 
-constexpr double kPi = 3.141592653589793;
+constexpr double kRadPi = 3.141592653589793;
 
 class GeometryPage : public SettingsUiFixture {};
 class ColorsPage : public SettingsUiFixture {};
@@ -29,9 +29,9 @@ TEST_F(GeometryPage, TheRowsShowTheCopy)
 {
     KORV_REQUIRE_DISPLAY();
     copy.units = 1; // nothing on this page converts
-    copy.displayCameraRotationX = kPi / 2;
+    copy.displayCameraRotationX = kRadPi / 2;
     copy.displayCameraRotationY = 7; // about 401 degrees
-    copy.displayCameraRotationZ = -kPi;
+    copy.displayCameraRotationZ = -kRadPi;
     copy.displayCameraScaleX = 1;
     copy.displayCameraScaleY = -0.5;
     copy.displayCameraScaleZ = -1;
@@ -40,7 +40,7 @@ TEST_F(GeometryPage, TheRowsShowTheCopy)
     for (int i = 0; i < 9; ++i) {
         copy.displayAxisEnabled[i] = enabled[i];
         copy.displayAxisOrigin[i] = 10.0 * i - 30;
-        copy.displayAxisOrientation[i] = kPi / 180 * (5 * i);
+        copy.displayAxisOrientation[i] = kRadPi / 180 * (5 * i);
     }
     copy.displayAxisOrigin[4] = 12.4;
     Form_Settings dialog(&copy, noPages, command.get());
@@ -94,11 +94,11 @@ TEST_F(GeometryPage, EveryFieldStoresWhatIsTyped)
     double* rotations[3] = {&copy.displayCameraRotationX, &copy.displayCameraRotationY, &copy.displayCameraRotationZ};
     for (int axis = 0; axis < 3; ++axis) {
         Type(page.rotateAndMirror.Rotation(axis), "45");
-        EXPECT_DOUBLE_EQ(*rotations[axis], kPi / 4) << axis;
+        EXPECT_DOUBLE_EQ(*rotations[axis], kRadPi / 4) << axis;
         Type(page.rotateAndMirror.Rotation(axis), "999");
-        EXPECT_DOUBLE_EQ(*rotations[axis], 2 * kPi) << axis;
+        EXPECT_DOUBLE_EQ(*rotations[axis], 2 * kRadPi) << axis;
         Type(page.rotateAndMirror.Rotation(axis), "nope");
-        EXPECT_DOUBLE_EQ(*rotations[axis], 2 * kPi) << axis;
+        EXPECT_DOUBLE_EQ(*rotations[axis], 2 * kRadPi) << axis;
     }
     for (int g = 0; g < 3; ++g)
         for (int k = 0; k < 3; ++k) {
@@ -108,9 +108,9 @@ TEST_F(GeometryPage, EveryFieldStoresWhatIsTyped)
             Type(page.groups[g].origin.Field(k), "-2000000");
             EXPECT_EQ(copy.displayAxisOrigin[i], -1000000) << i;
             Type(page.groups[g].orientation.Field(k), "90");
-            EXPECT_DOUBLE_EQ(copy.displayAxisOrientation[i], kPi / 2) << i;
+            EXPECT_DOUBLE_EQ(copy.displayAxisOrientation[i], kRadPi / 2) << i;
             Type(page.groups[g].orientation.Field(k), "-720");
-            EXPECT_DOUBLE_EQ(copy.displayAxisOrientation[i], -2 * kPi) << i;
+            EXPECT_DOUBLE_EQ(copy.displayAxisOrientation[i], -2 * kRadPi) << i;
         }
 }
 
@@ -171,13 +171,13 @@ TEST_F(GeometryPage, TheLathePresetRewritesEveryRow)
         EXPECT_EQ(copy.displayAxisOrigin[i], 0) << i;
     }
     EXPECT_NEAR(page.groups[0].orientation.Second().GetValue(), 90, 1e-9);
-    EXPECT_DOUBLE_EQ(copy.displayCameraRotationX, kPi / 2);
-    EXPECT_DOUBLE_EQ(copy.displayCameraRotationY, kPi);
-    EXPECT_DOUBLE_EQ(copy.displayCameraRotationZ, kPi / 2);
+    EXPECT_DOUBLE_EQ(copy.displayCameraRotationX, kRadPi / 2);
+    EXPECT_DOUBLE_EQ(copy.displayCameraRotationY, kRadPi);
+    EXPECT_DOUBLE_EQ(copy.displayCameraRotationZ, kRadPi / 2);
     EXPECT_EQ(copy.displayCameraScaleX, 1);
     EXPECT_EQ(copy.displayCameraScaleY, 1);
     EXPECT_EQ(copy.displayCameraScaleZ, 1);
-    EXPECT_DOUBLE_EQ(copy.displayAxisOrientation[1], kPi / 2);
+    EXPECT_DOUBLE_EQ(copy.displayAxisOrientation[1], kRadPi / 2);
     EXPECT_EQ(copy.displayAxisLink, 0);
 
     // An origin or orientation edit keeps the preset shown; a rotation or a
@@ -190,7 +190,7 @@ TEST_F(GeometryPage, TheLathePresetRewritesEveryRow)
     page.preset.setSelectedId(4, juce::sendNotificationSync); // Foam Cutter
     EXPECT_EQ(copy.displayAxisOrigin[2], 300);
     EXPECT_EQ(copy.displayAxisOrigin[8], -300);
-    EXPECT_DOUBLE_EQ(copy.displayAxisOrientation[7], kPi);
+    EXPECT_DOUBLE_EQ(copy.displayAxisOrientation[7], kRadPi);
     EXPECT_EQ(page.groups[2].orientation.Second().GetValue(), 180);
     EXPECT_TRUE(page.axisSystem.GetOption(0)->getToggleState());
     page.rotateAndMirror.Mirror(2).GetOption(0)->triggerClick();

@@ -11,8 +11,8 @@
 
 namespace uipagestest {
 
-inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-inline constexpr double kInf = std::numeric_limits<double>::infinity();
+inline constexpr double kUiNaN = std::numeric_limits<double>::quiet_NaN();
+inline constexpr double kUiInf = std::numeric_limits<double>::infinity();
 
 // Types text into the field's value box as the user's Return does.
 inline void Type(MySliderBase& field, const juce::String& text)
@@ -22,7 +22,7 @@ inline void Type(MySliderBase& field, const juce::String& text)
 }
 
 // Every key of the four pages away from its default, inside its range.
-inline void FillFullProfile(SettingsData& s)
+inline void FillUserInterfaceFullProfile(SettingsData& s)
 {
     s.units = 1;
     s.displayResolution = 0.254;
@@ -98,12 +98,12 @@ inline void FillFullProfile(SettingsData& s)
 
 // Every value of the four pages at or beyond its range (NaN and infinities
 // for the doubles).
-inline void FillBeyondRange(SettingsData& s)
+inline void FillUserInterfaceBeyondRange(SettingsData& s)
 {
     const int32_t low = std::numeric_limits<int32_t>::min();
     const int32_t high = std::numeric_limits<int32_t>::max();
     s.units = -9;
-    s.displayResolution = kNaN;
+    s.displayResolution = kUiNaN;
     s.displayRefresh = low;
     s.display3DRefresh = high;
     s.displayLineLimit = high;
@@ -116,8 +116,8 @@ inline void FillBeyondRange(SettingsData& s)
     s.displaySpindleSize = high;
     s.displayJogSize = low;
     s.displayGCodeTextSize = high;
-    s.displayHandleSize = kInf;
-    s.displayRunTimeCorrection = -kInf;
+    s.displayHandleSize = kUiInf;
+    s.displayRunTimeCorrection = -kUiInf;
     for (int32_t* flag : {&s.displayToolbarButtons, &s.displayToolbarHints, &s.displayMainState, &s.displaySpeedPanel,
                           &s.displaySpindlePanel, &s.displaySpindleRPM, &s.displayStateGCodes, &s.displayJogPanel,
                           &s.displayJogCrossXY, &s.displayIOState, &s.displayDialogNative,
@@ -133,22 +133,22 @@ inline void FillBeyondRange(SettingsData& s)
     for (int i = 0; i < 9; ++i)
         s.displayAxisOrder[i] = i % 2 == 0 ? high : low;
 
-    s.displayCameraRotationX = kNaN;
-    s.displayCameraRotationY = kInf;
+    s.displayCameraRotationX = kUiNaN;
+    s.displayCameraRotationY = kUiInf;
     s.displayCameraRotationZ = -1e300;
-    s.displayCameraScaleX = kNaN;
-    s.displayCameraScaleY = -kInf;
+    s.displayCameraScaleX = kUiNaN;
+    s.displayCameraScaleY = -kUiInf;
     s.displayCameraScaleZ = 1e300;
     s.displayAxisLink = low;
     for (int i = 0; i < 9; ++i) {
         s.displayAxisEnabled[i] = high;
-        s.displayAxisOrigin[i] = i % 3 == 0 ? kNaN : i % 3 == 1 ? 1e300 : -kInf;
-        s.displayAxisOrientation[i] = i % 3 == 0 ? -kInf : i % 3 == 1 ? kNaN : 1e300;
+        s.displayAxisOrigin[i] = i % 3 == 0 ? kUiNaN : i % 3 == 1 ? 1e300 : -kUiInf;
+        s.displayAxisOrientation[i] = i % 3 == 0 ? -kUiInf : i % 3 == 1 ? kUiNaN : 1e300;
     }
 
     s.displayColorSet = high;
-    s.color3DAlpha = kNaN;
-    s.color3DThickness = -kInf;
+    s.color3DAlpha = kUiNaN;
+    s.color3DThickness = -kUiInf;
 }
 
 } // namespace uipagestest
