@@ -80,6 +80,8 @@ protected:
         s.displayGrid = s.displayLimits = s.displayAxesLines = s.displayAxesCenter = s.displayExtents = 0;
         s.displayHoover = 1;
         s.displayCompleted = 1;
+        s.displayGauges = 0; // the strip would cover the left of the program
+        s.displayToolpathHistory = 0;
         s.color3DBack = static_cast<int32_t>(kBack);
         s.color3DToolpathCompleted = static_cast<int32_t>(kCompleted);
         s.color3DToolpathSelected = static_cast<int32_t>(kSelected);
