@@ -5,6 +5,7 @@
 #include "view3d/loader/GCodeLoader.h"
 #include "view3d/view/GaugePainter.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace View3D {
@@ -627,6 +628,7 @@ void OpenGL_Context::DrawGauges(float scale, const FrameInputs& in)
 {
     Scene::GaugeInputs gauges = in.gauges;
     gauges.height = renderHeight;
+    std::copy(std::begin(in.machine), std::end(in.machine), std::begin(gauges.position));
     PaintGaugeStrip(gaugeImage, Scene::LayoutGauges(gauges), Scene::GaugeColoursOf(in.gaugeColour), gauges.height,
                     scale);
 

@@ -32,7 +32,6 @@ void PlaceMarkers(View3D::FrameInputs& in, GCode_Loader* loader)
     for (int a = 0; a < 9; ++a) {
         if (!std::isfinite(in.machine[a]))
             in.machine[a] = std::isfinite(theSettings.simPosition[a]) ? theSettings.simPosition[a] : 0.0;
-        in.gauges.position[a] = in.machine[a];
     }
     if (in.simVisible || loader == nullptr)
         return;

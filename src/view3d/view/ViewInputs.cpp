@@ -49,7 +49,6 @@ void FillSceneMarks(FrameInputs& in)
         in.gauges.axisOrder[a] = s.displayAxisOrder[a];
         in.gauges.limitNeg[a] = s.motorLimitNeg[a];
         in.gauges.limitPos[a] = s.motorLimitPos[a];
-        in.gauges.position[a] = in.machine[a];
     }
     in.gaugeColour = static_cast<uint32_t>(s.color3DGauges);
 }

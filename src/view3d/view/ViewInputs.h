@@ -51,7 +51,7 @@ struct FrameInputs {
     float activeToolDiameter = 0;         // its diameter from the tool table (0 above 300)
     bool simVisible = false;              // every value of the simulated position set
     double sim[9] = {};                   // the simulated position plus displayAxisOrigin
-    Scene::GaugeInputs gauges;            // mask 0: no strip; position and height are the frame's
+    Scene::GaugeInputs gauges;            // mask 0: no strip; the frame sets the position (machine) and height
     uint32_t gaugeColour = 0xffa4a4a4u;   // color3DGauges
 
     bool GroupDrawn(int group) const
