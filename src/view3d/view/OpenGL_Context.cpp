@@ -519,6 +519,9 @@ void OpenGL_Context::DrawScene(const FrameInputs& in, const Scene::CameraRecord&
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_CULL_FACE);
 
+    // User objects (displayObjects) are drawn here, lit and filled, before
+    // every line object.
+
     glDisable(GL_MULTISAMPLE);
     glEnable(GL_CULL_FACE);
     for (int g = 0; g < 3; ++g)
@@ -608,7 +611,8 @@ void OpenGL_Context::DrawMarkers(const FrameInputs& in, const bool (&groups)[3])
         glDisable(GL_CULL_FACE);
         toolpath->DrawWireSkin(in.wireSkin);
         glDisable(GL_DEPTH_TEST);
-        DrawLine(in.wire, machineMarkers[0]->Position(), machineMarkers[2]->Position());
+        if (Finite3(machineMarkers[0]->Position()) && Finite3(machineMarkers[2]->Position()))
+            DrawLine(in.wire, machineMarkers[0]->Position(), machineMarkers[2]->Position());
         if (in.simVisible)
             DrawLine(in.wire, simMarkers[0]->Position(), simMarkers[2]->Position());
     }
