@@ -6,7 +6,9 @@
 #include "interpreter/ProgramWrite.h"
 #include "interpreter/run/HeadlessRun.h"
 #include "interpreter/run/Preparation.h"
+#include "commands/dispatch/Command.h"
 #include "controllers/state/MachineState.h"
+#include "dialogs/reports/ReportFacts.h"
 #include "panels/sim/SimSlider.h"
 #include "settings/SettingsData.h"
 #include "settings_ui/apply/ViewSettingsTarget.h"
@@ -569,6 +571,55 @@ TEST_F(ViewTest, TheMainWindowPortReachesTheHistoryAndTheReports)
     EXPECT_TRUE(port->GetSimulationMarker(x, y, z));
     EXPECT_DOUBLE_EQ(x, 104.0);
     Panels::SetSimPosition(AxisVector{}.SetUnset());
+}
+
+// The computer report reads the GL texts of the view's scene set-up while
+// the view lives, and none after it.
+TEST_F(ViewTest, TheComputerReportShowsTheViewsOpenGlWhileItLives)
+{
+    {
+        MainWindowView panel;
+        korvtest::gui::TestWindow shown(panel.View(), kSize, kSize);
+        ASSERT_TRUE(PumpUntil([&] {
+            panel.View().RepaintNow();
+            return panel.View().Renderer().scenesBuilt.load() > 0;
+        }, 30000));
+        const Reports::ComputerFacts facts = Reports::GatherComputerFacts();
+        EXPECT_TRUE(facts.glVersion.isNotEmpty());
+        EXPECT_TRUE(facts.glRenderer.isNotEmpty());
+        EXPECT_TRUE(facts.glExtensions.isNotEmpty());
+    }
+    EXPECT_TRUE(Reports::GatherComputerFacts().glVersion.isEmpty());
+}
+
+// The View command "toggle the trail" through the real view port: off
+// clears the history, on again shows an empty trail that fills anew.
+TEST_F(ViewTest, TheViewCommandSwitchingTheTrailOffAndOnClearsIt)
+{
+    MainWindowView panel;
+    CommandSetup setup;
+    setup.profileFolder = juce::File::getSpecialLocation(juce::File::tempDirectory);
+    setup.callAfterDelay = [](int, std::function<void()>) {};
+    Command command(setup);
+    CommandPorts ports;
+    ports.view = panel.GetPort();
+    command.SetPorts(ports);
+    Scene::ToolpathHistory& history = panel.View().History();
+    const double origin[9] = {};
+    for (int i = 0; i < 10; ++i) {
+        const double p[9] = {double(i), 0, 0, 0, 0, 0, 0, 0, 0};
+        history.AddPosition(p, origin);
+    }
+    theSettings.displayToolpathHistory = 1;
+    command.Execute(173); // off
+    EXPECT_EQ(theSettings.displayToolpathHistory, 0);
+    EXPECT_EQ(history.Size(), 0);
+    const double p[9] = {5, 0, 0, 0, 0, 0, 0, 0, 0};
+    history.AddPosition(p, origin);
+    command.Execute(173); // on: nothing cleared, the trail goes on
+    EXPECT_EQ(theSettings.displayToolpathHistory, 1);
+    EXPECT_EQ(history.Size(), 1);
+    EXPECT_EQ(history.SlotCount(), 8192);
 }
 
 // The position timer feeds the trail from the machine position, once per move.
