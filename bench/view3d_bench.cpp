@@ -6,10 +6,14 @@
 // (without the buffer swap), the iteration time includes the swap and the
 // message loop. "upload_s" is the time of the first frame, which uploads the
 // vertex buffers. Needs an X display (run under xvfb-run); skipped without.
+// GaugeStrip: the gauge strip of nine gauges laid out and painted in software
+// into its image, as every frame does (no display needed). HistoryStrip: one
+// group's copy of a full 8192-slot trail, as a changed trail costs a frame.
 #include "app/snapshot/StandIn.h"
 #include "settings/SettingsData.h"
 #include "view3d/loader/ToolpathBuilder.h"
 #include "view3d/view/Comp_OpenGL.h"
+#include "view3d/view/GaugePainter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -103,6 +107,42 @@ void FrameTime(benchmark::State& state)
     }
 }
 
+void GaugeStrip(benchmark::State& state)
+{
+    Scene::GaugeInputs in;
+    in.mask = 511;
+    for (int a = 0; a < 9; ++a) {
+        in.axisOrder[a] = a;
+        in.limitNeg[a] = -500;
+        in.limitPos[a] = 500;
+    }
+    in.height = static_cast<int>(state.range(0));
+    const Scene::GaugeColours colours = Scene::GaugeColoursOf(0xffa4a4a4u);
+    juce::Image image;
+    double position = 0;
+    for (auto _ : state) {
+        for (double& p : in.position)
+            p = position;
+        position = position > 400 ? -400 : position + 1;
+        View3D::PaintGaugeStrip(image, Scene::LayoutGauges(in), colours, in.height, 1.0f);
+        benchmark::DoNotOptimize(image.getPixelAt(10, 10));
+    }
+}
+
+void HistoryStrip(benchmark::State& state)
+{
+    Scene::ToolpathHistory history;
+    const double origin[9] = {};
+    for (int i = 0; i < Scene::ToolpathHistory::kDefaultSlots + 10; ++i) {
+        const double p[9] = {double(i), 1, 2, 3, 4, 5, 6, 7, 8};
+        history.AddPosition(p, origin);
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(history.CopyStrip(0).size());
+}
+
 } // namespace
 
+BENCHMARK(GaugeStrip)->Arg(600)->Arg(1200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(HistoryStrip)->Unit(benchmark::kMicrosecond);
 BENCHMARK(FrameTime)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

@@ -251,19 +251,27 @@ Mesh BuildTubeMesh(int segments, const Vec3f& base, float length, float baseRadi
     };
     const Vec3f farCentre{base.x + axisDir.x * length, base.y + axisDir.y * length, base.z + axisDir.z * length};
     auto vertex = [](const Vec3f& p, const Vec3f& n) { return LitVertex{p.x, p.y, p.z, n.x, n.y, n.z}; };
+    // The surface normal of the frustum: length x radial - (far - base radius)
+    // x axis, normalised. It is the radial direction on a cylinder, leans
+    // along the axis on a cone and is +-axis on a flat ring; its sense is the
+    // one the triangles' counter-clockwise winding gives, so lit and culled
+    // faces agree. A disc (length 0, a cap direction) faces along that.
+    const float rise = farRadius - baseRadius;
     float angle = 0.0f;
     for (int i = 0; i < segments; ++i, angle += angleStep) {
         const float c = std::cos(angle), s = std::sin(angle);
         const Vec3f radial = around({}, c, s, 1.0f);
-        Vec3f farNormal, baseNormal;
-        if (length != 0.0f) {
-            farNormal = farRadius > 0.0f ? radial : Vec3f{-axisDir.x, -axisDir.y, -axisDir.z};
-            baseNormal = baseRadius > 0.0f ? radial : axisDir;
-        } else {
-            farNormal = baseNormal = Vec3f{axisDir.x * cap, axisDir.y * cap, axisDir.z * cap};
-        }
-        mesh.vertices.push_back(vertex(around(farCentre, c, s, farRadius), farNormal));
-        mesh.vertices.push_back(vertex(around(base, c, s, baseRadius), baseNormal));
+        Vec3f normal{radial.x * length - axisDir.x * rise, radial.y * length - axisDir.y * rise,
+                     radial.z * length - axisDir.z * rise};
+        const float norm = std::sqrt(normal.x * normal.x + normal.y * normal.y + normal.z * normal.z);
+        if (length == 0.0f && capDirection != 0)
+            normal = Vec3f{axisDir.x * cap, axisDir.y * cap, axisDir.z * cap};
+        else if (norm > 0.0f)
+            normal = Vec3f{normal.x / norm, normal.y / norm, normal.z / norm};
+        else
+            normal = radial; // a zero-sized tube: any unit vector
+        mesh.vertices.push_back(vertex(around(farCentre, c, s, farRadius), normal));
+        mesh.vertices.push_back(vertex(around(base, c, s, baseRadius), normal));
     }
     for (int i = 0; i < segments; ++i) {
         const uint32_t f0 = static_cast<uint32_t>(2 * i), b0 = f0 + 1;

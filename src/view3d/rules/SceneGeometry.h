@@ -102,7 +102,10 @@ struct Mesh {
 };
 
 // A frustum mantle (or a disc when length is 0) about axis 0 X, 1 Y or 2 Z:
-// per segment the far vertex then the base vertex; two triangles per segment.
+// per segment the far vertex then the base vertex; two triangles per segment,
+// counter-clockwise seen from the side the normals point to. The normals are
+// the surface's own (a cone's lean along the axis, a ring faces along it);
+// a disc with a cap direction faces along the axis times that direction.
 Mesh BuildTubeMesh(int segments, const Vec3f& base, float length, float baseRadius, float farRadius, int axis,
                    int capDirection);
 

@@ -9,6 +9,9 @@
 #include "view3d/loader/GCodeLoader.h"
 #include "view3d/rules/RedrawRules.h"
 
+#include <algorithm>
+#include <cmath>
+
 Comp_OpenGL* theComp_OpenGL = nullptr;
 
 namespace {
@@ -48,7 +51,7 @@ void ReadPositions(double (&machine)[9], double (&work)[9])
 
 } // namespace
 
-Comp_OpenGL::Comp_OpenGL(std::function<GCode_Loader*()> loader) : loaderSource(std::move(loader))
+Comp_OpenGL::Comp_OpenGL(std::function<GCode_Loader*()> loader) : loaderSource(std::move(loader)), renderer(history)
 {
     setOpaque(false);
     setWantsKeyboardFocus(false);
@@ -147,6 +150,9 @@ void Comp_OpenGL::timerCallback()
     double machine[9], work[9];
     ReadPositions(machine, work);
     const bool moved = Scene::PositionMoved(machine, lastMachine) || Scene::PositionMoved(work, lastWork);
+    // A move goes into the trail when the whole machine position is known.
+    if (moved && std::all_of(std::begin(machine), std::end(machine), [](double v) { return std::isfinite(v); }))
+        history.AddPosition(machine, theSettings.displayAxisOrigin);
     std::copy(std::begin(machine), std::end(machine), std::begin(lastMachine));
     std::copy(std::begin(work), std::end(work), std::begin(lastWork));
 

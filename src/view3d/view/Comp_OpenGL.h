@@ -4,7 +4,12 @@
 // panned with the left, zoomed with the wheel; a mouse move asks for a pick
 // of the line under the mouse and a double click selects that line in the
 // listing. Its position timer follows the machine and asks for frames while
-// it moves, and notices a new preview or selection.
+// it moves, records it in the tool-path history, and notices a new preview
+// or selection.
+//
+// The history belongs to this component: it is made before the renderer
+// (whose render thread draws and resets it) and destroyed after the renderer
+// has been detached, so no user ever reaches a deleted history.
 //
 // Message thread only. Redraw is cheap and never blocks: inside the throttle
 // interval it schedules one trailing frame instead of dropping the request.
@@ -34,6 +39,9 @@ public:
     void StopPositionTimer() { stopTimer(); }
 
     View3D::OpenGL_Context& Renderer() { return renderer; }
+    Scene::ToolpathHistory& History() { return history; }
+    // Empties the trail (the View command that switches it off).
+    void ResetToolpathHistory() { history.Reset(history.SlotCount()); }
     // The camera's angles, pans and field of view; written back into the
     // settings' displayCamera* values.
     Scene::CameraRecord GetCamera() const { return renderer.GetCamera(); }
@@ -78,6 +86,7 @@ private:
     void UpdateMessage();
 
     std::function<GCode_Loader*()> loaderSource;
+    Scene::ToolpathHistory history; // before renderer: outlives its render thread
     View3D::OpenGL_Context renderer;
     TrailingFrame trailing;
     juce::Point<int> dragLast, moveLast;

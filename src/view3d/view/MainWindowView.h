@@ -26,7 +26,13 @@ private:
     Camera GetCamera() override;
     void SetCamera(const Camera& camera) override;
     void Redraw() override { view.Redraw(); }
-    void ResetToolpathHistory() override {}
+    void ResetToolpathHistory() override { view.ResetToolpathHistory(); }
+    // The pan and the point the view turned about in its last frame; the
+    // distance is the eye's. SetPlacement takes the pan: the frame itself
+    // finds the point to turn about (the position it follows or the work zero).
+    Placement GetPlacement() override;
+    void SetPlacement(const Placement& placement) override;
+    bool GetSimulationMarker(double& x, double& y, double& z) override;
 
     // ViewSettingsTarget: what a settings apply changes in the view.
     void SetRotationAndScale(const float rotation[3], const float scale[3]) override;

@@ -3,7 +3,9 @@
 #include "settings/SettingsData.h"
 #include "view3d/loader/ExtentsBox.h"
 #include "view3d/loader/GCodeLoader.h"
+#include "view3d/view/GaugePainter.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace View3D {
@@ -59,12 +61,16 @@ void SetLightsAndMaterial()
     glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 100);
 }
 
-void SetFrameState()
+void SetDepthState()
 {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glClearDepth(1.0);
     glDepthMask(GL_TRUE);
+}
+
+void SetFrameState()
+{
     glEnable(GL_CULL_FACE);
     glFrontFace(GL_CCW);
     glCullFace(GL_BACK);
@@ -93,9 +99,14 @@ void ClearTo(uint32_t argb)
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 }
 
+bool Finite3(const Scene::Vec3f& p)
+{
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
 } // namespace
 
-OpenGL_Context::OpenGL_Context()
+OpenGL_Context::OpenGL_Context(Scene::ToolpathHistory& trail) : history(trail)
 {
     const SettingsData& s = theSettings;
     fieldOfView = Scene::ClampFieldOfView(SettingFloat(s.displayCameraFieldOfView, Scene::kDefaultFieldOfView));
@@ -213,6 +224,12 @@ juce::String OpenGL_Context::GetRendererText() const
     return vendor + " / " + renderer + " / " + version;
 }
 
+OpenGL_Context::GlTexts OpenGL_Context::GetGlTexts() const
+{
+    const std::lock_guard<std::mutex> hold(textLock);
+    return {vendor, renderer, version, extensions, bindBuffer};
+}
+
 void OpenGL_Context::ReleaseScene()
 {
     ReleaseLineObjects(axisLines);
@@ -224,7 +241,12 @@ void OpenGL_Context::ReleaseScene()
         ReleaseLineObjects(grids[g]);
         ReleaseLineObjects(extentsAll[g]);
         ReleaseLineObjects(extentsFeed[g]);
+        machineMarkers[g].reset();
+        simMarkers[g].reset();
     }
+    if (historyStrips != nullptr)
+        historyStrips->Release();
+    historyStrips.reset();
     if (toolpath != nullptr && toolpath->ChunkCount() > 0)
         toolpathUploadRequest = true;
     toolpath.reset();
@@ -280,7 +302,18 @@ void OpenGL_Context::InitScene(bool setLightsAndMaterials, const FrameInputs& in
     }
     // The extents of what is shown come back with the scene.
     extentsRebuildRequest = shownToolpath != nullptr;
+    BuildMarkers(in);
+    // The trail starts again with the scene; the history itself stays the view's.
+    history.Reset(Scene::ToolpathHistory::kDefaultSlots);
+    history.SetColour(in.historyColour);
+    auto strips = std::make_unique<HistoryStrips>();
+    if (historyStrips != nullptr)
+        historyStrips->Release();
+    historyStrips = std::move(strips);
     context.setSwapInterval(1);
+    SetDepthState();
+    // User objects ("3dObj.txt"): emptied and read again here, after the
+    // depth state and before the state every frame relies on.
     SetFrameState();
     if (setLightsAndMaterials) {
         glMatrixMode(GL_MODELVIEW);
@@ -293,10 +326,43 @@ void OpenGL_Context::InitScene(bool setLightsAndMaterials, const FrameInputs& in
         vendor = GLText(GL_VENDOR);
         renderer = GLText(GL_RENDERER);
         version = GLText(GL_VERSION);
+        extensions = GLText(GL_EXTENSIONS);
+        bindBuffer = functions.buffers;
     }
     ++scenesBuilt;
     sceneReady = true;
     context.triggerRepaint();
+}
+
+void OpenGL_Context::BuildMarkers(const FrameInputs& in)
+{
+    for (int g = 0; g < 3; ++g) {
+        PositionMarker::Style style;
+        style.starColour = in.completed;
+        style.handleSize = in.handleSize;
+        for (int i = 0; i < 3; ++i)
+            style.angles[i] = in.orientation[3 * g + i];
+        style.colour = in.positionColour;
+        auto machine = std::make_unique<PositionMarker>(&functions, style, juce::String());
+        style.colour = in.simColour;
+        auto sim = std::make_unique<PositionMarker>(&functions, style, juce::String());
+        if (machineMarkers[g] != nullptr)
+            machineMarkers[g]->Release();
+        if (simMarkers[g] != nullptr)
+            simMarkers[g]->Release();
+        machineMarkers[g] = std::move(machine);
+        simMarkers[g] = std::move(sim);
+    }
+    // New markers show no tool yet: the next frame labels them.
+    toolSeen = -1000;
+}
+
+bool OpenGL_Context::SceneComplete() const
+{
+    for (int g = 0; g < 3; ++g)
+        if (machineMarkers[g] == nullptr || simMarkers[g] == nullptr || axesCenters[g] == nullptr)
+            return false;
+    return historyStrips != nullptr;
 }
 
 void OpenGL_Context::SyncToolpath(const FrameInputs& in)
@@ -391,6 +457,11 @@ void OpenGL_Context::renderOpenGL()
             firstFrameAfterCreationDrew = false;
         return;
     }
+    if (!SceneComplete()) {
+        sceneReady = false;
+        context.triggerRepaint();
+        return;
+    }
     if (firstFrame)
         firstFrameAfterCreationDrew = true;
 
@@ -399,15 +470,19 @@ void OpenGL_Context::renderOpenGL()
         BuildExtents(in);
 
     Scene::CameraRecord camera = GetCamera();
-    // The view turns about the machine position when it follows it, else
-    // about the work zero.
-    const double* centre = in.followPosition ? in.machine : in.workZero;
-    for (int i = 0; i < 3; ++i)
+    // The view turns about the simulated or the machine position when it
+    // follows the position, else about the work zero.
+    const double* centre = !in.followPosition ? in.workZero : in.simVisible ? in.sim : in.machine;
+    for (int i = 0; i < 3; ++i) {
         camera.viewCentre[i] = std::isfinite(centre[i]) ? static_cast<float>(centre[i]) : 0.0f;
+        lastCentre[i] = camera.viewCentre[i];
+    }
     const double scale = context.getRenderingScale();
     const int viewportWidth = juce::roundToInt(std::max(camera.width, 1) * scale);
     const int viewportHeight = juce::roundToInt(std::max(camera.height, 1) * scale);
     DrawScene(in, camera, viewportWidth, viewportHeight);
+    if (contextLive && in.gauges.mask > 0)
+        DrawGauges(static_cast<float>(scale), in);
     if (captureRequest.exchange(false))
         Capture(viewportWidth, viewportHeight);
     ++framesDrawn;
@@ -444,6 +519,9 @@ void OpenGL_Context::DrawScene(const FrameInputs& in, const Scene::CameraRecord&
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_CULL_FACE);
 
+    // User objects (displayObjects) are drawn here, lit and filled, before
+    // every line object.
+
     glDisable(GL_MULTISAMPLE);
     glEnable(GL_CULL_FACE);
     for (int g = 0; g < 3; ++g)
@@ -473,13 +551,11 @@ void OpenGL_Context::DrawScene(const FrameInputs& in, const Scene::CameraRecord&
             axesCenters[2]->Draw(float(z[6]), float(z[7]), float(z[8]), 0.0f);
     }
 
-    if (in.axisLink && toolpath != nullptr) {
-        glEnable(GL_DEPTH_TEST);
-        glEnable(GL_MULTISAMPLE);
-        glDisable(GL_CULL_FACE);
-        toolpath->DrawWireSkin(in.wireSkin);
+    if (in.toolpathHistory && historyStrips != nullptr) {
         glDisable(GL_DEPTH_TEST);
+        historyStrips->Draw(history);
     }
+    DrawMarkers(in, groups);
 
     if (toolpath != nullptr) {
         if (in.depthTest)
@@ -506,6 +582,81 @@ void OpenGL_Context::DrawScene(const FrameInputs& in, const Scene::CameraRecord&
     }
     glDisable(GL_LIGHTING);
     glDisable(GL_DEPTH_TEST);
+}
+
+void OpenGL_Context::ApplyActiveTool(const FrameInputs& in)
+{
+    if (in.activeTool == toolSeen)
+        return;
+    toolSeen = in.activeTool;
+    for (auto& marker : machineMarkers) {
+        if (in.activeTool < 1)
+            marker->SetLabel(&functions, juce::String(), 0.0f);
+        else
+            marker->SetTool(&functions, in.activeTool, in.activeTool > 300 ? 0.0f : in.activeToolDiameter);
+    }
+}
+
+void OpenGL_Context::DrawMarkers(const FrameInputs& in, const bool (&groups)[3])
+{
+    for (int g = 0; g < 3; ++g) {
+        const double* m = in.machine + 3 * g;
+        const double* o = in.scene.origin + 3 * g;
+        machineMarkers[g]->SetPosition(float(m[0] + o[0]), float(m[1] + o[1]), float(m[2] + o[2]));
+        simMarkers[g]->SetPosition(float(in.sim[3 * g]), float(in.sim[3 * g + 1]), float(in.sim[3 * g + 2]));
+    }
+    if (in.axisLink && toolpath != nullptr) {
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_MULTISAMPLE);
+        glDisable(GL_CULL_FACE);
+        toolpath->DrawWireSkin(in.wireSkin);
+        glDisable(GL_DEPTH_TEST);
+        if (Finite3(machineMarkers[0]->Position()) && Finite3(machineMarkers[2]->Position()))
+            DrawLine(in.wire, machineMarkers[0]->Position(), machineMarkers[2]->Position());
+        if (in.simVisible)
+            DrawLine(in.wire, simMarkers[0]->Position(), simMarkers[2]->Position());
+    }
+    ApplyActiveTool(in);
+    // A position that is not known has no place to be drawn at.
+    for (int g = 0; g < 3; ++g) {
+        if (!groups[g])
+            continue;
+        if (Finite3(machineMarkers[g]->Position()))
+            machineMarkers[g]->Draw();
+        if (in.simVisible)
+            simMarkers[g]->Draw();
+    }
+}
+
+void OpenGL_Context::DrawGauges(float scale, const FrameInputs& in)
+{
+    Scene::GaugeInputs gauges = in.gauges;
+    gauges.height = renderHeight;
+    std::copy(std::begin(in.machine), std::end(in.machine), std::begin(gauges.position));
+    PaintGaugeStrip(gaugeImage, Scene::LayoutGauges(gauges), Scene::GaugeColoursOf(in.gaugeColour), gauges.height,
+                    scale);
+
+    GLint previousFramebuffer = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previousFramebuffer);
+    glPolygonMode(GL_FRONT, GL_FILL);
+    glActiveTexture(GL_TEXTURE0);
+    glEnable(GL_TEXTURE_2D);
+    juce::OpenGLTexture texture;
+    texture.loadImage(gaugeImage);
+    texture.bind();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    const int width = texture.getWidth(), height = texture.getHeight();
+    glViewport(0, 0, width, height);
+    glDisable(GL_DEPTH_TEST);
+    if (context.areShadersAvailable()) {
+        context.copyTexture({0, 0, width, height}, {0, 0, width, height}, width, height, false);
+        ++gaugeStripsDrawn;
+    }
+    texture.unbind();
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previousFramebuffer));
+    texture.release();
+    glDisable(GL_TEXTURE_2D);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 }
 
 void OpenGL_Context::Capture(int width, int height)

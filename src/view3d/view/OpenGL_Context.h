@@ -11,8 +11,15 @@
 // and the flags are atomics. The toolpath is taken from the loader's
 // published snapshot, which the render thread holds while its buffers show
 // it (never copied per frame). Scene objects belong to the render thread.
+// The tool-path history is not a scene object: the view owns it and hands
+// the renderer a reference for the renderer's whole life (see
+// Scene::ToolpathHistory); the renderer resets it with every scene set-up
+// and draws it through its own GL strips.
 #include "view3d/rules/ViewCamera.h"
+#include "view3d/scene/ToolpathHistory.h"
 #include "view3d/view/GLObjects.h"
+#include "view3d/view/HistoryStrips.h"
+#include "view3d/view/PositionMarker.h"
 #include "view3d/view/Toolpath3D.h"
 #include "view3d/view/ViewInputs.h"
 
@@ -28,8 +35,8 @@ namespace View3D {
 class OpenGL_Context : public juce::OpenGLRenderer {
 public:
     // The camera from the settings (field of view, angles, pans, model
-    // rotation and scale).
-    OpenGL_Context();
+    // rotation and scale). history outlives this renderer.
+    explicit OpenGL_Context(Scene::ToolpathHistory& history);
     ~OpenGL_Context() override;
 
     void Attach(juce::Component& component);
@@ -77,6 +84,21 @@ public:
     std::atomic<bool> firstFrameAfterCreationDrew{true}; // false when it only built the scene
     std::atomic<double> lastFrameMs{0};                  // time renderOpenGL took in the last drawn frame
     juce::String GetRendererText() const;
+    // The GL vendor, renderer, version and extensions texts of the last
+    // scene set-up (empty before), and whether buffer objects are used.
+    struct GlTexts {
+        juce::String vendor, renderer, version, extensions;
+        bool bindBuffer = false;
+    };
+    GlTexts GetGlTexts() const;
+    // The point the view turned about in the last frame.
+    Scene::Vec3f LastViewCentre() const { return {lastCentre[0], lastCentre[1], lastCentre[2]}; }
+    // The render thread's markers and strips, for tests: read them only
+    // while no frame is drawn (after the frame counter moved).
+    const PositionMarker* MachineMarker(int group) const { return machineMarkers[group].get(); }
+    const PositionMarker* SimMarker(int group) const { return simMarkers[group].get(); }
+    const HistoryStrips* Strips() const { return historyStrips.get(); }
+    std::atomic<int> gaugeStripsDrawn{0};
 
 private:
     void ReleaseScene();
@@ -84,9 +106,15 @@ private:
     void SyncToolpath(const FrameInputs& in);
     void BuildExtents(const FrameInputs& in);
     void DrawScene(const FrameInputs& in, const Scene::CameraRecord& camera, int viewportWidth, int viewportHeight);
+    void BuildMarkers(const FrameInputs& in);
+    void DrawMarkers(const FrameInputs& in, const bool (&groups)[3]);
+    void ApplyActiveTool(const FrameInputs& in);
+    void DrawGauges(float scale, const FrameInputs& in);
+    bool SceneComplete() const;
     void Capture(int width, int height);
 
     juce::OpenGLContext context;
+    Scene::ToolpathHistory& history;
 
     // Camera.
     std::atomic<float> panX{0}, panY{0};
@@ -119,13 +147,19 @@ private:
     GeometryList workAreaBoxes[3];
     GeometryList grids[3];
     GeometryList extentsAll[3], extentsFeed[3];
+    std::unique_ptr<PositionMarker> machineMarkers[3], simMarkers[3];
+    std::unique_ptr<HistoryStrips> historyStrips;
+    int toolSeen = -1000; // the active tool the machine markers show
+    juce::Image gaugeImage;
     std::unique_ptr<Toolpath3D> toolpath;
     ToolpathSnapshot shownToolpath;
     uint64_t uploadedGeneration = 0;
     GCode_Loader* uploadedFrom = nullptr;
 
     mutable std::mutex textLock;
-    juce::String vendor, renderer, version;
+    juce::String vendor, renderer, version, extensions;
+    bool bindBuffer = false;
+    std::atomic<float> lastCentre[3]{};
     std::mutex captureLock;
     juce::Image captured;
     bool captureReady = false;

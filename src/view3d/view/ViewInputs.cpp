@@ -3,9 +3,11 @@
 #include "controllers/state/MachineState.h"
 #include "interpreter/Interp.h"
 #include "motion/engine/MotionEngine.h"
+#include "panels/sim/SimSlider.h"
 #include "settings/SettingsData.h"
 #include "view3d/loader/GCodeLoader.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace View3D {
@@ -17,6 +19,38 @@ void CopyAxes(const AxisVector& v, double (&out)[9])
     const double values[9] = {v.X, v.Y, v.Z, v.A, v.B, v.C, v.U, v.V, v.W};
     for (int a = 0; a < 9; ++a)
         out[a] = values[a];
+}
+
+// The history, markers and gauges of FromProgram.
+void FillSceneMarks(FrameInputs& in)
+{
+    const SettingsData& s = theSettings;
+    in.toolpathHistory = s.displayToolpathHistory != 0;
+    in.historyColour = static_cast<uint32_t>(s.color3DToolpathHistory);
+    in.positionColour = static_cast<uint32_t>(s.color3DPositionPos);
+    in.simColour = static_cast<uint32_t>(s.color3DPositionSim);
+    in.handleSize = std::isfinite(s.displayHandleSize) ? static_cast<float>(std::clamp(s.displayHandleSize, 1.0, 20.0)) : 1.0f;
+    for (int a = 0; a < 9; ++a)
+        in.orientation[a] = std::isfinite(s.displayAxisOrientation[a]) ? static_cast<float>(s.displayAxisOrientation[a]) : 0.0f;
+    in.activeTool = theInterp.runtime.modal.currentTool;
+    double diameter = 0;
+    if (in.activeTool >= 1 && in.activeTool <= 300 && theInterp.utils.GetToolDiameter(in.activeTool, diameter) == 0 &&
+        std::isfinite(diameter))
+        in.activeToolDiameter = static_cast<float>(diameter);
+    double sim[9];
+    CopyAxes(Panels::GetSimPosition(), sim);
+    in.simVisible = true;
+    for (int a = 0; a < 9; ++a) {
+        in.simVisible = in.simVisible && std::isfinite(sim[a]);
+        in.sim[a] = sim[a] + in.scene.origin[a];
+    }
+    in.gauges.mask = s.displayGauges;
+    for (int a = 0; a < 9; ++a) {
+        in.gauges.axisOrder[a] = s.displayAxisOrder[a];
+        in.gauges.limitNeg[a] = s.motorLimitNeg[a];
+        in.gauges.limitPos[a] = s.motorLimitPos[a];
+    }
+    in.gaugeColour = static_cast<uint32_t>(s.color3DGauges);
 }
 
 } // namespace
@@ -79,6 +113,7 @@ FrameInputs FrameInputs::FromProgram(GCode_Loader* loader)
     in.wireSkin = static_cast<uint32_t>(s.color3DWireSkin);
     in.thickness = std::isfinite(s.color3DThickness) ? static_cast<float>(s.color3DThickness) : 1.0f;
     in.scene = Scene::SceneLimits::FromSettings();
+    FillSceneMarks(in);
     return in;
 }
 

@@ -5,6 +5,7 @@
 // the render thread as one copy, so that the render thread never reads the
 // settings record or the interpreter while the message thread changes them.
 #include "view3d/rules/SceneGeometry.h"
+#include "view3d/scene/GaugeLayout.h"
 
 #include <cstdint>
 #include <memory>
@@ -40,13 +41,26 @@ struct FrameInputs {
     float thickness = 1.0f;
     Scene::SceneLimits scene;
 
+    // The tool-path history, the position markers and the gauge strip.
+    bool toolpathHistory = false;         // displayToolpathHistory
+    uint32_t historyColour = 0xff282828u; // color3DToolpathHistory
+    uint32_t positionColour = 0xffffff00u, simColour = 0xffff4500u; // color3DPositionPos, color3DPositionSim
+    float handleSize = 1.0f;              // displayHandleSize
+    float orientation[9] = {};            // displayAxisOrientation, radians
+    int activeTool = 0;                   // the interpreter's tool in the spindle
+    float activeToolDiameter = 0;         // its diameter from the tool table (0 above 300)
+    bool simVisible = false;              // every value of the simulated position set
+    double sim[9] = {};                   // the simulated position plus displayAxisOrigin
+    Scene::GaugeInputs gauges;            // mask 0: no strip; the frame sets the position (machine) and height
+    uint32_t gaugeColour = 0xffa4a4a4u;   // color3DGauges
+
     bool GroupDrawn(int group) const
     {
         return axisEnabled[3 * group] || axisEnabled[3 * group + 1] || axisEnabled[3 * group + 2];
     }
 
     // The current values: theSettings, theMachineState, theMotionEngine and
-    // its ring, theInterp. Message thread.
+    // its ring, theInterp, the listing's simulated position. Message thread.
     static FrameInputs FromProgram(GCode_Loader* loader);
 };
 

@@ -212,11 +212,61 @@ TEST(TubeMesh, ADiscHasEveryNormalAlongTheAxisTimesTheCap)
     EXPECT_NEAR(std::hypot(m.vertices[1].x - 1, m.vertices[1].y - 2), 0.0, 1e-5);
 }
 
-TEST(TubeMesh, AConeTipPointsAgainstTheAxis)
+TEST(TubeMesh, AConeLeansItsNormalsAlongTheAxis)
 {
+    // The arrow head: base radius 2, tip at 4 along X. The surface normal is
+    // (4 x radial + 2 x axis) / sqrt(20) at the tip and on the base circle.
     const Mesh m = BuildTubeMesh(12, {21, 0, 0}, 4, 2, 0, 0, 0);
-    EXPECT_FLOAT_EQ(m.vertices[0].nx, -1.0f); // tip (radius 0) at the far end
-    EXPECT_FLOAT_EQ(m.vertices[1].nx, 0.0f);  // radial on the base circle
+    for (const LitVertex& v : m.vertices) {
+        EXPECT_NEAR(v.nx, 2 / std::sqrt(20.0), 1e-6);
+        EXPECT_NEAR(std::hypot(v.ny, v.nz), 4 / std::sqrt(20.0), 1e-6);
+    }
+}
+
+TEST(TubeMesh, AFlatRingFacesAgainstTheAxis)
+{
+    // The ring that closes the arrow head around its shaft: length 0,
+    // radius 1 to 2, no cap direction. It faces back, away from the tip.
+    const Mesh m = BuildTubeMesh(12, {0, 21, 0}, 0, 1, 2, 1, 0);
+    for (const LitVertex& v : m.vertices) {
+        EXPECT_FLOAT_EQ(v.ny, -1.0f);
+        EXPECT_NEAR(std::hypot(v.nx, v.nz), 0.0, 1e-6);
+    }
+}
+
+// Every vertex normal is a unit vector on the side the triangles face
+// (their counter-clockwise front), for each shape the scene builds.
+TEST(TubeMesh, NormalsAreUnitAndOnTheFrontSideOfTheirTriangles)
+{
+    struct Case {
+        const char* what;
+        float length, baseRadius, farRadius;
+        int axis, cap;
+    } cases[] = {
+        {"shaft", 22, 1, 1, 0, 0},   {"head", 4, 2, 0, 1, 0},      {"ring", 0, 1, 2, 2, 0},
+        {"base cap", 0, 0, 1, 0, -1}, {"far cap", 0, 3, 0, 2, 1},  {"marker tip", 2, 0, 0.5f, 2, 0},
+        {"widening shaft", 10, 0.5f, 3, 2, 0},
+    };
+    for (const Case& c : cases) {
+        const Mesh m = BuildTubeMesh(18, {1, 2, 3}, c.length, c.baseRadius, c.farRadius, c.axis, c.cap);
+        for (const LitVertex& v : m.vertices)
+            EXPECT_NEAR(std::sqrt(v.nx * v.nx + v.ny * v.ny + v.nz * v.nz), 1.0, 1e-5) << c.what;
+        for (size_t t = 0; t + 2 < m.indices.size(); t += 3) {
+            const LitVertex& a = m.vertices[m.indices[t]];
+            const LitVertex& b = m.vertices[m.indices[t + 1]];
+            const LitVertex& d = m.vertices[m.indices[t + 2]];
+            const double e1[3] = {b.x - a.x, b.y - a.y, b.z - a.z}, e2[3] = {d.x - a.x, d.y - a.y, d.z - a.z};
+            const double face[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                                    e1[0] * e2[1] - e1[1] * e2[0]};
+            const double area = std::sqrt(face[0] * face[0] + face[1] * face[1] + face[2] * face[2]);
+            if (area < 1e-9)
+                continue; // the degenerate triangles at a tip or a centre
+            for (const LitVertex* v : {&a, &b, &d}) {
+                const double cosine = (face[0] * v->nx + face[1] * v->ny + face[2] * v->nz) / area;
+                EXPECT_GT(cosine, 0.9) << c.what << " triangle " << t / 3;
+            }
+        }
+    }
 }
 
 TEST(SolidParts, MantleAndCapsAsAsked)

@@ -6,17 +6,23 @@
 #include "interpreter/ProgramWrite.h"
 #include "interpreter/run/HeadlessRun.h"
 #include "interpreter/run/Preparation.h"
+#include "commands/dispatch/Command.h"
+#include "controllers/state/MachineState.h"
+#include "dialogs/reports/ReportFacts.h"
+#include "panels/sim/SimSlider.h"
 #include "settings/SettingsData.h"
 #include "settings_ui/apply/ViewSettingsTarget.h"
 #include "support/gui/GuiTestSupport.h"
 #include "view3d/loader/GCodeLoader.h"
 #include "view3d/view/Comp_OpenGL.h"
 #include "view3d/view/MainWindowView.h"
+#include "view3d/view/OpenGL_Context.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -80,6 +86,8 @@ protected:
         s.displayGrid = s.displayLimits = s.displayAxesLines = s.displayAxesCenter = s.displayExtents = 0;
         s.displayHoover = 1;
         s.displayCompleted = 1;
+        s.displayGauges = 0; // the strip would cover the left of the program
+        s.displayToolpathHistory = 0;
         s.color3DBack = static_cast<int32_t>(kBack);
         s.color3DToolpathCompleted = static_cast<int32_t>(kCompleted);
         s.color3DToolpathSelected = static_cast<int32_t>(kSelected);
@@ -111,6 +119,8 @@ protected:
         view->inputSource = [this](GCode_Loader* l) {
             View3D::FrameInputs in = View3D::FrameInputs::FromProgram(l);
             in.executingLine = executingLine;
+            if (adjust)
+                adjust(in);
             return in;
         };
         view->selectLine = [this](int line) { selectedByView = line; };
@@ -143,6 +153,7 @@ protected:
     std::unique_ptr<Comp_OpenGL> view;
     std::unique_ptr<korvtest::gui::TestWindow> window;
     int executingLine = -1;
+    std::function<void(View3D::FrameInputs&)> adjust; // changes the frame's inputs
     int selectedByView = -100;
     Interpreter::SettingsRestorer restorer;
 };
@@ -365,6 +376,276 @@ TEST_F(ViewTest, HugeCoordinatesDrawWithoutHarm)
 // On a display without GLX (the test program is run on such a display by a
 // CTest entry of its own, with KORV_NO_GL_DISPLAY set) no context ever comes:
 // the view stops waiting for one, paints itself and says why it is empty.
+// ---- The scene's marks: gauge strip, position markers, tool-path trail.
+
+namespace {
+
+// Whether a pixel within radius of (column, row) satisfies the test.
+bool AnyNear(const juce::Image& image, int column, int row, int radius, const std::function<bool(juce::Colour)>& test)
+{
+    for (int r = row - radius; r <= row + radius; ++r)
+        for (int c = column - radius; c <= column + radius; ++c)
+            if (c >= 0 && r >= 0 && c < image.getWidth() && r < image.getHeight() && test(image.getPixelAt(c, r)))
+                return true;
+    return false;
+}
+
+bool Yellowish(juce::Colour c)
+{
+    return c.getRed() > 60 && c.getGreen() > 60 && c.getBlue() < c.getRed() / 2 && std::abs(c.getRed() - c.getGreen()) < 40;
+}
+
+bool Reddish(juce::Colour c)
+{
+    return c.getRed() > 60 && c.getGreen() < c.getRed() * 0.6 && c.getBlue() < c.getRed() / 2;
+}
+
+void PlaceMachine(View3D::FrameInputs& in, double x, double y)
+{
+    for (double& v : in.machine)
+        v = 0;
+    in.machine[0] = x;
+    in.machine[1] = y;
+}
+
+} // namespace
+
+TEST_F(ViewTest, TheGaugeStripIsCopiedIntoTheFrame)
+{
+    SettingsData& s = theSettings;
+    s.displayGauges = 7;
+    s.color3DGauges = static_cast<int32_t>(0xffa4a4a4u);
+    for (int a = 0; a < 9; ++a) {
+        s.displayAxisOrder[a] = a;
+        s.motorLimitNeg[a] = -100;
+        s.motorLimitPos[a] = 100;
+    }
+    adjust = [](View3D::FrameInputs& in) { PlaceMachine(in, 0, 100); };
+    Open(kProgram);
+    const juce::Image image = Frame();
+    ASSERT_TRUE(image.isValid());
+    EXPECT_GT(R().gaugeStripsDrawn.load(), 0);
+    // 200 high: H = 194, bars from y 13 to 197; X at 0 marks rows 104/105,
+    // Y at its upper limit rows 12/13.
+    EXPECT_TRUE(Is(image.getPixelAt(5, 150), 0xff6d6d6du)) << image.getPixelAt(5, 150).toString();
+    EXPECT_TRUE(Is(image.getPixelAt(10, 104), 0xffa4a4a4u)) << image.getPixelAt(10, 104).toString();
+    EXPECT_TRUE(Is(image.getPixelAt(10, 105), 0xffa4a4a4u));
+    EXPECT_TRUE(Is(image.getPixelAt(23, 13), 0xffa4a4a4u));
+    // The fill, half transparent over the black background.
+    const juce::Colour fill = image.getPixelAt(10, 150);
+    EXPECT_NEAR(fill.getRed(), 0x5b * 127 / 255, 3) << fill.toString();
+    // Only three gauges: the strip is transparent beyond them.
+    EXPECT_TRUE(Is(image.getPixelAt(60, 150), kBack));
+
+    theSettings.displayGauges = -7; // switched off with the mask kept
+    const juce::Image without = Frame();
+    EXPECT_TRUE(Is(without.getPixelAt(5, 150), kBack));
+}
+
+TEST_F(ViewTest, MarkersStandAtTheMachineAndTheSimulatedPosition)
+{
+    theSettings.color3DPositionPos = static_cast<int32_t>(0xffffff00u);
+    theSettings.color3DPositionSim = static_cast<int32_t>(0xffff4500u);
+    adjust = [](View3D::FrameInputs& in) {
+        PlaceMachine(in, -30, 10);
+        in.simVisible = true;
+        for (double& v : in.sim)
+            v = 0;
+        in.sim[0] = 30;
+        in.sim[1] = 10;
+    };
+    Open(kProgram);
+    const juce::Image image = Frame();
+    ASSERT_TRUE(image.isValid());
+    // Seen from above: the shaft's top, the cone widening to radius 3 (6 pixels).
+    EXPECT_TRUE(AnyNear(image, Column(-30), Row(10), 6, Yellowish));
+    EXPECT_FALSE(AnyNear(image, Column(-30), Row(10), 6, Reddish));
+    EXPECT_TRUE(AnyNear(image, Column(30), Row(10), 6, Reddish));
+    EXPECT_FALSE(AnyNear(image, Column(30), Row(10), 6, Yellowish));
+    // The "*" mark in the completed colour over each marker.
+    EXPECT_TRUE(AnyNear(image, Column(-30), Row(10), 2, [](juce::Colour c) { return Is(c, kCompleted); }));
+
+    // Hidden simulated position, unknown machine position: no marker at all.
+    adjust = [](View3D::FrameInputs& in) {
+        for (double& v : in.machine)
+            v = std::nan("");
+        in.simVisible = false;
+    };
+    const juce::Image none = Frame();
+    EXPECT_FALSE(AnyNear(none, Column(-30), Row(10), 6, Yellowish));
+    EXPECT_FALSE(AnyNear(none, Column(30), Row(10), 6, Reddish));
+}
+
+TEST_F(ViewTest, TheActiveToolLabelsAndSizesTheMachineMarkers)
+{
+    int tool = 5;
+    float diameter = 6;
+    adjust = [&](View3D::FrameInputs& in) {
+        PlaceMachine(in, 0, 0);
+        in.activeTool = tool;
+        in.activeToolDiameter = diameter;
+    };
+    Open(kProgram);
+    Frame();
+    const View3D::PositionMarker* marker = R().MachineMarker(0);
+    ASSERT_NE(marker, nullptr);
+    EXPECT_EQ(marker->Shape().ToolShown(), 5);
+    EXPECT_EQ(marker->Shape().Label(), "5");
+    EXPECT_FLOAT_EQ(marker->Shape().Shaft().far, 3.0f);
+    EXPECT_FLOAT_EQ(marker->Shape().LabelSize(), 3.0f);
+    EXPECT_EQ(marker->LabelColour(), 0xff000000u); // over the yellow marker
+    EXPECT_EQ(R().SimMarker(0)->Shape().ToolShown(), -1); // the simulated ones show no tool
+    const int builds = marker->Builds();
+    Frame();
+    EXPECT_EQ(marker->Builds(), builds); // the same tool: nothing rebuilt
+
+    tool = 7;
+    diameter = 0;
+    Frame();
+    EXPECT_EQ(marker->Shape().Label(), "7");
+    EXPECT_FLOAT_EQ(marker->Shape().Shaft().base, 0.5f); // the widening cone
+    EXPECT_FLOAT_EQ(marker->Shape().Shaft().far, 3.0f);
+    tool = 0;
+    Frame();
+    EXPECT_EQ(marker->Shape().Label(), "");
+}
+
+TEST_F(ViewTest, TheTrailIsDrawnNewestFirstAndTheViewPortClearsIt)
+{
+    theSettings.displayToolpathHistory = 1;
+    theSettings.color3DToolpathHistory = static_cast<int32_t>(0xff00ffffu);
+    Open(kProgram);
+    Scene::ToolpathHistory& history = view->History();
+    EXPECT_EQ(history.SlotCount(), 8192);
+    const double origin[9] = {};
+    for (int x = -40; x <= 40; x += 2) {
+        const double p[9] = {double(x), 35, 0, 0, 0, 0, 0, 0, 0};
+        history.AddPosition(p, origin);
+    }
+    const juce::Image image = Frame();
+    EXPECT_TRUE(ColourNear(image, Column(0), Row(35), 0xff00ffffu));
+    EXPECT_TRUE(ColourNear(image, Column(-35), Row(35), 0xff00ffffu));
+    ASSERT_NE(R().Strips(), nullptr);
+    EXPECT_EQ(R().Strips()->PointCount(0), 41);
+
+    view->ResetToolpathHistory(); // what the View command reaches through MainWindowView
+    const juce::Image cleared = Frame();
+    EXPECT_FALSE(ColourNear(cleared, Column(0), Row(35), 0xff00ffffu));
+    EXPECT_EQ(R().Strips()->PointCount(0), 0);
+    EXPECT_EQ(history.SlotCount(), 8192);
+
+    // Switched off, positions are still recorded but not drawn.
+    history.AddPosition({0, 35, 0, 0, 0, 0, 0, 0, 0}, origin);
+    history.AddPosition({10, 35, 0, 0, 0, 0, 0, 0, 0}, origin);
+    theSettings.displayToolpathHistory = 0;
+    EXPECT_FALSE(ColourNear(Frame(), Column(5), Row(35), 0xff00ffffu));
+}
+
+TEST_F(ViewTest, TheMainWindowPortReachesTheHistoryAndTheReports)
+{
+    MainWindowView panel;
+    ViewPort* port = panel.GetPort();
+    const double p[9] = {1, 2, 3, 0, 0, 0, 0, 0, 0}, origin[9] = {};
+    panel.View().History().AddPosition(p, origin);
+    ASSERT_EQ(panel.View().History().Size(), 1);
+    port->ResetToolpathHistory();
+    EXPECT_EQ(panel.View().History().Size(), 0);
+    EXPECT_EQ(panel.View().History().SlotCount(), 8192);
+
+    ViewPort::Placement placement = port->GetPlacement();
+    EXPECT_FLOAT_EQ(placement.distance, 10000.0f);
+    placement.panX = 12.5f;
+    placement.panY = -3.0f;
+    port->SetPlacement(placement);
+    EXPECT_FLOAT_EQ(port->GetPlacement().panX, 12.5f);
+    EXPECT_FLOAT_EQ(port->GetPlacement().panY, -3.0f);
+
+    Panels::SetSimPosition(AxisVector{}.SetUnset());
+    double x = 0, y = 0, z = 0;
+    EXPECT_FALSE(port->GetSimulationMarker(x, y, z));
+    AxisVector sim{};
+    sim.Zero();
+    sim.X = 4;
+    theSettings.displayAxisOrigin[0] = 100;
+    Panels::SetSimPosition(sim);
+    EXPECT_TRUE(port->GetSimulationMarker(x, y, z));
+    EXPECT_DOUBLE_EQ(x, 104.0);
+    Panels::SetSimPosition(AxisVector{}.SetUnset());
+}
+
+// The computer report reads the GL texts of the view's scene set-up while
+// the view lives, and none after it.
+TEST_F(ViewTest, TheComputerReportShowsTheViewsOpenGlWhileItLives)
+{
+    {
+        MainWindowView panel;
+        korvtest::gui::TestWindow shown(panel.View(), kSize, kSize);
+        ASSERT_TRUE(PumpUntil([&] {
+            panel.View().RepaintNow();
+            return panel.View().Renderer().scenesBuilt.load() > 0;
+        }, 30000));
+        const Reports::ComputerFacts facts = Reports::GatherComputerFacts();
+        EXPECT_TRUE(facts.glVersion.isNotEmpty());
+        EXPECT_TRUE(facts.glRenderer.isNotEmpty());
+        EXPECT_TRUE(facts.glExtensions.isNotEmpty());
+    }
+    EXPECT_TRUE(Reports::GatherComputerFacts().glVersion.isEmpty());
+}
+
+// The View command "toggle the trail" through the real view port: off
+// clears the history, on again shows an empty trail that fills anew.
+TEST_F(ViewTest, TheViewCommandSwitchingTheTrailOffAndOnClearsIt)
+{
+    MainWindowView panel;
+    CommandSetup setup;
+    setup.profileFolder = juce::File::getSpecialLocation(juce::File::tempDirectory);
+    setup.callAfterDelay = [](int, std::function<void()>) {};
+    Command command(setup);
+    CommandPorts ports;
+    ports.view = panel.GetPort();
+    command.SetPorts(ports);
+    Scene::ToolpathHistory& history = panel.View().History();
+    const double origin[9] = {};
+    for (int i = 0; i < 10; ++i) {
+        const double p[9] = {double(i), 0, 0, 0, 0, 0, 0, 0, 0};
+        history.AddPosition(p, origin);
+    }
+    theSettings.displayToolpathHistory = 1;
+    command.Execute(173); // off
+    EXPECT_EQ(theSettings.displayToolpathHistory, 0);
+    EXPECT_EQ(history.Size(), 0);
+    const double p[9] = {5, 0, 0, 0, 0, 0, 0, 0, 0};
+    history.AddPosition(p, origin);
+    command.Execute(173); // on: nothing cleared, the trail goes on
+    EXPECT_EQ(theSettings.displayToolpathHistory, 1);
+    EXPECT_EQ(history.Size(), 1);
+    EXPECT_EQ(history.SlotCount(), 8192);
+}
+
+// The position timer feeds the trail from the machine position, once per move.
+TEST_F(ViewTest, ThePositionTimerRecordsEveryMoveOfTheMachine)
+{
+    Open(kProgram);
+    MachineState state;
+    MachineState* before = theMachineState.exchange(&state);
+    for (int a = 0; a < 9; ++a)
+        state.machine[a] = 0;
+    theSettings.displayAxisOrigin[1] = 5;
+    view->timerCallback(); // the first reading (the work position may count as moved)
+    view->History().Reset(8192);
+    state.machine[0] = 1.5;
+    view->timerCallback();
+    view->timerCallback(); // no move: nothing added
+    state.machine[0] = 2.5;
+    state.machine[4] = std::nan(""); // an unknown axis: not a move
+    view->timerCallback();
+    theMachineState.store(before);
+    const std::vector<float> strip = view->History().CopyStrip(0);
+    ASSERT_EQ(strip.size(), 3u);
+    EXPECT_FLOAT_EQ(strip[0], 1.5f);
+    EXPECT_FLOAT_EQ(strip[1], 5.0f); // plus the display origin
+}
+
 TEST(ViewWithoutGl, NoContextLeavesTheViewEmptyWithAMessage)
 {
     if (std::getenv("KORV_NO_GL_DISPLAY") == nullptr || !korvtest::gui::HasDisplay())

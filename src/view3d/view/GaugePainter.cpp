@@ -1,0 +1,40 @@
+#include "view3d/view/GaugePainter.h"
+
+namespace View3D {
+
+namespace {
+
+juce::Rectangle<float> RectOf(const Scene::GaugeRect& r)
+{
+    return {r.x, r.y, r.w, r.h};
+}
+
+} // namespace
+
+void PaintGaugeStrip(juce::Image& image, const std::vector<Scene::Gauge>& gauges, const Scene::GaugeColours& colours,
+                     int height, float scale)
+{
+    const float s = scale > 0.0f && std::isfinite(scale) ? scale : 1.0f;
+    const int width = juce::jmax(1, juce::roundToInt(static_cast<float>(Scene::kGaugeStripWidth) * s));
+    const int high = juce::jmax(1, juce::roundToInt(static_cast<float>(juce::jmax(height, 1)) * s));
+    if (!image.isValid() || image.getWidth() != width || image.getHeight() != high)
+        image = juce::Image(juce::Image::ARGB, width, high, true, juce::SoftwareImageType());
+    else
+        image.clear(image.getBounds());
+    juce::Graphics g(image);
+    g.addTransform(juce::AffineTransform::scale(s));
+    g.setFont(juce::Font(12.0f, juce::Font::plain));
+    const juce::Colour full(colours.full), frame(colours.frame), fill(colours.fill);
+    for (const Scene::Gauge& gauge : gauges) {
+        g.setColour(frame);
+        g.drawText(juce::String::charToString(static_cast<juce::juce_wchar>(gauge.letter)), RectOf(gauge.letterBox),
+                   juce::Justification::centredTop, false);
+        g.drawRect(RectOf(gauge.bar), 1.0f);
+        g.setColour(fill);
+        g.fillRect(RectOf(gauge.fill));
+        g.setColour(full);
+        g.fillRect(RectOf(gauge.mark));
+    }
+}
+
+} // namespace View3D
