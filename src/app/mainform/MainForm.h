@@ -102,6 +102,7 @@ public:
     MyDocumentWindow* GetCameraWindow() const { return cameraWindow; }
     MyDocumentWindow* GetLogWindow() const { return logWindow; }
     MyDocumentWindow* GetProgramDialogWindow() const { return programDialogWindow; }
+    MyDocumentWindow* GetControllerWindow() const { return controllerWindow; }
 
     // ---- Toolbar buttons
     struct ToolbarItem {

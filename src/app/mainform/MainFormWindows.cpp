@@ -227,7 +227,9 @@ void MainForm::ShowControllerParameters(std::function<void()> onClosed)
     std::unique_ptr<juce::Component> content = MainFormWindowParts::MakeOr(
         ShellParts::Get().makeControllerParameters, "Controller network parameters", 420, 300);
     const juce::String title = "Korvander " + content->getName();
-    controllerWindow = OpenWindow(content.release(), true, false, 0, 0, true, title);
+    // Neither always on top nor a remembered dialog: it is centred on the
+    // screen at its own size.
+    controllerWindow = OpenWindow(content.release(), false, false, 0, 0, false, title);
     controllerWindowClosed = std::move(onClosed);
     controllerWindow->enterModalState(true, nullptr, false);
 }

@@ -177,6 +177,27 @@ TEST_F(ProgramPartsFixture, AProgramDialogOpensOverTheShellAndClosesItsWindow)
     EXPECT_EQ(form->GetProgramDialogWindow(), nullptr);
 }
 
+// The network parameters window is modal but neither stays above the other
+// windows nor is placed as a dialog; closing it runs the opener's callback.
+TEST_F(ProgramPartsFixture, TheControllerParametersWindowIsModalNotOnTopAndReportsItsClosing)
+{
+    KORV_REQUIRE_DISPLAY();
+    window = std::make_unique<MainWindow>();
+    MainForm* form = window->GetForm();
+    ASSERT_NE(form, nullptr);
+    bool closed = false;
+    form->ShowControllerParameters([&closed] { closed = true; });
+    MyDocumentWindow* parameters = form->GetControllerWindow();
+    ASSERT_NE(parameters, nullptr);
+    EXPECT_FALSE(parameters->isAlwaysOnTop());
+    EXPECT_TRUE(parameters->isCurrentlyModal());
+    form->ShowControllerParameters([] {}); // a second request opens nothing
+    EXPECT_EQ(form->GetControllerWindow(), parameters);
+    parameters->CloseWithResult(1);
+    ASSERT_TRUE(korvtest::gui::PumpUntil([&closed] { return closed; }));
+    EXPECT_EQ(form->GetControllerWindow(), nullptr);
+}
+
 TEST_F(ProgramPartsFixture, ALoadedFileReachesTheRecentRowsAndStartRunsItOnTheSimulator)
 {
     KORV_REQUIRE_DISPLAY();
