@@ -1,6 +1,7 @@
 #include "view3d/view/OpenGL_Context.h"
 
 #include "settings/SettingsData.h"
+#include "view3d/glx/GlDriverPin.h"
 #include "view3d/loader/ExtentsBox.h"
 #include "view3d/loader/GCodeLoader.h"
 #include "view3d/view/GaugePainter.h"
@@ -258,6 +259,7 @@ void OpenGL_Context::ReleaseScene()
 
 void OpenGL_Context::newOpenGLContextCreated()
 {
+    KeepGlDriverLoadedForLeakChecks();
     ReleaseScene();
     // Whatever this context shows must be uploaded to it.
     toolpathUploadRequest = true;
