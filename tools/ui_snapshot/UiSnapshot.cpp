@@ -18,6 +18,7 @@
 #include "settings/SettingsData.h"
 
 #include <iostream>
+#include <vector>
 
 namespace {
 
@@ -123,6 +124,25 @@ void LetTheMessageLoopSettle()
     }
 }
 
+// What OpenGL drew is not in a component snapshot: such components hand
+// over their own picture, drawn here over their area.
+void DrawTheOtherPictures(juce::Component& page, juce::Image& image)
+{
+    std::vector<juce::Component*> pending{&page};
+    juce::Graphics g(image);
+    while (!pending.empty()) {
+        juce::Component* c = pending.back();
+        pending.pop_back();
+        if (auto* elsewhere = dynamic_cast<UiSnapshot::DrawnElsewhere*>(c); elsewhere != nullptr && c->isShowing()) {
+            const juce::Image picture = elsewhere->TakePicture();
+            if (picture.isValid())
+                g.drawImage(picture, page.getLocalArea(c, c->getLocalBounds()).toFloat());
+        }
+        for (juce::Component* child : c->getChildren())
+            pending.push_back(child);
+    }
+}
+
 juce::String DrawToFile(const UiSnapshot::PageEntry& page, const Options& options)
 {
     UiSnapshot::Context context;
@@ -145,7 +165,8 @@ juce::String DrawToFile(const UiSnapshot::PageEntry& page, const Options& option
     component->setVisible(true);
     LetTheMessageLoopSettle();
 
-    const juce::Image image = component->createComponentSnapshot(component->getLocalBounds(), true, 1.0f);
+    juce::Image image = component->createComponentSnapshot(component->getLocalBounds(), true, 1.0f);
+    DrawTheOtherPictures(*component, image);
     component->removeFromDesktop();
     component.reset();
     LetTheMessageLoopSettle();

@@ -36,4 +36,14 @@ struct Context {
 
 using Factory = std::unique_ptr<juce::Component> (*)(const Context& context);
 
+// A component whose content a component snapshot cannot see (OpenGL draws
+// outside paint): the tool asks it for its picture once the page is shown
+// and draws that picture over the component's area. An invalid image leaves
+// the area as the snapshot painted it.
+class DrawnElsewhere {
+public:
+    virtual ~DrawnElsewhere() = default;
+    virtual juce::Image TakePicture() = 0;
+};
+
 } // namespace UiSnapshot

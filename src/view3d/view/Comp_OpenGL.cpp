@@ -92,6 +92,18 @@ void Comp_OpenGL::RepaintNow()
     renderer.TriggerRepaint();
 }
 
+juce::Image Comp_OpenGL::TakePicture()
+{
+    juce::Image frame;
+    renderer.RequestCapture();
+    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+    while (!renderer.TakeCapture(frame) && juce::Time::getMillisecondCounter() < deadline) {
+        RepaintNow();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    }
+    return frame;
+}
+
 void Comp_OpenGL::Redraw()
 {
     const Scene::RedrawDecision decision = Scene::DecideRedraw(

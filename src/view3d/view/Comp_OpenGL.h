@@ -16,6 +16,7 @@
 // When there is nothing to draw (no OpenGL context could be made, the
 // preview failed, the program has no moves) the view stays empty and says
 // why in its middle.
+#include "app/snapshot/SnapshotPage.h"
 #include "view3d/view/OpenGL_Context.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -24,7 +25,7 @@
 
 class GCode_Loader;
 
-class Comp_OpenGL : public juce::Component, private juce::Timer {
+class Comp_OpenGL : public juce::Component, public UiSnapshot::DrawnElsewhere, private juce::Timer {
 public:
     // loader gives the preview loader to draw (theGCodeLoader by default).
     explicit Comp_OpenGL(std::function<GCode_Loader*()> loader = {});
@@ -46,6 +47,10 @@ public:
     // settings' displayCamera* values.
     Scene::CameraRecord GetCamera() const { return renderer.GetCamera(); }
     void SetCamera(const Scene::CameraRecord& camera);
+
+    // The next frame read back from OpenGL (for tools/ui-snapshot); an
+    // invalid image when none came within a few seconds.
+    juce::Image TakePicture() override;
 
     // What the view says instead of drawing; empty while it draws.
     juce::String GetMessage() const { return message; }
