@@ -6,7 +6,13 @@
 #include "settings_ui/pages/SettingsPageRegistrations.h"
 
 #include "settings_ui/pages/Form_Settings_Connection.h"
+#include "settings_ui/pages/Form_Settings_Control.h"
 #include "settings_ui/pages/Form_Settings_General.h"
+#include "settings_ui/pages/Form_Settings_IO.h"
+#include "settings_ui/pages/Form_Settings_IOCoolant.h"
+#include "settings_ui/pages/Form_Settings_IOExt.h"
+#include "settings_ui/pages/Form_Settings_IOSpindle.h"
+#include "settings_ui/pages/Form_Settings_Jogging.h"
 #include "settings_ui/pages/Form_Settings_UserInterfaceShortcuts.h"
 #include "settings_ui/pages/Form_SettingsPendingPage.h"
 
@@ -31,12 +37,12 @@ PendingPageStore motionRangePage{"Set/Motion:Range", "201"};
 PendingPageStore blendPage{"Set/Motion:Blend", "202"};
 PendingPageStore kinematicPage{"Set/Motion:Kinematic", "203"};
 PendingPageStore motionAdvancedPage{"Set/Motion:Advanced", "204"};
-PendingPageStore controlPage{"Set/Control", "30"};
-PendingPageStore joggingPage{"Set/Control:Jogging", "301"};
-PendingPageStore ioPage{"Set/Input//Output", "40"};
-PendingPageStore spindlePage{"Set/Input//Output:Spindle", "401"};
-PendingPageStore coolantPage{"Set/Input//Output:Coolant", "402"};
-PendingPageStore extendedIoPage{"Set/Input//Output:I2C, TX, Enc, RC", "403"};
+SettingsPageListStore<Form_Settings_Control> controlPage{"Set/Control", "30"};
+SettingsPageListStore<Form_Settings_Jogging> joggingPage{"Set/Control:Jogging", "301"};
+SettingsPageListStore<Form_Settings_IO> ioPage{"Set/Input//Output", "40"};
+SettingsPageListStore<Form_Settings_IOSpindle> spindlePage{"Set/Input//Output:Spindle", "401"};
+SettingsPageListStore<Form_Settings_IOCoolant> coolantPage{"Set/Input//Output:Coolant", "402"};
+SettingsPageListStore<Form_Settings_IOExt> extendedIoPage{"Set/Input//Output:I2C, TX, Enc, RC", "403"};
 PendingPageStore programOptionsPage{"Set/Program Options", "50"};
 PendingPageStore homeOptionsPage{"Set/Program Options:Home", "501"};
 PendingPageStore measureOptionsPage{"Set/Program Options:Measure", "502"};
