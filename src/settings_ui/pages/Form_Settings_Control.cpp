@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr int kColumnWidth = 90;
+constexpr int kControlColumnWidth = 90;
 
 } // namespace
 
@@ -23,8 +23,8 @@ void Form_Settings_Control::AddPinRow(MyRadioButton& row, const char* caption, i
     using IOPageRules::OnWhen;
     using IOPageRules::ToggleShown;
     row.captionLabel.setText(Caption(caption), juce::dontSendNotification);
-    row.AddOption(Text("Enable"), ToggleShown(enabled, OnWhen::NotZero), false, kColumnWidth);
-    row.AddOption(Text("Invert"), ToggleShown(inverted, OnWhen::NotZero), false, kColumnWidth);
+    row.AddOption(Text("Enable"), ToggleShown(enabled, OnWhen::NotZero), false, kControlColumnWidth);
+    row.AddOption(Text("Invert"), ToggleShown(inverted, OnWhen::NotZero), false, kControlColumnWidth);
     row.listener = this;
     addAndMakeVisible(row);
 }

@@ -6,8 +6,8 @@ using IOPageRules::LineGroup;
 
 namespace {
 
-constexpr int kToggleX = 20;
-constexpr int kToggleWidth = 150;
+constexpr int kLineToggleX = 20;
+constexpr int kLineToggleWidth = 150;
 
 } // namespace
 
@@ -22,9 +22,9 @@ void Form_Settings_IO::LineRow::Init(Form_Settings_IO* page, const juce::String&
 {
     captionLabel.setText(caption, juce::dontSendNotification);
     extraLabel.setText({}, juce::dontSendNotification);
-    invert.AddOption(TranslateWithDefault(juce::String(kTreePath) + "/Invert"), on, true, kToggleWidth);
+    invert.AddOption(TranslateWithDefault(juce::String(kTreePath) + "/Invert"), on, true, kLineToggleWidth);
     invert.listener = page;
-    invert.setBounds(kToggleX, 0, kToggleWidth, kDefaultHeight);
+    invert.setBounds(kLineToggleX, 0, kLineToggleWidth, kDefaultHeight);
     addAndMakeVisible(invert);
 }
 

@@ -3,40 +3,40 @@
 #include "settings/SettingsData.h"
 #include "settings_ui/pages/rules/IOExtPageRules.h"
 
-using namespace IOExtPageRules;
+namespace ExtRules = IOExtPageRules;
 using IOPageRules::OnWhen;
 using IOPageRules::ToggleShown;
 using IOPageRules::ToggleStored;
 
 namespace {
 
-constexpr int kFieldWidth = 150;
+constexpr int kExtFieldWidth = 150;
 
 } // namespace
 
 Form_Settings_IOExt::Form_Settings_IOExt(Form_Settings* owner) : IOPageBase(owner, kTreePath)
 {
     AddHeading(i2cHeading, "I2C");
-    AddField(i2cFreq, kI2CFreq, kFieldWidth);
+    AddField(i2cFreq, ExtRules::kI2CFreq, kExtFieldWidth);
     AddSeparator(i2cSeparator);
 
     AddHeading(txHeading, "TX");
-    AddField(baudRate, kBaudRate, kFieldWidth);
+    AddField(baudRate, ExtRules::kBaudRate, kExtFieldWidth);
     AddSeparator(txSeparator);
 
     AddHeading(encoderHeading, "Encoder");
-    AddField(encPpr, kEncPPR, kFieldWidth);
+    AddField(encPpr, ExtRules::kEncPPR, kExtFieldWidth);
     AddToggle(encReverse, {}, 120, Text("Reverse"), ToggleShown(settings->ioEncReverse, OnWhen::NotZero), true, 150);
-    OnLineAbove(encReverse, kFieldWidth + 20, encPpr.height);
+    OnLineAbove(encReverse, kExtFieldWidth + 20, encPpr.height);
     AddSeparator(encoderSeparator);
 
     AddHeading(servoHeading, "RCServo");
-    AddField(servoLo, kServoLo, kFieldWidth);
-    AddField(servoHi, kServoHi, kFieldWidth);
+    AddField(servoLo, ExtRules::kServoLo, kExtFieldWidth);
+    AddField(servoHi, ExtRules::kServoHi, kExtFieldWidth);
     AddSeparator(servoSeparator);
 
     AddHeading(extHeading, "Ext");
-    AddField(extFreq, kExtFreq, kFieldWidth);
+    AddField(extFreq, ExtRules::kExtFreq, kExtFieldWidth);
     AddToggle(sel1Invert, Caption("SEL1 Pin"), 0, Text("Invert"), ToggleShown(settings->ioExtSEL1Invert, OnWhen::One),
               true, 110);
     AddToggle(sel2Invert, Caption("SEL2 Pin"), 0, Text("Invert"), ToggleShown(settings->ioExtSEL2Invert, OnWhen::One),
@@ -49,17 +49,17 @@ void Form_Settings_IOExt::mySliderValueChanged(MyBaseComp* sender)
 {
     using IOPageRules::Store;
     if (sender == &i2cFreq)
-        Store(kI2CFreq, *settings, i2cFreq.GetValue());
+        Store(ExtRules::kI2CFreq, *settings, i2cFreq.GetValue());
     else if (sender == &baudRate)
-        Store(kBaudRate, *settings, baudRate.GetValue());
+        Store(ExtRules::kBaudRate, *settings, baudRate.GetValue());
     else if (sender == &encPpr)
-        Store(kEncPPR, *settings, encPpr.GetValue());
+        Store(ExtRules::kEncPPR, *settings, encPpr.GetValue());
     else if (sender == &servoLo)
-        Store(kServoLo, *settings, servoLo.GetValue());
+        Store(ExtRules::kServoLo, *settings, servoLo.GetValue());
     else if (sender == &servoHi)
-        Store(kServoHi, *settings, servoHi.GetValue());
+        Store(ExtRules::kServoHi, *settings, servoHi.GetValue());
     else if (sender == &extFreq)
-        Store(kExtFreq, *settings, extFreq.GetValue());
+        Store(ExtRules::kExtFreq, *settings, extFreq.GetValue());
 }
 
 void Form_Settings_IOExt::myRadioButtonChanged(MyBaseComp* sender, int, bool state, int)

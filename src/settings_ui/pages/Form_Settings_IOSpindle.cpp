@@ -3,7 +3,7 @@
 #include "settings/SettingsData.h"
 #include "settings_ui/pages/rules/SpindlePageRules.h"
 
-using namespace SpindlePageRules;
+namespace SpindleRules = SpindlePageRules;
 using IOPageRules::OnWhen;
 using IOPageRules::PinFromChoice;
 using IOPageRules::ToggleShown;
@@ -11,10 +11,10 @@ using IOPageRules::ToggleStored;
 
 namespace {
 
-constexpr int kSpeedWidth = 120;
-constexpr int kEncoderWidth = 150;
-constexpr int kToggleRowWidth = 120;
-constexpr int kOnEncoderLine = kEncoderWidth + 20;
+constexpr int kSpindleSpeedWidth = 120;
+constexpr int kSpindleEncoderWidth = 150;
+constexpr int kSpindleToggleWidth = 120;
+constexpr int kSpindleOnEncoderLine = kSpindleEncoderWidth + 20;
 
 } // namespace
 
@@ -26,31 +26,31 @@ Form_Settings_IOSpindle::Form_Settings_IOSpindle(Form_Settings* owner) : IOPageB
                  settings->ioOutputSpindleDirPin);
     AddPinChoice(speedPin, Caption("Output Pin - Speed"), IOPageRules::SpeedPinItems(),
                  settings->ioOutputSpindleSpeedPin);
-    AddField(speedMin, kSpeedMin, kSpeedWidth);
+    AddField(speedMin, SpindleRules::kSpeedMin, kSpindleSpeedWidth);
     OnLineAbove(speedMin, 120, speedPin.height);
-    AddField(speedMax, kSpeedMax, kSpeedWidth);
+    AddField(speedMax, SpindleRules::kSpeedMax, kSpindleSpeedWidth);
     OnLineAbove(speedMax, 280, speedPin.height);
 
     AddToggle(usePwm, Caption("Use PWM"), 0, {}, ToggleShown(settings->ioOutputSpindleUsePWM, OnWhen::NotZero), true,
               25);
-    AddField(pwmFreq, kPwmFreq, kSpeedWidth);
+    AddField(pwmFreq, SpindleRules::kPwmFreq, kSpindleSpeedWidth);
     OnLineAbove(pwmFreq, 120, usePwm.height);
     AddToggle(useRc, Caption("Use RC Servo"), 0, {}, ToggleShown(settings->ioOutputSpindleUseRC, OnWhen::NotZero),
               true, 25);
-    AddField(timeStart, kTimeStart, kSpeedWidth);
-    AddField(timeStop, kTimeStop, kSpeedWidth);
+    AddField(timeStart, SpindleRules::kTimeStart, kSpindleSpeedWidth);
+    AddField(timeStop, SpindleRules::kTimeStop, kSpindleSpeedWidth);
     AddSeparator(encoderSeparator);
 
     AddHeading(encoderHeading, "Encoder");
-    AddField(ppr, kPPR, kEncoderWidth);
-    AddToggle(reverse, {}, kToggleRowWidth, Text("Reverse"), ToggleShown(settings->ioSpindleReverse, OnWhen::NotZero),
-              true, 150);
-    OnLineAbove(reverse, kOnEncoderLine, ppr.height);
-    AddField(indexPpr, kIndexPPR, kEncoderWidth);
-    AddToggle(indexInvert, {}, kToggleRowWidth, Text("Invert"),
+    AddField(ppr, SpindleRules::kPPR, kSpindleEncoderWidth);
+    AddToggle(reverse, {}, kSpindleToggleWidth, Text("Reverse"),
+              ToggleShown(settings->ioSpindleReverse, OnWhen::NotZero), true, 150);
+    OnLineAbove(reverse, kSpindleOnEncoderLine, ppr.height);
+    AddField(indexPpr, SpindleRules::kIndexPPR, kSpindleEncoderWidth);
+    AddToggle(indexInvert, {}, kSpindleToggleWidth, Text("Invert"),
               ToggleShown(settings->ioSpindleIdxInvert, OnWhen::NotZero), true, 150);
-    OnLineAbove(indexInvert, kOnEncoderLine, indexPpr.height);
-    AddField(debounce, kDebounce, kEncoderWidth);
+    OnLineAbove(indexInvert, kSpindleOnEncoderLine, indexPpr.height);
+    AddField(debounce, SpindleRules::kDebounce, kSpindleEncoderWidth);
 }
 
 Form_Settings_IOSpindle::~Form_Settings_IOSpindle() = default;
@@ -69,30 +69,30 @@ void Form_Settings_IOSpindle::mySliderValueChanged(MyBaseComp* sender)
 {
     using IOPageRules::Store;
     if (sender == &speedMin)
-        Store(kSpeedMin, *settings, speedMin.GetValue());
+        Store(SpindleRules::kSpeedMin, *settings, speedMin.GetValue());
     else if (sender == &speedMax)
-        Store(kSpeedMax, *settings, speedMax.GetValue());
+        Store(SpindleRules::kSpeedMax, *settings, speedMax.GetValue());
     else if (sender == &timeStart)
-        Store(kTimeStart, *settings, timeStart.GetValue());
+        Store(SpindleRules::kTimeStart, *settings, timeStart.GetValue());
     else if (sender == &timeStop)
-        Store(kTimeStop, *settings, timeStop.GetValue());
+        Store(SpindleRules::kTimeStop, *settings, timeStop.GetValue());
     else if (sender == &pwmFreq)
-        Store(kPwmFreq, *settings, pwmFreq.GetValue());
+        Store(SpindleRules::kPwmFreq, *settings, pwmFreq.GetValue());
     else if (sender == &ppr)
-        Store(kPPR, *settings, ppr.GetValue());
+        Store(SpindleRules::kPPR, *settings, ppr.GetValue());
     else if (sender == &indexPpr)
-        Store(kIndexPPR, *settings, indexPpr.GetValue());
+        Store(SpindleRules::kIndexPPR, *settings, indexPpr.GetValue());
     else if (sender == &debounce)
-        Store(kDebounce, *settings, debounce.GetValue());
+        Store(SpindleRules::kDebounce, *settings, debounce.GetValue());
 }
 
 void Form_Settings_IOSpindle::myRadioButtonChanged(MyBaseComp* sender, int, bool state, int)
 {
     if (sender == &usePwm) {
-        if (ChooseSignal(*settings, Signal::Pwm, state))
+        if (SpindleRules::ChooseSignal(*settings, SpindleRules::Signal::Pwm, state))
             useRc.SetOptionState(0, false);
     } else if (sender == &useRc) {
-        if (ChooseSignal(*settings, Signal::RcServo, state))
+        if (SpindleRules::ChooseSignal(*settings, SpindleRules::Signal::RcServo, state))
             usePwm.SetOptionState(0, false);
     } else if (sender == &reverse) {
         settings->ioSpindleReverse = ToggleStored(state);

@@ -4,22 +4,22 @@
 #include "settings/SettingsData.h"
 #include "settings_ui/pages/rules/JoggingPageRules.h"
 
-using namespace JoggingPageRules;
+namespace JogRules = JoggingPageRules;
 using IOPageRules::OnWhen;
 using IOPageRules::ToggleShown;
 using IOPageRules::ToggleStored;
 
 namespace {
 
-constexpr int kFieldWidth = 150;
-constexpr int kModeCheckWidth = 90;
-constexpr int kModeValueX = 150;
-constexpr int kModeValueWidth = 120;
+constexpr int kJogFieldWidth = 150;
+constexpr int kJogModeCheckWidth = 90;
+constexpr int kJogModeValueX = 150;
+constexpr int kJogModeValueWidth = 120;
 
-juce::String ModeCaption(bool stepDistance)
+juce::String JogModeCaption(bool stepDistance)
 {
-    return TranslateWithDefault(juce::String(Form_Settings_Jogging::kTreePath) + "/" + ModeValueCaption(stepDistance))
-           + ":";
+    const juce::String key = juce::String(Form_Settings_Jogging::kTreePath) + "/";
+    return TranslateWithDefault(key + JogRules::ModeValueCaption(stepDistance)) + ":";
 }
 
 } // namespace
@@ -39,46 +39,46 @@ void Form_Settings_Jogging::MyHandwheelComponent::Init(Form_Settings_Jogging* pa
     const bool stepDistance = ToggleShown(page->settings->ioMPGMode[index], OnWhen::NotZero);
     mode.AddOption({}, stepDistance, true, 25);
     mode.listener = page;
-    mode.setBounds(0, 0, kModeCheckWidth, kDefaultHeight);
+    mode.setBounds(0, 0, kJogModeCheckWidth, kDefaultHeight);
     addAndMakeVisible(mode);
 
     ShowValueCaption(page, stepDistance);
-    const IOPageRules::FieldRange& range = kModeValueRange;
+    const IOPageRules::FieldRange& range = JogRules::kModeValueRange;
     value.SetRange(range.min, range.max, range.interval, range.step, range.span, range.defaultValue);
     value.setTooltip(IOPageRules::DefaultTooltip(range, {}));
-    value.SetValue(ShownModeValue(*page->settings, index));
+    value.SetValue(JogRules::ShownModeValue(*page->settings, index));
     value.listener = page;
-    value.setBounds(kModeValueX, 0, kModeValueWidth, kDefaultHeight);
+    value.setBounds(kJogModeValueX, 0, kJogModeValueWidth, kDefaultHeight);
     addAndMakeVisible(value);
 }
 
 void Form_Settings_Jogging::MyHandwheelComponent::ShowValueCaption(Form_Settings_Jogging*, bool stepDistance)
 {
-    value.captionLabel.setText(ModeCaption(stepDistance), juce::dontSendNotification);
+    value.captionLabel.setText(JogModeCaption(stepDistance), juce::dontSendNotification);
 }
 
 Form_Settings_Jogging::Form_Settings_Jogging(Form_Settings* owner) : IOPageBase(owner, kTreePath)
 {
     const bool inch = Inch();
-    AddField(stepDistance, Caption("Step Distance"), kFieldWidth, StepRange(inch), ShownStep(settings->jogStep, inch),
-             GetUnitsText());
-    AddField(timeout, kTimeout, kFieldWidth);
+    AddField(stepDistance, Caption("Step Distance"), kJogFieldWidth, JogRules::StepRange(inch),
+             JogRules::ShownStep(settings->jogStep, inch), GetUnitsText());
+    AddField(timeout, JogRules::kTimeout, kJogFieldWidth);
     AddSeparator(timeoutSeparator);
 
     AddHeading(keyboardHeading, "Keyboard");
-    AddField(potCenter, kPotCenter, kFieldWidth);
+    AddField(potCenter, JogRules::kPotCenter, kJogFieldWidth);
     AddSeparator(potSeparator);
 
     AddHeading(handwheelHeading, "Handwheel");
     AddToggle(handwheelEnable, {}, 0, TranslateWithDefault("Enable"),
               ToggleShown(settings->ioMPGEnabled, OnWhen::NotZero), false, 90);
-    AddField(ppr, kMpgPPR, kFieldWidth);
+    AddField(ppr, JogRules::kMpgPPR, kJogFieldWidth);
     AddToggle(reverse, {}, 120, Text("Reverse"), ToggleShown(settings->ioMPGReverse, OnWhen::NotZero), true, 150);
-    OnLineAbove(reverse, kFieldWidth + 20, ppr.height);
+    OnLineAbove(reverse, kJogFieldWidth + 20, ppr.height);
     AddSeparator(handwheelSeparator);
 
     const juce::String modeCaption = Text("Step Mode");
-    for (int i = 0; i < kStepModes; ++i) {
+    for (int i = 0; i < JogRules::kStepModes; ++i) {
         modes[i].Init(this, i, modeCaption + " " + juce::String(i) + ":");
         addAndMakeVisible(modes[i]);
     }
@@ -94,18 +94,18 @@ bool Form_Settings_Jogging::Inch() const
 void Form_Settings_Jogging::mySliderValueChanged(MyBaseComp* sender)
 {
     if (sender == &stepDistance) {
-        if (const std::optional<double> step = StoredStep(stepDistance.GetValue(), Inch()))
+        if (const std::optional<double> step = JogRules::StoredStep(stepDistance.GetValue(), Inch()))
             settings->jogStep = *step;
     } else if (sender == &timeout) {
-        IOPageRules::Store(kTimeout, *settings, timeout.GetValue());
+        IOPageRules::Store(JogRules::kTimeout, *settings, timeout.GetValue());
     } else if (sender == &potCenter) {
-        StorePotCenter(*settings, potCenter.GetValue());
+        JogRules::StorePotCenter(*settings, potCenter.GetValue());
     } else if (sender == &ppr) {
-        IOPageRules::Store(kMpgPPR, *settings, ppr.GetValue());
+        IOPageRules::Store(JogRules::kMpgPPR, *settings, ppr.GetValue());
     } else {
-        for (int i = 0; i < kStepModes; ++i)
+        for (int i = 0; i < JogRules::kStepModes; ++i)
             if (sender == &modes[i].value) {
-                StoreModeValue(*settings, i, modes[i].value.GetValue());
+                JogRules::StoreModeValue(*settings, i, modes[i].value.GetValue());
                 return;
             }
     }
@@ -118,7 +118,7 @@ void Form_Settings_Jogging::myRadioButtonChanged(MyBaseComp* sender, int, bool s
     } else if (sender == &reverse) {
         settings->ioMPGReverse = ToggleStored(state);
     } else {
-        for (int i = 0; i < kStepModes; ++i)
+        for (int i = 0; i < JogRules::kStepModes; ++i)
             if (sender == &modes[i].mode) {
                 settings->ioMPGMode[i] = ToggleStored(state);
                 modes[i].ShowValueCaption(this, state);

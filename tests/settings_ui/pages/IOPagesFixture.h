@@ -212,8 +212,11 @@ protected:
                 Type(field, "not a number");
                 EXPECT_EQ(c.get(edited), c.high);
                 EXPECT_TRUE(field.IsTextRejected());
-                // Nothing but the field's own key changed.
-                const juce::StringArray changed = DifferentKeys(opened, edited);
+                // Nothing but the field's own key changed (and what the
+                // potentiometer's centre derives).
+                juce::StringArray changed = DifferentKeys(opened, edited);
+                changed.removeString("jogPotCenterR0");
+                changed.removeString("jogPotCenterR1");
                 EXPECT_LE(changed.size(), 1) << changed.joinIntoString(", ");
             }
     }

@@ -164,7 +164,9 @@ TEST_F(JoggingPage, TheLayoutPutsReverseOnThePprLine)
 
 // ---- Control ----
 
+namespace jogging_page_test {
 using Control = Form_Settings_Control;
+} // namespace jogging_page_test
 
 TEST_F(JoggingPage, ControlEnableAndInvertAreIndependent)
 {
