@@ -14,23 +14,27 @@ class InputOutputPage : public IOPagesFixture {};
 struct Line {
     LineGroup group;
     int index;
-    const char* caption;
-    int32_t* (*flag)(SettingsData&);
+    juce::String caption;
+    int32_t* flag;
 };
 
-const Line kLines[] = {
-    {LineGroup::Input, 0, "Input Pin 1:", [](SettingsData& s) { return &s.ioInputInvert[0]; }},
-    {LineGroup::Input, 7, "Input Pin 8:", [](SettingsData& s) { return &s.ioInputInvert[7]; }},
-    {LineGroup::Output, 0, "Output Pin 1:", [](SettingsData& s) { return &s.ioOutputInvert[0]; }},
-    {LineGroup::Output, 7, "Output Pin 8:", [](SettingsData& s) { return &s.ioOutputInvert[7]; }},
-    {LineGroup::Limit, 0, "Limit Pin 1:", [](SettingsData& s) { return &s.ioLimitInvert[0]; }},
-    {LineGroup::Limit, 8, "Limit Pin 9:", [](SettingsData& s) { return &s.ioLimitInvert[8]; }},
-    {LineGroup::Jog, 0, "Jog Pin 1:", [](SettingsData& s) { return &s.ioJogInvert[0]; }},
-    {LineGroup::Jog, 7, "Jog Pin 8:", [](SettingsData& s) { return &s.ioJogInvert[7]; }},
-    {LineGroup::Jog, 8, "Jog Pin SHIFT:", [](SettingsData& s) { return &s.ioJogInvert[8]; }},
-    {LineGroup::Jog, 9, "Jog Pin ALT1:", [](SettingsData& s) { return &s.ioJogInvert[9]; }},
-    {LineGroup::Jog, 10, "Jog Pin ALT2:", [](SettingsData& s) { return &s.ioJogInvert[10]; }},
-};
+// All 36 lines, with the flag each must edit in the given record.
+std::vector<Line> AllLines(SettingsData& s)
+{
+    std::vector<Line> lines;
+    for (int i = 0; i < 8; ++i)
+        lines.push_back({LineGroup::Input, i, "Input Pin " + juce::String(i + 1) + ":", &s.ioInputInvert[i]});
+    for (int i = 0; i < 8; ++i)
+        lines.push_back({LineGroup::Output, i, "Output Pin " + juce::String(i + 1) + ":", &s.ioOutputInvert[i]});
+    for (int i = 0; i < 9; ++i)
+        lines.push_back({LineGroup::Limit, i, "Limit Pin " + juce::String(i + 1) + ":", &s.ioLimitInvert[i]});
+    for (int i = 0; i < 8; ++i)
+        lines.push_back({LineGroup::Jog, i, "Jog Pin " + juce::String(i + 1) + ":", &s.ioJogInvert[i]});
+    lines.push_back({LineGroup::Jog, 8, "Jog Pin SHIFT:", &s.ioJogInvert[8]});
+    lines.push_back({LineGroup::Jog, 9, "Jog Pin ALT1:", &s.ioJogInvert[9]});
+    lines.push_back({LineGroup::Jog, 10, "Jog Pin ALT2:", &s.ioJogInvert[10]});
+    return lines;
+}
 
 } // namespace io_page_test
 
@@ -39,13 +43,16 @@ using namespace io_page_test;
 TEST_F(InputOutputPage, EveryToggleShowsOnlyAStoredOneAndStoresItsClick)
 {
     KORV_REQUIRE_DISPLAY();
-    for (const Line& line : kLines)
-        for (int32_t stored : {0, 1, 2, -1}) {
-            SCOPED_TRACE(juce::String(line.caption) + " " + juce::String(stored));
-            SettingsData edited = copy;
-            *line.flag(edited) = stored;
-            Form_Settings dialog(&edited, noPages, command.get());
-            Form_Settings_IO page(&dialog);
+    SettingsData edited = copy;
+    const std::vector<Line> lines = AllLines(edited);
+    ASSERT_EQ(lines.size(), 36u);
+    for (int32_t stored : {0, 1, 2, -1}) {
+        for (const Line& line : lines)
+            *line.flag = stored;
+        Form_Settings dialog(&edited, noPages, command.get());
+        Form_Settings_IO page(&dialog);
+        for (const Line& line : lines) {
+            SCOPED_TRACE(line.caption + " " + juce::String(stored));
             Form_Settings_IO::LineRow* row = page.Row(line.group, line.index);
             ASSERT_NE(row, nullptr);
             EXPECT_EQ(row->captionLabel.getText(), line.caption);
@@ -53,18 +60,19 @@ TEST_F(InputOutputPage, EveryToggleShowsOnlyAStoredOneAndStoresItsClick)
             ASSERT_NE(invert, nullptr);
             EXPECT_EQ(invert->getButtonText(), "Invert");
             EXPECT_EQ(invert->getToggleState(), stored == 1);
-            EXPECT_EQ(*line.flag(edited), stored); // kept until clicked
-            const SettingsData opened = edited;
+            EXPECT_EQ(*line.flag, stored); // kept until clicked
+            const SettingsData before = edited;
             invert->triggerClick();
             korvtest::gui::DrainMessages();
-            EXPECT_EQ(*line.flag(edited), stored == 1 ? 0 : 1);
+            EXPECT_EQ(*line.flag, stored == 1 ? 0 : 1);
             // Only this line's flag changed.
-            const juce::StringArray changed = DifferentKeys(opened, edited);
-            ASSERT_EQ(changed.size(), 1);
+            EXPECT_EQ(DifferentKeys(before, edited).size(), 1);
             invert->triggerClick();
             korvtest::gui::DrainMessages();
-            EXPECT_EQ(*line.flag(edited), stored == 1 ? 1 : 0);
+            EXPECT_EQ(*line.flag, stored == 1 ? 1 : 0);
+            *line.flag = stored;
         }
+    }
 }
 
 TEST_F(InputOutputPage, ThirtySixRowsInFourGroups)

@@ -14,29 +14,33 @@
 
 namespace iopagestest {
 
+// Calls set(entry, int field) for every int and flag key and set(entry,
+// double field) for every real one (derived keys too when asked).
+template <class IntFn, class RealFn>
+void ForEachNumericKey(SettingsData& copy, bool derivedToo, IntFn setInt, RealFn setReal)
+{
+    for (const SettingEntry& entry : SettingEntries()) {
+        if (entry.row->writeOnly && !derivedToo)
+            continue;
+        void* field = entry.Field(copy);
+        if (entry.row->type == SettingType::Integer || entry.row->type == SettingType::Flag)
+            setInt(entry, *static_cast<int32_t*>(field));
+        else if (entry.row->type == SettingType::Real)
+            setReal(entry, *static_cast<double*>(field));
+    }
+}
+
 // Every numeric key at the top of its range (flags 1); keys without a range
 // at a value of their own.
 inline SettingsData FullProfile(SettingsData copy)
 {
-    for (const SettingEntry& entry : SettingEntries()) {
-        const SettingKey& row = *entry.row;
-        if (row.writeOnly)
-            continue;
-        void* field = entry.Field(copy);
-        switch (row.type) {
-            case SettingType::Integer:
-                *static_cast<int32_t*>(field) = row.hasRange ? static_cast<int32_t>(row.maxValue) : 7;
-                break;
-            case SettingType::Flag:
-                *static_cast<int32_t*>(field) = 1;
-                break;
-            case SettingType::Real:
-                *static_cast<double*>(field) = row.hasRange ? row.maxValue : 123.25;
-                break;
-            default:
-                break;
-        }
-    }
+    ForEachNumericKey(
+        copy, false,
+        [](const SettingEntry& e, int32_t& v) {
+            const SettingKey& row = *e.row;
+            v = row.type == SettingType::Flag ? 1 : row.hasRange ? static_cast<int32_t>(row.maxValue) : 7;
+        },
+        [](const SettingEntry& e, double& v) { v = e.row->hasRange ? e.row->maxValue : 123.25; });
     return copy;
 }
 
@@ -47,25 +51,16 @@ inline SettingsData BeyondRange(SettingsData copy)
     constexpr double kReals[4] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
                                   -std::numeric_limits<double>::infinity(), 1e300};
     int turn = 0;
-    for (const SettingEntry& entry : SettingEntries()) {
-        const SettingKey& row = *entry.row;
-        void* field = entry.Field(copy);
-        ++turn;
-        switch (row.type) {
-            case SettingType::Integer:
-                *static_cast<int32_t*>(field) =
-                    turn % 2 == 0 ? std::numeric_limits<int32_t>::max() : std::numeric_limits<int32_t>::min();
-                break;
-            case SettingType::Flag:
-                *static_cast<int32_t*>(field) = turn % 2 == 0 ? 7 : -7;
-                break;
-            case SettingType::Real:
-                *static_cast<double*>(field) = kReals[turn % 4];
-                break;
-            default:
-                break;
-        }
-    }
+    ForEachNumericKey(
+        copy, true,
+        [&turn](const SettingEntry& e, int32_t& v) {
+            const bool even = ++turn % 2 == 0;
+            if (e.row->type == SettingType::Flag)
+                v = even ? 7 : -7;
+            else
+                v = even ? std::numeric_limits<int32_t>::max() : std::numeric_limits<int32_t>::min();
+        },
+        [&turn, &kReals](const SettingEntry&, double& v) { v = kReals[++turn % 4]; });
     return copy;
 }
 
