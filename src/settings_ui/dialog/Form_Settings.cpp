@@ -7,6 +7,7 @@
 #include "settings/Password.h"
 #include "settings/SettingsData.h"
 #include "settings_ui/registry/rules/PageOrder.h"
+#include "settings_ui/pages/rules/PageOkChecks.h"
 
 namespace {
 
@@ -160,6 +161,15 @@ void Form_Settings::LayOutCurrentPage()
 bool Form_Settings::Accept()
 {
     problem = {};
+    // Values that cannot stand together keep the dialog open, nothing written.
+    const PageOkChecks::Refusal refusal = PageOkChecks::FirstRefusal(*settings);
+    if (refusal.Refused()) {
+        const int row = pages.IndexOf(refusal.treePath);
+        if (row >= 0 && row != currentRow)
+            ShowPage(row);
+        Report(refusal.message);
+        return false;
+    }
     if (typedPassword.has_value()) {
         const juce::String verifier = MakePasswordVerifier(*typedPassword);
         if (typedPassword->isNotEmpty() && verifier.isEmpty()) {

@@ -77,7 +77,9 @@ public:
     const juce::String& GetProblem() const { return problem; }
 
     // OK's steps without closing: false (nothing written, the dialog stays)
-    // when the typed password cannot be stored.
+    // when the copy holds values that cannot stand together (the page that
+    // edits them is shown and the refusal reported) or the typed password
+    // cannot be stored.
     bool Accept();
 
     int getNumRows() override;

@@ -10,8 +10,14 @@
 #include "settings_ui/pages/Form_Settings_02UserInterfaceGeometry.h"
 #include "settings_ui/pages/Form_Settings_02UserInterfacePosition.h"
 #include "settings_ui/pages/Form_Settings_Connection.h"
+#include "settings_ui/pages/Form_Settings_Control.h"
 #include "settings_ui/pages/Form_Settings_Drivers.h"
 #include "settings_ui/pages/Form_Settings_General.h"
+#include "settings_ui/pages/Form_Settings_IO.h"
+#include "settings_ui/pages/Form_Settings_IOCoolant.h"
+#include "settings_ui/pages/Form_Settings_IOExt.h"
+#include "settings_ui/pages/Form_Settings_IOSpindle.h"
+#include "settings_ui/pages/Form_Settings_Jogging.h"
 #include "settings_ui/pages/Form_Settings_Motion.h"
 #include "settings_ui/pages/Form_Settings_MotionAdvanced.h"
 #include "settings_ui/pages/Form_Settings_MotionBlend.h"
@@ -49,12 +55,12 @@ SettingsPageListStore<Form_Settings_MotionRange> motionRangePage{"Set/Motion:Ran
 SettingsPageListStore<Form_Settings_MotionBlend> blendPage{"Set/Motion:Blend", "202"};
 SettingsPageListStore<Form_Settings_MotionKinematic> kinematicPage{"Set/Motion:Kinematic", "203"};
 SettingsPageListStore<Form_Settings_MotionAdvanced> motionAdvancedPage{"Set/Motion:Advanced", "204"};
-PendingPageStore controlPage{"Set/Control", "30"};
-PendingPageStore joggingPage{"Set/Control:Jogging", "301"};
-PendingPageStore ioPage{"Set/Input//Output", "40"};
-PendingPageStore spindlePage{"Set/Input//Output:Spindle", "401"};
-PendingPageStore coolantPage{"Set/Input//Output:Coolant", "402"};
-PendingPageStore extendedIoPage{"Set/Input//Output:I2C, TX, Enc, RC", "403"};
+SettingsPageListStore<Form_Settings_Control> controlPage{"Set/Control", "30"};
+SettingsPageListStore<Form_Settings_Jogging> joggingPage{"Set/Control:Jogging", "301"};
+SettingsPageListStore<Form_Settings_IO> ioPage{"Set/Input//Output", "40"};
+SettingsPageListStore<Form_Settings_IOSpindle> spindlePage{"Set/Input//Output:Spindle", "401"};
+SettingsPageListStore<Form_Settings_IOCoolant> coolantPage{"Set/Input//Output:Coolant", "402"};
+SettingsPageListStore<Form_Settings_IOExt> extendedIoPage{"Set/Input//Output:I2C, TX, Enc, RC", "403"};
 SettingsPageListStore<Form_Settings_ProgramOptions> programOptionsPage{"Set/Program Options", "50"};
 SettingsPageListStore<Form_Settings_ProgramOptionsHome> homeOptionsPage{"Set/Program Options:Home", "501"};
 SettingsPageListStore<Form_Settings_ProgramOptionsMeasure> measureOptionsPage{"Set/Program Options:Measure", "502"};

@@ -68,12 +68,11 @@ protected:
     }
 };
 
-// Ids of kinds of its own, so that the test sees what OK and Cancel do.
-KinematicsItemStore<Kinematics_Trivial>& TestKind()
-{
-    static KinematicsItemStore<Kinematics_Trivial> kind{911, "DialogTestKind", "two values", {"p", "q"}};
-    return kind;
-}
+// A kind of its own, registered only while a test runs (other tests count
+// the registered kinds), so that the test sees what OK and Cancel do.
+struct TestKindStore : KinematicsItemStore<Kinematics_Trivial> {
+    TestKindStore() : KinematicsItemStore<Kinematics_Trivial>(911, "DialogTestKind", "two values", {"p", "q"}) {}
+};
 
 } // namespace settings_dialog_test
 
@@ -134,7 +133,8 @@ TEST_F(SettingsDialog, OkWritesTheKeysFileAndRebindsTheTable)
 TEST_F(SettingsDialog, CancelAndTheCloseButtonLeaveFileTableAndKinematics)
 {
     KORV_REQUIRE_DISPLAY();
-    TestKind().SetParamValue(0, 1.25);
+    TestKindStore kind;
+    kind.SetParamValue(0, 1.25);
     const std::string keysBefore = korvtest::readFile(Keys());
     ASSERT_FALSE(keysBefore.empty());
     for (const bool viaCloseButton : {false, true}) {
@@ -155,8 +155,8 @@ TEST_F(SettingsDialog, CancelAndTheCloseButtonLeaveFileTableAndKinematics)
         EXPECT_EQ(korvtest::readFile(Keys()), keysBefore);
         EXPECT_EQ(command->GetEntry(230)->keyCode, 0);
         EXPECT_EQ(command->FindCommandByKey(0x10070), 157); // F1 still bound
-        EXPECT_EQ(TestKind().GetParamValue(0), 1.25);
-        EXPECT_EQ(TestKind().GetParamValue(1), 0.0);
+        EXPECT_EQ(kind.GetParamValue(0), 1.25);
+        EXPECT_EQ(kind.GetParamValue(1), 0.0);
         EXPECT_EQ(theSettings.settingsPageNumber, 5);
     }
 }
@@ -164,17 +164,18 @@ TEST_F(SettingsDialog, CancelAndTheCloseButtonLeaveFileTableAndKinematics)
 TEST_F(SettingsDialog, OkHandsTheKinematicsListsToTheRegistry)
 {
     KORV_REQUIRE_DISPLAY();
-    TestKind().SetParamValue(0, 0);
+    TestKindStore kind;
+    kind.SetParamValue(0, 0);
     Form_Settings dialog(&copy, noPages, command.get());
     std::vector<double> values;
     dialog.GetKinematicsParams(911, values);
     EXPECT_EQ(values, (std::vector<double>{0, 0}));
     dialog.SetKinematicsParams(911, {3.5});
-    EXPECT_EQ(TestKind().GetParamValue(0), 0.0);
+    EXPECT_EQ(kind.GetParamValue(0), 0.0);
     // No window around it: OK still writes and applies, and closes nothing.
     dialog.buttonClicked(&dialog.GetOkButton());
-    EXPECT_EQ(TestKind().GetParamValue(0), 3.5);
-    EXPECT_EQ(TestKind().GetParamValue(1), 0.0);
+    EXPECT_EQ(kind.GetParamValue(0), 3.5);
+    EXPECT_EQ(kind.GetParamValue(1), 0.0);
     EXPECT_EQ(dialog.GetResult(), MyDocumentWindow::kOk);
 }
 

@@ -64,14 +64,32 @@ juce::String InvertedBoundsText(const SettingsData& copy, const BoundKeys& keys)
     return axis >= 0 ? Problem(copy, keys, axis) : juce::String();
 }
 
+namespace {
+
+PageOkChecks::Refusal RefusalOf(const SettingsData& copy, const BoundKeys& keys)
+{
+    PageOkChecks::Refusal refusal;
+    const juce::String text = InvertedBoundsText(copy, keys);
+    if (text.isNotEmpty()) {
+        refusal.message = text + " Correct one of them or switch one off; nothing was changed.";
+        refusal.treePath = keys.treePath;
+    }
+    return refusal;
+}
+
+} // namespace
+
 juce::String ProblemOnOk(const SettingsData& copy)
 {
     for (const BoundKeys* keys : {&MotorLimits(), &MotionRange()}) {
-        const juce::String text = InvertedBoundsText(copy, *keys);
-        if (text.isNotEmpty())
-            return text + " Correct one of them or switch one off; nothing was changed.";
+        const PageOkChecks::Refusal refusal = RefusalOf(copy, *keys);
+        if (refusal.Refused())
+            return refusal.message;
     }
     return {};
 }
+
+PageOkChecks::Refusal CheckMotorLimits(const SettingsData& copy) { return RefusalOf(copy, MotorLimits()); }
+PageOkChecks::Refusal CheckMotionRange(const SettingsData& copy) { return RefusalOf(copy, MotionRange()); }
 
 } // namespace BoundPairRules

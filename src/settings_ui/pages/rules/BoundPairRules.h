@@ -4,6 +4,7 @@
 // check that refuses OK while an axis has both bounds on with the lower one
 // above the upper one (the motion code would be left no room to move).
 #include "settings/SettingsData.h"
+#include "settings_ui/pages/rules/PageOkChecks.h"
 
 #include <juce_core/juce_core.h>
 
@@ -40,5 +41,10 @@ juce::String InvertedBoundsText(const SettingsData& copy, const BoundKeys& keys)
 // Why OK cannot take the copy: the page, the axis row and both bound fields
 // named with their shown values; empty when both pages are in order.
 juce::String ProblemOnOk(const SettingsData& copy);
+
+// The settings dialog's OK checks of the two pages (PageOkChecks::Checks):
+// the ProblemOnOk text of that page, with the page to show.
+PageOkChecks::Refusal CheckMotorLimits(const SettingsData& copy);
+PageOkChecks::Refusal CheckMotionRange(const SettingsData& copy);
 
 } // namespace BoundPairRules
