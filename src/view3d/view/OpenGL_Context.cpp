@@ -216,6 +216,7 @@ juce::String OpenGL_Context::GetRendererText() const
 void OpenGL_Context::ReleaseScene()
 {
     ReleaseLineObjects(axisLines);
+    userObjects.Release();
     for (int g = 0; g < 3; ++g) {
         if (axesCenters[g] != nullptr)
             axesCenters[g]->Release();
@@ -281,6 +282,8 @@ void OpenGL_Context::InitScene(bool setLightsAndMaterials, const FrameInputs& in
     // The extents of what is shown come back with the scene.
     extentsRebuildRequest = shownToolpath != nullptr;
     context.setSwapInterval(1);
+    // The user objects: read again, off this thread.
+    userObjects.Reload(in.userObjects.profileFolder);
     SetFrameState();
     if (setLightsAndMaterials) {
         glMatrixMode(GL_MODELVIEW);
@@ -443,6 +446,7 @@ void OpenGL_Context::DrawScene(const FrameInputs& in, const Scene::CameraRecord&
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_CULL_FACE);
+    userObjects.Frame(&functions, in.userObjects.show);
 
     glDisable(GL_MULTISAMPLE);
     glEnable(GL_CULL_FACE);

@@ -11,6 +11,7 @@
 // and the flags are atomics. The toolpath is taken from the loader's
 // published snapshot, which the render thread holds while its buffers show
 // it (never copied per frame). Scene objects belong to the render thread.
+#include "view3d/mesh/gl/UserObjects.h"
 #include "view3d/rules/ViewCamera.h"
 #include "view3d/view/GLObjects.h"
 #include "view3d/view/Toolpath3D.h"
@@ -77,6 +78,7 @@ public:
     std::atomic<bool> firstFrameAfterCreationDrew{true}; // false when it only built the scene
     std::atomic<double> lastFrameMs{0};                  // time renderOpenGL took in the last drawn frame
     juce::String GetRendererText() const;
+    const UserObjects& GetUserObjects() const { return userObjects; }
 
 private:
     void ReleaseScene();
@@ -123,6 +125,7 @@ private:
     ToolpathSnapshot shownToolpath;
     uint64_t uploadedGeneration = 0;
     GCode_Loader* uploadedFrom = nullptr;
+    UserObjects userObjects{context};
 
     mutable std::mutex textLock;
     juce::String vendor, renderer, version;

@@ -79,6 +79,7 @@ FrameInputs FrameInputs::FromProgram(GCode_Loader* loader)
     in.wireSkin = static_cast<uint32_t>(s.color3DWireSkin);
     in.thickness = std::isfinite(s.color3DThickness) ? static_cast<float>(s.color3DThickness) : 1.0f;
     in.scene = Scene::SceneLimits::FromSettings();
+    in.userObjects = Mesh::UserObjectInputs::FromSettings();
     return in;
 }
 
