@@ -96,13 +96,15 @@ Scene::Vec3f PlaceNormal(const Placement& placement, const Vec3& n)
     return ToFloats(TurnNormalWith(Turn(placement.rotation), placement, n));
 }
 
-Scene::Mesh PlaceMesh(const TriangleList& triangles, const Placement& placement)
+Scene::Mesh PlaceMesh(const TriangleList& triangles, const Placement& placement, const std::atomic<bool>* stop)
 {
     const Turn turn(placement.rotation);
     Scene::Mesh mesh;
     mesh.vertices.reserve(triangles.size() * 3);
     mesh.indices.reserve(triangles.size() * 3);
     for (const Triangle& t : triangles) {
+        if ((mesh.vertices.size() & 0xffff) == 0 && stop != nullptr && stop->load(std::memory_order_relaxed))
+            return {};
         const Vec3 fileNormal = IsDirection(t.normal) ? t.normal : VertexNormal(t);
         const Scene::Vec3f n = ToFloats(TurnNormalWith(turn, placement, fileNormal));
         for (const Vec3& v : t.vertex) {

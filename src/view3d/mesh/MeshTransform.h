@@ -32,6 +32,8 @@ Scene::Vec3f PlacePoint(const Placement& placement, const Vec3& v);
 Scene::Vec3f PlaceNormal(const Placement& placement, const Vec3& n);
 
 // Three lit vertices per triangle in record order and the indices 0, 1, 2 ...
-Scene::Mesh PlaceMesh(const TriangleList& triangles, const Placement& placement);
+// A set stop flag ends it early with an empty mesh.
+Scene::Mesh PlaceMesh(const TriangleList& triangles, const Placement& placement,
+                      const std::atomic<bool>* stop = nullptr);
 
 } // namespace Mesh

@@ -42,7 +42,7 @@ std::vector<UserMesh> LoadUserObjects(const juce::File& profileFolder, const Log
         UserMesh mesh;
         mesh.index = entry.index;
         mesh.argb = entry.argb;
-        mesh.mesh = PlaceMesh(triangles, entry.placement);
+        mesh.mesh = PlaceMesh(triangles, entry.placement, stop);
         meshes.push_back(std::move(mesh));
     }
     return meshes;
