@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     juce::MemoryInputStream in(data, size, false);
     Mesh::TriangleList triangles;
     const juce::String error = Mesh::ReadStl(in, triangles);
-    Check(84 + 50 * triangles.size() <= size);
+    Check(triangles.empty() || 84 + 50 * triangles.size() <= size);
     if (error.isNotEmpty())
         return 0;
     Check(size >= 84);
