@@ -62,3 +62,50 @@ void BM_TriangulateRandom(benchmark::State& state)
 
 BENCHMARK(BM_TriangulateGrid)->RangeMultiplier(4)->Range(62500, 1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TriangulateRandom)->RangeMultiplier(4)->Range(62500, 1000000)->Unit(benchmark::kMillisecond);
+
+// Reading user mesh files: a binary STL of 62500 to 1 million facets read from
+// memory and placed in the scene (the worker's whole share of a big mesh).
+#include "view3d/mesh/MeshFiles.h"
+#include "view3d/mesh/MeshTransform.h"
+
+#include <cstring>
+
+namespace {
+
+std::string StlBytes(int facets)
+{
+    std::string bytes(84 + 50 * static_cast<size_t>(facets), '\0');
+    const uint32_t count = static_cast<uint32_t>(facets);
+    std::memcpy(&bytes[80], &count, 4);
+    std::mt19937 random(2);
+    std::uniform_real_distribution<float> coordinate(-100.0f, 100.0f);
+    for (int k = 0; k < facets; ++k) {
+        float values[12] = {0, 0, 1};
+        for (int i = 3; i < 12; ++i)
+            values[i] = coordinate(random);
+        std::memcpy(&bytes[84 + 50 * static_cast<size_t>(k)], values, sizeof values);
+    }
+    return bytes;
+}
+
+void BM_ReadAndPlaceStl(benchmark::State& state)
+{
+    const std::string bytes = StlBytes(static_cast<int>(state.range(0)));
+    Mesh::Placement placement;
+    placement.rotation[2] = 0.5f;
+    placement.scale = 2;
+    for (auto _ : state) {
+        juce::MemoryInputStream in(bytes.data(), bytes.size(), false);
+        Mesh::TriangleList triangles;
+        if (Mesh::ReadStl(in, triangles).isNotEmpty())
+            state.SkipWithError("the STL did not read");
+        const Scene::Mesh mesh = Mesh::PlaceMesh(triangles, placement);
+        benchmark::DoNotOptimize(mesh.vertices.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
+}
+
+} // namespace
+
+BENCHMARK(BM_ReadAndPlaceStl)->RangeMultiplier(4)->Range(62500, 1000000)->Unit(benchmark::kMillisecond);

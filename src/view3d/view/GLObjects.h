@@ -96,6 +96,9 @@ public:
     void Draw() const;
     void Release() { ReleaseLineObjects(parts); }
     size_t PartCount() const { return parts.size(); }
+    // A shape of given parts (a user mesh): its colour, and one part more.
+    void SetColour(uint32_t argb) { Scene::ArgbToFloats(argb, colour); }
+    void AddPart(std::unique_ptr<MeshPart> part) { parts.push_back(std::move(part)); }
 
 private:
     float colour[4] = {};

@@ -234,6 +234,7 @@ OpenGL_Context::GlTexts OpenGL_Context::GetGlTexts() const
 void OpenGL_Context::ReleaseScene()
 {
     ReleaseLineObjects(axisLines);
+    userObjects.Release();
     for (int g = 0; g < 3; ++g) {
         if (axesCenters[g] != nullptr)
             axesCenters[g]->Release();
@@ -314,8 +315,9 @@ void OpenGL_Context::InitScene(bool setLightsAndMaterials, const FrameInputs& in
     historyStrips = std::move(strips);
     context.setSwapInterval(1);
     SetDepthState();
-    // User objects ("3dObj.txt"): emptied and read again here, after the
-    // depth state and before the state every frame relies on.
+    // User objects ("3dObj.txt"): emptied and read again, off this thread,
+    // after the depth state and before the state every frame relies on.
+    userObjects.Reload(in.userObjects.profileFolder);
     SetFrameState();
     if (setLightsAndMaterials) {
         glMatrixMode(GL_MODELVIEW);
@@ -520,9 +522,8 @@ void OpenGL_Context::DrawScene(const FrameInputs& in, const Scene::CameraRecord&
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_CULL_FACE);
-
-    // User objects (displayObjects) are drawn here, lit and filled, before
-    // every line object.
+    // User objects (displayObjects), lit and filled, before every line object.
+    userObjects.Frame(&functions, in.userObjects.show);
 
     glDisable(GL_MULTISAMPLE);
     glEnable(GL_CULL_FACE);

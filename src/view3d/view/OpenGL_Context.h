@@ -15,6 +15,7 @@
 // the renderer a reference for the renderer's whole life (see
 // Scene::ToolpathHistory); the renderer resets it with every scene set-up
 // and draws it through its own GL strips.
+#include "view3d/mesh/gl/UserObjects.h"
 #include "view3d/rules/ViewCamera.h"
 #include "view3d/scene/ToolpathHistory.h"
 #include "view3d/view/GLObjects.h"
@@ -99,6 +100,7 @@ public:
     const PositionMarker* SimMarker(int group) const { return simMarkers[group].get(); }
     const HistoryStrips* Strips() const { return historyStrips.get(); }
     std::atomic<int> gaugeStripsDrawn{0};
+    const UserObjects& GetUserObjects() const { return userObjects; }
 
 private:
     void ReleaseScene();
@@ -155,6 +157,7 @@ private:
     ToolpathSnapshot shownToolpath;
     uint64_t uploadedGeneration = 0;
     GCode_Loader* uploadedFrom = nullptr;
+    UserObjects userObjects{context};
 
     mutable std::mutex textLock;
     juce::String vendor, renderer, version, extensions;

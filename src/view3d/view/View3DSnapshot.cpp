@@ -108,7 +108,8 @@ private:
         };
         View3D::OpenGL_Context& renderer = view.Renderer();
         const bool wantsToolpath = loader.Snapshot()->PointCount() > 0;
-        PumpUntil([&] { view.RepaintNow(); return renderer.framesDrawn.load() > 0 && (!wantsToolpath || renderer.HasToolpath()); },
+        PumpUntil([&] { view.RepaintNow(); return renderer.framesDrawn.load() > 0 && (!wantsToolpath || renderer.HasToolpath()) &&
+                               renderer.GetUserObjects().Settled(); },
                   20000);
         renderer.RequestCapture();
         PumpUntil([&] { view.RepaintNow(); return renderer.TakeCapture(frame); }, 20000);

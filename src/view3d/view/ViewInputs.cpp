@@ -114,6 +114,7 @@ FrameInputs FrameInputs::FromProgram(GCode_Loader* loader)
     in.thickness = std::isfinite(s.color3DThickness) ? static_cast<float>(s.color3DThickness) : 1.0f;
     in.scene = Scene::SceneLimits::FromSettings();
     FillSceneMarks(in);
+    in.userObjects = Mesh::UserObjectInputs::FromSettings();
     return in;
 }
 

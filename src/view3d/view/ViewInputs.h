@@ -4,6 +4,7 @@
 // origin, the executing line, the loader and its selection) and handed to
 // the render thread as one copy, so that the render thread never reads the
 // settings record or the interpreter while the message thread changes them.
+#include "view3d/mesh/UserObjectInputs.h"
 #include "view3d/rules/SceneGeometry.h"
 #include "view3d/scene/GaugeLayout.h"
 
@@ -40,6 +41,7 @@ struct FrameInputs {
     uint32_t wire = 0xff000000u, wireSkin = 0x80808080u;
     float thickness = 1.0f;
     Scene::SceneLimits scene;
+    Mesh::UserObjectInputs userObjects;
 
     // The tool-path history, the position markers and the gauge strip.
     bool toolpathHistory = false;         // displayToolpathHistory
