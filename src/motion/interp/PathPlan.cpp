@@ -22,6 +22,8 @@ constexpr double kNoLimit = std::numeric_limits<double>::infinity();
 // the tangential acceleration may already use all of it: a jump this small
 // stays within the margin of a cycle's rounding.
 constexpr double kJumpFloor = 0.005;
+// How often a hand-over's speed is raised to what the rates at that speed allow.
+constexpr int kHandoverSteps = 24;
 
 enum class Limit { Velocity, Acceleration, Deceleration };
 
@@ -184,6 +186,21 @@ ArcShares SharesOf(const Data& c, int g, int slot)
     const double e1[3] = { r[0], r[3], r[6] };
     const double e2[3] = { r[1], r[4], r[7] };
     return SharesOnPlane(e1, e2, t.angleStart[g], t.angle[g], t.radius[g], nullptr);
+}
+
+// The speed limit of an arc part: each axis moves at the path speed times
+// its part of the tangent, at most the most of it the sweep meets (a hair
+// more, for the rounding of the steps).
+double ArcSpeedRule(const ArcShares& a, int g, double m, const double* limits)
+{
+    constexpr double kShareMargin = 1.0 + 1e-7;
+    for (int k = 0; k < 3; ++k) {
+        const double limit = limits[3 * g + k];
+        const double share = std::min(1.0, a.tangent[k] * kShareMargin);
+        if (limit > kTiny && share > kTiny && (limit / share < m || m == 0.0))
+            m = limit / share;
+    }
+    return m;
 }
 
 // What an arc part leaves a group for its tangential acceleration, in the
@@ -634,18 +651,14 @@ void GroupVelocity(const Frame& f, const Data& c, double* out)
             if (m > most || m == 0.0)
                 m = most;
         }
-        m = AxisRule(c, g, m, s.motorMaxSpeed, true);
+        const ArcShares mainArc = SharesOf(c, g, 1);
+        m = mainArc.arc ? ArcSpeedRule(mainArc, g, m, s.motorMaxSpeed) : AxisRule(c, g, m, s.motorMaxSpeed, true);
         out[3 * g] = out[3 * g + 1] = out[3 * g + 2] = m;
         for (int slot : { 0, 2 }) {
             const PartCurve arc = CurveOf(f, c, g, slot);
             if (!arc.arc)
                 continue;
-            double v = std::min(m, f.curveTop * arc.speed);
-            const MotionCmd::TransitionBlock& t = slot == 0 ? c.move.transitionStart : c.move.transitionEnd;
-            for (int j = 0; j < 3; ++j)
-                if (std::fabs(t.axis[3 * g + j]) < kAlongNormal && s.motorMaxSpeed[3 * g + j] > kTiny)
-                    v = std::min(v, s.motorMaxSpeed[3 * g + j]);
-            out[3 * g + slot] = v;
+            out[3 * g + slot] = ArcSpeedRule(SharesOf(c, g, slot), g, std::min(m, f.curveTop * arc.speed), s.motorMaxSpeed);
         }
     }
 }
@@ -906,13 +919,18 @@ Handover HandoverLimits(const Frame& f, const Data& c, const Data& next)
         }
         return limit;
     };
-    // First with the rates at rest, then with those near that speed: the
-    // rates fall with the speed, so the second answer holds too.
+    // First with the rates at rest, then with those near the speed found,
+    // again and again: the rates fall with the speed, so every speed up to
+    // each new answer holds too.
     const double restBefore = TangentialNear(before, 0.0, dt);
     const double restAfter = TangentialNear(after, 0.0, dt);
     double e = solve(restBefore, restAfter);
-    if (std::isfinite(e) && e > kTiny)
-        e = std::max(e, solve(TangentialNear(before, e, dt), TangentialNear(after, e, dt)));
+    for (int step = 0; step < kHandoverSteps && std::isfinite(e) && e > kTiny; ++step) {
+        const double higher = solve(TangentialNear(before, e, dt), TangentialNear(after, e, dt));
+        if (!(higher > e * (1.0 + 1e-6)))
+            break;
+        e = higher;
+    }
     Handover h;
     h.limit = e;
     // With a cycle at constant speed on both sides, the triangle meets no
