@@ -835,11 +835,6 @@ bool RegionLimits(const Frame& f, Data& c)
 
 Handover HandoverLimits(const Frame& f, const Data& c, const Data& next)
 {
-    if (f.handoverCare > 1.0) {
-        Handover careful;
-        careful.limit = CarefulHandoverLimit(f, c, next);
-        return careful;
-    }
     const SettingsData& s = *f.settings;
     const double dt = s.cycleTime;
     const Edge out = EdgeOf(f, c, true);
@@ -922,17 +917,22 @@ Handover HandoverLimits(const Frame& f, const Data& c, const Data& next)
     // First with the rates at rest, then with those near the speed found,
     // again and again: the rates fall with the speed, so every speed up to
     // each new answer holds too.
-    const double restBefore = TangentialNear(before, 0.0, dt);
-    const double restAfter = TangentialNear(after, 0.0, dt);
+    const double care = std::max(1.0, f.handoverCare);
+    const double restBefore = care * TangentialNear(before, 0.0, dt);
+    const double restAfter = care * TangentialNear(after, 0.0, dt);
     double e = solve(restBefore, restAfter);
     for (int step = 0; step < kHandoverSteps && std::isfinite(e) && e > kTiny; ++step) {
-        const double higher = solve(TangentialNear(before, e, dt), TangentialNear(after, e, dt));
+        const double higher = solve(care * TangentialNear(before, e, dt), care * TangentialNear(after, e, dt));
         if (!(higher > e * (1.0 + 1e-6)))
             break;
         e = higher;
     }
     Handover h;
     h.limit = e;
+    if (f.handoverCare > 1.0) {
+        h.limit = std::max(e, CarefulHandoverLimit(f, c, next));
+        return h;
+    }
     // With a cycle at constant speed on both sides, the triangle meets no
     // ramp within a cycle of the jump: the worst cycle is the jump with the
     // centripetal acceleration (y = 1), or half of the larger ramp with it
