@@ -924,6 +924,11 @@ bool RegionLimits(const Frame& f, Data& c)
 
 Handover HandoverLimits(const Frame& f, const Data& c, const Data& next, double k)
 {
+    if (f.handoverCare > 1.0) {
+        Handover careful;
+        careful.limit = CarefulHandoverLimit(f, c, next);
+        return careful;
+    }
     const SettingsData& s = *f.settings;
     const double dt = s.cycleTime;
     const Edge out = EdgeOf(f, c, true);
@@ -980,23 +985,17 @@ Handover HandoverLimits(const Frame& f, const Data& c, const Data& next, double 
     // each new answer holds too.
     // The rates after the hand-over per unit of the speed before it (the
     // axes' velocities there are scaled by k already).
-    const double care = std::max(1.0, f.handoverCare);
-    const double restBefore = care * TangentialNear(before, 0.0, dt);
-    const double restAfter = care * TangentialNear(after, 0.0, dt) / k;
+    const double restBefore = TangentialNear(before, 0.0, dt);
+    const double restAfter = TangentialNear(after, 0.0, dt) / k;
     double e = solve(restBefore, restAfter);
     for (int step = 0; step < kHandoverSteps && std::isfinite(e) && e > kTiny; ++step) {
-        const double higher =
-            solve(care * TangentialNear(before, e, dt), care * TangentialNear(after, k * e, dt) / k);
+        const double higher = solve(TangentialNear(before, e, dt), TangentialNear(after, k * e, dt) / k);
         if (!(higher > e * (1.0 + 1e-6)))
             break;
         e = higher;
     }
     Handover h;
     h.limit = e;
-    if (f.handoverCare > 1.0) {
-        h.limit = std::max(e, CarefulHandoverLimit(f, c, next));
-        return h;
-    }
     // With a cycle at constant speed on both sides, the triangle meets no
     // ramp within a cycle of the jump: the worst cycle is the jump with the
     // centripetal acceleration (y = 1), or half of the larger ramp with it
