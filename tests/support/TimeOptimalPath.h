@@ -157,7 +157,6 @@ public:
 
     std::vector<Piece> pieces;
     std::vector<double> nodes; // path positions to judge the limits at
-    std::vector<size_t> sampleNode; // the node of each of the run's points
     int corners = 0;
 
 private:
@@ -371,7 +370,6 @@ private:
         nodes.reserve(m + static_cast<size_t>(corners) + 4096);
         double S = 0.0;
         for (size_t k = 0; k + 1 < m; ++k) {
-            sampleNode.push_back(nodes.size());
             nodes.push_back(S);
             const double feedA = s[k].feed > 0.0 ? s[k].feed : s[k + 1].feed;
             if (corner[k] == 0) {
@@ -412,22 +410,14 @@ private:
             pieces.push_back(pb);
             S += a + b;
         }
-        sampleNode.push_back(nodes.size());
         nodes.push_back(S);
     }
 };
 
 } // namespace timeoptimal
 
-// The squared path speed the traversal passes each judged path position at.
-struct Profile {
-    std::vector<double> at;
-    std::vector<double> squaredSpeed;
-    std::vector<size_t> sampleNode; // where each of the run's points lies among them
-};
-
 inline double TimeOptimal(const std::vector<PathSample>& samples, bool allGroups, const double* speedLimit,
-                          const double* accelLimit, double dt, int* corners = nullptr, Profile* profile = nullptr)
+                          const double* accelLimit, double dt, int* corners = nullptr)
 {
     const timeoptimal::Geometry path(samples, allGroups);
     if (corners != nullptr)
@@ -547,11 +537,6 @@ inline double TimeOptimal(const std::vector<PathSample>& samples, bool allGroups
     for (size_t i = 0; i + 1 < n; ++i) {
         const double v = std::sqrt(x[i]) + std::sqrt(x[i + 1]);
         time += v > 0.0 ? 2.0 * (at[i + 1] - at[i]) / v : 0.0;
-    }
-    if (profile != nullptr) {
-        profile->at = at;
-        profile->squaredSpeed = x;
-        profile->sampleNode = path.sampleNode;
     }
     return time;
 }
