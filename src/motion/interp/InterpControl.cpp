@@ -122,6 +122,7 @@ bool Interpolator_v1::CheckCtrlAbort(unsigned abortWord)
 
 void Interpolator_v1::CutAtPosition(bool clearRadius)
 {
+    moveEnded = 0; // the move goes on from where it is cut
     if (!IsMove(interpCmd))
         return;
     MoveGeometry::CutAtPosition(*interpCmd, region, position, arcState, clearRadius);
@@ -185,6 +186,10 @@ void Interpolator_v1::CalcSpeedPause()
         subCount = SubCountAt(windowStart.index);
     double v = velocity;
     int stepsLeft = n > 0 ? n : 0;
+    // The ramp steps the speed where one move hands over to the next as the
+    // stepper does; it starts within a move.
+    moveEnded = 0;
+    const Data* previous = nullptr;
     while (v > kTiny) {
         Data* c = nullptr;
         const int before = cursor.index;
@@ -197,9 +202,14 @@ void Interpolator_v1::CalcSpeedPause()
         }
         if (c->type == MotionCmd::End)
             break;
-        if (!c->IsMove())
+        if (!c->IsMove()) {
+            previous = nullptr;
             continue;
+        }
         rampEnabled = PathPlan::RegionLimits(PlanFrame(), *c) ? 1 : 0;
+        if (previous != nullptr)
+            v *= PathPlan::HandoverScale(PlanFrame(), *previous, *c);
+        previous = c;
         MotionCmd::MovePayload& m = c->move;
         // A ramp to standstill brakes through its hand-overs.
         m.holdStart = m.holdEnd = 0.0;

@@ -328,11 +328,13 @@ namespace {
 constexpr double kHoldGain = 1.02;
 } // namespace
 
-double Interpolator_v1::JunctionVelocity(Data& c, Data& next)
+double Interpolator_v1::JunctionVelocity(Data& c, Data& next, bool adjacent)
 {
     const SettingsData& s = *settings;
     const double lpc = GetLengthMax(&c);
     const double lpn = GetLengthMax(&next);
+    // next starts at k times the speed c ends with (only where nothing lies between them).
+    const double k = adjacent ? PathPlan::HandoverScale(PlanFrame(), c, next) : 1.0;
     // The end velocity with next entered from `reach` and the hand-over
     // limit `handover`.
     const auto endFrom = [&](double reach, double handover) {
@@ -369,25 +371,25 @@ double Interpolator_v1::JunctionVelocity(Data& c, Data& next)
                     end = d * s.cycleTime / fc;
             }
         }
-        return std::min({ end, handover, next.move.velocityMax[0], c.move.velocityMax[6] });
+        return std::min({ end, handover, next.move.velocityMax[0] / k, c.move.velocityMax[6] });
     };
-    const PathPlan::Handover h = PathPlan::HandoverLimits(PlanFrame(), c, next);
-    const double plain = endFrom(PathPlan::EntryReach(next, lpn, 0.0), h.limit);
+    const PathPlan::Handover h = PathPlan::HandoverLimits(PlanFrame(), c, next, k);
+    const double plain = endFrom(PathPlan::EntryReach(next, lpn, 0.0) / k, h.limit);
     double held = 0.0;
     if (h.held > 0.0)
-        held = endFrom(PathPlan::EntryReach(next, lpn, h.held * s.cycleTime), h.held);
+        held = endFrom(PathPlan::EntryReach(next, lpn, k * h.held * s.cycleTime) / k, h.held);
     // The holds cost a cycle's ramps on both sides: only where they let the
     // hand-over go clearly faster.
     const bool hold = held > plain * kHoldGain;
-    SetHolds(c, next, hold ? h.held : 0.0);
+    SetHolds(c, next, hold ? h.held : 0.0, k);
     return hold ? held : plain;
 }
 
-void Interpolator_v1::SetHolds(Data& c, Data& next, double speed)
+void Interpolator_v1::SetHolds(Data& c, Data& next, double speed, double scale)
 {
     c.move.holdEnd = speed;
-    if (next.move.holdStart != speed) {
-        next.move.holdStart = speed;
+    if (next.move.holdStart != speed * scale) {
+        next.move.holdStart = speed * scale;
         // next's backward pass sees its new hold.
         PathPlan::BackwardRegions(next, GetLengthMax(&next), settings->cycleTime);
     }
@@ -406,7 +408,10 @@ void Interpolator_v1::CalcSpeed(int* fromIndex, int* toIndex)
     bool first = true;
     // The walk visits each slot once at most, whatever the positions hold.
     int slotsLeft = n;
+    bool adjacent = true; // nothing but moves between c and next
     while (!SamePos(interpPos, from)) {
+        if (c != nullptr && !IsMove(c))
+            adjacent = false;
         if (IsMove(c)) {
             rampEnabled = PathPlan::RegionLimits(PlanFrame(), *c) ? 1 : 0;
             MotionCmd::MovePayload& m = c->move;
@@ -425,10 +430,11 @@ void Interpolator_v1::CalcSpeed(int* fromIndex, int* toIndex)
             } else if (c->IsSpeedZero(pauseOptional) || sharp || next == nullptr) {
                 end = 0.0;
             } else if (m.decelerationMax[6] > kTiny) {
-                end = JunctionVelocity(*c, *next);
+                end = JunctionVelocity(*c, *next, adjacent);
                 held = true;
             } else {
-                end = std::min(next->move.velocityMax[0], PathPlan::HandoverLimit(PlanFrame(), *c, *next));
+                const double k = adjacent ? PathPlan::HandoverScale(PlanFrame(), *c, *next) : 1.0;
+                end = std::min(next->move.velocityMax[0] / k, PathPlan::HandoverLimits(PlanFrame(), *c, *next, k).limit);
             }
             if (!held && next != nullptr)
                 SetHolds(*c, *next, 0.0);
@@ -438,6 +444,7 @@ void Interpolator_v1::CalcSpeed(int* fromIndex, int* toIndex)
             PathPlan::BackwardRegions(*c, GetLengthMax(c), s.cycleTime);
             next = c;
             interpCmd = c;
+            adjacent = true;
         }
         // One entry back.
         if (interpPos.sub == 0 && (--slotsLeft < 0 || n <= 0))

@@ -128,6 +128,9 @@ bool Interpolator_v1::SetUpRegion(const RingPos& start)
         return true;
 
     // The command is finished: take the following ones up to the next move.
+    // A move that ran to its end and is followed directly by the next one
+    // hands over with a step of the path speed.
+    Data* ended = moveEnded != 0 && IsMove(interpCmd) ? interpCmd : nullptr;
     for (int guard = 0; guard <= n + 1; ++guard) {
         region = 0;
         if (IsMove(interpCmd) && SamePos(interpPos, planEnd)) {
@@ -137,6 +140,7 @@ bool Interpolator_v1::SetUpRegion(const RingPos& start)
             windowStart = planEnd;
             return false;
         }
+        moveEnded = 0;
         if (interpPos.sub != interpSubCount) {
             interpPos.sub += 1;
             interpCmd = CommandAt(interpPos);
@@ -159,9 +163,12 @@ bool Interpolator_v1::SetUpRegion(const RingPos& start)
         }
         signalExpected = interpCmd->signalExpected;
         if (interpCmd->IsMove()) {
+            if (ended != nullptr)
+                velocity *= PathPlan::HandoverScale(PlanFrame(), *ended, *interpCmd);
             PrepareMove();
             return state == StateInterpolate;
         }
+        ended = nullptr;
         if (interpCmd->type == MotionCmd::End) {
             state = StateFinished;
             Data* last = CommandAt(start);
@@ -279,6 +286,7 @@ void Interpolator_v1::InterpolateNextRegion()
         if (IsRampPhase() && velocity < kTiny)
             return; // the next step finishes the ramp
         const double b = m.regionEnd[r];
+        moveEnded = b >= 0.99999999999 ? 1 : 0;
         if (SamePos(interpPos, planEnd) && b >= 0.99999999999 && b <= 1.00000000001) {
             state = PlanUsedUpState();
             windowStart = planEnd;

@@ -216,6 +216,9 @@ public:
     MoveGeometry::ArcFollow arcFollow = {};
     // The time plan of the region being run.
     MoveGeometry::RegionProfile profile = {};
+    // The move in progress ran to its end: where a move follows directly,
+    // the path speed steps by their hand-over's scale (PathPlan::HandoverScale).
+    uint8_t moveEnded = 0;
 
 private:
     int RingN() const;
@@ -235,9 +238,11 @@ private:
     void PlanToStandstill(int errorPhase, int errorState);
     // The limits and factors the velocity plan is made with.
     PathPlan::Frame PlanFrame() const;
-    double JunctionVelocity(MotionCmd::Data& c, MotionCmd::Data& next);
-    // The holds of a hand-over (0: none) on both moves.
-    void SetHolds(MotionCmd::Data& c, MotionCmd::Data& next, double speed);
+    // adjacent: nothing lies between c and next, so the speed steps by their scale.
+    double JunctionVelocity(MotionCmd::Data& c, MotionCmd::Data& next, bool adjacent);
+    // The holds of a hand-over (0: none) on both moves; next starts at
+    // `scale` times c's end speed.
+    void SetHolds(MotionCmd::Data& c, MotionCmd::Data& next, double speed, double scale = 1.0);
     StateEnum PlanUsedUpState() const;
     bool SlotAlreadyRead(int slot) const;
     void FinishRamp(const RingPos& start);

@@ -22,6 +22,13 @@ constexpr double kNoLimit = std::numeric_limits<double>::infinity();
 // the tangential acceleration may already use all of it: a jump this small
 // stays within the margin of a cycle's rounding.
 constexpr double kJumpFloor = 0.005;
+// How often a hand-over's speed is raised to what the rates at that speed allow.
+constexpr int kHandoverSteps = 24;
+// How far a hand-over may step the path speed, and how much smaller the
+// largest axis jump must become for it.
+constexpr double kScaleLow = 0.8;
+constexpr double kScaleHigh = 1.25;
+constexpr double kScaleGain = 0.9;
 
 enum class Limit { Velocity, Acceleration, Deceleration };
 
@@ -184,6 +191,21 @@ ArcShares SharesOf(const Data& c, int g, int slot)
     const double e1[3] = { r[0], r[3], r[6] };
     const double e2[3] = { r[1], r[4], r[7] };
     return SharesOnPlane(e1, e2, t.angleStart[g], t.angle[g], t.radius[g], nullptr);
+}
+
+// The speed limit of an arc part: each axis moves at the path speed times
+// its part of the tangent, at most the most of it the sweep meets (a hair
+// more, for the rounding of the steps).
+double ArcSpeedRule(const ArcShares& a, int g, double m, const double* limits)
+{
+    constexpr double kShareMargin = 1.0 + 1e-7;
+    for (int k = 0; k < 3; ++k) {
+        const double limit = limits[3 * g + k];
+        const double share = std::min(1.0, a.tangent[k] * kShareMargin);
+        if (limit > kTiny && share > kTiny && (limit / share < m || m == 0.0))
+            m = limit / share;
+    }
+    return m;
 }
 
 // What an arc part leaves a group for its tangential acceleration, in the
@@ -591,7 +613,91 @@ double CarefulHandoverLimit(const Frame& f, const Data& c, const Data& next)
     return limit;
 }
 
+// Per axis at the hand-over from c to next: the velocity on both sides per
+// unit of path speed, and the centripetal acceleration per squared path
+// speed there; known is false where some group's directions are not known.
+void AxesAtHandover(const Frame& f, const Data& c, const Data& next, const Edge& out, const Edge& in,
+                    AxisAtHandover* axes, bool& known)
+{
+    known = true;
+    double centripetal[9] = {};
+    MainArcCentripetal(c, true, out.share[0], centripetal);
+    MainArcCentripetal(next, false, in.share[0], centripetal);
+    for (int g = 0; g < 3; ++g) {
+        const bool joined = out.onArc[g] && in.onArc[g];
+        const bool unknown = !joined && (out.unknown[g] || in.unknown[g] || out.onArc[g] != in.onArc[g]);
+        double tangent[3];
+        double normal[3];
+        double radius = 0.0;
+        const bool arc = joined && BlendArcAt(c, g, tangent, normal, radius);
+        if (unknown || (joined && !arc))
+            known = false;
+        for (int k = 0; k < 3; ++k) {
+            const int j = 3 * g + k;
+            AxisAtHandover& a = axes[j];
+            a.centripetal = centripetal[j];
+            if (arc) {
+                // The arc's tangent goes on; the group's share of the path changes.
+                a.out = out.share[g] * tangent[k];
+                a.in = in.share[g] * tangent[k];
+                a.jump = std::fabs(a.in - a.out);
+                const double share = std::max(out.share[g], in.share[g]);
+                a.centripetal += share * share * std::fabs(normal[k]) / radius;
+                a.arc = true;
+                a.tangent = std::fabs(tangent[k]);
+                a.normal = std::fabs(normal[k]);
+            } else if (joined || unknown) {
+                // The directions are not known: the jump is at most both shares.
+                a.out = out.share[g];
+                a.in = in.share[g];
+                a.jump = out.share[g] + in.share[g];
+            } else {
+                a.out = out.u[j];
+                a.in = in.u[j];
+                a.jump = std::fabs(in.u[j] - out.u[j]);
+            }
+        }
+    }
+}
+
 } // namespace
+
+double HandoverScale(const Frame& f, const Data& c, const Data& next)
+{
+    // The kinematic plan's stepper keeps the path speed across hand-overs; a
+    // move without length is never run to its end.
+    if (f.handoverCare > 1.0 || !(f.PathLength(c) > kTiny) || !(f.PathLength(next) > kTiny))
+        return 1.0;
+    const Edge out = EdgeOf(f, c, true);
+    const Edge in = EdgeOf(f, next, false);
+    AxisAtHandover axes[9];
+    bool known = true;
+    AxesAtHandover(f, c, next, out, in, axes, known);
+    if (!known)
+        return 1.0;
+    const SettingsData& s = *f.settings;
+    // The largest jump of any axis over its limit with the next move's
+    // speed scaled by k: convex in k, least where the scale is found.
+    const auto worst = [&](double k) {
+        double most = 0.0;
+        for (int j = 0; j < 9; ++j) {
+            const double A = Tighter(s.motorMaxAcceleration[j], s.motorMaxDeceleration[j]);
+            if (A > kTiny)
+                most = std::max(most, std::fabs(k * axes[j].in - axes[j].out) / A);
+        }
+        return most;
+    };
+    double lo = kScaleLow;
+    double hi = kScaleHigh;
+    for (int i = 0; i < 60; ++i) {
+        const double a = lo + (hi - lo) / 3.0;
+        const double b = hi - (hi - lo) / 3.0;
+        (worst(a) <= worst(b) ? hi : lo) = worst(a) <= worst(b) ? b : a;
+    }
+    const double k = (lo + hi) / 2.0;
+    // Only a clear gain is worth a step in the path speed.
+    return worst(k) < worst(1.0) * kScaleGain ? k : 1.0;
+}
 
 double Frame::PathLength(const Data& c) const
 {
@@ -634,18 +740,14 @@ void GroupVelocity(const Frame& f, const Data& c, double* out)
             if (m > most || m == 0.0)
                 m = most;
         }
-        m = AxisRule(c, g, m, s.motorMaxSpeed, true);
+        const ArcShares mainArc = SharesOf(c, g, 1);
+        m = mainArc.arc ? ArcSpeedRule(mainArc, g, m, s.motorMaxSpeed) : AxisRule(c, g, m, s.motorMaxSpeed, true);
         out[3 * g] = out[3 * g + 1] = out[3 * g + 2] = m;
         for (int slot : { 0, 2 }) {
             const PartCurve arc = CurveOf(f, c, g, slot);
             if (!arc.arc)
                 continue;
-            double v = std::min(m, f.curveTop * arc.speed);
-            const MotionCmd::TransitionBlock& t = slot == 0 ? c.move.transitionStart : c.move.transitionEnd;
-            for (int j = 0; j < 3; ++j)
-                if (std::fabs(t.axis[3 * g + j]) < kAlongNormal && s.motorMaxSpeed[3 * g + j] > kTiny)
-                    v = std::min(v, s.motorMaxSpeed[3 * g + j]);
-            out[3 * g + slot] = v;
+            out[3 * g + slot] = ArcSpeedRule(SharesOf(c, g, slot), g, std::min(m, f.curveTop * arc.speed), s.motorMaxSpeed);
         }
     }
 }
@@ -820,7 +922,7 @@ bool RegionLimits(const Frame& f, Data& c)
     return true;
 }
 
-Handover HandoverLimits(const Frame& f, const Data& c, const Data& next)
+Handover HandoverLimits(const Frame& f, const Data& c, const Data& next, double k)
 {
     if (f.handoverCare > 1.0) {
         Handover careful;
@@ -834,45 +936,17 @@ Handover HandoverLimits(const Frame& f, const Data& c, const Data& next)
     const MoveGeometry::RegionRates before = MoveGeometry::RatesOf(c, LastRegion(c));
     const MoveGeometry::RegionRates after = MoveGeometry::RatesOf(next, FirstRegion(next));
     const double shorter = std::min(f.PathLength(c), f.PathLength(next));
-    // Per axis: the velocity on both sides per unit of path speed, and the
-    // centripetal acceleration per squared path speed there.
     AxisAtHandover axes[9];
-    double centripetal[9] = {};
-    MainArcCentripetal(c, true, out.share[0], centripetal);
-    MainArcCentripetal(next, false, in.share[0], centripetal);
-    for (int g = 0; g < 3; ++g) {
-        const bool joined = out.onArc[g] && in.onArc[g];
-        const bool unknown = !joined && (out.unknown[g] || in.unknown[g] || out.onArc[g] != in.onArc[g]);
-        double tangent[3];
-        double normal[3];
-        double radius = 0.0;
-        const bool arc = joined && BlendArcAt(c, g, tangent, normal, radius);
-        for (int k = 0; k < 3; ++k) {
-            const int j = 3 * g + k;
-            AxisAtHandover& a = axes[j];
-            a.centripetal = centripetal[j];
-            if (arc) {
-                // The arc's tangent goes on; the group's share of the path changes.
-                a.out = out.share[g] * tangent[k];
-                a.in = in.share[g] * tangent[k];
-                a.jump = std::fabs(a.in - a.out);
-                const double share = std::max(out.share[g], in.share[g]);
-                a.centripetal += share * share * std::fabs(normal[k]) / radius;
-                a.arc = true;
-                a.tangent = std::fabs(tangent[k]);
-                a.normal = std::fabs(normal[k]);
-            } else if (joined || unknown) {
-                // The directions are not known: the jump is at most both shares.
-                a.out = out.share[g];
-                a.in = in.share[g];
-                a.jump = out.share[g] + in.share[g];
-            } else {
-                a.out = out.u[j];
-                a.in = in.u[j];
-                a.jump = std::fabs(in.u[j] - out.u[j]);
-            }
+    bool known = true;
+    AxesAtHandover(f, c, next, out, in, axes, known);
+    // The path speed steps by k: the next move starts at k times the speed
+    // the move ends with.
+    if (k != 1.0)
+        for (AxisAtHandover& a : axes) {
+            a.in *= k;
+            a.jump = std::fabs(a.in - a.out);
+            a.centripetal *= std::max(1.0, k * k);
         }
-    }
     // An axis's velocity, as the cycles sample it, is a ramp at the
     // tangential acceleration b before the hand-over, a jump J there and a
     // ramp at a after it, plus the centripetal acceleration all along. The
@@ -906,13 +980,20 @@ Handover HandoverLimits(const Frame& f, const Data& c, const Data& next)
         }
         return limit;
     };
-    // First with the rates at rest, then with those near that speed: the
-    // rates fall with the speed, so the second answer holds too.
+    // First with the rates at rest, then with those near the speed found,
+    // again and again: the rates fall with the speed, so every speed up to
+    // each new answer holds too.
+    // The rates after the hand-over per unit of the speed before it (the
+    // axes' velocities there are scaled by k already).
     const double restBefore = TangentialNear(before, 0.0, dt);
-    const double restAfter = TangentialNear(after, 0.0, dt);
+    const double restAfter = TangentialNear(after, 0.0, dt) / k;
     double e = solve(restBefore, restAfter);
-    if (std::isfinite(e) && e > kTiny)
-        e = std::max(e, solve(TangentialNear(before, e, dt), TangentialNear(after, e, dt)));
+    for (int step = 0; step < kHandoverSteps && std::isfinite(e) && e > kTiny; ++step) {
+        const double higher = solve(TangentialNear(before, e, dt), TangentialNear(after, k * e, dt) / k);
+        if (!(higher > e * (1.0 + 1e-6)))
+            break;
+        e = higher;
+    }
     Handover h;
     h.limit = e;
     // With a cycle at constant speed on both sides, the triangle meets no
@@ -935,13 +1016,13 @@ Handover HandoverLimits(const Frame& f, const Data& c, const Data& next)
         const double hold = held * dt;
         const double lastRoom = MoveGeometry::RegionWidth(c, LastRegion(c)) * f.PathLength(c);
         const double firstRoom = MoveGeometry::RegionWidth(next, FirstRegion(next)) * f.PathLength(next);
-        if (hold <= shorter && 2.0 * hold <= lastRoom && 2.0 * hold <= firstRoom)
+        if (hold <= shorter && 2.0 * hold <= lastRoom && 2.0 * hold * std::max(1.0, k) <= firstRoom)
             h.held = held;
     }
     return h;
 }
 
-double HandoverLimit(const Frame& f, const Data& c, const Data& next) { return HandoverLimits(f, c, next).limit; }
+double HandoverLimit(const Frame& f, const Data& c, const Data& next) { return HandoverLimits(f, c, next, 1.0).limit; }
 
 double EntryReach(const Data& next, double lp, double hold)
 {

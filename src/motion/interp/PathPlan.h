@@ -83,7 +83,15 @@ struct Handover {
     double limit = 0.0;
     double held = 0.0;
 };
-Handover HandoverLimits(const Frame& f, const MotionCmd::Data& c, const MotionCmd::Data& next);
+// With scale k the next move starts at k times the speed c ends with (see
+// HandoverScale).
+Handover HandoverLimits(const Frame& f, const MotionCmd::Data& c, const MotionCmd::Data& next, double k = 1.0);
+
+// The step of the path speed where c hands over to next: next starts at
+// this many times the speed c ends with, so that the axes whose share of
+// the path changes there jump less (1 where nothing is gained, where some
+// direction is not known, and in the kinematic plan).
+double HandoverScale(const Frame& f, const MotionCmd::Data& c, const MotionCmd::Data& next);
 
 // The highest speed at which next can be entered and still run its plan,
 // with `hold` of path length at constant speed at its start.

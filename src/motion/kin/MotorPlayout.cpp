@@ -194,8 +194,11 @@ bool MotorInterpolator::Interpolate()
         stepTime = settings->cycleTime;
         return true;
     }
-    if (intervalTime > kTol) {
-        // A point without motion takes the rest of the output step.
+    if (intervalTime > kTol || pointTime[k] > kTol) {
+        // A point without motion takes the rest of the output step, also
+        // where nothing is left of it because the move before ended on the
+        // output instant: that instant goes out as this point, so that the
+        // command it stands for is sent.
         intervalElapsed = intervalTime;
         totalTime += stepTime;
         stepTime = settings->cycleTime;

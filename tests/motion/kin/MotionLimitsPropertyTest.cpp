@@ -143,3 +143,79 @@ TEST(MotionLimitsProperty, NineAxisMoveTakesWhatTheBuiltInInterpolatorTakes)
         }
     }
 }
+
+namespace {
+
+// A run paused at `pauseAt` cycles (resumed after a while) and soft-stopped
+// at `stopAt` (0: never), measured cycle by cycle.
+struct Interrupted {
+    MotionRun::Result result;
+    std::unique_ptr<AxisMeasure> axes;
+    int pauses = 0;
+};
+
+Interrupted RunInterrupted(MotionRun::Interpolator which, const std::string& program, const std::vector<int64_t>& pauseAt,
+                           int64_t stopAt)
+{
+    Interrupted run;
+    SettingsData machine = theSettings;
+    RealisticMachine(machine);
+    const double start[9] = {};
+    run.axes = std::make_unique<AxisMeasure>(machine, start, which == MotionRun::Interpolator::Kinematic);
+    MotionRun::Options options;
+    options.interpolator = which;
+    options.adjustSettings = [](SettingsData& s) { RealisticMachine(s); };
+    size_t next = 0;
+    int pausedSteps = 0;
+    bool stopped = false;
+    options.beforeStep = [&](int64_t cycles, int state, LocalInterpEngine& engine) {
+        if (state == StatePaused) {
+            if (++pausedSteps == 20) {
+                engine.SetCtrl(MotionCmd::Ctrl::PauseEnd);
+                ++run.pauses;
+            }
+            return;
+        }
+        pausedSteps = 0;
+        if (stopAt > 0 && !stopped && cycles >= stopAt) {
+            engine.SetCtrl(MotionCmd::Ctrl::StopSoftBegin);
+            stopped = true;
+        } else if (next < pauseAt.size() && cycles >= pauseAt[next] && state == StateInterpolate) {
+            engine.SetCtrl(MotionCmd::Ctrl::PauseBegin);
+            ++next;
+        }
+    };
+    run.result = MotionRun::RunText(juce::String(program), options,
+                                    [&run](const MotionRun::Point& p) { run.axes->Add(p.position, p.speed); });
+    return run;
+}
+
+} // namespace
+
+// Pauses and a soft stop in the middle of programs whose moves hand over
+// with steps of the path speed (U and W change their share of the path at
+// every hand-over) and on tiny segments: the ramps to standstill and the
+// resumed runs keep every axis within its limits in every cycle.
+// Disabled: with either interpolator a pause in the middle of these
+// programs leaves the path after the resume (the move in progress runs on
+// away from its end, coupled program at about cycle 12,300 here, at 24,500
+// before the hand-over steps; the next move then starts with a jump of over
+// 10 mm in one cycle).
+TEST_P(MotionLimitsProperty, DISABLED_PausesAndSoftStopsKeepEveryAxisWithinItsLimits)
+{
+    const std::vector<int64_t> pauseAt = { 1500, 4003, 7001, 11007, 16011, 23003, 31013 };
+    const std::string programs[] = { CoupledProgram(7, 1500), MixedProgram(2, 1500) };
+    for (const std::string& program : programs) {
+        for (int64_t stopAt : { int64_t(0), int64_t(27017) }) {
+            const Interrupted run = RunInterrupted(GetParam(), program, pauseAt, stopAt);
+            const AxisMeasure& a = *run.axes;
+            EXPECT_EQ(run.result.state, stopAt > 0 ? StateStopSoft : StateFinished) << run.result.errorText;
+            EXPECT_GE(run.pauses, 5);
+            for (int i = 0; i < 9; ++i) {
+                EXPECT_LE(a.accelRatio[i], kMargin) << "axis " << i << " worst cycle " << a.worstCycle << " stop " << stopAt;
+                EXPECT_LE(a.speedRatio[i], 1.0 + 1e-6) << "axis " << i;
+            }
+            EXPECT_EQ(a.cyclesOver, 0);
+        }
+    }
+}

@@ -141,6 +141,43 @@ TEST(MotorPlayout, PointWithoutMotionTakesTheRestOfTheStep)
     EXPECT_FALSE(q.IncreaseInterpolationInterval());
 }
 
+// A move that ends exactly on an output instant, a command between it and
+// the next move: the instant is the command's, so that the command is sent,
+// and the next move plays a whole step from there.
+TEST(MotorPlayout, CommandAfterAMoveEndingOnAnOutputInstantIsDue)
+{
+    Queue t;
+    MotorInterpolator& q = *t.q;
+    // Two steps at 10 per second, the command, two more steps at 10.
+    q.pointLength[1] = 0.02;
+    q.pointPos[1][0] = q.pointPos[2][0] = 0.02;
+    q.pointTime[1] = 0.002;
+    q.pointTime[2] = 0.001; // the command's point: no motion
+    q.pointLength[3] = 0.02;
+    q.pointPos[3][0] = 0.04;
+    q.pointTime[3] = 0.002;
+    q.pointDir[1][0] = q.pointDir[3][0] = 1.0;
+    q.pointSpeed[1] = q.pointSpeed[2] = q.pointSpeed[3] = 10.0;
+    q.pathSpeed = 10.0;
+    q.lastIndex = 3;
+    q.stepTime = 0.001;
+
+    ASSERT_TRUE(q.IncreaseInterpolationInterval());
+    ASSERT_TRUE(q.Interpolate());
+    ASSERT_TRUE(q.IncreaseInterpolationInterval());
+    EXPECT_FALSE(q.Interpolate()); // the move ends on the second instant
+    EXPECT_EQ(q.outPos[0], 0.02);
+    ASSERT_TRUE(q.IncreaseInterpolationInterval());
+    ASSERT_EQ(q.pointIndex, 2);
+    EXPECT_TRUE(q.Interpolate()) << "the instant at the move's end is the command's";
+    EXPECT_EQ(q.outPos[0], 0.02);
+    EXPECT_NEAR(q.totalTime, 0.002, 1e-15);
+    ASSERT_TRUE(q.IncreaseInterpolationInterval());
+    ASSERT_EQ(q.pointIndex, 3);
+    ASSERT_TRUE(q.Interpolate());
+    EXPECT_NEAR(q.outPos[0], 0.03, 1e-12);
+}
+
 TEST(MotorPlayout, PlayedOutputFollowsTheMotorLimits)
 {
     // A fast line: the queue ramps up and down within the acceleration
