@@ -1,11 +1,8 @@
 // The registration of every settings page: one static store per page with
 // its tree path and order key. The registry sorts them by key, so the order
-// of these lines decides nothing. A page still to be built is registered as
-// a PendingPageStore (title only); replace its line by
-// SettingsPageListStore<PageClass> once the class exists.
+// of these lines decides nothing.
 #include "settings_ui/pages/SettingsPageRegistrations.h"
 
-#include "settings_ui/pages/Form_SettingsPendingPage.h"
 #include "settings_ui/pages/Form_Settings_02UserInterface.h"
 #include "settings_ui/pages/Form_Settings_02UserInterfaceGeometry.h"
 #include "settings_ui/pages/Form_Settings_02UserInterfacePosition.h"
