@@ -60,6 +60,9 @@ protected:
         s.displayCameraAngleX = s.displayCameraAngleY = s.displayCameraAngleZ = 0;
         s.displayCameraPanX = s.displayCameraPanY = 0;
         s.displayCameraFieldOfView = 2.0 * std::atan(50.0 / 10000.0);
+        // Only the objects: no gauge strip at the left edge, no trail.
+        s.displayGauges = 0;
+        s.displayToolpathHistory = 0;
         profile = tmp.dir().getChildFile("Mill");
         ASSERT_TRUE(profile.getChildFile("3dObj").createDirectory());
         ASSERT_TRUE(korvtest::dataDir().getChildFile("view3d/mesh/cube.stl").copyFileTo(
