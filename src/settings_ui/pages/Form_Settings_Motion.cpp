@@ -32,7 +32,7 @@ Form_Settings_Motion::Form_Settings_Motion(Form_Settings* dialog) : Form_Setting
         const AxisValueRules::FieldRange range = AxisValueRules::MotionRange(entry.quantity, settings->units);
         field.captionLabel.setText(Caption(entry.caption), juce::dontSendNotification);
         field.width = kMotionFieldWidth;
-        field.SetRange(range.min, range.max, range.interval, range.step, range.span, range.defaultShown);
+        field.SetRange(range.min, range.max, range.interval, range.step, range.span, range.defaultValue);
         SetUnitLabel(field, AxisValueRules::MotionUnitText(entry.quantity, settings->units));
         field.SetValue(AxisValueRules::ShowValue(range, entry.quantity, settings->*entry.key, settings->units == 1));
         field.listener = this;

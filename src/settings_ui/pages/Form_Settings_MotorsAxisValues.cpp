@@ -22,7 +22,7 @@ Form_Settings_MotorsAxisValues::Form_Settings_MotorsAxisValues(Form_Settings* di
             const AxisValueRules::FieldRange range = AxisValueRules::AxisRange(column.quantity, axis, settings->units);
             MySlider& field = row.AddField(column.x, AxisValueRules::UnitText(column.quantity, axis, settings->units),
                                            column.unitWidth, this);
-            field.SetRange(range.min, range.max, range.interval, range.step, range.span, range.defaultShown);
+            field.SetRange(range.min, range.max, range.interval, range.step, range.span, range.defaultValue);
             field.SetValue(AxisValueRules::ShowAxisValue(column.quantity, (settings->*column.key)[axis], axis,
                                                          settings->units));
         }

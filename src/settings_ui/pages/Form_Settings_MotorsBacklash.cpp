@@ -26,7 +26,7 @@ Form_Settings_MotorsBacklash::Form_Settings_MotorsBacklash(Form_Settings* dialog
         const AxisValueRules::FieldRange range = AxisValueRules::AxisRange(AxisValueRules::Quantity::Backlash, axis, settings->units);
         MySlider& field =
             row.AddField(0, AxisValueRules::UnitText(AxisValueRules::Quantity::Backlash, axis, settings->units), kBacklashUnitWidth, this);
-        field.SetRange(range.min, range.max, range.interval, range.step, range.span, range.defaultShown);
+        field.SetRange(range.min, range.max, range.interval, range.step, range.span, range.defaultValue);
         field.SetValue(
             AxisValueRules::ShowAxisValue(AxisValueRules::Quantity::Backlash, settings->motorBacklash[axis], axis, settings->units));
         addAndMakeVisible(row);

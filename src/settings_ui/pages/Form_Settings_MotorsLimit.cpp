@@ -31,7 +31,7 @@ Form_Settings_AxisBounds::Form_Settings_AxisBounds(Form_Settings* dialog, const 
         const int32_t* flags[2] = {settings->*keys.lowerOn, settings->*keys.upperOn};
         for (int which : {kLower, kUpper}) {
             MySlider& field = row.AddField(kBoundsFieldX[which], unit, kBoundsUnitWidth, this);
-            field.SetRange(range.min, range.max, range.interval, range.step, range.span, range.defaultShown);
+            field.SetRange(range.min, range.max, range.interval, range.step, range.span, range.defaultValue);
             field.SetValue(AxisValueRules::ShowAxisValue(AxisValueRules::Quantity::Bound, values[which][axis], axis, settings->units));
         }
         // The check boxes come after both fields so that the fields' unit

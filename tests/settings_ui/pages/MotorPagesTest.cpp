@@ -238,7 +238,7 @@ TEST_F(MotorPages, PerAxisPagesShowAndStoreEveryRowInBothUnitModes)
                     ExpectShown(field, AxisValueRules::ShownFromStored(c.quantity, stored, inch));
                     EXPECT_EQ(field.extraLabel.getText(), AxisValueRules::UnitText(c.quantity, axis, units));
                     EXPECT_EQ(field.GetRange().defaultValue,
-                              AxisValueRules::AxisRange(c.quantity, axis, units).defaultShown);
+                              AxisValueRules::AxisRange(c.quantity, axis, units).defaultValue);
                     Type(field, "321.5");
                     const double expected = AxisValueRules::StoredFromShown(c.quantity, 321.5, inch);
                     EXPECT_NEAR((copy.*c.keys[k])[axis], expected, 1e-12 * expected);

@@ -123,7 +123,7 @@ double StoredFromShown(Quantity quantity, double shown, bool inch)
 FieldRange AxisRange(Quantity quantity, int axis, int units)
 {
     FieldRange range = BaseAxisRange(quantity);
-    range.defaultShown = ShownFromStored(quantity, StoredDefault(quantity), InInches(axis, units));
+    range.defaultValue = ShownFromStored(quantity, StoredDefault(quantity), InInches(axis, units));
     return range;
 }
 
@@ -131,7 +131,7 @@ FieldRange MotionRange(Quantity quantity, int units)
 {
     FieldRange range = quantity == Quantity::Speed ? FieldRange{0, 1000000, 0.01, 1, 10000, 0}
                                                    : FieldRange{0, 1e8, 0.01, 1, 10000, 0};
-    range.defaultShown = ShownFromStored(quantity, StoredDefault(quantity), units == 1);
+    range.defaultValue = ShownFromStored(quantity, StoredDefault(quantity), units == 1);
     return range;
 }
 
@@ -139,7 +139,7 @@ double ShowValue(const FieldRange& range, Quantity quantity, double stored, bool
 {
     const double shown = ShownFromStored(quantity, stored, inch);
     if (std::isnan(shown))
-        return std::clamp(range.defaultShown, range.min, range.max);
+        return std::clamp(range.defaultValue, range.min, range.max);
     return std::clamp(shown, range.min, range.max);
 }
 

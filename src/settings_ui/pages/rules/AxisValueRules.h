@@ -10,6 +10,8 @@
 // converted. Speeds are shown per minute. The ranges bound the shown value
 // and are the same in both unit modes; the default a field offers is the
 // record's default expressed in the unit the field shows.
+#include "settings_ui/pages/rules/FieldRange.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
@@ -27,15 +29,7 @@ enum class Quantity {
     Bound,        // motorLimitNeg/Pos, motionLimitNeg/Pos
 };
 
-// The arguments of MySlider::SetRange, the default in the shown unit.
-struct FieldRange {
-    double min;
-    double max;
-    double interval;
-    double step;
-    double span;
-    double defaultShown;
-};
+using FieldRange = SettingsFieldRange;
 
 // Axes 3, 4 and 5 (A, B, C).
 bool IsRotaryAxis(int axis);

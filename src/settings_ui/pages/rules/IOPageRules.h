@@ -11,6 +11,7 @@
 // range, into an int field as the nearest integer (halves to the even
 // neighbour); a NaN is never stored.
 #include "settings/SettingsData.h"
+#include "settings_ui/pages/rules/FieldRange.h"
 
 #include <juce_core/juce_core.h>
 
@@ -20,15 +21,7 @@
 
 namespace IOPageRules {
 
-// The six values of a numeric field's range, in the order the field takes them.
-struct FieldRange {
-    double min;
-    double max;
-    double interval;
-    double step;
-    double span;
-    double defaultValue;
-};
+using FieldRange = SettingsFieldRange;
 
 // Stored -> shown: clamped into the range; NaN gives the default.
 double ShownValue(const FieldRange& range, double stored);

@@ -7,6 +7,7 @@
 // store every edit through Store, so what a row shows and stores is decided
 // here and tested without a display.
 #include "settings/SettingsData.h"
+#include "settings_ui/pages/rules/FieldRange.h"
 
 #include <juce_core/juce_core.h>
 
@@ -15,15 +16,7 @@
 
 namespace MotionProgramRows {
 
-// The six values of MySliderBase::SetRange.
-struct Range {
-    double min;
-    double max;
-    double interval;
-    double step;
-    double span;
-    double defaultValue;
-};
+using Range = SettingsFieldRange;
 
 enum class Conversion {
     None,   // counts, times, speeds of rotary axes and the spindle, degrees

@@ -9,6 +9,7 @@
 // outside the field; what an edit stores is clamped into the range, and an
 // edit that is not a number stores nothing.
 #include "settings/SettingsData.h"
+#include "settings_ui/pages/rules/FieldRange.h"
 
 #include <juce_core/juce_core.h>
 
@@ -17,15 +18,7 @@
 
 namespace UserInterfacePageRules {
 
-// A numeric field's range as MySliderBase::SetRange takes it.
-struct FieldRange {
-    double min;
-    double max;
-    double interval;
-    double step;
-    double span;
-    double defaultValue;
-};
+using FieldRange = SettingsFieldRange;
 
 // min <= value <= max; NaN gives the default (and a default outside the
 // range the nearest bound).

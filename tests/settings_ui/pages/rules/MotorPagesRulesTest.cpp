@@ -82,9 +82,9 @@ TEST(StepsPerUnitPageRules, TheFloorIsInTheShownUnit)
     EXPECT_EQ(range.step, 1);
     EXPECT_EQ(range.span, 1000);
     // The default offered is the record's 100 steps per millimetre, in the unit shown.
-    EXPECT_DOUBLE_EQ(range.defaultShown, 2540);
-    EXPECT_DOUBLE_EQ(AxisValueRules::AxisRange(Quantity::StepsPerUnit, kX, kMm).defaultShown, 100);
-    EXPECT_DOUBLE_EQ(AxisValueRules::AxisRange(Quantity::StepsPerUnit, kA, kInch).defaultShown, 100);
+    EXPECT_DOUBLE_EQ(range.defaultValue, 2540);
+    EXPECT_DOUBLE_EQ(AxisValueRules::AxisRange(Quantity::StepsPerUnit, kX, kMm).defaultValue, 100);
+    EXPECT_DOUBLE_EQ(AxisValueRules::AxisRange(Quantity::StepsPerUnit, kA, kInch).defaultValue, 100);
 }
 
 TEST(SpeedPageRules, ShownPerMinuteStoredPerSecond)
@@ -105,9 +105,9 @@ TEST(SpeedPageRules, ShownPerMinuteStoredPerSecond)
 TEST(SpeedPageRules, TheDefaultIsTheRecordsDefaultInTheShownUnit)
 {
     // The record's default speed is 40 per second: the field offers it per minute.
-    EXPECT_DOUBLE_EQ(AxisValueRules::AxisRange(Quantity::Speed, kX, kMm).defaultShown, 2400);
-    EXPECT_DOUBLE_EQ(AxisValueRules::AxisRange(Quantity::Speed, kX, kInch).defaultShown, 40 / 25.4 * 60);
-    EXPECT_DOUBLE_EQ(AxisValueRules::AxisRange(Quantity::Speed, kA, kInch).defaultShown, 2400);
+    EXPECT_DOUBLE_EQ(AxisValueRules::AxisRange(Quantity::Speed, kX, kMm).defaultValue, 2400);
+    EXPECT_DOUBLE_EQ(AxisValueRules::AxisRange(Quantity::Speed, kX, kInch).defaultValue, 40 / 25.4 * 60);
+    EXPECT_DOUBLE_EQ(AxisValueRules::AxisRange(Quantity::Speed, kA, kInch).defaultValue, 2400);
     const AxisValueRules::FieldRange range = AxisValueRules::AxisRange(Quantity::Speed, kX, kMm);
     EXPECT_EQ(range.min, 0);
     EXPECT_EQ(range.max, 1000000);
@@ -127,8 +127,8 @@ TEST(AccelerationPageRules, ShownAndStoredInBothModes)
                                            {kA, kMm, 1e8, 1e8},
                                        });
     EXPECT_EQ(AxisValueRules::UnitText(Quantity::Acceleration, kX, kInch), juce::String::fromUTF8("in/s\xc2\xb2"));
-    EXPECT_DOUBLE_EQ(AxisValueRules::AxisRange(Quantity::Acceleration, kX, kInch).defaultShown, 25 / 25.4);
-    EXPECT_DOUBLE_EQ(AxisValueRules::AxisRange(Quantity::Acceleration, kA, kInch).defaultShown, 25);
+    EXPECT_DOUBLE_EQ(AxisValueRules::AxisRange(Quantity::Acceleration, kX, kInch).defaultValue, 25 / 25.4);
+    EXPECT_DOUBLE_EQ(AxisValueRules::AxisRange(Quantity::Acceleration, kA, kInch).defaultValue, 25);
     EXPECT_DOUBLE_EQ(*AxisValueRules::StoreAxisValue(Quantity::Acceleration, 2e8, kX, kMm), 1e8);
 }
 
@@ -146,7 +146,7 @@ TEST(BacklashPageRules, ShownAndStoredInBothModes)
     EXPECT_EQ(range.interval, 0.00001);
     EXPECT_EQ(range.step, 0.01);
     EXPECT_EQ(range.span, 5);
-    EXPECT_EQ(range.defaultShown, 0);
+    EXPECT_EQ(range.defaultValue, 0);
     EXPECT_EQ(AxisValueRules::UnitText(Quantity::Backlash, kZ, kMm), "mm");
     EXPECT_EQ(AxisValueRules::UnitText(Quantity::Backlash, kA, kMm), juce::String::fromUTF8("\xc2\xb0"));
 }
@@ -328,9 +328,9 @@ TEST(MotionPageRules, ShownAndStoredInBothModes)
     const AxisValueRules::FieldRange speed = AxisValueRules::MotionRange(Quantity::Speed, kInch);
     EXPECT_EQ(speed.span, 10000);
     EXPECT_EQ(speed.max, 1000000);
-    EXPECT_DOUBLE_EQ(speed.defaultShown, 40 / 25.4 * 60);
+    EXPECT_DOUBLE_EQ(speed.defaultValue, 40 / 25.4 * 60);
     EXPECT_EQ(AxisValueRules::MotionRange(Quantity::Acceleration, kMm).max, 1e8);
-    EXPECT_EQ(AxisValueRules::MotionRange(Quantity::Acceleration, kMm).defaultShown, 25);
+    EXPECT_EQ(AxisValueRules::MotionRange(Quantity::Acceleration, kMm).defaultValue, 25);
     EXPECT_EQ(AxisValueRules::MotionUnitText(Quantity::Speed, kInch), "in/min");
     EXPECT_EQ(AxisValueRules::MotionUnitText(Quantity::Acceleration, kMm), juce::String::fromUTF8("mm/s\xc2\xb2"));
 }
