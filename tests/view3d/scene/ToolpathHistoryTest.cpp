@@ -146,13 +146,22 @@ TEST(ToolpathHistoryThreads, RenderTimerAndCommandShareTheRing)
         }
         stop = true;
     });
+    // The command and the rebuilds come every so many additions (a clear
+    // allocates and fills the whole ring under the write lock: in a tight
+    // loop they would starve the timer).
     std::thread command([&] {
+        int last = 0;
         while (!stop) {
-            h.Reset(h.SlotCount());
+            const int now = added.load();
+            if (now - last >= 100) {
+                h.Reset(h.SlotCount());
+                last = now;
+            }
             std::this_thread::yield();
         }
     });
     int frames = 0;
+    int lastRebuild = 0;
     while (!stop || frames == 0) {
         if (h.TakeDirty()) {
             for (int g = 0; g < 3; ++g) {
@@ -161,8 +170,11 @@ TEST(ToolpathHistoryThreads, RenderTimerAndCommandShareTheRing)
                 ASSERT_LE(strip.size(), 8192u * 3);
             }
         }
-        if (++frames % 50 == 0)
+        ++frames;
+        if (added.load() - lastRebuild >= 500) {
+            lastRebuild = added.load();
             h.Reset(ToolpathHistory::kDefaultSlots); // a scene rebuild
+        }
     }
     timer.join();
     command.join();
