@@ -1,7 +1,6 @@
-// The program's parts, installed into the shell's seams. Each part's issue
-// adds the line that installs it here (and its library to korv_app_shell's
-// links). What is not installed keeps the shell's default: a placeholder, or
-// nothing.
+// The program's parts, installed into the shell's seams: each part has its
+// line here (and its library in korv_app_shell's links). What is not
+// installed keeps the shell's default: a placeholder, or nothing.
 #include "app/refresh/RefreshParts.h"
 #include "app/shell/DefaultParts.h"
 #include "app/shell/Entry.h"

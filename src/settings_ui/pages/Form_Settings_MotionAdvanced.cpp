@@ -11,10 +11,10 @@ Form_Settings_MotionAdvanced::Form_Settings_MotionAdvanced(Form_Settings* dialog
     for (int row = 0; row < kRowCount; ++row) {
         if (row == kReadAhead)
             addAndMakeVisible(separator1);
-        const MotionProgramRows::SliderRow& spec = RowSpec(row);
-        SetUpSliderRow(Field(row), spec, Caption(spec.caption), *settings, this, kSliderWidth);
+        const MotionProgramRows::SliderRow& rule = RowRule(row);
+        SetUpSliderRow(Field(row), rule, Caption(rule.caption), *settings, this, kSliderWidth);
         addAndMakeVisible(Field(row));
-        const juce::String unit = MotionProgramRows::UnitLabel(spec, inch);
+        const juce::String unit = MotionProgramRows::UnitLabel(rule, inch);
         if (unit.isNotEmpty())
             SetUnitLabel(Field(row), unit);
     }
@@ -26,5 +26,5 @@ void Form_Settings_MotionAdvanced::mySliderValueChanged(MyBaseComp* sender)
 {
     for (int row = 0; row < MotionAdvancedPageRules::kRowCount; ++row)
         if (sender == fields[row])
-            StoreSliderRow(*fields[row], MotionAdvancedPageRules::RowSpec(row), *settings);
+            StoreSliderRow(*fields[row], MotionAdvancedPageRules::RowRule(row), *settings);
 }

@@ -12,10 +12,10 @@ Form_Settings_ProgramOptions::Form_Settings_ProgramOptions(Form_Settings* dialog
     for (int row = 0; row < kRowCount; ++row) {
         if (row == kSpindle)
             addAndMakeVisible(separator1);
-        const MotionProgramRows::SliderRow& spec = RowSpec(row);
-        SetUpSliderRow(Field(row), spec, Caption(spec.caption), *settings, this, kSliderWidth);
+        const MotionProgramRows::SliderRow& rule = RowRule(row);
+        SetUpSliderRow(Field(row), rule, Caption(rule.caption), *settings, this, kSliderWidth);
         addAndMakeVisible(Field(row));
-        SetUnitLabel(Field(row), MotionProgramRows::UnitLabel(spec, inch));
+        SetUnitLabel(Field(row), MotionProgramRows::UnitLabel(rule, inch));
     }
     addAndMakeVisible(separator2);
 
@@ -45,7 +45,7 @@ void Form_Settings_ProgramOptions::mySliderValueChanged(MyBaseComp* sender)
     using namespace ProgramOptionsPageRules;
     for (int row = 0; row < kRowCount; ++row)
         if (sender == fields[row])
-            StoreSliderRow(*fields[row], RowSpec(row), *settings);
+            StoreSliderRow(*fields[row], RowRule(row), *settings);
 }
 
 void Form_Settings_ProgramOptions::myTextChanged(MyBaseComp* sender, const juce::String& text)

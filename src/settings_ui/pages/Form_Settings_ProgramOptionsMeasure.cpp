@@ -29,8 +29,8 @@ Form_Settings_ProgramOptionsMeasure::Form_Settings_ProgramOptionsMeasure(Form_Se
         addAndMakeVisible(label);
     };
     auto lengthRow = [this, &units](int row, bool unitLabel) {
-        const MotionProgramRows::SliderRow& spec = RowSpec(row);
-        SetUpSliderRow(Field(row), spec, Caption(spec.caption), *settings, this, kSliderWidth);
+        const MotionProgramRows::SliderRow& rule = RowRule(row);
+        SetUpSliderRow(Field(row), rule, Caption(rule.caption), *settings, this, kSliderWidth);
         addAndMakeVisible(Field(row));
         if (unitLabel)
             SetUnitLabel(Field(row), units);
@@ -58,9 +58,9 @@ Form_Settings_ProgramOptionsMeasure::Form_Settings_ProgramOptionsMeasure(Form_Se
     sensorPosition.Init(this);
     sensorPosition.captionLabel.setText(Caption("Sensor Position"), juce::dontSendNotification);
     for (int i = 0; i < 3; ++i) {
-        const MotionProgramRows::SliderRow& spec = RowSpec(kSensorX + i);
-        sensorPosition.Field(i).captionLabel.setText(juce::String(spec.caption) + ":", juce::dontSendNotification);
-        ShowSliderRow(sensorPosition.Field(i), spec, *settings);
+        const MotionProgramRows::SliderRow& rule = RowRule(kSensorX + i);
+        sensorPosition.Field(i).captionLabel.setText(juce::String(rule.caption) + ":", juce::dontSendNotification);
+        ShowSliderRow(sensorPosition.Field(i), rule, *settings);
     }
     addAndMakeVisible(sensorPosition);
     addAndMakeVisible(separator3);
@@ -85,5 +85,5 @@ void Form_Settings_ProgramOptionsMeasure::mySliderValueChanged(MyBaseComp* sende
     using namespace MeasureOptionsPageRules;
     for (int row = 0; row < kRowCount; ++row)
         if (sender == fields[row])
-            StoreSliderRow(*fields[row], RowSpec(row), *settings);
+            StoreSliderRow(*fields[row], RowRule(row), *settings);
 }

@@ -30,21 +30,21 @@ Form_Settings_ProgramOptionsScripts::Form_Settings_ProgramOptionsScripts(Form_Se
 {
     using namespace ScriptsPageRules;
     using scripts_page::DisplayName;
-    const std::vector<ScriptsPageRules::Group>& specs = Groups();
+    const std::vector<ScriptsPageRules::Group>& rules = Groups();
     for (int g = 0; g < kGroupCount; ++g) {
-        const ScriptsPageRules::Group& spec = specs[static_cast<size_t>(g)];
+        const ScriptsPageRules::Group& rule = rules[static_cast<size_t>(g)];
         Group& group = groups[g];
 
-        juce::String heading = spec.headingId == 0 ? Text("M-Code") : DisplayName(table, spec.headingId);
-        if (spec.secondHeadingId != 0)
-            heading << " & " << DisplayName(table, spec.secondHeadingId);
+        juce::String heading = rule.headingId == 0 ? Text("M-Code") : DisplayName(table, rule.headingId);
+        if (rule.secondHeadingId != 0)
+            heading << " & " << DisplayName(table, rule.secondHeadingId);
         group.heading.SetText(heading);
         addAndMakeVisible(group.heading);
 
         group.command.captionLabel.setText(Caption("Command"), juce::dontSendNotification);
         group.command.width = kChoiceWidth;
         group.command.addItem("---", kNoScriptId);
-        for (int id : spec.items) {
+        for (int id : rule.items) {
             if (g == kMCodeGroup)
                 group.command.addItem("M" + juce::String(id), id);
             else if (table != nullptr)

@@ -1,6 +1,6 @@
 #pragma once
 // How the motion and program-option pages fill a numeric row from its plain
-// spec (rules/MotionProgramRows.h) and store an edit of it.
+// rule (rules/MotionProgramRows.h) and store an edit of it.
 #include "app/widgets/MySlider.h"
 #include "settings_ui/pages/rules/MotionProgramRows.h"
 

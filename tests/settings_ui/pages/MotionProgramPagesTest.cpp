@@ -133,15 +133,15 @@ protected:
 
 const SliderRow* AdvancedRow(int i)
 {
-    return &MotionAdvancedPageRules::RowSpec(i);
+    return &MotionAdvancedPageRules::RowRule(i);
 }
 const SliderRow* OptionsRow(int i)
 {
-    return &ProgramOptionsPageRules::RowSpec(i);
+    return &ProgramOptionsPageRules::RowRule(i);
 }
 const SliderRow* MeasureRow(int i)
 {
-    return &MeasureOptionsPageRules::RowSpec(i);
+    return &MeasureOptionsPageRules::RowRule(i);
 }
 
 } // namespace motion_program_pages_test

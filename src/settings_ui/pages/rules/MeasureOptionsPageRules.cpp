@@ -16,7 +16,7 @@ int PinOfItem(int itemId)
     return itemId <= 1000 ? 0 : itemId - 1000;
 }
 
-const SliderRow& RowSpec(int row)
+const SliderRow& RowRule(int row)
 {
     static const SliderRow kRows[kRowCount] = {
         {"Probe Size XY", {0, 1000000, 0.0001, 1, 1000, 0}, Conversion::Length, kNoFloor,

@@ -19,6 +19,6 @@ int PinItemId(int pin);
 int PinOfItem(int itemId);
 
 enum Row { kProbeSizeXY, kSafeZ, kSafeXY, kSensorX, kSensorY, kSensorZ, kSizeZ, kRowCount };
-const MotionProgramRows::SliderRow& RowSpec(int row);
+const MotionProgramRows::SliderRow& RowRule(int row);
 
 } // namespace MeasureOptionsPageRules

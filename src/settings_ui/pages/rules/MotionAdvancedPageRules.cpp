@@ -5,7 +5,7 @@ namespace MotionAdvancedPageRules {
 using MotionProgramRows::Conversion;
 using MotionProgramRows::SliderRow;
 
-const SliderRow& RowSpec(int row)
+const SliderRow& RowRule(int row)
 {
     static const SliderRow kRows[kRowCount] = {
         {"Cycle Time", {0.001, 0.5, 0.001, 0.001, 0.5, 0.001}, Conversion::None, kCycleTimeFloor,

@@ -12,8 +12,8 @@ inline constexpr int kSliderWidth = 150;
 inline constexpr double kCycleTimeFloor = 0.001;
 inline constexpr double kCurveToleranceFloor = 0.0001;
 
-// The row's spec, in row order (a separator stands between the packet and
+// The row's rule, in row order (a separator stands between the packet and
 // the read-ahead).
-const MotionProgramRows::SliderRow& RowSpec(int row);
+const MotionProgramRows::SliderRow& RowRule(int row);
 
 } // namespace MotionAdvancedPageRules

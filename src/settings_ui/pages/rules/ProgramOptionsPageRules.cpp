@@ -5,7 +5,7 @@ namespace ProgramOptionsPageRules {
 using MotionProgramRows::Conversion;
 using MotionProgramRows::SliderRow;
 
-const SliderRow& RowSpec(int row)
+const SliderRow& RowRule(int row)
 {
     static const SliderRow kRows[kRowCount] = {
         {"Traverse Speed", {0.001, 1000000, 0.01, 1, 2500, 2400}, Conversion::Length, kSpeedFloor,

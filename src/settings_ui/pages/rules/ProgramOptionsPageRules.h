@@ -15,7 +15,7 @@ inline constexpr int kFoldersMax = 5199;      // the record's 5200 less the term
 inline constexpr int kWhitelistMax = 1039;    // 1040 less the terminator
 inline constexpr int kTextHeight = 80;
 
-// The row's spec (a separator stands before the spindle speed).
-const MotionProgramRows::SliderRow& RowSpec(int row);
+// The row's rule (a separator stands before the spindle speed).
+const MotionProgramRows::SliderRow& RowRule(int row);
 
 } // namespace ProgramOptionsPageRules

@@ -62,15 +62,15 @@ void RunTable(const std::vector<RowCase>& table)
 
 const SliderRow* Advanced(int row)
 {
-    return &MotionAdvancedPageRules::RowSpec(row);
+    return &MotionAdvancedPageRules::RowRule(row);
 }
 const SliderRow* Options(int row)
 {
-    return &ProgramOptionsPageRules::RowSpec(row);
+    return &ProgramOptionsPageRules::RowRule(row);
 }
 const SliderRow* Measure(int row)
 {
-    return &MeasureOptionsPageRules::RowSpec(row);
+    return &MeasureOptionsPageRules::RowRule(row);
 }
 
 // Every numeric row of the five pages.

@@ -196,7 +196,7 @@ TEST(UserInterfacePageRules, TheMenuSizeSetsTheDialogsMenuSize)
 }
 
 // Each choice row: its caption, colon, kind, options and keys.
-struct ChoiceSpec {
+struct ExpectedChoice {
     const char* caption;
     bool colon;
     ChoiceKind kind;
@@ -205,7 +205,7 @@ struct ChoiceSpec {
     std::vector<int32_t SettingsData::*> keys; // one for exclusive and single rows, one per option else
 };
 
-std::vector<ChoiceSpec> ChoiceSpecs()
+std::vector<ExpectedChoice> ExpectedChoices()
 {
     using S = SettingsData;
     using K = ChoiceKind;
@@ -234,24 +234,24 @@ std::vector<ChoiceSpec> ChoiceSpecs()
 
 TEST(UserInterfacePageRules, TheChoiceRowsAreTheRowsOfThePage)
 {
-    const std::vector<ChoiceSpec> specs = ChoiceSpecs();
-    ASSERT_EQ(ChoiceRows().size(), specs.size());
-    for (size_t i = 0; i < specs.size(); ++i) {
+    const std::vector<ExpectedChoice> expectedRows = ExpectedChoices();
+    ASSERT_EQ(ChoiceRows().size(), expectedRows.size());
+    for (size_t i = 0; i < expectedRows.size(); ++i) {
         const ChoiceRow& row = ChoiceRows()[i];
-        const ChoiceSpec& spec = specs[i];
-        SCOPED_TRACE(std::to_string(i) + " " + spec.caption);
-        EXPECT_STREQ(row.caption, spec.caption);
-        EXPECT_EQ(row.colon, spec.colon);
-        EXPECT_EQ(row.kind, spec.kind);
-        EXPECT_EQ(row.columnWidth, spec.columnWidth);
-        ASSERT_EQ(row.options.size(), spec.texts.size());
-        for (size_t k = 0; k < spec.texts.size(); ++k)
-            EXPECT_EQ(OptionText(row.options[k]), spec.texts[k]) << k;
-        if (spec.kind == ChoiceKind::Independent) {
-            for (size_t k = 0; k < spec.keys.size(); ++k)
-                EXPECT_TRUE(row.options[k].key1 == spec.keys[k]) << k;
+        const ExpectedChoice& want = expectedRows[i];
+        SCOPED_TRACE(std::to_string(i) + " " + want.caption);
+        EXPECT_STREQ(row.caption, want.caption);
+        EXPECT_EQ(row.colon, want.colon);
+        EXPECT_EQ(row.kind, want.kind);
+        EXPECT_EQ(row.columnWidth, want.columnWidth);
+        ASSERT_EQ(row.options.size(), want.texts.size());
+        for (size_t k = 0; k < want.texts.size(); ++k)
+            EXPECT_EQ(OptionText(row.options[k]), want.texts[k]) << k;
+        if (want.kind == ChoiceKind::Independent) {
+            for (size_t k = 0; k < want.keys.size(); ++k)
+                EXPECT_TRUE(row.options[k].key1 == want.keys[k]) << k;
         } else {
-            EXPECT_TRUE(row.key == spec.keys[0]);
+            EXPECT_TRUE(row.key == want.keys[0]);
         }
     }
     EXPECT_EQ(ChoiceRowOf("Auto Reload").preferredWidth, 200);
@@ -259,44 +259,44 @@ TEST(UserInterfacePageRules, TheChoiceRowsAreTheRowsOfThePage)
 
 TEST(UserInterfacePageRules, EveryChoiceRowShowsAndStoresItsKeys)
 {
-    for (const ChoiceSpec& spec : ChoiceSpecs()) {
-        const int nth = std::string(spec.caption).empty() && spec.keys[0] == &SettingsData::displayDialogOptionModal;
-        const ChoiceRow& row = ChoiceRowOf(spec.caption, nth);
+    for (const ExpectedChoice& want : ExpectedChoices()) {
+        const int nth = std::string(want.caption).empty() && want.keys[0] == &SettingsData::displayDialogOptionModal;
+        const ChoiceRow& row = ChoiceRowOf(want.caption, nth);
         const int count = static_cast<int>(row.options.size());
-        SCOPED_TRACE(spec.texts[count - 1]);
+        SCOPED_TRACE(want.texts[count - 1]);
         SettingsData copy{};
-        if (spec.kind == ChoiceKind::Independent) {
+        if (want.kind == ChoiceKind::Independent) {
             for (int k = 0; k < count; ++k) {
-                copy.*spec.keys[static_cast<size_t>(k)] = 1;
+                copy.*want.keys[static_cast<size_t>(k)] = 1;
                 EXPECT_TRUE(OptionOn(row, copy, k));
-                copy.*spec.keys[static_cast<size_t>(k)] = 7; // only 1 is on
+                copy.*want.keys[static_cast<size_t>(k)] = 7; // only 1 is on
                 EXPECT_FALSE(OptionOn(row, copy, k));
                 EXPECT_TRUE(Apply(row, copy, k, true));
-                EXPECT_EQ(copy.*spec.keys[static_cast<size_t>(k)], 1);
+                EXPECT_EQ(copy.*want.keys[static_cast<size_t>(k)], 1);
                 EXPECT_TRUE(Apply(row, copy, k, false));
-                EXPECT_EQ(copy.*spec.keys[static_cast<size_t>(k)], 0);
+                EXPECT_EQ(copy.*want.keys[static_cast<size_t>(k)], 0);
             }
             // Ticking one option leaves the others' keys alone.
-            for (auto key : spec.keys)
+            for (auto key : want.keys)
                 copy.*key = 0;
             Apply(row, copy, 0, true);
-            for (size_t k = 1; k < spec.keys.size(); ++k)
-                EXPECT_EQ(copy.*spec.keys[k], 0);
+            for (size_t k = 1; k < want.keys.size(); ++k)
+                EXPECT_EQ(copy.*want.keys[k], 0);
         } else {
-            auto key = spec.keys[0];
+            auto key = want.keys[0];
             for (int value = -1; value <= count; ++value) {
                 copy.*key = value;
                 for (int k = 0; k < count; ++k) {
-                    const bool expected = spec.kind == ChoiceKind::Single ? value == 1 : value == k;
+                    const bool expected = want.kind == ChoiceKind::Single ? value == 1 : value == k;
                     EXPECT_EQ(OptionOn(row, copy, k), expected) << value << " " << k;
                 }
             }
             for (int k = 0; k < count; ++k) {
                 copy.*key = 5;
                 EXPECT_TRUE(Apply(row, copy, k, true));
-                EXPECT_EQ(copy.*key, spec.kind == ChoiceKind::Single ? 1 : k);
+                EXPECT_EQ(copy.*key, want.kind == ChoiceKind::Single ? 1 : k);
             }
-            if (spec.kind == ChoiceKind::Exclusive) {
+            if (want.kind == ChoiceKind::Exclusive) {
                 copy.*key = 1;
                 EXPECT_FALSE(Apply(row, copy, 0, false)); // the report of the option turned off
                 EXPECT_EQ(copy.*key, 1);
@@ -307,13 +307,13 @@ TEST(UserInterfacePageRules, EveryChoiceRowShowsAndStoresItsKeys)
         }
         // An index naming no option changes nothing.
         std::vector<int32_t> before;
-        for (auto key : spec.keys)
+        for (auto key : want.keys)
             before.push_back(copy.*key);
         EXPECT_FALSE(Apply(row, copy, count, true));
         EXPECT_FALSE(Apply(row, copy, -1, true));
         EXPECT_FALSE(OptionOn(row, copy, count));
-        for (size_t k = 0; k < spec.keys.size(); ++k)
-            EXPECT_EQ(copy.*spec.keys[k], before[k]);
+        for (size_t k = 0; k < want.keys.size(); ++k)
+            EXPECT_EQ(copy.*want.keys[k], before[k]);
     }
 }
 
