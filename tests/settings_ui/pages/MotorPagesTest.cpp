@@ -14,6 +14,7 @@
 #include "settings_ui/pages/Form_Settings_MotorsLimit.h"
 #include "settings_ui/pages/Form_Settings_MotorsLimitSwitches.h"
 #include "settings_ui/pages/rules/BoundPairRules.h"
+#include "settings_ui/pages/rules/PageOkChecks.h"
 
 #include <cmath>
 #include <functional>
@@ -106,7 +107,7 @@ TEST_F(MotorPages, EveryPageOpensInTheDialogOverTheDefaultAndAFullProfile)
             for (MySlider* slider : sliders)
                 EXPECT_TRUE(std::isfinite(slider->GetValue())) << path;
         }
-        EXPECT_EQ(BoundPairRules::ProblemOnOk(copy), "");
+        EXPECT_EQ(PageOkChecks::FirstRefusal(copy).message, "");
     }
     // The full profile sets keys of the record, and nothing the loader does not know.
     const juce::String text = FullProfileFolder().getChildFile("Settings.settings").loadFileAsString();
@@ -438,7 +439,7 @@ void CheckBoundsPage(MotorPagesFixture& fixture, SettingsData& copy, Form_Settin
     EXPECT_EQ(page.GetMessage(), BoundPairRules::InvertedBoundsText(copy, keys));
     EXPECT_TRUE(page.GetMessage().startsWith(TranslateWithDefault(keys.treePath).fromFirstOccurrenceOf(":", false, false)
                                              + ", " + caption + " X: " + header + " - "));
-    EXPECT_TRUE(BoundPairRules::ProblemOnOk(copy).contains(AxisValueRules::AxisRowCaption(caption, kX).dropLastCharacters(1)));
+    EXPECT_TRUE(PageOkChecks::FirstRefusal(copy).message.contains(AxisValueRules::AxisRowCaption(caption, kX).dropLastCharacters(1)));
     fixture.Click(page.Flag(kX, 1), 0);
     EXPECT_EQ(BoundPairRules::FirstInvertedAxis(copy, keys), -1);
     EXPECT_EQ(page.GetMessage(), "");

@@ -79,16 +79,6 @@ PageOkChecks::Refusal RefusalOf(const SettingsData& copy, const BoundKeys& keys)
 
 } // namespace
 
-juce::String ProblemOnOk(const SettingsData& copy)
-{
-    for (const BoundKeys* keys : {&MotorLimits(), &MotionRange()}) {
-        const PageOkChecks::Refusal refusal = RefusalOf(copy, *keys);
-        if (refusal.Refused())
-            return refusal.message;
-    }
-    return {};
-}
-
 PageOkChecks::Refusal CheckMotorLimits(const SettingsData& copy) { return RefusalOf(copy, MotorLimits()); }
 PageOkChecks::Refusal CheckMotionRange(const SettingsData& copy) { return RefusalOf(copy, MotionRange()); }
 

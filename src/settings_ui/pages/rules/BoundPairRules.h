@@ -38,12 +38,10 @@ int FirstInvertedAxis(const SettingsData& copy, const BoundKeys& keys);
 // their shown values.
 juce::String InvertedBoundsText(const SettingsData& copy, const BoundKeys& keys);
 
-// Why OK cannot take the copy: the page, the axis row and both bound fields
-// named with their shown values; empty when both pages are in order.
-juce::String ProblemOnOk(const SettingsData& copy);
-
 // The settings dialog's OK checks of the two pages (PageOkChecks::Checks):
-// the ProblemOnOk text of that page, with the page to show.
+// while the first such axis stands, why OK cannot take the copy (the page,
+// the axis row and both bound fields with their shown values), with the
+// page to show.
 PageOkChecks::Refusal CheckMotorLimits(const SettingsData& copy);
 PageOkChecks::Refusal CheckMotionRange(const SettingsData& copy);
 

@@ -5,6 +5,7 @@
 #include "settings_ui/pages/rules/AxisValueRules.h"
 #include "settings_ui/pages/rules/BacklashRules.h"
 #include "settings_ui/pages/rules/BoundPairRules.h"
+#include "settings_ui/pages/rules/PageOkChecks.h"
 #include "settings_ui/pages/rules/MotorChoiceRules.h"
 
 #include <gtest/gtest.h>
@@ -276,16 +277,16 @@ TEST(LimitsPageRules, OkRefusesALowerBoundAboveItsUpperBoundWhileBothAreOn)
 {
     SettingsData s{};
     s.units = 0;
-    EXPECT_EQ(BoundPairRules::ProblemOnOk(s), "");
+    EXPECT_EQ(PageOkChecks::FirstRefusal(s).message, "");
 
     s.motorLimitNeg[kZ] = 50;
     s.motorLimitPos[kZ] = 40;
-    EXPECT_EQ(BoundPairRules::ProblemOnOk(s), ""); // neither bound applies
+    EXPECT_EQ(PageOkChecks::FirstRefusal(s).message, ""); // neither bound applies
     s.motorLimitNegAct[kZ] = 1;
-    EXPECT_EQ(BoundPairRules::ProblemOnOk(s), ""); // the upper one does not apply
+    EXPECT_EQ(PageOkChecks::FirstRefusal(s).message, ""); // the upper one does not apply
     s.motorLimitPosAct[kZ] = 1;
     EXPECT_EQ(BoundPairRules::FirstInvertedAxis(s, BoundPairRules::MotorLimits()), kZ);
-    EXPECT_EQ(BoundPairRules::ProblemOnOk(s),
+    EXPECT_EQ(PageOkChecks::FirstRefusal(s).message,
               "Limits, Motor Z: Limit - 50 mm is above Limit + 40 mm. Correct one of them or switch one off; "
               "nothing was changed.");
 
@@ -294,14 +295,14 @@ TEST(LimitsPageRules, OkRefusesALowerBoundAboveItsUpperBoundWhileBothAreOn)
     EXPECT_EQ(BoundPairRules::InvertedBoundsText(s, BoundPairRules::MotionRange()), "");
 
     s.motorLimitNeg[kZ] = 40; // equal bounds are in order
-    EXPECT_EQ(BoundPairRules::ProblemOnOk(s), "");
+    EXPECT_EQ(PageOkChecks::FirstRefusal(s).message, "");
 
     s.units = 1;
     s.motionLimitNeg[kX] = 254;
     s.motionLimitPos[kX] = 25.4;
     s.motionLimitNegAct[kX] = 1;
     s.motionLimitPosAct[kX] = 1;
-    EXPECT_EQ(BoundPairRules::ProblemOnOk(s),
+    EXPECT_EQ(PageOkChecks::FirstRefusal(s).message,
               "Range, Axis X: Range - 10 in is above Range + 1 in. Correct one of them or switch one off; "
               "nothing was changed.");
 }
