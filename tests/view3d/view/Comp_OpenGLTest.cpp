@@ -13,6 +13,7 @@
 #include "settings/SettingsData.h"
 #include "settings_ui/apply/ViewSettingsTarget.h"
 #include "support/gui/GuiTestSupport.h"
+#include "view3d/support/PlainViewSettings.h"
 #include "view3d/loader/GCodeLoader.h"
 #include "view3d/view/Comp_OpenGL.h"
 #include "view3d/view/MainWindowView.h"
@@ -80,14 +81,9 @@ protected:
     {
         if (!korvtest::gui::HasDisplay())
             GTEST_SKIP() << "no X display (run under xvfb-run)";
-        Interpreter::LoadRunSettings(juce::File());
-        Interpreter::PrepareInterpreter(theInterp, juce::File());
-        SettingsData& s = theSettings;
-        s.displayGrid = s.displayLimits = s.displayAxesLines = s.displayAxesCenter = s.displayExtents = 0;
+        SettingsData& s = korvtest::PlainViewSettings();
         s.displayHoover = 1;
         s.displayCompleted = 1;
-        s.displayGauges = 0; // the strip would cover the left of the program
-        s.displayToolpathHistory = 0;
         s.color3DBack = static_cast<int32_t>(kBack);
         s.color3DToolpathCompleted = static_cast<int32_t>(kCompleted);
         s.color3DToolpathSelected = static_cast<int32_t>(kSelected);

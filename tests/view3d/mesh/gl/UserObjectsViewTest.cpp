@@ -10,6 +10,7 @@
 #include "settings/SettingsData.h"
 #include "support/TestSupport.h"
 #include "support/gui/GuiTestSupport.h"
+#include "view3d/support/PlainViewSettings.h"
 #include "view3d/loader/GCodeLoader.h"
 #include "view3d/view/Comp_OpenGL.h"
 
@@ -46,23 +47,17 @@ protected:
     {
         if (!korvtest::gui::HasDisplay())
             GTEST_SKIP() << "no X display (run under xvfb-run)";
-        Interpreter::LoadRunSettings(juce::File());
-        Interpreter::PrepareInterpreter(theInterp, juce::File());
+        SettingsData& s = korvtest::PlainViewSettings();
         {
             ProgramWriteScope write(ProgramWriteScope::Then::Nothing);
             theProgram.Clear();
             theProgram.BuildLineIndex();
         }
-        SettingsData& s = theSettings;
-        s.displayGrid = s.displayLimits = s.displayAxesLines = s.displayAxesCenter = s.displayExtents = 0;
         s.displayObjects = 1;
         s.color3DBack = static_cast<int32_t>(kBack);
         s.displayCameraAngleX = s.displayCameraAngleY = s.displayCameraAngleZ = 0;
         s.displayCameraPanX = s.displayCameraPanY = 0;
         s.displayCameraFieldOfView = 2.0 * std::atan(50.0 / 10000.0);
-        // Only the objects: no gauge strip at the left edge, no trail.
-        s.displayGauges = 0;
-        s.displayToolpathHistory = 0;
         profile = tmp.dir().getChildFile("Mill");
         ASSERT_TRUE(profile.getChildFile("3dObj").createDirectory());
         ASSERT_TRUE(korvtest::dataDir().getChildFile("view3d/mesh/cube.stl").copyFileTo(
