@@ -14,6 +14,8 @@
 #include "interpreter/run/HeadlessRun.h"
 #include "motion/engine/MotionEngine.h"
 #include "support/LogCapture.h"
+#include "view3d/loader/GCodeLoader.h"
+#include "view3d/loader/Toolpath.h"
 #include "support/gui/GuiTestSupport.h"
 #include "../support/ShellProfile.h"
 
@@ -164,6 +166,28 @@ TEST_F(MainWindowFixture, TheSnapshotWindowAtItsSize)
     EXPECT_EQ(main->GetViewComponent().getRight() + 3, main->GetListingComponent().getX());
     shown.reset();
     EXPECT_EQ(theMainForm.load(), nullptr);
+}
+
+// With --program the snapshot opens the file as the program does: the
+// listing and the title show it and its preview is drawn.
+TEST_F(MainWindowFixture, TheSnapshotWindowOpensAndPreviewsTheProgramFile)
+{
+    KORV_REQUIRE_DISPLAY();
+    juce::TemporaryFile file(".gcode");
+    ASSERT_TRUE(file.getFile().replaceWithText("G1 X10 F600\nG1 Y10\nM30\n"));
+    UiSnapshot::Context context;
+    context.programFile = file.getFile();
+    std::unique_ptr<juce::Component> shown = UiSnapshot::MakeMainWindow(context);
+    ASSERT_NE(dynamic_cast<MainWindow*>(shown.get()), nullptr);
+    korvtest::gui::DrainMessages();
+    EXPECT_EQ(theProgram.GetPath(), file.getFile().getFullPathName());
+    GCode_Loader* loader = theGCodeLoader.load();
+    ASSERT_NE(loader, nullptr);
+    EXPECT_TRUE(loader->IsLoaded());
+    ASSERT_NE(loader->Snapshot(), nullptr);
+    EXPECT_EQ(loader->Snapshot()->PointCount(), 2); // the two feed moves' ends
+    shown.reset();
+    korvtest::gui::DrainMessages();
 }
 
 TEST_F(MainWindowFixture, TearsDownInItsOrderAndKeepsThePlacement)
