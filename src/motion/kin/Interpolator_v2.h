@@ -200,10 +200,14 @@ private:
     void CutAtPosition(bool clearRadius);
     RingPos EntryBefore(RingPos pos, bool freeSlotRule) const;
     void StepWindowBack(RingPos& pos, MotionCmd::Data*& c) const;
-    // The speed at which c hands over to next; sets the holds of both.
-    double HandoverSpeed(const PathPlan::Frame& frame, MotionCmd::Data& c, MotionCmd::Data& next);
-    void SetHolds(MotionCmd::Data& c, MotionCmd::Data& next, double speed);
+    // The speed at which c hands over to next (adjacent: only moves lie
+    // between them); sets the holds of both.
+    double HandoverSpeed(const PathPlan::Frame& frame, MotionCmd::Data& c, MotionCmd::Data& next, bool adjacent);
+    // The holds at the speed c ends with; next starts at `scale` times it.
+    void SetHolds(MotionCmd::Data& c, MotionCmd::Data& next, double speed, double scale = 1.0);
     void SetupRegion();
+    // Steps the path speed where the move after `ended` starts.
+    void StepSpeedAtHandover(const MotionCmd::Data* ended);
     void PrepareMove();
     bool RegionEndsCommand() const;
 

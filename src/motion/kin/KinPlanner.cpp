@@ -224,35 +224,39 @@ void Interpolator_v2::CalcMaxVelocityRegions(Data* cmd) { PathPlan::RegionVeloci
 
 void Interpolator_v2::StepWindowBack(RingPos& pos, Data*& c) const { c = RingWalk(engine).Back(pos); }
 
-double Interpolator_v2::HandoverSpeed(const PathPlan::Frame& frame, Data& c, Data& next)
+double Interpolator_v2::HandoverSpeed(const PathPlan::Frame& frame, Data& c, Data& next, bool adjacent)
 {
     const double dt = settings->cycleTime;
     const double lpn = next.GetLengthMax();
-    // The speed from which the next move can still run its plan, and at
-    // which no axis's velocity jumps beyond what its limits leave beside the
-    // ramps on both sides.
-    const auto endFrom = [&](double reach, double handover) {
-        return std::min({ reach, handover, next.move.velocityMax[0], c.move.velocityMax[6] });
+    // The speed from which the next move (starting at k times the speed)
+    // can still run its plan, and at which no axis's velocity jumps beyond
+    // what its limits leave beside the ramps on both sides.
+    const auto endFrom = [&](double reach, double handover, double k) {
+        return std::min({ reach / k, handover, next.move.velocityMax[0] / k, c.move.velocityMax[6] });
     };
-    const double plain = endFrom(PathPlan::EntryReach(next, lpn, 0.0), PathPlan::HandoverLimit(frame, c, next));
+    const double plain = endFrom(PathPlan::EntryReach(next, lpn, 0.0), PathPlan::HandoverLimit(frame, c, next), 1.0);
     // Faster where both moves run the cycle beside the hand-over at constant
-    // speed (the stepper holds it): the jump then meets no ramp.
+    // speed (the stepper holds it): the jump then meets no ramp. Where only
+    // moves lie between them, the next move may start at a step of the
+    // path speed that evens out the axes' jumps.
     PathPlan::Frame plainFrame = frame;
     plainFrame.handoverCare = 1.0;
-    const PathPlan::Handover h = PathPlan::HandoverLimits(plainFrame, c, next, 1.0);
+    const double k = adjacent ? PathPlan::HandoverScale(plainFrame, c, next) : 1.0;
+    const PathPlan::Handover h = PathPlan::HandoverLimits(plainFrame, c, next, k);
     double held = 0.0;
     if (h.held > 0.0)
-        held = endFrom(PathPlan::EntryReach(next, lpn, h.held * dt), h.held);
+        held = endFrom(PathPlan::EntryReach(next, lpn, k * h.held * dt), h.held, k);
     const bool hold = held > plain * kHoldGain;
-    SetHolds(c, next, hold ? h.held : 0.0);
+    SetHolds(c, next, hold ? h.held : 0.0, hold ? k : 1.0);
     return hold ? held : plain;
 }
 
-void Interpolator_v2::SetHolds(Data& c, Data& next, double speed)
+void Interpolator_v2::SetHolds(Data& c, Data& next, double speed, double scale)
 {
+    // The stepper takes the step of the path speed from the two holds.
     c.move.holdEnd = speed;
-    if (next.move.holdStart != speed) {
-        next.move.holdStart = speed;
+    if (next.move.holdStart != speed * scale) {
+        next.move.holdStart = speed * scale;
         // The next move's backward pass sees its new hold.
         PathPlan::BackwardRegions(next, next.GetLengthMax(), settings->cycleTime);
     }
@@ -268,7 +272,10 @@ void Interpolator_v2::CalcSpeed(RingPos start, RingPos end)
     // Walks back at most once around the ring.
     const int n = RingSize();
     int slotsLeft = n;
+    bool onlyMoves = true; // nothing but moves between c and the move planned before it
     while (!SamePos(interpPos, start) && slotsLeft >= 0) {
+        if (c != nullptr && !c->IsMove())
+            onlyMoves = false;
         if (c != nullptr && c->IsMove()) {
             PathPlan::RegionLimits(frame, *c);
             double* vend = c->move.velocityEnd;
@@ -289,8 +296,9 @@ void Interpolator_v2::CalcSpeed(RingPos start, RingPos end)
                 if (adjacent)
                     SetHolds(*c, *next, 0.0);
             } else {
-                vend[6] = HandoverSpeed(frame, *c, *next);
+                vend[6] = HandoverSpeed(frame, *c, *next, onlyMoves);
             }
+            onlyMoves = true;
             PathPlan::BackwardRegions(*c, lmax, settings->cycleTime);
             interpCmd = c;
         }

@@ -77,6 +77,8 @@ void MotorInterpolator::AddBacklash()
     pointPlanSpeed[k] = pointPlanSpeed[k + 1] = -1.0;
     pointScale[k + 2] = pointScale[k];
     pointScale[k] = pointScale[k + 1] = -1.0;
+    // The path stops before the backlash move: no step of its speed after it.
+    pointSpeedStep[k] = pointSpeedStep[k + 1] = pointSpeedStep[k + 2] = 1.0;
 
     // The backlash move in two intervals of one cycle each.
     for (int i = 0; i < kAxes; ++i) {
@@ -123,6 +125,7 @@ void MotorInterpolator::RemoveBacklash()
         pointTime[to] = pointTime[from];
         pointPlanSpeed[to] = pointPlanSpeed[from];
         pointScale[to] = pointScale[from];
+        pointSpeedStep[to] = pointSpeedStep[from];
     }
     for (int s = k - 4; s <= k - 2; ++s)
         pointSpeed[s] = NominalSpeed(s);

@@ -164,6 +164,11 @@ public:
     double pointScale[kCapacity] = {};
     // The scale of the interval played last that had one, below 0 when none.
     double playScale = -1.0;
+    // Per point the step of the driver's path speed where its interval
+    // starts (a hand-over that scales the speed of the next move), 1 where
+    // none; the driver sets pendingSpeedStep for the next point it appends.
+    double pointSpeedStep[kCapacity] = {};
+    double pendingSpeedStep = 1.0;
 
 private:
     // The nominal duration of interval pointIndex; false (no acceleration)
@@ -176,8 +181,8 @@ private:
     // Steps the path speed to interval pointIndex's scale.
     void StepSpeedToScale();
     // How the path speed steps from the last interval with a length at or
-    // before `before` to interval k: the ratio of their scales, 1 where one
-    // is not known.
+    // before `before` to interval k: the ratio of their scales (1 where one
+    // is not known) times the driver's step where interval k starts.
     double ScaleStep(int before, int k) const;
     // pointLength[k] / pointTime[k], 0 when the time is not above 1e-11.
     double AverageSpeed(int k) const;

@@ -82,11 +82,15 @@ bool MotorInterpolator::IncreaseInterpolationInterval()
 void MotorInterpolator::StepSpeedToScale()
 {
     const int k = pointIndex;
-    if (pointLength[k] < kTol || pointScale[k] <= kTol)
+    if (pointLength[k] < kTol)
         return;
-    if (playScale > kTol)
-        pathSpeed *= pointScale[k] / playScale;
-    playScale = pointScale[k];
+    double step = pointSpeedStep[k];
+    if (pointScale[k] > kTol) {
+        if (playScale > kTol)
+            step *= pointScale[k] / playScale;
+        playScale = pointScale[k];
+    }
+    pathSpeed *= step;
 }
 
 bool MotorInterpolator::StartIntervalTiming()
@@ -253,6 +257,7 @@ void MotorInterpolator::ReSet()
         pointRef[0] = pointRef[k];
         pointLength[0] = pointLength[k];
         pointScale[0] = pointScale[k];
+        pointSpeedStep[0] = 1.0;
     }
     pointSpeed[0] = pathSpeed;
     pointTime[0] = 0.0;

@@ -17,6 +17,7 @@ constexpr double kScaleStep = 1e-7;
 MotorInterpolator::MotorInterpolator()
     : settings(&theSettings)
 {
+    std::fill(std::begin(pointSpeedStep), std::end(pointSpeedStep), 1.0);
 }
 
 void MotorInterpolator::Init()
@@ -30,6 +31,8 @@ void MotorInterpolator::Init()
     std::memset(pointArc, 0, sizeof pointArc);
     std::fill(std::begin(pointPlanSpeed), std::end(pointPlanSpeed), -1.0);
     std::fill(std::begin(pointScale), std::end(pointScale), -1.0);
+    std::fill(std::begin(pointSpeedStep), std::end(pointSpeedStep), 1.0);
+    pendingSpeedStep = 1.0;
     playScale = -1.0;
     pendingPointSpeed = -1.0;
     for (double* v : { outPos, basePos, spare1, spare2, prevDir, curDir, spare3 })
@@ -106,6 +109,8 @@ bool MotorInterpolator::AnalyzeNewPoint(const double point[9], const double arc[
     pointPlanSpeed[k] = pendingPointSpeed >= 0.0 && scale >= 0.0 ? pendingPointSpeed * scale : -1.0;
     // A step too short to measure its scale by keeps the scale before it.
     pointScale[k] = pendingStepLength > kScaleStep ? scale : -1.0;
+    pointSpeedStep[k] = pendingSpeedStep;
+    pendingSpeedStep = 1.0;
     pendingPointSpeed = -1.0;
     UnfinishedBacklash();
 
@@ -295,6 +300,9 @@ void MotorInterpolator::CheckZeroVelocity(int j)
     pointSpeed[j] = halfTime > kTol ? halfLength / halfTime : 0.0;
     pointPlanSpeed[j] = -1.0;
     pointScale[j] = pointScale[j + 1];
+    // The first half starts where the interval started.
+    pointSpeedStep[j] = pointSpeedStep[j + 1];
+    pointSpeedStep[j + 1] = 1.0;
     pointIndex += 1;
     if (lastIndex >= j)
         lastIndex += 1; // the last playable point moved up with the others
@@ -306,6 +314,7 @@ void MotorInterpolator::MoveSlot(int from, int to)
     pointSpeed[to] = pointSpeed[from];
     pointPlanSpeed[to] = pointPlanSpeed[from];
     pointScale[to] = pointScale[from];
+    pointSpeedStep[to] = pointSpeedStep[from];
     pointRef[to] = pointRef[from];
     std::copy(pointPos[from], pointPos[from] + kAxes, pointPos[to]);
     std::copy(pointDir[from], pointDir[from] + kAxes, pointDir[to]);
@@ -315,12 +324,15 @@ void MotorInterpolator::MoveSlot(int from, int to)
 
 double MotorInterpolator::ScaleStep(int before, int k) const
 {
+    if (k < 0)
+        return 1.0;
     int p = before;
     while (p > 0 && pointLength[p] <= kTol)
         --p;
-    if (p < 0 || k < 0 || pointScale[p] <= kTol || pointScale[k] <= kTol)
-        return 1.0;
-    return pointScale[k] / pointScale[p];
+    const double step = pointSpeedStep[k];
+    if (p < 0 || pointScale[p] <= kTol || pointScale[k] <= kTol)
+        return step;
+    return step * pointScale[k] / pointScale[p];
 }
 
 double MotorInterpolator::AverageSpeed(int k) const

@@ -189,34 +189,35 @@ TEST(KinControl, LastMoveOfAWindowEndsAtAStandstill)
     }
 }
 
-// A corner that turns Y on: where Y's acceleration leaves little beside the
-// ramps, the hand-over goes faster with a cycle at constant speed on both
-// sides of it (the holds); where it leaves plenty, no holds are kept.
+// A corner that turns Y on, where Y's acceleration leaves little beside the
+// ramps: the hand-over goes faster with a cycle at constant speed on both
+// sides of it (the holds), and the next move may start at a step of the
+// path speed (the ratio of the holds). Straight on, no holds are kept.
 TEST(KinControl, HandoverKeepsHoldsWhereTheyLetItGoFaster)
 {
     struct Case {
-        double yAcceleration;
+        double turn; // Y of the second move's end
         bool held;
     };
-    for (const Case c : { Case{ 30.0, true }, Case{ 1000.0, false } }) {
+    for (const Case c : { Case{ 1.0, true }, Case{ 0.0, false } }) {
         KinRun run;
-        run.settings.motorMaxAcceleration[1] = run.settings.motorMaxDeceleration[1] = c.yAcceleration;
+        run.settings.motorMaxAcceleration[1] = run.settings.motorMaxDeceleration[1] = 30.0;
         run.settings.motionJoinAngle[0] = 1.0; // the corner is passed without a stop
-        run.Program({ Line(XYZ(0, 0), XYZ(5, 0), 10.0), Line(XYZ(5, 0), XYZ(10, 1), 10.0),
-                      Line(XYZ(10, 1), XYZ(15, 1), 10.0) });
+        run.Program({ Line(XYZ(0, 0), XYZ(5, 0), 10.0), Line(XYZ(5, 0), XYZ(10, c.turn), 10.0),
+                      Line(XYZ(10, c.turn), XYZ(15, c.turn), 10.0) });
         run.interp->phase = 2;
         run.interp->CalcSpeed({ 0, 0 }, { 3, 0 });
         const Data& first = run.engine.ring.Peek(1)[0];
         const Data& second = run.engine.ring.Peek(2)[0];
         const double careful = PathPlan::HandoverLimit(run.interp->PlanFrame(), first, second);
         if (c.held) {
-            EXPECT_GT(first.move.holdEnd, 0.0);
-            EXPECT_EQ(second.move.holdStart, first.move.holdEnd);
-            EXPECT_GT(first.move.velocityEnd[6], careful * Interpolator_v2::kHoldGain);
+            EXPECT_GT(first.move.holdEnd, 0.0) << c.turn;
+            EXPECT_GT(second.move.holdStart, 0.0) << c.turn;
+            EXPECT_GT(first.move.velocityEnd[6], careful * Interpolator_v2::kHoldGain) << c.turn;
         } else {
-            EXPECT_EQ(first.move.holdEnd, 0.0);
-            EXPECT_EQ(second.move.holdStart, 0.0);
-            EXPECT_LE(first.move.velocityEnd[6], careful);
+            EXPECT_EQ(first.move.holdEnd, 0.0) << c.turn;
+            EXPECT_EQ(second.move.holdStart, 0.0) << c.turn;
+            EXPECT_LE(first.move.velocityEnd[6], careful) << c.turn;
         }
     }
 }

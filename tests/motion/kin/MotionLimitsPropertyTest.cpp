@@ -34,9 +34,8 @@ struct Program {
     // How much longer than a time-optimal traversal of the same path the
     // run may take, built-in and kinematic. Measured: mixed 1.049-1.052 and
     // 1.041-1.045, trochoidal 1.046 and 1.046, surfacing 1.160 and 1.159,
-    // coupled 1.130 and 1.184 (its W and U change their share of the path
-    // at every hand-over; the kinematic plan does not step the path speed
-    // there to even out the axes' jumps, as the built-in one does).
+    // coupled 1.130 and 1.129 (its W and U change their share of the path
+    // at every hand-over).
     double slowest[2] = { 1.1, 1.1 };
 };
 
@@ -55,7 +54,7 @@ std::vector<Program> Programs()
     for (uint32_t seed : { 1u, 2u, 3u }) {
         list.push_back(Make("mixed", 1.06, 1.06, [seed](Writer& w) { return MixedInto(w, seed, 2500); }));
     }
-    list.push_back(Make("coupled", 1.2, 1.21, [](Writer& w) { return CoupledInto(w, 7, 2000); }));
+    list.push_back(Make("coupled", 1.2, 1.15, [](Writer& w) { return CoupledInto(w, 7, 2000); }));
     list.push_back(Make("surfacing", 1.26, 1.18, [](Writer& w) { return SurfacingInto(w, 12, 200); }));
     list.push_back(Make("trochoidal", 1.05, 1.05, [](Writer& w) { return TrochoidalInto(w, 150); }));
     return list;

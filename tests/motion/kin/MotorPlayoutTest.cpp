@@ -380,3 +380,32 @@ TEST(MotorPlayout, CornerCountsTheStepOfThePathSpeed)
     EXPECT_NEAR(t.q->pointSpeed[5], 5.0, 1e-9);
     EXPECT_NEAR(t.q->pointSpeed[4], 10.0, 1e-9);
 }
+
+// A step of the driver's path speed at a hand-over (the next move starts at
+// 1.2 times the speed) is played where its interval starts.
+TEST(MotorPlayout, DriversSpeedStepIsPlayedWhereItsIntervalStarts)
+{
+    SettingsData s = QuietSettings();
+    s.motorMaxAcceleration[0] = s.motorMaxDeceleration[0] = 1e5;
+    Queue t(s);
+    t.Start();
+    MotorInterpolator& q = *t.q;
+    q.pathSpeed = 10.0;
+    double x = 0.0;
+    for (int n = 1; n <= 10; ++n) {
+        const double speed = n <= 5 ? 10.0 : 12.0;
+        if (n == 6)
+            q.pendingSpeedStep = 1.2;
+        q.pendingPointSpeed = speed;
+        q.pendingStepLength = speed * 0.001;
+        x += speed * 0.001;
+        t.Add(XYZ(x, 0));
+    }
+    q.lastIndex = 10;
+    q.pointIndex = 0;
+    q.stepTime = 0.001;
+    const std::vector<Axes> out = t.PlayOut();
+    ASSERT_GE(out.size(), 10u);
+    for (int n = 0; n < 10; ++n)
+        EXPECT_NEAR(out[n][0], n < 5 ? 0.01 * (n + 1) : 0.05 + 0.012 * (n - 4), 1e-12) << n;
+}
