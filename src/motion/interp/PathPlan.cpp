@@ -712,8 +712,8 @@ void AxesAtHandover(const Frame& f, const Data& c, const Data& next, const Edge&
 
 double HandoverScale(const Frame& f, const Data& c, const Data& next)
 {
-    // The kinematic plan's stepper keeps the path speed across hand-overs; a
-    // move without length is never run to its end.
+    // A careful hand-over (without holds) keeps the path speed; a move
+    // without length is never run to its end.
     if (f.handoverCare > 1.0 || !(f.PathLength(c) > kTiny) || !(f.PathLength(next) > kTiny))
         return 1.0;
     const Edge out = EdgeOf(f, c, true);
