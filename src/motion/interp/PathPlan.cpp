@@ -529,7 +529,11 @@ double JumpSpeed(double jump, double budget, double dt, double shorter)
 // the group's tangent goes on, only its share of the path changes, so its
 // speed along the arc jumps by E |fc - fn| within a cycle. That jump, the
 // tangential acceleration and the centripetal acceleration at E together
-// stay within the smallest limit of the group's axes.
+// stay within each axis's limit: an axis sees the group's acceleration
+// along the arc times its part of the tangent there and the centripetal one
+// times its part of the normal, at most their sum and at most their vector
+// sum times its part of the arc's plane. Where the arc's tangent is not
+// known, the group's whole acceleration stays within its smallest limit.
 double BlendJumpSpeed(const Frame& f, const Data& c, const Data& next, int g, double fc, double fn, double tc,
                       double tn, double shorter)
 {
@@ -537,13 +541,23 @@ double BlendJumpSpeed(const Frame& f, const Data& c, const Data& next, int g, do
     const double jump = std::fabs(fc - fn);
     if (!(jump > kTiny))
         return kNoLimit;
-    double a = kNoLimit;
-    for (int j = 3 * g; j < 3 * g + 3; ++j) {
-        const double limit = Tighter(s.motorMaxAcceleration[j], s.motorMaxDeceleration[j]);
-        if (limit > kTiny)
-            a = std::min(a, limit);
+    double tangent[3];
+    double normal[3];
+    double arcRadius = 0.0;
+    const bool known = BlendArcAt(c, g, tangent, normal, arcRadius);
+    double limit[3];
+    bool any = false;
+    double smallest = kNoLimit;
+    for (int k = 0; k < 3; ++k) {
+        limit[k] = Tighter(s.motorMaxAcceleration[3 * g + k], s.motorMaxDeceleration[3 * g + k]);
+        if (limit[k] > kTiny) {
+            any = true;
+            smallest = std::min(smallest, limit[k]);
+        } else {
+            limit[k] = kNoLimit;
+        }
     }
-    if (!std::isfinite(a))
+    if (!any)
         return kNoLimit;
     const double radius = std::min(c.move.transitionEnd.radius[g], next.move.transitionStart.radius[g]);
     const double share = std::max(fc, fn);
@@ -553,7 +567,17 @@ double BlendJumpSpeed(const Frame& f, const Data& c, const Data& next, int g, do
         const double rate = shorter > kTiny ? 1.0 / dt + (e * dt > shorter ? e / shorter : 0.0) : 1.0 / dt;
         const double along = tangential + e * jump * rate;
         const double across = radius > kTiny ? (e * share) * (e * share) / radius : 0.0;
-        return along * along + across * across <= a * a;
+        if (!known)
+            return along * along + across * across <= smallest * smallest;
+        for (int k = 0; k < 3; ++k) {
+            const double t = std::fabs(tangent[k]);
+            const double n = std::fabs(normal[k]);
+            const double summed = along * t + across * n;
+            const double vector = std::sqrt((along * along + across * across) * (t * t + n * n));
+            if (std::min(summed, vector) > limit[k])
+                return false;
+        }
+        return true;
     };
     double lo = 0.0;
     double hi = std::max(1.0, s.motionMaxSpeed);
@@ -568,19 +592,15 @@ double BlendJumpSpeed(const Frame& f, const Data& c, const Data& next, int g, do
     return lo;
 }
 
-// The hand-over limit for a plan with one rate per region and a care factor
-// on the tangential acceleration beside it: each axis's jump within what
-// the larger tangential acceleration of both sides leaves of its limit.
-double CarefulHandoverLimit(const Frame& f, const Data& c, const Data& next)
+// The hand-over limit for a plan with a care factor on the tangential
+// acceleration beside it: each axis's jump within what the larger
+// tangential acceleration of both sides (tc before, tn after) leaves of its
+// limit.
+double CarefulHandoverAt(const Frame& f, const Data& c, const Data& next, double tc, double tn)
 {
     const SettingsData& s = *f.settings;
     const Edge out = EdgeOf(f, c, true);
     const Edge in = EdgeOf(f, next, false);
-    const auto tangential = [](const Data& d, int r) {
-        return std::max(d.move.accelerationMax[r], d.move.decelerationMax[r]);
-    };
-    const double tc = tangential(c, LastRegion(c));
-    const double tn = tangential(next, FirstRegion(next));
     const double shorter = std::min(f.PathLength(c), f.PathLength(next));
     double limit = kNoLimit;
     for (int g = 0; g < 3; ++g) {
@@ -611,6 +631,34 @@ double CarefulHandoverLimit(const Frame& f, const Data& c, const Data& next)
         }
     }
     return limit;
+}
+
+// A hand-over speed found with the tangential rates of the regions beside
+// it (solve(before, after), the rates after per unit of the speed before;
+// the next move starts at k times the speed): first with the rates at rest,
+// then with those near the speed found, again and again. The rates fall
+// with the speed, so every speed up to each new answer holds too.
+template <class Solve>
+double RaiseThroughBands(const MoveGeometry::RegionRates& before, const MoveGeometry::RegionRates& after, double dt,
+                         double k, const Solve& solve)
+{
+    double e = solve(TangentialNear(before, 0.0, dt), TangentialNear(after, 0.0, dt) / k);
+    for (int step = 0; step < kHandoverSteps && std::isfinite(e) && e > kTiny; ++step) {
+        const double higher = solve(TangentialNear(before, e, dt), TangentialNear(after, k * e, dt) / k);
+        if (!(higher > e * (1.0 + 1e-6)))
+            break;
+        e = higher;
+    }
+    return e;
+}
+
+// The careful hand-over limit with the tangential rates the regions beside
+// it allow near the hand-over's speed.
+double CarefulHandoverLimit(const Frame& f, const Data& c, const Data& next)
+{
+    return RaiseThroughBands(MoveGeometry::RatesOf(c, LastRegion(c)), MoveGeometry::RatesOf(next, FirstRegion(next)),
+                             f.settings->cycleTime, 1.0,
+                             [&](double tc, double tn) { return CarefulHandoverAt(f, c, next, tc, tn); });
 }
 
 // Per axis at the hand-over from c to next: the velocity on both sides per
@@ -664,8 +712,8 @@ void AxesAtHandover(const Frame& f, const Data& c, const Data& next, const Edge&
 
 double HandoverScale(const Frame& f, const Data& c, const Data& next)
 {
-    // The kinematic plan's stepper keeps the path speed across hand-overs; a
-    // move without length is never run to its end.
+    // A careful hand-over (without holds) keeps the path speed; a move
+    // without length is never run to its end.
     if (f.handoverCare > 1.0 || !(f.PathLength(c) > kTiny) || !(f.PathLength(next) > kTiny))
         return 1.0;
     const Edge out = EdgeOf(f, c, true);
@@ -980,20 +1028,11 @@ Handover HandoverLimits(const Frame& f, const Data& c, const Data& next, double 
         }
         return limit;
     };
-    // First with the rates at rest, then with those near the speed found,
-    // again and again: the rates fall with the speed, so every speed up to
-    // each new answer holds too.
     // The rates after the hand-over per unit of the speed before it (the
     // axes' velocities there are scaled by k already).
     const double restBefore = TangentialNear(before, 0.0, dt);
     const double restAfter = TangentialNear(after, 0.0, dt) / k;
-    double e = solve(restBefore, restAfter);
-    for (int step = 0; step < kHandoverSteps && std::isfinite(e) && e > kTiny; ++step) {
-        const double higher = solve(TangentialNear(before, e, dt), TangentialNear(after, k * e, dt) / k);
-        if (!(higher > e * (1.0 + 1e-6)))
-            break;
-        e = higher;
-    }
+    const double e = RaiseThroughBands(before, after, dt, k, solve);
     Handover h;
     h.limit = e;
     // With a cycle at constant speed on both sides, the triangle meets no

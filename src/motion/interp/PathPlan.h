@@ -90,7 +90,7 @@ Handover HandoverLimits(const Frame& f, const MotionCmd::Data& c, const MotionCm
 // The step of the path speed where c hands over to next: next starts at
 // this many times the speed c ends with, so that the axes whose share of
 // the path changes there jump less (1 where nothing is gained, where some
-// direction is not known, and in the kinematic plan).
+// direction is not known, and for a careful hand-over, which has no holds).
 double HandoverScale(const Frame& f, const MotionCmd::Data& c, const MotionCmd::Data& next);
 
 // The highest speed at which next can be entered and still run its plan,

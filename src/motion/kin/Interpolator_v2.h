@@ -27,9 +27,11 @@ class Interpolator_v2 {
 public:
     // The part of an arc's curve speed (where the centripetal acceleration
     // takes all the axes allow) the plan runs it up to.
-    static constexpr double kArcCurveTop = 0.92;
+    static constexpr double kArcCurveTop = 0.99;
     // How much larger than planned a hand-over counts the ramps beside it.
     static constexpr double kHandoverCare = 1.05;
+    // How much faster the holds beside a hand-over must let it go to be used.
+    static constexpr double kHoldGain = 1.02;
 
     Interpolator_v2();
 
@@ -198,7 +200,14 @@ private:
     void CutAtPosition(bool clearRadius);
     RingPos EntryBefore(RingPos pos, bool freeSlotRule) const;
     void StepWindowBack(RingPos& pos, MotionCmd::Data*& c) const;
+    // The speed at which c hands over to next (adjacent: only moves lie
+    // between them); sets the holds of both.
+    double HandoverSpeed(const PathPlan::Frame& frame, MotionCmd::Data& c, MotionCmd::Data& next, bool adjacent);
+    // The holds at the speed c ends with; next starts at `scale` times it.
+    void SetHolds(MotionCmd::Data& c, MotionCmd::Data& next, double speed, double scale = 1.0);
     void SetupRegion();
+    // Steps the path speed where the move after `ended` starts.
+    void StepSpeedAtHandover(const MotionCmd::Data* ended);
     void PrepareMove();
     bool RegionEndsCommand() const;
 

@@ -207,12 +207,13 @@ void Interpolator_v2::CalcMinDistance(Data* cmd, double* dist)
 PathPlan::Frame Interpolator_v2::PlanFrame() const
 {
     // Every group counts in the path length; a traverse keeps its speed.
-    // Arcs keep a margin below their curve speed and one tangential rate per
-    // region: where one move hands over to the next, the cycle that holds
-    // the hand-over may run a little of the next move's ramp ahead of time.
+    // Arcs run up to nearly their curve speed, their tangential acceleration
+    // falling with the speed in bands. A hand-over without holds counts the
+    // ramps beside it a little larger than planned: the cycle that holds it
+    // may run a little of the next move's ramp ahead of time.
     PathPlan::Frame frame{ settings, { 1, 1, 1 }, feedOverride, 1.0 };
     frame.curveTop = kArcCurveTop;
-    frame.curveBands = false;
+    frame.curveBands = true;
     frame.handoverCare = kHandoverCare;
     return frame;
 }
@@ -222,6 +223,44 @@ void Interpolator_v2::CalcMaxVelocity(Data* cmd, double* lim) { PathPlan::GroupV
 void Interpolator_v2::CalcMaxVelocityRegions(Data* cmd) { PathPlan::RegionVelocities(PlanFrame(), *cmd); }
 
 void Interpolator_v2::StepWindowBack(RingPos& pos, Data*& c) const { c = RingWalk(engine).Back(pos); }
+
+double Interpolator_v2::HandoverSpeed(const PathPlan::Frame& frame, Data& c, Data& next, bool adjacent)
+{
+    const double dt = settings->cycleTime;
+    const double lpn = next.GetLengthMax();
+    // The speed from which the next move (starting at k times the speed)
+    // can still run its plan, and at which no axis's velocity jumps beyond
+    // what its limits leave beside the ramps on both sides.
+    const auto endFrom = [&](double reach, double handover, double k) {
+        return std::min({ reach / k, handover, next.move.velocityMax[0] / k, c.move.velocityMax[6] });
+    };
+    const double plain = endFrom(PathPlan::EntryReach(next, lpn, 0.0), PathPlan::HandoverLimit(frame, c, next), 1.0);
+    // Faster where both moves run the cycle beside the hand-over at constant
+    // speed (the stepper holds it): the jump then meets no ramp. Where only
+    // moves lie between them, the next move may start at a step of the
+    // path speed that evens out the axes' jumps.
+    PathPlan::Frame plainFrame = frame;
+    plainFrame.handoverCare = 1.0;
+    const double k = adjacent ? PathPlan::HandoverScale(plainFrame, c, next) : 1.0;
+    const PathPlan::Handover h = PathPlan::HandoverLimits(plainFrame, c, next, k);
+    double held = 0.0;
+    if (h.held > 0.0)
+        held = endFrom(PathPlan::EntryReach(next, lpn, k * h.held * dt), h.held, k);
+    const bool hold = held > plain * kHoldGain;
+    SetHolds(c, next, hold ? h.held : 0.0, hold ? k : 1.0);
+    return hold ? held : plain;
+}
+
+void Interpolator_v2::SetHolds(Data& c, Data& next, double speed, double scale)
+{
+    // The stepper takes the step of the path speed from the two holds.
+    c.move.holdEnd = speed;
+    if (next.move.holdStart != speed * scale) {
+        next.move.holdStart = speed * scale;
+        // The next move's backward pass sees its new hold.
+        PathPlan::BackwardRegions(next, next.GetLengthMax(), settings->cycleTime);
+    }
+}
 
 void Interpolator_v2::CalcSpeed(RingPos start, RingPos end)
 {
@@ -233,13 +272,16 @@ void Interpolator_v2::CalcSpeed(RingPos start, RingPos end)
     // Walks back at most once around the ring.
     const int n = RingSize();
     int slotsLeft = n;
+    bool onlyMoves = true; // nothing but moves between c and the move planned before it
     while (!SamePos(interpPos, start) && slotsLeft >= 0) {
+        if (c != nullptr && !c->IsMove())
+            onlyMoves = false;
         if (c != nullptr && c->IsMove()) {
             PathPlan::RegionLimits(frame, *c);
             double* vend = c->move.velocityEnd;
-            const double* vmax = c->move.velocityMax;
             const double lmax = c->GetLengthMax();
-            const Data* next = interpCmd;
+            Data* next = interpCmd;
+            const bool adjacent = next != nullptr && next->IsMove();
             if (first) {
                 // The window ends at a standstill even where the path goes
                 // on: only the part from which the machine can still stop
@@ -247,22 +289,17 @@ void Interpolator_v2::CalcSpeed(RingPos start, RingPos end)
                 // over from there.
                 vend[6] = 0.0;
                 first = false;
-            } else if (IsSpeedZero(c) || CornerNeedsStop(c)) {
+                c->move.holdEnd = 0.0;
+            } else if (IsSpeedZero(c) || CornerNeedsStop(c) || !adjacent) {
                 vend[6] = 0.0;
-            } else if (next == nullptr || !next->IsMove()) {
-                vend[6] = 0.0;
+                c->move.holdEnd = 0.0;
+                if (adjacent)
+                    SetHolds(*c, *next, 0.0);
             } else {
-                const double dec = next->move.decelerationMax[0];
-                vend[6] = std::min(next->move.velocityMax[0], vmax[6]);
-                if (dec > kTol) {
-                    // The speed from which the next move can still brake over
-                    // its first region.
-                    const double room = next->move.regionEnd[0] * next->GetLengthMax();
-                    vend[6] = std::min(vend[6], MoveGeometry::RatesOf(*next, 0).EntrySpeed(next->move.velocityEnd[0], room));
-                }
-                vend[6] = std::min(vend[6], PathPlan::HandoverLimit(frame, *c, *next));
+                vend[6] = HandoverSpeed(frame, *c, *next, onlyMoves);
             }
-            PathPlan::BackwardRegions(*c, lmax, 0.0); // no holds in this plan
+            onlyMoves = true;
+            PathPlan::BackwardRegions(*c, lmax, settings->cycleTime);
             interpCmd = c;
         }
         if (interpPos.sub == 0)
@@ -309,6 +346,8 @@ void Interpolator_v2::CalcSpeedPause()
         if (!c->IsMove())
             continue;
         const bool ramps = PathPlan::RegionLimits(frame, *c);
+        // A ramp to standstill brakes through its hand-overs.
+        c->move.holdStart = c->move.holdEnd = 0.0;
         double* vend = c->move.velocityEnd;
         if (!ramps) {
             std::fill(vend, vend + kRegions, 0.0);

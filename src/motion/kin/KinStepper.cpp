@@ -94,6 +94,7 @@ void Interpolator_v2::Interpolate()
                     return;
                 }
                 // The next entry: a sub-record, or the next ring command.
+                const Data* ended = interpCmd != nullptr && interpCmd->IsMove() ? interpCmd : nullptr;
                 const int n = RingSize();
                 if (interpPos.sub == interpSubCount) {
                     interpPos = { n > 0 ? (interpPos.index + 1) % n : interpPos.index, 0 };
@@ -118,6 +119,7 @@ void Interpolator_v2::Interpolate()
                 signalExpected = interpCmd->signalExpected;
 
                 if (interpCmd->IsMove() && interpCmd->GetLengthMax() > kTol) {
+                    StepSpeedAtHandover(ended);
                     PrepareMove();
                     if (region < 7)
                         break;
@@ -147,6 +149,19 @@ void Interpolator_v2::Interpolate()
         InterpolateNextRegion();
 }
 
+void Interpolator_v2::StepSpeedAtHandover(const Data* ended)
+{
+    // With holds on both sides the plan may start the move at a step of
+    // the path speed: the ratio of the holds.
+    if (ended == nullptr || !(ended->move.holdEnd > kTol) || !(interpCmd->move.holdStart > kTol))
+        return;
+    const double k = interpCmd->move.holdStart / ended->move.holdEnd;
+    if (std::fabs(k - 1.0) < 1e-12)
+        return;
+    velocity *= k;
+    motorInterp.pendingSpeedStep = k;
+}
+
 void Interpolator_v2::PrepareMove()
 {
     const MotionCmd::MovePayload& m = interpCmd->move;
@@ -174,7 +189,9 @@ void Interpolator_v2::CalcTimes(Data* cmd)
     // The region's own limits, as the plan made them.
     const int r = std::clamp(region, 0, kRegions - 1);
     const bool ramp = phase == 4 || phase == 5 || phase == 9;
-    profile = MoveGeometry::PlanRegion(*cmd, r, Width(cmd, r) * cmd->GetLengthMax(), velocity, ramp);
+    // The holds beside hand-overs are kept (one cycle at constant speed).
+    profile = MoveGeometry::PlanRegion(*cmd, r, Width(cmd, r) * cmd->GetLengthMax(), velocity, ramp,
+                                       ramp ? 0.0 : settings->cycleTime);
     tAccelEnd = profile.tAccelEnd;
     tCruiseEnd = profile.tCruiseEnd;
     tRegionEnd = profile.Duration();

@@ -75,6 +75,10 @@ void MotorInterpolator::AddBacklash()
     pointRef[k + 2] = pointRef[k];
     pointPlanSpeed[k + 2] = pointPlanSpeed[k];
     pointPlanSpeed[k] = pointPlanSpeed[k + 1] = -1.0;
+    pointScale[k + 2] = pointScale[k];
+    pointScale[k] = pointScale[k + 1] = -1.0;
+    // The path stops before the backlash move: no step of its speed after it.
+    pointSpeedStep[k] = pointSpeedStep[k + 1] = pointSpeedStep[k + 2] = 1.0;
 
     // The backlash move in two intervals of one cycle each.
     for (int i = 0; i < kAxes; ++i) {
@@ -120,6 +124,8 @@ void MotorInterpolator::RemoveBacklash()
         pointLength[to] = pointLength[from];
         pointTime[to] = pointTime[from];
         pointPlanSpeed[to] = pointPlanSpeed[from];
+        pointScale[to] = pointScale[from];
+        pointSpeedStep[to] = pointSpeedStep[from];
     }
     for (int s = k - 4; s <= k - 2; ++s)
         pointSpeed[s] = NominalSpeed(s);

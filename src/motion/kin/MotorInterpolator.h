@@ -154,6 +154,21 @@ public:
     double pendingStepLength = 0.0;
     // Per point the planned speed in motor space, below 0 when not known.
     double pointPlanSpeed[kCapacity] = {};
+    // Per point the motor path length of its interval per path length of the
+    // driver's step to it, below 0 when not known. Where it changes from one
+    // interval to the next (a move hands over to one whose groups share the
+    // path differently), the motor-space path speed steps with it: played at
+    // the speed the interval before ended with, the interval would lag
+    // behind the plan and the motors would make the time up with an
+    // acceleration beyond what was planned.
+    double pointScale[kCapacity] = {};
+    // The scale of the interval played last that had one, below 0 when none.
+    double playScale = -1.0;
+    // Per point the step of the driver's path speed where its interval
+    // starts (a hand-over that scales the speed of the next move), 1 where
+    // none; the driver sets pendingSpeedStep for the next point it appends.
+    double pointSpeedStep[kCapacity] = {};
+    double pendingSpeedStep = 1.0;
 
 private:
     // The nominal duration of interval pointIndex; false (no acceleration)
@@ -163,6 +178,12 @@ private:
     void FinishIntervalTiming();
     // Moves slot from to slot to, every per-point array.
     void MoveSlot(int from, int to);
+    // Steps the path speed to interval pointIndex's scale.
+    void StepSpeedToScale();
+    // How the path speed steps from the last interval with a length at or
+    // before `before` to interval k: the ratio of their scales (1 where one
+    // is not known) times the driver's step where interval k starts.
+    double ScaleStep(int before, int k) const;
     // pointLength[k] / pointTime[k], 0 when the time is not above 1e-11.
     double AverageSpeed(int k) const;
     // The planned speed at point k where known, else the average speed.

@@ -45,18 +45,20 @@ void MotorInterpolator::CalcEndVelocity()
             pointSpeed[k] = pointSpeed[k + 1];
             continue;
         }
+        const double step = ScaleStep(k, k + 1);
         for (int i = 0; i < kAxes; ++i) {
             const double delta = pointPos[k + 1][i] - pointPos[k][i];
             const double dir = pointDir[k + 1][i];
             if (std::fabs(delta) <= kTol || std::fabs(dir) <= kTol)
                 continue;
             // The fastest speed at point k from which the motor still gets
-            // down to its speed at point k + 1.
+            // down to its speed at point k + 1 (the path speed steps by
+            // `step` where interval k + 1 starts).
             const double u = dir * pointSpeed[k + 1];
             double v = SignedRoot(std::fabs(u) * u + 2.0 * st.motorMaxDeceleration[i] * delta);
             if (std::fabs(v) > st.motorMaxSpeed[i])
                 v = v < 0.0 ? -st.motorMaxSpeed[i] : st.motorMaxSpeed[i];
-            pointSpeed[k] = std::min(pointSpeed[k], v / dir);
+            pointSpeed[k] = std::min(pointSpeed[k], v / dir / step);
         }
     }
 }
@@ -68,12 +70,27 @@ bool MotorInterpolator::IncreaseInterpolationInterval()
     if (pointIndex >= lastIndex || pointIndex + 1 >= kCapacity)
         return false;
     pointIndex += 1;
+    StepSpeedToScale();
     if (status == 4 || status == 5)
         CalculateIntervalTimePause();
     else
         CalculateIntervalTime();
     intervalElapsed = 0.0;
     return true;
+}
+
+void MotorInterpolator::StepSpeedToScale()
+{
+    const int k = pointIndex;
+    if (pointLength[k] < kTol)
+        return;
+    double step = pointSpeedStep[k];
+    if (pointScale[k] > kTol) {
+        if (playScale > kTol)
+            step *= pointScale[k] / playScale;
+        playScale = pointScale[k];
+    }
+    pathSpeed *= step;
 }
 
 bool MotorInterpolator::StartIntervalTiming()
@@ -239,6 +256,8 @@ void MotorInterpolator::ReSet()
         std::copy(pointDir[k], pointDir[k] + kAxes, pointDir[0]);
         pointRef[0] = pointRef[k];
         pointLength[0] = pointLength[k];
+        pointScale[0] = pointScale[k];
+        pointSpeedStep[0] = 1.0;
     }
     pointSpeed[0] = pathSpeed;
     pointTime[0] = 0.0;
@@ -272,6 +291,7 @@ void MotorInterpolator::ReSetPause()
 
 void MotorInterpolator::InitPause()
 {
+    playScale = -1.0;
     pointIndex = 1;
     lastIndex = 0;
     intervalElapsed = intervalTime = stepTime = totalTime = pendingPointTime = 0.0;

@@ -9,9 +9,15 @@
 
 using namespace KinMath;
 
+namespace {
+// The shortest driver step whose motor length per path length is taken.
+constexpr double kScaleStep = 1e-7;
+} // namespace
+
 MotorInterpolator::MotorInterpolator()
     : settings(&theSettings)
 {
+    std::fill(std::begin(pointSpeedStep), std::end(pointSpeedStep), 1.0);
 }
 
 void MotorInterpolator::Init()
@@ -24,6 +30,10 @@ void MotorInterpolator::Init()
     std::memset(pointLength, 0, sizeof pointLength);
     std::memset(pointArc, 0, sizeof pointArc);
     std::fill(std::begin(pointPlanSpeed), std::end(pointPlanSpeed), -1.0);
+    std::fill(std::begin(pointScale), std::end(pointScale), -1.0);
+    std::fill(std::begin(pointSpeedStep), std::end(pointSpeedStep), 1.0);
+    pendingSpeedStep = 1.0;
+    playScale = -1.0;
     pendingPointSpeed = -1.0;
     for (double* v : { outPos, basePos, spare1, spare2, prevDir, curDir, spare3 })
         std::fill(v, v + kAxes, 0.0);
@@ -95,9 +105,12 @@ bool MotorInterpolator::AnalyzeNewPoint(const double point[9], const double arc[
     pendingPointTime = st.cycleTime;
 
     CalculateDir();
-    pointPlanSpeed[k] = pendingPointSpeed >= 0.0 && pendingStepLength > kTol
-                            ? pendingPointSpeed * pointLength[k] / pendingStepLength
-                            : -1.0;
+    const double scale = pendingStepLength > kTol ? pointLength[k] / pendingStepLength : -1.0;
+    pointPlanSpeed[k] = pendingPointSpeed >= 0.0 && scale >= 0.0 ? pendingPointSpeed * scale : -1.0;
+    // A step too short to measure its scale by keeps the scale before it.
+    pointScale[k] = pendingStepLength > kScaleStep ? scale : -1.0;
+    pointSpeedStep[k] = pendingSpeedStep;
+    pendingSpeedStep = 1.0;
     pendingPointSpeed = -1.0;
     UnfinishedBacklash();
 
@@ -226,12 +239,15 @@ void MotorInterpolator::CalcEndVelocityForward(int j)
     // The velocity step at the corner shows within one output step, however
     // short the two intervals are (a ramp boundary splits a cycle in two).
     const double h = std::max((pointTime[j - 1] + pointTime[j]) / 2.0, st.cycleTime);
+    // The path speed steps by q at the corner where the scales differ: each
+    // motor's velocity after it is q times the speed before along its share.
+    const double q = ScaleStep(j - 1, j);
     double limits[kAxes];
     int examined = 0;
     double last = 0.0;
     for (int i = 0; i < kAxes; ++i) {
         const double p = prevDir[i];
-        const double c = curDir[i];
+        const double c = q * curDir[i];
         if (std::fabs(p) <= kTol && std::fabs(c) <= kTol)
             continue;
         const double d = std::fabs(c - p);
@@ -283,6 +299,10 @@ void MotorInterpolator::CheckZeroVelocity(int j)
     pointTime[j] = pointTime[j + 1] = halfTime;
     pointSpeed[j] = halfTime > kTol ? halfLength / halfTime : 0.0;
     pointPlanSpeed[j] = -1.0;
+    pointScale[j] = pointScale[j + 1];
+    // The first half starts where the interval started.
+    pointSpeedStep[j] = pointSpeedStep[j + 1];
+    pointSpeedStep[j + 1] = 1.0;
     pointIndex += 1;
     if (lastIndex >= j)
         lastIndex += 1; // the last playable point moved up with the others
@@ -293,11 +313,26 @@ void MotorInterpolator::MoveSlot(int from, int to)
     pointTime[to] = pointTime[from];
     pointSpeed[to] = pointSpeed[from];
     pointPlanSpeed[to] = pointPlanSpeed[from];
+    pointScale[to] = pointScale[from];
+    pointSpeedStep[to] = pointSpeedStep[from];
     pointRef[to] = pointRef[from];
     std::copy(pointPos[from], pointPos[from] + kAxes, pointPos[to]);
     std::copy(pointDir[from], pointDir[from] + kAxes, pointDir[to]);
     pointLength[to] = pointLength[from];
     std::copy(pointArc[from], pointArc[from] + kAxes, pointArc[to]);
+}
+
+double MotorInterpolator::ScaleStep(int before, int k) const
+{
+    if (k < 0)
+        return 1.0;
+    int p = before;
+    while (p > 0 && pointLength[p] <= kTol)
+        --p;
+    const double step = pointSpeedStep[k];
+    if (p < 0 || pointScale[p] <= kTol || pointScale[k] <= kTol)
+        return step;
+    return step * pointScale[k] / pointScale[p];
 }
 
 double MotorInterpolator::AverageSpeed(int k) const

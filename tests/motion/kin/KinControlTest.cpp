@@ -2,6 +2,8 @@
 // answers the control and abort words.
 #include "KinRunSupport.h"
 
+#include "motion/interp/PathPlan.h"
+
 #include "controllers/kinematics/KinematicsHolder.h"
 
 using namespace kintest;
@@ -184,6 +186,39 @@ TEST(KinControl, LastMoveOfAWindowEndsAtAStandstill)
         EXPECT_GT(second.move.velocityEnd[0], 0.0) << phase;
         EXPECT_EQ(run.interp->state, StateInterpolate);
         EXPECT_EQ(run.interp->region, 7);
+    }
+}
+
+// A corner that turns Y on, where Y's acceleration leaves little beside the
+// ramps: the hand-over goes faster with a cycle at constant speed on both
+// sides of it (the holds), and the next move may start at a step of the
+// path speed (the ratio of the holds). Straight on, no holds are kept.
+TEST(KinControl, HandoverKeepsHoldsWhereTheyLetItGoFaster)
+{
+    struct Case {
+        double turn; // Y of the second move's end
+        bool held;
+    };
+    for (const Case c : { Case{ 1.0, true }, Case{ 0.0, false } }) {
+        KinRun run;
+        run.settings.motorMaxAcceleration[1] = run.settings.motorMaxDeceleration[1] = 30.0;
+        run.settings.motionJoinAngle[0] = 1.0; // the corner is passed without a stop
+        run.Program({ Line(XYZ(0, 0), XYZ(5, 0), 10.0), Line(XYZ(5, 0), XYZ(10, c.turn), 10.0),
+                      Line(XYZ(10, c.turn), XYZ(15, c.turn), 10.0) });
+        run.interp->phase = 2;
+        run.interp->CalcSpeed({ 0, 0 }, { 3, 0 });
+        const Data& first = run.engine.ring.Peek(1)[0];
+        const Data& second = run.engine.ring.Peek(2)[0];
+        const double careful = PathPlan::HandoverLimit(run.interp->PlanFrame(), first, second);
+        if (c.held) {
+            EXPECT_GT(first.move.holdEnd, 0.0) << c.turn;
+            EXPECT_GT(second.move.holdStart, 0.0) << c.turn;
+            EXPECT_GT(first.move.velocityEnd[6], careful * Interpolator_v2::kHoldGain) << c.turn;
+        } else {
+            EXPECT_EQ(first.move.holdEnd, 0.0) << c.turn;
+            EXPECT_EQ(second.move.holdStart, 0.0) << c.turn;
+            EXPECT_LE(first.move.velocityEnd[6], careful) << c.turn;
+        }
     }
 }
 

@@ -32,12 +32,10 @@ struct Program {
     std::string text;
     double end[9];
     // How much longer than a time-optimal traversal of the same path the
-    // run may take, built-in and kinematic. Measured: mixed 1.050-1.052 and
-    // 1.092-1.101, trochoidal 1.046 and 1.131, surfacing 1.254 and 1.237,
-    // coupled 1.185 and 1.536 (its W and U change their share of the path
-    // at every hand-over; the kinematic plan takes such a corner at a speed
-    // that leaves room for the full tangential acceleration on both sides
-    // of it, the reference slows the ramps down around it instead).
+    // run may take, built-in and kinematic. Measured: mixed 1.049-1.052 and
+    // 1.041-1.045, trochoidal 1.046 and 1.046, surfacing 1.160 and 1.159,
+    // coupled 1.130 and 1.129 (its W and U change their share of the path
+    // at every hand-over).
     double slowest[2] = { 1.1, 1.1 };
 };
 
@@ -54,11 +52,11 @@ std::vector<Program> Programs()
 {
     std::vector<Program> list;
     for (uint32_t seed : { 1u, 2u, 3u }) {
-        list.push_back(Make("mixed", 1.06, 1.11, [seed](Writer& w) { return MixedInto(w, seed, 2500); }));
+        list.push_back(Make("mixed", 1.06, 1.06, [seed](Writer& w) { return MixedInto(w, seed, 2500); }));
     }
-    list.push_back(Make("coupled", 1.2, 1.55, [](Writer& w) { return CoupledInto(w, 7, 2000); }));
-    list.push_back(Make("surfacing", 1.26, 1.24, [](Writer& w) { return SurfacingInto(w, 12, 200); }));
-    list.push_back(Make("trochoidal", 1.05, 1.14, [](Writer& w) { return TrochoidalInto(w, 150); }));
+    list.push_back(Make("coupled", 1.2, 1.15, [](Writer& w) { return CoupledInto(w, 7, 2000); }));
+    list.push_back(Make("surfacing", 1.26, 1.18, [](Writer& w) { return SurfacingInto(w, 12, 200); }));
+    list.push_back(Make("trochoidal", 1.05, 1.05, [](Writer& w) { return TrochoidalInto(w, 150); }));
     return list;
 }
 

@@ -317,3 +317,95 @@ TEST(MotorPlayout, OpenBacklashMoveIsBrakedToAStop)
 }
 
 } // namespace
+
+namespace {
+
+// X alone for `before` steps, then X with U for `after` steps, 0.01 of path
+// per step at a planned path speed of 10: the motor length per path length
+// is 1 before and sqrt(2) after the hand-over.
+void AddHandoverToU(Queue& t, int before, int after)
+{
+    MotorInterpolator& q = *t.q;
+    const auto add = [&](const Axes& p) {
+        q.pendingPointSpeed = 10.0;
+        q.pendingStepLength = 0.01;
+        t.Add(p);
+    };
+    for (int n = 1; n <= before; ++n)
+        add(XYZ(0.01 * n, 0));
+    for (int n = 1; n <= after; ++n) {
+        Axes p = XYZ(0.01 * (before + n), 0);
+        p[6] = 0.01 * n;
+        add(p);
+    }
+}
+
+} // namespace
+
+// Where the groups share the path differently after a hand-over, the motor
+// path speed steps with the motor length per path length: the play-out keeps
+// the plan's timing, so X goes on at its speed and U starts at once.
+TEST(MotorPlayout, PathSpeedStepsWithTheMotorLengthPerPathLength)
+{
+    SettingsData s = QuietSettings();
+    for (int i : { 0, 6 })
+        s.motorMaxAcceleration[i] = s.motorMaxDeceleration[i] = 1e5;
+    Queue t(s);
+    t.Start();
+    MotorInterpolator& q = *t.q;
+    q.pathSpeed = 10.0;
+    AddHandoverToU(t, 5, 5);
+    q.lastIndex = 10;
+    q.pointIndex = 0;
+    q.stepTime = 0.001;
+    const std::vector<Axes> out = t.PlayOut();
+    ASSERT_GE(out.size(), 10u);
+    for (int n = 0; n < 10; ++n) {
+        EXPECT_NEAR(out[n][0], 0.01 * (n + 1), 1e-12) << n;
+        EXPECT_NEAR(out[n][6], n < 5 ? 0.0 : 0.01 * (n - 4), 1e-12) << n;
+    }
+}
+
+// The corner at such a hand-over is judged with the step: U's velocity jumps
+// from 0 to the whole speed before it (10 x sqrt(2) x its share 1/sqrt(2)),
+// which its acceleration of 5000 allows within a cycle up to a speed of 5.
+TEST(MotorPlayout, CornerCountsTheStepOfThePathSpeed)
+{
+    SettingsData s = QuietSettings();
+    s.motorMaxAcceleration[0] = s.motorMaxDeceleration[0] = 1e5;
+    s.motorMaxAcceleration[6] = s.motorMaxDeceleration[6] = 5000.0;
+    Queue t(s);
+    t.Start();
+    AddHandoverToU(t, 5, 5);
+    EXPECT_NEAR(t.q->pointSpeed[5], 5.0, 1e-9);
+    EXPECT_NEAR(t.q->pointSpeed[4], 10.0, 1e-9);
+}
+
+// A step of the driver's path speed at a hand-over (the next move starts at
+// 1.2 times the speed) is played where its interval starts.
+TEST(MotorPlayout, DriversSpeedStepIsPlayedWhereItsIntervalStarts)
+{
+    SettingsData s = QuietSettings();
+    s.motorMaxAcceleration[0] = s.motorMaxDeceleration[0] = 1e5;
+    Queue t(s);
+    t.Start();
+    MotorInterpolator& q = *t.q;
+    q.pathSpeed = 10.0;
+    double x = 0.0;
+    for (int n = 1; n <= 10; ++n) {
+        const double speed = n <= 5 ? 10.0 : 12.0;
+        if (n == 6)
+            q.pendingSpeedStep = 1.2;
+        q.pendingPointSpeed = speed;
+        q.pendingStepLength = speed * 0.001;
+        x += speed * 0.001;
+        t.Add(XYZ(x, 0));
+    }
+    q.lastIndex = 10;
+    q.pointIndex = 0;
+    q.stepTime = 0.001;
+    const std::vector<Axes> out = t.PlayOut();
+    ASSERT_GE(out.size(), 10u);
+    for (int n = 0; n < 10; ++n)
+        EXPECT_NEAR(out[n][0], n < 5 ? 0.01 * (n + 1) : 0.05 + 0.012 * (n - 4), 1e-12) << n;
+}
