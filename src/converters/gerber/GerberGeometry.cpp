@@ -468,6 +468,17 @@ SegmentKey KeyOf(const Vec3& a, const Vec3& b)
     return {first.x, first.y, second.x, second.y};
 }
 
+// The segments of a track, each counted once whichever way it is drawn.
+size_t DistinctSegments(const GerberPointList& points)
+{
+    std::vector<SegmentKey> keys;
+    keys.reserve(points.size());
+    for (size_t i = 1; i < points.size(); ++i)
+        keys.push_back(KeyOf(points[i - 1], points[i]));
+    std::sort(keys.begin(), keys.end());
+    return static_cast<size_t>(std::unique(keys.begin(), keys.end()) - keys.begin());
+}
+
 } // namespace
 
 double GerberTrackWork(const GerberObjectList& objects, const GerberCopperSelection& selection, double tolerance)
@@ -486,7 +497,8 @@ double GerberTrackWork(const GerberObjectList& objects, const GerberCopperSelect
             const size_t vertices = object->aperture->GetStrokeOutline(pen, tolerance) ? pen.size() : 0;
             found = penVertices.emplace(object->aperture, vertices).first;
         }
-        work += static_cast<double>(object->points.size() - 1) * static_cast<double>(found->second);
+        if (found->second > 0)
+            work += static_cast<double>(DistinctSegments(object->points)) * static_cast<double>(found->second);
     }
     return work;
 }

@@ -265,8 +265,11 @@ TEST(GerberGeometry, TrackWorkCountsSegmentsTimesPenVerticesAndBoundsTheCopper)
 {
     ReaderHarness h;
     const double tolerance = h.reader.CurveTolerance();
+    // Two segments (the first drawn again backwards), a flash, and one
+    // segment under another pen.
     ASSERT_TRUE(h.Read(std::string(kHeader) + "%ADD10C,1*%\n%ADD11C,0.2*%\nD10*\nX0Y0D02*\nX10000Y0D01*\n"
-                                              "X10000Y10000D01*\nX0Y0D03*\nD11*\nX20000Y0D01*\n"));
+                                              "X10000Y10000D01*\nX10000Y0D01*\nX0Y0D01*\nX0Y0D03*\nD11*\n"
+                                              "X20000Y0D01*\n"));
     const double expected =
         2.0 * GerberCircleVertexCount(0.5, tolerance) + 1.0 * GerberCircleVertexCount(0.1, tolerance);
     EXPECT_EQ(GerberTrackWork(h.reader.Objects(), {}, tolerance), expected);
@@ -274,17 +277,29 @@ TEST(GerberGeometry, TrackWorkCountsSegmentsTimesPenVerticesAndBoundsTheCopper)
     noTracks.useTracks = false;
     EXPECT_EQ(GerberTrackWork(h.reader.Objects(), noTracks, tolerance), 0.0);
 
-    // A 50 mm pen of 1024 vertices round 64 circles of 1024 points each.
+    // A 50 mm pen of 1024 vertices round 70 circles of 1024 points each.
     ReaderHarness fine(0.0001);
     std::string text = std::string(kHeader) + "%ADD10C,50*%\nD10*\nG75*\nX100000Y0D02*\n";
-    for (int i = 0; i < 64; ++i)
-        text += "G03X100000Y0I-100000J0D01*\n";
+    for (int i = 0; i < 70; ++i)
+        text += "G03X100000Y0I-" + std::to_string(100000 - 100 * i) + "J0D01*\n";
     ASSERT_TRUE(fine.Read(text));
     EXPECT_GT(GerberTrackWork(fine.reader.Objects(), {}, 0.0001), kGerberMaxTrackWork);
     Paths copper{{ClipperLib::IntPoint(0, 0)}};
     EXPECT_FALSE(BuildGerberCopper(fine.reader.Objects(), {}, 0.1, 0.0001, copper));
     EXPECT_TRUE(copper.empty());
     EXPECT_TRUE(BuildGerberCopper(fine.reader.Objects(), noTracks, 0.1, 0.0001, copper));
+
+    // The same circle drawn 70 times is the work of drawing it once.
+    const std::string start = std::string(kHeader) + "%ADD10C,50*%\nD10*\nG75*\nX100000Y0D02*\n";
+    const std::string circle = "G03X100000Y0I-100000J0D01*\n";
+    std::string again = start;
+    for (int i = 0; i < 70; ++i)
+        again += circle;
+    ReaderHarness one(0.0001);
+    ReaderHarness many(0.0001);
+    ASSERT_TRUE(one.Read(start + circle));
+    ASSERT_TRUE(many.Read(again));
+    EXPECT_EQ(GerberTrackWork(many.reader.Objects(), {}, 0.0001), GerberTrackWork(one.reader.Objects(), {}, 0.0001));
 }
 
 TEST(GerberGeometry, ConvexHulls)
