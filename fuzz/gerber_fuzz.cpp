@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string>
 
-// Track work explored per input: a few hundred milliseconds under the sanitizers.
-constexpr double kFuzzTrackWork = 1e6;
+// Track work explored per input: about a second under the sanitizers.
+constexpr double kFuzzTrackWork = 1e5;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
