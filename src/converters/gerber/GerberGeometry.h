@@ -46,10 +46,10 @@ struct GerberCopperSelection {
 
 // The work of the track polygons: over the selected tracks with an
 // aperture, segments (each counted once, however often it is drawn) times
-// the vertices of the pen. Each segment is the hull
-// of two copies of the pen and is united with its neighbours, so the time
-// the copper takes grows with it; beyond kGerberMaxTrackWork the copper is
-// refused (about a minute of one core of a desktop machine).
+// the vertices of the pen. Each segment is the hull of two copies of the pen,
+// united with its neighbours, so the time the copper takes grows with it;
+// beyond kGerberMaxTrackWork (about a minute of one desktop core) the copper
+// is refused.
 double GerberTrackWork(const GerberObjectList& objects, const GerberCopperSelection& selection, double tolerance);
 inline constexpr double kGerberMaxTrackWork = 64e6;
 
