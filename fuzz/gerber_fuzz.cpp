@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <string>
 
+// Track work explored per input: about a second under the sanitizers.
+constexpr double kFuzzTrackWork = 1e5;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // The first byte picks the chord tolerance, so that fine circles and
@@ -27,7 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         feeder.Finish();
     // Modest inputs only (step and repeat multiplies objects): the union of
     // many objects is measured by the benchmark, not explored here.
-    if (reader.Objects().size() <= 512) {
+    // So are tracks of many segments under a large pen below the work that
+    // is refused (refused work is cheap and explored).
+    const double work = GerberTrackWork(reader.Objects(), {}, tolerance);
+    if (reader.Objects().size() <= 512 && (work <= kFuzzTrackWork || work > kGerberMaxTrackWork)) {
         ClipperLib::Paths copper;
         BuildGerberCopper(reader.Objects(), {}, 0.1, tolerance, copper);
     }

@@ -297,6 +297,13 @@ bool BuildGerberOutlines(Gerber2GCode& converter, bool usePolygons, bool useTrac
     selection.useTracks = useTracks;
     selection.usePads = usePads;
     selection.usePadsWithHoles = usePadsWithHoles;
+    // Tracks that would keep the union busy for a minute or more are refused
+    // with a reason of their own.
+    if (GerberTrackWork(objects, selection, converter.reader.CurveTolerance()) > kGerberMaxTrackWork) {
+        converter.Printf(";ERROR: Outline too complex; offset %g", offset);
+        converter.FlushLine();
+        return false;
+    }
     ClipperLib::Paths copper;
     const bool built = BuildGerberCopper(
         objects, selection, offset, converter.reader.CurveTolerance(), copper,

@@ -3,11 +3,13 @@
 #include "core/PathThinning.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
 #include <limits>
 #include <map>
+#include <set>
 #include <utility>
 
 using ClipperLib::cInt;
@@ -452,6 +454,55 @@ void GetRegionPolygons(const GerberObject& object, double offset, double toleran
     GerberOffsetPolygons(out, offset, tolerance);
 }
 
+namespace {
+
+// A segment by its end points, the smaller first, so that both directions
+// give one key.
+using SegmentKey = std::array<double, 4>;
+
+SegmentKey KeyOf(const Vec3& a, const Vec3& b)
+{
+    const bool swap = b.x < a.x || (b.x == a.x && b.y < a.y);
+    const Vec3& first = swap ? b : a;
+    const Vec3& second = swap ? a : b;
+    return {first.x, first.y, second.x, second.y};
+}
+
+// The segments of a track, each counted once whichever way it is drawn.
+size_t DistinctSegments(const GerberPointList& points)
+{
+    std::vector<SegmentKey> keys;
+    keys.reserve(points.size());
+    for (size_t i = 1; i < points.size(); ++i)
+        keys.push_back(KeyOf(points[i - 1], points[i]));
+    std::sort(keys.begin(), keys.end());
+    return static_cast<size_t>(std::unique(keys.begin(), keys.end()) - keys.begin());
+}
+
+} // namespace
+
+double GerberTrackWork(const GerberObjectList& objects, const GerberCopperSelection& selection, double tolerance)
+{
+    if (!selection.useTracks)
+        return 0.0;
+    std::map<const GerberAperture*, size_t> penVertices;
+    GerberPointList pen;
+    double work = 0.0;
+    for (const auto& object : objects) {
+        if (object->kind != GerberObject::Track || object->aperture == nullptr || object->points.size() < 2)
+            continue;
+        auto found = penVertices.find(object->aperture);
+        if (found == penVertices.end()) {
+            pen.clear();
+            const size_t vertices = object->aperture->GetStrokeOutline(pen, tolerance) ? pen.size() : 0;
+            found = penVertices.emplace(object->aperture, vertices).first;
+        }
+        if (found->second > 0)
+            work += static_cast<double>(DistinctSegments(object->points)) * static_cast<double>(found->second);
+    }
+    return work;
+}
+
 void GetTrackPolygons(const GerberObject& object, double offset, double tolerance, Paths& out)
 {
     out.clear();
@@ -460,9 +511,14 @@ void GetTrackPolygons(const GerberObject& object, double offset, double toleranc
         return;
     Path ends;
     Path hull;
+    // A segment drawn again (either way round) gives the same hull again:
+    // it adds nothing to the union but its cost.
+    std::set<SegmentKey> drawn;
     for (size_t i = 1; i < object.points.size(); ++i) {
         const Vec3& a = object.points[i - 1];
         const Vec3& b = object.points[i];
+        if (!drawn.insert(KeyOf(a, b)).second)
+            continue;
         ends = GerberToPath(pen, a.x, a.y);
         const Path atEnd = GerberToPath(pen, b.x, b.y);
         ends.insert(ends.end(), atEnd.begin(), atEnd.end());
@@ -686,6 +742,8 @@ bool BuildGerberCopper(const GerberObjectList& objects, const GerberCopperSelect
                        double tolerance, Paths& copper, const GerberProgress& progress)
 {
     copper.clear();
+    if (GerberTrackWork(objects, selection, tolerance) > kGerberMaxTrackWork)
+        return false;
     const double thinning = std::trunc(tolerance * kGerberIntScale);
     auto report = [&](double fraction) {
         if (progress)

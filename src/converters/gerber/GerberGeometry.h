@@ -44,6 +44,15 @@ struct GerberCopperSelection {
     bool usePadsWithHoles = true;
 };
 
+// The work of the track polygons: over the selected tracks with an
+// aperture, segments (each counted once, however often it is drawn) times
+// the vertices of the pen. Each segment is the hull of two copies of the pen,
+// united with its neighbours, so the time the copper takes grows with it;
+// beyond kGerberMaxTrackWork (about a minute of one desktop core) the copper
+// is refused.
+double GerberTrackWork(const GerberObjectList& objects, const GerberCopperSelection& selection, double tolerance);
+inline constexpr double kGerberMaxTrackWork = 64e6;
+
 // Called with the fraction of the objects taken so far.
 using GerberProgress = std::function<void(double fraction)>;
 
@@ -53,7 +62,8 @@ using GerberProgress = std::function<void(double fraction)>;
 // chord tolerance. Near-linear in the objects: each aperture's shape is made
 // once and moved to its flashes, each clear object is cut only from the
 // earlier pieces it overlaps, and the pieces are united by area
-// (GerberUnite). False when the polygon library refused the input.
+// (GerberUnite). False when the polygon library refused the input or the
+// tracks need more work than kGerberMaxTrackWork.
 bool BuildGerberCopper(const GerberObjectList& objects, const GerberCopperSelection& selection, double offset,
                        double tolerance, ClipperLib::Paths& copper, const GerberProgress& progress = nullptr);
 

@@ -283,10 +283,11 @@ void MotionEngine::RunQueuedCode()
     juce::String text;
     {
         const juce::ScopedLock held(textLock);
-        if (queuedCode.isEmpty() || runningText.load())
+        if (queuedCode.isEmpty() || queuedCodeRunning || runningText.load())
             return;
         text = queuedCode;
         queuedCode.clear();
+        queuedCodeRunning = true;
     }
     PushTempSubText(text, &QueuedCodeDone);
     SetCtrlPauseEnd();

@@ -114,7 +114,10 @@ bool MotionEngine::CanRunCode()
     const MachineState* machine = theMachineState;
     if (machine == nullptr || !machine->bufferempty || !machine->versionOk)
         return false;
-    if (queuedCode.isNotEmpty() || codeLines.GetLineCount() > 0)
+    // Queued code taken by the engine thread still stands at the pause
+    // until the interpolator moves on: no second code is taken meanwhile
+    // (the first one's end would drop it).
+    if (queuedCode.isNotEmpty() || queuedCodeRunning || codeLines.GetLineCount() > 0)
         return false;
     return state.load() == Idle || IsPausedAtStop();
 }
@@ -139,6 +142,7 @@ void MotionEngine::QueuedCodeDone(Interpreter::InterpCls* in)
     in->exec.Cmd_Pause(-1, 0);
     const juce::ScopedLock held(engine->textLock);
     engine->queuedCode.clear();
+    engine->queuedCodeRunning = false;
     engine->codeLines.Clear();
 }
 
@@ -158,6 +162,7 @@ void MotionEngine::ResetRun()
         abortCode = 0;
         probeKind = 0;
         queuedCode.clear();
+        queuedCodeRunning = false;
         codeLines.Clear();
     }
     jogStarted = false;

@@ -393,6 +393,7 @@ private:
     std::atomic<int32_t> loopCount{0};
     juce::CriticalSection textLock;
     juce::String queuedCode;                 // guarded by textLock
+    bool queuedCodeRunning = false;          // taken from queuedCode, not yet done; guarded by textLock
     Interpreter::LineListCls codeLines;      // guarded by textLock
     std::atomic<bool> msgdlgOpen{false};
     std::atomic<int32_t> waitInput{0};

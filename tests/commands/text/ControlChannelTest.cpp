@@ -54,6 +54,8 @@ bool LogContains(const juce::String& part)
 
 class ControlChannel : public ::testing::Test {
 protected:
+    static constexpr int kReplyWaitMs = 60000;
+
     void SetUp() override
     {
         savedSettings = theSettings;
@@ -120,10 +122,17 @@ protected:
         client.Send(bytes + "posmachinez\n");
         const std::string marker = "77.000000";
         std::string seen;
-        PumpUntil([&] {
-            seen += client.Available();
-            return seen.size() >= marker.size() && seen.compare(seen.size() - marker.size(), marker.size(), marker) == 0;
-        });
+        // The reply is the event; the bound is only a safety net, generous
+        // for a loaded machine, and running out of it is a failure of its own
+        // rather than lines that seem to have done nothing.
+        const bool replied = PumpUntil(
+            [&] {
+                seen += client.Available();
+                return seen.size() >= marker.size() &&
+                       seen.compare(seen.size() - marker.size(), marker.size(), marker) == 0;
+            },
+            kReplyWaitMs);
+        EXPECT_TRUE(replied) << "no reply to the marker line; received: " << seen;
         PumpPending(); // the actions posted by those lines run
         return seen.substr(0, seen.size() >= marker.size() ? seen.size() - marker.size() : 0);
     }

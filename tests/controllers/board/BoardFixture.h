@@ -154,7 +154,11 @@ protected:
         theSettings.connectionPrimarySerial = 123;
         theSettings.connectionPrimaryIP = fakeboard::FakeBoard::Address();
         theSettings.connectionPrimaryPort = fake->UdpPort();
-        state->ConnectConfigured();
+        // The driver gives up on a board that does not answer within a few
+        // milliseconds; on a loaded machine the fake board's thread may be
+        // kept from answering that fast, so it is tried again (bounded).
+        for (int attempt = 0; attempt < 5 && !state->isinit; ++attempt)
+            state->ConnectConfigured();
         ASSERT_TRUE(state->isinit);
         fake->ClearFrames();
     }

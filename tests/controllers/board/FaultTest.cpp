@@ -119,11 +119,13 @@ TEST_F(FaultyBoardTest, EStopGetsThroughWhileTheBoardStopsFreeingItsBuffer)
 // The board executes its queue in real time and answers each request after
 // a millisecond, and an engine-like thread keeps it full, retaking the lock
 // for the next command the moment it let go of it. The emergency stop still
-// goes first in every trial: its frame reaches the board at once.
+// goes first in every trial: once it asks for the lock, at most the exchange
+// under way (a status poll of the buffer wait and the command it waited for)
+// reaches the board before its frame, however the threads are scheduled.
 TEST_F(FaultyBoardTest, EStopGetsThroughWhileTheEngineKeepsABusyBoardFull)
 {
     constexpr int kTrials = 25;
-    constexpr auto kMostLatency = std::chrono::milliseconds(50);
+    constexpr size_t kMostFramesAhead = 2;
     fake->RunInRealTime();
     SetFaults([](Faults& f) { f.delayMs = 1; });
     std::atomic<bool> stop{false};
@@ -136,7 +138,9 @@ TEST_F(FaultyBoardTest, EStopGetsThroughWhileTheEngineKeepsABusyBoardFull)
                 ++sent;
         }
     });
+    const fakeboard::ScopedArrivalMark urgentMark(*fake, [&] { return state->lock.UrgentPending(); });
     std::chrono::microseconds worst{0};
+    size_t mostAhead = 0;
     int trials = 0;
     const auto runTrials = [&] {
         for (int trial = 0; trial < kTrials; ++trial) {
@@ -145,14 +149,16 @@ TEST_F(FaultyBoardTest, EStopGetsThroughWhileTheEngineKeepsABusyBoardFull)
             ASSERT_TRUE(boardtest::WaitFor([&] { return sent > before + 3; }));
             ASSERT_TRUE(boardtest::WaitFor(
                 [&] { return fake->With([](fakeboard::BoardModel& m) { return m.FreeSlots(); }) <= 1; }));
+            const size_t framesBefore = fake->Frames().size();
             const size_t estops = fake->FramesOf(0x03).size();
             const auto pressed = std::chrono::steady_clock::now();
             ASSERT_TRUE(state->SetEStop(true));
             const std::vector<fakeboard::Received> frames = fake->FramesOf(0x03);
             ASSERT_EQ(frames.size(), estops + 1);
-            const auto latency = std::chrono::duration_cast<std::chrono::microseconds>(frames.back().at - pressed);
-            worst = std::max(worst, latency);
-            EXPECT_LT(latency, kMostLatency) << "trial " << trial;
+            worst = std::max(worst, std::chrono::duration_cast<std::chrono::microseconds>(frames.back().at - pressed));
+            const size_t ahead = fakeboard::MarkedBefore(fake->Frames(), framesBefore, 0x03);
+            mostAhead = std::max(mostAhead, ahead);
+            EXPECT_LE(ahead, kMostFramesAhead) << "trial " << trial;
             ASSERT_TRUE(state->SetEStop(false));
             ++trials;
         }
@@ -162,6 +168,6 @@ TEST_F(FaultyBoardTest, EStopGetsThroughWhileTheEngineKeepsABusyBoardFull)
     engineThread.join();
     EXPECT_EQ(trials, kTrials);
     EXPECT_TRUE(state->IsConnected());
-    std::printf("[ emergency stop ] %d trials, slowest frame %.1f ms after the request\n", trials,
-                worst.count() / 1000.0);
+    std::printf("[ emergency stop ] %d trials, at most %zu frames ahead, slowest frame %.1f ms after the request\n",
+                trials, mostAhead, worst.count() / 1000.0);
 }

@@ -304,11 +304,14 @@ TEST(MachineStateLock, TheUrgentLaneGoesBeforeAThreadThatKeepsRetakingTheLock)
     std::atomic<int> holds{0};
     std::atomic<bool> urgentInside{false};
     std::atomic<int> overlaps{0};
+    std::atomic<int> holdsWhileUrgentWaits{0};
     std::thread hammer([&] {
         while (!stop) {
             const MachineLock::ScopedLock held(state.lock);
             if (urgentInside)
                 ++overlaps;
+            else if (state.lock.UrgentPending())
+                ++holdsWhileUrgentWaits;
             {
                 const MachineLock::ScopedLock again(state.lock); // re-entrant, never at the gate
             }
@@ -316,17 +319,18 @@ TEST(MachineStateLock, TheUrgentLaneGoesBeforeAThreadThatKeepsRetakingTheLock)
             ++holds;
         }
     });
-    std::chrono::microseconds worst{0};
     for (int trial = 0; trial < kTrials; ++trial) {
         const int before = holds;
         while (holds < before + 2)
             std::this_thread::yield();
-        const auto asked = std::chrono::steady_clock::now();
+        holdsWhileUrgentWaits = 0;
         {
             const MachineLock::Urgent held(state.lock);
             urgentInside = true;
-            worst = std::max(worst, std::chrono::duration_cast<std::chrono::microseconds>(
-                                        std::chrono::steady_clock::now() - asked));
+            // The hammer's holds that found the urgent caller waiting: at
+            // most the one that had passed the gate already, however long
+            // either thread was kept from running.
+            EXPECT_LE(holdsWhileUrgentWaits.load(), 1) << "trial " << trial;
             EXPECT_TRUE(state.lock.UrgentPending());
             EXPECT_TRUE(state.lock.HeldByThisThread());
             urgentInside = false;
@@ -336,8 +340,6 @@ TEST(MachineStateLock, TheUrgentLaneGoesBeforeAThreadThatKeepsRetakingTheLock)
     hammer.join();
     EXPECT_EQ(overlaps.load(), 0);
     EXPECT_FALSE(state.lock.UrgentPending());
-    // One hold of about a millisecond at most, with a generous margin for a busy machine.
-    EXPECT_LT(worst, std::chrono::milliseconds(50));
 }
 
 TEST(MachineStateLock, RoutineCallersWaitWhileAnUrgentOneHoldsTheLock)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 namespace fakeboard {
 
@@ -95,6 +96,24 @@ void FakeBoard::ClearFrames()
     frames.clear();
 }
 
+void FakeBoard::MarkArrivals(std::function<bool()> mark)
+{
+    const std::lock_guard<std::mutex> held(mutex);
+    arrivalMark = std::move(mark);
+}
+
+size_t MarkedBefore(const std::vector<Received>& frames, size_t from, uint8_t command)
+{
+    size_t marked = 0;
+    for (size_t i = from; i < frames.size(); ++i) {
+        const Bytes& frame = frames[i].frame;
+        if (frame.size() > static_cast<size_t>(Frame::kCommand) && frame[Frame::kCommand] == command)
+            break;
+        marked += frames[i].marked ? 1 : 0;
+    }
+    return marked;
+}
+
 void FakeBoard::Loop()
 {
     uint8_t buffer[2048];
@@ -139,7 +158,8 @@ void FakeBoard::Serve(const uint8_t* frame, size_t length, const SendFn& send, c
     AdvanceClock();
     {
         const std::lock_guard<std::mutex> held(mutex);
-        frames.push_back(Received{Bytes(frame, frame + length), std::chrono::steady_clock::now()});
+        frames.push_back(Received{Bytes(frame, frame + length), std::chrono::steady_clock::now(),
+                                  arrivalMark ? arrivalMark() : false});
         if (faults.silent)
             return;
         const bool valid = length == static_cast<size_t>(Frame::kSize) && frame[0] == Frame::kRequestMark

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace fakeboard {
@@ -20,7 +21,12 @@ namespace fakeboard {
 struct Received {
     Bytes frame;
     std::chrono::steady_clock::time_point at;
+    bool marked = false; // the mark of MarkArrivals held as it arrived
 };
+
+// How many frames, from index `from` on, arrived marked before the first
+// frame of `command` (all of them when there is none).
+size_t MarkedBefore(const std::vector<Received>& frames, size_t from, uint8_t command);
 
 // Misbehaviour, each count used up one valid request at a time.
 struct Faults {
@@ -66,6 +72,10 @@ public:
     // The received frames with this command byte.
     std::vector<Received> FramesOf(uint8_t command) const;
     void ClearFrames();
+    // Asks `mark` (on the board's thread) as each frame arrives and keeps
+    // its answer with the frame: what held at the board at that moment,
+    // whatever the threads' timing. Null stops it.
+    void MarkArrivals(std::function<bool()> mark);
 
 private:
     void Loop();
@@ -77,6 +87,7 @@ private:
     BoardModel model;
     Faults faults;
     std::vector<Received> frames;
+    std::function<bool()> arrivalMark; // guarded by mutex
     bool realTime = false;                            // guarded by mutex
     std::chrono::steady_clock::time_point clockStart; // of the cycles counted
     int64_t cyclesCounted = 0;
@@ -91,6 +102,19 @@ private:
     int tcpPort = 0;
     std::atomic<bool> stop{false};
     std::thread thread;
+};
+
+// Marks the board's arrivals for its lifetime (so that the mark never
+// outlives what it reads).
+class ScopedArrivalMark {
+public:
+    ScopedArrivalMark(FakeBoard& board, std::function<bool()> mark) : fake(board) { fake.MarkArrivals(std::move(mark)); }
+    ~ScopedArrivalMark() { fake.MarkArrivals(nullptr); }
+    ScopedArrivalMark(const ScopedArrivalMark&) = delete;
+    ScopedArrivalMark& operator=(const ScopedArrivalMark&) = delete;
+
+private:
+    FakeBoard& fake;
 };
 
 } // namespace fakeboard

@@ -185,6 +185,18 @@ TEST_F(GerberConvert, TooManyClearingRowsFail)
     EXPECT_NE(Text().find(";ERROR: ClearCopper"), std::string::npos);
 }
 
+// Tracks whose pen hulls would keep the union busy for minutes end the
+// conversion with a reason of their own.
+TEST_F(GerberConvert, TracksTooComplexForTheOutlineFailWithAReason)
+{
+    theSettings.curveTolerance = 0.0001;
+    std::string text = "%FSLAX24Y24*%\n%MOMM*%\n%ADD10C,50*%\nD10*\nG75*\nX100000Y0D02*\n";
+    for (int i = 0; i < 70; ++i)
+        text += "G03X100000Y0I-" + std::to_string(100000 - 100 * i) + "J0D01*\n";
+    EXPECT_FALSE(Convert(text));
+    EXPECT_NE(Text().find(";ERROR: Outline too complex; offset "), std::string::npos) << Text();
+}
+
 TEST_F(GerberConvert, HostileFilesEndWithAClearMessage)
 {
     struct Case {

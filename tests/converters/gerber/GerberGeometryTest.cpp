@@ -234,6 +234,74 @@ TEST(GerberGeometry, UnionByAreaMatchesObjectByObject)
     }
 }
 
+// Going back and forth over segments already drawn (a file that retraces
+// its tracks) covers the same copper as drawing them once.
+TEST(GerberGeometry, ARetracedTrackGivesTheCopperOfTheTrackDrawnOnce)
+{
+    const std::string pen = std::string(kHeader) + "%ADD10C,0.4*%\nD10*\nG75*\n";
+    const std::string circle = "G03X50000Y0I10000J0D01*\nG01*\n";
+    const std::string once = "X0Y0D02*\nX50000Y0D01*\n" + circle + "X0Y30000D01*\n";
+    // Back along the last line, round the circle and along the line again.
+    const std::string retraced = once + "X50000Y0D01*\n" + circle + "X0Y30000D01*\n";
+    for (const double offset : {0.0, 0.2}) {
+        ReaderHarness single;
+        ReaderHarness again;
+        const Paths expected = Copper(single, pen + once, offset);
+        const Paths copper = Copper(again, pen + retraced, offset);
+        ASSERT_FALSE(expected.empty());
+        EXPECT_NEAR(AreaOf(copper), AreaOf(expected), 1e-9 * AreaOf(expected)) << offset;
+        ClipperLib::Clipper c;
+        c.AddPaths(copper, ClipperLib::ptSubject, true);
+        c.AddPaths(expected, ClipperLib::ptClip, true);
+        Paths differ;
+        c.Execute(ClipperLib::ctXor, differ, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+        EXPECT_LT(AreaOf(differ), 1e-9) << offset;
+    }
+}
+
+// The work of the tracks is their segments times their pens' vertices;
+// copper needing more than the limit is refused at once.
+TEST(GerberGeometry, TrackWorkCountsSegmentsTimesPenVerticesAndBoundsTheCopper)
+{
+    ReaderHarness h;
+    const double tolerance = h.reader.CurveTolerance();
+    // Two segments (the first drawn again backwards), a flash, and one
+    // segment under another pen.
+    ASSERT_TRUE(h.Read(std::string(kHeader) + "%ADD10C,1*%\n%ADD11C,0.2*%\nD10*\nX0Y0D02*\nX10000Y0D01*\n"
+                                              "X10000Y10000D01*\nX10000Y0D01*\nX0Y0D01*\nX0Y0D03*\nD11*\n"
+                                              "X20000Y0D01*\n"));
+    const double expected =
+        2.0 * GerberCircleVertexCount(0.5, tolerance) + 1.0 * GerberCircleVertexCount(0.1, tolerance);
+    EXPECT_EQ(GerberTrackWork(h.reader.Objects(), {}, tolerance), expected);
+    GerberCopperSelection noTracks;
+    noTracks.useTracks = false;
+    EXPECT_EQ(GerberTrackWork(h.reader.Objects(), noTracks, tolerance), 0.0);
+
+    // A 50 mm pen of 1024 vertices round 70 circles of 1024 points each.
+    ReaderHarness fine(0.0001);
+    std::string text = std::string(kHeader) + "%ADD10C,50*%\nD10*\nG75*\nX100000Y0D02*\n";
+    for (int i = 0; i < 70; ++i)
+        text += "G03X100000Y0I-" + std::to_string(100000 - 100 * i) + "J0D01*\n";
+    ASSERT_TRUE(fine.Read(text));
+    EXPECT_GT(GerberTrackWork(fine.reader.Objects(), {}, 0.0001), kGerberMaxTrackWork);
+    Paths copper{{ClipperLib::IntPoint(0, 0)}};
+    EXPECT_FALSE(BuildGerberCopper(fine.reader.Objects(), {}, 0.1, 0.0001, copper));
+    EXPECT_TRUE(copper.empty());
+    EXPECT_TRUE(BuildGerberCopper(fine.reader.Objects(), noTracks, 0.1, 0.0001, copper));
+
+    // The same circle drawn 70 times is the work of drawing it once.
+    const std::string start = std::string(kHeader) + "%ADD10C,50*%\nD10*\nG75*\nX100000Y0D02*\n";
+    const std::string circle = "G03X100000Y0I-100000J0D01*\n";
+    std::string again = start;
+    for (int i = 0; i < 70; ++i)
+        again += circle;
+    ReaderHarness one(0.0001);
+    ReaderHarness many(0.0001);
+    ASSERT_TRUE(one.Read(start + circle));
+    ASSERT_TRUE(many.Read(again));
+    EXPECT_EQ(GerberTrackWork(many.reader.Objects(), {}, 0.0001), GerberTrackWork(one.reader.Objects(), {}, 0.0001));
+}
+
 TEST(GerberGeometry, ConvexHulls)
 {
     using ClipperLib::IntPoint;

@@ -320,9 +320,15 @@ TEST_F(EngineOutput, ACommandHandedOnAgainWhileAPauseIsAskedForIsCarriedOutOnce)
     EXPECT_EQ(count(delay, 6, "Delay"), 0);
     EXPECT_EQ(count(probe, 5, "Probe"), 1); // another command came between
     EXPECT_EQ(count(probe, -1, "Probe"), 1); // no ring slot: an immediate command
+    // An interpolator hands a stopping Pause on once it stands at it; the
+    // engine thread must see that state first, or its next pass takes the
+    // Pause for one passed without a stop and forgets it.
+    stub->state = MotionEngine::InterpZeroSpeedStop;
+    ASSERT_TRUE(WaitFor([&] { return engine->GetInterpState() == MotionEngine::InterpZeroSpeedStop; }));
     EXPECT_EQ(count(pause, 7, "Sync"), 1);
     EXPECT_EQ(count(pause, 7, "Sync"), 1);
     EXPECT_TRUE(engine->GetWaits().pauseStop);
+    EXPECT_TRUE(engine->IsPausedAtStop());
     stub->state = MotionEngine::InterpFinished;
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(engine->GetCtrl(), 0);

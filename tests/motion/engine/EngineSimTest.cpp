@@ -204,8 +204,18 @@ TEST_F(EngineSim, CodeRunWhilePausedAtAnOptionalStopQueuesAndPausesAgain)
     ASSERT_TRUE(Run("G0 X5\nM1\nG0 X10\n"));
     ASSERT_TRUE(WaitFor([&] { return engine->IsPausedAtStop() && engine->CanRunCode(); }));
     ASSERT_TRUE(engine->RunCode("G0 Y7", &CountCompletion));
-    EXPECT_FALSE(engine->CanRunCode());
-    ASSERT_TRUE(WaitFor([&] { return Axis(1) > 6.999; }));
+    // No second code is taken before this one has run, also not while the
+    // engine thread has taken it and the program still stands at the pause
+    // (a second code then would be dropped at the first one's end). Asked
+    // first, the position second: the position only grows towards 7.
+    bool takenTooEarly = false;
+    ASSERT_TRUE(WaitFor([&] {
+        const bool could = engine->CanRunCode();
+        const double y = Axis(1);
+        takenTooEarly = takenTooEarly || (could && y < 6.999);
+        return y > 6.999;
+    }));
+    EXPECT_FALSE(takenTooEarly);
     ASSERT_TRUE(WaitFor([&] { return engine->IsPausedAtStop(); }));
     ASSERT_TRUE(Drained());
     EXPECT_NEAR(Axis(0), 5.0, 1e-9);

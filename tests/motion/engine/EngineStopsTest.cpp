@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace enginetest {
 namespace {
@@ -137,14 +138,19 @@ TEST_P(EngineStops, ASoftStopMidRunEndsTheRun)
 }
 
 // Every trial stops a busy machine mid-run with its emergency stop: the
-// frame leaves at once (it does not queue behind the engine's own
-// exchanges), the run ends, the machine stands, and the release makes it
-// ready for the next trial.
+// frame does not queue behind the engine's own exchanges (once it asks for
+// the lock, at most the exchange under way reaches the board before it,
+// however the threads are scheduled), the run ends, the machine stands, and
+// the release makes it ready for the next trial.
 TEST_P(EngineStops, TheEmergencyStopReachesABusyMachineInEveryTrial)
 {
     constexpr int kTrials = 25;
-    constexpr auto kMostLatency = std::chrono::milliseconds(50);
+    constexpr size_t kMostFramesAhead = 2;
+    std::optional<fakeboard::ScopedArrivalMark> urgentMark;
+    if (fake != nullptr)
+        urgentMark.emplace(*fake, [this] { return machine->lock.UrgentPending(); });
     std::chrono::microseconds worst{0};
+    size_t mostAhead = 0;
     int trials = 0;
     for (int trial = 0; trial < kTrials; ++trial) {
         SCOPED_TRACE("trial " + std::to_string(trial));
@@ -154,15 +160,17 @@ TEST_P(EngineStops, TheEmergencyStopReachesABusyMachineInEveryTrial)
             return;
         // Stops at different moments of the stream to the machine.
         std::this_thread::sleep_for(std::chrono::microseconds(1500 * (trial % 7)));
+        const size_t framesBefore = fake != nullptr ? fake->Frames().size() : 0;
         const size_t estopsBefore = fake != nullptr ? fake->FramesOf(0x03).size() : 0;
         const auto pressed = std::chrono::steady_clock::now();
         ASSERT_TRUE(machine->SetEStop(true));
         if (fake != nullptr) {
             const std::vector<fakeboard::Received> estops = fake->FramesOf(0x03);
             ASSERT_EQ(estops.size(), estopsBefore + 1);
-            const auto latency = std::chrono::duration_cast<std::chrono::microseconds>(estops.back().at - pressed);
-            worst = std::max(worst, latency);
-            EXPECT_LT(latency, kMostLatency);
+            worst = std::max(worst, std::chrono::duration_cast<std::chrono::microseconds>(estops.back().at - pressed));
+            const size_t ahead = fakeboard::MarkedBefore(fake->Frames(), framesBefore, 0x03);
+            mostAhead = std::max(mostAhead, ahead);
+            EXPECT_LE(ahead, kMostFramesAhead);
             EXPECT_TRUE(fake->With([](fakeboard::BoardModel& m) { return m.estop; }));
         }
         EXPECT_TRUE(WordStaysAtLeastUntilTheRunEnded(Word(Ctrl::StopHardBegin)));
@@ -175,8 +183,8 @@ TEST_P(EngineStops, TheEmergencyStopReachesABusyMachineInEveryTrial)
     }
     EXPECT_EQ(trials, kTrials);
     if (fake != nullptr)
-        std::printf("[ emergency stop ] %d trials, slowest frame %.1f ms after the request\n", trials,
-                    worst.count() / 1000.0);
+        std::printf("[ emergency stop ] %d trials, at most %zu frames ahead, slowest frame %.1f ms after the request\n",
+                    trials, mostAhead, worst.count() / 1000.0);
 }
 
 // A board that stops answering in the middle of a stop: whatever the stop,

@@ -22,7 +22,12 @@ struct FakeBoardOptions {
 };
 
 // A new fake board configured as the primary controller and connected;
-// null when the connection failed.
+// null when the connection failed. The driver gives up on a board that does
+// not answer within a few milliseconds, as it must; on a loaded machine the
+// fake board's own thread may be kept from answering that fast, so the
+// connection is tried again, a bounded number of times, as an operator
+// would.
+inline constexpr int kFakeBoardConnectAttempts = 5;
 inline std::unique_ptr<fakeboard::FakeBoard> ConnectFakeBoard(MachineState& machine, FakeBoardOptions options = {})
 {
     auto fake = std::make_unique<fakeboard::FakeBoard>();
@@ -33,7 +38,8 @@ inline std::unique_ptr<fakeboard::FakeBoard> ConnectFakeBoard(MachineState& mach
     theSettings.connectionPrimaryIP = fakeboard::FakeBoard::Address();
     theSettings.connectionPrimaryPort = fake->UdpPort();
     RegisterBoardDriver();
-    machine.ConnectConfigured();
+    for (int attempt = 0; attempt < kFakeBoardConnectAttempts && !(machine.isinit && machine.versionOk); ++attempt)
+        machine.ConnectConfigured();
     if (!machine.isinit || !machine.versionOk)
         return nullptr;
     if (options.answerDelayMs > 0) {
