@@ -240,11 +240,12 @@ struct ReferenceCase {
 };
 
 // Not yet true: followed on the path the points are joined into, the
-// profile reaches 1.08 (trochoidal) to 4.3 (mixed) times an acceleration
-// limit, where the joined path bends between two points more than the
-// bends at the points (the point's quadratic) show, and at the hand-overs
-// where the groups change their shares. Enable once the path between the
-// points follows what the samples' bends promise.
+// profile reaches 1.08 (trochoidal), 1.51 (surfacing), 1.9 (mixed) and 2.9
+// (coupled) times an acceleration limit, where the joined path bends
+// between two points more than the bends at the points (each point's
+// quadratic) show, and at the hand-overs where the groups change their
+// shares. Enable once the path between the points follows what the
+// samples' bends promise.
 TEST(TimeOptimalReference, DISABLED_ItsOwnProfileKeepsEveryLimitOnWholePrograms)
 {
     const auto builtin = MotionRun::Interpolator::Builtin;
