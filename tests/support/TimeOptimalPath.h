@@ -1,32 +1,31 @@
 #pragma once
 // The time a time-optimal traversal of a run's path needs under the same
-// limits, discretised as the interpolators are: each cycle of length dt
-// the machine moves on by v dt, and an axis's velocity may change from one
-// cycle to the next by at most its acceleration limit times dt.
+// limits.
 //
 // The path. The run's points lie on the path; between two points of one
 // move it runs on a smooth curve (a line or an arc in every group), which a
 // cubic through the neighbouring points of that move follows closely. Where
 // one move hands over to the next within a cycle, the two points around it
-// lie on different moves and the path turns where the moves meet: the
-// curves of both moves are extended until they meet, and the corner there
-// is part of the path (a chord across it would spread the turn over two
-// cycles).
+// lie on different moves; where their curves do not join smoothly (the
+// groups change their shares of the path, a reversal)
+// the path turns where the moves meet: the curves of both moves are
+// extended until they meet, and the corner there is part of the path (a
+// chord across it would spread the turn over two cycles).
 //
-// The limits. At path position S with path speed v, one cycle's travel is
-// w = v dt, and at constant speed an axis's velocity changes between the
-// cycles before and after S by (P(S + w) - 2 P(S) + P(S - w)) / dt: on a
-// curve that is the centripetal acceleration, at a corner the velocity jump.
-// With the path acceleration s'' along the direction u,
-//   |s'' u_j + (P_j(S + w) - 2 P_j(S) + P_j(S - w)) / dt^2| <= A_j
-// for every axis j; every axis keeps its speed limit and the path its
-// programmed speed. A forward pass from rest at the highest acceleration
-// and a backward pass to rest at the highest deceleration give the fastest
-// traversal.
+// The traversal. The points (and the corners) are the samples of the path
+// the fastest traversal is solved on (TimeOptimalSolve.h): at every sample
+// each axis's acceleration, tangential and centripetal together, is within
+// its limit; every axis keeps its speed limit and the path its programmed
+// speed; a corner's velocity jump fits into one cycle's acceleration; the
+// traversal starts and ends at rest, and passes at rest where the path
+// stops.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <vector>
+
+#include "support/TimeOptimalSolve.h"
 
 namespace motionprograms {
 
@@ -47,11 +46,12 @@ inline double PathMetric(const double* delta, bool allGroups)
 }
 
 // The points of a run: where each stands, the programmed path speed of its
-// move and the move's ring slot.
+// move, the move's ring slot, and whether the run stands still there.
 struct PathSample {
     double pos[9];
     double feed;
     int ring;
+    bool stop;
 };
 
 class PathRecorder {
@@ -64,18 +64,21 @@ public:
         samples.push_back(s);
     }
 
-    void Add(const double* p, double feed, int ring)
+    void Add(const double* p, double feed, int ring, bool stop = false)
     {
-        const PathSample& last = samples.back();
+        PathSample& last = samples.back();
         double d2 = 0.0;
         for (int i = 0; i < 9; ++i)
             d2 += (p[i] - last.pos[i]) * (p[i] - last.pos[i]);
-        if (d2 <= 1e-20)
+        if (d2 <= 1e-20) {
+            last.stop = last.stop || stop;
             return;
+        }
         PathSample s{};
         std::copy(p, p + 9, s.pos);
         s.feed = feed;
         s.ring = ring;
+        s.stop = stop;
         samples.push_back(s);
         if (samples.size() == 2)
             samples.front().ring = ring; // the start belongs to the first move
@@ -88,10 +91,29 @@ namespace timeoptimal {
 
 // Where a curve through up to four points (at path positions t) stands at
 // position x.
+//
+// Or a cubic from two points and the tangents there (Hermite): the path
+// through the points of a move with the tangents of its neighbouring
+// pieces, so that its direction goes on smoothly from one piece to the next.
 struct Stencil {
     int count = 0;
     double t[4];
     const double* p[4];
+    bool hermite = false;
+    double m0[9], m1[9]; // tangents at t[0] and t[1]
+
+    static Stencil Hermite(double t0, const double* p0, const double* tangent0, double t1, const double* p1,
+                           const double* tangent1)
+    {
+        Stencil c;
+        c.hermite = true;
+        c.count = 2;
+        c.t[0] = t0, c.t[1] = t1;
+        c.p[0] = p0, c.p[1] = p1;
+        std::copy(tangent0, tangent0 + 9, c.m0);
+        std::copy(tangent1, tangent1 + 9, c.m1);
+        return c;
+    }
 
     void Add(double at, const double* point)
     {
@@ -101,6 +123,10 @@ struct Stencil {
     }
     void At(double x, double* out) const
     {
+        if (hermite) {
+            HermiteAt(x, out, nullptr, nullptr);
+            return;
+        }
         std::fill(out, out + 9, 0.0);
         for (int i = 0; i < count; ++i) {
             double w = 1.0;
@@ -109,6 +135,66 @@ struct Stencil {
                     w *= (x - t[j]) / (t[i] - t[j]);
             for (int k = 0; k < 9; ++k)
                 out[k] += w * p[i][k];
+        }
+    }
+    // The curve's first and second derivatives at x (zero beyond its degree).
+    void Derivatives(double x, double* d1, double* d2) const
+    {
+        if (hermite) {
+            HermiteAt(x, nullptr, d1, d2);
+            return;
+        }
+        std::fill(d1, d1 + 9, 0.0);
+        std::fill(d2, d2 + 9, 0.0);
+        for (int i = 0; i < count; ++i) {
+            double denominator = 1.0;
+            for (int j = 0; j < count; ++j)
+                if (j != i)
+                    denominator *= t[i] - t[j];
+            // Sums over the products leaving out one factor, then two.
+            double w1 = 0.0, w2 = 0.0;
+            for (int k = 0; k < count; ++k) {
+                if (k == i)
+                    continue;
+                double rest = 1.0;
+                for (int j = 0; j < count; ++j)
+                    if (j != i && j != k)
+                        rest *= x - t[j];
+                w1 += rest;
+                for (int l = 0; l < count; ++l) {
+                    if (l == i || l == k)
+                        continue;
+                    double rest2 = 1.0;
+                    for (int j = 0; j < count; ++j)
+                        if (j != i && j != k && j != l)
+                            rest2 *= x - t[j];
+                    w2 += rest2;
+                }
+            }
+            // The weights sum to 0: taken against the first point, the
+            // coordinates' size does not round the differences away.
+            for (int c = 0; c < 9; ++c) {
+                const double d = p[i][c] - p[0][c];
+                d1[c] += w1 / denominator * d;
+                d2[c] += w2 / denominator * d;
+            }
+        }
+    }
+
+private:
+    void HermiteAt(double x, double* out, double* d1, double* d2) const
+    {
+        const double h = t[1] - t[0];
+        const double u = h > 0.0 ? (x - t[0]) / h : 0.0;
+        const double u2 = u * u, u3 = u2 * u;
+        for (int c = 0; c < 9; ++c) {
+            const double chord = p[1][c] - p[0][c];
+            if (out != nullptr)
+                out[c] = p[0][c] + (u3 - 2 * u2 + u) * h * m0[c] + (-2 * u3 + 3 * u2) * chord + (u3 - u2) * h * m1[c];
+            if (d1 != nullptr)
+                d1[c] = (3 * u2 - 4 * u + 1) * m0[c] + (-6 * u2 + 6 * u) * chord / h + (3 * u2 - 2 * u) * m1[c];
+            if (d2 != nullptr)
+                d2[c] = ((6 * u - 4) * m0[c] + (-12 * u + 6) * chord / h + (6 * u - 2) * m1[c]) / h;
         }
     }
 };
@@ -156,7 +242,20 @@ public:
     }
 
     std::vector<Piece> pieces;
-    std::vector<double> nodes; // path positions to judge the limits at
+    // Where the limits are judged: path position, the piece the curve
+    // there is taken from, and what kind of sample it is.
+    enum class Kind : uint8_t { Smooth, BeforeCorner, AfterCorner };
+    struct Sample {
+        double s;
+        size_t piece;
+        Kind kind;
+        bool stop;
+        long point; // the run's point it stands at (-1 none)
+    };
+    std::vector<Sample> nodes;
+    // At every point of the run, the bend of the quadratic through it and
+    // its neighbours: the bend the cycles see that pass it.
+    std::vector<std::array<double, 9>> pointBend;
     int corners = 0;
 
 private:
@@ -176,19 +275,6 @@ private:
         for (int k = 0; k < 9; ++k)
             d2 += (b[k] - a[k]) * (b[k] - a[k]);
         return std::sqrt(d2);
-    }
-
-    // The curve of the move that points from..to (inclusive) belong to,
-    // through up to four of them around [first, first + 1].
-    static Stencil Around(const std::vector<PathSample>& s, const std::vector<double>& at, size_t from, size_t to,
-                          size_t first)
-    {
-        Stencil c;
-        const size_t lo = first > from ? first - 1 : first;
-        const size_t hi = std::min(to, first + 2);
-        for (size_t k = lo; k <= hi; ++k)
-            c.Add(at[k], s[k].pos);
-        return c;
     }
 
     // The last (or first) three points of a move, for extending it.
@@ -288,6 +374,29 @@ private:
         return turn > 1e-4;
     }
 
+    // A move that turns back by more than a right angle, so sharply that
+    // the curves' extensions do not meet between the two points (a
+    // reversal): the run all but stood still at the turn, the corner is
+    // taken at the last point of the first move.
+    static bool TurnsBack(const Stencil& A, double ea, const Stencil& B, double sb, double chord, double& a,
+                          double& b)
+    {
+        if (A.count < 2 || B.count < 2 || !(chord > 0.0))
+            return false;
+        const double h = 1e-3 * chord;
+        double ta[9], tb[9];
+        Tangent(A, ea, h, ta);
+        Tangent(B, sb, h, tb);
+        double dot = 0.0;
+        for (int k = 0; k < 9; ++k)
+            dot += ta[k] * tb[k];
+        if (!(dot < 0.0))
+            return false;
+        a = 0.0;
+        b = chord;
+        return true;
+    }
+
     // The groups' shares of the path, of the chord from point k to k + 1.
     void Shares(const std::vector<PathSample>& s, size_t k, double* out) const
     {
@@ -342,23 +451,26 @@ private:
         std::vector<uint8_t> corner(m, 0);
         std::vector<double> cornerA(m, 0.0), cornerB(m, 0.0);
         for (size_t k = 0; k + 1 < m; ++k) {
-            if (s[k + 1].ring == s[k].ring || !SharesChange(s, k))
+            if (s[k + 1].ring == s[k].ring)
                 continue;
             const Stencil A = End(s, at, moveFrom[k], k, true);
             const Stencil B = End(s, at, k + 1, moveTo[k + 1], false);
+            const double chord = at[k + 1] - at[k];
             double a = 0.0, b = 0.0;
-            if (Meet(A, at[k], B, at[k + 1], at[k + 1] - at[k], a, b)) {
+            if ((SharesChange(s, k) && Meet(A, at[k], B, at[k + 1], chord, a, b)) ||
+                TurnsBack(A, at[k], B, at[k + 1], chord, a, b)) {
                 corner[k] = 1;
                 cornerA[k] = a;
                 cornerB[k] = b;
                 ++corners;
             }
         }
+        const std::vector<uint8_t>& apart = corner;
         // Smooth runs: from one corner to the next.
         std::vector<size_t> runFrom(m), runTo(m);
         for (size_t k = 0; k < m;) {
             size_t e = k;
-            while (e + 1 < m && corner[e] == 0)
+            while (e + 1 < m && apart[e] == 0)
                 ++e;
             for (size_t j = k; j <= e; ++j) {
                 runFrom[j] = k;
@@ -366,11 +478,29 @@ private:
             }
             k = e + 1;
         }
-        pieces.reserve(m + static_cast<size_t>(corners));
-        nodes.reserve(m + static_cast<size_t>(corners) + 4096);
+        // The tangent at every point: the quadratic through it and its
+        // neighbours of the same run.
+        std::vector<std::array<double, 9>> tangent(m);
+        pointBend.resize(m);
+        for (size_t k = 0; k < m; ++k) {
+            size_t lo = std::max(runFrom[k], k > 0 ? k - 1 : 0);
+            size_t hi = std::min(runTo[k], k + 1);
+            if (lo == k)
+                hi = std::min(runTo[k], k + 2);
+            else if (hi == k)
+                lo = std::max(runFrom[k], k >= 2 ? k - 2 : 0);
+            Stencil c;
+            for (size_t j = lo; j <= hi; ++j)
+                c.Add(at[j], s[j].pos);
+            if (c.count >= 2)
+                c.Derivatives(at[k], tangent[k].data(), pointBend[k].data());
+            else
+                tangent[k].fill(0.0), pointBend[k].fill(0.0);
+        }
+        pieces.reserve(m + 2 * static_cast<size_t>(corners));
+        nodes.reserve(m + 2 * static_cast<size_t>(corners) + 4096);
         double S = 0.0;
         for (size_t k = 0; k + 1 < m; ++k) {
-            nodes.push_back(S);
             const double feedA = s[k].feed > 0.0 ? s[k].feed : s[k + 1].feed;
             if (corner[k] == 0) {
                 Piece p;
@@ -378,14 +508,15 @@ private:
                 p.length = at[k + 1] - at[k];
                 p.offset = at[k] - S;
                 p.feed = s[k + 1].feed;
-                p.curve = Around(s, at, runFrom[k], runTo[k + 1], k);
-                const bool handover = s[k + 1].ring != s[k].ring;
-                pieces.push_back(p);
-                if (handover) {
+                p.curve = Stencil::Hermite(at[k], s[k].pos, tangent[k].data(), at[k + 1], s[k + 1].pos,
+                                           tangent[k + 1].data());
+                AddNode(S, pieces.size(), Kind::Smooth, s[k].stop, static_cast<long>(k));
+                if (s[k + 1].ring != s[k].ring) {
                     // The worst cycle lies where the moves meet, somewhere in this chord.
                     for (double f : { 0.25, 0.5, 0.75 })
-                        nodes.push_back(S + f * p.length);
+                        AddNode(S + f * p.length, pieces.size(), Kind::Smooth, false);
                 }
+                pieces.push_back(p);
                 S += p.length;
                 continue;
             }
@@ -403,18 +534,147 @@ private:
             pb.offset = at[k + 1] - (S + a + b);
             pb.feed = s[k + 1].feed;
             pb.curve = End(s, at, k + 1, moveTo[k + 1], false);
+            // Pieces of length 0 keep the curves on both sides of a corner
+            // at a point of the run.
             if (a > 0.0)
-                pieces.push_back(pa);
-            if (a > 0.0 && b > 0.0)
-                nodes.push_back(S + a); // the corner
+                AddNode(S, pieces.size(), Kind::Smooth, s[k].stop);
+            AddNode(S + a, pieces.size(), Kind::BeforeCorner, a > 0.0 ? false : s[k].stop);
+            pieces.push_back(pa);
+            AddNode(S + a, pieces.size(), Kind::AfterCorner, false);
             pieces.push_back(pb);
             S += a + b;
         }
-        nodes.push_back(S);
+        AddNode(S, pieces.size() - 1, Kind::Smooth, s[m - 1].stop, static_cast<long>(m - 1));
+    }
+
+    // A smooth sample where the one before already stands (after a corner
+    // at a point of the run) adds nothing.
+    void AddNode(double at, size_t piece, Kind kind, bool stop, long point = -1)
+    {
+        if (kind == Kind::Smooth && !nodes.empty() && nodes.back().kind != Kind::BeforeCorner &&
+            !(at > nodes.back().s)) {
+            nodes.back().stop = nodes.back().stop || stop;
+            return;
+        }
+        nodes.push_back({ at, piece, kind, stop, point });
     }
 };
 
+// The curve's derivatives on piece k at path position s.
+inline void PieceDerivatives(const Geometry& path, size_t k, double s, double* d1, double* d2)
+{
+    const Piece& p = path.pieces[k];
+    p.curve.Derivatives(std::clamp(s, p.start, p.start + p.length) + p.offset, d1, d2);
+}
+
+// The samples the traversal is solved on: q' and q'' of every axis from the
+// curve there, the speed cap from the feeds and the axis speeds (a smooth
+// sample where one piece ends and the next starts keeps both pieces'
+// bends and caps: the bend of a piece changes along it, the most at its
+// ends).
+//
+// Where the tangent changes at a sample (a corner; or where one piece's
+// curve hands over to the next one's, whose tangents differ a little, most
+// where a blend shorter than a step lies between two points), the path
+// turns within a cycle there: the steps on both sides of it carry the jump
+// per cycle dt, or it is passed at rest where it turns an axis by more than
+// half its speed. Jumps too small to matter at the sample's top speed
+// (1e-3 of an acceleration limit) are left out.
+inline std::vector<Node> BuildNodes(const Geometry& path, const double* speedLimit, const double* accelLimit,
+                                    double dt)
+{
+    std::vector<Node> nodes(path.nodes.size());
+    const auto capFrom = [&](const Piece& piece, const double* tangent, double cap) {
+        if (piece.feed > 1e-9)
+            cap = std::min(cap, piece.feed * piece.feed);
+        for (int j = 0; j < 9; ++j) {
+            const double u = std::fabs(tangent[j]);
+            if (u > 1e-9)
+                cap = std::min(cap, speedLimit[j] * speedLimit[j] / (u * u));
+        }
+        return cap;
+    };
+    // The tangent's change at each sample.
+    std::vector<std::array<double, 9>> turn(nodes.size());
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const Geometry::Sample& g = path.nodes[i];
+        Node& n = nodes[i];
+        n.s = g.s;
+        PieceDerivatives(path, g.piece, g.s, n.tangent, n.bend);
+        const bool atPoint = g.point >= 0 && path.pieces[g.piece].curve.hermite;
+        if (atPoint)
+            std::copy(path.pointBend[g.point].begin(), path.pointBend[g.point].end(), n.bend);
+        n.cap = capFrom(path.pieces[g.piece], n.tangent, 1e18);
+        turn[i].fill(0.0);
+        if (g.kind == Geometry::Kind::Smooth && g.piece > 0 && !(g.s > path.pieces[g.piece].start)) {
+            double before[9], bend[9];
+            PieceDerivatives(path, g.piece - 1, g.s, before, bend);
+            n.cap = capFrom(path.pieces[g.piece - 1], before, n.cap);
+            if (!atPoint)
+                std::copy(bend, bend + 9, n.bendBefore);
+            for (int j = 0; j < 9; ++j)
+                turn[i][j] = n.tangent[j] - before[j];
+        }
+        if (g.kind == Geometry::Kind::AfterCorner && i > 0)
+            for (int j = 0; j < 9; ++j)
+                turn[i][j] = n.tangent[j] - nodes[i - 1].tangent[j];
+        if (g.stop)
+            n.cap = 0.0;
+    }
+    for (size_t i = 1; i < nodes.size(); ++i) {
+        // The samples the path turns between: at a corner the one before it
+        // and the one after.
+        const bool corner = path.nodes[i].kind == Geometry::Kind::AfterCorner;
+        const size_t at = corner ? i - 1 : i;
+        const double top = std::sqrt(std::min(nodes[at].cap, nodes[i].cap));
+        double most = 0.0;
+        bool matters = false;
+        for (int j = 0; j < 9; ++j) {
+            most = std::max(most, std::fabs(turn[i][j]));
+            matters = matters || std::fabs(turn[i][j]) * top / dt > 1e-3 * accelLimit[j];
+        }
+        if (!matters)
+            continue;
+        if (most > 0.5) {
+            nodes[at].cap = nodes[i].cap = 0.0;
+            continue;
+        }
+        for (size_t k : { at - 1, i }) {
+            if (at == 0 && k == at - 1)
+                continue;
+            Node& n = nodes[k];
+            n.corner = true;
+            for (int j = 0; j < 9; ++j) {
+                const double jump = turn[i][j] / dt;
+                if (std::fabs(jump) > std::fabs(n.jump[j]))
+                    n.jump[j] = jump;
+            }
+        }
+    }
+    return nodes;
+}
+
 } // namespace timeoptimal
+
+// The fastest traversal of a run's path: its samples and the solved profile.
+struct Traversal {
+    std::vector<timeoptimal::Node> nodes;
+    timeoptimal::Profile profile;
+};
+
+inline Traversal TimeOptimalTraversal(const timeoptimal::Geometry& path, const double* speedLimit,
+                                      const double* accelLimit, double dt)
+{
+    Traversal t;
+    if (path.pieces.empty())
+        return t;
+    t.nodes = timeoptimal::BuildNodes(path, speedLimit, accelLimit, dt);
+    timeoptimal::Limits limits;
+    std::copy(accelLimit, accelLimit + 9, limits.accel);
+    limits.dt = dt;
+    t.profile = timeoptimal::Solve(t.nodes, limits);
+    return t;
+}
 
 inline double TimeOptimal(const std::vector<PathSample>& samples, bool allGroups, const double* speedLimit,
                           const double* accelLimit, double dt, int* corners = nullptr)
@@ -422,123 +682,7 @@ inline double TimeOptimal(const std::vector<PathSample>& samples, bool allGroups
     const timeoptimal::Geometry path(samples, allGroups);
     if (corners != nullptr)
         *corners = path.corners;
-    const std::vector<double>& at = path.nodes;
-    const size_t n = at.size();
-    if (n < 2 || path.pieces.empty())
-        return 0.0;
-    const double total = path.Length();
-    // Each node searches its windows from the piece it lies on.
-    std::vector<size_t> hint(n, 0);
-    for (size_t i = 1; i < n; ++i) {
-        hint[i] = hint[i - 1];
-        path.PieceAt(at[i], hint[i]);
-    }
-    const auto position = [&](double s, size_t from, double* out) {
-        size_t h = from;
-        path.At(std::clamp(s, 0.0, total), h, out);
-    };
-    // The highest squared speed the feeds and the axes' speeds allow at each
-    // node, judged on both sides of it.
-    std::vector<double> cap(n, 1e18);
-    for (size_t i = 0; i < n; ++i) {
-        for (double side : { -1.0, 1.0 }) {
-            const double h = 1e-6;
-            const double s = at[i] + side * 2.0 * h;
-            if (s < 0.0 || s > total)
-                continue;
-            size_t from = hint[i];
-            const timeoptimal::Piece& piece = path.PieceAt(s, from);
-            if (piece.feed > 1e-9)
-                cap[i] = std::min(cap[i], piece.feed * piece.feed);
-            double a[9], b[9];
-            position(s - h, hint[i], a);
-            position(s + h, hint[i], b);
-            for (int j = 0; j < 9; ++j) {
-                const double u = std::fabs(b[j] - a[j]) / (2.0 * h);
-                if (u > 1e-9)
-                    cap[i] = std::min(cap[i], speedLimit[j] * speedLimit[j] / (u * u));
-            }
-        }
-    }
-    // The range of s'' at node i with squared speed x; empty when lo > hi.
-    const auto range = [&](size_t i, double x, double& lo, double& hi) {
-        const double w = std::max(std::sqrt(x) * dt, 1e-9);
-        double ahead[9], here[9], behind[9];
-        position(at[i] + w, hint[i], ahead);
-        position(at[i], hint[i], here);
-        position(at[i] - w, hint[i], behind);
-        lo = -1e18;
-        hi = 1e18;
-        for (int j = 0; j < 9; ++j) {
-            const double bend = (ahead[j] - 2.0 * here[j] + behind[j]) / (dt * dt);
-            const double u = (ahead[j] - behind[j]) / (2.0 * w);
-            const double a = accelLimit[j] * (1 + 1e-12);
-            if (std::fabs(u) < 1e-12) {
-                if (std::fabs(bend) > a)
-                    lo = 1e18;
-                continue;
-            }
-            const double p = (-a - bend) / u;
-            const double q = (a - bend) / u;
-            lo = std::max(lo, std::min(p, q));
-            hi = std::min(hi, std::max(p, q));
-        }
-    };
-    // The highest squared speed at which a node can be passed at all, to
-    // within 1e-5 of it; the search starts around the neighbour's.
-    const auto passable = [&](size_t i, double x) {
-        double lo;
-        double hi;
-        range(i, x, lo, hi);
-        return lo <= hi;
-    };
-    double previous = 0.0;
-    for (size_t i = 0; i < n; ++i) {
-        if (passable(i, cap[i])) {
-            previous = cap[i];
-            continue;
-        }
-        double a = 0.0;
-        double b = cap[i];
-        if (previous > 0.0 && previous < b) {
-            const double lower = previous * 0.8;
-            const double upper = std::min(b, previous * 1.25);
-            if (passable(i, lower)) {
-                a = lower;
-                if (!passable(i, upper))
-                    b = upper;
-                else
-                    a = upper;
-            } else {
-                b = lower;
-            }
-        }
-        while (b - a > 1e-5 * b) {
-            const double mid = (a + b) / 2.0;
-            (passable(i, mid) ? a : b) = mid;
-        }
-        cap[i] = previous = a;
-    }
-    std::vector<double> x(n, 0.0);
-    for (size_t i = 0; i + 1 < n; ++i) {
-        double lo;
-        double hi;
-        range(i, x[i], lo, hi);
-        x[i + 1] = std::min(cap[i + 1], x[i] + 2.0 * (at[i + 1] - at[i]) * std::max(hi, 0.0));
-    }
-    x[n - 1] = 0.0;
-    for (size_t i = n - 1; i > 0; --i) {
-        double lo;
-        double hi;
-        range(i, x[i], lo, hi);
-        x[i - 1] = std::min(x[i - 1], x[i] + 2.0 * (at[i] - at[i - 1]) * std::max(-lo, 0.0));
-    }
-    double time = 0.0;
-    for (size_t i = 0; i + 1 < n; ++i) {
-        const double v = std::sqrt(x[i]) + std::sqrt(x[i + 1]);
-        time += v > 0.0 ? 2.0 * (at[i + 1] - at[i]) / v : 0.0;
-    }
-    return time;
+    return TimeOptimalTraversal(path, speedLimit, accelLimit, dt).profile.time;
 }
 
 } // namespace motionprograms
