@@ -9,6 +9,7 @@
 #include "motion/interp/run/MotionRun.h"
 
 #include "support/MotionProgramsRun.h"
+#include "support/PathFollow.h"
 
 #include <gtest/gtest.h>
 
@@ -146,16 +147,34 @@ TEST(MotionLimitsProperty, NineAxisMoveTakesWhatTheBuiltInInterpolatorTakes)
 
 namespace {
 
+// The points of an uninterrupted run of a program: the path every
+// interrupted run of it must follow.
+std::unique_ptr<pathfollow::PathFollower> ReferencePath(MotionRun::Interpolator which, const std::string& program)
+{
+    const double start[9] = {};
+    auto path = std::make_unique<pathfollow::PathFollower>(start);
+    MotionRun::Options options;
+    options.interpolator = which;
+    options.adjustSettings = [](SettingsData& s) { RealisticMachine(s); };
+    const MotionRun::Result result = MotionRun::RunText(juce::String(program), options,
+                                                        [&path](const MotionRun::Point& p) { path->Append(p.position); });
+    EXPECT_FALSE(result.Failed()) << result.errorText;
+    return path;
+}
+
 // A run paused at `pauseAt` cycles (resumed after a while) and soft-stopped
-// at `stopAt` (0: never), measured cycle by cycle.
+// at `stopAt` (0: never), measured cycle by cycle and followed along the
+// path of the same program run without interruption.
 struct Interrupted {
     MotionRun::Result result;
     std::unique_ptr<AxisMeasure> axes;
     int pauses = 0;
+    int64_t pausedCycles = 0; // the cycle counts at which a pause stood still
+    double last[9] = {};
 };
 
 Interrupted RunInterrupted(MotionRun::Interpolator which, const std::string& program, const std::vector<int64_t>& pauseAt,
-                           int64_t stopAt)
+                           int64_t stopAt, pathfollow::PathFollower& path)
 {
     Interrupted run;
     SettingsData machine = theSettings;
@@ -173,6 +192,7 @@ Interrupted RunInterrupted(MotionRun::Interpolator which, const std::string& pro
             if (++pausedSteps == 20) {
                 engine.SetCtrl(MotionCmd::Ctrl::PauseEnd);
                 ++run.pauses;
+                run.pausedCycles = cycles;
             }
             return;
         }
@@ -185,8 +205,14 @@ Interrupted RunInterrupted(MotionRun::Interpolator which, const std::string& pro
             ++next;
         }
     };
-    run.result = MotionRun::RunText(juce::String(program), options,
-                                    [&run](const MotionRun::Point& p) { run.axes->Add(p.position, p.speed); });
+    run.result = MotionRun::RunText(juce::String(program), options, [&](const MotionRun::Point& p) {
+        run.axes->Add(p.position, p.speed);
+        path.Follow(p.position, p.cycle);
+        std::copy(p.position, p.position + 9, run.last);
+    });
+    // The machine stays where the run ended: one cycle more at the last
+    // point brakes whatever speed the run ended with.
+    run.axes->Add(run.last, 0.0);
     return run;
 }
 
@@ -194,28 +220,44 @@ Interrupted RunInterrupted(MotionRun::Interpolator which, const std::string& pro
 
 // Pauses and a soft stop in the middle of programs whose moves hand over
 // with steps of the path speed (U and W change their share of the path at
-// every hand-over) and on tiny segments: the ramps to standstill and the
-// resumed runs keep every axis within its limits in every cycle.
-// Disabled: with either interpolator a pause in the middle of these
-// programs leaves the path after the resume (the move in progress runs on
-// away from its end, coupled program at about cycle 12,300 here, at 24,500
-// before the hand-over steps; the next move then starts with a jump of over
-// 10 mm in one cycle).
-TEST_P(MotionLimitsProperty, DISABLED_PausesAndSoftStopsKeepEveryAxisWithinItsLimits)
+// every hand-over), on blends, arcs and tiny segments: the ramps to
+// standstill and the resumed runs keep every axis within its limits in
+// every cycle (the end of the run included, where the machine stands
+// still), every point lies on the path the program takes without
+// interruption (no move runs on past its end, nothing of the path is
+// skipped or taken twice), a resumed run ends exactly on the programmed
+// end, and a soft stop ends on the path before the program's end.
+TEST_P(MotionLimitsProperty, PausesAndSoftStopsKeepEveryAxisWithinItsLimits)
 {
     const std::vector<int64_t> pauseAt = { 1500, 4003, 7001, 11007, 16011, 23003, 31013 };
-    const std::string programs[] = { CoupledProgram(7, 1500), MixedProgram(2, 1500) };
-    for (const std::string& program : programs) {
+    const Program programs[] = {
+        Make("coupled", 0, 0, [](Writer& w) { return CoupledInto(w, 7, 1500); }),
+        Make("mixed", 0, 0, [](Writer& w) { return MixedInto(w, 2, 1500); }),
+    };
+    for (const Program& p : programs) {
         for (int64_t stopAt : { int64_t(0), int64_t(27017) }) {
-            const Interrupted run = RunInterrupted(GetParam(), program, pauseAt, stopAt);
+            const std::string where = std::string(p.name) + " stop " + std::to_string(stopAt);
+            const std::unique_ptr<pathfollow::PathFollower> path = ReferencePath(GetParam(), p.text);
+            const Interrupted run = RunInterrupted(GetParam(), p.text, pauseAt, stopAt, *path);
             const AxisMeasure& a = *run.axes;
-            EXPECT_EQ(run.result.state, stopAt > 0 ? StateStopSoft : StateFinished) << run.result.errorText;
-            EXPECT_GE(run.pauses, 5);
+            EXPECT_EQ(run.result.state, stopAt > 0 ? StateStopSoft : StateFinished) << where << run.result.errorText;
+            EXPECT_GE(run.pauses, 5) << where;
             for (int i = 0; i < 9; ++i) {
-                EXPECT_LE(a.accelRatio[i], kMargin) << "axis " << i << " worst cycle " << a.worstCycle << " stop " << stopAt;
-                EXPECT_LE(a.speedRatio[i], 1.0 + 1e-6) << "axis " << i;
+                EXPECT_LE(a.accelRatio[i], kMargin) << where << " axis " << i << " worst cycle " << a.worstCycle;
+                EXPECT_LE(a.speedRatio[i], 1.0 + 1e-6) << where << " axis " << i;
             }
-            EXPECT_EQ(a.cyclesOver, 0);
+            EXPECT_EQ(a.cyclesOver, 0) << where;
+            EXPECT_EQ(path->pointsOff, 0) << where << ": " << path->worst << " mm off the path at cycle "
+                                          << path->worstCycle << ", first at " << path->firstOffCycle;
+            if (stopAt > 0) {
+                EXPECT_GT(path->LeftAlong(), 1.0) << where << ": the soft stop ends in the middle of the program";
+                continue;
+            }
+            EXPECT_LT(path->LeftAlong(), 1e-9) << where;
+            for (int i = 0; i < 9; ++i) {
+                EXPECT_NEAR(run.last[i], p.end[i], 1e-9) << where << " last point, axis " << i;
+                EXPECT_NEAR(run.result.end[i], p.end[i], 1e-9) << where << " summary end, axis " << i;
+            }
         }
     }
 }
