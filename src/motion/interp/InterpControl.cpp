@@ -133,6 +133,12 @@ void Interpolator_v1::CutAtPosition(bool clearRadius)
 
 void Interpolator_v1::AnalyzePause()
 {
+    // Within a region the point of this cycle has gone out and what is
+    // left in dt is a rest already spent: whatever is planned from here
+    // starts with a whole cycle. Only at a region's end, where the step
+    // emitted nothing, does the rest of the cycle carry over.
+    if (nextRegion == 0)
+        dt = settings->cycleTime;
     CutAtPosition(false);
     const int n = RingN();
     MotionEngineBuffer* ring = engine != nullptr ? engine->Ring() : nullptr;

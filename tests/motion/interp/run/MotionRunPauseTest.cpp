@@ -1,0 +1,125 @@
+// A pause at every few cycles of short programs, with either interpolator:
+// the ramp to standstill stays on the path and within the axes' limits, and
+// the resumed run goes on along the same path to the programmed end. The
+// programs brake on arcs and blends, where a region's deceleration grows as
+// its speed falls, and hand over between moves whose coupled axes change
+// their share of the path.
+#include "motion/interp/run/MotionRun.h"
+
+#include "motion/interp/Interpolator_v1.h"
+#include "support/MotionPrograms.h"
+#include "support/PathFollow.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+using namespace motionprograms;
+
+namespace {
+
+struct Fixture {
+    const char* name;
+    std::string text;
+    double end[9];
+};
+
+std::vector<Fixture> Fixtures()
+{
+    std::vector<Fixture> list;
+    // A fast half circle that ends the program: the ramp brakes on the arc
+    // while the plan brakes there to the stop at its end.
+    list.push_back({ "arc into the end", "G21 G90 G17\nG1 X5 F6000\nG3 X-5 Y0 I-5 J0\nM30\n", { -5, 0 } });
+    // Two blended corners; W follows Z and U follows X at other ratios on
+    // every line.
+    list.push_back({ "coupled corners",
+                     "G21 G90 G17 G64\nG1 X6 Y0 Z1 U1.8 W1.5 F3000\nG1 X7 Y3 Z0.2 U2.1 W0.3\n"
+                     "G1 X4 Y5 Z1.5 U1.2 W2.25\nM30\n",
+                     { 4, 5, 1.5, 0, 0, 0, 1.2, 0, 2.25 } });
+    return list;
+}
+
+struct PausedRun {
+    MotionRun::Result result;
+    std::unique_ptr<AxisMeasure> axes;
+    int pauses = 0;
+    double last[9] = {};
+};
+
+MotionRun::Options MachineOptions(MotionRun::Interpolator which)
+{
+    MotionRun::Options options;
+    options.interpolator = which;
+    options.adjustSettings = [](SettingsData& s) { RealisticMachine(s); };
+    return options;
+}
+
+// The run paused once, at `pauseAt` cycles, and resumed 20 steps after it
+// stood still; every point followed along `path`.
+PausedRun RunPausedAt(MotionRun::Interpolator which, const std::string& text, int64_t pauseAt,
+                      pathfollow::PathFollower& path)
+{
+    PausedRun run;
+    SettingsData machine = theSettings;
+    RealisticMachine(machine);
+    const double start[9] = {};
+    run.axes = std::make_unique<AxisMeasure>(machine, start, which == MotionRun::Interpolator::Kinematic);
+    MotionRun::Options options = MachineOptions(which);
+    bool asked = false;
+    int pausedSteps = 0;
+    options.beforeStep = [&](int64_t cycles, int state, LocalInterpEngine& engine) {
+        if (state == StatePaused && ++pausedSteps == 20) {
+            engine.SetCtrl(MotionCmd::Ctrl::PauseEnd);
+            ++run.pauses;
+        } else if (!asked && cycles >= pauseAt && state == StateInterpolate) {
+            engine.SetCtrl(MotionCmd::Ctrl::PauseBegin);
+            asked = true;
+        }
+    };
+    run.result = MotionRun::RunText(juce::String(text), options, [&](const MotionRun::Point& p) {
+        run.axes->Add(p.position, p.speed);
+        path.Follow(p.position, p.cycle);
+        std::copy(p.position, p.position + 9, run.last);
+    });
+    run.axes->Add(run.last, 0.0); // the machine stands at the end
+    return run;
+}
+
+class MotionRunPause : public ::testing::TestWithParam<MotionRun::Interpolator> {};
+
+} // namespace
+
+TEST_P(MotionRunPause, EveryPauseBrakesOnThePathAndTheRunEndsExactly)
+{
+    for (const Fixture& f : Fixtures()) {
+        const double start[9] = {};
+        pathfollow::PathFollower reference(start);
+        const MotionRun::Result whole = MotionRun::RunText(juce::String(f.text), MachineOptions(GetParam()),
+                                                           [&](const MotionRun::Point& p) { reference.Append(p.position); });
+        ASSERT_FALSE(whole.Failed()) << f.name << ": " << whole.errorText;
+        for (int64_t pauseAt = 3; pauseAt < whole.cycles; pauseAt += 7) {
+            pathfollow::PathFollower path = reference;
+            const PausedRun run = RunPausedAt(GetParam(), f.text, pauseAt, path);
+            const std::string where = std::string(f.name) + ", paused at cycle " + std::to_string(pauseAt);
+            ASSERT_EQ(run.result.state, StateFinished) << where << ": " << run.result.errorText;
+            EXPECT_LE(run.pauses, 1) << where; // none where the ramp ends at the End
+            EXPECT_EQ(path.pointsOff, 0) << where << ": " << path.worst << " mm off the path at cycle "
+                                         << path.worstCycle;
+            const AxisMeasure& a = *run.axes;
+            for (int i = 0; i < 9; ++i) {
+                EXPECT_LE(a.accelRatio[i], 1.01) << where << ", axis " << i << ", cycle " << a.worstCycle;
+                EXPECT_LE(a.speedRatio[i], 1.0 + 1e-6) << where << ", axis " << i;
+                EXPECT_NEAR(run.last[i], f.end[i], 1e-9) << where << ", axis " << i;
+            }
+            if (HasFailure())
+                return; // one broken pause tells it all
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothInterpolators, MotionRunPause,
+                         ::testing::Values(MotionRun::Interpolator::Builtin, MotionRun::Interpolator::Kinematic),
+                         [](const ::testing::TestParamInfo<MotionRun::Interpolator>& info) {
+                             return info.param == MotionRun::Interpolator::Builtin ? "Builtin" : "Kinematic";
+                         });
