@@ -149,15 +149,15 @@ namespace {
 
 // The points of an uninterrupted run of a program: the path every
 // interrupted run of it must follow.
-std::unique_ptr<pathfollow::PathFollower> ReferencePath(MotionRun::Interpolator which, const std::string& program)
+pathfollow::PathFollower ReferencePath(MotionRun::Interpolator which, const std::string& program)
 {
     const double start[9] = {};
-    auto path = std::make_unique<pathfollow::PathFollower>(start);
+    pathfollow::PathFollower path(start);
     MotionRun::Options options;
     options.interpolator = which;
     options.adjustSettings = [](SettingsData& s) { RealisticMachine(s); };
     const MotionRun::Result result = MotionRun::RunText(juce::String(program), options,
-                                                        [&path](const MotionRun::Point& p) { path->Append(p.position); });
+                                                        [&path](const MotionRun::Point& p) { path.Append(p.position); });
     EXPECT_FALSE(result.Failed()) << result.errorText;
     return path;
 }
@@ -169,7 +169,6 @@ struct Interrupted {
     MotionRun::Result result;
     std::unique_ptr<AxisMeasure> axes;
     int pauses = 0;
-    int64_t pausedCycles = 0; // the cycle counts at which a pause stood still
     double last[9] = {};
 };
 
@@ -192,7 +191,6 @@ Interrupted RunInterrupted(MotionRun::Interpolator which, const std::string& pro
             if (++pausedSteps == 20) {
                 engine.SetCtrl(MotionCmd::Ctrl::PauseEnd);
                 ++run.pauses;
-                run.pausedCycles = cycles;
             }
             return;
         }
@@ -230,15 +228,17 @@ Interrupted RunInterrupted(MotionRun::Interpolator which, const std::string& pro
 TEST_P(MotionLimitsProperty, PausesAndSoftStopsKeepEveryAxisWithinItsLimits)
 {
     const std::vector<int64_t> pauseAt = { 1500, 4003, 7001, 11007, 16011, 23003, 31013 };
+    // The time an interrupted run takes is not bounded here.
     const Program programs[] = {
         Make("coupled", 0, 0, [](Writer& w) { return CoupledInto(w, 7, 1500); }),
         Make("mixed", 0, 0, [](Writer& w) { return MixedInto(w, 2, 1500); }),
     };
     for (const Program& p : programs) {
+        const pathfollow::PathFollower reference = ReferencePath(GetParam(), p.text);
         for (int64_t stopAt : { int64_t(0), int64_t(27017) }) {
             const std::string where = std::string(p.name) + " stop " + std::to_string(stopAt);
-            const std::unique_ptr<pathfollow::PathFollower> path = ReferencePath(GetParam(), p.text);
-            const Interrupted run = RunInterrupted(GetParam(), p.text, pauseAt, stopAt, *path);
+            pathfollow::PathFollower followed = reference;
+            const Interrupted run = RunInterrupted(GetParam(), p.text, pauseAt, stopAt, followed);
             const AxisMeasure& a = *run.axes;
             EXPECT_EQ(run.result.state, stopAt > 0 ? StateStopSoft : StateFinished) << where << run.result.errorText;
             EXPECT_GE(run.pauses, 5) << where;
@@ -247,13 +247,13 @@ TEST_P(MotionLimitsProperty, PausesAndSoftStopsKeepEveryAxisWithinItsLimits)
                 EXPECT_LE(a.speedRatio[i], 1.0 + 1e-6) << where << " axis " << i;
             }
             EXPECT_EQ(a.cyclesOver, 0) << where;
-            EXPECT_EQ(path->pointsOff, 0) << where << ": " << path->worst << " mm off the path at cycle "
-                                          << path->worstCycle << ", first at " << path->firstOffCycle;
+            EXPECT_EQ(followed.pointsOff, 0) << where << ": " << followed.worst << " mm off the path at cycle "
+                                              << followed.worstCycle << ", first at " << followed.firstOffCycle;
             if (stopAt > 0) {
-                EXPECT_GT(path->LeftAlong(), 1.0) << where << ": the soft stop ends in the middle of the program";
+                EXPECT_GT(followed.LeftAlong(), 1.0) << where << ": the soft stop ends in the middle of the program";
                 continue;
             }
-            EXPECT_LT(path->LeftAlong(), 1e-9) << where;
+            EXPECT_LT(followed.LeftAlong(), 1e-9) << where;
             for (int i = 0; i < 9; ++i) {
                 EXPECT_NEAR(run.last[i], p.end[i], 1e-9) << where << " last point, axis " << i;
                 EXPECT_NEAR(run.result.end[i], p.end[i], 1e-9) << where << " summary end, axis " << i;
