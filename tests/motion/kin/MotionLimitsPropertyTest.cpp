@@ -9,7 +9,7 @@
 #include "motion/interp/run/MotionRun.h"
 
 #include "support/MotionProgramsRun.h"
-#include "support/PathFollow.h"
+#include "support/InterruptedRun.h"
 
 #include <gtest/gtest.h>
 
@@ -147,46 +147,15 @@ TEST(MotionLimitsProperty, NineAxisMoveTakesWhatTheBuiltInInterpolatorTakes)
 
 namespace {
 
-// The points of an uninterrupted run of a program: the path every
-// interrupted run of it must follow.
-pathfollow::PathFollower ReferencePath(MotionRun::Interpolator which, const std::string& program)
-{
-    const double start[9] = {};
-    pathfollow::PathFollower path(start);
-    MotionRun::Options options;
-    options.interpolator = which;
-    options.adjustSettings = [](SettingsData& s) { RealisticMachine(s); };
-    const MotionRun::Result result = MotionRun::RunText(juce::String(program), options,
-                                                        [&path](const MotionRun::Point& p) { path.Append(p.position); });
-    EXPECT_FALSE(result.Failed()) << result.errorText;
-    return path;
-}
-
 // A run paused at `pauseAt` cycles (resumed after a while) and soft-stopped
-// at `stopAt` (0: never), measured cycle by cycle and followed along the
-// path of the same program run without interruption.
-struct Interrupted {
-    MotionRun::Result result;
-    std::unique_ptr<AxisMeasure> axes;
-    int pauses = 0;
-    double last[9] = {};
-};
-
-Interrupted RunInterrupted(MotionRun::Interpolator which, const std::string& program, const std::vector<int64_t>& pauseAt,
-                           int64_t stopAt, pathfollow::PathFollower& path)
+// at `stopAt` (0: never).
+InterruptedRun RunPausedAndStopped(MotionRun::Interpolator which, const std::string& program,
+                                   const std::vector<int64_t>& pauseAt, int64_t stopAt, pathfollow::PathFollower& path)
 {
-    Interrupted run;
-    SettingsData machine = theSettings;
-    RealisticMachine(machine);
-    const double start[9] = {};
-    run.axes = std::make_unique<AxisMeasure>(machine, start, which == MotionRun::Interpolator::Kinematic);
-    MotionRun::Options options;
-    options.interpolator = which;
-    options.adjustSettings = [](SettingsData& s) { RealisticMachine(s); };
     size_t next = 0;
     int pausedSteps = 0;
     bool stopped = false;
-    options.beforeStep = [&](int64_t cycles, int state, LocalInterpEngine& engine) {
+    const auto control = [&](int64_t cycles, int state, LocalInterpEngine& engine, InterruptedRun& run) {
         if (state == StatePaused) {
             if (++pausedSteps == 20) {
                 engine.SetCtrl(MotionCmd::Ctrl::PauseEnd);
@@ -203,15 +172,7 @@ Interrupted RunInterrupted(MotionRun::Interpolator which, const std::string& pro
             ++next;
         }
     };
-    run.result = MotionRun::RunText(juce::String(program), options, [&](const MotionRun::Point& p) {
-        run.axes->Add(p.position, p.speed);
-        path.Follow(p.position, p.cycle);
-        std::copy(p.position, p.position + 9, run.last);
-    });
-    // The machine stays where the run ended: one cycle more at the last
-    // point brakes whatever speed the run ended with.
-    run.axes->Add(run.last, 0.0);
-    return run;
+    return RunInterrupted(which, program, control, path);
 }
 
 } // namespace
@@ -238,7 +199,7 @@ TEST_P(MotionLimitsProperty, PausesAndSoftStopsKeepEveryAxisWithinItsLimits)
         for (int64_t stopAt : { int64_t(0), int64_t(27017) }) {
             const std::string where = std::string(p.name) + " stop " + std::to_string(stopAt);
             pathfollow::PathFollower followed = reference;
-            const Interrupted run = RunInterrupted(GetParam(), p.text, pauseAt, stopAt, followed);
+            const InterruptedRun run = RunPausedAndStopped(GetParam(), p.text, pauseAt, stopAt, followed);
             const AxisMeasure& a = *run.axes;
             EXPECT_EQ(run.result.state, stopAt > 0 ? StateStopSoft : StateFinished) << where << run.result.errorText;
             EXPECT_GE(run.pauses, 5) << where;

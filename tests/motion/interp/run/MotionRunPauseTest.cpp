@@ -8,8 +8,7 @@
 #include "motion/interp/run/MotionRun.h"
 
 #include "motion/interp/Interpolator_v1.h"
-#include "support/MotionPrograms.h"
-#include "support/PathFollow.h"
+#include "support/InterruptedRun.h"
 
 #include <gtest/gtest.h>
 
@@ -41,35 +40,14 @@ std::vector<Fixture> Fixtures()
     return list;
 }
 
-struct PausedRun {
-    MotionRun::Result result;
-    std::unique_ptr<AxisMeasure> axes;
-    int pauses = 0;
-    double last[9] = {};
-};
-
-MotionRun::Options MachineOptions(MotionRun::Interpolator which)
-{
-    MotionRun::Options options;
-    options.interpolator = which;
-    options.adjustSettings = [](SettingsData& s) { RealisticMachine(s); };
-    return options;
-}
-
 // The run paused once (or soft-stopped), at `pauseAt` cycles, and resumed
 // 20 steps after it stood still; every point followed along `path`.
-PausedRun RunPausedAt(MotionRun::Interpolator which, const std::string& text, int64_t pauseAt, bool softStop,
-                      pathfollow::PathFollower& path)
+InterruptedRun RunPausedAt(MotionRun::Interpolator which, const std::string& text, int64_t pauseAt, bool softStop,
+                           pathfollow::PathFollower& path)
 {
-    PausedRun run;
-    SettingsData machine = theSettings;
-    RealisticMachine(machine);
-    const double start[9] = {};
-    run.axes = std::make_unique<AxisMeasure>(machine, start, which == MotionRun::Interpolator::Kinematic);
-    MotionRun::Options options = MachineOptions(which);
     bool asked = false;
     int pausedSteps = 0;
-    options.beforeStep = [&](int64_t cycles, int state, LocalInterpEngine& engine) {
+    const auto control = [&](int64_t cycles, int state, LocalInterpEngine& engine, InterruptedRun& run) {
         if (state == StatePaused && ++pausedSteps == 20) {
             engine.SetCtrl(MotionCmd::Ctrl::PauseEnd);
             ++run.pauses;
@@ -78,13 +56,7 @@ PausedRun RunPausedAt(MotionRun::Interpolator which, const std::string& text, in
             asked = true;
         }
     };
-    run.result = MotionRun::RunText(juce::String(text), options, [&](const MotionRun::Point& p) {
-        run.axes->Add(p.position, p.speed);
-        path.Follow(p.position, p.cycle);
-        std::copy(p.position, p.position + 9, run.last);
-    });
-    run.axes->Add(run.last, 0.0); // the machine stands at the end
-    return run;
+    return RunInterrupted(which, text, control, path);
 }
 
 // Every few cycles of every fixture, a run paused (or soft-stopped) there:
@@ -93,14 +65,12 @@ PausedRun RunPausedAt(MotionRun::Interpolator which, const std::string& text, in
 void CheckEveryInterruption(MotionRun::Interpolator which, bool softStop)
 {
     for (const Fixture& f : Fixtures()) {
-        const double start[9] = {};
-        pathfollow::PathFollower reference(start);
-        const MotionRun::Result whole = MotionRun::RunText(juce::String(f.text), MachineOptions(which),
-                                                           [&](const MotionRun::Point& p) { reference.Append(p.position); });
+        MotionRun::Result whole;
+        const pathfollow::PathFollower reference = ReferencePath(which, f.text, &whole);
         ASSERT_FALSE(whole.Failed()) << f.name << ": " << whole.errorText;
         for (int64_t at = 3; at < whole.cycles; at += 7) {
             pathfollow::PathFollower path = reference;
-            const PausedRun run = RunPausedAt(which, f.text, at, softStop, path);
+            const InterruptedRun run = RunPausedAt(which, f.text, at, softStop, path);
             const std::string where = std::string(f.name) + (softStop ? ", soft stop" : ", paused") + " at cycle " +
                                       std::to_string(at);
             // A ramp that cannot stop before the End ends the run there.
