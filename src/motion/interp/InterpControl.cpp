@@ -133,6 +133,12 @@ void Interpolator_v1::CutAtPosition(bool clearRadius)
 
 void Interpolator_v1::AnalyzePause()
 {
+    // Within a region the point of this cycle has gone out and what is
+    // left in dt is a rest already spent: whatever is planned from here
+    // starts with a whole cycle. Only at a region's end, where the step
+    // emitted nothing, does the rest of the cycle carry over.
+    if (nextRegion == 0)
+        dt = settings->cycleTime;
     CutAtPosition(false);
     const int n = RingN();
     MotionEngineBuffer* ring = engine != nullptr ? engine->Ring() : nullptr;
@@ -228,17 +234,15 @@ void Interpolator_v1::CalcSpeedPause()
             continue;
         const double length = c->GetLengthMax();
         for (int r = 0; r < 7; ++r) {
-            m.velocityMax[r] = v; // no acceleration during a ramp
-            // The stepper brakes at the rates of the ramp's velocity limit.
+            ControlSteps::LimitRegionToRampSpeed(*c, r, v);
+            // The stepper brakes at the region's rates for as long as the
+            // speed takes to fall to the region's end speed, wherever the
+            // region ends: only the speed that braking over the whole
+            // region reaches keeps the ramp on the path.
             const MoveGeometry::RegionRates rates = MoveGeometry::RatesOf(*c, r);
             const double w = length * (m.regionEnd[r] - (r > 0 ? m.regionEnd[r - 1] : 0.0));
-            const double reachable = rates.FallSpeed(v, std::max(0.0, w - MoveGeometry::HoldIn(*c, r, settings->cycleTime)));
-            if (w > 0.0 && m.velocityEnd[r] <= reachable) {
-                v = m.velocityEnd[r];
-            } else {
-                m.velocityEnd[r] = reachable;
-                v = reachable;
-            }
+            v = rates.FallSpeed(v, std::max(0.0, w - MoveGeometry::HoldIn(*c, r, settings->cycleTime)));
+            m.velocityEnd[r] = v;
         }
     }
     planEnd = cursor;

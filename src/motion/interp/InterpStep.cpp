@@ -53,6 +53,11 @@ void Interpolator_v1::FinishRamp(const RingPos& start)
             const bool atPause = readCmd->type == MotionCmd::Pause && readCmd->IsSpeedZero(pauseOptional);
             if (atEnd || atPause) {
                 next = atEnd ? StateFinished : StateStopped;
+                // The ramp's last step has not gone out yet: it goes out as
+                // the move's point before the command, as at the End that
+                // follows a move.
+                if (IsMove(interpCmd) && !Emit(interpPos.index, interpCmd))
+                    return;
                 interpCmd = readCmd;
                 interpPos = { j, 0 };
                 interpSubCount = SubCountAt(j);

@@ -162,9 +162,13 @@ void Interpolator_v2::SendPosition(bool more)
         return;
     }
     const double pathSpeed = motorInterp.pathSpeed;
+    // A ramp played out up to the End or a stopping Pause has nothing left
+    // to brake along: what the motor pacing leaves of the speed there is a
+    // standstill (planned again, the ramp would not move and never end).
+    const bool standstill = pathSpeed < kTol || (interpCmd != nullptr && !interpCmd->IsMove());
     switch (phase) {
     case 4:
-        if (pathSpeed < kTol) {
+        if (standstill) {
             if (!Send(false))
                 return;
             AnalyzePause();
@@ -191,7 +195,7 @@ void Interpolator_v2::SendPosition(bool more)
         }
         return;
     case 5:
-        if (pathSpeed < kTol) {
+        if (standstill) {
             if (!Send(false))
                 return;
             AnalyzePause();

@@ -4,6 +4,7 @@
 #include "motion/kin/Interpolator_v2.h"
 #include "motion/kin/KinMath.h"
 
+#include "motion/interp/ControlSteps.h"
 #include "motion/interp/InterpGeometry.h"
 #include "motion/interp/MoveGeometry.h"
 #include "motion/interp/PathPlan.h"
@@ -357,7 +358,7 @@ void Interpolator_v2::CalcSpeedPause()
         const double* b = c->move.regionEnd;
         for (int r = 0; r < kRegions; ++r) {
             // The stepper brakes at the rates of the ramp's velocity limit.
-            c->move.velocityMax[r] = v;
+            ControlSteps::LimitRegionToRampSpeed(*c, r, v);
             const MoveGeometry::RegionRates rates = MoveGeometry::RatesOf(*c, r);
             const double w = b[r] - (r > 0 ? b[r - 1] : 0.0);
             v = rates.FallSpeed(v, lmax * w);
@@ -457,7 +458,11 @@ void Interpolator_v2::AnalyzePause()
         if (totals[0] > kTol || totals[1] > kTol || totals[2] > kTol)
             skipBacklashUpdate = 1;
     }
-    windowStart = EntryBefore(interpPos, true);
+    // A move with nothing left (the output stood at its end) is done: the
+    // ramp starts behind it. Walked again, it would be queued as a point
+    // without motion, which holds the output for the rest of its step.
+    const bool done = interpCmd != nullptr && interpCmd->IsMove() && MaxLength(interpCmd) < kTol;
+    windowStart = done ? interpPos : EntryBefore(interpPos, true);
 }
 
 void Interpolator_v2::AnalyzeSpeedOverride()

@@ -9,6 +9,7 @@
 #include "motion/interp/run/MotionRun.h"
 
 #include "support/MotionProgramsRun.h"
+#include "support/InterruptedRun.h"
 
 #include <gtest/gtest.h>
 
@@ -145,28 +146,14 @@ TEST(MotionLimitsProperty, NineAxisMoveTakesWhatTheBuiltInInterpolatorTakes)
 namespace {
 
 // A run paused at `pauseAt` cycles (resumed after a while) and soft-stopped
-// at `stopAt` (0: never), measured cycle by cycle.
-struct Interrupted {
-    MotionRun::Result result;
-    std::unique_ptr<AxisMeasure> axes;
-    int pauses = 0;
-};
-
-Interrupted RunInterrupted(MotionRun::Interpolator which, const std::string& program, const std::vector<int64_t>& pauseAt,
-                           int64_t stopAt)
+// at `stopAt` (0: never).
+InterruptedRun RunPausedAndStopped(MotionRun::Interpolator which, const std::string& program,
+                                   const std::vector<int64_t>& pauseAt, int64_t stopAt, pathfollow::PathFollower& path)
 {
-    Interrupted run;
-    SettingsData machine = theSettings;
-    RealisticMachine(machine);
-    const double start[9] = {};
-    run.axes = std::make_unique<AxisMeasure>(machine, start, which == MotionRun::Interpolator::Kinematic);
-    MotionRun::Options options;
-    options.interpolator = which;
-    options.adjustSettings = [](SettingsData& s) { RealisticMachine(s); };
     size_t next = 0;
     int pausedSteps = 0;
     bool stopped = false;
-    options.beforeStep = [&](int64_t cycles, int state, LocalInterpEngine& engine) {
+    const auto control = [&](int64_t cycles, int state, LocalInterpEngine& engine, InterruptedRun& run) {
         if (state == StatePaused) {
             if (++pausedSteps == 20) {
                 engine.SetCtrl(MotionCmd::Ctrl::PauseEnd);
@@ -183,37 +170,53 @@ Interrupted RunInterrupted(MotionRun::Interpolator which, const std::string& pro
             ++next;
         }
     };
-    run.result = MotionRun::RunText(juce::String(program), options,
-                                    [&run](const MotionRun::Point& p) { run.axes->Add(p.position, p.speed); });
-    return run;
+    return RunInterrupted(which, program, control, path);
 }
 
 } // namespace
 
 // Pauses and a soft stop in the middle of programs whose moves hand over
 // with steps of the path speed (U and W change their share of the path at
-// every hand-over) and on tiny segments: the ramps to standstill and the
-// resumed runs keep every axis within its limits in every cycle.
-// Disabled: with either interpolator a pause in the middle of these
-// programs leaves the path after the resume (the move in progress runs on
-// away from its end, coupled program at about cycle 12,300 here, at 24,500
-// before the hand-over steps; the next move then starts with a jump of over
-// 10 mm in one cycle).
-TEST_P(MotionLimitsProperty, DISABLED_PausesAndSoftStopsKeepEveryAxisWithinItsLimits)
+// every hand-over), on blends, arcs and tiny segments: the ramps to
+// standstill and the resumed runs keep every axis within its limits in
+// every cycle (the end of the run included, where the machine stands
+// still), every point lies on the path the program takes without
+// interruption (no move runs on past its end, nothing of the path is
+// skipped or taken twice), a resumed run ends exactly on the programmed
+// end, and a soft stop ends on the path before the program's end.
+TEST_P(MotionLimitsProperty, PausesAndSoftStopsKeepEveryAxisWithinItsLimits)
 {
     const std::vector<int64_t> pauseAt = { 1500, 4003, 7001, 11007, 16011, 23003, 31013 };
-    const std::string programs[] = { CoupledProgram(7, 1500), MixedProgram(2, 1500) };
-    for (const std::string& program : programs) {
+    // The time an interrupted run takes is not bounded here.
+    const Program programs[] = {
+        Make("coupled", 0, 0, [](Writer& w) { return CoupledInto(w, 7, 1500); }),
+        Make("mixed", 0, 0, [](Writer& w) { return MixedInto(w, 2, 1500); }),
+    };
+    for (const Program& p : programs) {
+        const pathfollow::PathFollower reference = ReferencePath(GetParam(), p.text);
         for (int64_t stopAt : { int64_t(0), int64_t(27017) }) {
-            const Interrupted run = RunInterrupted(GetParam(), program, pauseAt, stopAt);
+            const std::string where = std::string(p.name) + " stop " + std::to_string(stopAt);
+            pathfollow::PathFollower followed = reference;
+            const InterruptedRun run = RunPausedAndStopped(GetParam(), p.text, pauseAt, stopAt, followed);
             const AxisMeasure& a = *run.axes;
-            EXPECT_EQ(run.result.state, stopAt > 0 ? StateStopSoft : StateFinished) << run.result.errorText;
-            EXPECT_GE(run.pauses, 5);
+            EXPECT_EQ(run.result.state, stopAt > 0 ? StateStopSoft : StateFinished) << where << run.result.errorText;
+            EXPECT_GE(run.pauses, 5) << where;
             for (int i = 0; i < 9; ++i) {
-                EXPECT_LE(a.accelRatio[i], kMargin) << "axis " << i << " worst cycle " << a.worstCycle << " stop " << stopAt;
-                EXPECT_LE(a.speedRatio[i], 1.0 + 1e-6) << "axis " << i;
+                EXPECT_LE(a.accelRatio[i], kMargin) << where << " axis " << i << " worst cycle " << a.worstCycle;
+                EXPECT_LE(a.speedRatio[i], 1.0 + 1e-6) << where << " axis " << i;
             }
-            EXPECT_EQ(a.cyclesOver, 0);
+            EXPECT_EQ(a.cyclesOver, 0) << where;
+            EXPECT_EQ(followed.pointsOff, 0) << where << ": " << followed.worst << " mm off the path at cycle "
+                                              << followed.worstCycle << ", first at " << followed.firstOffCycle;
+            if (stopAt > 0) {
+                EXPECT_GT(followed.LeftAlong(), 1.0) << where << ": the soft stop ends in the middle of the program";
+                continue;
+            }
+            EXPECT_LT(followed.LeftAlong(), 1e-9) << where;
+            for (int i = 0; i < 9; ++i) {
+                EXPECT_NEAR(run.last[i], p.end[i], 1e-9) << where << " last point, axis " << i;
+                EXPECT_NEAR(run.result.end[i], p.end[i], 1e-9) << where << " summary end, axis " << i;
+            }
         }
     }
 }
