@@ -35,9 +35,17 @@ set(KORV_OPTIMISED_TEST_SOURCES
   tests/interpreter/exec/MotionOutputTest.cpp
   tests/interpreter/LineListThreadsTest.cpp)
 
+# With KORV_FUZZ every source is compiled with libFuzzer's coverage
+# instrumentation; no fuzz target links the test programs or the GUI
+# libraries, so they are compiled without it.
+set(KORV_NO_FUZZ_COVERAGE)
+if(KORV_FUZZ)
+  set(KORV_NO_FUZZ_COVERAGE -fno-sanitize=fuzzer-no-link)
+endif()
+
 # korv_test_options(<target>): the compile options of a test program.
 function(korv_test_options target)
-  target_compile_options(${target} PRIVATE ${KORV_WARNINGS})
+  target_compile_options(${target} PRIVATE ${KORV_WARNINGS} ${KORV_NO_FUZZ_COVERAGE})
   if(NOT KORV_TESTS_O0)
     return()
   endif()
@@ -119,6 +127,9 @@ function(korv_pch_host kind)
   else()
     add_library(${host} STATIC "${source}")
     target_compile_options(${host} PRIVATE ${KORV_WARNINGS})
+    if(kind MATCHES "_gui$")
+      target_compile_options(${host} PRIVATE ${KORV_NO_FUZZ_COVERAGE})
+    endif()
   endif()
   if(kind MATCHES "_gui$")
     target_link_libraries(${host} PRIVATE korv_juce_gui)
@@ -208,6 +219,7 @@ function(korv_library name)
     target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}/src")
     target_compile_options(${target} PRIVATE ${KORV_WARNINGS})
     if(K_GUI)
+      target_compile_options(${target} PRIVATE ${KORV_NO_FUZZ_COVERAGE})
       korv_pch(${target} GUI)
     else()
       korv_pch(${target})
