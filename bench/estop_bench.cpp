@@ -15,6 +15,8 @@
 // milliseconds, and the number of trials.
 #include "motion/engine/FakeBoardMachine.h"
 
+#include "controllers/transport/Frame.h"
+
 #include <juce_events/juce_events.h>
 #include <benchmark/benchmark.h>
 
@@ -158,6 +160,43 @@ void WaitIntoTheStream(int trial)
     std::this_thread::sleep_for(std::chrono::microseconds(1500 * (trial % 7)));
 }
 
+// A thread that sleeps a millisecond at a time and keeps the longest it
+// overslept since the last Reset: how long the loaded machine keeps a ready
+// thread from running, beside what the e-stop took.
+class StallWatch {
+public:
+    StallWatch() : thread([this] { Watch(); }) {}
+    ~StallWatch()
+    {
+        stop = true;
+        thread.join();
+    }
+    StallWatch(const StallWatch&) = delete;
+    StallWatch& operator=(const StallWatch&) = delete;
+
+    void Reset() { longestUs = 0; }
+    double LongestMs() const { return static_cast<double>(longestUs.load()) / 1000.0; }
+
+private:
+    void Watch()
+    {
+        constexpr auto kNap = std::chrono::milliseconds(1);
+        while (!stop) {
+            const auto before = Clock::now();
+            std::this_thread::sleep_for(kNap);
+            const int64_t over =
+                std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - before - kNap).count();
+            int64_t seen = longestUs.load();
+            while (over > seen && !longestUs.compare_exchange_weak(seen, over)) {
+            }
+        }
+    }
+
+    std::atomic<bool> stop{false};
+    std::atomic<int64_t> longestUs{0};
+    std::thread thread;
+};
+
 enum class Stop { Hard, Soft };
 
 // What the board held when a stop was requested, and what it was sent
@@ -244,24 +283,54 @@ void BM_StopBusyBoard(benchmark::State& state, Stop stop)
 void BM_HardStopBusyBoard(benchmark::State& state) { BM_StopBusyBoard(state, Stop::Hard); }
 void BM_SoftStopBusyBoard(benchmark::State& state) { BM_StopBusyBoard(state, Stop::Soft); }
 
+// Where an e-stop's time went: from the request to the arrival of the last
+// of the engine's frames that got ahead of it (the exchange under way), and
+// from there (or from the request, when none did) to the e-stop frame.
+struct EStopSplit {
+    size_t ahead = 0;
+    double exchangeMs = 0;
+    double afterMs = 0;
+};
+
+EStopSplit SplitAt(const std::vector<fakeboard::Received>& frames, size_t from, Clock::time_point pressed)
+{
+    EStopSplit split;
+    Clock::time_point last = pressed;
+    for (size_t i = from; i < frames.size(); ++i) {
+        const fakeboard::Bytes& frame = frames[i].frame;
+        if (frame.size() > static_cast<size_t>(Frame::kCommand) && frame[Frame::kCommand] == kEStopCommand) {
+            split.afterMs = Milliseconds(frames[i].at - last);
+            break;
+        }
+        if (frames[i].marked) {
+            ++split.ahead;
+            last = std::max(last, frames[i].at);
+            split.exchangeMs = Milliseconds(last - pressed);
+        }
+    }
+    return split;
+}
+
 // One emergency-stop trial: the time from the request to the e-stop
 // frame's arrival at the board, and how many of the engine's frames reached
 // the board after the request and before it; negative when the trial failed.
-double EStopTrial(BusyBoardMachine& m, int trial, size_t& ahead)
+double EStopTrial(BusyBoardMachine& m, int trial, EStopSplit& split, StallWatch& stalls, double& stallMs)
 {
     if (!m.StartLongMoveAndWaitBusy())
         return -1;
     WaitIntoTheStream(trial);
     const size_t framesBefore = m.fake->Frames().size();
     const size_t estopsBefore = m.fake->FramesOf(kEStopCommand).size();
+    stalls.Reset();
     const auto pressed = Clock::now();
     if (!m.machine->SetEStop(true))
         return -1;
+    stallMs = stalls.LongestMs();
     const std::vector<fakeboard::Received> estops = m.fake->FramesOf(kEStopCommand);
     if (estops.size() != estopsBefore + 1)
         return -1;
     const double ms = Milliseconds(estops.back().at - pressed);
-    ahead = fakeboard::MarkedBefore(m.fake->Frames(), framesBefore, kEStopCommand);
+    split = SplitAt(m.fake->Frames(), framesBefore, pressed);
     if (!m.WaitRunEnded() || !m.machine->SetEStop(false))
         return -1;
     if (!korvtest::WaitFor([&] { return m.engine->GetCtrl() == 0; }))
@@ -276,6 +345,11 @@ void BM_EStopBusyBoard(benchmark::State& state)
     const int trials = static_cast<int>(state.range(0));
     std::vector<double> ms;
     size_t mostAhead = 0;
+    int slowWithStall = 0;
+    double longestStall = 0;
+    double longestExchange = 0;
+    double longestAfter = 0;
+    StallWatch stalls;
     for (auto _ : state) {
         BusyBoardMachine m;
         if (!m.Ready()) {
@@ -284,17 +358,31 @@ void BM_EStopBusyBoard(benchmark::State& state)
         }
         const fakeboard::ScopedArrivalMark urgentMark(*m.fake, [&m] { return m.machine->lock.UrgentPending(); });
         for (int trial = 0; trial < trials; ++trial) {
-            size_t ahead = 0;
-            const double t = EStopTrial(m, trial, ahead);
+            EStopSplit split;
+            double stallMs = 0;
+            const double t = EStopTrial(m, trial, split, stalls, stallMs);
             if (t < 0) {
                 state.SkipWithError(("trial " + std::to_string(trial) + " did not stop the run").c_str());
                 return;
             }
             ms.push_back(t);
-            mostAhead = std::max(mostAhead, ahead);
+            mostAhead = std::max(mostAhead, split.ahead);
+            longestExchange = std::max(longestExchange, split.exchangeMs);
+            longestAfter = std::max(longestAfter, split.afterMs);
+            longestStall = std::max(longestStall, stallMs);
+            if (t > 50.0 && stallMs > 20.0)
+                ++slowWithStall;
         }
     }
     ReportTrials(state, ms);
+    state.counters["over_50ms"] = static_cast<double>(std::count_if(ms.begin(), ms.end(), [](double t) { return t > 50.0; }));
+    // Trials over 50 ms during which a sleeping thread, too, was kept from
+    // running for over 20 ms; and the longest such hold-off while a request
+    // was under way.
+    state.counters["over_50ms_machine_stalled"] = slowWithStall;
+    state.counters["longest_stall_ms"] = longestStall;
+    state.counters["max_exchange_ahead_ms"] = longestExchange;
+    state.counters["max_after_exchange_ms"] = longestAfter;
     state.counters["most_frames_ahead"] = static_cast<double>(mostAhead);
 }
 
