@@ -25,6 +25,7 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -67,12 +68,15 @@ public:
                 return false;
             };
         });
+        // Frames that reach the board while an urgent caller waits for the lock.
+        urgentMark.emplace(*fake, [this] { return machine->lock.UrgentPending(); });
         engine = std::make_unique<MotionEngine>(nullptr);
         ready = korvtest::WaitFor([&] { return engine->GetPassCount() >= 2; });
     }
     ~BusyBoardMachine()
     {
         engine.reset();
+        urgentMark.reset();
         if (fake != nullptr)
             fake->With([](fakeboard::BoardModel& m) { m.runCommand = nullptr; });
         machine->Disconnect();
@@ -136,6 +140,7 @@ public:
     std::unique_ptr<MotionEngine> engine;
 
 private:
+    std::optional<fakeboard::ScopedArrivalMark> urgentMark;
     std::atomic<Clock::rep> lastRun{0};
     bool ready = false;
 };
@@ -152,6 +157,33 @@ void ReportTrials(benchmark::State& state, std::vector<double> ms)
     state.counters["max_ms"] = ms.back();
     state.counters["p99_ms"] = ms[p99];
     state.counters["median_ms"] = n % 2 == 1 ? ms[n / 2] : (ms[n / 2 - 1] + ms[n / 2]) / 2.0;
+}
+
+// Runs state.range(0) trials on one busy machine, each trial(machine,
+// index) answering its time in milliseconds (negative when it failed), and
+// reports them; false when a trial failed.
+template <typename Trial>
+bool RunTrials(benchmark::State& state, std::vector<double>& ms, Trial&& trial)
+{
+    static juce::ScopedJuceInitialiser_GUI juceRunning;
+    const int trials = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        BusyBoardMachine m;
+        if (!m.Ready()) {
+            state.SkipWithError("the fake board or the engine did not start");
+            return false;
+        }
+        for (int i = 0; i < trials; ++i) {
+            const double t = trial(m, i);
+            if (t < 0) {
+                state.SkipWithError(("trial " + std::to_string(i) + " did not stop the run").c_str());
+                return false;
+            }
+            ms.push_back(t);
+        }
+    }
+    ReportTrials(state, ms);
+    return true;
 }
 
 // Stops at different moments of the stream to the board.
@@ -248,32 +280,20 @@ double StopTrial(BusyBoardMachine& m, Stop stop, int trial, BoardAtRequest& boar
 
 void BM_StopBusyBoard(benchmark::State& state, Stop stop)
 {
-    static juce::ScopedJuceInitialiser_GUI juceRunning;
-    const int trials = static_cast<int>(state.range(0));
     std::vector<double> ms;
     double mostQueuedMs = 0;
     size_t mostQueuedAfter = 0;
     double mostBeyondQueued = 0;
-    for (auto _ : state) {
-        BusyBoardMachine m;
-        if (!m.Ready()) {
-            state.SkipWithError("the fake board or the engine did not start");
-            return;
-        }
-        for (int trial = 0; trial < trials; ++trial) {
-            BoardAtRequest board;
-            const double t = StopTrial(m, stop, trial, board);
-            if (t < 0) {
-                state.SkipWithError(("trial " + std::to_string(trial) + " did not stop the run").c_str());
-                return;
-            }
-            ms.push_back(t);
-            mostQueuedMs = std::max(mostQueuedMs, board.queuedMs);
-            mostQueuedAfter = std::max(mostQueuedAfter, board.queuedAfter);
-            mostBeyondQueued = std::max(mostBeyondQueued, t - board.queuedMs);
-        }
-    }
-    ReportTrials(state, ms);
+    const bool done = RunTrials(state, ms, [&](BusyBoardMachine& m, int trial) {
+        BoardAtRequest board;
+        const double t = StopTrial(m, stop, trial, board);
+        mostQueuedMs = std::max(mostQueuedMs, board.queuedMs);
+        mostQueuedAfter = std::max(mostQueuedAfter, board.queuedAfter);
+        mostBeyondQueued = std::max(mostBeyondQueued, t - board.queuedMs);
+        return t;
+    });
+    if (!done)
+        return;
     state.counters["max_queued_at_request_ms"] = mostQueuedMs;
     state.counters["max_commands_queued_after_request"] = static_cast<double>(mostQueuedAfter);
     // The longest a stop took beyond the motion the board already held.
@@ -341,8 +361,6 @@ double EStopTrial(BusyBoardMachine& m, int trial, EStopSplit& split, StallWatch&
 
 void BM_EStopBusyBoard(benchmark::State& state)
 {
-    static juce::ScopedJuceInitialiser_GUI juceRunning;
-    const int trials = static_cast<int>(state.range(0));
     std::vector<double> ms;
     size_t mostAhead = 0;
     int slowWithStall = 0;
@@ -350,31 +368,20 @@ void BM_EStopBusyBoard(benchmark::State& state)
     double longestExchange = 0;
     double longestAfter = 0;
     StallWatch stalls;
-    for (auto _ : state) {
-        BusyBoardMachine m;
-        if (!m.Ready()) {
-            state.SkipWithError("the fake board or the engine did not start");
-            return;
-        }
-        const fakeboard::ScopedArrivalMark urgentMark(*m.fake, [&m] { return m.machine->lock.UrgentPending(); });
-        for (int trial = 0; trial < trials; ++trial) {
-            EStopSplit split;
-            double stallMs = 0;
-            const double t = EStopTrial(m, trial, split, stalls, stallMs);
-            if (t < 0) {
-                state.SkipWithError(("trial " + std::to_string(trial) + " did not stop the run").c_str());
-                return;
-            }
-            ms.push_back(t);
-            mostAhead = std::max(mostAhead, split.ahead);
-            longestExchange = std::max(longestExchange, split.exchangeMs);
-            longestAfter = std::max(longestAfter, split.afterMs);
-            longestStall = std::max(longestStall, stallMs);
-            if (t > 50.0 && stallMs > 20.0)
-                ++slowWithStall;
-        }
-    }
-    ReportTrials(state, ms);
+    const bool done = RunTrials(state, ms, [&](BusyBoardMachine& m, int trial) {
+        EStopSplit split;
+        double stallMs = 0;
+        const double t = EStopTrial(m, trial, split, stalls, stallMs);
+        mostAhead = std::max(mostAhead, split.ahead);
+        longestExchange = std::max(longestExchange, split.exchangeMs);
+        longestAfter = std::max(longestAfter, split.afterMs);
+        longestStall = std::max(longestStall, stallMs);
+        if (t > 50.0 && stallMs > 20.0)
+            ++slowWithStall;
+        return t;
+    });
+    if (!done)
+        return;
     state.counters["over_50ms"] = static_cast<double>(std::count_if(ms.begin(), ms.end(), [](double t) { return t > 50.0; }));
     // Trials over 50 ms during which a sleeping thread, too, was kept from
     // running for over 20 ms; and the longest such hold-off while a request
