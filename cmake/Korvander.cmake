@@ -169,10 +169,9 @@ endfunction()
 # fuzz corpora's tests too), `ctest -LE program` the cases one by one.
 option(KORV_PROGRAM_TESTS "Also register each test program as one ctest test (label program)" OFF)
 
-# Programs whose cases cannot share one process run case by case there too:
-# - korv_test_settings_ui_pages: a case leaves an alert window open, and
-#   JUCE's shutdown fails on it after every case has passed.
-set(KORV_CASE_BY_CASE korv_test_settings_ui_pages)
+# Programs whose cases cannot share one process run case by case there too
+# (none now: a GUI case that leaves a modal window open fails by itself).
+set(KORV_CASE_BY_CASE "")
 
 # korv_add_gtests(<target> <label> [NO_TEST_DATA]): the program's cases as
 # ctest tests with the given label (gui: run under Xvfb) and KORV_TEST_DATA

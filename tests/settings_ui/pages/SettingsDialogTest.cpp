@@ -201,10 +201,7 @@ TEST_F(SettingsDialog, AKeysFileThatCannotBeWrittenIsReportedAndTheOldOneStays)
     EXPECT_EQ(failing.FindCommandByKey(0x1007B), 230);
     korvtest::gui::DrainMessages();
     // The report is an alert window; close it.
-    for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
-        if (auto* alert = dynamic_cast<juce::AlertWindow*>(juce::TopLevelWindow::getTopLevelWindow(i)))
-            alert->exitModalState(0);
-    korvtest::gui::DrainMessages();
+    EXPECT_EQ(korvtest::gui::CloseAlertWindows(), 1);
 }
 
 TEST_F(SettingsDialog, TheListTheViewportAndTheButtons)

@@ -43,6 +43,18 @@ void DrainMessages()
     PumpUntil([delivered] { return *delivered; });
 }
 
+int CloseAlertWindows()
+{
+    int closed = 0;
+    for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
+        if (auto* alert = dynamic_cast<juce::AlertWindow*>(juce::TopLevelWindow::getTopLevelWindow(i))) {
+            alert->exitModalState(0);
+            ++closed;
+        }
+    DrainMessages();
+    return closed;
+}
+
 juce::Image Snapshot(juce::Component& component)
 {
     return component.createComponentSnapshot(component.getLocalBounds(), true, 1.0f);

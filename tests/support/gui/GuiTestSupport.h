@@ -38,6 +38,9 @@ bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 10000);
 // Runs the message loop until everything posted before the call has been
 // delivered.
 void DrainMessages();
+// Closes the alert windows that are open (answered as dismissed) and
+// delivers what that posts; answers how many there were.
+int CloseAlertWindows();
 
 // The component painted into an image of its own size (scale 1).
 juce::Image Snapshot(juce::Component& component);
