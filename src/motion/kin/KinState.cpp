@@ -339,6 +339,11 @@ void Interpolator_v2::InitPause()
     // the commands at the resumed position (an output, an input wait) would
     // be passed without being sent.
     motorInterp.stepTime = settings->cycleTime;
+    // The stepper's first step fills that whole output step too. The rest
+    // of a cycle left from the ramp would put every point the stepper makes
+    // after the resume between output instants: the output would sample
+    // the chords between them, off an arc by a varying part of their sag.
+    dt = settings->cycleTime;
     analyzePos = state == StatePaused ? windowStart : interpPos;
     std::fill(std::begin(windowDistance), std::end(windowDistance), 0.0);
     velocity = acceleration = dtPrev = 0.0;

@@ -189,9 +189,10 @@ void Interpolator_v2::CalcTimes(Data* cmd)
     // The region's own limits, as the plan made them.
     const int r = std::clamp(region, 0, kRegions - 1);
     const bool ramp = phase == 4 || phase == 5 || phase == 9;
-    // The holds beside hand-overs are kept (one cycle at constant speed).
+    // The holds beside hand-overs are kept (one cycle at constant speed),
+    // in a ramp too.
     profile = MoveGeometry::PlanRegion(*cmd, r, Width(cmd, r) * cmd->GetLengthMax(), velocity, ramp,
-                                       ramp ? 0.0 : settings->cycleTime);
+                                       settings->cycleTime);
     tAccelEnd = profile.tAccelEnd;
     tCruiseEnd = profile.tCruiseEnd;
     tRegionEnd = profile.Duration();

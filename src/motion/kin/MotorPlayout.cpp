@@ -140,11 +140,15 @@ void MotorInterpolator::CalculateIntervalTimePause()
     const double vs = pathSpeed;
     double d = PathLimit(settings->motorMaxDeceleration, k);
     if (k < lastIndex && pointSpeed[k] > kTol) {
-        // The deceleration the nominal plan has between this and the next interval.
+        // The deceleration the nominal plan has between this and the next
+        // interval. Where the path speed steps between them (the motor
+        // length per path length changes, or the driver steps it at a
+        // hand-over), the step is no deceleration: the speed is compared
+        // as it stands after the step.
         double d2 = 0.0;
         const double mid = (pointTime[k] + pointTime[k + 1]) / 2.0;
         if (pointTime[k] > kTol && pointTime[k + 1] > kTol && mid > kTol)
-            d2 = (length / pointTime[k] - pointLength[k + 1] / pointTime[k + 1]) / mid;
+            d2 = (length / pointTime[k] * ScaleStep(k, k + 1) - pointLength[k + 1] / pointTime[k + 1]) / mid;
         d = d2 > kTol ? std::min(d, d2) : 0.0;
     } else if (lastIndex == 1) {
         d = vs * vs / (2.0 * length); // brake to standstill within this interval

@@ -232,7 +232,11 @@ void MotorInterpolator::CalcEndVelocityForward(int j)
     if (j < 1)
         return;
     const SettingsData& st = *settings;
-    pointSpeed[j] = status == 4 ? pointSpeed[j - 1] : (pointPlanSpeed[j] >= 0.0 || pointTime[j] > kTol ? NominalSpeed(j) : pointSpeed[j - 1]);
+    // A ramp to standstill (a pause or a soft stop) is timed as it is
+    // played, from the speed the queue has; the plan's speeds of its points
+    // start from the measured speed, which lags behind.
+    const bool ramp = status == 4 || status == 5;
+    pointSpeed[j] = ramp ? pointSpeed[j - 1] : (pointPlanSpeed[j] >= 0.0 || pointTime[j] > kTol ? NominalSpeed(j) : pointSpeed[j - 1]);
     if (j <= 1 || pointLength[j] <= kTol)
         return;
 

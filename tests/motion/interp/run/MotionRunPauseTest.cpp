@@ -109,11 +109,7 @@ TEST(MotionRunPause, EveryBuiltInSoftStopBrakesOnThePath)
     CheckEveryInterruption(MotionRun::Interpolator::Builtin, true);
 }
 
-// Disabled: a soft stop of the kinematic interpolator while the motion
-// still speeds up (the arc fixture at cycle 10, 5 mm/s rising at 500 mm/s^2)
-// brakes at 628 mm/s^2 in its second cycle; a pause at the same cycle
-// brakes at 500.
-TEST(MotionRunPause, DISABLED_EveryKinematicSoftStopBrakesOnThePath)
+TEST(MotionRunPause, EveryKinematicSoftStopBrakesOnThePath)
 {
     CheckEveryInterruption(MotionRun::Interpolator::Kinematic, true);
 }
