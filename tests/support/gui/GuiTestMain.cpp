@@ -18,6 +18,9 @@ class ModalWindowsLeftOpen : public ::testing::EmptyTestEventListener {
             return;
         ADD_FAILURE() << test.test_suite_name() << "." << test.name() << " leaves "
                       << modal->getNumModalComponents() << " modal window(s) open";
+        // Closed here, so that only the test that left them fails.
+        modal->cancelAllModalComponents();
+        korvtest::gui::DrainMessages();
     }
 };
 
