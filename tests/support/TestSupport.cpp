@@ -1,4 +1,5 @@
 #include "support/TestSupport.h"
+#include "support/WindowTests.h"
 
 #include <clocale>
 #include <cstdlib>
@@ -24,9 +25,16 @@ bool WaitFor(const std::function<bool()>& condition, int timeoutMs)
 
 juce::File dataDir()
 {
-    if (const char* env = std::getenv("KORV_TEST_DATA"))
+    if (const char* env = std::getenv("KORV_TEST_DATA"); env != nullptr && env[0] != 0)
         return juce::File(juce::String::fromUTF8(env));
-    return juce::File::getCurrentWorkingDirectory().getChildFile("tests/data");
+    // The checkout the test program was built from: it runs from any folder.
+    return juce::File(juce::String::fromUTF8(KORV_DEFAULT_TEST_DATA));
+}
+
+bool WindowsRequired()
+{
+    const char* required = std::getenv("KORV_REQUIRE_WINDOWS");
+    return required != nullptr && std::strcmp(required, "1") == 0;
 }
 
 TempDir::TempDir()

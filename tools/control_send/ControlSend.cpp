@@ -7,9 +7,12 @@
 // Lines go over as Windows-1252, the protocol's code page (characters it
 // lacks become '_'). Exit status: 0 when every expected reply came, 1 when
 // one did not come in time or the program closed the connection, 2 for bad
-// arguments or no program to talk to.
+// arguments or no program to talk to (nobody listens, or what listens is
+// not a program of this user: the socket's folder is not private to this
+// user, or the peer runs as another user; nothing is sent to it then).
 #include "commands/text/LineSplitter.h"
 #include "commands/text/TextLine.h"
+#include "commands/text/TextProcessor.h"
 #include "core/CodePage.h"
 #include "platform/control/ControlSocket.h"
 
@@ -37,21 +40,13 @@ std::string LineBytes(const juce::String& line)
     return std::string(buffer.data(), static_cast<size_t>(length));
 }
 
-// What arrives within timeoutMs, then whatever follows without a pause.
-// False when the connection ended before anything came.
-bool ReadReply(Platform::ControlConnection& connection, int timeoutMs, std::string& reply)
+// What arrives within timeoutMs, then whatever follows without a pause (a
+// "ui" reply: until it is whole). False when nothing came.
+bool ReadReply(Platform::ControlConnection& connection, const juce::String& line, int timeoutMs, std::string& reply)
 {
-    char buffer[4096];
-    int wait = timeoutMs;
-    while (connection.WaitReadable(wait)) {
-        const long got = connection.Receive(buffer, sizeof buffer);
-        if (got <= 0 && got != -1)
-            return !reply.empty();
-        if (got > 0)
-            reply.append(buffer, static_cast<size_t>(got));
-        wait = kQuietMs;
-    }
-    return !reply.empty();
+    if (ParseTextLine(line).keyword == TextKeyword::Ui)
+        return connection.ReadReply(timeoutMs, kQuietMs, reply, &IsWholeUiReply);
+    return connection.ReadReply(timeoutMs, kQuietMs, reply);
 }
 
 } // namespace
@@ -100,12 +95,14 @@ int main(int argc, char** argv)
         if (!LineExpectsReply(line) && bytes.size() <= LineSplitter::kMaxLineBytes)
             continue;
         std::string reply;
-        if (!ReadReply(*connection, timeoutMs, reply)) {
+        if (!ReadReply(*connection, line, timeoutMs, reply)) {
             std::cerr << "control-send: no reply to \"" << argument << "\"\n";
             status = 1;
             continue;
         }
-        std::cout << reply << "\n" << std::flush;
+        if (reply.empty() || reply.back() != '\n')
+            reply += "\n";
+        std::cout << reply << std::flush;
     }
     return status;
 }

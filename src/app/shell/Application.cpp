@@ -2,6 +2,8 @@
 
 #include "hooks/MainFormHooks.h"
 #include "app/mainform/MainForm.h"
+#include "app/lifecycle/Lifecycle.h"
+#include "app/shell/DisplayLoss.h"
 #include "app/shell/Entry.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/QuitDriver.h"
@@ -54,6 +56,14 @@ void KorvanderApplication::initialise(const juce::String& commandLine)
     quitDriver = std::make_unique<QuitDriver>(*quitMachine, [](bool) { juce::JUCEApplicationBase::quit(); });
     mainWindow = std::make_unique<MainWindow>(CommandLine::StartsHidden(theShowCmd, commandLine));
     Entry::WatchQuitSignals([this] { SignalledQuit(); });
+    DisplayLoss::Install([this] { DisplayLost(); },
+                         [] {
+                             // Xlib ends the process next: the machine side
+                             // stops and the settings are kept first.
+                             AppLifecycle::DeleteSingletons();
+                             if (theMySettings != nullptr)
+                                 SaveSettings();
+                         });
     MainFormHooks::PostLog("Korvander is ready");
     anotherInstanceStarted(commandLine);
 }
@@ -97,6 +107,16 @@ void KorvanderApplication::SignalledQuit()
         quit();
 }
 
+void KorvanderApplication::DisplayLost()
+{
+    MainFormHooks::PostLog("Quit: the X display was lost");
+    setApplicationReturnValue(Entry::kExitDisplayLost);
+    if (quitDriver != nullptr)
+        quitDriver->Request(QuitSequence::Origin::Signal);
+    else
+        quit();
+}
+
 void KorvanderApplication::shutdown()
 {
     Entry::WatchQuitSignals({});
@@ -113,6 +133,9 @@ void KorvanderApplication::shutdown()
     ReleaseProfileServices();
     LogTeardown("done");
     UninstallMainFormHooks();
+    if (DisplayLoss::Lost())
+        DisplayLoss::EndProcess(getApplicationReturnValue() != 0 ? getApplicationReturnValue() : Entry::kExitDisplayLost);
+    DisplayLoss::Uninstall();
 }
 
 juce::JUCEApplicationBase* CreateApplicationInstance()

@@ -32,6 +32,9 @@ public:
     // A quit the system asks for (SIGTERM, SIGINT): no question, the machine
     // is stopped before the program ends.
     void SignalledQuit();
+    // The X display went away: the machine is stopped and the program ends
+    // as at a signal's quit, with a non-zero exit status.
+    void DisplayLost();
 
     MainWindow* GetMainWindow() const { return mainWindow.get(); }
 

@@ -112,25 +112,37 @@ void InstallCrashHandler()
     juce::SystemStats::setApplicationCrashHandler(&OnCrash);
 }
 
-void WatchQuitSignals(std::function<void()> onQuit)
+void CatchQuitSignals()
 {
-    EntryState::onQuitSignal = std::move(onQuit);
-    if (!EntryState::onQuitSignal) {
-        std::signal(SIGTERM, SIG_DFL);
-        std::signal(SIGINT, SIG_DFL);
-        if (EntryState::signalReadEnd >= 0)
-            juce::LinuxEventLoop::unregisterFdCallback(EntryState::signalReadEnd);
-        return;
-    }
     if (!EntryState::OpenSignalPipe())
         return;
-    juce::LinuxEventLoop::registerFdCallback(EntryState::signalReadEnd, &EntryState::ReadQuitSignals);
     struct sigaction action {};
     action.sa_handler = &EntryState::QuitSignalHandler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGINT, &action, nullptr);
+}
+
+void ReleaseQuitSignals()
+{
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
+}
+
+void WatchQuitSignals(std::function<void()> onQuit)
+{
+    EntryState::onQuitSignal = std::move(onQuit);
+    if (!EntryState::onQuitSignal) {
+        // A quit is under way: later signals are caught and change nothing.
+        if (EntryState::signalReadEnd >= 0)
+            juce::LinuxEventLoop::unregisterFdCallback(EntryState::signalReadEnd);
+        return;
+    }
+    // The framework's start took SIGINT for itself: both are caught again.
+    CatchQuitSignals();
+    if (EntryState::signalReadEnd >= 0)
+        juce::LinuxEventLoop::registerFdCallback(EntryState::signalReadEnd, &EntryState::ReadQuitSignals);
 }
 
 int RunProgram(int argc, char** argv, int showCode)
@@ -141,6 +153,7 @@ int RunProgram(int argc, char** argv, int showCode)
         ShellParts::InstallProgramParts(ShellParts::Get());
     }
     InstallCrashHandler();
+    std::signal(SIGPIPE, SIG_IGN);
     StartRecords::RecordAdmin();
     theShowCmd = showCode;
     theIsRunning = true;
@@ -156,9 +169,17 @@ int RunProgram(int argc, char** argv, int showCode)
         theIsRunning = false;
         return handed ? 0 : kExitAlreadyRunning;
     }
-    if (lock.GetState() == SingleInstance::Lock::State::Failed)
-        std::fprintf(stderr, "korvander: the single-instance lock cannot be taken (%s); starting anyway\n",
+    if (lock.GetState() == SingleInstance::Lock::State::Failed) {
+        // Another program on the same profile could be running unseen: a
+        // second one would drive the same machine.
+        std::fprintf(stderr,
+                     "korvander: the single-instance lock cannot be taken (%s), so a running Korvander could be "
+                     "neither found nor reached; this start ends (XDG_RUNTIME_DIR naming a private folder of this "
+                     "user avoids the shared fallback folder)\n",
                      (problem.isNotEmpty() ? problem : lock.GetProblem()).toRawUTF8());
+        theIsRunning = false;
+        return kExitAlreadyRunning;
+    }
 
     const char* display = std::getenv("DISPLAY");
     if (display == nullptr || display[0] == 0) {
@@ -167,8 +188,12 @@ int RunProgram(int argc, char** argv, int showCode)
         return kExitNoDisplay;
     }
 
+    // A signal during the start waits in the pipe until the program is up
+    // and can end in order.
+    CatchQuitSignals();
     juce::JUCEApplicationBase::createInstance = &CreateApplicationInstance;
     const int result = juce::JUCEApplicationBase::main(argc, const_cast<const char**>(argv));
+    ReleaseQuitSignals();
     theIsRunning = false;
     return result;
 }

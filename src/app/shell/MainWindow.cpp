@@ -7,6 +7,7 @@
 #include "app/menus/MainWindowKeys.h"
 #include "app/shell/MainMenus.h"
 #include "app/shell/ShellWindowPort.h"
+#include "app/shell/UiDescription.h"
 #include "app/shell/rules/StartRecords.h"
 #include "app/shell/rules/UiExpressions.h"
 #include "app/toolbar/rules/ButtonFile.h"
@@ -15,6 +16,7 @@
 #include "app/windows/Placeholder.h"
 #include "app/windows/ProgramIcon.h"
 #include "commands/machine/MachineSide.h"
+#include "commands/text/ProgramText.h"
 #include "interpreter/Interp.h"
 #include "interpreter/LineList.h"
 #include "interpreter/ProgramWrite.h"
@@ -66,7 +68,9 @@ MainWindow::MainWindow(bool hidden)
 // The window, its menu bar, look-and-feel, title, icon and border.
 void MainWindow::BuildWindow()
 {
+    setComponentID("main");
     menuBar = std::make_unique<juce::MenuBarComponent>(this);
+    menuBar->setComponentID("menu");
     lookAndFeel = std::make_unique<MyLookAndFeel>();
     lookAndFeel->setUsingNativeAlertWindows(false);
     juce::LookAndFeel::setDefaultLookAndFeel(lookAndFeel.get());
@@ -218,6 +222,7 @@ void MainWindow::FinishConstruction()
         view->StartTimer(theSettings.display3DRefresh);
 
     // Only now may other processes reach the program.
+    SetWindowDescriber([](const juce::String& filter) { return UiDescription::Describe(filter); });
     if (const auto& make = ShellParts::Get().makeTextChannel)
         textChannel = make();
     if (textChannel != nullptr)
@@ -243,6 +248,7 @@ void MainWindow::TearDown()
         textChannel.reset();
         LogTeardown("text control channel stopped");
     }
+    SetWindowDescriber({});
     if (view != nullptr)
         view->StopTimer();
     if (uiRefresh != nullptr) {

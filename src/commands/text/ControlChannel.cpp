@@ -9,20 +9,40 @@
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
+#include <deque>
 
 namespace {
 
 constexpr size_t kReadBytes = 4096;
+// Bytes read from one client per round, so one flooding client cannot hold
+// the thread while others wait.
+constexpr size_t kReadBytesPerRound = 64 * 1024;
 // Connections taken per round, so a flood of them cannot hold the thread.
 constexpr int kAcceptsPerRound = 64;
 constexpr int kFinalStopMs = 5000;
+// How long a refused newcomer's reply may take (it is not read by then:
+// the connection closes anyway).
+constexpr int kRefusalReplyMs = 20;
+const char* const kEStopLine = "estop";
+const char* const kEStopOffLine = "estop off";
+
+int64_t NowMs() { return static_cast<int64_t>(juce::Time::getMillisecondCounterHiRes()); }
 
 } // namespace
 
 struct ControlSocketChannel::Client {
+    struct Entry {
+        bool tooLong = false; // the reply owed for a dropped line
+        std::string bytes;    // a complete line otherwise
+    };
     std::unique_ptr<Platform::ControlConnection> connection;
     LineSplitter splitter;
-    uint64_t lastActivity = 0;
+    std::deque<Entry> lines; // arrived, not yet carried out
+    int64_t lastActivityMs = 0;
+    bool ended = false; // the peer closed its side, or reading failed
+    bool deaf = false;  // did not take a reply in time: gets no more
+
+    bool HoldsUnread() const { return !lines.empty() || splitter.Pending() > 0 || splitter.IsDiscarding(); }
 };
 
 ControlSocketChannel::ControlSocketChannel(Options givenOptions)
@@ -36,16 +56,25 @@ ControlSocketChannel::ControlSocketChannel(Options givenOptions)
         };
     if (options.maxConnections < 1)
         options.maxConnections = 1;
+    options.idleGraceMs = std::max(options.idleGraceMs, 0);
 }
 
 ControlSocketChannel::~ControlSocketChannel()
 {
-    signalThreadShouldExit();
-    stopThread(kFinalStopMs);
+    Stop(kFinalStopMs);
+    // Each wait of the thread is bounded; one that still runs here is a
+    // fault, and a killed thread would end the process.
+    if (isThreadRunning())
+        stopThread(kFinalStopMs);
     server.reset();
 }
 
 const char* ControlSocketChannel::TooLongReply() { return "Line longer than 1023 bytes: dropped"; }
+
+const char* ControlSocketChannel::RefusedReply()
+{
+    return "Refused: every connection of the control socket is taken and each holds unread lines; try again";
+}
 
 void ControlSocketChannel::Log(const juce::String& text) const
 {
@@ -78,13 +107,21 @@ void ControlSocketChannel::Start()
     startThread(juce::Thread::Priority::low);
 }
 
+bool ControlSocketChannel::WaitForThread(int timeoutMs)
+{
+    return waitForThreadToExit(std::max(timeoutMs, 0));
+}
+
 void ControlSocketChannel::Stop(int timeoutMs)
 {
     signalThreadShouldExit();
-    if (stopThread(timeoutMs)) {
-        server.reset();
-        listening = false;
+    if (!WaitForThread(timeoutMs)) {
+        Log("Control socket: its thread is still ending after " + juce::String(timeoutMs) + " ms; waiting for it");
+        if (!WaitForThread(kFinalStopMs))
+            return;
     }
+    server.reset();
+    listening = false;
 }
 
 void ControlSocketChannel::run()
@@ -95,20 +132,20 @@ void ControlSocketChannel::run()
         descriptors.clear();
         descriptors.push_back(server->Descriptor());
         for (const auto& client : clients)
-            descriptors.push_back(client->connection->Descriptor());
-        if (!Platform::WaitAnyReadable(descriptors, kPollMs, ready))
-            continue;
-        // The clients of this round first, by index, before new ones join.
-        const size_t served = clients.size();
-        std::vector<bool> keep(served, true);
-        for (size_t i = 0; i < served && !threadShouldExit(); ++i)
-            if (ready[i + 1])
-                keep[i] = Serve(*clients[i]);
-        for (size_t i = served; i-- > 0;)
-            if (!keep[i])
-                clients.erase(clients.begin() + static_cast<std::ptrdiff_t>(i));
-        if (ready[0])
-            AcceptWaiting();
+            descriptors.push_back(client->ended ? -1 : client->connection->Descriptor());
+        if (Platform::WaitAnyReadable(descriptors, kPollMs, ready)) {
+            // What has arrived is read first, before newcomers are taken.
+            const size_t served = clients.size();
+            for (size_t i = 0; i < served; ++i)
+                if (ready[i + 1])
+                    ReadArrived(*clients[i]);
+            if (ready[0])
+                AcceptWaiting();
+        }
+        CarryOutLines();
+        clients.erase(std::remove_if(clients.begin(), clients.end(),
+                                     [](const auto& c) { return (c->ended || c->deaf) && c->lines.empty(); }),
+                      clients.end());
         connectionCount = static_cast<int>(clients.size());
     }
     clients.clear();
@@ -117,74 +154,134 @@ void ControlSocketChannel::run()
 
 void ControlSocketChannel::AcceptWaiting()
 {
+    int refused = 0;
     for (int taken = 0; taken < kAcceptsPerRound; ++taken) {
         std::string refusal;
         std::unique_ptr<Platform::ControlConnection> connection = server->Accept(refusal);
-        if (connection != nullptr)
-            AddClient(std::move(connection));
-        else if (!refusal.empty())
+        if (connection != nullptr) {
+            if (!AddClient(std::move(connection)))
+                ++refused;
+        } else if (!refusal.empty()) {
             Log("Control socket: " + juce::String(refusal));
-        else
-            return;
+        } else {
+            break;
+        }
     }
+    if (refused > 0)
+        Log("Control socket: " + juce::String(refused) + " connection(s) refused, all "
+            + juce::String(options.maxConnections) + " places being taken");
 }
 
-void ControlSocketChannel::AddClient(std::unique_ptr<Platform::ControlConnection> connection)
+int ControlSocketChannel::ClientToMakeRoom()
+{
+    const int64_t now = NowMs();
+    int idlest = -1;
+    for (size_t i = 0; i < clients.size(); ++i) {
+        Client& client = *clients[i];
+        // Bytes that have arrived but were not read yet count as unread too.
+        if (!client.ended)
+            ReadArrived(client);
+        if (client.HoldsUnread())
+            continue;
+        if (client.ended || client.deaf)
+            return static_cast<int>(i); // going anyway
+        if (now - client.lastActivityMs < options.idleGraceMs)
+            continue;
+        if (idlest < 0 || client.lastActivityMs < clients[static_cast<size_t>(idlest)]->lastActivityMs)
+            idlest = static_cast<int>(i);
+    }
+    return idlest;
+}
+
+bool ControlSocketChannel::AddClient(std::unique_ptr<Platform::ControlConnection> connection)
 {
     if (static_cast<int>(clients.size()) >= options.maxConnections) {
-        const auto idlest = std::min_element(clients.begin(), clients.end(), [](const auto& a, const auto& b) {
-            return a->lastActivity < b->lastActivity;
-        });
-        clients.erase(idlest);
+        const int room = ClientToMakeRoom();
+        if (room < 0) {
+            const std::string reply = std::string(RefusedReply()) + "\n";
+            connection->SendAll(reply.data(), reply.size(), kRefusalReplyMs);
+            connection->ShutdownWrite();
+            return false;
+        }
+        clients.erase(clients.begin() + room);
     }
     auto client = std::make_unique<Client>();
     client->connection = std::move(connection);
-    client->lastActivity = ++activityClock;
+    client->lastActivityMs = NowMs();
     clients.push_back(std::move(client));
+    return true;
 }
 
-bool ControlSocketChannel::Serve(Client& client)
+void ControlSocketChannel::ReadArrived(Client& client)
 {
     char buffer[kReadBytes];
-    const long got = client.connection->Receive(buffer, sizeof buffer);
-    if (got == -1)
-        return true; // nothing after all
-    if (got <= 0)
-        return false; // closed, or failed
-    client.lastActivity = ++activityClock;
-    bool keep = true;
-    client.splitter.Feed(
-        buffer, static_cast<size_t>(got),
-        [&](const std::string& line) {
-            if (keep && !threadShouldExit())
-                keep = HandleLine(client, line);
-        },
-        [&] {
-            if (keep)
-                keep = Reply(client, TooLongReply());
-        });
-    return keep;
+    for (size_t read = 0; read < kReadBytesPerRound && !client.ended;) {
+        const long got = client.connection->Receive(buffer, sizeof buffer);
+        if (got == -1)
+            return; // nothing more now
+        if (got <= 0) {
+            client.ended = true; // closed, or failed
+            return;
+        }
+        read += static_cast<size_t>(got);
+        client.lastActivityMs = NowMs();
+        client.splitter.Feed(
+            buffer, static_cast<size_t>(got), [&](const std::string& line) { client.lines.push_back({false, line}); },
+            [&] { client.lines.push_back({true, {}}); });
+    }
 }
 
-bool ControlSocketChannel::HandleLine(Client& client, const std::string& bytes)
+void ControlSocketChannel::CarryOutLines()
+{
+    // An e-stop first: the first "estop" of each client, unless that
+    // client's "estop off" comes before it (then the order decides).
+    for (const auto& client : clients) {
+        for (auto entry = client->lines.begin(); entry != client->lines.end(); ++entry) {
+            if (entry->tooLong)
+                continue;
+            if (entry->bytes == kEStopOffLine)
+                break;
+            if (entry->bytes == kEStopLine) {
+                client->lines.erase(entry);
+                HandleLine(*client, kEStopLine);
+                break;
+            }
+        }
+    }
+    for (const auto& client : clients) {
+        while (!client->lines.empty() && !threadShouldExit()) {
+            const Client::Entry entry = std::move(client->lines.front());
+            client->lines.pop_front();
+            if (entry.tooLong)
+                Reply(*client, TooLongReply());
+            else
+                HandleLine(*client, entry.bytes);
+        }
+    }
+}
+
+void ControlSocketChannel::HandleLine(Client& client, const std::string& bytes)
 {
     juce::String commandLine;
     if (ReadHandOverLine(bytes, commandLine)) {
         options.handOver(commandLine);
-        return true;
+        return;
     }
     const juce::String text = StringFromCodePage(bytes.data(), static_cast<int>(bytes.size()));
     const juce::String reply = options.processLine(text);
-    return reply.isEmpty() || Reply(client, reply);
+    if (reply.isNotEmpty())
+        Reply(client, reply);
 }
 
-bool ControlSocketChannel::Reply(Client& client, const juce::String& text)
+void ControlSocketChannel::Reply(Client& client, const juce::String& text)
 {
+    if (client.deaf || client.ended)
+        return;
     const std::string bytes = text.toStdString();
     if (client.connection->SendAll(bytes.data(), bytes.size(), kReplyTimeoutMs))
-        return true;
+        return;
+    client.deaf = true;
     Log("Control socket: a client did not take its reply in time and was disconnected");
-    return false;
 }
 
 std::unique_ptr<CommandTextChannel> MakeControlSocketChannel()

@@ -5,11 +5,18 @@
 // Windows-1252 with its five undefined bytes made '_', a zero byte ending
 // the text) and answers on the connection that asked.
 //
-// Up to maxConnections clients are served side by side; a further one makes
-// the longest idle connection close. A line longer than 1023 bytes is
+// Up to maxConnections clients are served side by side. A complete line
+// that has arrived is always carried out, even when its client no longer
+// reads or has gone; an "estop" line goes before the other lines of its
+// round (unless an "estop off" of its own client comes before it). When all
+// places are taken, a newcomer gets the place of the longest idle client
+// that holds nothing unread (no bytes waiting, no part of a line) and has
+// been idle for idleGraceMs; without such a client the newcomer is refused
+// with a reply (RefusedReply) and closed. A line longer than 1023 bytes is
 // dropped whole with a reply saying so. A client that does not take its
-// reply within 250 ms loses it and its connection. A client of another user
-// is refused. A line that begins with the hand-over mark carries a later
+// reply within 250 ms loses that reply and gets no more; its lines are still
+// carried out before its connection closes. A client of another user is
+// refused. A line that begins with the hand-over mark carries a later
 // program start's command line (CommandLineHandover.h).
 //
 // When the socket cannot be had (its path is taken, the folder is not
@@ -41,16 +48,21 @@ public:
         // Where refusals and failures go; empty function: the main form's log.
         std::function<void(const juce::String&)> log;
         int maxConnections = 8;
+        int idleGraceMs = kIdleGraceMs;
     };
 
     static constexpr int kReplyTimeoutMs = 250;
     static constexpr int kPollMs = 100;
+    static constexpr int kIdleGraceMs = 5000;
 
     explicit ControlSocketChannel(Options options);
     ~ControlSocketChannel() override;
 
     // Opens the socket and starts the thread; without the socket only logs.
     void Start() override;
+    // Asks the thread to end and waits for it: timeoutMs, then (logged) a
+    // while longer. The thread is never killed: each of its waits is
+    // bounded, so it ends by itself.
     void Stop(int timeoutMs) override;
 
     bool IsListening() const { return listening.load(); }
@@ -60,24 +72,30 @@ public:
 
     // The reply to a line that was too long.
     static const char* TooLongReply();
+    // The reply to a connection that was refused because all places are taken.
+    static const char* RefusedReply();
 
 private:
     struct Client;
 
     void run() override;
     void AcceptWaiting();
-    void AddClient(std::unique_ptr<Platform::ControlConnection> connection);
-    // False when the connection is to be closed.
-    bool Serve(Client& client);
-    bool HandleLine(Client& client, const std::string& bytes);
-    bool Reply(Client& client, const juce::String& text);
+    // False when the newcomer was refused.
+    bool AddClient(std::unique_ptr<Platform::ControlConnection> connection);
+    // The idlest client that may make room, or -1.
+    int ClientToMakeRoom();
+    // Reads what has arrived into the client's lines (bounded per round).
+    void ReadArrived(Client& client);
+    void CarryOutLines();
+    void HandleLine(Client& client, const std::string& bytes);
+    void Reply(Client& client, const juce::String& text);
     void Log(const juce::String& text) const;
+    bool WaitForThread(int timeoutMs);
 
     Options options;
     std::string path;
     std::unique_ptr<Platform::ControlServer> server;
     std::vector<std::unique_ptr<Client>> clients; // the thread's own
-    uint64_t activityClock = 0;                   // the thread's own
     std::atomic<bool> listening{false};
     std::atomic<int> connectionCount{0};
 };

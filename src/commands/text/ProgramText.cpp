@@ -31,10 +31,38 @@ bool MachineBusy()
     return IsMachineRunning() || !TheMachineSide().IsEngineIdle();
 }
 
-struct PendingRead {
+WindowDescriber windowDescriber;
+std::mutex describerLock;
+
+template <typename T>
+struct Pending {
     juce::WaitableEvent done;
-    double value = 0.0;
+    std::optional<T> value;
 };
+
+// work's result, done on the message thread: at once there, else posted and
+// waited for in slices of 100 ms for at most waitMs, given up when the
+// calling thread is asked to exit. work returns T or std::optional<T>.
+template <typename T, typename Work>
+std::optional<T> OnMessageThread(Work work, int waitMs)
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        return std::optional<T>(work());
+    auto pending = std::make_shared<Pending<T>>();
+    const bool posted = juce::MessageManager::callAsync([pending, work] {
+        pending->value = std::optional<T>(work());
+        pending->done.signal();
+    });
+    if (!posted)
+        return std::nullopt;
+    for (int waited = 0; waited < waitMs; waited += kWaitSliceMs) {
+        if (pending->done.wait(kWaitSliceMs))
+            return pending->value;
+        if (juce::Thread::currentThreadShouldExit())
+            break;
+    }
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -100,22 +128,25 @@ void ProgramTextEnvironment::PostAction(const TextAction& action) { PostTextActi
 
 std::optional<double> ProgramTextEnvironment::ReadParameter(const ParamArgument& argument)
 {
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        return PerformParameterRead(argument);
-    auto pending = std::make_shared<PendingRead>();
-    const bool posted = juce::MessageManager::callAsync([pending, argument] {
-        pending->value = PerformParameterRead(argument);
-        pending->done.signal();
-    });
-    if (!posted)
-        return std::nullopt;
-    for (int waited = 0; waited < readWait; waited += kWaitSliceMs) {
-        if (pending->done.wait(kWaitSliceMs))
-            return pending->value;
-        if (juce::Thread::currentThreadShouldExit())
-            break;
-    }
-    return std::nullopt;
+    return OnMessageThread<double>([argument] { return PerformParameterRead(argument); }, readWait);
+}
+
+std::optional<juce::String> ProgramTextEnvironment::DescribeWindows(const juce::String& filter)
+{
+    return OnMessageThread<juce::String>(
+        [filter]() -> std::optional<juce::String> {
+            const std::lock_guard<std::mutex> held(describerLock);
+            if (!windowDescriber)
+                return std::nullopt;
+            return windowDescriber(filter);
+        },
+        readWait);
+}
+
+void SetWindowDescriber(WindowDescriber describer)
+{
+    const std::lock_guard<std::mutex> held(describerLock);
+    windowDescriber = std::move(describer);
 }
 
 void ProgramTextEnvironment::WriteParameter(const ParamArgument& argument)

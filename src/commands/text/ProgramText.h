@@ -4,6 +4,8 @@
 // the program theProgram, the interpreter theInterp and the settings.
 #include "commands/text/TextProcessor.h"
 
+#include <functional>
+
 // The queries' status from the program's shared state, read without locks.
 class ProgramStatusSource final : public ControlStatusSource {
 public:
@@ -27,11 +29,19 @@ public:
     void WriteParameter(const ParamArgument& argument) override;
     ControlStatusSource& Status() override { return status; }
     void PrintToStdout(const juce::String& text) override;
+    // Made by the installed describer on the message thread, waited for as
+    // a parameter read is; nothing without a describer.
+    std::optional<juce::String> DescribeWindows(const juce::String& filter) override;
 
 private:
     int readWait;
     ProgramStatusSource status;
 };
+
+// What answers the "ui" query: the window side installs it at start and
+// removes it (an empty function) before its windows go. Message thread.
+using WindowDescriber = std::function<juce::String(const juce::String& filter)>;
+void SetWindowDescriber(WindowDescriber describer);
 
 // Command::ProcessText: one line of the socket (replyToPipe true: the reply
 // is returned for the connection) or of a command line (false: answers go

@@ -67,6 +67,7 @@ const KeywordTable& WholeLineKeywords()
         t["bufferpercent"] = {TextKeyword::BufferPercent, 0};
         t["linecount"] = {TextKeyword::LineCount, 0};
         t["line"] = {TextKeyword::Line, 0};
+        t["ui"] = {TextKeyword::Ui, 0};
         return t;
     }();
     return table;
@@ -82,6 +83,7 @@ constexpr PrefixKeyword kPrefixKeywords[] = {
     {"gcode ", TextKeyword::GCode},
     {"mdi ", TextKeyword::Mdi},
     {"param ", TextKeyword::Param},
+    {"ui ", TextKeyword::Ui},
 };
 
 bool IsCSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }

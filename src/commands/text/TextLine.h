@@ -1,7 +1,7 @@
 #pragma once
 // The text control protocol's lines: what one line asks for. Keywords are
-// compared exactly and with case; four of them ("open ", "gcode ", "mdi ",
-// "param ") are prefixes with an argument after one blank, every other one
+// compared exactly and with case; five of them ("open ", "gcode ", "mdi ",
+// "param ", "ui ") are prefixes with an argument after one blank, every other one
 // must be the whole line (no blanks around it, no carriage return). A line
 // that is empty or begins with "/", "-" or "profile" (any case) is a profile
 // option of a command line and is ignored; so is a line that matches
@@ -51,6 +51,9 @@ enum class TextKeyword {
     BufferPercent,
     LineCount,
     Line,
+    // The windows' visible components with their screen places, for tests
+    // and tools that drive the window ("ui", or "ui " and a filter text).
+    Ui,
 };
 
 struct TextRequest {

@@ -1,5 +1,7 @@
 #include "commands/text/TextProcessor.h"
 
+#include <cstdlib>
+
 int CommandOfAction(TextKeyword keyword)
 {
     switch (keyword) {
@@ -57,6 +59,17 @@ juce::String Answer(const juce::String& answer, TextEnvironment& environment)
 
 } // namespace
 
+bool IsWholeUiReply(const std::string& reply)
+{
+    if (reply.compare(0, 3, "ui ") != 0)
+        return false;
+    const long long count = std::atoll(reply.c_str() + 3);
+    long long lineEnds = 0;
+    for (const char c : reply)
+        lineEnds += c == '\n' ? 1 : 0;
+    return lineEnds > count;
+}
+
 juce::String ProcessText(const juce::String& line, TextEnvironment& environment)
 {
     const TextRequest request = ParseTextLine(line);
@@ -75,5 +88,7 @@ juce::String ProcessText(const juce::String& line, TextEnvironment& environment)
         const std::optional<double> value = environment.ReadParameter(argument);
         return value.has_value() ? Answer(FormatRealAnswer(*value), environment) : juce::String();
     }
+    if (request.keyword == TextKeyword::Ui)
+        return environment.DescribeWindows(request.argument).value_or(juce::String());
     return Answer(AnswerQuery(request, environment.Status()), environment);
 }

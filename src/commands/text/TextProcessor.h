@@ -10,7 +10,8 @@
 // "gcode " 226, "close" 2, "exit" 154; "estop", "estop off", "show", "hide"
 // and "mdi " always). A parameter read is answered, a write answers nothing.
 // A query prints its answer to standard output and gives the same without
-// the final line end as the reply. Anything else does nothing.
+// the final line end as the reply; "ui" (a test's and a tool's look at the
+// windows, often many kilobytes) only replies. Anything else does nothing.
 #include "commands/text/TextLine.h"
 #include "commands/text/TextQueries.h"
 
@@ -40,7 +41,16 @@ public:
     virtual void WriteParameter(const ParamArgument& argument) = 0;
     virtual ControlStatusSource& Status() = 0;
     virtual void PrintToStdout(const juce::String& text) = 0;
+    // The "ui" query's reply (UiDescription in the window side writes it),
+    // made on the message thread; nothing when there are no windows to
+    // describe or it could not be made in time (the line then gets no
+    // answer).
+    virtual std::optional<juce::String> DescribeWindows(const juce::String& filter) { return std::nullopt; }
 };
+
+// Whether reply holds the whole reply of a "ui" query: its count line
+// "ui N" and the N lines after it, each with its line end.
+bool IsWholeUiReply(const std::string& reply);
 
 // Handles one line; returns the reply for the socket (empty: none).
 juce::String ProcessText(const juce::String& line, TextEnvironment& environment);

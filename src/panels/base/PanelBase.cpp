@@ -152,6 +152,9 @@ Comp_BasePanel::Comp_BasePanel()
     valueLabel.setJustificationType(juce::Justification::bottomRight);
     valueLabel.setText("---", juce::dontSendNotification);
     valueLabel.addMouseListener(this, false);
+    // Names a test finds them by (the control socket's "ui" query).
+    titleButton.setComponentID("title");
+    valueLabel.setComponentID("value");
     titleButton.addListener(this);
     addAndMakeVisible(titleButton);
     addAndMakeVisible(valueLabel);
@@ -311,6 +314,11 @@ Comp_BasePanelOvrd::Comp_BasePanelOvrd()
                     juce::Slider::textBoxHighlightColourId, juce::Slider::textBoxOutlineColourId})
         slider.setColour(id, juce::Colours::transparentBlack);
     slider.addListener(this);
+    percentLabel.setComponentID("percent");
+    decreaseButton.setComponentID("decrease");
+    increaseButton.setComponentID("increase");
+    resetButton.setComponentID("reset");
+    slider.setComponentID("slider");
     addAndMakeVisible(percentLabel);
     addAndMakeVisible(slider);
     SetTextColour(textColour);
@@ -446,6 +454,7 @@ void SetUpOverridePanel(Comp_BasePanelOvrd& panel, int fontSize, const juce::Mem
 
 Comp_FeedPanel::Comp_FeedPanel()
 {
+    setComponentID("feed");
     SetUpOverridePanel(*this, theSettings.displaySpeedSize, FeedIcon(), theSettings.speedFeedOverride);
     overrideListener = this;
 }
@@ -468,6 +477,7 @@ void Comp_FeedPanel::panelOverrideChanged(Comp_BasePanelOvrd*, double newFactor)
 
 Comp_SpindlePanel::Comp_SpindlePanel()
 {
+    setComponentID("spindle");
     SetUpOverridePanel(*this, theSettings.displaySpindleSize, SpindleIcon(), theSettings.speedSpindleOverride);
     overrideListener = this;
 }

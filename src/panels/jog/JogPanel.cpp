@@ -348,6 +348,7 @@ constexpr int kSetJogSpeed = 1198;
 
 Comp_JogPanel::Comp_JogPanel(JogEngine* jogEngine) : engine(jogEngine)
 {
+    setComponentID("jog");
     valueFont.setHeight(static_cast<float>(theSettings.displayJogSize > 0 ? theSettings.displayJogSize : 42));
     valueLabel.setFont(valueFont);
     SetTitleIcon(42, 1.0f, JogIcon(), Panels::TextColour());

@@ -194,6 +194,14 @@ void Comp_GCode::resized()
     list.setBounds(area);
 }
 
+juce::String Comp_GCode::getNameForRow(int row)
+{
+    juce::String text;
+    if (row < 0 || row >= LineCount() || !TryProgramLine(row, text))
+        return juce::String(row + 1) + ":";
+    return juce::String(row + 1) + ": " + text.trimEnd();
+}
+
 void Comp_GCode::paintListBoxItem(int row, juce::Graphics& g, int width, int height, bool selected)
 {
     const int gutter = juce::jmin(width, static_cast<int>(gutterWidth));

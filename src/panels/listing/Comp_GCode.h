@@ -74,6 +74,8 @@ public:
 
 private:
     int getNumRows() override;
+    // A row's accessible title: "<number>: <line>" (what the row shows).
+    juce::String getNameForRow(int row) override;
     void paintListBoxItem(int row, juce::Graphics& g, int width, int height, bool selected) override;
     void listBoxItemClicked(int row, const juce::MouseEvent& event) override;
     void listBoxItemDoubleClicked(int row, const juce::MouseEvent& event) override;

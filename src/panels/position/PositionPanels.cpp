@@ -70,6 +70,7 @@ bool RunCommand(int id, const CommandValue& value)
 Comp_PositionPanel::Comp_PositionPanel(int axisIndex, int panelKind, Panels::RefreshList& refresh)
     : axis(axisIndex), kind(panelKind), refreshList(refresh)
 {
+    setComponentID(juce::String::charToString(static_cast<juce::juce_wchar>(GetAxisLetter(axis))));
     SetTextColour(KindColour(kind));
     SetTitleIcon(38, 0.7f,
                  Panels::PathData(Panels::LetterPath(
@@ -234,6 +235,7 @@ void Comp_PositionPanel::changeListenerCallback(juce::ChangeBroadcaster* source)
 
 Comp_PositionPanels::Comp_PositionPanels(int panelKind, Panels::RefreshList& refresh) : kind(panelKind)
 {
+    setComponentID("positions" + juce::String(panelKind));
     for (int a = 0; a < 9; ++a) {
         panels[static_cast<size_t>(a)] = std::make_unique<Comp_PositionPanel>(a, kind, refresh);
         addAndMakeVisible(*panels[static_cast<size_t>(a)]);

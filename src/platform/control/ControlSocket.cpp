@@ -138,6 +138,46 @@ ControlSocketLocation DefaultControlSocketLocation()
     return location;
 }
 
+namespace {
+
+// The folder rule on what fstat or lstat found at path.
+bool IsPrivateFolderInfo(const struct stat& info, const std::string& path, std::string& error)
+{
+    if (!S_ISDIR(info.st_mode)) {
+        error = path + " is not a folder";
+        return false;
+    }
+    if (info.st_uid != ::geteuid()) {
+        error = path + " belongs to user " + std::to_string(info.st_uid) + ", not to this user";
+        return false;
+    }
+    if ((info.st_mode & 0077) != 0) {
+        error = path + " is open to other users";
+        return false;
+    }
+    return true;
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+} // namespace
+
+bool CheckPrivateFolder(const std::string& path, std::string& error)
+{
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0) {
+        error = "cannot examine " + path + ": " + ErrorText(errno);
+        return false;
+    }
+    return IsPrivateFolderInfo(info, path, error);
+}
+
 bool PrepareControlFolder(const std::string& folder, std::string& error)
 {
     if (folder.empty() || folder[0] != '/') {
@@ -160,7 +200,7 @@ bool PrepareControlFolder(const std::string& folder, std::string& error)
     if (!ok) {
         error = "cannot examine " + folder + ": " + ErrorText(errno);
     } else if (info.st_uid != ::geteuid()) {
-        error = folder + " belongs to user " + std::to_string(info.st_uid) + ", not to this user";
+        IsPrivateFolderInfo(info, folder, error);
         ok = false;
     } else if ((info.st_mode & 07777) != 0700 && ::fchmod(fd, 0700) != 0) {
         error = "cannot make " + folder + " private: " + ErrorText(errno);
@@ -222,6 +262,28 @@ bool ControlConnection::SendAll(const void* data, size_t length, int timeoutMs)
 }
 
 void ControlConnection::ShutdownWrite() { ::shutdown(fd, SHUT_WR); }
+
+bool ControlConnection::ReadReply(int timeoutMs, int quietMs, std::string& reply,
+                                  const std::function<bool(const std::string&)>& complete)
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    char buffer[4096];
+    bool any = false;
+    for (;;) {
+        const int wait = any && !complete ? quietMs : RemainingMs(deadline);
+        if (wait <= 0 || !WaitReadable(wait))
+            return any;
+        const long got = Receive(buffer, sizeof buffer);
+        if (got == -1)
+            continue;
+        if (got <= 0)
+            return any;
+        reply.append(buffer, static_cast<size_t>(got));
+        any = true;
+        if (complete && complete(reply))
+            return true;
+    }
+}
 
 // -------------------------------------------------------------------- server
 
@@ -285,13 +347,32 @@ std::unique_ptr<ControlConnection> ConnectControlSocket(const std::string& path,
     sockaddr_un address;
     if (!FillAddress(path, address, error))
         return nullptr;
+    // Nothing is sent to a socket another user could have put there.
+    std::string why;
+    if (!CheckPrivateFolder(FolderOf(path), why)) {
+        error = "the socket's folder is not this user's own: " + why;
+        return nullptr;
+    }
+    struct stat info;
+    if (::lstat(path.c_str(), &info) == 0 && (!S_ISSOCK(info.st_mode) || info.st_uid != ::geteuid())) {
+        error = path + " is not a socket of this user";
+        return nullptr;
+    }
     const int fd = ConnectBounded(address, timeoutMs);
     if (fd < 0) {
         error = "cannot connect to " + path + ": " + ErrorText(errno);
         return nullptr;
     }
+    const uid_t peer = PeerUidOf(fd);
+    if (peer != ::geteuid()) {
+        ::close(fd);
+        error = peer == static_cast<uid_t>(-1)
+                    ? "the user of the program listening on " + path + " is unknown"
+                    : "the program listening on " + path + " runs as user " + std::to_string(peer) + ", not as this user";
+        return nullptr;
+    }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-    return std::unique_ptr<ControlConnection>(new ControlConnection(fd, PeerUidOf(fd)));
+    return std::unique_ptr<ControlConnection>(new ControlConnection(fd, peer));
 }
 
 bool WaitAnyReadable(const std::vector<int>& descriptors, int timeoutMs, std::vector<bool>& ready)

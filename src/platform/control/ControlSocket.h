@@ -16,6 +16,7 @@
 //
 // Every call is bounded: nothing here waits longer than the time it is given.
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +32,12 @@ struct ControlSocketLocation {
 
 // The location for this user from the environment (see above).
 ControlSocketLocation DefaultControlSocketLocation();
+
+// Whether path is a real folder (not a link) of this user that no other
+// user may enter or change (no group or other bits); false with the reason
+// in error otherwise. The program and its clients hold the socket's folder
+// to this.
+bool CheckPrivateFolder(const std::string& path, std::string& error);
 
 // Makes folder ready to hold the socket: created with mode 0700 when missing
 // (its parent must exist); an existing one must be a real folder (not a
@@ -59,6 +66,12 @@ public:
     bool SendAll(const void* data, size_t length, int timeoutMs);
     // Ends the writing side (the peer reads the end of the stream).
     void ShutdownWrite();
+    // Reads a reply: waits at most timeoutMs for its first bytes, then takes
+    // what follows until quietMs pass without more, or until complete (when
+    // given) says the reply is whole. False when nothing came (the time ran
+    // out or the peer closed first).
+    bool ReadReply(int timeoutMs, int quietMs, std::string& reply,
+                   const std::function<bool(const std::string&)>& complete = {});
 
 private:
     friend class ControlServer;
@@ -99,8 +112,12 @@ private:
     ino_t boundInode;
 };
 
-// Connects to the socket at path within timeoutMs; null with the reason in
-// error when nobody listens there or the path is not a socket.
+// Connects to the socket at path within timeoutMs, as a client that trusts
+// only a program of its own user: the socket's folder must pass
+// CheckPrivateFolder, the socket must be this user's, and the peer the
+// kernel reports (SO_PEERCRED) must run as this user. Null with the reason
+// in error when one of these fails, nobody listens there or the path is not
+// a socket; nothing has been sent then.
 std::unique_ptr<ControlConnection> ConnectControlSocket(const std::string& path, int timeoutMs, std::string& error);
 
 // Waits at most timeoutMs until one of the descriptors has something to read

@@ -169,6 +169,16 @@ PrivateDisplay::~PrivateDisplay()
     }
 }
 
+void PrivateDisplay::Kill()
+{
+    if (pid <= 0)
+        return;
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    pid = -1;
+}
+
 ProgramProcess::ProgramProcess(const std::vector<std::string>& arguments, const juce::File& runtimeFolder,
                                const std::map<std::string, std::string>& environment, const juce::File& program)
 {

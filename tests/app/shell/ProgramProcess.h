@@ -70,6 +70,9 @@ public:
     // False when no Xvfb could be started; DISPLAY is then left as it was.
     bool Started() const { return !name.empty(); }
     const std::string& Name() const { return name; }
+    // Ends the X server at once (SIGKILL), as a crashed or stopped server
+    // goes, and waits for it; the programs on it lose their display.
+    void Kill();
 
 private:
     int pid = -1;

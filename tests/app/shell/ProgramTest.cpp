@@ -6,6 +6,7 @@
 #include "app/look/rules/LookMetrics.h"
 #include "app/shell/rules/SingleInstance.h"
 #include "support/gui/GuiTestSupport.h"
+#include "support/WindowTests.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ bool HaveXdotool()
     do {                                                                      \
         KORV_REQUIRE_DISPLAY();                                               \
         if (!HaveXdotool())                                                   \
-            GTEST_SKIP() << "xdotool is not installed (scripts/setup adds it)"; \
+            KORV_SKIP_WINDOW_TEST("xdotool is not installed (scripts/setup adds it)"); \
     } while (false)
 
 class Program : public ::testing::Test {

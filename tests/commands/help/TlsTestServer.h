@@ -20,6 +20,8 @@
 #include <vector>
 
 #include <arpa/inet.h>
+#include <csignal>
+#include <pthread.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -122,6 +124,13 @@ private:
 
     void Serve()
     {
+        // A client that hangs up before its reply makes the reply's write
+        // raise SIGPIPE on this thread: blocked here, it stays pending and
+        // goes with the thread instead of ending the test program.
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
         for (const Script& script : scripts) {
             if (!WaitReadable(listener))
                 return;

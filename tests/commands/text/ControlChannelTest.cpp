@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <mutex>
 #include <random>
@@ -79,6 +80,7 @@ protected:
         setup.makeTextChannel = [this]() -> std::unique_ptr<CommandTextChannel> {
             ControlSocketChannel::Options options;
             options.socketPath = socketPath;
+            options.idleGraceMs = idleGraceMs;
             auto made = std::make_unique<ControlSocketChannel>(options);
             channel = made.get();
             return made;
@@ -145,8 +147,35 @@ protected:
     MachineState machine;
     std::unique_ptr<Command> command;
     ControlSocketChannel* channel = nullptr;
+    int idleGraceMs = ControlSocketChannel::kIdleGraceMs;
     SettingsData savedSettings{};
 };
+
+// Connections that have each been served once (so the channel has taken
+// them), all asked the same query.
+std::vector<std::unique_ptr<Client>> ServedClients(const std::string& socketPath, int count, MachineState& machine)
+{
+    std::vector<std::unique_ptr<Client>> clients;
+    machine.machine[1] = 6.0;
+    for (int i = 0; i < count; ++i) {
+        clients.push_back(std::make_unique<Client>(socketPath));
+        EXPECT_TRUE(clients.back()->Connected());
+        EXPECT_EQ(clients.back()->Ask("posmachiney", 8), "6.000000");
+    }
+    return clients;
+}
+
+// The calls the command rig saw until one of them is wanted (bounded).
+bool RigSees(commandtest::CommandRig& rig, const std::string& wanted, commandtest::CallLog& seen)
+{
+    return PumpUntil(
+        [&] {
+            for (const auto& call : rig.Take())
+                seen.push_back(call);
+            return std::find(seen.begin(), seen.end(), wanted) != seen.end();
+        },
+        60000);
+}
 
 } // namespace
 
@@ -383,19 +412,71 @@ TEST_F(ControlChannel, BinaryGarbageRunsNothingAndTheChannelGoesOn)
     EXPECT_EQ(client.Ask("posmachinex", 8), "4.000000");
 }
 
-TEST_F(ControlChannel, AFloodOfConnectionsIsServedWithinItsLimit)
+// All places taken by clients that are not idle long enough: newcomers are
+// refused with a reply, and the clients that have places keep them.
+TEST_F(ControlChannel, AFloodOfConnectionsIsRefusedWithAReplyAndTheServedKeepTheirPlaces)
 {
-    std::vector<std::unique_ptr<Client>> crowd;
-    for (int i = 0; i < 40; ++i) {
-        crowd.push_back(std::make_unique<Client>(socketPath));
-        ASSERT_TRUE(crowd.back()->Connected());
+    idleGraceMs = 600000;
+    RemakeCommand();
+    std::vector<std::unique_ptr<Client>> served = ServedClients(socketPath, 8, machine);
+    const std::string refusal = std::string(ControlSocketChannel::RefusedReply()) + "\n";
+    for (int i = 0; i < 32; ++i) {
+        Client late(socketPath);
+        ASSERT_TRUE(late.Connected());
+        EXPECT_EQ(late.ReadAtLeast(refusal.size()), refusal);
+        EXPECT_TRUE(late.WaitClosed());
     }
+    EXPECT_TRUE(LogContains("connection(s) refused"));
+    machine.machine[0] = 4.0;
+    for (auto& client : served)
+        EXPECT_EQ(client->Ask("posmachinex", 8), "4.000000");
+    EXPECT_EQ(channel->ConnectionCount(), 8);
+}
+
+// A client idle past the grace that holds nothing unread makes room.
+TEST_F(ControlChannel, AnIdleClientWithNothingUnreadMakesRoomForANewcomer)
+{
+    idleGraceMs = 0;
+    RemakeCommand();
+    std::vector<std::unique_ptr<Client>> served = ServedClients(socketPath, 8, machine);
     Client latest(socketPath);
-    machine.machine[1] = 6.0;
-    EXPECT_EQ(latest.Ask("posmachiney", 8), "6.000000"); // the newest is always served
+    machine.machine[1] = 7.0;
+    EXPECT_EQ(latest.Ask("posmachiney", 8), "7.000000");
     EXPECT_LE(channel->ConnectionCount(), 8);
-    // The ones closed to make room notice it.
-    EXPECT_TRUE(crowd.front()->WaitClosed());
+    EXPECT_TRUE(served.front()->WaitClosed()); // the idlest
+}
+
+// A client that never reads sends "estop", then a crowd of connections
+// arrives: the e-stop is carried out whatever the crowd does to the places
+// (with no grace the crowd may take every place that holds nothing).
+TEST_F(ControlChannel, AnEStopLineIsCarriedOutWhateverConnectionsFollowIt)
+{
+    rig.machine.MakeReady();
+    for (const int grace : {0, ControlSocketChannel::kIdleGraceMs}) {
+        idleGraceMs = grace;
+        RemakeCommand();
+        Client stopper(socketPath);
+        ASSERT_TRUE(stopper.Send("estop\n"));
+        std::vector<std::unique_ptr<Client>> crowd;
+        for (int i = 0; i < 20; ++i)
+            crowd.push_back(std::make_unique<Client>(socketPath));
+        commandtest::CallLog seen;
+        EXPECT_TRUE(RigSees(rig, "SetEmergencyStop(true)", seen)) << "grace " << grace;
+    }
+}
+
+// The first "estop" of a round goes before the lines that came with it,
+// unless the same client's "estop off" comes before it.
+TEST_F(ControlChannel, AnEStopGoesFirstUnlessItsClientReleasedBeforeIt)
+{
+    rig.machine.MakeReady();
+    Enable(230);
+    Client client(socketPath);
+    SendAndSync(client, "start\nestop\n");
+    EXPECT_EQ(rig.Take(), (commandtest::CallLog{"SetEmergencyStop(true)", "Start()"}));
+    rig.machine.ctrl = 9; // engaged
+    SendAndSync(client, "estop off\nestop\n");
+    EXPECT_EQ(rig.Take(), (commandtest::CallLog{"SetEmergencyStop(false)", "SetEmergencyStop(true)"}));
 }
 
 TEST_F(ControlChannel, AClientThatTakesNoRepliesIsDisconnectedAndOthersAreServed)

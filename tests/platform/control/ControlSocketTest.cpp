@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -349,4 +350,127 @@ TEST(ControlSocketServer, AClientOfAnotherUserIsRefused)
     ASSERT_EQ(::chmod(place.folder.c_str(), 0755), 0);
     ASSERT_EQ(::chmod(place.path.c_str(), 0666), 0);
     EXPECT_EQ(runAsOtherUser(), 0); // reached the socket, refused by the server
+}
+
+namespace {
+
+// A listener at path in a child process that becomes user (when not our
+// own) before it listens; exits with 0 when no byte reached it within a
+// while, 1 when one did, 2 on a failure of its own.
+pid_t FakeListener(const std::string& path, uid_t user, int readyPipe)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    const pid_t pid = ::fork();
+    if (pid != 0)
+        return pid;
+    // The child only makes system calls: the test program has threads.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        ::_exit(2);
+    if (user != ::geteuid() && (::setgid(user) != 0 || ::setuid(user) != 0))
+        ::_exit(2);
+    // The peer's credentials a client sees are the listener's at listen().
+    if (::listen(fd, 4) != 0)
+        ::_exit(2);
+    (void) !::write(readyPipe, "r", 1);
+    pollfd wait{fd, POLLIN, 0};
+    if (::poll(&wait, 1, 3000) <= 0)
+        ::_exit(0); // nobody even connected
+    const int client = ::accept(fd, nullptr, nullptr);
+    char byte;
+    pollfd data{client, POLLIN, 0};
+    const bool got = ::poll(&data, 1, 3000) > 0 && ::read(client, &byte, 1) == 1;
+    ::_exit(got ? 1 : 0);
+}
+
+int WaitExit(pid_t pid)
+{
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 3;
+}
+
+// The client's refusal, and whether the listener got nothing.
+struct Contact {
+    bool connected = false;
+    std::string error;
+    int listener = -1;
+};
+
+Contact TryToReach(const std::string& path, uid_t listenerUser)
+{
+    int pipe[2];
+    Contact contact;
+    if (::pipe(pipe) != 0)
+        return contact;
+    const pid_t pid = FakeListener(path, listenerUser, pipe[1]);
+    char ready = 0;
+    pollfd wait{pipe[0], POLLIN, 0};
+    if (::poll(&wait, 1, 20000) > 0 && ::read(pipe[0], &ready, 1) == 1) {
+        std::unique_ptr<ControlConnection> client = ConnectControlSocket(path, 1000, contact.error);
+        contact.connected = client != nullptr;
+        if (client != nullptr)
+            client->SendAll("isestop\n", 8, 1000);
+    }
+    contact.listener = WaitExit(pid);
+    ::close(pipe[0]);
+    ::close(pipe[1]);
+    return contact;
+}
+
+} // namespace
+
+// The client sends nothing to a socket that could be another user's: a
+// folder open to others or of another user, a socket of another user, a
+// listener running as another user (each as a fake listener would set it
+// up to catch lines meant for the program).
+TEST(ControlSocketClient, SendsNothingWhereAnotherUserCouldListen)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "folders and listeners of another user need root to make";
+    struct Case {
+        const char* what;
+        mode_t folderMode;
+        uid_t folderOwner;
+        uid_t listener;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a folder open to others", 0755, ::geteuid(), ::geteuid(), "open to other users"},
+        {"a folder of another user", 0700, kOtherUser, ::geteuid(), "belongs to user 65534"},
+        {"a listener of another user", 0700, ::geteuid(), kOtherUser, "runs as user 65534"},
+    };
+    for (const Case& c : cases) {
+        SocketFolder place;
+        // The other user's listener binds before it becomes that user: the
+        // folder lets it pass to listen.
+        ASSERT_EQ(::chmod(place.folder.c_str(), c.folderMode), 0);
+        ASSERT_EQ(::chown(place.folder.c_str(), c.folderOwner, c.folderOwner), 0);
+        const Contact contact = TryToReach(place.path, c.listener);
+        EXPECT_FALSE(contact.connected) << c.what;
+        EXPECT_NE(contact.error.find(c.reason), std::string::npos) << c.what << ": " << contact.error;
+        EXPECT_EQ(contact.listener, 0) << c.what << ": the listener got a line or failed";
+    }
+    // The same listener of our own user is reached and gets the line.
+    SocketFolder place;
+    const Contact own = TryToReach(place.path, ::geteuid());
+    EXPECT_TRUE(own.connected) << own.error;
+    EXPECT_EQ(own.listener, 1);
+}
+
+TEST(ControlSocketClient, ASocketOfAnotherUserIsNotConnectedTo)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a socket of another user needs root to make";
+    SocketFolder place;
+    std::string error;
+    std::unique_ptr<ControlServer> server = ControlServer::Listen(place.path, error);
+    ASSERT_NE(server, nullptr) << error;
+    ASSERT_EQ(::lchown(place.path.c_str(), kOtherUser, kOtherUser), 0);
+    EXPECT_EQ(ConnectControlSocket(place.path, 1000, error), nullptr);
+    EXPECT_NE(error.find("not a socket of this user"), std::string::npos) << error;
+    std::vector<bool> ready;
+    EXPECT_FALSE(Platform::WaitAnyReadable({server->Descriptor()}, 200, ready)); // nobody knocked
 }

@@ -1,4 +1,5 @@
 #include "support/gui/GuiTestSupport.h"
+#include "support/WindowTests.h"
 
 #include "app/snapshot/StandIn.h"
 
@@ -22,7 +23,12 @@ void InstallTestApplication()
 
 bool HasDisplay()
 {
-    return UiSnapshot::HasDisplay();
+    const bool has = UiSnapshot::HasDisplay();
+    // Where windows are required, a test that would skip for want of a
+    // display fails instead.
+    if (!has && WindowsRequired())
+        ADD_FAILURE() << "no X display, and KORV_REQUIRE_WINDOWS=1 requires one";
+    return has;
 }
 
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs)

@@ -1,0 +1,160 @@
+#include "app/shell/UiDescription.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <typeinfo>
+
+namespace UiDescription {
+
+namespace Detail {
+
+constexpr int kMaxTextLength = 200;
+
+juce::String ClassOf(const juce::Component& component)
+{
+    const char* mangled = typeid(component).name();
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
+                                                     std::free);
+    return status == 0 && demangled != nullptr ? juce::String(demangled.get()) : juce::String(mangled);
+}
+
+juce::String OneLine(const juce::String& text)
+{
+    return text.replace("\r\n", "\\n").replace("\n", "\\n").replace("\r", "\\n").replaceCharacter('\t', ' ');
+}
+
+juce::String PathElement(const juce::String& name)
+{
+    return OneLine(name).replace("\\n", " ").replaceCharacter('/', '\\');
+}
+
+juce::AccessibilityHandler* AccessibilityOf(juce::Component& component)
+{
+    return component.isAccessible() ? component.getAccessibilityHandler() : nullptr;
+}
+
+juce::String TextOf(juce::Component& component)
+{
+    juce::String text;
+    if (auto* button = dynamic_cast<juce::Button*>(&component))
+        text = button->getButtonText();
+    else if (auto* label = dynamic_cast<juce::Label*>(&component))
+        text = label->getText();
+    else if (auto* editor = dynamic_cast<juce::TextEditor*>(&component))
+        text = editor->getText().substring(0, kMaxTextLength);
+    else if (auto* combo = dynamic_cast<juce::ComboBox*>(&component))
+        text = combo->getText();
+    else if (auto* slider = dynamic_cast<juce::Slider*>(&component))
+        text = slider->getTextFromValue(slider->getValue());
+    else if (auto* window = dynamic_cast<juce::TopLevelWindow*>(&component))
+        text = window->getName();
+    else if (juce::AccessibilityHandler* handler = AccessibilityOf(component)) {
+        juce::AccessibilityValueInterface* value = handler->getValueInterface();
+        text = value != nullptr ? value->getCurrentValueAsString() : handler->getTitle();
+    }
+    return OneLine(text);
+}
+
+// Whether a click at the component's centre reaches it (see the header).
+bool ClickReaches(juce::Component& component)
+{
+    juce::Component* top = component.getTopLevelComponent();
+    const juce::Point<int> centre = top->getLocalPoint(&component, component.getLocalBounds().getCentre());
+    juce::Component* found = top->getComponentAt(centre);
+    if (found == nullptr)
+        return false;
+    if (found == &component || component.isParentOf(found))
+        return true;
+    bool clicksThrough = false, childrenClick = false;
+    component.getInterceptsMouseClicks(clicksThrough, childrenClick);
+    return !clicksThrough && found->isParentOf(&component);
+}
+
+juce::String FlagsOf(juce::Component& component)
+{
+    juce::String flags;
+    if (component.isEnabled())
+        flags << "e";
+    if (component.hasKeyboardFocus(false))
+        flags << "f";
+    if (ClickReaches(component))
+        flags << "h";
+    if (auto* button = dynamic_cast<juce::Button*>(&component); button != nullptr && button->getToggleState())
+        flags << "t";
+    if (juce::AccessibilityHandler* handler = AccessibilityOf(component);
+        handler != nullptr && handler->getCurrentState().isSelected())
+        flags << "s";
+    if (component.getParentComponent() == nullptr) {
+        if (component.isCurrentlyModal(false))
+            flags << "m";
+        if (auto* window = dynamic_cast<juce::TopLevelWindow*>(&component); window != nullptr && window->isActiveWindow())
+            flags << "a";
+    }
+    return flags.isEmpty() ? juce::String("-") : flags;
+}
+
+struct Writer {
+    const juce::String& filter;
+    juce::StringArray lines;
+
+    void Add(juce::Component& component, const juce::String& path)
+    {
+        if (filter.isEmpty() || path.contains(filter)) {
+            const juce::Rectangle<int> r = component.getScreenBounds();
+            lines.add(path + "\t" + ClassOf(component) + "\t" + juce::String(r.getX()) + " " + juce::String(r.getY())
+                      + " " + juce::String(r.getWidth()) + " " + juce::String(r.getHeight()) + "\t"
+                      + FlagsOf(component) + "\t" + TextOf(component));
+        }
+        std::map<juce::String, int> seen;
+        for (int i = 0; i < component.getNumChildComponents(); ++i) {
+            juce::Component& child = *component.getChildComponent(i);
+            if (!child.isVisible())
+                continue;
+            const juce::String name = PathElement(NameOf(child));
+            const int count = ++seen[name];
+            Add(child, path + "/" + (count == 1 ? name : name + "#" + juce::String(count)));
+        }
+    }
+};
+
+} // namespace Detail
+
+juce::String NameOf(juce::Component& component)
+{
+    if (component.getComponentID().isNotEmpty())
+        return component.getComponentID();
+    if (component.getName().isNotEmpty())
+        return component.getName();
+    if (auto* button = dynamic_cast<juce::Button*>(&component); button != nullptr && button->getButtonText().isNotEmpty())
+        return button->getButtonText();
+    if (juce::AccessibilityHandler* handler = Detail::AccessibilityOf(component))
+        if (handler->getRole() == juce::AccessibilityRole::menuItem && handler->getTitle().isNotEmpty())
+            return handler->getTitle();
+    const juce::String type = Detail::ClassOf(component);
+    return type.fromLastOccurrenceOf("::", false, false);
+}
+
+juce::String Describe(const juce::String& filter)
+{
+    Detail::Writer writer{filter, {}};
+    std::map<juce::String, int> seen;
+    juce::Desktop& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i) {
+        juce::Component* window = desktop.getComponent(i);
+        if (window == nullptr || !window->isShowing())
+            continue;
+        const juce::String name = Detail::PathElement(NameOf(*window));
+        const int count = ++seen[name];
+        writer.Add(*window, count == 1 ? name : name + "#" + juce::String(count));
+    }
+    juce::String reply = "ui " + juce::String(writer.lines.size()) + "\n";
+    for (const juce::String& line : writer.lines)
+        reply << line << "\n";
+    return reply;
+}
+
+} // namespace UiDescription

@@ -1,0 +1,175 @@
+// The program's end, end to end: by SIGTERM again and again (at different
+// moments of the start), by the close button clicked with the mouse, and by
+// the loss of its X display (the server killed under it), idle and while a
+// program runs. Every way ends every thread in order and keeps the
+// settings; only a lost display ends with a non-zero status.
+#include "app/shell/kit/ProgramDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/stat.h>
+
+namespace {
+
+using korvtest::e2e::FullTeardown;
+using korvtest::e2e::ProgramSession;
+using korvtest::e2e::TeardownSteps;
+
+bool Crashed(const std::string& output)
+{
+    return output.find("CrashHandler:") != std::string::npos;
+}
+
+// The settings file holds the stamp only a save at the end writes.
+bool SavedAtTheEnd(const juce::File& profile)
+{
+    return profile.getChildFile("Settings.settings").loadFileAsString().contains("applicatonEnd");
+}
+
+} // namespace
+
+TEST(LifecycleEndToEnd, SigtermEndsEveryThreadInOrderTimeAfterTime)
+{
+    KORV_REQUIRE_E2E();
+    korvtest::PrivateDisplay display;
+    ASSERT_TRUE(display.Started());
+    for (int round = 0; round < 8; ++round) {
+        ProgramSession::Options options;
+        options.ownDisplay = false; // the one display above, for every round
+        ProgramSession program(options);
+        ASSERT_TRUE(program.Start()) << program.Why();
+        const int code = program.Terminate();
+        const std::string output = program.Output();
+        ASSERT_EQ(code, 0) << "round " << round << "\n" << output;
+        EXPECT_FALSE(Crashed(output)) << output;
+        EXPECT_EQ(TeardownSteps(output), FullTeardown()) << "round " << round << "\n" << output;
+        EXPECT_TRUE(SavedAtTheEnd(program.Profile())) << "round " << round;
+    }
+}
+
+TEST(LifecycleEndToEnd, SigtermDuringTheStartEndsInOrder)
+{
+    KORV_REQUIRE_E2E();
+    korvtest::PrivateDisplay display;
+    ASSERT_TRUE(display.Started());
+    // The signal arrives at different points of the construction: from as
+    // soon as the log shows the splash to the program being ready.
+    const char* const marks[] = {"Splash shown", "Korvander is ready"};
+    for (int round = 0; round < 6; ++round) {
+        korvtest::TempDir root;
+        korvtest::TempDir runtime;
+        ::chmod(runtime.dir().getFullPathName().toRawUTF8(), 0700);
+        const juce::File profile = korvtest::MakeProfile(root.dir(), "KorvE2E-early");
+        korvtest::ProgramProcess program({"-P", root.dir().getChildFile("Test").getFullPathName().toStdString()},
+                                         runtime.dir());
+        ASSERT_TRUE(program.WaitForOutput(marks[round % 2], korvtest::e2e::kWaitMs)) << program.Output();
+        program.Signal(SIGTERM);
+        const int code = program.Wait(korvtest::e2e::kWaitMs);
+        const std::string output = program.Output();
+        ASSERT_EQ(code, 0) << "round " << round << "\n" << output;
+        EXPECT_FALSE(Crashed(output)) << output;
+        EXPECT_EQ(TeardownSteps(output), FullTeardown()) << "round " << round << "\n" << output;
+        EXPECT_TRUE(SavedAtTheEnd(profile)) << "round " << round;
+    }
+}
+
+TEST(LifecycleEndToEnd, TheCloseButtonQuitsInOrder)
+{
+    KORV_REQUIRE_E2E();
+    ProgramSession program;
+    ASSERT_TRUE(program.Start()) << program.Why();
+    ASSERT_TRUE(program.ClickItem("main/close")) << program.Why();
+    // A click can come before a new window takes pointer input on a loaded
+    // machine (no window manager): clicked again, a bounded number of times.
+    for (int again = 0; again < 5 && program.Process().Wait(5000) == -1; ++again)
+        program.ClickItem("main/close");
+    EXPECT_EQ(program.Process().Wait(korvtest::e2e::kWaitMs), 0) << program.Output();
+    EXPECT_FALSE(Crashed(program.Output())) << program.Output();
+    EXPECT_EQ(TeardownSteps(program.Output()), FullTeardown()) << program.Output();
+    EXPECT_TRUE(SavedAtTheEnd(program.Profile()));
+}
+
+TEST(LifecycleEndToEnd, ALostDisplayEndsTheProgramAsAQuitDoes)
+{
+    KORV_REQUIRE_E2E();
+    for (int round = 0; round < 3; ++round) {
+        ProgramSession program;
+        ASSERT_TRUE(program.Start()) << program.Why();
+        program.Display()->Kill();
+        const int code = program.Process().Wait(korvtest::e2e::kWaitMs);
+        const std::string output = program.Output();
+        EXPECT_EQ(code, 1) << "round " << round << "\n" << output;
+        EXPECT_FALSE(Crashed(output)) << output;
+        EXPECT_NE(output.find("Quit: the X display was lost"), std::string::npos) << output;
+        EXPECT_EQ(TeardownSteps(output), FullTeardown()) << "round " << round << "\n" << output;
+        EXPECT_TRUE(SavedAtTheEnd(program.Profile())) << "round " << round;
+    }
+}
+
+// A program runs on the simulated machine when the display goes: the quit
+// stops the machine first.
+TEST(LifecycleEndToEnd, ALostDisplayStopsARunningMachineFirst)
+{
+    KORV_REQUIRE_E2E();
+    ProgramSession program;
+    ASSERT_TRUE(program.Start()) << program.Why();
+    const juce::File file = program.Root().getChildFile("long.gcode");
+    ASSERT_TRUE(file.replaceWithText("G21 G90 G1 F60\nX100\nY100\nX0\nY0\n"));
+    ASSERT_TRUE(program.Control().Send("open " + file.getFullPathName().toStdString()));
+    ASSERT_TRUE(program.WaitForReply("param _linecount", [](const std::string& r) {
+        return juce::String(r).getDoubleValue() == 5.0;
+    })) << program.Why();
+    ASSERT_TRUE(korvtest::e2e::WaitUntil([&] {
+        program.Control().Send("start");
+        return program.WaitForReply("posmachinex", [](const std::string& r) {
+            return juce::String(r).getDoubleValue() > 0.01;
+        }, 3000);
+    })) << program.Output();
+    program.Display()->Kill();
+    const int code = program.Process().Wait(korvtest::e2e::kWaitMs);
+    const std::string output = program.Output();
+    EXPECT_EQ(code, 1) << output;
+    EXPECT_FALSE(Crashed(output)) << output;
+    EXPECT_NE(output.find("Quit: stopping the machine before the program ends"), std::string::npos) << output;
+    EXPECT_EQ(TeardownSteps(output), FullTeardown()) << output;
+    EXPECT_TRUE(SavedAtTheEnd(program.Profile()));
+}
+
+// The signal and the display's end together (a session's whole process
+// group told to end): the quit goes on without the display.
+TEST(LifecycleEndToEnd, SigtermWithTheDisplayGoingAtOnceEndsInOrder)
+{
+    KORV_REQUIRE_E2E();
+    for (int round = 0; round < 3; ++round) {
+        ProgramSession program;
+        ASSERT_TRUE(program.Start()) << program.Why();
+        program.Process().Signal(SIGTERM);
+        program.Display()->Kill();
+        const int code = program.Process().Wait(korvtest::e2e::kWaitMs);
+        const std::string output = program.Output();
+        EXPECT_TRUE(code == 0 || code == 1) << "round " << round << ": " << code << "\n" << output;
+        EXPECT_FALSE(Crashed(output)) << output;
+        EXPECT_EQ(TeardownSteps(output), FullTeardown()) << "round " << round << "\n" << output;
+        EXPECT_TRUE(SavedAtTheEnd(program.Profile())) << "round " << round;
+    }
+}
+
+// A start whose single-instance lock cannot be taken cannot tell whether
+// another program runs on the profile, nor reach it: it says so and ends
+// before it touches the profile.
+TEST(LifecycleEndToEnd, AStartThatCannotTakeItsLockSaysSoAndEnds)
+{
+    korvtest::TempDir root;
+    korvtest::TempDir runtime;
+    ::chmod(runtime.dir().getFullPathName().toRawUTF8(), 0700);
+    // The lock file's place is taken by a folder: the lock cannot be opened.
+    ASSERT_TRUE(runtime.dir().getChildFile("Korvander.lock").createDirectory());
+    const juce::File profile = korvtest::MakeProfile(root.dir(), "KorvE2E-nolock");
+    korvtest::ProgramProcess program({"-P", root.dir().getChildFile("Test").getFullPathName().toStdString()},
+                                     runtime.dir());
+    EXPECT_EQ(program.Wait(korvtest::e2e::kWaitMs), 1) << program.Output();
+    EXPECT_NE(program.Output().find("this start ends"), std::string::npos) << program.Output();
+    EXPECT_EQ(program.Output().find("Korvander is ready"), std::string::npos);
+    EXPECT_FALSE(profile.getChildFile("Keys.txt").exists());
+}
