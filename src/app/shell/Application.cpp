@@ -41,6 +41,15 @@ void KorvanderApplication::initialise(const juce::String& commandLine)
         quit();
         return;
     }
+    // From here on a lost display ends the program in order.
+    DisplayLoss::Install([this] { DisplayLost(); },
+                         [] {
+                             // Xlib ends the process next: the machine side
+                             // stops and the settings are kept first.
+                             AppLifecycle::DeleteSingletons();
+                             if (theMySettings != nullptr)
+                                 SaveSettings();
+                         });
     InstallMainFormHooks();
     InitProfile(Entry::Startup());
     if (!theSettingsWritable)
@@ -56,14 +65,6 @@ void KorvanderApplication::initialise(const juce::String& commandLine)
     quitDriver = std::make_unique<QuitDriver>(*quitMachine, [](bool) { juce::JUCEApplicationBase::quit(); });
     mainWindow = std::make_unique<MainWindow>(CommandLine::StartsHidden(theShowCmd, commandLine));
     Entry::WatchQuitSignals([this] { SignalledQuit(); });
-    DisplayLoss::Install([this] { DisplayLost(); },
-                         [] {
-                             // Xlib ends the process next: the machine side
-                             // stops and the settings are kept first.
-                             AppLifecycle::DeleteSingletons();
-                             if (theMySettings != nullptr)
-                                 SaveSettings();
-                         });
     MainFormHooks::PostLog("Korvander is ready");
     anotherInstanceStarted(commandLine);
 }

@@ -19,6 +19,12 @@ constexpr size_t kReadBytes = 4096;
 constexpr size_t kReadBytesPerRound = 64 * 1024;
 // Connections taken per round, so a flood of them cannot hold the thread.
 constexpr int kAcceptsPerRound = 64;
+// Lines carried out per client and round, so that an e-stop arriving on
+// another connection waits for a few lines at most, not for a long burst.
+constexpr size_t kLinesPerRound = 16;
+// A client with this many lines waiting is not read from until they are
+// carried out (its bytes wait in the socket meanwhile).
+constexpr size_t kMaxWaitingLines = 1024;
 constexpr int kFinalStopMs = 5000;
 // How long a refused newcomer's reply may take (it is not read by then:
 // the connection closes anyway).
@@ -131,9 +137,13 @@ void ControlSocketChannel::run()
     while (!threadShouldExit()) {
         descriptors.clear();
         descriptors.push_back(server->Descriptor());
-        for (const auto& client : clients)
-            descriptors.push_back(client->ended ? -1 : client->connection->Descriptor());
-        if (Platform::WaitAnyReadable(descriptors, kPollMs, ready)) {
+        bool linesWaiting = false;
+        for (const auto& client : clients) {
+            const bool full = client->lines.size() >= kMaxWaitingLines;
+            descriptors.push_back(client->ended || full ? -1 : client->connection->Descriptor());
+            linesWaiting = linesWaiting || !client->lines.empty();
+        }
+        if (Platform::WaitAnyReadable(descriptors, linesWaiting ? 0 : kPollMs, ready)) {
             // What has arrived is read first, before newcomers are taken.
             const size_t served = clients.size();
             for (size_t i = 0; i < served; ++i)
@@ -215,7 +225,7 @@ bool ControlSocketChannel::AddClient(std::unique_ptr<Platform::ControlConnection
 void ControlSocketChannel::ReadArrived(Client& client)
 {
     char buffer[kReadBytes];
-    for (size_t read = 0; read < kReadBytesPerRound && !client.ended;) {
+    for (size_t read = 0; read < kReadBytesPerRound && !client.ended && client.lines.size() < kMaxWaitingLines;) {
         const long got = client.connection->Receive(buffer, sizeof buffer);
         if (got == -1)
             return; // nothing more now
@@ -249,7 +259,7 @@ void ControlSocketChannel::CarryOutLines()
         }
     }
     for (const auto& client : clients) {
-        while (!client->lines.empty() && !threadShouldExit()) {
+        for (size_t done = 0; done < kLinesPerRound && !client->lines.empty() && !threadShouldExit(); ++done) {
             const Client::Entry entry = std::move(client->lines.front());
             client->lines.pop_front();
             if (entry.tooLong)

@@ -4,6 +4,7 @@
 // program runs. Every way ends every thread in order and keeps the
 // settings; only a lost display ends with a non-zero status.
 #include "app/shell/kit/ProgramDriver.h"
+#include "platform/control/ControlSocket.h"
 
 #include <gtest/gtest.h>
 
@@ -172,4 +173,31 @@ TEST(LifecycleEndToEnd, AStartThatCannotTakeItsLockSaysSoAndEnds)
     EXPECT_NE(program.Output().find("this start ends"), std::string::npos) << program.Output();
     EXPECT_EQ(program.Output().find("Korvander is ready"), std::string::npos);
     EXPECT_FALSE(profile.getChildFile("Keys.txt").exists());
+}
+
+// A peer that hangs up early never ends the program: SIGPIPE is ignored
+// from the start, and a client that sends a burst of queries and goes
+// without reading a reply leaves a program that answers the next one.
+TEST(LifecycleEndToEnd, AClientThatHangsUpNeverEndsTheProgram)
+{
+    KORV_REQUIRE_E2E();
+    ProgramSession program;
+    ASSERT_TRUE(program.Start()) << program.Why();
+    const juce::String status =
+        juce::File("/proc/" + juce::String(program.Process().Pid()) + "/status").loadFileAsString();
+    const juce::String ignored = status.fromFirstOccurrenceOf("SigIgn:", false, false).trim().upToFirstOccurrenceOf("\n", false, false);
+    EXPECT_NE(ignored.getHexValue64() & (1LL << (SIGPIPE - 1)), 0) << status;
+    for (int round = 0; round < 20; ++round) {
+        std::string error;
+        auto connection = Platform::ConnectControlSocket(program.Control().Path(), 5000, error);
+        ASSERT_NE(connection, nullptr) << error;
+        std::string burst;
+        for (int i = 0; i < 500; ++i)
+            burst += "posmachine\n";
+        connection->SendAll(burst.data(), burst.size(), 5000);
+    } // each closes at once, its replies unread
+    EXPECT_TRUE(program.WaitForReply("isestop", [](const std::string& r) { return r == "0" || r == "1"; }))
+        << program.Why();
+    EXPECT_FALSE(program.Process().HasEnded()) << program.Output();
+    EXPECT_EQ(program.Terminate(), 0) << program.Output();
 }

@@ -7,6 +7,9 @@
 #include "controllers/state/MachineState.h"
 #include "KitTestSupport.h"
 
+#include <algorithm>
+#include <cstring>
+#include <new>
 #include <thread>
 
 namespace {
@@ -206,13 +209,18 @@ TEST_F(ControllerScan, EmptyListTellsTheListenerThereIsNone)
 
 TEST_F(ControllerScan, APostedRefreshAfterTheWidgetWentDoesNothing)
 {
-    {
-        MyControllerScan scan;
-        controllers.AddOrUpdate(Entry(kKindNetBoard, 51, 1, 1));
-        controllers.AddOrUpdate(Entry(kKindNetBoard, 51, 2, 2));
-    }
+    // The widget lives in storage of the test's own, filled with a pattern
+    // once the widget has gone: a posted refresh that reached it would
+    // write its rows' count (or crash on what is left).
+    alignas(MyControllerScan) unsigned char storage[sizeof(MyControllerScan)];
+    auto* scan = new (storage) MyControllerScan();
+    controllers.AddOrUpdate(Entry(kKindNetBoard, 51, 1, 1)); // each change posts a refresh
+    controllers.AddOrUpdate(Entry(kKindNetBoard, 51, 2, 2));
+    scan->~MyControllerScan();
+    constexpr unsigned char kPattern = 0xA5;
+    std::memset(storage, kPattern, sizeof storage);
     DrainMessages();
-    SUCCEED();
+    EXPECT_TRUE(std::all_of(std::begin(storage), std::end(storage), [](unsigned char b) { return b == kPattern; }));
 }
 
 // Discovery adds entries on its own thread; the widget only posts, and a

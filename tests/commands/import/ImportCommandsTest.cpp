@@ -164,7 +164,8 @@ protected:
         WaitForConverters();
     }
 
-    ImportDialog& OpenDialog(int commandId, const juce::File& file)
+    // The dialog the import opened; null (a failure recorded) when none did.
+    ImportDialog* OpenDialog(int commandId, const juce::File& file)
     {
         chosen = file.getFullPathName();
         commands->Import(commandId);
@@ -172,7 +173,7 @@ protected:
         EXPECT_NE(window, nullptr);
         auto* dialog = window != nullptr ? dynamic_cast<ImportDialog*>(window->GetContent()) : nullptr;
         EXPECT_NE(dialog, nullptr);
-        return *dialog;
+        return dialog;
     }
 
     static void Click(juce::Button& button)
@@ -207,7 +208,9 @@ TEST_F(ImportCommandsTest, EachDrawingOpensItsDialogInAModalImportWindow)
         {110, "converters/drill/numpres_plated.drl", "NCDrill"},
     };
     for (const auto& c : cases) {
-        ImportDialog& dialog = OpenDialog(c.id, Fixture(c.fixture));
+        ImportDialog* const opened = OpenDialog(c.id, Fixture(c.fixture));
+        ASSERT_NE(opened, nullptr);
+        ImportDialog& dialog = *opened;
         MyDocumentWindow* window = commands->OpenDialogWindow();
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(window->getName(), "Korvander Import");
@@ -231,7 +234,9 @@ TEST_F(ImportCommandsTest, ACancelledOrClosedDxfDialogChangesNothing)
     KORV_REQUIRE_DISPLAY();
     const SettingsData before = theSettings;
     for (int result : {MyDocumentWindow::kCancel, MyDocumentWindow::kClosed}) {
-        ImportDialog& dialog = OpenDialog(107, Fixture("converters/dxf/r12_polylines.dxf"));
+        ImportDialog* const opened = OpenDialog(107, Fixture("converters/dxf/r12_polylines.dxf"));
+        ASSERT_NE(opened, nullptr);
+        ImportDialog& dialog = *opened;
         Click(*dialog.OptionRow("Mode")->GetOption(0));
         dialog.NumberField("FeedSpeed")->SetValue(777.0, MySliderBase::kNotifyNow);
         if (result == MyDocumentWindow::kCancel)
@@ -251,7 +256,9 @@ TEST_F(ImportCommandsTest, ACancelledOrClosedDxfDialogChangesNothing)
 TEST_F(ImportCommandsTest, OkWhileTheMachineRunsStoresTheOptionsOnly)
 {
     KORV_REQUIRE_DISPLAY();
-    ImportDialog& dialog = OpenDialog(109, Fixture("converters/gerber/arcs_g74.gbr"));
+    ImportDialog* const opened = OpenDialog(109, Fixture("converters/gerber/arcs_g74.gbr"));
+    ASSERT_NE(opened, nullptr);
+    ImportDialog& dialog = *opened;
     dialog.NumberField("FeedSpeed")->SetValue(321.0, MySliderBase::kNotifyNow);
     busy = true; // a program started meanwhile
     Click(*dialog.Button("OK"));
@@ -286,7 +293,9 @@ TEST_F(ImportCommandsTest, DxfThroughTheDialogGivesImportRunsProgramAndExportRun
     theSettings.importCAD_Extents = 0;
 
     const juce::File drawing = Fixture("converters/dxf/r12_polylines.dxf");
-    ImportDialog& dialog = OpenDialog(107, drawing);
+    ImportDialog* const opened = OpenDialog(107, drawing);
+    ASSERT_NE(opened, nullptr);
+    ImportDialog& dialog = *opened;
     dialog.NumberField("FeedSpeed")->SetValue(900.0, MySliderBase::kNotifyNow);
     Click(*dialog.OptionRow("Extents", 3)->GetOption(0)); // bottom-left to the origin
     Click(*dialog.Button("OK"));
@@ -346,7 +355,9 @@ TEST_F(ImportCommandsTest, OkImportsEachKindAsImportRunDoes)
     size_t results = 0;
     for (const auto& c : cases) {
         LoadProgram(kLoaded);
-        ImportDialog& dialog = OpenDialog(c.id, Fixture(c.fixture));
+        ImportDialog* const opened = OpenDialog(c.id, Fixture(c.fixture));
+        ASSERT_NE(opened, nullptr);
+        ImportDialog& dialog = *opened;
         Click(*dialog.Button("OK"));
         WaitForImportResult(++results);
         const std::string imported = ProgramText();
@@ -366,7 +377,9 @@ TEST_F(ImportCommandsTest, AFileTheConverterRefusesKeepsTheOpenProgramAndSaysWhy
     KORV_REQUIRE_DISPLAY();
     const juce::File broken = folder.file("broken.dxf");
     korvtest::writeFile(broken, "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\nnot a number\n");
-    ImportDialog& dialog = OpenDialog(107, broken);
+    ImportDialog* const opened = OpenDialog(107, broken);
+    ASSERT_NE(opened, nullptr);
+    ImportDialog& dialog = *opened;
     Click(*dialog.Button("OK"));
     WaitForImportResult();
     const std::lock_guard<std::mutex> guard(TheReports().lock);
@@ -380,7 +393,9 @@ TEST_F(ImportCommandsTest, ACancelledDrillDialogLeavesTheSourcePath)
 {
     KORV_REQUIRE_DISPLAY();
     theSourceFilePath.Set("/programs/loaded.nc");
-    ImportDialog& dialog = OpenDialog(110, Fixture("converters/drill/numpres_plated.drl"));
+    ImportDialog* const opened = OpenDialog(110, Fixture("converters/drill/numpres_plated.drl"));
+    ASSERT_NE(opened, nullptr);
+    ImportDialog& dialog = *opened;
     Click(*dialog.Button("Cancel"));
     EXPECT_EQ(theSourceFilePath.Get(), "/programs/loaded.nc");
     EXPECT_EQ(ProgramText(), kLoaded);
