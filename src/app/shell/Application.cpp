@@ -64,6 +64,7 @@ void KorvanderApplication::initialise(const juce::String& commandLine)
     quitMachine = std::make_unique<ProgramQuitMachine>();
     quitDriver = std::make_unique<QuitDriver>(*quitMachine, [](bool) { juce::JUCEApplicationBase::quit(); });
     mainWindow = std::make_unique<MainWindow>(CommandLine::StartsHidden(theShowCmd, commandLine));
+    mainWindow->FinishWithoutDisplay = [this] { return FinishWithoutDisplay(); };
     Entry::WatchQuitSignals([this] { SignalledQuit(); });
     MainFormHooks::PostLog("Korvander is ready");
     anotherInstanceStarted(commandLine);
@@ -118,8 +119,29 @@ void KorvanderApplication::DisplayLost()
         quit();
 }
 
+int KorvanderApplication::FinishWithoutDisplay()
+{
+    if (theMySettings != nullptr) {
+        if (SaveSettings())
+            LogTeardown("settings saved");
+        else
+            LogTeardown("the settings could not be saved");
+    }
+    LogTeardown("done");
+    const int code = getApplicationReturnValue();
+    return code != 0 ? code : Entry::kExitDisplayLost;
+}
+
 void KorvanderApplication::shutdown()
 {
+    if (DisplayLoss::Lost() && mainWindow != nullptr) {
+        Entry::WatchQuitSignals({});
+        quitDriver.reset();
+        mainWindow->TearDownWithoutDisplay();
+        // The window's parts are not released: that needs the display.
+        (void) mainWindow.release();
+        DisplayLoss::EndProcess(FinishWithoutDisplay());
+    }
     Entry::WatchQuitSignals({});
     quitDriver.reset();
     if (splash != nullptr)

@@ -39,6 +39,10 @@ public:
     MainWindow* GetMainWindow() const { return mainWindow.get(); }
 
 private:
+    // The end of a run whose display went, once the machine side is gone:
+    // the settings saved; the exit code.
+    int FinishWithoutDisplay();
+
     std::unique_ptr<ProgramQuitMachine> quitMachine;
     std::unique_ptr<QuitDriver> quitDriver;
     juce::Component::SafePointer<juce::Component> splash;

@@ -81,8 +81,14 @@ int OnIOError(::Display*)
     return 0;
 }
 
-// Instead of Xlib's exit(): the program ends by itself.
-void OnIOErrorExit(::Display*, void*) {}
+// Instead of Xlib's exit(): the program ends by itself. Xlib took the
+// display's user lock for the exit it expected; it is given back, or every
+// other thread that locks the display (the 3D view's render thread, which
+// the window's teardown waits for) would wait for ever.
+void OnIOErrorExit(::Display* display, void*)
+{
+    juce::X11Symbols::getInstance()->xUnlockDisplay(display);
+}
 
 } // namespace State
 

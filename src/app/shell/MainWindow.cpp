@@ -6,6 +6,8 @@
 #include "app/mainform/MainForm.h"
 #include "app/menus/MainWindowKeys.h"
 #include "app/shell/MainMenus.h"
+#include "app/shell/DisplayLoss.h"
+#include "app/shell/Entry.h"
 #include "app/shell/ShellWindowPort.h"
 #include "app/shell/UiDescription.h"
 #include "app/shell/rules/StartRecords.h"
@@ -236,7 +238,9 @@ MainWindow::~MainWindow()
         MainWindowState::current = nullptr;
 }
 
-void MainWindow::TearDown()
+// The steps of the teardown before the window's own parts go; with
+// keepPlacement the placement is stored and the content detached.
+void MainWindow::StopInputsAndTimers()
 {
     MainWindowState::ready = false;
     if (keys != nullptr) {
@@ -256,9 +260,10 @@ void MainWindow::TearDown()
         uiRefresh->Clear();
     }
     LogTeardown("timers stopped");
+}
 
-    StorePlacement();
-    clearContentComponent();
+void MainWindow::CloseProgram()
+{
     if (theInterp.setup.saveOnEnd != 0 && theInterp.SaveParameters())
         LogTeardown("parameters saved");
     theInterp.runtime.linesRead = 0;
@@ -275,6 +280,53 @@ void MainWindow::TearDown()
     if (listing != nullptr)
         listing->SaveMdiHistory();
     LogTeardown("program closed");
+}
+
+void MainWindow::DeleteMachineSide()
+{
+    AppLifecycle::DeleteSingletons();
+    LogTeardown("machine side deleted: motion engine, machine state with its controller, kinematics, controller list, HID devices");
+}
+
+void MainWindow::TearDownWithoutDisplay()
+{
+    if (tornDown)
+        return;
+    tornDown = true;
+    StopInputsAndTimers();
+    CloseProgram();
+    // No exported call of the host is inside the command object or the
+    // machine side while they go; the window's parts stay (releasing the
+    // 3D view's context and the windows needs the display).
+    ExportGate::CloseAndDrain(ExportGate::kDrainTimeoutMs);
+    DeleteMachineSide();
+}
+
+void MainWindow::TearDown()
+{
+    if (tornDown)
+        return;
+    tornDown = true;
+    StopInputsAndTimers();
+    // The display going during the teardown: what needs no display is done,
+    // and the process ends (releasing the window's parts would need it).
+    bool programClosed = false;
+    const auto endWhenDisplayLost = [&] {
+        if (!DisplayLoss::Lost())
+            return;
+        if (!programClosed)
+            CloseProgram();
+        ExportGate::CloseAndDrain(ExportGate::kDrainTimeoutMs);
+        DeleteMachineSide();
+        DisplayLoss::EndProcess(FinishWithoutDisplay ? FinishWithoutDisplay() : Entry::kExitDisplayLost);
+    };
+    endWhenDisplayLost();
+
+    StorePlacement();
+    clearContentComponent();
+    CloseProgram();
+    programClosed = true;
+    endWhenDisplayLost();
 
     if (Command* command = theCommand.load())
         command->SetPorts({});
@@ -298,8 +350,7 @@ void MainWindow::TearDown()
     delete theCommand.exchange(nullptr);
     uiRefresh.reset();
     LogTeardown("command layer deleted");
-    AppLifecycle::DeleteSingletons();
-    LogTeardown("machine side deleted: motion engine, machine state with its controller, kinematics, controller list, HID devices");
+    DeleteMachineSide();
 
     removeKeyListener(this);
     menuBar.reset();

@@ -74,6 +74,15 @@ public:
     void SetQuitRequest(std::function<void()> request) { quitRequest = std::move(request); }
     void RequestQuit();
 
+    // The end after the X display went: the text channel and the timers
+    // stopped, the parameters saved, the program closed and the machine
+    // side deleted in the teardown's order; the window's own parts stay
+    // (releasing them needs the display), so the process ends after this.
+    void TearDownWithoutDisplay();
+    // What ends the process when the display goes during the teardown
+    // itself: saves what is left to save and returns the exit code.
+    std::function<int()> FinishWithoutDisplay;
+
     MainForm* GetForm() const { return form.get(); }
     juce::MenuBarComponent& GetMenuBar() { return *menuBar; }
     MyResizableBorder& GetBorder() { return *border; }
@@ -90,9 +99,13 @@ private:
     void PrepareMachine(const juce::File& profileFolder);
     void FinishConstruction();
     void StorePlacement();
+    void StopInputsAndTimers();
+    void CloseProgram();
+    void DeleteMachineSide();
     void TearDown();
 
     bool ready = false;
+    bool tornDown = false;
     bool startHidden = false;
     std::unique_ptr<MyLookAndFeel> lookAndFeel;
     std::unique_ptr<juce::MenuBarComponent> menuBar;

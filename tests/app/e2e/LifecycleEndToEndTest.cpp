@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/stat.h>
 
@@ -20,6 +21,27 @@ using korvtest::e2e::TeardownSteps;
 bool Crashed(const std::string& output)
 {
     return output.find("CrashHandler:") != std::string::npos;
+}
+
+// The end after a lost display: what needs no display, in the teardown's
+// order (the window's own parts need the display to be released).
+const std::vector<std::string>& TeardownWithoutDisplay()
+{
+    static const std::vector<std::string> steps = {"text control channel stopped", "timers stopped", "program closed",
+                                                   "machine side deleted", "settings saved", "done"};
+    return steps;
+}
+
+// The teardown as far as the machine side, from either path: every thread
+// of the program ended in order and the settings saved.
+bool EndedInOrder(const std::vector<std::string>& steps)
+{
+    if (steps == FullTeardown() || steps == TeardownWithoutDisplay())
+        return true;
+    // The display went during the window's part of the teardown.
+    const std::vector<std::string> tail = {"machine side deleted", "settings saved", "done"};
+    return steps.size() >= tail.size() && std::equal(tail.begin(), tail.end(), steps.end() - 3)
+           && steps.front() == "text control channel stopped";
 }
 
 // The settings file holds the stamp only a save at the end writes.
@@ -103,7 +125,7 @@ TEST(LifecycleEndToEnd, ALostDisplayEndsTheProgramAsAQuitDoes)
         EXPECT_EQ(code, 1) << "round " << round << "\n" << output;
         EXPECT_FALSE(Crashed(output)) << output;
         EXPECT_NE(output.find("Quit: the X display was lost"), std::string::npos) << output;
-        EXPECT_EQ(TeardownSteps(output), FullTeardown()) << "round " << round << "\n" << output;
+        EXPECT_EQ(TeardownSteps(output), TeardownWithoutDisplay()) << "round " << round << "\n" << output;
         EXPECT_TRUE(SavedAtTheEnd(program.Profile())) << "round " << round;
     }
 }
@@ -133,7 +155,7 @@ TEST(LifecycleEndToEnd, ALostDisplayStopsARunningMachineFirst)
     EXPECT_EQ(code, 1) << output;
     EXPECT_FALSE(Crashed(output)) << output;
     EXPECT_NE(output.find("Quit: stopping the machine before the program ends"), std::string::npos) << output;
-    EXPECT_EQ(TeardownSteps(output), FullTeardown()) << output;
+    EXPECT_EQ(TeardownSteps(output), TeardownWithoutDisplay()) << output;
     EXPECT_TRUE(SavedAtTheEnd(program.Profile()));
 }
 
@@ -151,7 +173,7 @@ TEST(LifecycleEndToEnd, SigtermWithTheDisplayGoingAtOnceEndsInOrder)
         const std::string output = program.Output();
         EXPECT_TRUE(code == 0 || code == 1) << "round " << round << ": " << code << "\n" << output;
         EXPECT_FALSE(Crashed(output)) << output;
-        EXPECT_EQ(TeardownSteps(output), FullTeardown()) << "round " << round << "\n" << output;
+        EXPECT_TRUE(EndedInOrder(TeardownSteps(output))) << "round " << round << "\n" << output;
         EXPECT_TRUE(SavedAtTheEnd(program.Profile())) << "round " << round;
     }
 }
