@@ -174,7 +174,7 @@ inline std::string ManyPrimitiveMacroFlashes(int primitives, int flashes)
 
 // `flashes` small pads as a board of passives has them: pairs of 0.6 x 0.5
 // mm rectangles (0402 parts; every fourth row of them turned) and rows of
-// round 0.5 mm test points, on a 1.5 mm grid, about 20 bytes a flash.
+// round 0.5 mm test points, on a 2 mm grid, about 20 bytes a flash.
 inline std::string ManySmallFlashes(int flashes)
 {
     BoardText b;
@@ -188,8 +188,8 @@ inline std::string ManySmallFlashes(int flashes)
     int aperture = -1;
     for (int i = 0; i < flashes; ++i) {
         const int part = i / 2;
-        const long x = (part % columns) * 1500000L;
-        const long y = (part / columns) * 1500000L;
+        const long x = (part % columns) * 2000000L;
+        const long y = (part / columns) * 2000000L;
         const int row = part / columns;
         const int kind = row % 7 == 6 ? 12 : row % 4 == 3 ? 11 : 10;
         if (kind != aperture) {

@@ -334,11 +334,17 @@ bool BuildGerberOutlines(Gerber2GCode& converter, bool usePolygons, bool useTrac
         converter.FlushLine();
         return false;
     }
+    // Each polygon a closed path in millimetres (its first vertex repeated at
+    // the end), the polygon freed as soon as it is taken.
     ImportLayer& layer = converter.GetLayer(layerName);
-    for (const GerberPointList& polygon : GerberPolygonsToPaths(copper)) {
+    for (ClipperLib::Path& polygon : copper) {
         ImportPath& path = layer.AddPath();
-        for (const Vec3& p : polygon)
-            path.AddXYZ(p.x, p.y, kAxisUnset, 0.0);
+        path.Vertices.reserve(polygon.size() + 1);
+        for (const ClipperLib::IntPoint& p : polygon)
+            path.AddXYZ(p.X / kGerberIntScale, p.Y / kGerberIntScale, kAxisUnset, 0.0);
+        if (polygon.size() > 2 && !(polygon.back() == polygon.front()))
+            path.AddXYZ(polygon.front().X / kGerberIntScale, polygon.front().Y / kGerberIntScale, kAxisUnset, 0.0);
+        ClipperLib::Path().swap(polygon);
     }
     return true;
 }
@@ -390,6 +396,9 @@ bool ConvertGerber(Gerber2GCode& converter, const ImportGerberOptions& o, Interp
         converter.FlushLine();
     } else {
         ok = BuildLayers(converter, o);
+        // The layers hold all that is written: the objects are not needed
+        // any more, and their memory is free for the program.
+        converter.reader.Clear();
         if (ok)
             WriteProgram(converter, o);
         else

@@ -33,6 +33,19 @@ bool PointLess(const IntPoint& a, const IntPoint& b)
     return a.X < b.X || (a.X == b.X && a.Y < b.Y);
 }
 
+// The polygons moved by (dx, dy) into `out`, whose storage is reused.
+void TranslateInto(const Paths& polygons, cInt dx, cInt dy, Paths& out)
+{
+    out.resize(polygons.size());
+    for (size_t k = 0; k < polygons.size(); ++k) {
+        const Path& from = polygons[k];
+        Path& to = out[k];
+        to.resize(from.size());
+        for (size_t i = 0; i < from.size(); ++i)
+            to[i] = IntPoint(from[i].X + dx, from[i].Y + dy);
+    }
+}
+
 // One boolean operation with even-odd fills; `combined` receives the result.
 void Combine(const Paths& subject, const Paths& clip, ClipperLib::ClipType type, Paths& combined,
              ClipperLib::PolyFillType fill = ClipperLib::pftEvenOdd)
@@ -274,7 +287,7 @@ public:
             found = shapes.emplace(key, std::move(pad)).first;
         }
         const Vec3& at = object.points[0];
-        out = GerberTranslate(found->second, GerberToInt(at.x), GerberToInt(at.y));
+        TranslateInto(found->second, GerberToInt(at.x), GerberToInt(at.y), out);
     }
 
 private:
@@ -414,17 +427,13 @@ void GerberOffsetPolygons(Paths& polygons, double offset, double tolerance)
 
 double GerberJoinTolerance(double tolerance)
 {
-    return std::min(tolerance, kGerberJoinTolerance);
+    return tolerance / 4;
 }
 
 Paths GerberTranslate(const Paths& polygons, cInt dx, cInt dy)
 {
-    Paths moved = polygons;
-    for (Path& path : moved)
-        for (IntPoint& p : path) {
-            p.X += dx;
-            p.Y += dy;
-        }
+    Paths moved;
+    TranslateInto(polygons, dx, dy, moved);
     return moved;
 }
 
@@ -610,7 +619,11 @@ void GetRegionPolygons(const GerberObject& object, double offset, double toleran
     out.clear();
     if (object.points.empty())
         return;
-    out.push_back(GerberToPath(GerberRegionOutline(object, object.clear), 0.0, 0.0));
+    // The area the outline fills, without its parts of no area: a contour
+    // that runs out and back along itself (a needle, a slit) fills nothing,
+    // but grown as it stands it would stick out of the copper as a spike.
+    ClipperLib::SimplifyPolygon(GerberToPath(GerberRegionOutline(object, object.clear), 0.0, 0.0), out,
+                                ClipperLib::pftEvenOdd);
     GerberOffsetPolygons(out, offset, tolerance);
 }
 
@@ -978,6 +991,14 @@ Paths GerberUnite(std::vector<Paths> pieces, double cleanDistance)
     // put together.
     Paths united;
     for (const std::vector<size_t>& group : OverlapGroups(boxes)) {
+        // A piece that meets no other is already clean: the polygon library
+        // made it, or it is one convex outline turned counter-clockwise.
+        if (group.size() == 1) {
+            Paths& alone = pieces[group[0]];
+            united.insert(united.end(), std::make_move_iterator(alone.begin()), std::make_move_iterator(alone.end()));
+            Paths().swap(alone);
+            continue;
+        }
         Paths part = UniteGroup(pieces, boxes, group, cleanDistance);
         united.insert(united.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
     }

@@ -27,10 +27,10 @@ ClipperLib::Path GerberToPath(const GerberPointList& points, double dx, double d
 // more at a sharp one, which joins areas that a tool could part.)
 void GerberOffsetPolygons(ClipperLib::Paths& polygons, double offset, double tolerance);
 
-// The chord tolerance of the round corners of grown copper (millimetres):
-// the finer of the curve tolerance and kGerberJoinTolerance.
+// The chord tolerance of the round corners of grown copper (millimetres): a
+// quarter of the curve tolerance, about as far as the chords of the round
+// pads and pens lie inside their circles.
 double GerberJoinTolerance(double tolerance);
-inline constexpr double kGerberJoinTolerance = 0.002;
 // The most by which cleaning an outline of needless vertices may move it
 // (millimetres).
 inline constexpr double kGerberCleanLimit = 0.0001;

@@ -148,6 +148,20 @@ TEST_F(GerberConvert, MarksDrillsAndMirror)
 
 // The finding's file: drawing with aperture D55, never defined, is refused
 // at the line that draws.
+// Two tracks of a real board's top copper, 0.203 mm apart with a bend, and
+// the 0.2 mm tool of the default options: the program cuts between them
+// along their whole length, each track in a contour of its own.
+TEST_F(GerberConvert, IsolationPassesBetweenTracksJustFartherApartThanTheTool)
+{
+    ASSERT_TRUE(Convert("%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.25*%\nD10*\n"
+                        "X0Y0D02*\nX5000000Y0D01*\nX10000000Y5000000D01*\n"
+                        "X0Y453000D02*\nX4812361Y453000D01*\nX9679681Y5320319D01*\n"))
+        << error;
+    const ImportLayer* isolation = Layer("Isolation");
+    ASSERT_NE(isolation, nullptr);
+    EXPECT_EQ(isolation->Paths.size(), 2u);
+}
+
 TEST_F(GerberConvert, UndefinedApertureFailsNamingTheLine)
 {
     EXPECT_FALSE(Convert(korvtest::readFile(korvtest::dataDir().getChildFile("converters/gerber/undefined_aperture.gbr"))));
@@ -193,7 +207,8 @@ TEST_F(GerberConvert, ClearingFillsAroundTheCopperInZigZags)
             const double above = std::max(std::fabs(v.Y) - 2.0, 0.0);
             if (above < 0.55) {
                 const double outline = 2.0 + std::sqrt(0.55 * 0.55 - above * above);
-                EXPECT_GE(std::fabs(v.X), outline + 0.4 - 0.005) << v.X << " " << v.Y;
+                // The round corners are chords, within the join tolerance.
+                EXPECT_GE(std::fabs(v.X), outline + 0.4 - GerberJoinTolerance(0.05) - 1e-3) << v.X << " " << v.Y;
             }
             EXPECT_LE(std::fabs(v.X), 2.55 + 2.0 - 0.4 + 1e-9);
         }

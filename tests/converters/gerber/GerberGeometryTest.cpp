@@ -60,7 +60,7 @@ TEST(GerberGeometry, IsolationOffsetsOfARectanglePadAreRound)
         for (const auto& p : copper[0]) {
             const double dx = std::max(std::fabs(p.X / kGerberIntScale) - 1.0, 0.0);
             const double dy = std::max(std::fabs(p.Y / kGerberIntScale) - 0.5, 0.0);
-            EXPECT_NEAR(std::hypot(dx, dy), offset, kGerberJoinTolerance + 2e-6);
+            EXPECT_NEAR(std::hypot(dx, dy), offset, GerberJoinTolerance(0.05) + 2e-6);
         }
     }
 }
@@ -450,5 +450,25 @@ TEST(GerberGeometry, AToolPassesBetweenCopperWhereverTheGapIsItsDiameter)
             else if (tolerance <= 0.002)
                 EXPECT_EQ(Areas(copper), 1u) << c.name << " gap " << c.gap << " tolerance " << tolerance;
         }
+    }
+}
+
+// A region whose contour runs out along a line and back (a needle or slit,
+// no area) fills nothing there: grown for isolation it has no spike standing
+// off it. A mitred corner at a sharp vertex made one, up to ten times the
+// offset long.
+TEST(GerberGeometry, ANeedleOfARegionGrowsNoSpike)
+{
+    ReaderHarness h;
+    const std::string text = std::string(kHeader) +
+                             "G36*\nX0Y0D02*\nX10000Y0D01*\nX10000Y10000D01*\nX10000Y16600D01*\nX10000Y10000D01*\n"
+                             "X5000Y10000D01*\nX0Y10000D01*\nX0Y0D01*\nG37*\n";
+    for (const double offset : {0.0, 0.1}) {
+        const Paths copper = Copper(h, text, offset);
+        ASSERT_EQ(Areas(copper), 1u);
+        const Box b = BoxOf(copper);
+        EXPECT_NEAR(b.maxY, 1.0 + offset, 1e-5) << offset;
+        EXPECT_NEAR(b.maxX, 1.0 + offset, 1e-5) << offset;
+        h.reader.Reset();
     }
 }
