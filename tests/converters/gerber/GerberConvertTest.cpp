@@ -207,8 +207,9 @@ TEST_F(GerberConvert, ClearingFillsAroundTheCopperInZigZags)
             const double above = std::max(std::fabs(v.Y) - 2.0, 0.0);
             if (above < 0.55) {
                 const double outline = 2.0 + std::sqrt(0.55 * 0.55 - above * above);
-                // The round corners are chords, within the join tolerance.
-                EXPECT_GE(std::fabs(v.X), outline + 0.4 - GerberJoinTolerance(0.05) - 1e-3) << v.X << " " << v.Y;
+                // The round corners are chords, within the join tolerance of
+                // their circle (a little more along a row across them).
+                EXPECT_GE(std::fabs(v.X), outline + 0.4 - 2 * GerberJoinTolerance(0.05)) << v.X << " " << v.Y;
             }
             EXPECT_LE(std::fabs(v.X), 2.55 + 2.0 - 0.4 + 1e-9);
         }
