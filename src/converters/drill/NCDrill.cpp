@@ -362,6 +362,7 @@ bool ConvertNCDrillText(NCDrillJob& job, std::string_view text, Interpreter::Lin
     bool drillData = false;   // any header key, tool, hole or end code
     std::vector<int> defined; // tools with a diameter, in order
     size_t hits = 0, refused = 0;
+    size_t repeated = 0; // holes made by repeats
     auto toolLayer = [&](int number) -> ImportLayer& {
         ImportLayer& layer = writer->GetLayer("Tool: " + juce::String(number));
         layer.ToolNumber = number;
@@ -530,6 +531,15 @@ bool ConvertNCDrillText(NCDrillJob& job, std::string_view text, Interpreter::Lin
             if (static_cast<size_t>(count) > NCDrill::kMaxHits - std::min(hits, NCDrill::kMaxHits)) {
                 error = "The drill file has more than " +
                         juce::String(static_cast<juce::int64>(NCDrill::kMaxHits)) + " holes";
+                return false;
+            }
+            // A few bytes of repeat would otherwise make millions of holes in
+            // one row, whose ordering grows faster than their number.
+            repeated += static_cast<size_t>(count);
+            if (repeated > NCDrill::kMaxRepeatedHoles) {
+                error = "Line " + juce::String(lineNumber) + ": the repeats of the file make more than " +
+                        juce::String(static_cast<juce::int64>(NCDrill::kMaxRepeatedHoles)) +
+                        " holes (this one " + juce::String(count) + ")";
                 return false;
             }
             for (int k = 0; k < count; ++k) {

@@ -81,7 +81,7 @@ void GerberReader::Reset()
     firstError.clear();
     refusal.clear();
     pointsTaken = 0;
-    blocksRead = unknownBlocks = 0;
+    blocksRead = unknownBlocks = bytesRead = 0;
     lastGCode = -1;
     interpolationMode = 0;
     regionMode = false;
@@ -181,6 +181,7 @@ double GerberReader::SizeFactor() const
 
 bool GerberReader::ParseGerber(const std::string& text, int lineNumber)
 {
+    bytesRead += text.size();
     // A parameter block holds one macro definition, whose statements end in
     // "*" themselves, or one or more parameters each ended by "*".
     const bool parameter = GerberStartsWith(text, "%");
@@ -870,6 +871,16 @@ bool GerberReader::CloseStepAndRepeat(int lineNumber)
     for (size_t i = block.first; i < end; ++i)
         points += objects[i]->points.size();
     const size_t copies = static_cast<size_t>(block.nx) * static_cast<size_t>(block.ny) - 1;
+    // A few bytes of step and repeat would otherwise make millions of
+    // objects: the copies may hold as many points as the file's size allows.
+    const size_t allowed = std::max(kGerberMinRepeatPoints, kGerberRepeatPointsPerByte * bytesRead);
+    if (points > 0 && copies > allowed / points) {
+        Comment(";ERROR: SR; line:" + std::to_string(lineNumber) + "; X" + std::to_string(block.nx) + " by Y" +
+                std::to_string(block.ny) + " copies of " + std::to_string(points) + " points, more than " +
+                std::to_string(allowed) + " points (" + std::to_string(kGerberRepeatPointsPerByte) +
+                " for each byte read, at least " + std::to_string(kGerberMinRepeatPoints) + ")");
+        return false;
+    }
     if (points > 0 && (copies > kGerberMaxPoints / points || !TakePoints(points * copies))) {
         Comment(";ERROR: Too many points; line:" + std::to_string(lineNumber) + "; " + PointLimitText());
         return false;

@@ -43,6 +43,10 @@ using GerberMacroList = std::vector<std::unique_ptr<GerberApertureMacro>>;
 inline constexpr size_t kGerberMaxPoints = 8000000;
 // Copies of one step and repeat block.
 inline constexpr long long kGerberMaxRepeats = 1000000;
+// Points that the copies of step and repeat blocks may hold: this many for
+// each byte of the file read so far, and at least kGerberMinRepeatPoints.
+inline constexpr size_t kGerberRepeatPointsPerByte = 64;
+inline constexpr size_t kGerberMinRepeatPoints = 100000;
 // Points of one arc (a full circle included).
 inline constexpr int kGerberMaxArcPoints = 1024;
 
@@ -129,6 +133,7 @@ private:
     size_t pointsTaken = 0;
     size_t blocksRead = 0;
     size_t unknownBlocks = 0;
+    size_t bytesRead = 0;
 
     int lastGCode = -1;
     int interpolationMode = 0;  // 0 linear, 1 clockwise, 2 counter-clockwise

@@ -217,6 +217,14 @@ TEST_F(DrillImport, BadInputIsBounded)
     EXPECT_LE(detected.IntegerDigits, 9);
     EXPECT_LE(detected.DecimalDigits, 9);
 
+    // A few bytes of repeat make no million holes: the repeats of a file make
+    // at most kMaxRepeatedHoles, and the line beyond is named.
+    Interpreter::LineListCls repeated;
+    NCDrillJob metric = Job(true, true, true, 3, 3);
+    EXPECT_FALSE(ConvertNCDrillText(metric, "M48\nMETRIC\nT1C1.0\n%\nT1\nX1.0Y1.0\nR15000X0.01Y0.03\nR15000X0.01\n",
+                                    &repeated, error));
+    EXPECT_THAT(error.toStdString(), HasSubstr("Line 8: the repeats of the file make more than 20000 holes"));
+
     // A line is read whole, however long: the hit after 600 blanks is kept.
     Interpreter::LineListCls padded;
     const std::string paddedText = "T1C0.8\n" + std::string(600, ' ') + "X001000Y002000\n";

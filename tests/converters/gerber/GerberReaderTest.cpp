@@ -316,6 +316,14 @@ TEST(GerberReader, StepAndRepeatCopiesTheBlock)
     ASSERT_TRUE(inches.Read("%FSLAX24Y24*%\n%MOIN*%\n%ADD10C,0.01*%\nD10*\n%SRX2Y1I1J0*%\nX0Y0D03*\n%SR*%\n"));
     ASSERT_EQ(inches.reader.Objects().size(), 2u);
     EXPECT_NEAR(inches.Object(1).points[0].x, 25.4, 1e-9);
+    // A few bytes repeated a million times make no million objects: the
+    // copies hold at most 64 points for each byte read (and 100000).
+    ReaderHarness tiny;
+    EXPECT_FALSE(tiny.Read("%MOMM*%\n%ADD10C,1*%\nD10*\n%SRX1000Y1000I1J1*%\nX0Y0D03*\n%SR*%\n"));
+    ASSERT_EQ(tiny.comments.size(), 1u);
+    EXPECT_EQ(tiny.comments[0].rfind(";ERROR: SR; line:6; X1000 by Y1000 copies of 1 points, more than 100000 points", 0),
+              0u)
+        << tiny.comments[0];
     ReaderHarness huge;
     EXPECT_FALSE(huge.Read("%MOMM*%\n%ADD10C,1*%\nD10*\n%SRX100000Y100000I1J1*%\n"));
     EXPECT_EQ(huge.comments, std::vector<std::string>{
