@@ -720,6 +720,9 @@ public:
         }
     }
 
+    // The pen of straight segments.
+    const Path& Straight() const { return straight; }
+
     // The pen of the segment that ends at point i (i >= 1).
     const Path& Of(size_t i)
     {
@@ -758,6 +761,59 @@ private:
 
 } // namespace
 
+namespace {
+
+// The radius of the round pen an aperture draws with; 0 for another pen.
+double RoundPenRadius(const GerberAperture& aperture)
+{
+    switch (aperture.GetType()) {
+    case GerberAperture::Circle: return static_cast<const GerberApertureCircle&>(aperture).diameter / 2;
+    case GerberAperture::Oval: return static_cast<const GerberApertureOval&>(aperture).sizeX / 2;
+    case GerberAperture::Polygon: return static_cast<const GerberAperturePoly&>(aperture).outerDiameter / 2;
+    default: return 0.0;
+    }
+}
+
+// The ring sector that a round pen of radius p sweeps along an arc, within
+// the true one: its outer side chords of the outer circle, its inner side
+// tangents of the inner circle (or the centre, when the pen reaches it),
+// both at steps whose chords lie within a quarter of the tolerance.
+Path ArcSector(const GerberArc& arc, double p, double tolerance)
+{
+    const double outer = arc.r + p, inner = arc.r - p;
+    double step = 2 * std::acos(std::max(-1.0, 1.0 - tolerance / (4 * outer)));
+    // The tangents' corners must stay within the outer circle.
+    if (inner > 0.0)
+        step = std::min(step, 2 * std::acos(inner / outer));
+    const double sweep = std::fabs(arc.sweep);
+    const size_t steps = static_cast<size_t>(
+        std::clamp(std::ceil(sweep / std::max(step, 1e-9)), std::ceil(sweep / (M_PI / 3)), 1024.0));
+    const double s = arc.sweep / static_cast<double>(std::max<size_t>(steps, 1));
+    GerberPointList ring;
+    for (size_t k = 0; k <= steps; ++k) {
+        const double a = arc.a0 + static_cast<double>(k) * s;
+        ring.push_back(Vec3{arc.cx + outer * std::cos(a), arc.cy + outer * std::sin(a), 0.0});
+    }
+    if (inner > 0.0) {
+        const double a1 = arc.a0 + arc.sweep;
+        ring.push_back(Vec3{arc.cx + inner * std::cos(a1), arc.cy + inner * std::sin(a1), 0.0});
+        const double reach = inner / std::cos(s / 2);
+        for (size_t k = steps; k >= 1; --k) {
+            const double a = arc.a0 + (static_cast<double>(k) - 0.5) * s;
+            ring.push_back(Vec3{arc.cx + reach * std::cos(a), arc.cy + reach * std::sin(a), 0.0});
+        }
+        ring.push_back(Vec3{arc.cx + inner * std::cos(arc.a0), arc.cy + inner * std::sin(arc.a0), 0.0});
+    } else {
+        ring.push_back(Vec3{arc.cx, arc.cy, 0.0});
+    }
+    Path path = GerberToPath(ring, 0.0, 0.0);
+    if (!ClipperLib::Orientation(path))
+        ClipperLib::ReversePath(path);
+    return path;
+}
+
+} // namespace
+
 void GetTrackPolygons(const GerberObject& object, double offset, double tolerance, Paths& out)
 {
     out.clear();
@@ -765,6 +821,20 @@ void GetTrackPolygons(const GerberObject& object, double offset, double toleranc
     if (object.aperture == nullptr || !object.aperture->GetStrokeOutline(pen, tolerance) || pen.empty())
         return;
     TrackPens pens(object, pen, tolerance);
+    // Arcs of a dark track with a round pen are swept whole: chords of the
+    // centre line would bring the copper inside the arc's inner edge or
+    // take far more off its outer one.
+    const double penRadius = object.clear ? 0.0 : RoundPenRadius(*object.aperture);
+    std::vector<std::pair<size_t, size_t>> swept;
+    if (penRadius > 0.0) {
+        for (const GerberArc& arc : object.arcs) {
+            if (arc.last >= object.points.size() || arc.last <= arc.first || !(arc.r > 0.0))
+                continue;
+            out.push_back(ArcSector(arc, penRadius, tolerance));
+            swept.emplace_back(arc.first, arc.last);
+        }
+    }
+    size_t span = 0;
     Path ends;
     Path hull;
     // A segment drawn again (either way round) gives the same hull again:
@@ -773,8 +843,22 @@ void GetTrackPolygons(const GerberObject& object, double offset, double toleranc
     for (size_t i = 1; i < object.points.size(); ++i) {
         const Vec3& a = object.points[i - 1];
         const Vec3& b = object.points[i];
+        while (span < swept.size() && swept[span].second < i)
+            ++span;
+        const bool inSector = span < swept.size() && swept[span].first < i && i <= swept[span].second;
+        // The sector's ends get the pen's round caps.
+        if (inSector && i != swept[span].first + 1 && i != swept[span].second)
+            continue;
         if (!drawn.insert(KeyOf(a, b)).second)
             continue;
+        if (inSector) {
+            // Only the pen at the sector's end point: its round cap.
+            const Vec3& end = i == swept[span].first + 1 ? a : b;
+            out.push_back(GerberTranslate(Paths{pens.Straight()}, GerberToInt(end.x), GerberToInt(end.y))[0]);
+            if (i == swept[span].first + 1 && i == swept[span].second)
+                out.push_back(GerberTranslate(Paths{pens.Straight()}, GerberToInt(b.x), GerberToInt(b.y))[0]);
+            continue;
+        }
         const Path& tip = pens.Of(i);
         if (tip.empty())
             continue;

@@ -445,10 +445,11 @@ TEST(GerberGeometry, AToolPassesBetweenCopperWhereverTheGapIsItsDiameter)
         for (const GapCase& c : cases) {
             ReaderHarness h(tolerance);
             const Paths copper = Copper(h, c.text, 0.1);
-            if (c.passes)
+            if (c.passes) {
                 EXPECT_EQ(Areas(copper), 2u) << c.name << " gap " << c.gap << " tolerance " << tolerance;
-            else if (tolerance <= 0.002)
+            } else if (tolerance <= 0.002) {
                 EXPECT_EQ(Areas(copper), 1u) << c.name << " gap " << c.gap << " tolerance " << tolerance;
+            }
         }
     }
 }
