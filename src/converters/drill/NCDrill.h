@@ -38,7 +38,7 @@ namespace NCDrill {
 inline constexpr juce::int64 kMaxFileBytes = 256LL * 1024 * 1024;
 inline constexpr size_t kMaxHits = 5000000;
 // Holes that the repeat codes of one file may make together.
-inline constexpr size_t kMaxRepeatedHoles = 20000;
+inline constexpr size_t kMaxRepeatedHoles = 10000;
 inline constexpr double kMaxCoordinate = 1e9; // millimetres
 // Largest tool diameter (millimetres), as the tool diameters of the import
 // options allow.

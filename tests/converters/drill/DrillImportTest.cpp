@@ -221,9 +221,9 @@ TEST_F(DrillImport, BadInputIsBounded)
     // at most kMaxRepeatedHoles, and the line beyond is named.
     Interpreter::LineListCls repeated;
     NCDrillJob metric = Job(true, true, true, 3, 3);
-    EXPECT_FALSE(ConvertNCDrillText(metric, "M48\nMETRIC\nT1C1.0\n%\nT1\nX1.0Y1.0\nR15000X0.01Y0.03\nR15000X0.01\n",
+    EXPECT_FALSE(ConvertNCDrillText(metric, "M48\nMETRIC\nT1C1.0\n%\nT1\nX1.0Y1.0\nR6000X0.01Y0.03\nR6000X0.01\n",
                                     &repeated, error));
-    EXPECT_THAT(error.toStdString(), HasSubstr("Line 8: the repeats of the file make more than 20000 holes"));
+    EXPECT_THAT(error.toStdString(), HasSubstr("Line 8: the repeats of the file make more than 10000 holes (this one 6000)"));
 
     // A line is read whole, however long: the hit after 600 blanks is kept.
     Interpreter::LineListCls padded;
