@@ -121,8 +121,8 @@ BENCHMARK(BM_GerberManyFlashes)->Arg(20000)->Arg(200000)->Unit(benchmark::kMilli
 
 // The whole conversion of the many-flash board into a program, as the
 // import runs it (read, one isolation pass, the program written), with the
-// import options of the settings' defaults. The process's peak memory is
-// reported per flash (the first run sets it).
+// import options of the settings' defaults. The process's peak memory so
+// far is reported per flash: the figure of the largest board counts.
 void BM_GerberManyFlashesConvert(benchmark::State& state)
 {
     LoadSettings();
