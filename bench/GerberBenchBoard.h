@@ -4,6 +4,7 @@
 // tools write it), rows of IC pads (rectangles, KiCad's rounded-rectangle
 // macro, round pads with holes), vias, and tracks with 45 degree bends and
 // arcs joining the pads. Deterministic: the same arguments give the same text.
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -167,6 +168,40 @@ inline std::string ManyPrimitiveMacroFlashes(int primitives, int flashes)
     b.Line("D10*");
     for (int i = 0; i < flashes; ++i)
         b.Move((i % 100) * 3000000L, (i / 100) * 1000000L, "D03");
+    b.Line("M02*");
+    return b.out;
+}
+
+// `flashes` small pads as a board of passives has them: pairs of 0.6 x 0.5
+// mm rectangles (0402 parts; every fourth row of them turned) and rows of
+// round 0.5 mm test points, on a 2 mm grid, about 20 bytes a flash.
+inline std::string ManySmallFlashes(int flashes)
+{
+    BoardText b;
+    b.Line("G04 generated board of many small pads*");
+    b.Line("%FSLAX46Y46*%");
+    b.Line("%MOMM*%");
+    b.Line("%ADD10R,0.600000X0.500000*%");
+    b.Line("%ADD11R,0.500000X0.600000*%");
+    b.Line("%ADD12C,0.500000*%");
+    const int columns = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(flashes) / 2.0)));
+    int aperture = -1;
+    for (int i = 0; i < flashes; ++i) {
+        const int part = i / 2;
+        const long x = (part % columns) * 2000000L;
+        const long y = (part / columns) * 2000000L;
+        const int row = part / columns;
+        const int kind = row % 7 == 6 ? 12 : row % 4 == 3 ? 11 : 10;
+        if (kind != aperture) {
+            b.Line("D" + std::to_string(kind) + "*");
+            aperture = kind;
+        }
+        const long shift = i % 2 == 0 ? -500000L : 500000L;
+        if (kind == 11)
+            b.Move(x, y + shift, "D03");
+        else
+            b.Move(x + shift, y, "D03");
+    }
     b.Line("M02*");
     return b.out;
 }

@@ -1,15 +1,22 @@
 // Gerber board conversion: reading (a long aperture macro too) and the
 // copper union of a grid of pads and tracks, of a generated board of real
 // size (a clear-cut pour, pads, a macro, vias, tracks and arcs), of many
-// flashes of a large macro, and of one fine arc track under pens up to far
+// flashes of a large macro, of a board of many small flashes (and its whole
+// conversion into a program), and of one fine arc track under pens up to far
 // larger than the arc.
+#include "converters/gerber/Gerber2GCode.h"
 #include "converters/gerber/GerberGeometry.h"
 #include "converters/gerber/GerberReader.h"
 #include "GerberBenchBoard.h"
+#include "interpreter/LineList.h"
+#include "settings/SettingsData.h"
+#include "settings/SettingsIO.h"
 
 #include <benchmark/benchmark.h>
 
 #include <string>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -102,6 +109,42 @@ void BM_GerberMacroFlashes(benchmark::State& state)
                                                                static_cast<int>(state.range(1))));
 }
 BENCHMARK(BM_GerberMacroFlashes)->Args({500, 10000})->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// range(0) small flashes of three apertures (a board of passives): the
+// shape of each aperture is grown once and moved to its flashes, and the
+// union works by neighbourhood, so time and memory grow with the flashes.
+void BM_GerberManyFlashes(benchmark::State& state)
+{
+    ReadAndUnite(state, gerberbench::ManySmallFlashes(static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_GerberManyFlashes)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The whole conversion of the many-flash board into a program, as the
+// import runs it (read, one isolation pass, the program written), with the
+// import options of the settings' defaults. The process's peak memory so
+// far is reported per flash: the figure of the largest board counts.
+void BM_GerberManyFlashesConvert(benchmark::State& state)
+{
+    LoadSettings();
+    const juce::File file = juce::File::createTempFile(".gbr");
+    file.replaceWithText(gerberbench::ManySmallFlashes(static_cast<int>(state.range(0))));
+    ImportGerberOptions options;
+    options.LoadFromSettings(theSettings);
+    options.FileName = file.getFullPathName();
+    for (auto _ : state) {
+        Interpreter::LineListCls program;
+        Gerber2GCode converter;
+        juce::String error;
+        if (!ConvertGerber(converter, options, program, error))
+            state.SkipWithError(error.toRawUTF8());
+        benchmark::DoNotOptimize(program.GetTotalBytes());
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_bytes_per_flash"] = static_cast<double>(usage.ru_maxrss) * 1024.0 / static_cast<double>(state.range(0));
+    file.deleteFile();
+}
+BENCHMARK(BM_GerberManyFlashesConvert)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Reading one aperture macro written over range(0) lines (not flashed).
 void BM_GerberLongMacroRead(benchmark::State& state)

@@ -56,6 +56,37 @@ string_view CoordinateText(string_view text)
     return text.substr(0, n);
 }
 
+// Whether a number's digits are followed by what makes it another number
+// than they say: an exponent ("1e300"), or "nan" and "inf" written for it.
+bool NumberGoesOn(string_view number, string_view rest)
+{
+    if (!rest.empty() && (rest[0] == 'e' || rest[0] == 'E') && rest.size() > 1 &&
+        ((rest[1] >= '0' && rest[1] <= '9') || rest[1] == '+' || rest[1] == '-'))
+        return true;
+    if (number.find_first_of("0123456789") != string_view::npos)
+        return false;
+    auto startsWithWord = [rest](const char* word) {
+        if (rest.size() < 3)
+            return false;
+        for (size_t k = 0; k < 3; ++k)
+            if ((rest[k] | 0x20) != word[k])
+                return false;
+        return true;
+    };
+    return startsWithWord("nan") || startsWithWord("inf");
+}
+
+// The value as the file wrote it, for a message: up to the next blank or
+// letter of another word.
+juce::String WrittenValue(string_view text)
+{
+    size_t n = 0;
+    while (n < text.size() && n < 40 && static_cast<unsigned char>(text[n]) > ' ' && text[n] != 'X' && text[n] != 'Y' &&
+           text[n] != 'C' && text[n] != 'F' && text[n] != 'S' && text[n] != 'T')
+        ++n;
+    return ImportText::ShownValue(text.substr(0, n));
+}
+
 double Number(string_view text)
 {
     return std::strtod(std::string(text).c_str(), nullptr);
@@ -331,6 +362,7 @@ bool ConvertNCDrillText(NCDrillJob& job, std::string_view text, Interpreter::Lin
     bool drillData = false;   // any header key, tool, hole or end code
     std::vector<int> defined; // tools with a diameter, in order
     size_t hits = 0, refused = 0;
+    size_t repeated = 0; // holes made by repeats
     auto toolLayer = [&](int number) -> ImportLayer& {
         ImportLayer& layer = writer->GetLayer("Tool: " + juce::String(number));
         layer.ToolNumber = number;
@@ -360,12 +392,20 @@ bool ConvertNCDrillText(NCDrillJob& job, std::string_view text, Interpreter::Lin
         toolLayer(tool).AddPath().AddXYZ(mx, my, kAxisUnset, 0.0);
         return true;
     };
+    // A coordinate whose digits go on as an exponent, "nan" or "inf".
+    juce::String badCoordinate;
+    auto checkNumber = [&](char letter, string_view written) {
+        const string_view number = CoordinateText(written);
+        if (badCoordinate.isEmpty() && NumberGoesOn(number, written.substr(number.size())))
+            badCoordinate = juce::String::charToString(letter) + " value '" + WrittenValue(written) + "'";
+        return number;
+    };
     // The X and Y texts of a line into the current position.
     auto readPosition = [&](string_view line) -> bool {
         string_view xText, yText;
         HitTexts(line, xText, yText);
-        xText = CoordinateText(xText);
-        yText = CoordinateText(yText);
+        xText = checkNumber('X', xText);
+        yText = checkNumber('Y', yText);
         if (xText.empty() && yText.empty())
             return false;
         if (!xText.empty())
@@ -413,6 +453,10 @@ bool ConvertNCDrillText(NCDrillJob& job, std::string_view text, Interpreter::Lin
             if (const char* what = LeftOutCode(line)) {
                 leftOut.AddLeftOut(lineNumber, what);
                 readPosition(line.substr(0, line.find("G85")));
+                if (badCoordinate.isNotEmpty()) {
+                    error = "Line " + juce::String(lineNumber) + ": the " + badCoordinate + " is not a coordinate";
+                    return false;
+                }
                 continue;
             }
         }
@@ -428,8 +472,17 @@ bool ConvertNCDrillText(NCDrillJob& job, std::string_view text, Interpreter::Lin
                 continue;
             const size_t c = line.find('C', 1);
             if (c != string_view::npos) {
-                const string_view diameter = DigitsAndPoints(line.substr(c + 1));
+                const string_view written = line.substr(c + 1);
+                const string_view diameter = DigitsAndPoints(written);
                 double value = Number(diameter);
+                const double millimetres = job.UnitsMM ? value : value * 25.4;
+                if (!detect && (NumberGoesOn(diameter, written.substr(diameter.size())) || !std::isfinite(value) ||
+                                millimetres > NCDrill::kMaxDiameter)) {
+                    error = "Line " + juce::String(lineNumber) + ": the diameter '" + WrittenValue(written) +
+                            "' of tool T" + juce::String(tool) + " is no diameter a tool can have (0 to " +
+                            juce::String(NCDrill::kMaxDiameter) + " mm)";
+                    return false;
+                }
                 if (!std::isfinite(value))
                     value = 0.0;
                 if (detect) {
@@ -480,6 +533,15 @@ bool ConvertNCDrillText(NCDrillJob& job, std::string_view text, Interpreter::Lin
                         juce::String(static_cast<juce::int64>(NCDrill::kMaxHits)) + " holes";
                 return false;
             }
+            // A few bytes of repeat would otherwise make millions of holes in
+            // one row, whose ordering grows faster than their number.
+            repeated += static_cast<size_t>(count);
+            if (repeated > NCDrill::kMaxRepeatedHoles) {
+                error = "Line " + juce::String(lineNumber) + ": the repeats of the file make more than " +
+                        juce::String(static_cast<juce::int64>(NCDrill::kMaxRepeatedHoles)) +
+                        " holes (this one " + juce::String(count) + ")";
+                return false;
+            }
             for (int k = 0; k < count; ++k) {
                 x += dx;
                 y += dy;
@@ -503,7 +565,12 @@ bool ConvertNCDrillText(NCDrillJob& job, std::string_view text, Interpreter::Lin
             }
             continue;
         }
-        if (!readPosition(line))
+        const bool read = readPosition(line);
+        if (badCoordinate.isNotEmpty()) {
+            error = "Line " + juce::String(lineNumber) + ": the " + badCoordinate + " is not a coordinate";
+            return false;
+        }
+        if (!read)
             continue;
         if (routing) {
             leftOut.AddLeftOut(lineNumber, "routing not cut");

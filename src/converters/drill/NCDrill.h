@@ -37,7 +37,12 @@ struct NCDrillJob : ImportNCDrillOptions {
 namespace NCDrill {
 inline constexpr juce::int64 kMaxFileBytes = 256LL * 1024 * 1024;
 inline constexpr size_t kMaxHits = 5000000;
+// Holes that the repeat codes of one file may make together.
+inline constexpr size_t kMaxRepeatedHoles = 10000;
 inline constexpr double kMaxCoordinate = 1e9; // millimetres
+// Largest tool diameter (millimetres), as the tool diameters of the import
+// options allow.
+inline constexpr double kMaxDiameter = 1e6;
 // Digits before or after the implied point that a format may state.
 inline constexpr int kMaxDigits = 9;
 } // namespace NCDrill

@@ -2,6 +2,7 @@
 
 #include "hooks/MainFormHooks.h"
 #include "converters/prepare/BoardMirror.h"
+#include "converters/writer/ImportText.h"
 #include "core/FileRead.h"
 #include "interpreter/LineList.h"
 #include "settings/SettingsData.h"
@@ -264,6 +265,26 @@ bool ReadFile(Gerber2GCode& converter, const juce::MemoryBlock& bytes)
     return feeder.Finish();
 }
 
+// A file read without error must still be a drawing: one whose blocks are
+// mostly no Gerber codes, or that flashes, draws and fills nothing, is no
+// copper layer (an empty or truncated file, a macro never closed, text of
+// another kind). False, with the reason, for those.
+bool DrawsSomething(const GerberReader& reader, juce::String& error)
+{
+    const size_t blocks = reader.BlocksRead(), unknown = reader.UnknownBlocks();
+    if (unknown >= kGerberMinUnknownBlocks && unknown * 2 > blocks) {
+        error = "The file is mostly not Gerber: " + juce::String(static_cast<juce::int64>(unknown)) + " of its " +
+                juce::String(static_cast<juce::int64>(blocks)) + " blocks are no Gerber code";
+        return false;
+    }
+    if (reader.Objects().empty()) {
+        error = blocks == 0 ? juce::String("The Gerber file is empty")
+                            : "The Gerber file draws nothing: it has no flash, track or region";
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 Gerber2GCode::Gerber2GCode()
@@ -313,11 +334,17 @@ bool BuildGerberOutlines(Gerber2GCode& converter, bool usePolygons, bool useTrac
         converter.FlushLine();
         return false;
     }
+    // Each polygon a closed path in millimetres (its first vertex repeated at
+    // the end), the polygon freed as soon as it is taken.
     ImportLayer& layer = converter.GetLayer(layerName);
-    for (const GerberPointList& polygon : GerberPolygonsToPaths(copper)) {
+    for (ClipperLib::Path& polygon : copper) {
         ImportPath& path = layer.AddPath();
-        for (const Vec3& p : polygon)
-            path.AddXYZ(p.x, p.y, kAxisUnset, 0.0);
+        path.Vertices.reserve(polygon.size() + 1);
+        for (const ClipperLib::IntPoint& p : polygon)
+            path.AddXYZ(p.X / kGerberIntScale, p.Y / kGerberIntScale, kAxisUnset, 0.0);
+        if (polygon.size() > 2 && !(polygon.back() == polygon.front()))
+            path.AddXYZ(polygon.front().X / kGerberIntScale, polygon.front().Y / kGerberIntScale, kAxisUnset, 0.0);
+        ClipperLib::Path().swap(polygon);
     }
     return true;
 }
@@ -345,6 +372,11 @@ bool ConvertGerber(Gerber2GCode& converter, const ImportGerberOptions& o, Interp
         return false;
     }
 
+    const std::string_view text(static_cast<const char*>(bytes.getData()), bytes.getSize());
+    if (ImportText::LooksBinary(text)) {
+        error = "The file is not a Gerber file: it holds binary data";
+        return false;
+    }
     converter.phases = o.ClearCopperEnabled ? 4.0 : o.CutModeIsolation ? 2.0 : 1.0;
     converter.base = 0.0;
     MainForm_Progress_CB(0.0);
@@ -358,8 +390,15 @@ bool ConvertGerber(Gerber2GCode& converter, const ImportGerberOptions& o, Interp
     converter.base = 1.0 / converter.phases;
     if (!ok) {
         error = juce::String(converter.reader.FirstError().c_str()).trimCharactersAtStart(";");
+    } else if (!DrawsSomething(converter.reader, error)) {
+        ok = false;
+        converter.Printf(";ERROR: %s", error.toRawUTF8());
+        converter.FlushLine();
     } else {
         ok = BuildLayers(converter, o);
+        // The layers hold all that is written: the objects are not needed
+        // any more, and their memory is free for the program.
+        converter.reader.Clear();
         if (ok)
             WriteProgram(converter, o);
         else

@@ -33,6 +33,19 @@ bool PointLess(const IntPoint& a, const IntPoint& b)
     return a.X < b.X || (a.X == b.X && a.Y < b.Y);
 }
 
+// The polygons moved by (dx, dy) into `out`, whose storage is reused.
+void TranslateInto(const Paths& polygons, cInt dx, cInt dy, Paths& out)
+{
+    out.resize(polygons.size());
+    for (size_t k = 0; k < polygons.size(); ++k) {
+        const Path& from = polygons[k];
+        Path& to = out[k];
+        to.resize(from.size());
+        for (size_t i = 0; i < from.size(); ++i)
+            to[i] = IntPoint(from[i].X + dx, from[i].Y + dy);
+    }
+}
+
 // One boolean operation with even-odd fills; `combined` receives the result.
 void Combine(const Paths& subject, const Paths& clip, ClipperLib::ClipType type, Paths& combined,
              ClipperLib::PolyFillType fill = ClipperLib::pftEvenOdd)
@@ -75,10 +88,78 @@ bool SelectedPolygons(const GerberObject& object, const GerberCopperSelection& s
 }
 
 // Vertices closer than this to the line through their neighbours add
-// nothing that the chord tolerance would keep (integer units).
+// nothing that the chord tolerance would keep (integer units). Dropping a
+// vertex of a hollow moves the outline out by as much, so it stays far
+// below any gap that decides whether a tool passes between two areas.
 double CleanDistance(double tolerance)
 {
-    return std::max(1.415, 0.1 * tolerance * kGerberIntScale);
+    return std::max(1.415, std::min(0.1 * tolerance, kGerberCleanLimit) * kGerberIntScale);
+}
+
+// How far inside its true circle of radius r the chord polygon of the
+// circle rule lies at most (millimetres).
+double RoundDeficit(double radius, double tolerance)
+{
+    if (!(radius > 0.0))
+        return 0.0;
+    return radius * (1.0 - std::cos(M_PI / GerberCircleVertexCount(radius, tolerance)));
+}
+
+// How far inside the true shape an aperture's pad polygon lies at most: its
+// round parts are inscribed chord polygons.
+double PadDeficit(const GerberAperture& aperture, double tolerance)
+{
+    switch (aperture.GetType()) {
+    case GerberAperture::Circle:
+        return RoundDeficit(static_cast<const GerberApertureCircle&>(aperture).diameter / 2, tolerance);
+    case GerberAperture::Oval: {
+        const auto& oval = static_cast<const GerberApertureOval&>(aperture);
+        return RoundDeficit(std::min(oval.sizeX, oval.sizeY) / 2, tolerance);
+    }
+    case GerberAperture::Macro:
+        // Circles of any radius: the circle rule keeps each within half the
+        // chord tolerance.
+        return tolerance / 2;
+    default:
+        return 0.0;
+    }
+}
+
+// The same for the pen with which the aperture draws tracks.
+double PenDeficit(const GerberAperture& aperture, double tolerance)
+{
+    switch (aperture.GetType()) {
+    case GerberAperture::Circle:
+        return RoundDeficit(static_cast<const GerberApertureCircle&>(aperture).diameter / 2, tolerance);
+    case GerberAperture::Oval:
+        return RoundDeficit(static_cast<const GerberApertureOval&>(aperture).sizeX / 2, tolerance);
+    case GerberAperture::Polygon:
+        return RoundDeficit(static_cast<const GerberAperturePoly&>(aperture).outerDiameter / 2, tolerance);
+    default:
+        return 0.0;
+    }
+}
+
+double HoleDeficit(const GerberAperture& aperture, double tolerance)
+{
+    if (aperture.GetType() == GerberAperture::Macro)
+        return 0.0;
+    const GerberHole& hole = static_cast<const GerberStandardAperture&>(aperture).hole;
+    return hole.holeY > 0.0 ? 0.0 : RoundDeficit(hole.holeX / 2, tolerance);
+}
+
+// Grows polygons by `by` millimetres with mitred corners: a convex chord
+// polygon grown by its deficit is the polygon whose sides touch the circle,
+// which holds the whole true shape.
+void GrowToCover(Paths& polygons, double by)
+{
+    if (!(by > 0.0) || polygons.empty())
+        return;
+    ClipperLib::ClipperOffset grower(kMiterLimit);
+    grower.AddPaths(polygons, ClipperLib::jtMiter, ClipperLib::etClosedPolygon);
+    Paths result;
+    grower.Execute(result, by * kGerberIntScale);
+    polygons.swap(result);
 }
 
 // Whether the polygon is convex and winds once: then it is simple and needs
@@ -201,18 +282,12 @@ public:
         const auto key = std::make_pair(object.aperture, object.clear);
         auto found = shapes.find(key);
         if (found == shapes.end()) {
-            const double o = object.clear ? -offset : offset;
-            Paths pad = GerberPadShape(*object.aperture, o, tolerance);
-            if (holes) {
-                const Paths hole = GerberHoleShape(*object.aperture, o, tolerance);
-                if (!hole.empty())
-                    Combine(pad, hole, ClipperLib::ctDifference, pad);
-            }
+            Paths pad = GerberFlashShape(*object.aperture, object.clear, offset, tolerance, holes);
             OrientPositive(pad);
             found = shapes.emplace(key, std::move(pad)).first;
         }
         const Vec3& at = object.points[0];
-        out = GerberTranslate(found->second, GerberToInt(at.x), GerberToInt(at.y));
+        TranslateInto(found->second, GerberToInt(at.x), GerberToInt(at.y), out);
     }
 
 private:
@@ -343,21 +418,22 @@ Path GerberToPath(const GerberPointList& points, double dx, double dy)
 
 void GerberOffsetPolygons(Paths& polygons, double offset, double tolerance)
 {
-    ClipperLib::ClipperOffset grower(kMiterLimit, tolerance * kGerberIntScale);
-    grower.AddPaths(polygons, ClipperLib::jtMiter, ClipperLib::etClosedPolygon);
+    ClipperLib::ClipperOffset grower(kMiterLimit, GerberJoinTolerance(tolerance) * kGerberIntScale);
+    grower.AddPaths(polygons, ClipperLib::jtRound, ClipperLib::etClosedPolygon);
     Paths result;
     grower.Execute(result, offset * kGerberIntScale);
     polygons.swap(result);
 }
 
+double GerberJoinTolerance(double tolerance)
+{
+    return tolerance / 4;
+}
+
 Paths GerberTranslate(const Paths& polygons, cInt dx, cInt dy)
 {
-    Paths moved = polygons;
-    for (Path& path : moved)
-        for (IntPoint& p : path) {
-            p.X += dx;
-            p.Y += dy;
-        }
+    Paths moved;
+    TranslateInto(polygons, dx, dy, moved);
     return moved;
 }
 
@@ -413,9 +489,47 @@ Paths GerberHoleShape(const GerberAperture& aperture, double offset, double tole
     if (outline.empty())
         return shape;
     shape.push_back(GerberToPath(outline, 0.0, 0.0));
+    // The hole removes copper: its chord polygon is widened to hold the
+    // whole true hole.
+    GrowToCover(shape, HoleDeficit(aperture, tolerance));
     if (offset != 0.0)
         GerberOffsetPolygons(shape, -offset, tolerance);
     return shape;
+}
+
+Paths GerberFlashShape(const GerberAperture& aperture, bool clear, double offset, double tolerance, bool withHole)
+{
+    Paths pad;
+    if (!clear) {
+        pad = GerberPadShape(aperture, offset, tolerance);
+    } else {
+        // A clear pad removes copper: the polygon holds its whole true shape,
+        // and shrinks by the offset.
+        pad = GerberPadShape(aperture, 0.0, tolerance);
+        GrowToCover(pad, PadDeficit(aperture, tolerance));
+        if (offset != 0.0)
+            GerberOffsetPolygons(pad, -offset, tolerance);
+    }
+    if (withHole && !pad.empty()) {
+        Paths hole;
+        if (!clear) {
+            hole = GerberHoleShape(aperture, offset, tolerance);
+        } else {
+            // The hole of a clear pad keeps copper: its chord polygon as it
+            // is, grown by the offset.
+            GerberPointList outline;
+            if (aperture.GetType() != GerberAperture::Macro)
+                aperture.GetHoleOutline(outline, tolerance);
+            if (!outline.empty()) {
+                hole.push_back(GerberToPath(outline, 0.0, 0.0));
+                if (offset != 0.0)
+                    GerberOffsetPolygons(hole, offset, tolerance);
+            }
+        }
+        if (!hole.empty())
+            Combine(pad, hole, ClipperLib::ctDifference, pad);
+    }
+    return pad;
 }
 
 namespace {
@@ -445,12 +559,71 @@ bool GetHolePolygons(const GerberObject& object, double offset, double tolerance
     return FlashPolygons(object, offset, tolerance, out, GerberHoleShape);
 }
 
+namespace {
+
+// Signed area of a point list (positive counter-clockwise).
+double SignedArea(const GerberPointList& points)
+{
+    double area = 0.0;
+    for (size_t i = 0, j = points.size() - 1; i < points.size(); j = i++)
+        area += (points[j].x - points[i].x) * (points[j].y + points[i].y);
+    return area / 2;
+}
+
+// The vertices of a polygon line that runs along the arc but never inside
+// its circle: the corners where the tangents at equal steps meet, each step
+// at most 60 degrees.
+void AppendTangentCorners(GerberPointList& out, const GerberArc& arc, size_t chords)
+{
+    const size_t steps = std::max<size_t>(
+        std::max<size_t>(chords, 1), static_cast<size_t>(std::ceil(std::fabs(arc.sweep) / (M_PI / 3))));
+    const double step = arc.sweep / static_cast<double>(steps);
+    const double reach = arc.r / std::cos(step / 2);
+    for (size_t k = 1; k <= steps; ++k) {
+        const double a = arc.a0 + (static_cast<double>(k) - 0.5) * step;
+        out.push_back(Vec3{arc.cx + reach * std::cos(a), arc.cy + reach * std::sin(a), 0.0});
+    }
+}
+
+} // namespace
+
+GerberPointList GerberRegionOutline(const GerberObject& object, bool cover)
+{
+    if (object.arcs.empty() || object.points.size() < 3)
+        return object.points;
+    // Chords of an arc lie inside its circle: where the region lies inside
+    // the circle (the arc bulges out of it) the chords keep within the
+    // region, elsewhere the tangent corners do. A region that must cover its
+    // true shape (a clear one) takes the other of the two.
+    const bool counterClockwise = SignedArea(object.points) > 0.0;
+    GerberPointList out;
+    out.reserve(object.points.size() + 8);
+    size_t next = 0;
+    for (const GerberArc& arc : object.arcs) {
+        if (arc.first < next || arc.last >= object.points.size() || arc.last <= arc.first)
+            continue;
+        const bool bulgesOut = (arc.sweep > 0.0) == counterClockwise;
+        if (bulgesOut != cover)
+            continue;
+        out.insert(out.end(), object.points.begin() + static_cast<std::ptrdiff_t>(next),
+                   object.points.begin() + static_cast<std::ptrdiff_t>(arc.first) + 1);
+        AppendTangentCorners(out, arc, arc.last - arc.first);
+        next = arc.last;
+    }
+    out.insert(out.end(), object.points.begin() + static_cast<std::ptrdiff_t>(next), object.points.end());
+    return out;
+}
+
 void GetRegionPolygons(const GerberObject& object, double offset, double tolerance, Paths& out)
 {
     out.clear();
     if (object.points.empty())
         return;
-    out.push_back(GerberToPath(object.points, 0.0, 0.0));
+    // The area the outline fills, without its parts of no area: a contour
+    // that runs out and back along itself (a needle, a slit) fills nothing,
+    // but grown as it stands it would stick out of the copper as a spike.
+    ClipperLib::SimplifyPolygon(GerberToPath(GerberRegionOutline(object, object.clear), 0.0, 0.0), out,
+                                ClipperLib::pftEvenOdd);
     GerberOffsetPolygons(out, offset, tolerance);
 }
 
@@ -503,12 +676,165 @@ double GerberTrackWork(const GerberObjectList& objects, const GerberCopperSelect
     return work;
 }
 
+namespace {
+
+// How far the chords of an arc stray from its circle at most (millimetres):
+// inwards at their middles, and outwards where the file's end point lies off
+// the circle.
+double ChordDeviation(const GerberPointList& points, const GerberArc& arc)
+{
+    double deviation = 0.0;
+    for (size_t i = arc.first + 1; i <= arc.last && i < points.size(); ++i) {
+        const Vec3& a = points[i - 1];
+        const Vec3& b = points[i];
+        const double dx = b.x - a.x, dy = b.y - a.y;
+        const double length2 = dx * dx + dy * dy;
+        double t = length2 > 0.0 ? ((arc.cx - a.x) * dx + (arc.cy - a.y) * dy) / length2 : 0.0;
+        t = std::clamp(t, 0.0, 1.0);
+        const double nearest = std::hypot(a.x + t * dx - arc.cx, a.y + t * dy - arc.cy);
+        const double farthest = std::max(std::hypot(a.x - arc.cx, a.y - arc.cy), std::hypot(b.x - arc.cx, b.y - arc.cy));
+        deviation = std::max({deviation, arc.r - nearest, farthest - arc.r});
+    }
+    return deviation;
+}
+
+// The pen of a track's segments: the chord polygon of the aperture's pen
+// for straight segments of a dark track; along the chords of an arc it is
+// narrowed by how far they stray from the arc, so that the copper stays
+// within the track the file draws. A clear track's pen is widened instead
+// to hold the true pen and its arcs.
+class TrackPens {
+public:
+    TrackPens(const GerberObject& object, const GerberPointList& pen, double tolerance)
+        : clear(object.clear), base(GerberToPath(pen, 0.0, 0.0))
+    {
+        const double penDeficit = PenDeficit(*object.aperture, tolerance);
+        if (clear)
+            straight = Changed(penDeficit);
+        else
+            straight = base;
+        for (const GerberArc& arc : object.arcs) {
+            const double deviation = ChordDeviation(object.points, arc);
+            const Path pen = clear ? Changed(penDeficit + deviation) : Changed(-deviation);
+            arcs.push_back(Span{arc.first, arc.last, pen});
+        }
+    }
+
+    // The pen of straight segments.
+    const Path& Straight() const { return straight; }
+
+    // The pen of the segment that ends at point i (i >= 1).
+    const Path& Of(size_t i)
+    {
+        while (span < arcs.size() && arcs[span].last < i)
+            ++span;
+        if (span < arcs.size() && arcs[span].first < i && i <= arcs[span].last)
+            return arcs[span].pen;
+        return straight;
+    }
+
+private:
+    struct Span {
+        size_t first, last;
+        Path pen;
+    };
+
+    // The pen grown (or, negative, narrowed) by `by` millimetres; for a
+    // convex pen mitred corners are exact both ways.
+    Path Changed(double by) const
+    {
+        if (by == 0.0)
+            return base;
+        ClipperLib::ClipperOffset changer(kMiterLimit);
+        changer.AddPath(base, ClipperLib::jtMiter, ClipperLib::etClosedPolygon);
+        Paths result;
+        changer.Execute(result, by * kGerberIntScale);
+        return result.size() == 1 ? result[0] : Path();
+    }
+
+    bool clear;
+    Path base;
+    Path straight;
+    std::vector<Span> arcs;
+    size_t span = 0;
+};
+
+} // namespace
+
+namespace {
+
+// The radius of the round pen an aperture draws with; 0 for another pen.
+double RoundPenRadius(const GerberAperture& aperture)
+{
+    switch (aperture.GetType()) {
+    case GerberAperture::Circle: return static_cast<const GerberApertureCircle&>(aperture).diameter / 2;
+    case GerberAperture::Oval: return static_cast<const GerberApertureOval&>(aperture).sizeX / 2;
+    case GerberAperture::Polygon: return static_cast<const GerberAperturePoly&>(aperture).outerDiameter / 2;
+    default: return 0.0;
+    }
+}
+
+// The ring sector that a round pen of radius p sweeps along an arc, within
+// the true one: its outer side chords of the outer circle, its inner side
+// tangents of the inner circle (or the centre, when the pen reaches it),
+// both at steps whose chords lie within a quarter of the tolerance.
+Path ArcSector(const GerberArc& arc, double p, double tolerance)
+{
+    const double outer = arc.r + p, inner = arc.r - p;
+    double step = 2 * std::acos(std::max(-1.0, 1.0 - tolerance / (4 * outer)));
+    // The tangents' corners must stay within the outer circle.
+    if (inner > 0.0)
+        step = std::min(step, 2 * std::acos(inner / outer));
+    const double sweep = std::fabs(arc.sweep);
+    const size_t steps = static_cast<size_t>(
+        std::clamp(std::ceil(sweep / std::max(step, 1e-9)), std::ceil(sweep / (M_PI / 3)), 1024.0));
+    const double s = arc.sweep / static_cast<double>(std::max<size_t>(steps, 1));
+    GerberPointList ring;
+    for (size_t k = 0; k <= steps; ++k) {
+        const double a = arc.a0 + static_cast<double>(k) * s;
+        ring.push_back(Vec3{arc.cx + outer * std::cos(a), arc.cy + outer * std::sin(a), 0.0});
+    }
+    if (inner > 0.0) {
+        const double a1 = arc.a0 + arc.sweep;
+        ring.push_back(Vec3{arc.cx + inner * std::cos(a1), arc.cy + inner * std::sin(a1), 0.0});
+        const double reach = inner / std::cos(s / 2);
+        for (size_t k = steps; k >= 1; --k) {
+            const double a = arc.a0 + (static_cast<double>(k) - 0.5) * s;
+            ring.push_back(Vec3{arc.cx + reach * std::cos(a), arc.cy + reach * std::sin(a), 0.0});
+        }
+        ring.push_back(Vec3{arc.cx + inner * std::cos(arc.a0), arc.cy + inner * std::sin(arc.a0), 0.0});
+    } else {
+        ring.push_back(Vec3{arc.cx, arc.cy, 0.0});
+    }
+    Path path = GerberToPath(ring, 0.0, 0.0);
+    if (!ClipperLib::Orientation(path))
+        ClipperLib::ReversePath(path);
+    return path;
+}
+
+} // namespace
+
 void GetTrackPolygons(const GerberObject& object, double offset, double tolerance, Paths& out)
 {
     out.clear();
     GerberPointList pen;
     if (object.aperture == nullptr || !object.aperture->GetStrokeOutline(pen, tolerance) || pen.empty())
         return;
+    TrackPens pens(object, pen, tolerance);
+    // Arcs of a dark track with a round pen are swept whole: chords of the
+    // centre line would bring the copper inside the arc's inner edge or
+    // take far more off its outer one.
+    const double penRadius = object.clear ? 0.0 : RoundPenRadius(*object.aperture);
+    std::vector<std::pair<size_t, size_t>> swept;
+    if (penRadius > 0.0) {
+        for (const GerberArc& arc : object.arcs) {
+            if (arc.last >= object.points.size() || arc.last <= arc.first || !(arc.r > 0.0))
+                continue;
+            out.push_back(ArcSector(arc, penRadius, tolerance));
+            swept.emplace_back(arc.first, arc.last);
+        }
+    }
+    size_t span = 0;
     Path ends;
     Path hull;
     // A segment drawn again (either way round) gives the same hull again:
@@ -517,10 +843,27 @@ void GetTrackPolygons(const GerberObject& object, double offset, double toleranc
     for (size_t i = 1; i < object.points.size(); ++i) {
         const Vec3& a = object.points[i - 1];
         const Vec3& b = object.points[i];
+        while (span < swept.size() && swept[span].second < i)
+            ++span;
+        const bool inSector = span < swept.size() && swept[span].first < i && i <= swept[span].second;
+        // The sector's ends get the pen's round caps.
+        if (inSector && i != swept[span].first + 1 && i != swept[span].second)
+            continue;
         if (!drawn.insert(KeyOf(a, b)).second)
             continue;
-        ends = GerberToPath(pen, a.x, a.y);
-        const Path atEnd = GerberToPath(pen, b.x, b.y);
+        if (inSector) {
+            // Only the pen at the sector's end point: its round cap.
+            const Vec3& end = i == swept[span].first + 1 ? a : b;
+            out.push_back(GerberTranslate(Paths{pens.Straight()}, GerberToInt(end.x), GerberToInt(end.y))[0]);
+            if (i == swept[span].first + 1 && i == swept[span].second)
+                out.push_back(GerberTranslate(Paths{pens.Straight()}, GerberToInt(b.x), GerberToInt(b.y))[0]);
+            continue;
+        }
+        const Path& tip = pens.Of(i);
+        if (tip.empty())
+            continue;
+        ends = GerberTranslate(Paths{tip}, GerberToInt(a.x), GerberToInt(a.y))[0];
+        const Path atEnd = GerberTranslate(Paths{tip}, GerberToInt(b.x), GerberToInt(b.y))[0];
         ends.insert(ends.end(), atEnd.begin(), atEnd.end());
         std::sort(ends.begin(), ends.end(), PointLess);
         if (!ConvexHullMelkman(ends, hull))
@@ -732,6 +1075,14 @@ Paths GerberUnite(std::vector<Paths> pieces, double cleanDistance)
     // put together.
     Paths united;
     for (const std::vector<size_t>& group : OverlapGroups(boxes)) {
+        // A piece that meets no other is already clean: the polygon library
+        // made it, or it is one convex outline turned counter-clockwise.
+        if (group.size() == 1) {
+            Paths& alone = pieces[group[0]];
+            united.insert(united.end(), std::make_move_iterator(alone.begin()), std::make_move_iterator(alone.end()));
+            Paths().swap(alone);
+            continue;
+        }
         Paths part = UniteGroup(pieces, boxes, group, cleanDistance);
         united.insert(united.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
     }

@@ -19,8 +19,21 @@ ClipperLib::cInt GerberToInt(double millimetres);
 ClipperLib::Path GerberToPath(const GerberPointList& points, double dx, double dy);
 
 // Grows (or, negative, shrinks) every polygon by `offset` millimetres with
-// mitred corners (limit 10); the result is the union of the grown polygons.
+// round corners; the result is the union of the grown polygons. The corners
+// are chords of their circle, at most GerberJoinTolerance(tolerance) inside
+// it, so grown copper never reaches further than the offset: wherever two
+// copper areas lie at least twice the offset apart, they stay apart. (Mitred
+// corners reach up to 1.4 times the offset out at a right angle, and far
+// more at a sharp one, which joins areas that a tool could part.)
 void GerberOffsetPolygons(ClipperLib::Paths& polygons, double offset, double tolerance);
+
+// The chord tolerance of the round corners of grown copper (millimetres): a
+// quarter of the curve tolerance, about as far as the chords of the round
+// pads and pens lie inside their circles.
+double GerberJoinTolerance(double tolerance);
+// The most by which cleaning an outline of needless vertices may move it
+// (millimetres).
+inline constexpr double kGerberCleanLimit = 0.0001;
 
 // The polygons each object adds to (or, clear, removes from) the copper,
 // grown by `offset` millimetres. Pads and holes need exactly one point and an
@@ -28,6 +41,10 @@ void GerberOffsetPolygons(ClipperLib::Paths& polygons, double offset, double tol
 bool GetPadPolygons(const GerberObject& object, double offset, double tolerance, ClipperLib::Paths& out);
 bool GetHolePolygons(const GerberObject& object, double offset, double tolerance, ClipperLib::Paths& out);
 void GetRegionPolygons(const GerberObject& object, double offset, double tolerance, ClipperLib::Paths& out);
+// The outline of a region with its arcs drawn so that it lies within the
+// region the file draws (cover clear) or holds it whole (cover set): the
+// reader's chords where they do, else the corners of tangents to the arc.
+GerberPointList GerberRegionOutline(const GerberObject& object, bool cover);
 void GetTrackPolygons(const GerberObject& object, double offset, double tolerance, ClipperLib::Paths& out);
 
 // Convex hulls of points sorted by x, then y; the hull in counter-clockwise
@@ -80,8 +97,16 @@ ClipperLib::Paths GerberTranslate(const ClipperLib::Paths& polygons, ClipperLib:
 // The pad of an aperture centred on (0, 0), grown by `offset`: a standard
 // aperture's outline, or a macro's primitives combined in statement order.
 ClipperLib::Paths GerberPadShape(const GerberAperture& aperture, double offset, double tolerance);
-// The hole of a standard aperture centred on (0, 0), shrunk by `offset`.
+// The hole of a standard aperture centred on (0, 0), widened to hold the
+// whole true hole, shrunk by `offset`.
 ClipperLib::Paths GerberHoleShape(const GerberAperture& aperture, double offset, double tolerance);
+// The copper a flash of the aperture adds (dark) or removes (clear), with
+// its hole cut out when withHole, at the offset: a dark pad's chord polygon
+// lies within the true pad and grows by the offset, a clear pad's holds the
+// true pad and shrinks by it, so that the copper made is never more than the
+// file's.
+ClipperLib::Paths GerberFlashShape(const GerberAperture& aperture, bool clear, double offset, double tolerance,
+                                   bool withHole);
 // A macro's primitives combined: each run of one exposure united at once,
 // dark runs added to the shape and clear runs cut from it in order; vertices
 // within a tenth of the chord tolerance of the line through their

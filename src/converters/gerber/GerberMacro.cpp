@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <optional>
 
@@ -371,8 +372,13 @@ bool DefineVariable(const std::string& statement, Parameters& parameters)
 } // namespace
 
 bool EvaluateGerberMacro(GerberApertureMacro& macro, const std::string& parameterText, bool millimetres,
-                         double tolerance, std::vector<std::string>* skipped)
+                         double tolerance, std::vector<std::string>* skipped, std::string* fault)
 {
+    auto failed = [fault](const std::string& why) {
+        if (fault != nullptr)
+            *fault = why;
+        return false;
+    };
     Parameters parameters;
     if (!parameterText.empty()) {
         for (const std::string& piece : GerberSplit(parameterText, 'X')) {
@@ -385,18 +391,23 @@ bool EvaluateGerberMacro(GerberApertureMacro& macro, const std::string& paramete
         if (!statement.empty() && statement[0] == '0')
             continue;
         if (statement.empty())
-            return false;
+            return failed("an empty statement");
+        const std::string quoted = "statement '" + GerberQuote(GerberTrimWhite(statement), 40) + "'";
         const std::vector<std::string> pieces = GerberSplit(statement, ',');
         int code = 0;
         if (!ParseIntStrict(juce::String(pieces[0].c_str()), code)) {
             if (!DefineVariable(statement, parameters))
-                return false;
+                return failed(quoted + " is neither a primitive nor a variable definition that can be evaluated");
             continue;
         }
-        if (!builder.Primitive(code, PrimitiveValues(pieces, parameters, millimetres)))
-            return false;
+        if (!builder.Primitive(code, PrimitiveValues(pieces, parameters, millimetres))) {
+            char limit[32];
+            std::snprintf(limit, sizeof limit, "%g", kGerberMaxLength);
+            return failed(quoted + ": a value is no number, lies beyond +-" + limit +
+                          " or breaks a limit of the primitive");
+        }
         if (builder.PointCount() > kGerberMaxMacroPoints)
-            return false;
+            return failed("more than " + std::to_string(kGerberMaxMacroPoints) + " points in the macro's shapes");
     }
     return true;
 }

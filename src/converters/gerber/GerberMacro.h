@@ -40,6 +40,8 @@ public:
 // statement, an unreadable value, a bad variable definition, an outline
 // without its rotation, or a limit exceeded. Statements that add nothing
 // (a primitive code not built, a wrong number of values) are named in
-// *skipped when it is given.
+// *skipped when it is given; the fault that failed it, naming the statement
+// or the limit, in *fault.
 bool EvaluateGerberMacro(GerberApertureMacro& macro, const std::string& parameters, bool millimetres,
-                         double tolerance, std::vector<std::string>* skipped = nullptr);
+                         double tolerance, std::vector<std::string>* skipped = nullptr,
+                         std::string* fault = nullptr);

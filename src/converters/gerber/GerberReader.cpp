@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -39,6 +40,34 @@ bool WithinLimit(double value)
     return std::fabs(value) <= kGerberMaxLength;
 }
 
+bool HasDigit(const std::string& text, size_t from, size_t to)
+{
+    for (size_t k = from; k < to && k < text.size(); ++k)
+        if (text[k] >= '0' && text[k] <= '9')
+            return true;
+    return false;
+}
+
+// The value of a word as written: from `from` up to the next character in
+// `ends` (or the end), for a message.
+std::string WordValue(const std::string& text, size_t from, const char* ends)
+{
+    const size_t to = text.find_first_of(ends, from);
+    return GerberQuote(text.substr(from, to == std::string::npos ? std::string::npos : to - from));
+}
+
+std::string PointLimitText()
+{
+    return "more than " + std::to_string(kGerberMaxPoints) + " points in the file (objects and macro shapes)";
+}
+
+std::string LengthLimitText()
+{
+    char limit[32];
+    std::snprintf(limit, sizeof limit, "%g", kGerberMaxLength);
+    return std::string("beyond +-") + limit + " mm";
+}
+
 } // namespace
 
 GerberReader::GerberReader(CommentSink commentSink, double curveTolerance, CommentSink leftOut)
@@ -50,7 +79,9 @@ void GerberReader::Reset()
 {
     Clear();
     firstError.clear();
+    refusal.clear();
     pointsTaken = 0;
+    blocksRead = unknownBlocks = bytesRead = 0;
     lastGCode = -1;
     interpolationMode = 0;
     regionMode = false;
@@ -115,7 +146,17 @@ void GerberReader::LeftOut(const std::string& what, int lineNumber)
 
 bool GerberReader::Fail(ErrorCode code, int lineNumber)
 {
-    CommentAtLine((std::string(";ERROR: ") + ErrorName(code)).c_str(), lineNumber);
+    std::string text = std::string(";ERROR: ") + ErrorName(code) + "; line:" + std::to_string(lineNumber);
+    if (!refusal.empty())
+        text += "; " + refusal;
+    refusal.clear();
+    Comment(text);
+    return false;
+}
+
+bool GerberReader::Refuse(std::string why)
+{
+    refusal = std::move(why);
     return false;
 }
 
@@ -140,6 +181,7 @@ double GerberReader::SizeFactor() const
 
 bool GerberReader::ParseGerber(const std::string& text, int lineNumber)
 {
+    bytesRead += text.size();
     // A parameter block holds one macro definition, whose statements end in
     // "*" themselves, or one or more parameters each ended by "*".
     const bool parameter = GerberStartsWith(text, "%");
@@ -163,6 +205,7 @@ bool GerberReader::ParseGerber(const std::string& text, int lineNumber)
 
 bool GerberReader::ParseBlock(const std::string& block, int lineNumber)
 {
+    ++blocksRead;
     if (GerberStartsWith(block, "G04"))
         return true;
     if (StartsWithLetter(block, 'G'))
@@ -181,8 +224,10 @@ bool GerberReader::ParseGCode(const std::string& block, int lineNumber)
     int code = 0;
     int next = -1;
     const int at = FindGerberLetter(block, 'G', 0);
-    if (at < 0 || !ParseGerberInt(block, at, code, next) || next == at)
+    if (at < 0 || !ParseGerberInt(block, at, code, next) || next == at) {
+        Refuse("'" + GerberQuote(GerberTrim(block, "*")) + "' has no G number");
         return Fail(ErrorG, lineNumber);
+    }
     switch (code) {
     case 1: interpolationMode = 0; break;
     case 2: interpolationMode = 1; break;
@@ -203,7 +248,9 @@ bool GerberReader::ParseGCode(const std::string& block, int lineNumber)
     case 75: quadrantMode = 1; break;
     case 90: coordinateMode = 0; break;
     case 91: coordinateMode = 1; break;
-    default: return Fail(ErrorG, lineNumber);
+    default:
+        Refuse("unknown code G" + std::to_string(code));
+        return Fail(ErrorG, lineNumber);
     }
     lastGCode = code;
     const std::string rest = GerberTrim(GerberTrimWhite(block.substr(static_cast<size_t>(next))), "%");
@@ -218,8 +265,10 @@ bool GerberReader::ParseGCode(const std::string& block, int lineNumber)
     return ParseParameter(rest, lineNumber);
 }
 
-bool GerberReader::ReadCoordinate(const std::string& block, char letter, bool yFormat, double& value) const
+bool GerberReader::ReadCoordinate(const std::string& block, char letter, bool yFormat, double& value)
 {
+    // The letters that may follow a coordinate's digits in a block.
+    static const char* const kWordEnds = "XYIJDGM*%";
     const int at = FindGerberLetter(block, letter, 0);
     if (at < 0)
         return true;
@@ -229,12 +278,18 @@ bool GerberReader::ReadCoordinate(const std::string& block, char letter, bool yF
     double read = 0.0;
     int next = -1;
     if (!ParseGerberNumber(block, at, minDigits, read, next))
-        return false;
+        return Refuse(std::string(1, letter) + " without a value");
+    const std::string written = WordValue(block, static_cast<size_t>(at), kWordEnds);
+    // "X1e300" or "Xnan" would otherwise read as the digits before the
+    // letters, or as 0.
+    if (!HasDigit(block, static_cast<size_t>(at), static_cast<size_t>(next)) ||
+        (static_cast<size_t>(next) < block.size() && std::strchr(kWordEnds, block[static_cast<size_t>(next)]) == nullptr))
+        return Refuse(std::string(1, letter) + " value '" + written + "' is not a coordinate");
     if (decimalDigits != 0)
         read /= PowerOfTen(decimalDigits);
     read *= CoordinateFactor();
     if (!WithinLimit(read))
-        return false;
+        return Refuse(std::string(1, letter) + " value '" + written + "' " + LengthLimitText());
     value = read;
     return true;
 }
@@ -256,7 +311,7 @@ bool GerberReader::ParseGerberCoordinates(const std::string& block)
     if (hasY)
         newY = coordinateMode == 1 ? previousY + y : y;
     if (!WithinLimit(newX) || !WithinLimit(newY))
-        return false;
+        return Refuse("incremental position " + LengthLimitText());
 
     if (interpolationMode != 0) {
         if (!ReadCoordinate(block, 'I', false, valueI) || !ReadCoordinate(block, 'J', true, valueJ))
@@ -338,7 +393,7 @@ bool GerberReader::ApplyOperation(int lineNumber)
                              : currentObject == beforeObject ? currentObject->points.size() - before
                                                               : currentObject->points.size();
         if (!TakePoints(added)) {
-            CommentAtLine(";ERROR: Too many points", lineNumber);
+            Comment(";ERROR: Too many points; line:" + std::to_string(lineNumber) + "; " + PointLimitText());
             return false;
         }
     } else if (code == 2) {
@@ -346,7 +401,7 @@ bool GerberReader::ApplyOperation(int lineNumber)
     } else if (code == 3) {
         EndObject();
         if (!TakePoints(1)) {
-            CommentAtLine(";ERROR: Too many points", lineNumber);
+            Comment(";ERROR: Too many points; line:" + std::to_string(lineNumber) + "; " + PointLimitText());
             return false;
         }
         auto flash = std::make_unique<GerberObject>();
@@ -391,8 +446,12 @@ void GerberReader::Draw()
     }
     if (quadrantMode == 0 && newX == previousX && newY == previousY)
         return;
+    const size_t first = currentObject->points.size() - 1;
     AppendArcPoints();
     currentObject->AddPoint(newX, newY);
+    GerberArc& arc = currentObject->arcs.back();
+    arc.first = first;
+    arc.last = currentObject->points.size() - 1;
 }
 
 void GerberReader::AppendArcPoints()
@@ -413,6 +472,7 @@ void GerberReader::AppendArcPoints()
             a1 += kTwoPi;
         sweep = a1 - a0;
     }
+    currentObject->arcs.push_back(GerberArc{0, 0, cx, cy, r, a0, clockwise ? -sweep : sweep});
     double n = std::ceil(sweep / kArcStep);
     if (tolerance > 0.0) {
         double m = std::round(std::fabs(sweep) / std::acos(1.0 - tolerance / std::fabs(r)));
@@ -467,7 +527,10 @@ bool GerberReader::ParseParameter(const std::string& block, int lineNumber)
         else if (GerberStartsWith(block, "MOMM"))
             units = 1;
         else
+        {
+            Refuse("'" + GerberQuote(GerberTrim(block, "*")) + "' is neither MOIN nor MOMM");
             return Fail(ErrorMO, lineNumber);
+        }
     } else if (GerberStartsWith(block, "AD")) {
         if (block.size() < 5 || !ParseGerberAperture(block, lineNumber))
             return Fail(ErrorAD, lineNumber);
@@ -482,7 +545,10 @@ bool GerberReader::ParseParameter(const std::string& block, int lineNumber)
         else if (GerberStartsWith(block, "LPC"))
             darkPolarity = false;
         else
+        {
+            Refuse("'" + GerberQuote(GerberTrim(block, "*")) + "' is neither LPD nor LPC");
             return Fail(ErrorLP, lineNumber);
+        }
     } else if (GerberStartsWith(block, "AS")) {
         asFlag = !GerberStartsWith(block, "ASAXBY");
         if (asFlag)
@@ -495,7 +561,10 @@ bool GerberReader::ParseParameter(const std::string& block, int lineNumber)
         } else if (GerberStartsWith(block, "IPPOS")) {
             ipNegative = false;
         } else {
+        {
+            Refuse("'" + GerberQuote(GerberTrim(block, "*")) + "' is neither IPPOS nor IPNEG");
             return Fail(ErrorIP, lineNumber);
+        }
         }
     } else if (GerberStartsWith(block, "IR")) {
         double angle = 0.0;
@@ -548,7 +617,8 @@ bool GerberReader::ParseParameter(const std::string& block, int lineNumber)
         if (lastMCode == 2 && !EndOfFile(lineNumber))
             return false;
     } else {
-        Unsupported(block.substr(0, 2), "unknown code " + GerberQuote(block), lineNumber);
+        ++unknownBlocks;
+        Unsupported(block.substr(0, 2), "unknown code " + GerberQuote(GerberTrim(block, "*")), lineNumber);
     }
     return true;
 }
@@ -588,13 +658,13 @@ void GerberReader::ParseGerberImageOffset(const std::string& block)
 bool GerberReader::ParseGerberAperture(const std::string& block, int lineNumber)
 {
     if (block[2] != 'D')
-        return false;
+        return Refuse("'" + GerberQuote(GerberTrim(block, "*")) + "' is no aperture definition");
     int dCode = 0, nameStart = -1;
     if (!ParseGerberInt(block, 3, dCode, nameStart))
-        return false;
+        return Refuse("'" + GerberQuote(GerberTrim(block, "*")) + "' is no aperture definition");
     const size_t nameEnd = block.find_first_of(",*%", static_cast<size_t>(nameStart));
     if (nameEnd == std::string::npos)
-        return false;
+        return Refuse("'" + GerberQuote(GerberTrim(block, "*")) + "' has no template name");
     const std::string name = block.substr(static_cast<size_t>(nameStart), nameEnd - static_cast<size_t>(nameStart));
     if (name == "C" || name == "R" || name == "O" || name == "P")
         return ParseStandardAperture(block, name[0], nameEnd, dCode);
@@ -603,11 +673,13 @@ bool GerberReader::ParseGerberAperture(const std::string& block, int lineNumber)
 
 bool GerberReader::ParseStandardAperture(const std::string& block, char name, size_t nameEnd, int dCode)
 {
+    const std::string aperture = "D" + std::to_string(dCode) + " " + name;
     const size_t comma = block.find(',', nameEnd);
     if (comma == std::string::npos || comma + 1 >= block.size())
-        return false;
+        return Refuse(aperture + " without values");
 
-    // The "X"-separated values and where each begins.
+    // The "X"-separated values and where each begins. A value must be a
+    // number: "C,nan" or "C,1e300" is refused, not read as 0 or as 1.
     std::vector<double> values;
     std::vector<int> starts;
     int position = static_cast<int>(comma + 1);
@@ -616,9 +688,14 @@ bool GerberReader::ParseStandardAperture(const std::string& block, char name, si
         int next = -1;
         if (!ParseGerberDouble(block, position, value, next))
             break;
+        const size_t end = static_cast<size_t>(next);
+        const bool ended = end >= block.size() || block[end] == 'X' || block[end] == '*' || block[end] == '%';
+        if (!HasDigit(block, static_cast<size_t>(position), end) || !ended)
+            return Refuse(aperture + " value '" + WordValue(block, static_cast<size_t>(position), "X*%") +
+                          "' is not a number");
         values.push_back(value);
         starts.push_back(position);
-        if (static_cast<size_t>(next) < block.size() && block[static_cast<size_t>(next)] == 'X')
+        if (end < block.size() && block[end] == 'X')
             position = next + 1;
         else
             break;
@@ -626,9 +703,12 @@ bool GerberReader::ParseStandardAperture(const std::string& block, char name, si
     const double factor = SizeFactor();
     auto length = [&](size_t index, double& out) {
         if (index >= values.size())
-            return false;
+            return Refuse(aperture + " needs more values");
         out = values[index] * factor;
-        return WithinLimit(out);
+        if (!WithinLimit(out) || out < 0.0)
+            return Refuse(aperture + " value '" + WordValue(block, static_cast<size_t>(starts[index]), "X*%") + "' " +
+                          (out < 0.0 ? std::string("is negative") : LengthLimitText()));
+        return true;
     };
 
     switch (name) {
@@ -684,12 +764,13 @@ bool GerberReader::ParseStandardAperture(const std::string& block, char name, si
         int count = 0, next = -1;
         ParseGerberInt(block, starts[1], count, next);
         if (count < 3)
-            return false;
+            return Refuse(aperture + " with fewer than 3 vertices");
         p.vertexCount = std::min(count, kGerberMaxPolygonVertices);
         if (values.size() > 2) {
             p.rotation = values[2];
             if (!WithinLimit(p.rotation))
-                return false;
+                return Refuse(aperture + " rotation '" + WordValue(block, static_cast<size_t>(starts[2]), "X*%") +
+                              "' is out of range");
         }
         if (values.size() > 3 && !length(3, p.hole.holeX))
             return false;
@@ -711,20 +792,28 @@ bool GerberReader::MakeMacroAperture(const std::string& block, const std::string
         }
     }
     if (definition == nullptr) {
-        CommentAtLine(";ERROR: Macro missing", lineNumber);
+        Comment(";ERROR: Macro missing; line:" + std::to_string(lineNumber) + "; no macro '" + GerberQuote(name) +
+                "' is defined before it");
         return false;
     }
     auto macro = std::make_unique<GerberApertureMacro>(definition->name, definition->text);
     macro->dCode = dCode;
     const std::string parameters = nameEnd + 1 < block.size() ? GerberTrim(block.substr(nameEnd + 1), "*") : "";
     std::vector<std::string> skipped;
-    if (!EvaluateGerberMacro(*macro, parameters, units == 1, tolerance, &skipped) || !TakePoints([&] {
-            size_t count = 0;
-            for (const GerberPointList& primitive : macro->primitives)
-                count += primitive.size();
-            return count;
-        }())) {
-        CommentAtLine(";ERROR: Macro definition", lineNumber);
+    std::string fault;
+    bool made = EvaluateGerberMacro(*macro, parameters, units == 1, tolerance, &skipped, &fault);
+    if (made) {
+        size_t count = 0;
+        for (const GerberPointList& primitive : macro->primitives)
+            count += primitive.size();
+        if (!TakePoints(count)) {
+            fault = PointLimitText();
+            made = false;
+        }
+    }
+    if (!made) {
+        Comment(";ERROR: Macro definition; line:" + std::to_string(lineNumber) + "; macro '" +
+                GerberQuote(definition->name) + "': " + fault);
         return false;
     }
     for (const std::string& statement : skipped)
@@ -752,7 +841,15 @@ bool GerberReader::StepAndRepeat(const std::string& block, int lineNumber)
     if (nx < 1 || ny < 1 || !WithinLimit(dx) || !WithinLimit(dy) ||
         static_cast<long long>(nx) * ny > kGerberMaxRepeats || !WithinLimit(dx * (nx - 1)) ||
         !WithinLimit(dy * (ny - 1))) {
-        CommentAtLine(";ERROR: SR", lineNumber);
+        std::string why;
+        if (nx < 1 || ny < 1)
+            why = "repeat counts X" + std::to_string(nx) + " Y" + std::to_string(ny) + " below 1";
+        else if (static_cast<long long>(nx) * ny > kGerberMaxRepeats)
+            why = "X" + std::to_string(nx) + " by Y" + std::to_string(ny) + " copies, more than " +
+                  std::to_string(kGerberMaxRepeats);
+        else
+            why = "steps of the copies " + LengthLimitText();
+        Comment(";ERROR: SR; line:" + std::to_string(lineNumber) + "; '" + GerberQuote(GerberTrim(block, "*")) + "': " + why);
         return false;
     }
     if (nx > 1 || ny > 1)
@@ -774,8 +871,18 @@ bool GerberReader::CloseStepAndRepeat(int lineNumber)
     for (size_t i = block.first; i < end; ++i)
         points += objects[i]->points.size();
     const size_t copies = static_cast<size_t>(block.nx) * static_cast<size_t>(block.ny) - 1;
+    // A few bytes of step and repeat would otherwise make millions of
+    // objects: the copies may hold as many points as the file's size allows.
+    const size_t allowed = std::max(kGerberMinRepeatPoints, kGerberRepeatPointsPerByte * bytesRead);
+    if (points > 0 && copies > allowed / points) {
+        Comment(";ERROR: SR; line:" + std::to_string(lineNumber) + "; X" + std::to_string(block.nx) + " by Y" +
+                std::to_string(block.ny) + " copies of " + std::to_string(points) + " points, more than " +
+                std::to_string(allowed) + " points (" + std::to_string(kGerberRepeatPointsPerByte) +
+                " for each byte read, at least " + std::to_string(kGerberMinRepeatPoints) + ")");
+        return false;
+    }
     if (points > 0 && (copies > kGerberMaxPoints / points || !TakePoints(points * copies))) {
-        CommentAtLine(";ERROR: Too many points", lineNumber);
+        Comment(";ERROR: Too many points; line:" + std::to_string(lineNumber) + "; " + PointLimitText());
         return false;
     }
     for (int iy = 0; iy < block.ny; ++iy) {
@@ -787,6 +894,10 @@ bool GerberReader::CloseStepAndRepeat(int lineNumber)
                 for (Vec3& p : copy->points) {
                     p.x += ix * block.dx;
                     p.y += iy * block.dy;
+                }
+                for (GerberArc& arc : copy->arcs) {
+                    arc.cx += ix * block.dx;
+                    arc.cy += iy * block.dy;
                 }
                 objects.push_back(std::move(copy));
             }

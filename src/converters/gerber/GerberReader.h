@@ -12,6 +12,16 @@
 #include <string_view>
 #include <vector>
 
+// An arc that the reader cut into chords: points[first] to points[last] of
+// its object lie on the circle about (cx, cy) of radius r (the last as the
+// file wrote it), from the angle a0 on by `sweep` radians (positive
+// counter-clockwise).
+struct GerberArc {
+    size_t first = 0, last = 0;
+    double cx = 0.0, cy = 0.0, r = 0.0;
+    double a0 = 0.0, sweep = 0.0;
+};
+
 struct GerberObject {
     enum Kind { Flash = 1, Track = 2, Region = 3 };
 
@@ -19,6 +29,7 @@ struct GerberObject {
     const GerberAperture* aperture = nullptr;  // not owned; null when none was selected
     bool clear = false;                        // made under clear polarity
     GerberPointList points;                    // a flash: its position; else start and every point drawn
+    std::vector<GerberArc> arcs;               // the arcs among the points, in order
 
     void AddPoint(double x, double y) { points.push_back(Vec3{x, y, 0.0}); }
 };
@@ -32,6 +43,10 @@ using GerberMacroList = std::vector<std::unique_ptr<GerberApertureMacro>>;
 inline constexpr size_t kGerberMaxPoints = 8000000;
 // Copies of one step and repeat block.
 inline constexpr long long kGerberMaxRepeats = 1000000;
+// Points that the copies of step and repeat blocks may hold: this many for
+// each byte of the file read so far, and at least kGerberMinRepeatPoints.
+inline constexpr size_t kGerberRepeatPointsPerByte = 64;
+inline constexpr size_t kGerberMinRepeatPoints = 100000;
 // Points of one arc (a full circle included).
 inline constexpr int kGerberMaxArcPoints = 1024;
 
@@ -67,6 +82,9 @@ public:
     void SetCurveTolerance(double value) { tolerance = value; }
     // The first error comment written, empty when reading met no error.
     const std::string& FirstError() const { return firstError; }
+    // Blocks read, and of them those that are no code of the format.
+    size_t BlocksRead() const { return blocksRead; }
+    size_t UnknownBlocks() const { return unknownBlocks; }
 
 private:
     enum ErrorCode { ErrorG, ErrorD, ErrorMO, ErrorAD, ErrorLP, ErrorIP };
@@ -75,7 +93,7 @@ private:
     bool ParseGCode(const std::string& block, int lineNumber);
     bool ParseParameter(const std::string& block, int lineNumber);
     bool ParseGerberCoordinates(const std::string& block);
-    bool ReadCoordinate(const std::string& block, char letter, bool yFormat, double& value) const;
+    bool ReadCoordinate(const std::string& block, char letter, bool yFormat, double& value);
     void FixQuadrantSigns();
     bool ApplyOperation(int lineNumber);
     void Draw();
@@ -92,7 +110,11 @@ private:
     bool ReadParameterAB(const std::string& block, char letter, double& value) const;
 
     void EndObject() { currentObject = nullptr; }
+    // Writes ";ERROR: <code>; line:<n>", followed by the reason that Refuse
+    // recorded, if any; false.
     bool Fail(ErrorCode code, int lineNumber);
+    // Records why a block is refused, for the Fail that follows; false.
+    bool Refuse(std::string why);
     void Comment(const std::string& text);
     void CommentAtLine(const char* text, int lineNumber);
     bool TakePoints(size_t count);
@@ -107,7 +129,11 @@ private:
     CommentSink leftOutSink;
     double tolerance;
     std::string firstError;
+    std::string refusal;  // why the block being read is refused
     size_t pointsTaken = 0;
+    size_t blocksRead = 0;
+    size_t unknownBlocks = 0;
+    size_t bytesRead = 0;
 
     int lastGCode = -1;
     int interpolationMode = 0;  // 0 linear, 1 clockwise, 2 counter-clockwise

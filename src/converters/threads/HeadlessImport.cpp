@@ -210,9 +210,13 @@ HeadlessImportResult RunImportHeadless(const juce::File& file, const juce::Strin
     }
     if (result.state == 5) {
         theProgram.BuildLineIndex();
+        size_t bytes = 0;
+        for (int i = 0; i < theProgram.GetLineCount(); ++i)
+            bytes += theProgram.GetLineView(i).size() + 1;
+        result.program.reserve(bytes);
         for (int i = 0; i < theProgram.GetLineCount(); ++i) {
-            result.program += std::string(theProgram.GetLineView(i));
-            result.program += "\n";
+            result.program += theProgram.GetLineView(i);
+            result.program += '\n';
         }
     }
     return result;

@@ -150,7 +150,7 @@ void ImportWriter::AppendNumber(double value)
 {
     char number[kNumberTextSize];
     if (SPrintNumber(number, value) > 0)
-        Printf("%s", number);
+        Append(number);
 }
 
 void ImportWriter::AppendAxisLetter(char letter)
@@ -163,7 +163,7 @@ void ImportWriter::AppendAxisLetter(char letter)
     static const char kMapped[] = "XYZIJK";
     switch (letter) {
     case 'A': case 'B': case 'C': case 'U': case 'V': case 'W':
-        Printf("%c", letter);
+        AppendChar(letter);
         return;
     default:
         break;
@@ -171,10 +171,10 @@ void ImportWriter::AppendAxisLetter(char letter)
     for (int k = 0; k < 6; ++k)
         if (kMapped[k] == letter) {
             const int plane = Plane == 1 || Plane == 2 ? Plane : 0;
-            Printf("%s", kPlaneLetters[plane][k]);
+            Append(kPlaneLetters[plane][k]);
             return;
         }
-    Printf("?");
+    AppendChar('?');
 }
 
 void ImportWriter::FlushLine()
@@ -246,7 +246,7 @@ void ImportWriter::WriteSwitch(bool& state, bool newState, const char* code)
 {
     if (state == newState)
         return;
-    Printf("%s", code);
+    Append(code);
     FlushLine();
     state = newState;
 }
@@ -255,7 +255,7 @@ void ImportWriter::WriteCoolantOff(const char* code)
 {
     if (!floodOn && !mistOn)
         return;
-    Printf("%s", code);
+    Append(code);
     FlushLine();
     floodOn = mistOn = false;
 }
@@ -324,11 +324,11 @@ void ImportWriter::WriteHeader()
         }
     }
 
-    Printf("%s", Plane == 1 ? "G18" : (Plane == 2 ? "G19" : "G17"));
+    Append(Plane == 1 ? "G18" : (Plane == 2 ? "G19" : "G17"));
     FlushLine();
     Printf("G90");
     FlushLine();
-    Printf("%s", inchOutput ? "G20" : "G21");
+    Append(inchOutput ? "G20" : "G21");
     FlushLine();
 
     firstLayer = true;
@@ -568,7 +568,7 @@ void ImportWriter::RetractBeforeTraverse3D(const AxisVector& nextStart)
         return;
     Printf("G00");
     if (liftZ) {
-        Printf(" ");
+        Append(" ");
         AppendAxisLetter('Z');
         AppendNumber(height);
         current.Z = height;
@@ -635,12 +635,12 @@ void ImportWriter::MoveLine(bool traverse, const AxisVector& target)
         return;
     }
     static const char kLetters[] = "XYZABCUVW";
-    Printf("%s", traverse ? "G00" : "G01");
+    Append(traverse ? "G00" : "G01");
     for (int axis = 0; axis < kAxisCount; ++axis) {
         if (!due[axis])
             continue;
         const double value = t.GetAxis(axis);
-        Printf(" ");
+        Append(" ");
         AppendAxisLetter(kLetters[axis]);
         AppendNumber(value);
         *current.AxisPtr(axis) = value;
@@ -662,28 +662,28 @@ void ImportWriter::MoveArc(bool counterClockwise, const AxisVector& target, doub
         if (ScriptMove("onImportMoveArc", t, values, 5))
             return;
     }
-    Printf("%s", counterClockwise ? "G03" : "G02");
-    Printf(" ");
+    Append(counterClockwise ? "G03" : "G02");
+    Append(" ");
     AppendAxisLetter('X');
     AppendNumber(t.X);
     current.X = t.X;
-    Printf(" ");
+    Append(" ");
     AppendAxisLetter('Y');
     AppendNumber(t.Y);
     current.Y = t.Y;
     if (Mode == 1 && Known(t.Z) && Differs(current.Z, t.Z, kPositionTolerance)) {
-        Printf(" ");
+        Append(" ");
         AppendAxisLetter('Z');
         AppendNumber(t.Z);
         current.Z = t.Z;
     }
     if (oi != 0.0) {
-        Printf(" ");
+        Append(" ");
         AppendAxisLetter('I');
         AppendNumber(oi);
     }
     if (oj != 0.0) {
-        Printf(" ");
+        Append(" ");
         AppendAxisLetter('J');
         AppendNumber(oj);
     }

@@ -121,6 +121,17 @@ public:
     // Appends the number as "%.6f" with '.' and trailing zeros cut to one
     // decimal; NaN appends nothing.
     void AppendNumber(double value);
+    // Appends text as it stands (no format), under the same rule as Printf.
+    void Append(const char* text)
+    {
+        if (output != nullptr)
+            line += text;
+    }
+    void AppendChar(char c)
+    {
+        if (output != nullptr)
+            line += c;
+    }
     // Appends the machine letter of a drawing axis: A, B, C, U, V, W as
     // they are, X Y Z and I J K through Plane; any other letter "?".
     void AppendAxisLetter(char letter);

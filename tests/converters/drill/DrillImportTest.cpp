@@ -176,13 +176,39 @@ TEST_F(DrillImport, HitsAreOrderedByNearestNeighbour)
     EXPECT_EQ(50, hits[3].first);
 }
 
+// A value outside what its field can hold is an error naming the line and
+// the value, never another number (T1C1e300 is no 1 mm tool).
+TEST_F(DrillImport, ValuesNoFieldCanHoldFailNamingTheLine)
+{
+    const struct {
+        std::string text;
+        const char* error;
+    } cases[] = {
+        {"M48\nMETRIC\nT1C1e300\n%\nT1\nX1.0Y1.0\n", "Line 3: the diameter '1e300' of tool T1 is no diameter"},
+        {"M48\nMETRIC\nT1C1" + std::string(400, '0') + "\n%\nT1\nX1.0Y1.0\n", "Line 3: the diameter '1000"},
+        {"M48\nMETRIC\nT2CNaN\n%\nT2\nX1.0Y1.0\n", "Line 3: the diameter 'NaN' of tool T2"},
+        {"M48\nMETRIC\nT1C0.8\n%\nT1\nX1e300Y1.0\n", "Line 6: the X value '1e300' is not a coordinate"},
+        {"M48\nMETRIC\nT1C0.8\n%\nT1\nX1.0Yinf\n", "Line 6: the Y value 'inf' is not a coordinate"},
+    };
+    for (const auto& c : cases) {
+        NCDrillJob job = Job(true, true, true, 3, 3);
+        Interpreter::LineListCls program;
+        juce::String error;
+        EXPECT_FALSE(ConvertNCDrillText(job, c.text, &program, error)) << c.text;
+        EXPECT_THAT(error.toStdString(), HasSubstr(c.error)) << c.text;
+    }
+    // A diameter that stops at a letter of another word is read as written.
+    NCDrillJob job = Job(true, true, true, 3, 3);
+    EXPECT_THAT(Convert(job, "T1C0.8F200S55\nX001000Y001000\n"), HasSubstr(";  Tool: 1; Dia: 0.8mm"));
+}
+
 TEST_F(DrillImport, BadInputIsBounded)
 {
     NCDrillJob job = Job(true, true, true, 3, 3);
     std::vector<juce::String> messages;
     Interpreter::LineListCls program;
     juce::String error;
-    const std::string text = "T99999999999999\nX" + std::string(400, '9') + "\nT1C" + std::string(600, '1') +
+    const std::string text = "T99999999999999\nX" + std::string(400, '9') + "\nT1C0." + std::string(600, '1') +
                              "\n;FILE_FORMAT=99999:99999\nX001000Y001000\n" + std::string("\x01\xff\x00garbage\n", 11);
     ASSERT_TRUE(ConvertNCDrillText(job, text, &program, error, &messages)) << error;
     EXPECT_EQ(1u, messages.size());
@@ -190,6 +216,14 @@ TEST_F(DrillImport, BadInputIsBounded)
     const NCDrillJob detected = Detect(text);
     EXPECT_LE(detected.IntegerDigits, 9);
     EXPECT_LE(detected.DecimalDigits, 9);
+
+    // A few bytes of repeat make no million holes: the repeats of a file make
+    // at most kMaxRepeatedHoles, and the line beyond is named.
+    Interpreter::LineListCls repeated;
+    NCDrillJob metric = Job(true, true, true, 3, 3);
+    EXPECT_FALSE(ConvertNCDrillText(metric, "M48\nMETRIC\nT1C1.0\n%\nT1\nX1.0Y1.0\nR6000X0.01Y0.03\nR6000X0.01\n",
+                                    &repeated, error));
+    EXPECT_THAT(error.toStdString(), HasSubstr("Line 8: the repeats of the file make more than 10000 holes (this one 6000)"));
 
     // A line is read whole, however long: the hit after 600 blanks is kept.
     Interpreter::LineListCls padded;

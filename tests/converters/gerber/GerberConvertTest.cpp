@@ -2,6 +2,7 @@
 // clearing, failures; and real boards exported by KiCad checked against
 // gerbv's rendering and a shapely buffer of the copper.
 #include "../ConverterTestSupport.h"
+#include "../ImportFileSupport.h"
 
 #include "converters/gerber/Gerber2GCode.h"
 #include "interpreter/LineList.h"
@@ -44,17 +45,38 @@ protected:
 
 const char* kFlashes = "%FSLAX24Y24*%\n%MOMM*%\n%ADD10R,2X1*%\n%ADD11C,1*%\nD10*\nX100000Y0D03*\nD11*\nX200000Y0D03*\n";
 
-TEST_F(GerberConvert, AperturesWithoutDrawingsGiveNoElements)
+// A file that is no drawing fails, with a reason that names what it is,
+// instead of giving an empty program as if it were an empty board.
+TEST_F(GerberConvert, AFileThatDrawsNothingOrIsNoGerberFails)
 {
-    ASSERT_TRUE(Convert("%FSLAX24Y24*%\n%MOMM*%\n%ADD10C,1*%\nM02*\n"));
-    EXPECT_EQ(Text(), "%\n(no elements)\n%\n");
+    const std::string header = "%FSLAX24Y24*%\n%MOMM*%\n";
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        {"empty", "", "The Gerber file is empty"},
+        {"apertures only", header + "%ADD10C,1*%\nM02*\n", "draws nothing"},
+        {"truncated", header + "%ADD10C,1*%\nD10*\nX0", "draws nothing"},
+        {"unterminated macro", header + "%ADD10C,1*%\n%AMBIG*\n1,1,1.0,0,0*\nD10*\nX0Y0D03*\n", "draws nothing"},
+        {"a diameter that is no number", header + "%ADD10C,nan*%\nD10*\nX0Y0D03*\n",
+         "AD; line:3; D10 C value 'nan' is not a number"},
+        {"random bytes", convtest::RandomBytes(20000, 5), "not a Gerber file: it holds binary data"},
+        {"a letter", "hello,\nthis is a letter.\nit has many lines,\nnone of them draws.\neach is a block,\n"
+                     "seven of them,\nor eight,\nor nine.\nhere is one more.\n",
+         "mostly not Gerber: 9 of its 9 blocks"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(Convert(c.bytes)) << c.what;
+        EXPECT_THAT(error.toStdString(), ::testing::HasSubstr(c.reason)) << c.what;
+    }
 }
 
 TEST_F(GerberConvert, ReaderErrorFailsAndKeepsTheComment)
 {
     EXPECT_FALSE(Convert("%FSLAX24Y24*%\n%MOMM*%\n%ADD10C,1*%\nD10*\nX0Y0D03*\nG12*\nX1000Y0D03*\n"));
-    EXPECT_EQ(Text(), "%\n;ERROR: G; line:6\n%\n");
-    EXPECT_EQ(error, "ERROR: G; line:6");
+    EXPECT_EQ(Text(), "%\n;ERROR: G; line:6; unknown code G12\n%\n");
+    EXPECT_EQ(error, "ERROR: G; line:6; unknown code G12");
 }
 
 TEST_F(GerberConvert, UnreadableFileWritesNothing)
@@ -126,6 +148,20 @@ TEST_F(GerberConvert, MarksDrillsAndMirror)
 
 // The finding's file: drawing with aperture D55, never defined, is refused
 // at the line that draws.
+// Two tracks of a real board's top copper, 0.203 mm apart with a bend, and
+// the 0.2 mm tool of the default options: the program cuts between them
+// along their whole length, each track in a contour of its own.
+TEST_F(GerberConvert, IsolationPassesBetweenTracksJustFartherApartThanTheTool)
+{
+    ASSERT_TRUE(Convert("%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.25*%\nD10*\n"
+                        "X0Y0D02*\nX5000000Y0D01*\nX10000000Y5000000D01*\n"
+                        "X0Y453000D02*\nX4812361Y453000D01*\nX9679681Y5320319D01*\n"))
+        << error;
+    const ImportLayer* isolation = Layer("Isolation");
+    ASSERT_NE(isolation, nullptr);
+    EXPECT_EQ(isolation->Paths.size(), 2u);
+}
+
 TEST_F(GerberConvert, UndefinedApertureFailsNamingTheLine)
 {
     EXPECT_FALSE(Convert(korvtest::readFile(korvtest::dataDir().getChildFile("converters/gerber/undefined_aperture.gbr"))));
@@ -162,14 +198,19 @@ TEST_F(GerberConvert, ClearingFillsAroundTheCopperInZigZags)
     for (const ImportVertex& v : outline->Paths[0]->Vertices)
         top = std::max(top, v.Y);
     EXPECT_NEAR(top, 2.55, 2e-6);
-    // Rows 0.4 apart, none closer than 0.4 to the outline; joined rows make
-    // few paths.
+    // Rows 0.4 apart, none closer than 0.4 along the row to the outline
+    // (round at the corners, 0.55 about them); joined rows make few paths.
     ASSERT_FALSE(fill->Paths.empty());
     EXPECT_LT(fill->Paths.size(), 10u);
     for (const auto& path : fill->Paths)
         for (const ImportVertex& v : path->Vertices) {
-            const bool insideOutlineBox = std::fabs(v.X) < 2.55 + 0.4 - 1e-9 && std::fabs(v.Y) < 2.55;
-            EXPECT_FALSE(insideOutlineBox) << v.X << " " << v.Y;
+            const double above = std::max(std::fabs(v.Y) - 2.0, 0.0);
+            if (above < 0.55) {
+                const double outline = 2.0 + std::sqrt(0.55 * 0.55 - above * above);
+                // The round corners are chords, within the join tolerance of
+                // their circle (a little more along a row across them).
+                EXPECT_GE(std::fabs(v.X), outline + 0.4 - 2 * GerberJoinTolerance(0.05)) << v.X << " " << v.Y;
+            }
             EXPECT_LE(std::fabs(v.X), 2.55 + 2.0 - 0.4 + 1e-9);
         }
     const std::string text = Text();
@@ -457,7 +498,16 @@ TEST_P(GerberBoard, IsolationKeepsTheToolRadiusFromTheCopper)
     const ImportLayer* isolation = Layer("Isolation");
     ASSERT_NE(isolation, nullptr);
     ASSERT_FALSE(isolation->Paths.empty());
-    const ClipperLib::Paths keepout = ReadRings(GetParam(), ".keepout.txt");
+    // The keepout file holds the copper grown with mitred corners; opened by
+    // its own growth (shrunk and grown again with round corners) it is the
+    // copper grown as a round tool reaches, the corners round.
+    ClipperLib::Paths keepout = ReadRings(GetParam(), ".keepout.txt");
+    ClipperLib::SimplifyPolygons(keepout, ClipperLib::pftEvenOdd);
+    for (const double by : {-0.085, 0.085}) {
+        ClipperLib::ClipperOffset opening(2.0, 0.0005 * kGerberIntScale);
+        opening.AddPaths(keepout, ClipperLib::jtRound, ClipperLib::etClosedPolygon);
+        opening.Execute(keepout, by * kGerberIntScale);
+    }
     const ClipperLib::Paths reach = ReadRings(GetParam(), ".reach.txt");
     size_t vertices = 0, outsideReach = 0;
     for (const auto& path : isolation->Paths)
@@ -467,8 +517,9 @@ TEST_P(GerberBoard, IsolationKeepsTheToolRadiusFromTheCopper)
             EXPECT_FALSE(Inside(keepout, p)) << v.X << " " << v.Y;
             outsideReach += !Inside(reach, p);
         }
-    // Only mitred corners reach further out than the radius.
-    EXPECT_LE(outsideReach, std::max<size_t>(8, vertices / 50)) << vertices;
+    // The corners are round: hardly a vertex reaches further out than the
+    // radius and the margin.
+    EXPECT_LE(outsideReach, std::max<size_t>(8, vertices / 1000)) << vertices;
 }
 
 // The copper of each board at a fine chord tolerance covers the area that

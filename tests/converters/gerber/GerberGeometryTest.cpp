@@ -1,12 +1,14 @@
 // Copper geometry: object polygons, the union with clear objects, offsets,
 // convex hulls and the clearing rows.
 #include "GerberTestSupport.h"
+#include "../ConverterTestSupport.h"
 
 #include "converters/gerber/GerberGeometry.h"
 #include "core/PathThinning.h"
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 
 using gerbertest::ReaderHarness;
 using ClipperLib::Paths;
@@ -40,17 +42,26 @@ Paths Copper(ReaderHarness& h, const std::string& text, double offset, GerberCop
 
 const char* kHeader = "%FSLAX24Y24*%\n%MOMM*%\n";
 
-TEST(GerberGeometry, IsolationOffsetsOfARectanglePadAreMitred)
+// The contour keeps the offset from the pad everywhere and no more: its
+// corners are round, as the set of points at the offset from a corner is,
+// so that a contour never reaches out towards a neighbour further than the
+// tool's radius.
+TEST(GerberGeometry, IsolationOffsetsOfARectanglePadAreRound)
 {
     // A 2 x 1 pad grown by the offsets of three passes of a 0.2 tool.
     for (const double offset : {0.1, 0.18, 0.26}) {
         ReaderHarness h;
         const Paths copper = Copper(h, std::string(kHeader) + "%ADD10R,2X1*%\nD10*\nX0Y0D03*\n", offset);
         ASSERT_EQ(copper.size(), 1u);
-        EXPECT_EQ(copper[0].size(), 4u);
+        EXPECT_GT(copper[0].size(), 8u);
         const Box b = BoxOf(copper);
         EXPECT_NEAR(b.maxX, 1.0 + offset, 2e-6);
         EXPECT_NEAR(b.minY, -0.5 - offset, 2e-6);
+        for (const auto& p : copper[0]) {
+            const double dx = std::max(std::fabs(p.X / kGerberIntScale) - 1.0, 0.0);
+            const double dy = std::max(std::fabs(p.Y / kGerberIntScale) - 0.5, 0.0);
+            EXPECT_NEAR(std::hypot(dx, dy), offset, GerberJoinTolerance(0.05) + 2e-6);
+        }
     }
 }
 
@@ -74,7 +85,11 @@ TEST(GerberGeometry, PadWithHoleGivesAnInnerRing)
     const auto& hole = ClipperLib::Orientation(copper[0]) ? copper[1] : copper[0];
     EXPECT_FALSE(ClipperLib::Orientation(hole));
     const Box b = BoxOf(Paths{hole});
-    EXPECT_NEAR(b.maxX, 0.4, 0.005);  // the hole polygon shrunk by 0.1
+    // The hole's polygon holds the whole round hole (its corners reach out
+    // to r / cos(pi / N), 0.513 for the 14 corners of this hole) and is
+    // shrunk by 0.1.
+    EXPECT_NEAR(b.maxX, 0.4, 0.015);
+    EXPECT_GE(b.maxX, 0.4 - 1e-6);
 
     GerberCopperSelection noHoles;
     noHoles.usePadsWithHoles = false;
@@ -161,15 +176,9 @@ Paths SequentialCopper(const GerberObjectList& objects, double offset, double to
         const double o = object->clear ? -offset : offset;
         Paths polygons;
         if (object->kind == GerberObject::Flash) {
-            GetPadPolygons(*object, o, tolerance, polygons);
-            Paths holes;
-            GetHolePolygons(*object, o, tolerance, holes);
-            if (!holes.empty()) {
-                ClipperLib::Clipper c;
-                c.AddPaths(polygons, ClipperLib::ptSubject, true);
-                c.AddPaths(holes, ClipperLib::ptClip, true);
-                c.Execute(ClipperLib::ctDifference, polygons, ClipperLib::pftEvenOdd, ClipperLib::pftEvenOdd);
-            }
+            const Vec3& at = object->points[0];
+            polygons = GerberTranslate(GerberFlashShape(*object->aperture, object->clear, offset, tolerance, true),
+                                       GerberToInt(at.x), GerberToInt(at.y));
         } else if (object->kind == GerberObject::Track) {
             GetTrackPolygons(*object, o, tolerance, polygons);
         } else {
@@ -382,3 +391,85 @@ TEST(GerberGeometry, ClosedPathsInMillimetres)
 }
 
 } // namespace
+
+namespace {
+
+struct GapCase {
+    std::string name;
+    double gap = 0;
+    bool passes = false;
+    std::string text;
+};
+
+// isolation_gaps.txt (make_isolation_gaps.py, with shapely): pairs of copper
+// objects at gaps just above and below 0.2 mm.
+std::vector<GapCase> GapCases()
+{
+    std::istringstream in(korvtest::readFile(korvtest::dataDir().getChildFile("converters/gerber/isolation_gaps.txt")));
+    std::vector<GapCase> cases;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        GapCase c;
+        int passes = 0;
+        words >> c.name >> c.gap >> passes;
+        c.passes = passes == 1;
+        for (std::string word; words >> word;)
+            c.text += word + "\n";
+        cases.push_back(c);
+    }
+    return cases;
+}
+
+// Copper areas: outer rings (holes wind the other way).
+size_t Areas(const Paths& copper)
+{
+    return static_cast<size_t>(std::count_if(copper.begin(), copper.end(),
+                                             [](const ClipperLib::Path& p) { return ClipperLib::Orientation(p); }));
+}
+
+} // namespace
+
+// Two copper objects grown by a 0.2 mm tool's radius stay two areas, so
+// that an isolation path runs between them, wherever shapely finds them at
+// least the tool's diameter apart: parallel tracks at any angle, bent and
+// curved tracks, round, oval and rectangular pads end to end and corner to
+// corner, a track's end before another's side; at every chord tolerance.
+// Below the diameter the grown areas join (at a fine tolerance, where the
+// chord polygons lie close enough to the true shapes to overlap).
+TEST(GerberGeometry, AToolPassesBetweenCopperWhereverTheGapIsItsDiameter)
+{
+    const std::vector<GapCase> cases = GapCases();
+    ASSERT_EQ(cases.size(), 45u);
+    for (const double tolerance : {0.05, 0.01, 0.002}) {
+        for (const GapCase& c : cases) {
+            ReaderHarness h(tolerance);
+            const Paths copper = Copper(h, c.text, 0.1);
+            if (c.passes) {
+                EXPECT_EQ(Areas(copper), 2u) << c.name << " gap " << c.gap << " tolerance " << tolerance;
+            } else if (tolerance <= 0.002) {
+                EXPECT_EQ(Areas(copper), 1u) << c.name << " gap " << c.gap << " tolerance " << tolerance;
+            }
+        }
+    }
+}
+
+// A region whose contour runs out along a line and back (a needle or slit,
+// no area) fills nothing there: grown for isolation it has no spike standing
+// off it. A mitred corner at a sharp vertex made one, up to ten times the
+// offset long.
+TEST(GerberGeometry, ANeedleOfARegionGrowsNoSpike)
+{
+    ReaderHarness h;
+    const std::string text = std::string(kHeader) +
+                             "G36*\nX0Y0D02*\nX10000Y0D01*\nX10000Y10000D01*\nX10000Y16600D01*\nX10000Y10000D01*\n"
+                             "X5000Y10000D01*\nX0Y10000D01*\nX0Y0D01*\nG37*\n";
+    for (const double offset : {0.0, 0.1}) {
+        const Paths copper = Copper(h, text, offset);
+        ASSERT_EQ(Areas(copper), 1u);
+        const Box b = BoxOf(copper);
+        EXPECT_NEAR(b.maxY, 1.0 + offset, 1e-5) << offset;
+        EXPECT_NEAR(b.maxX, 1.0 + offset, 1e-5) << offset;
+        h.reader.Reset();
+    }
+}

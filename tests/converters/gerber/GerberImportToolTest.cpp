@@ -145,7 +145,7 @@ TEST(GerberImportThread, AReaderErrorFailsAndKeepsThePreviousProgram)
     ASSERT_TRUE(TheGerber2GCodeThread().waitForThreadToExit(10000));
     const ImportThread::Result result = TheGerber2GCodeThread().LastResult();
     EXPECT_EQ(6, result.state);
-    EXPECT_EQ(juce::String("ERROR: G; line:5"), result.error);
+    EXPECT_EQ(juce::String("ERROR: G; line:5; unknown code G12"), result.error);
     EXPECT_EQ("G00 X9\n", convtest::ProgramText(theProgram));
 
     // A good file replaces the program.

@@ -191,7 +191,12 @@ TEST_P(GerberMacroFault, RefusesTheDefinition)
 {
     ReaderHarness h;
     EXPECT_EQ(Instantiate(h, GetParam().body, GetParam().parameters), nullptr);
-    EXPECT_EQ(h.comments, (std::vector<std::string>{";ERROR: Macro definition; line:3", ";ERROR: AD; line:3"}));
+    // The comment names the macro and why its definition was refused.
+    ASSERT_EQ(h.comments.size(), 2u);
+    EXPECT_EQ(h.comments[0].rfind(";ERROR: Macro definition; line:3; macro '", 0), 0u) << h.comments[0];
+    EXPECT_GT(h.comments[0].size(), std::string(";ERROR: Macro definition; line:3; macro 'M': ").size())
+        << h.comments[0];
+    EXPECT_EQ(h.comments[1], ";ERROR: AD; line:3");
     EXPECT_TRUE(h.reader.Apertures().empty());
 }
 

@@ -196,7 +196,7 @@ TEST_P(GerberRefusedAperture, WritesErrorAndStops)
     ReaderHarness h;
     EXPECT_FALSE(h.Read(std::string("%MOMM*%\n") + GetParam().block + "\n%ADD20C,1*%\n"));
     ASSERT_FALSE(h.comments.empty());
-    EXPECT_EQ(h.comments.back(), ";ERROR: AD; line:2");
+    EXPECT_EQ(h.comments.back().rfind(";ERROR: AD; line:2", 0), 0u) << h.comments.back();
     EXPECT_EQ(h.reader.FirstError(), h.comments.front());
     for (const auto& aperture : h.reader.Apertures())
         EXPECT_NE(aperture->dCode, 20);
@@ -215,7 +215,8 @@ TEST(GerberReader, MissingMacroWritesBothComments)
 {
     ReaderHarness h;
     EXPECT_FALSE(h.Read("%ADD10NOPE,1*%\n"));
-    EXPECT_EQ(h.comments, (std::vector<std::string>{";ERROR: Macro missing; line:1", ";ERROR: AD; line:1"}));
+    EXPECT_EQ(h.comments, (std::vector<std::string>{
+                              ";ERROR: Macro missing; line:1; no macro 'NOPE' is defined before it", ";ERROR: AD; line:1"}));
 }
 
 struct CommentCase {
@@ -315,9 +316,18 @@ TEST(GerberReader, StepAndRepeatCopiesTheBlock)
     ASSERT_TRUE(inches.Read("%FSLAX24Y24*%\n%MOIN*%\n%ADD10C,0.01*%\nD10*\n%SRX2Y1I1J0*%\nX0Y0D03*\n%SR*%\n"));
     ASSERT_EQ(inches.reader.Objects().size(), 2u);
     EXPECT_NEAR(inches.Object(1).points[0].x, 25.4, 1e-9);
+    // A few bytes repeated a million times make no million objects: the
+    // copies hold at most 64 points for each byte read (and 100000).
+    ReaderHarness tiny;
+    EXPECT_FALSE(tiny.Read("%MOMM*%\n%ADD10C,1*%\nD10*\n%SRX1000Y1000I1J1*%\nX0Y0D03*\n%SR*%\n"));
+    ASSERT_EQ(tiny.comments.size(), 1u);
+    EXPECT_EQ(tiny.comments[0].rfind(";ERROR: SR; line:6; X1000 by Y1000 copies of 1 points, more than 100000 points", 0),
+              0u)
+        << tiny.comments[0];
     ReaderHarness huge;
     EXPECT_FALSE(huge.Read("%MOMM*%\n%ADD10C,1*%\nD10*\n%SRX100000Y100000I1J1*%\n"));
-    EXPECT_EQ(huge.comments, std::vector<std::string>{";ERROR: SR; line:4"});
+    EXPECT_EQ(huge.comments, std::vector<std::string>{
+                                 ";ERROR: SR; line:4; 'SRX100000Y100000I1J1': X100000 by Y100000 copies, more than 1000000"});
 }
 
 struct ErrorCase {
@@ -337,12 +347,17 @@ TEST_P(GerberBlockError, StopsReading)
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, GerberBlockError,
-    ::testing::Values(ErrorCase{"UnknownG", "G12*", ";ERROR: G; line:4"},
-                      ErrorCase{"GWithoutNumber", "GX*", ";ERROR: G; line:4"},
-                      ErrorCase{"Units", "%MOFT*%", ";ERROR: MO; line:4"},
-                      ErrorCase{"Polarity", "%LPX*%", ";ERROR: LP; line:4"},
-                      ErrorCase{"ImagePolarity", "%IPX*%", ";ERROR: IP; line:4"},
-                      ErrorCase{"HugeCoordinate", "X99999999999999999999Y0D02*", ";ERROR: D; line:4"}),
+    ::testing::Values(ErrorCase{"UnknownG", "G12*", ";ERROR: G; line:4; unknown code G12"},
+                      ErrorCase{"GWithoutNumber", "GX*", ";ERROR: G; line:4; 'GX' has no G number"},
+                      ErrorCase{"Units", "%MOFT*%", ";ERROR: MO; line:4; 'MOFT' is neither MOIN nor MOMM"},
+                      ErrorCase{"Polarity", "%LPX*%", ";ERROR: LP; line:4; 'LPX' is neither LPD nor LPC"},
+                      ErrorCase{"ImagePolarity", "%IPX*%", ";ERROR: IP; line:4; 'IPX' is neither IPPOS nor IPNEG"},
+                      ErrorCase{"HugeCoordinate", "X99999999999999999999Y0D02*",
+                                ";ERROR: D; line:4; X value '99999999999999999999' beyond +-1e+07 mm"},
+                      ErrorCase{"Exponent", "X1e300Y0D02*", ";ERROR: D; line:4; X value '1e300' is not a coordinate"},
+                      ErrorCase{"NaN", "X0YnanD02*", ";ERROR: D; line:4; Y value 'nan' is not a coordinate"},
+                      ErrorCase{"ExponentI", "G75*G02X0Y0I1e5J0D01*",
+                                ";ERROR: D; line:4; I value '1e5' is not a coordinate"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The file is a stream of words: line breaks mean nothing, a parameter
@@ -369,7 +384,7 @@ TEST(GerberReader, WordsAndParametersWhateverTheLines)
     // Errors name the line on which the block ended.
     ReaderHarness lines;
     EXPECT_FALSE(lines.Read("%MOMM*%\n%ADD10C,1*%\nD10*X0Y0D03*\n\nG12*\n"));
-    EXPECT_EQ(lines.comments, std::vector<std::string>{";ERROR: G; line:5"});
+    EXPECT_EQ(lines.comments, std::vector<std::string>{";ERROR: G; line:5; unknown code G12"});
 }
 
 TEST(GerberReader, ErrorEndsTheRestOfTheLine)
