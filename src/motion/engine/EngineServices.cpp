@@ -105,6 +105,7 @@ bool MotionEngine::StartProgram(CompletionFn callback, int firstLine, int lastLi
     endOutcome = 0;
     interpreterDone = false;
     state = Armed;
+    Wake();
     return true;
 }
 
@@ -198,6 +199,7 @@ bool MotionEngine::StartJog(int dirBits, double speed)
     if (state.compare_exchange_strong(expected, Jogging)) {
         endOutcome = 0;
         jogRequest = JogRequest{true, false, false, dirBits, 0.0, jogSpeed.load()};
+        Wake();
         return true;
     }
     if (IsPausedAtStop() && !jogStarted.load())
@@ -226,6 +228,7 @@ bool MotionEngine::StartJogStep(int dirBits, double step, double speed)
     }
     stepJog = true;
     jogTime = JogClock();
+    Wake();
     return true;
 }
 
@@ -344,9 +347,12 @@ void MotionEngine::QueueImmediate(MotionCmd::Data* record)
         delete record;
         return;
     }
-    const juce::ScopedLock held(immediateLock);
-    immediate.push_back(record);
-    ++immediateQueued;
+    {
+        const juce::ScopedLock held(immediateLock);
+        immediate.push_back(record);
+        ++immediateQueued;
+    }
+    Wake();
 }
 
 // The list is taken out under its lock and executed without it: the output
@@ -399,8 +405,10 @@ bool MotionEngine::ChangeCtrl(Rule&& rule)
             changed = true;
         }
     }
-    if (changed)
+    if (changed) {
+        Wake(); // an idle engine settles the new word at once
         PostCommandRefresh();
+    }
     return result;
 }
 
