@@ -150,12 +150,13 @@ bool MachineState::SetEStop(bool on)
 {
     if (!on)
         return WithConnectedDriver([](ControllerBase& d) { return d.SetEStop(false); });
-    // The engine stops and holds whatever the controller answers: a stop
-    // that did not get through (no controller, a lost reply) is still a stop.
-    ControllerSignals::EngineEStopRequested();
     const MachineLock::Urgent held(lock);
     ControllerBase* const driver = controller.get();
-    return driver != nullptr && driver->IsConnected() && driver->SetEStop(true);
+    const bool confirmed = driver != nullptr && driver->IsConnected() && driver->SetEStop(true);
+    // The engine stops and holds whatever the controller answered: a stop
+    // that did not get through (no controller, a lost reply) is still a stop.
+    ControllerSignals::EngineEStopRequested();
+    return confirmed;
 }
 
 bool MachineState::CmdEnd()
