@@ -187,6 +187,38 @@ TEST_P(EngineStops, TheEmergencyStopReachesABusyMachineInEveryTrial)
                     trials, mostAhead, worst.count() / 1000.0);
 }
 
+// The release of an emergency stop leaves the machine as a finished run
+// leaves it: from stops at different moments of the stream, the next
+// program starts from where the machine stands and runs to its end, exactly
+// as far as it says, without an alert.
+TEST_P(EngineStops, AfterAnEmergencyStopAndItsReleaseTheNextProgramRunsToItsEnd)
+{
+    constexpr int kTrials = 5;
+    for (int trial = 0; trial < kTrials; ++trial) {
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        completions = 0;
+        StartLongMoveAndWaitBusy();
+        if (HasFatalFailure())
+            return;
+        std::this_thread::sleep_for(std::chrono::microseconds(2500 * trial));
+        ASSERT_TRUE(machine->SetEStop(true));
+        ExpectRunEndedStanding(MotionEngine::InterpHardStopped);
+        ASSERT_TRUE(machine->SetEStop(false));
+        ASSERT_TRUE(WaitFor([&] { return engine->GetCtrl() == 0; }));
+        Shown::Get().Clear();
+
+        const double stood = MachineX();
+        completions = 0;
+        ASSERT_TRUE(Run("G91 G1 X20 F6000\nG90\n"));
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_EQ(engine->GetEndOutcome(), MotionEngine::InterpFinished);
+        EXPECT_EQ(completions, 1);
+        ASSERT_TRUE(WaitFor([&] { return Queued() == 0; }));
+        EXPECT_NEAR(MachineX(), stood + 20.0, 1e-9);
+        EXPECT_TRUE(Shown::Get().Alerts().empty());
+    }
+}
+
 // A board that stops answering in the middle of a stop: whatever the stop,
 // the exchange gives up within its bound, the driver disconnects and the run
 // ends as a lost controller, once, with the engine idle again.
