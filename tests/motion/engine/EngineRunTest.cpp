@@ -574,6 +574,9 @@ TEST_F(EngineRun, SoftAndHardStopsEndTheRun)
     for (auto stop : {&MotionEngine::SetCtrlStopSoftBegin, &MotionEngine::SetCtrlStopHardBegin}) {
         completions = 0;
         pass->delayMs = 5;
+        // The interpolator stands after a few commands: the run is still
+        // running when it is stopped, however slowly the test looks.
+        pass->takeLimit = 3;
         ASSERT_TRUE(Run("G0 X1\nG0 X2\nG0 X3\nG0 X4\nG0 X5\nG0 X6\nG0 X7\nG0 X8\n"));
         ASSERT_TRUE(WaitFor([&] { return engine->GetState() == MotionEngine::Running; }));
         ASSERT_TRUE((engine.get()->*stop)());
@@ -591,6 +594,7 @@ TEST_F(EngineRun, SoftAndHardStopsEndTheRun)
 TEST_F(EngineRun, AnEmergencyStopOfTheControllerStopsAtOnce)
 {
     pass->delayMs = 5;
+    pass->takeLimit = 3; // still running when the stop comes, however slowly the test looks
     ASSERT_TRUE(Run("G0 X1\nG0 X2\nG0 X3\nG0 X4\nG0 X5\nG0 X6\nG0 X7\nG0 X8\n"));
     ASSERT_TRUE(WaitFor([&] { return engine->GetState() == MotionEngine::Running; }));
     ASSERT_TRUE(machine->SetEStop(true));

@@ -160,8 +160,12 @@ TEST_P(EngineStops, TheEmergencyStopReachesABusyMachineInEveryTrial)
             return;
         // Stops at different moments of the stream to the machine.
         std::this_thread::sleep_for(std::chrono::microseconds(1500 * (trial % 7)));
-        const size_t framesBefore = fake != nullptr ? fake->Frames().size() : 0;
-        const size_t estopsBefore = fake != nullptr ? fake->FramesOf(0x03).size() : 0;
+        // The record of the frames stays short: reading it holds the board's
+        // lock, and a board kept waiting for that answers late.
+        if (fake != nullptr)
+            fake->ClearFrames();
+        const size_t framesBefore = 0;
+        const size_t estopsBefore = 0;
         const auto pressed = std::chrono::steady_clock::now();
         ASSERT_TRUE(machine->SetEStop(true));
         if (fake != nullptr) {

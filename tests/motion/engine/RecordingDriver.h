@@ -6,6 +6,7 @@
 #include "controllers/state/MachineState.h"
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,7 @@ public:
     }
     bool CmdBegin(int id, const int32_t steps[9], int value) override
     {
+        begins.push_back(std::chrono::steady_clock::now()); // on the engine's thread
         DriverCall c = Make("Begin", id);
         std::copy(steps, steps + 9, c.steps);
         c.value = value;
@@ -203,6 +205,9 @@ public:
     std::atomic<bool> connected{true};
     std::atomic<bool> refuseEStop{false};
     std::atomic<int> untilUpdateDueMs{-1}; // -1: the keep-alive's own age
+    // When each Begin came, as the engine's thread made it; under the
+    // machine-state lock.
+    std::vector<std::chrono::steady_clock::time_point> begins;
     std::atomic<bool> versionOk{true};
     std::atomic<int> avail{7};
     std::atomic<bool> empty{true};
