@@ -11,6 +11,8 @@
 #include "platform/Realtime.h"
 #include "settings/SettingsData.h"
 
+#include <algorithm>
+
 namespace {
 
 using MotionCmd::Ctrl;
@@ -395,6 +397,7 @@ bool MotionEngine::ChangeCtrl(Rule&& rule)
 {
     bool result = false;
     bool changed = false;
+    bool hardStop = false;
     {
         const juce::ScopedLock held(ctrlLock);
         int word = ctrl.load();
@@ -403,10 +406,14 @@ bool MotionEngine::ChangeCtrl(Rule&& rule)
         if (word != before) {
             ctrl = word;
             changed = true;
+            hardStop = std::max(word, before) >= Word(Ctrl::StopHardBegin);
         }
     }
     if (changed) {
-        Wake(); // an idle engine settles the new word at once
+        // An idle engine settles a hard stop and its end at once; pause and
+        // soft-stop words it only clears, whenever it next looks.
+        if (hardStop)
+            Wake();
         PostCommandRefresh();
     }
     return result;
