@@ -109,6 +109,7 @@ public:
     bool StartLongMoveAndWaitBusy()
     {
         const double start = MachineX();
+        enginetest::Shown::Get().Clear(); // what a failed trial shows is its own
         theProgram.Clear();
         theProgram.SetText(kLongMove, std::char_traits<char>::length(kLongMove));
         theProgram.BuildLineIndex();
@@ -128,6 +129,21 @@ public:
         return korvtest::WaitFor([&] { return engine->GetPassCount() > passes; }) &&
                korvtest::WaitFor([&] { return Queued() == 0; });
     }
+
+    // Notes why a trial failed, with what the machine showed then; answers -1.
+    double Fail(const char* step)
+    {
+        std::string alerts;
+        for (const enginetest::Alert& alert : enginetest::Shown::Get().Alerts())
+            alerts += " \"" + alert.text.toStdString() + "\"";
+        failure = std::string(step) + ": engine state " + std::to_string(engine->GetState()) + ", outcome " +
+                  std::to_string(engine->GetEndOutcome()) + ", interpolator " + std::to_string(engine->GetInterpState()) +
+                  ", word " + std::to_string(engine->GetCtrl()) + ", connected " +
+                  std::to_string(machine->IsConnected() ? 1 : 0) + ", board queue " + std::to_string(Queued()) +
+                  ", alerts" + (alerts.empty() ? std::string(" none") : alerts);
+        return -1;
+    }
+    std::string failure;
 
     // When the board's queue last ran a command.
     Clock::time_point LastRun() const
@@ -176,7 +192,7 @@ bool RunTrials(benchmark::State& state, std::vector<double>& ms, Trial&& trial)
         for (int i = 0; i < trials; ++i) {
             const double t = trial(m, i);
             if (t < 0) {
-                state.SkipWithError(("trial " + std::to_string(i) + " did not stop the run").c_str());
+                state.SkipWithError(("trial " + std::to_string(i) + " did not stop the run (" + m.failure + ")").c_str());
                 return false;
             }
             ms.push_back(t);
@@ -260,21 +276,23 @@ BoardCount CountBoard(BusyBoardMachine& m)
 double StopTrial(BusyBoardMachine& m, Stop stop, int trial, BoardAtRequest& board)
 {
     if (!m.StartLongMoveAndWaitBusy())
-        return -1;
+        return m.Fail("the long move did not get busy");
     WaitIntoTheStream(trial);
     const BoardCount before = CountBoard(m);
     const auto requested = Clock::now();
     const bool accepted = stop == Stop::Hard ? m.engine->SetCtrlStopHardBegin() : m.engine->SetCtrlStopSoftBegin();
-    if (!accepted || !m.WaitRunEnded())
-        return -1;
+    if (!accepted)
+        return m.Fail("the stop was refused");
+    if (!m.WaitRunEnded())
+        return m.Fail("the run did not end");
     const double ms = Milliseconds(m.LastRun() - requested);
     const BoardCount after = CountBoard(m);
     board.queuedMs = before.queuedMs;
     board.queuedAfter = after.executed + after.queued - before.executed - before.queued;
     if (stop == Stop::Hard && !m.engine->SetCtrlStopHardNone())
-        return -1;
+        return m.Fail("the release was refused");
     if (!korvtest::WaitFor([&] { return m.engine->GetCtrl() == 0; }))
-        return -1;
+        return m.Fail("the word did not return to 0");
     return std::max(ms, 0.0);
 }
 
@@ -337,24 +355,26 @@ EStopSplit SplitAt(const std::vector<fakeboard::Received>& frames, size_t from, 
 double EStopTrial(BusyBoardMachine& m, int trial, EStopSplit& split, StallWatch& stalls, double& stallMs)
 {
     if (!m.StartLongMoveAndWaitBusy())
-        return -1;
+        return m.Fail("the long move did not get busy");
     WaitIntoTheStream(trial);
     const size_t framesBefore = m.fake->Frames().size();
     const size_t estopsBefore = m.fake->FramesOf(kEStopCommand).size();
     stalls.Reset();
     const auto pressed = Clock::now();
     if (!m.machine->SetEStop(true))
-        return -1;
+        return m.Fail("the e-stop was not confirmed");
     stallMs = stalls.LongestMs();
     const std::vector<fakeboard::Received> estops = m.fake->FramesOf(kEStopCommand);
     if (estops.size() != estopsBefore + 1)
-        return -1;
+        return m.Fail("not one e-stop frame");
     const double ms = Milliseconds(estops.back().at - pressed);
     split = SplitAt(m.fake->Frames(), framesBefore, pressed);
-    if (!m.WaitRunEnded() || !m.machine->SetEStop(false))
-        return -1;
+    if (!m.WaitRunEnded())
+        return m.Fail("the run did not end");
+    if (!m.machine->SetEStop(false))
+        return m.Fail("the release was not confirmed");
     if (!korvtest::WaitFor([&] { return m.engine->GetCtrl() == 0; }))
-        return -1;
+        return m.Fail("the word did not return to 0");
     m.fake->ClearFrames(); // the record stays small over many trials
     return ms;
 }

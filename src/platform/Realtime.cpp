@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
 
@@ -73,6 +74,34 @@ int PermittedRealtimeLevel(int wanted)
         if (SchedulerPriorityOfLevel(level) <= permitted)
             return level;
     return -1;
+}
+
+ScopedRealtime::ScopedRealtime(int level)
+{
+    // What the process may use does not change while it runs.
+    static const int permittedLevel = PermittedRealtimeLevel(10);
+    if (permittedLevel < 0)
+        return;
+    const pthread_t self = pthread_self();
+    sched_param param{};
+    if (pthread_getschedparam(self, &oldPolicy, &param) != 0)
+        return;
+    oldPriority = param.sched_priority;
+    const int wanted = SchedulerPriorityOfLevel(std::clamp(level, 0, permittedLevel));
+    if ((oldPolicy == SCHED_RR || oldPolicy == SCHED_FIFO) && oldPriority >= wanted)
+        return; // real-time already, at least as high
+    sched_param raisedParam{};
+    raisedParam.sched_priority = wanted;
+    raised = pthread_setschedparam(self, SCHED_RR, &raisedParam) == 0;
+}
+
+ScopedRealtime::~ScopedRealtime()
+{
+    if (!raised)
+        return;
+    sched_param param{};
+    param.sched_priority = oldPriority;
+    pthread_setschedparam(pthread_self(), oldPolicy, &param);
 }
 
 bool StartThreadPreferRealtime(juce::Thread& thread, int level, juce::Thread::Priority fallback,

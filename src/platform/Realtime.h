@@ -28,4 +28,25 @@ int PermittedRealtimeLevel(int wanted);
 bool StartThreadPreferRealtime(juce::Thread& thread, int level, juce::Thread::Priority fallback,
                                juce::String& note);
 
+// Raises the calling thread to real-time scheduling at level (0..10,
+// lowered to what is permitted) for its lifetime, where the process may, and
+// gives it its own scheduling back afterwards; does nothing where it may
+// not. For short work that must not wait behind the host's load (an
+// emergency stop on its way to the controller).
+class ScopedRealtime {
+public:
+    explicit ScopedRealtime(int level);
+    ~ScopedRealtime();
+    ScopedRealtime(const ScopedRealtime&) = delete;
+    ScopedRealtime& operator=(const ScopedRealtime&) = delete;
+
+    // Whether the thread runs in real time because of this object.
+    bool Raised() const { return raised; }
+
+private:
+    bool raised = false;
+    int oldPolicy = 0;
+    int oldPriority = 0;
+};
+
 } // namespace Platform

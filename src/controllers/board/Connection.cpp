@@ -5,6 +5,7 @@
 
 #include "hooks/MainFormHooks.h"
 
+#include <algorithm>
 #include <cstring>
 #include <thread>
 
@@ -105,6 +106,13 @@ bool ControllerKorvander::Update(int maxAgeMs)
     return true;
 }
 
+int ControllerKorvander::MsUntilUpdateDue(int maxAgeMs)
+{
+    // Update polls once the last poll is more than maxAgeMs old.
+    const int64_t left = lastPoll + maxAgeMs + 1 - clock();
+    return static_cast<int>(std::clamp<int64_t>(left, 0, int64_t{maxAgeMs} + 1));
+}
+
 void ControllerKorvander::StampPoll()
 {
     lastPoll = clock();
@@ -126,18 +134,24 @@ bool ControllerKorvander::WaitBufferFree()
 {
     if (device == nullptr)
         return false;
-    const int64_t deadline = clock() + kBufferWaitLimitMs;
+    // The board frees its buffer in its own time, whatever the host does.
+    // The wait gives up only on a status that was asked for once the limit
+    // had passed: a host that kept this thread from running meanwhile has
+    // not taken that time from the board.
+    const int64_t limit = clock() + kBufferWaitLimitMs;
+    bool askedAfterLimit = false;
     const MachineState* state = BoardState::Get();
     while (Frame::GetU16(device->status, 0) == 0) {
         // An emergency stop waits for the lock this wait holds: it goes
         // first, and what would have waited here is not sent.
         if (state != nullptr && state->lock.UrgentPending())
             return false;
-        if (clock() >= deadline) {
+        if (askedAfterLimit) {
             MainFormHooks::PostLog("Controller buffer stays full: command not sent.");
             return false;
         }
         std::this_thread::yield();
+        askedAfterLimit = clock() >= limit;
         PollStatus();
         if (device == nullptr)
             return false;

@@ -59,6 +59,7 @@ public:
     bool ConnectWith(ControllerDevicePtr opened);
     void Disconnect() override;
     bool Update(int maxAgeMs) override;
+    int MsUntilUpdateDue(int maxAgeMs) override;
     bool IsConnected() override { return device != nullptr; }
     bool UploadSettings() override;
     bool Transfer(const void* request, void* reply) override;

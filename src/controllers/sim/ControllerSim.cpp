@@ -104,6 +104,7 @@ ControllerSim::ControllerSim(const Options& options)
     : juce::Thread("Sim"),
       clock(options.clock != nullptr ? options.clock : &Platform::MonotonicMilliseconds),
       runThread(options.runThread),
+      idleSleepMs(std::max(1, options.idleSleepMs)),
       positions(std::make_shared<Positions>()),
       jitter(static_cast<std::minstd_rand::result_type>(juce::Time::currentTimeMillis()))
 {
@@ -317,6 +318,8 @@ void ControllerSim::HardStopOutputs()
         if (pin > 0)
             SetOutputBit(pin, false);
     theRememberedStates.SetAllOff();
+    if (spindleActual.load() != 0.0)
+        notify(); // the spindle runs down on the simulation's thread
 }
 
 // ---------------------------------------------------------------------------
@@ -344,6 +347,7 @@ bool ControllerSim::Enqueue(std::unique_ptr<SimCommand> command)
     ring[w].store(command.release());
     writeIndex.store((w + 1) % kRingSize);
     PublishBuffer();
+    notify(); // the loop may sleep with nothing to play
     return true;
 }
 
@@ -440,6 +444,7 @@ bool ControllerSim::CmdSpindle(int id, int state, float rpm, bool immediate)
     const SpindleOutput out = ComputeSpindleOutput(state, rpm);
     if (immediate) {
         ApplySpindle(state, out.rpm, out.frequency, out.duty);
+        notify(); // the spindle ramps on the simulation's thread
         return true;
     }
     return Queue(SimCommand::Spindle, id, [&](SimCommand& c) {
@@ -454,6 +459,7 @@ bool ControllerSim::CmdSpindleCmd(int id, int code, bool immediate)
 {
     if (immediate) {
         ApplySpindleCode(code);
+        notify();
         return true;
     }
     return Queue(SimCommand::SpindleCode, id, [&](SimCommand& c) { c.code = code; });
@@ -502,9 +508,26 @@ bool ControllerSim::CmdExtOut(int id, int channel, int address, const uint8_t* d
 void ControllerSim::run()
 {
     while (!threadShouldExit()) {
-        wait(1);
+        if (!HasWork()) {
+            wait(idleSleepMs);
+            // The time asleep held nothing to play: the cycles count again
+            // from the wake, so that what woke the loop is played in real
+            // time rather than all at once.
+            cycleBaseMs = 0;
+        } else {
+            wait(1);
+        }
         Pump();
     }
+}
+
+// Whether a pass would change anything: records to play or a dwell under
+// way, a spindle still ramping, or a speed still shown from the last move.
+bool ControllerSim::HasWork() const
+{
+    const double target = spindleDir.load() * std::fabs(spindleRpm.load());
+    return PendingCount() > 0 || holding.load() || spindleActual.load() != target || moveVelocity.load() != 0.0 ||
+           moveAcceleration.load() != 0.0;
 }
 
 void ControllerSim::Pump()

@@ -1,7 +1,9 @@
 #pragma once
 // The simulated controller: takes the same driver calls as a board and plays
 // them back on its own thread "Sim" at the interpolation rate, so that the
-// whole machine side runs without hardware.
+// whole machine side runs without hardware. With nothing to play (no
+// record, no dwell, the spindle at its speed) the thread sleeps until a new
+// record or a spindle change wakes it.
 //
 // It models a command buffer of 10 slots (at most 9 records wait) with the
 // board's buffer accounting, one record executed per interpolation cycle,
@@ -96,6 +98,9 @@ public:
         // False: Connect starts no thread; the caller drives the simulation
         // with Pump (tests step it cycle by cycle with a clock of their own).
         bool runThread = true;
+        // The longest the thread sleeps with nothing to play; a new record
+        // or a spindle change wakes it at once.
+        int idleSleepMs = 100;
     };
 
     ControllerSim();
@@ -167,6 +172,7 @@ private:
     };
 
     void run() override;
+    bool HasWork() const;
     void StopThread(int timeoutMs);
 
     // A new record of kind and id, filled by fill, into the buffer.
@@ -195,6 +201,7 @@ private:
 
     ClockFn clock;
     bool runThread;
+    int idleSleepMs;
     std::atomic<bool> connected{false};
     std::atomic<bool> estop{false};
     std::atomic<int32_t> lastId{-1};

@@ -70,6 +70,10 @@ public:
     // than maxAgeMs (see PollTimer); true when it polled, a failing poll
     // included (the driver then disconnects itself).
     virtual bool Update(int maxAgeMs) = 0;
+    // Milliseconds until Update(maxAgeMs) polls again: how long a caller
+    // with nothing else to do may sleep. A driver whose Update only reads
+    // what it has at hand answers maxAgeMs.
+    virtual int MsUntilUpdateDue(int maxAgeMs) { return maxAgeMs; }
     // True while a connection is open.
     virtual bool IsConnected() = 0;
 

@@ -17,6 +17,7 @@ using ControlWordFn = int (*)();
 
 // Null removes a function.
 void SetEngineEStopIndicated(EStopFn function);
+void SetEngineEStopRequested(SignalFn function);
 void SetEngineEStopReleased(SignalFn function);
 void SetEngineEvent(EventFn function);
 void SetEngineLimitReached(SignalFn function);
@@ -30,6 +31,10 @@ void SetEngineControlWord(ControlWordFn function);
 // the engine asked for a hard stop of its own. A status never ends a hard
 // stop the engine asked for.
 void EngineEStopIndicated(bool active);
+// The emergency stop was asked for (the operator, an alert closed with
+// Escape): the engine holds a hard stop of its own until the release,
+// whether or not the controller confirmed its stop.
+void EngineEStopRequested();
 // The controller's emergency stop was switched off on request (the
 // operator's release): the engine's own hard stop is released with it.
 void EngineEStopReleased();

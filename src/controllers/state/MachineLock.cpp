@@ -50,7 +50,12 @@ void MachineLock::exit() const
     mutex.unlock();
 }
 
-MachineLock::Urgent::Urgent(const MachineLock& l) : lock(l)
+namespace {
+// As high as the engine's thread.
+constexpr int kUrgentRealtimeLevel = 10;
+} // namespace
+
+MachineLock::Urgent::Urgent(const MachineLock& l) : realtime(kUrgentRealtimeLevel), lock(l)
 {
     lock.urgent.fetch_add(1);
     lock.TakeMutex();

@@ -15,6 +15,8 @@
 //
 // Works with juce::GenericScopedLock (ScopedLock below) like a
 // juce::CriticalSection.
+#include "platform/Realtime.h"
+
 #include <juce_core/juce_core.h>
 
 #include <atomic>
@@ -43,7 +45,10 @@ public:
     // Whether the calling thread holds the lock.
     bool HeldByThisThread() const { return owner.load() == std::this_thread::get_id(); }
 
-    // Holds the lock through the urgent lane for its lifetime.
+    // Holds the lock through the urgent lane for its lifetime. Where the
+    // process may use real-time scheduling, the calling thread runs in real
+    // time meanwhile: a loaded host does not keep it from taking the lock
+    // the moment it is free, nor from what it does inside.
     class Urgent {
     public:
         explicit Urgent(const MachineLock& lock);
@@ -52,6 +57,7 @@ public:
         Urgent& operator=(const Urgent&) = delete;
 
     private:
+        Platform::ScopedRealtime realtime;
         const MachineLock& lock;
     };
 

@@ -1,5 +1,6 @@
 #include "controllers/state/MachineState.h"
 
+#include "controllers/state/ControllerSignals.h"
 #include "settings/SettingsData.h"
 
 #include <algorithm>
@@ -121,6 +122,14 @@ void MachineState::Update(int maxAgeMs)
         Reset();
 }
 
+int MachineState::MsUntilKeepAlive()
+{
+    const MachineLock::ScopedLock held(lock);
+    if (controller != nullptr && controller->IsConnected())
+        return controller->MsUntilUpdateDue(kKeepAliveMaxAgeMs);
+    return kKeepAliveMaxAgeMs;
+}
+
 ControllerDevice* MachineState::GetDevice()
 {
     const MachineLock::ScopedLock held(lock);
@@ -143,7 +152,11 @@ bool MachineState::SetEStop(bool on)
         return WithConnectedDriver([](ControllerBase& d) { return d.SetEStop(false); });
     const MachineLock::Urgent held(lock);
     ControllerBase* const driver = controller.get();
-    return driver != nullptr && driver->IsConnected() && driver->SetEStop(true);
+    const bool confirmed = driver != nullptr && driver->IsConnected() && driver->SetEStop(true);
+    // The engine stops and holds whatever the controller answered: a stop
+    // that did not get through (no controller, a lost reply) is still a stop.
+    ControllerSignals::EngineEStopRequested();
+    return confirmed;
 }
 
 bool MachineState::CmdEnd()

@@ -53,6 +53,9 @@ public:
     // The keep-alive: with a connected driver, its Update(maxAgeMs); without
     // one (none, or one that lost its connection) the snapshot is reset.
     void Update(int maxAgeMs = kKeepAliveMaxAgeMs);
+    // Milliseconds until the keep-alive polls the connected driver again;
+    // kKeepAliveMaxAgeMs without one.
+    int MsUntilKeepAlive();
     // The driver's open transport record, or null without a driver.
     ControllerDevice* GetDevice();
     // Whether a driver exists and answers that it is connected.
@@ -62,7 +65,9 @@ public:
     // otherwise the driver operation's result.
     bool CmdSync(int id);
     // Takes the lock through its urgent lane when switching the emergency
-    // stop on: it goes before the engine's next exchange.
+    // stop on: it goes before the engine's next exchange. Switching it on
+    // also asks the engine for a hard stop, held until the release, even
+    // when the controller is not there or does not confirm (then false).
     bool SetEStop(bool on);
     bool CmdEnd();
     bool ClearMoves();

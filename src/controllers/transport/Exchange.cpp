@@ -12,10 +12,12 @@ constexpr int kUsbReceivesPerSend = 12;
 constexpr int kNetSends = 12;
 constexpr int kNetWaitsPerSend = 12;
 constexpr int kNetWaitMs = 100;
-// Upper bound of one network exchange. The caller holds the machine-state
-// lock across it, so a silent board must give up well inside a second for an
-// emergency stop or a disconnect on another thread to get through.
-constexpr int kNetExchangeLimitMs = 500;
+// How long one network exchange listens for the reply at most. The caller
+// holds the machine-state lock across it, so a silent board must give up well
+// inside a second for an emergency stop or a disconnect on another thread to
+// get through. Only the time spent listening counts: a host too busy to run
+// the exchange's thread does not use up the board's time to answer.
+constexpr int kNetListenLimitMs = 500;
 
 // Stamps the sequence number and the checksum; repeated sends of this
 // exchange reuse the frame unchanged, so a board that already executed it
@@ -108,11 +110,11 @@ int DevTransferNet(ControllerDevice* device)
         return kDevBadRequest;
     BeginExchange(*device);
     FrameTransport& link = *device->connection;
-    const Deadline deadline(kNetExchangeLimitMs);
+    ListeningBudget listening(kNetListenLimitMs);
     uint8_t frame[Frame::kSize];
     int sendRepeats = 0;
     int readRepeats = 0;
-    for (int send = 0; send < kNetSends && !deadline.Passed(); ++send) {
+    for (int send = 0; send < kNetSends && !listening.UsedUp(); ++send) {
         if (send > 0)
             ++sendRepeats;
         if (link.Send(device->request, Frame::kSize, kNetWaitMs) != Frame::kSize) {
@@ -120,12 +122,13 @@ int DevTransferNet(ControllerDevice* device)
             return kDevNoDevice;
         }
         for (int wait = 0; wait < kNetWaitsPerSend; ++wait) {
-            const int left = deadline.RemainingMs();
+            const int left = listening.RemainingMs();
             if (left == 0)
                 break;
             if (wait > 0)
                 ++readRepeats;
-            const int length = link.Receive(frame, Frame::kSize, std::min(kNetWaitMs, left));
+            const int length = listening.Listen(std::min(kNetWaitMs, left),
+                                                [&](int ms) { return link.Receive(frame, Frame::kSize, ms); });
             // A quiet wait means the request or its reply was lost: send the
             // same frame again rather than wait out the rest of the budget.
             if (length == FrameTransport::kTimedOut)

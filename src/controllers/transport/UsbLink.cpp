@@ -168,8 +168,11 @@ int UsbLink::Receive(uint8_t* reply, int capacity, int timeoutMs)
                                             static_cast<unsigned>(timeoutMs));
     if (result == 0)
         return transferred;
+    // A reply can arrive while a busy host keeps this thread from running;
+    // libusb then reports the time-out with the bytes it did receive. They
+    // are the board's answer in time, not a silence.
     if (result == LIBUSB_ERROR_TIMEOUT)
-        return kTimedOut;
+        return transferred > 0 ? transferred : kTimedOut;
     return kFailed;
 }
 

@@ -11,6 +11,8 @@
 #include "platform/Realtime.h"
 #include "settings/SettingsData.h"
 
+#include <algorithm>
+
 namespace {
 
 using MotionCmd::Ctrl;
@@ -105,6 +107,7 @@ bool MotionEngine::StartProgram(CompletionFn callback, int firstLine, int lastLi
     endOutcome = 0;
     interpreterDone = false;
     state = Armed;
+    Wake();
     return true;
 }
 
@@ -198,6 +201,7 @@ bool MotionEngine::StartJog(int dirBits, double speed)
     if (state.compare_exchange_strong(expected, Jogging)) {
         endOutcome = 0;
         jogRequest = JogRequest{true, false, false, dirBits, 0.0, jogSpeed.load()};
+        Wake();
         return true;
     }
     if (IsPausedAtStop() && !jogStarted.load())
@@ -226,6 +230,7 @@ bool MotionEngine::StartJogStep(int dirBits, double step, double speed)
     }
     stepJog = true;
     jogTime = JogClock();
+    Wake();
     return true;
 }
 
@@ -344,9 +349,12 @@ void MotionEngine::QueueImmediate(MotionCmd::Data* record)
         delete record;
         return;
     }
-    const juce::ScopedLock held(immediateLock);
-    immediate.push_back(record);
-    ++immediateQueued;
+    {
+        const juce::ScopedLock held(immediateLock);
+        immediate.push_back(record);
+        ++immediateQueued;
+    }
+    Wake();
 }
 
 // The list is taken out under its lock and executed without it: the output
@@ -389,6 +397,7 @@ bool MotionEngine::ChangeCtrl(Rule&& rule)
 {
     bool result = false;
     bool changed = false;
+    bool hardStop = false;
     {
         const juce::ScopedLock held(ctrlLock);
         int word = ctrl.load();
@@ -397,10 +406,16 @@ bool MotionEngine::ChangeCtrl(Rule&& rule)
         if (word != before) {
             ctrl = word;
             changed = true;
+            hardStop = std::max(word, before) >= Word(Ctrl::StopHardBegin);
         }
     }
-    if (changed)
+    if (changed) {
+        // An idle engine settles a hard stop and its end at once; pause and
+        // soft-stop words it only clears, whenever it next looks.
+        if (hardStop)
+            Wake();
         PostCommandRefresh();
+    }
     return result;
 }
 

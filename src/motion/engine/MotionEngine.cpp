@@ -12,6 +12,8 @@
 #include "platform/Realtime.h"
 #include "settings/SettingsData.h"
 
+#include <algorithm>
+
 std::atomic<MotionEngine*> theMotionEngine{nullptr};
 
 namespace {
@@ -23,6 +25,12 @@ void SignalEStopIndicated(bool active)
 {
     if (MotionEngine* engine = theMotionEngine)
         engine->ControllerEStop(active);
+}
+
+void SignalEStopRequested()
+{
+    if (MotionEngine* engine = theMotionEngine)
+        engine->SetCtrlStopHardBegin();
 }
 
 void SignalEStopReleased()
@@ -52,6 +60,7 @@ int ControlWord()
 void InstallSignals(bool on)
 {
     ControllerSignals::SetEngineEStopIndicated(on ? &SignalEStopIndicated : nullptr);
+    ControllerSignals::SetEngineEStopRequested(on ? &SignalEStopRequested : nullptr);
     ControllerSignals::SetEngineEStopReleased(on ? &SignalEStopReleased : nullptr);
     ControllerSignals::SetEngineEvent(on ? &SignalEvent : nullptr);
     ControllerSignals::SetEngineLimitReached(on ? &SignalLimitReached : nullptr);
@@ -344,7 +353,11 @@ void MotionEngine::FinishPass()
 
 void MotionEngine::IdlePass()
 {
-    wait(1);
+    // Nothing runs: sleep until the keep-alive is due or a request wakes the
+    // engine, not a cycle at a time.
+    MachineState* machine = theMachineState;
+    const int due = machine != nullptr ? machine->MsUntilKeepAlive() : MachineState::kKeepAliveMaxAgeMs;
+    wait(std::clamp(due, 1, std::max(1, idleSleepMs.load())));
     const int word = ctrl.load();
     if (word != 0) {
         SetCtrlPauseNone();

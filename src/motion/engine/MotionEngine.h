@@ -52,6 +52,10 @@ public:
     // How long the end of a run waits at most for the controller to report
     // its buffer empty (tests lengthen it).
     static inline std::atomic<int> drainTimeoutMs{1000};
+    // The longest an idle engine sleeps between two passes; it wakes sooner
+    // when the keep-alive poll is due, and every request of another thread
+    // wakes it at once (tests lengthen it to show that).
+    static inline std::atomic<int> idleSleepMs{50};
     // The alert of a run whose motion commands found no room in the ring.
     static constexpr const char* kRingFullText = "Motion commands could not be queued: the command buffer stayed full.";
 
@@ -141,7 +145,11 @@ public:
     void KeepJogAlive();
     // The input-pin bindings of the jog commands changed: the engine reads
     // them again before it next looks at the controller's jog inputs.
-    void SetBindingsChanged() { bindingsChanged = true; }
+    void SetBindingsChanged()
+    {
+        bindingsChanged = true;
+        Wake();
+    }
 
     // ---- Immediate commands (any thread) ----------------------------------
 
@@ -286,6 +294,8 @@ private:
     };
 
     void run() override;
+    // Ends the idle pass's sleep: something was asked of the engine.
+    void Wake() { notify(); }
     void StartEngineThread();
     void StopEngineThread();
 

@@ -318,7 +318,10 @@ TEST_F(NumericFieldOnScreen, DragOf250PixelsChangesBySpan)
     window->Release(plus, start.translated(0, -255));
     DrainMessages();
     EXPECT_NEAR(slider->GetValue(), 180, 1e-9) << "the click that ends a drag does nothing";
-    EXPECT_EQ(plus.getState(), juce::Button::buttonNormal);
+    // Released. Whether it shows the hover look depends on where the display's
+    // real pointer is (JUCE asks the X server), which other tests sharing the
+    // display move: only the pressed look is this test's to check.
+    EXPECT_NE(plus.getState(), juce::Button::buttonDown);
     EXPECT_GT(heard.Count("slider"), 10u);
 }
 

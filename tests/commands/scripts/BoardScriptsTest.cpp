@@ -98,7 +98,12 @@ protected:
             }
             return runsDone.load() > before;
         }, 30000);
-        EXPECT_TRUE(ended) << id;
+        const MotionEngine::Waits waits = engine->GetWaits();
+        EXPECT_TRUE(ended) << id << ": engine state " << engine->GetState() << ", interpolator "
+                           << engine->GetInterpState() << ", word " << engine->GetCtrl() << ", waits controller "
+                           << waits.controller << " input " << waits.input << " dialog " << waits.messageDialog
+                           << " pause " << waits.pauseStop << " probe " << waits.probeKind << ", buffer empty "
+                           << machine->bufferempty << ", connected " << machine->IsConnected();
         EXPECT_TRUE(WaitIdle() && Drained());
         command->UpdateStates(0, 0);
         return texts;

@@ -68,9 +68,11 @@ inline void StandInEvent(int code)
 }
 inline void StandInLimitReached() { ++engine.limitReached; }
 
-// A fixed clock the tests step by hand.
+// A fixed clock the tests step by hand; with testStep set, every look at it
+// also moves it on by that much (a host that loses time between its looks).
 inline int64_t testNow = 1000;
-inline int64_t TestClock() { return testNow; }
+inline int64_t testStep = 0;
+inline int64_t TestClock() { return testNow += testStep; }
 
 class BoardTest : public ::testing::Test {
 protected:
@@ -96,6 +98,7 @@ protected:
 
     void TearDown() override
     {
+        testStep = 0;
         driver.reset();
         ControllerSignals::SetEngineEStopIndicated(nullptr);
         ControllerSignals::SetEngineEStopReleased(nullptr);

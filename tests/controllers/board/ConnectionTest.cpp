@@ -168,6 +168,44 @@ TEST_F(BoardTest, UpdatePollsOnlyWhenTheStatusIsOlderThanTheAge)
     EXPECT_TRUE(driver->Update(0));
 }
 
+// The wait for a free slot of a full buffer is bounded, but the board frees
+// its buffer in its own time: time the host lost between two looks is not
+// the board's. A slot the board freed meanwhile is seen by the next poll and
+// the command goes out; only a status asked for after the limit that still
+// shows a full buffer refuses it.
+TEST_F(BoardTest, TheBufferWaitGivesUpOnlyOnAStatusAskedAfterItsLimit)
+{
+    ASSERT_TRUE(ConnectScripted());
+    board->freeze = true;
+    for (int i = 0; i < 127; ++i)
+        board->queue.push_back(fakeboard::Bytes(512, 0));
+    int64_t freeFrom = 0;
+    // At freeFrom the board has run the command at the head of its queue.
+    bool freed = false;
+    board->patchStatus = [&](uint8_t* reply) {
+        if (freeFrom != 0 && !freed && boardtest::testNow >= freeFrom) {
+            board->queue.pop_front();
+            freed = true;
+            Frame::PutU16(reply, 8, static_cast<uint16_t>(board->FreeSlots()));
+        }
+    };
+    driver->PollStatus();
+    ASSERT_EQ(state->bufferavail, 0);
+    // Every look at the clock finds 30 ms gone; the board has a slot free
+    // 80 ms on, after the wait's limit of 50 ms.
+    freeFrom = boardtest::testNow + 80;
+    boardtest::testStep = 30;
+    EXPECT_TRUE(driver->CmdSync(1));
+    EXPECT_EQ(SentOf(0xF0).size(), 1u);
+    // A board that frees nothing: refused once a status asked after the
+    // limit still shows the buffer full, the connection kept.
+    freeFrom = 0;
+    driver->PollStatus();
+    EXPECT_FALSE(driver->CmdSync(2));
+    EXPECT_TRUE(driver->IsConnected());
+    EXPECT_EQ(SentOf(0xF0).size(), 1u);
+}
+
 TEST_F(BoardTest, AFailedPollDisconnectsAndResetsTheStatus)
 {
     ASSERT_TRUE(ConnectScripted());

@@ -149,8 +149,11 @@ TEST_F(FaultyBoardTest, EStopGetsThroughWhileTheEngineKeepsABusyBoardFull)
             ASSERT_TRUE(boardtest::WaitFor([&] { return sent > before + 3; }));
             ASSERT_TRUE(boardtest::WaitFor(
                 [&] { return fake->With([](fakeboard::BoardModel& m) { return m.FreeSlots(); }) <= 1; }));
-            const size_t framesBefore = fake->Frames().size();
-            const size_t estops = fake->FramesOf(0x03).size();
+            // The record of the frames stays short: reading it holds the
+            // board's lock, and a board kept waiting for that answers late.
+            fake->ClearFrames();
+            const size_t framesBefore = 0;
+            const size_t estops = 0;
             const auto pressed = std::chrono::steady_clock::now();
             ASSERT_TRUE(state->SetEStop(true));
             const std::vector<fakeboard::Received> frames = fake->FramesOf(0x03);

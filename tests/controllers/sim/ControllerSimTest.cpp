@@ -8,6 +8,7 @@
 #include "settings/SettingsCopy.h"
 #include "settings/SettingsData.h"
 #include "settings/SettingsIO.h"
+#include "support/TestSupport.h"
 
 #include <juce_events/juce_events.h>
 
@@ -19,6 +20,8 @@
 #include <thread>
 
 namespace {
+
+using korvtest::WaitFor;
 
 std::atomic<int64_t> fakeNow{0};
 int64_t FakeClock() { return fakeNow.load(); }
@@ -187,6 +190,31 @@ TEST_F(SimTest, TheThreadPlaysTheBufferInRealTime)
     EXPECT_EQ(sim->PendingCount(), 0);
     EXPECT_EQ(sim->AxisSteps(0), 7.0);
     EXPECT_EQ(sim->AxisSteps(1), -7.0);
+}
+
+// With nothing to play the thread sleeps (here far longer than the test
+// runs): the records queued wake it, and the time it slept is not owed as
+// cycles: while the clock stands nothing is played, and as it goes on the
+// records are played. The cycles are counted on a clock of the test's own.
+TEST_F(SimTest, AnIdleThreadSleepsUntilARecordWakesItAndOwesNoCycles)
+{
+    ControllerSim::Options options;
+    options.clock = &FakeClock;
+    options.idleSleepMs = 600000;
+    fakeNow = 1000;
+    sim = std::make_unique<ControllerSim>(options);
+    ASSERT_TRUE(sim->Connect());
+    fakeNow = 61000; // a minute with nothing to do
+    for (int i = 0; i < 7; ++i)
+        ASSERT_TRUE(Move(i, Steps(i + 1)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(sim->PendingCount(), 7);
+    // The clock goes on a millisecond at every look.
+    ASSERT_TRUE(WaitFor([&] {
+        ++fakeNow;
+        return sim->PendingCount() == 0;
+    }));
+    EXPECT_EQ(sim->AxisSteps(0), 7.0);
 }
 
 TEST_F(SimTest, SlackIsTakenUpBeforeTheAxisMoves)

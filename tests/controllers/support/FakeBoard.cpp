@@ -1,6 +1,7 @@
 #include "controllers/support/FakeBoard.h"
 
 #include "controllers/transport/Frame.h"
+#include "platform/Realtime.h"
 
 #include <algorithm>
 #include <cstring>
@@ -116,6 +117,9 @@ size_t MarkedBefore(const std::vector<Received>& frames, size_t from, uint8_t co
 
 void FakeBoard::Loop()
 {
+    // A board is a machine of its own: the host's load does not hold up its
+    // answers. Where the process may, its thread runs in real time.
+    const Platform::ScopedRealtime ownMachine(9);
     uint8_t buffer[2048];
     while (!stop) {
         AdvanceClock();

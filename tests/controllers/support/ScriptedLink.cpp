@@ -3,13 +3,17 @@
 #include "controllers/transport/Frame.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace fakeboard {
 
 int ScriptedLink::Send(const uint8_t* frame, int length, int /*timeoutMs*/)
 {
     sent.emplace_back(frame, frame + length);
+    if (sendLateMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(sendLateMs));
     if (failSends > 0) {
         --failSends;
         return kFailed;
@@ -36,7 +40,14 @@ Bytes ScriptedLink::HandMade(uint8_t status) const
     return reply;
 }
 
-int ScriptedLink::Receive(uint8_t* reply, int capacity, int /*timeoutMs*/)
+int ScriptedLink::TimedOut(int timeoutMs) const
+{
+    if (timeOutLateMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs + timeOutLateMs));
+    return kTimedOut;
+}
+
+int ScriptedLink::Receive(uint8_t* reply, int capacity, int timeoutMs)
 {
     ++receives;
     fakeboard::Receive step = fakeboard::Receive::Deliver;
@@ -48,11 +59,11 @@ int ScriptedLink::Receive(uint8_t* reply, int capacity, int /*timeoutMs*/)
     switch (step) {
     case fakeboard::Receive::Deliver:
         if (answer.empty())
-            return kTimedOut;
+            return TimedOut(timeoutMs);
         frame.swap(answer);
         break;
     case fakeboard::Receive::TimeOut:
-        return kTimedOut;
+        return TimedOut(timeoutMs);
     case fakeboard::Receive::Fail:
         return kFailed;
     case fakeboard::Receive::Foreign:

@@ -40,6 +40,11 @@ public:
     // Receive outcomes, one per receive; once they are used up every receive
     // is Deliver.
     std::deque<fakeboard::Receive> script;
+    // A host too busy to run the exchange's thread: each send returns this
+    // much later, and each receive that times out comes back this much later
+    // than it was asked to wait.
+    int sendLateMs = 0;
+    int timeOutLateMs = 0;
     int failSends = 0;          // the next sends that fail
     int shortSends = 0;         // the next sends that go out short
     std::vector<Bytes> sent;    // every frame sent, in order
@@ -47,6 +52,7 @@ public:
 
 private:
     Bytes HandMade(uint8_t status) const;
+    int TimedOut(int timeoutMs) const;
 
     BoardModel* board;
     Bytes answer;               // the board's answer to the last send

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 using fakeboard::Receive;
 using fakeboard::ScriptedLink;
@@ -177,6 +178,40 @@ TEST(Exchange, NetworkResendsAfterAQuietWaitUpToTwelveSends)
     EXPECT_EQ(d.device->ErrorTransferCnt, 1);
     for (const fakeboard::Bytes& frame : d.link->sent)
         EXPECT_EQ(frame, d.link->sent.front());
+}
+
+// A busy host keeps the exchange's thread from running: its send returns
+// long after the frame went out, or its waits come back later than asked.
+// That time was not the board's: a board that answers within the exchange's
+// listening time is heard, however much wall time the host lost; only its
+// own silence gives up.
+TEST(Exchange, TimeTheHostLostIsNotTheBoardsTimeToAnswer)
+{
+    {
+        SCOPED_TRACE("the send returns after the whole listening time");
+        ScriptedDevice d(kTransportUdp);
+        d.link->sendLateMs = 600;
+        d.link->script = {Receive::Done};
+        EXPECT_EQ(d.Transfer(), kDevOk);
+        EXPECT_EQ(d.link->sent.size(), 1u);
+    }
+    {
+        SCOPED_TRACE("every quiet wait comes back late");
+        ScriptedDevice d(kTransportUdp);
+        d.link->timeOutLateMs = 150;
+        d.link->script = {Receive::TimeOut, Receive::TimeOut, Receive::TimeOut, Receive::Done};
+        EXPECT_EQ(d.Transfer(), kDevOk);
+        EXPECT_EQ(d.link->sent.size(), 4u); // a resend after each quiet wait
+    }
+    {
+        SCOPED_TRACE("a board that stays silent still ends the exchange");
+        ScriptedDevice d(kTransportUdp);
+        d.link->timeOutLateMs = 150;
+        std::vector<Receive> silence(20, Receive::TimeOut);
+        d.link->script.assign(silence.begin(), silence.end());
+        EXPECT_EQ(d.Transfer(), kDevNoReply);
+        EXPECT_LE(d.link->receives, 6); // five full waits of 100 ms use the listening time up
+    }
 }
 
 TEST(Exchange, ForeignDatagramsAreCounted)

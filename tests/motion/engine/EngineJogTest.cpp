@@ -355,15 +355,17 @@ TEST_F(EngineJog, ATurningHandwheelInStepModeStepsAtMostEvery600ms)
 {
     theSettings.ioMPGEnabled = 1;
     SetWheel(0x08 | 0x2, 1, 50); // X+, mode 1: steps of 0.1
-    std::vector<std::chrono::steady_clock::time_point> starts;
-    ASSERT_TRUE(WaitFor([&] {
-        const int before = static_cast<int>(starts.size());
-        if (Runs() > before)
-            starts.push_back(std::chrono::steady_clock::now());
-        return starts.size() >= 3;
-    }));
+    // The steps as the engine's thread began them, not as this thread
+    // happens to see them.
+    const auto begins = [&] {
+        const MachineLock::ScopedLock held(machine->lock);
+        return RecordingDriver::current->begins;
+    };
+    const size_t before = begins().size();
+    ASSERT_TRUE(WaitFor([&] { return begins().size() >= before + 3; }));
     SetWheel(0x08 | 0x2, 1, 0);
-    for (size_t i = 1; i < starts.size(); ++i)
+    const std::vector<std::chrono::steady_clock::time_point> starts = begins();
+    for (size_t i = before + 1; i < starts.size(); ++i)
         EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(starts[i] - starts[i - 1]).count(), 590);
     ASSERT_TRUE(WaitIdle());
 }

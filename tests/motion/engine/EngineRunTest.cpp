@@ -323,6 +323,73 @@ TEST_F(EngineHeld, ImmediateCommandsRunWhileIdle)
         EXPECT_NE(c.op, "Move");
 }
 
+// An idle engine sleeps between its passes (here far longer than the test
+// runs) and does nothing it need not; what another thread asks of it wakes
+// it at once: an immediate command, the emergency stop and its release, a
+// run.
+TEST_F(EngineHeld, AnIdleEngineSleepsUntilAskedAndEveryRequestWakesIt)
+{
+    struct LongIdleSleep {
+        RecordingDriver& driver;
+        explicit LongIdleSleep(RecordingDriver& d) : driver(d)
+        {
+            MotionEngine::idleSleepMs = 600000;
+            driver.untilUpdateDueMs = 600000; // no keep-alive due either
+        }
+        ~LongIdleSleep()
+        {
+            MotionEngine::idleSleepMs = 50;
+            driver.untilUpdateDueMs = -1;
+        }
+    } sleeping(*driver);
+    // The pass under way ends; the next one sleeps.
+    const uint32_t passes = engine->GetPassCount();
+    ASSERT_TRUE(WaitFor([&] { return engine->GetPassCount() > passes; }));
+    driver->TakeCalls();
+
+    auto* spindle = new MotionCmd::Data();
+    spindle->type = MotionCmd::SpindleCmd;
+    spindle->spindleCmd.code = 1;
+    engine->QueueImmediate(spindle);
+    ASSERT_TRUE(WaitFor([&] {
+        for (const DriverCall& c : driver->TakeCalls())
+            if (c.op == "SpindleCmd")
+                return true;
+        return false;
+    }));
+
+    EXPECT_TRUE(machine->SetEStop(true));
+    ASSERT_TRUE(WaitFor([&] { return engine->GetCtrl() == Word(Ctrl::StopHard); }));
+    EXPECT_TRUE(machine->SetEStop(false));
+    EXPECT_EQ(engine->GetCtrl(), 0);
+
+    HoldRunning();
+    MotionEngine::idleSleepMs = 50; // the passes after the run are counted
+    driver->untilUpdateDueMs = -1;
+    FinishHeld();
+    EXPECT_EQ(completions, 1);
+}
+
+// The emergency stop is never refused: when the controller does not confirm
+// it (its reply was lost, it is not there), the engine stops the run all the
+// same and holds the hard stop, nothing moves, and only the release ends it.
+TEST_F(EngineHeld, AnEmergencyStopTheControllerDoesNotConfirmStillStopsAndHolds)
+{
+    HoldRunning();
+    driver->refuseEStop = true;
+    EXPECT_FALSE(machine->SetEStop(true));
+    EXPECT_EQ(engine->GetCtrl(), Word(Ctrl::StopHardBegin));
+    stub->nextState = MotionEngine::InterpHardStopped; // the interpolator carries the stop out
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(engine->GetEndOutcome(), MotionEngine::InterpHardStopped);
+    ASSERT_TRUE(WaitFor([&] { return engine->GetCtrl() == Word(Ctrl::StopHard); }));
+    EXPECT_FALSE(engine->StartJog(0x2, 10.0));
+    driver->refuseEStop = false;
+    EXPECT_TRUE(machine->SetEStop(false));
+    EXPECT_EQ(engine->GetCtrl(), 0);
+}
+
 TEST_F(EngineHeld, AWaitForAnInputEndsWithTheInputOrAPauseRequest)
 {
     HoldRunning();
@@ -507,6 +574,9 @@ TEST_F(EngineRun, SoftAndHardStopsEndTheRun)
     for (auto stop : {&MotionEngine::SetCtrlStopSoftBegin, &MotionEngine::SetCtrlStopHardBegin}) {
         completions = 0;
         pass->delayMs = 5;
+        // The interpolator stands after a few commands: the run is still
+        // running when it is stopped, however slowly the test looks.
+        pass->takeLimit = 3;
         ASSERT_TRUE(Run("G0 X1\nG0 X2\nG0 X3\nG0 X4\nG0 X5\nG0 X6\nG0 X7\nG0 X8\n"));
         ASSERT_TRUE(WaitFor([&] { return engine->GetState() == MotionEngine::Running; }));
         ASSERT_TRUE((engine.get()->*stop)());
@@ -524,6 +594,7 @@ TEST_F(EngineRun, SoftAndHardStopsEndTheRun)
 TEST_F(EngineRun, AnEmergencyStopOfTheControllerStopsAtOnce)
 {
     pass->delayMs = 5;
+    pass->takeLimit = 3; // still running when the stop comes, however slowly the test looks
     ASSERT_TRUE(Run("G0 X1\nG0 X2\nG0 X3\nG0 X4\nG0 X5\nG0 X6\nG0 X7\nG0 X8\n"));
     ASSERT_TRUE(WaitFor([&] { return engine->GetState() == MotionEngine::Running; }));
     ASSERT_TRUE(machine->SetEStop(true));

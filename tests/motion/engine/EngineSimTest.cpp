@@ -149,17 +149,23 @@ TEST_F(EngineSim, TheSimulatorsEmergencyStopEndsOnlyWithItsRelease)
     EXPECT_NEAR(Axis(0), before + 10.0, 1e-9);
 }
 
-// What a controller reported of its emergency stop goes with it: after it
-// is gone the stop no longer holds the engine, and the next controller
-// reports its own.
+// What a controller reported of its emergency stop goes with it, and the
+// next controller reports its own. The operator's emergency stop is not the
+// controller's: it holds the engine until it is released, on whichever
+// controller is there by then.
 TEST_F(EngineSim, AControllerThatGoesAwayTakesItsEmergencyStopWithIt)
 {
     ASSERT_TRUE(machine->SetEStop(true));
     ASSERT_TRUE(WaitFor([&] { return engine->GetCtrl() == Word(Ctrl::StopHard); }));
     machine->Disconnect();
     ASSERT_TRUE(WaitFor([&] { return !engine->ControllerReportsEStop(); }));
-    ASSERT_TRUE(WaitFor([&] { return engine->GetCtrl() == 0; }));
     ConnectSimulator();
+    const uint32_t passes = engine->GetPassCount();
+    ASSERT_TRUE(WaitFor([&] { return engine->GetPassCount() > passes + 2; }));
+    EXPECT_FALSE(engine->ControllerReportsEStop());
+    EXPECT_EQ(engine->GetCtrl(), Word(Ctrl::StopHard));
+    ASSERT_TRUE(machine->SetEStop(false));
+    EXPECT_EQ(engine->GetCtrl(), 0);
     ASSERT_TRUE(Run("G91 G1 X1 F6000\nG90\n"));
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(engine->GetEndOutcome(), MotionEngine::InterpFinished);

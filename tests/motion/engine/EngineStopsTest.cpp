@@ -160,8 +160,12 @@ TEST_P(EngineStops, TheEmergencyStopReachesABusyMachineInEveryTrial)
             return;
         // Stops at different moments of the stream to the machine.
         std::this_thread::sleep_for(std::chrono::microseconds(1500 * (trial % 7)));
-        const size_t framesBefore = fake != nullptr ? fake->Frames().size() : 0;
-        const size_t estopsBefore = fake != nullptr ? fake->FramesOf(0x03).size() : 0;
+        // The record of the frames stays short: reading it holds the board's
+        // lock, and a board kept waiting for that answers late.
+        if (fake != nullptr)
+            fake->ClearFrames();
+        const size_t framesBefore = 0;
+        const size_t estopsBefore = 0;
         const auto pressed = std::chrono::steady_clock::now();
         ASSERT_TRUE(machine->SetEStop(true));
         if (fake != nullptr) {
@@ -185,6 +189,38 @@ TEST_P(EngineStops, TheEmergencyStopReachesABusyMachineInEveryTrial)
     if (fake != nullptr)
         std::printf("[ emergency stop ] %d trials, at most %zu frames ahead, slowest frame %.1f ms after the request\n",
                     trials, mostAhead, worst.count() / 1000.0);
+}
+
+// The release of an emergency stop leaves the machine as a finished run
+// leaves it: from stops at different moments of the stream, the next
+// program starts from where the machine stands and runs to its end, exactly
+// as far as it says, without an alert.
+TEST_P(EngineStops, AfterAnEmergencyStopAndItsReleaseTheNextProgramRunsToItsEnd)
+{
+    constexpr int kTrials = 5;
+    for (int trial = 0; trial < kTrials; ++trial) {
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        completions = 0;
+        StartLongMoveAndWaitBusy();
+        if (HasFatalFailure())
+            return;
+        std::this_thread::sleep_for(std::chrono::microseconds(2500 * trial));
+        ASSERT_TRUE(machine->SetEStop(true));
+        ExpectRunEndedStanding(MotionEngine::InterpHardStopped);
+        ASSERT_TRUE(machine->SetEStop(false));
+        ASSERT_TRUE(WaitFor([&] { return engine->GetCtrl() == 0; }));
+        Shown::Get().Clear();
+
+        const double stood = MachineX();
+        completions = 0;
+        ASSERT_TRUE(Run("G91 G1 X20 F6000\nG90\n"));
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_EQ(engine->GetEndOutcome(), MotionEngine::InterpFinished);
+        EXPECT_EQ(completions, 1);
+        ASSERT_TRUE(WaitFor([&] { return Queued() == 0; }));
+        EXPECT_NEAR(MachineX(), stood + 20.0, 1e-9);
+        EXPECT_TRUE(Shown::Get().Alerts().empty());
+    }
 }
 
 // A board that stops answering in the middle of a stop: whatever the stop,

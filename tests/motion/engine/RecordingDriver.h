@@ -2,9 +2,11 @@
 // A controller driver that records every call it gets, with a buffer that is
 // always free (or as full as a test sets it), and that can be unplugged.
 #include "controllers/state/ControllerFactory.h"
+#include "controllers/state/ControllerSignals.h"
 #include "controllers/state/MachineState.h"
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -74,6 +76,11 @@ public:
         return true;
     }
     bool IsConnected() override { return connected.load(); }
+    int MsUntilUpdateDue(int maxAgeMs) override
+    {
+        const int due = untilUpdateDueMs.load();
+        return due >= 0 ? due : maxAgeMs;
+    }
 
     bool CmdSync(int id) override { return Record("Sync", id); }
     bool SetEStop(bool on) override
@@ -82,6 +89,12 @@ public:
         c.op = "EStop";
         c.kind = on ? 1 : 0;
         calls.push_back(c);
+        if (refuseEStop.load())
+            return false; // not confirmed, as a lost reply leaves it
+        // A release that went through also releases the engine's hard stop,
+        // as the board's does.
+        if (!on)
+            ControllerSignals::EngineEStopReleased();
         return true;
     }
     bool CmdSetPosition(int id, int axisMask, const int32_t steps[9]) override
@@ -94,6 +107,7 @@ public:
     }
     bool CmdBegin(int id, const int32_t steps[9], int value) override
     {
+        begins.push_back(std::chrono::steady_clock::now()); // on the engine's thread
         DriverCall c = Make("Begin", id);
         std::copy(steps, steps + 9, c.steps);
         c.value = value;
@@ -189,6 +203,11 @@ public:
     }
 
     std::atomic<bool> connected{true};
+    std::atomic<bool> refuseEStop{false};
+    std::atomic<int> untilUpdateDueMs{-1}; // -1: the keep-alive's own age
+    // When each Begin came, as the engine's thread made it; under the
+    // machine-state lock.
+    std::vector<std::chrono::steady_clock::time_point> begins;
     std::atomic<bool> versionOk{true};
     std::atomic<int> avail{7};
     std::atomic<bool> empty{true};
