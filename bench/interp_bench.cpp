@@ -466,6 +466,20 @@ void WhileLoopWithFunctions(benchmark::State& state)
 }
 BENCHMARK(WhileLoopWithFunctions)->Unit(benchmark::kMillisecond);
 
+// The loop of the comparison with rs274: sine, cosine and modulo in a while
+// loop of kPasses passes.
+void WhileLoopWithSinCosMod(benchmark::State& state)
+{
+    RunLoop(state, "#1=0\n"
+                   "#2=0\n"
+                   "o1 while [#1 lt " + std::to_string(kPasses) + "]\n"
+                   "  #2=[#2 + sin[#1] * cos[#1] + [#1 mod 7]]\n"
+                   "  #1=[#1 + 1]\n"
+                   "o1 endwhile\n"
+                   "M30\n");
+}
+BENCHMARK(WhileLoopWithSinCosMod)->Unit(benchmark::kMillisecond);
+
 void SubCalledFromRepeat(benchmark::State& state)
 {
     RunLoop(state, "o<step> sub\n"
