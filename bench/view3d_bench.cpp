@@ -9,7 +9,7 @@
 // GaugeStrip: the gauge strip of nine gauges laid out and painted in software
 // into its image, as every frame does (no display needed). HistoryStrip: one
 // group's copy of a full 8192-slot trail, as a changed trail costs a frame.
-#include "app/snapshot/StandIn.h"
+#include "kit/snapshot/StandIn.h"
 #include "settings/SettingsData.h"
 #include "view3d/loader/ToolpathBuilder.h"
 #include "view3d/view/Comp_OpenGL.h"

@@ -4,8 +4,8 @@
 // text reads back. Crashes and undefined behaviour are failures.
 #include "FuzzCheck.h"
 
-#include "app/widgets/rules/AddressText.h"
-#include "app/widgets/rules/SliderRules.h"
+#include "kit/widgets/rules/AddressText.h"
+#include "kit/widgets/rules/SliderRules.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 // The names tools/ui-snapshot knows, built from pages.txt at configure time.
-#include "app/snapshot/SnapshotPage.h"
+#include "kit/snapshot/SnapshotPage.h"
 
 namespace UiSnapshot {
 

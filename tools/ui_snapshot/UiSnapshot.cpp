@@ -9,9 +9,9 @@
 // is none. Exit codes: 0 written, 1 failed, 2 bad arguments, 3 no display.
 #include "SnapshotRegistry.h"
 
-#include "app/look/MyLookAndFeel.h"
-#include "app/look/rules/ColorTables.h"
-#include "app/snapshot/StandIn.h"
+#include "kit/look/MyLookAndFeel.h"
+#include "kit/look/rules/ColorTables.h"
+#include "kit/snapshot/StandIn.h"
 #include "common/ToolArguments.h"
 #include "interpreter/LineList.h"
 #include "interpreter/run/HeadlessRun.h"

@@ -3,8 +3,8 @@
 // and answers the fallback while the gate is closed or the pointer null.
 #include "app/exports/korvander.h"
 
-#include "app/lifecycle/ExportGate.h"
-#include "app/lifecycle/Lifecycle.h"
+#include "motion/lifecycle/ExportGate.h"
+#include "motion/lifecycle/Lifecycle.h"
 #include "commands/dispatch/Command.h"
 #include "controllers/kinematics/KinematicsHolder.h"
 #include "controllers/kinematics/KinematicsItem.h"

@@ -1,9 +1,9 @@
 #include "app/layout/MainLayouts.h"
 
 #include "app/layout/rules/MainLayoutRules.h"
-#include "app/look/MyLookAndFeel.h"
-#include "app/windows/Displays.h"
-#include "app/windows/Placeholder.h"
+#include "kit/look/MyLookAndFeel.h"
+#include "kit/windows/Displays.h"
+#include "kit/windows/Placeholder.h"
 #include "commands/dispatch/Command.h"
 #include "interpreter/Interp.h"
 #include "settings/SettingsData.h"

@@ -7,7 +7,7 @@
 // expression; hovering a button shows its name in a hint.
 #include "app/layout/PanelSplit.h"
 #include "app/toolbar/MyToolbarItemFactory.h"
-#include "app/windows/ShellParts.h"
+#include "parts/ShellParts.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,6 +1,6 @@
 #include "app/layout/PanelSplit.h"
 
-#include "app/windows/Displays.h"
+#include "kit/windows/Displays.h"
 
 void PanelSplit::LayOut(juce::Rectangle<int> bounds)
 {

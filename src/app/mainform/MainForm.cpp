@@ -1,10 +1,10 @@
 #include "app/mainform/MainForm.h"
 
 #include "hooks/MainFormHooks.h"
-#include "app/look/MyLookAndFeel.h"
+#include "kit/look/MyLookAndFeel.h"
 #include "app/mainform/rules/MainFormRules.h"
-#include "app/windows/Displays.h"
-#include "app/windows/ProgramIcon.h"
+#include "kit/windows/Displays.h"
+#include "kit/windows/ProgramIcon.h"
 #include "commands/dispatch/Command.h"
 #include "settings/SettingsData.h"
 

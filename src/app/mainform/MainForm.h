@@ -10,7 +10,7 @@
 // copy the text and post it. Everything else runs on the message thread.
 #include "app/layout/MainLayouts.h"
 #include "app/mainform/rules/LogLines.h"
-#include "app/windows/MyDocumentWindow.h"
+#include "kit/windows/MyDocumentWindow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -6,9 +6,9 @@
 #include "app/mainform/MainForm.h"
 
 #include "hooks/MainFormHooks.h"
-#include "app/windows/Displays.h"
-#include "app/windows/Placeholder.h"
-#include "app/windows/ShellParts.h"
+#include "kit/windows/Displays.h"
+#include "kit/windows/Placeholder.h"
+#include "parts/ShellParts.h"
 #include "commands/dispatch/Command.h"
 #include "settings/Password.h"
 #include "settings/SettingsData.h"
@@ -187,7 +187,12 @@ void MainForm::ShowLog()
     }
     const juce::StringArray lines = logLines.ToArray();
     const auto& make = ShellParts::Get().makeLog;
-    std::unique_ptr<juce::Component> content = make ? make(lines) : nullptr;
+    juce::Component::SafePointer<MainForm> form(this);
+    const auto clearLog = [form] {
+        if (form != nullptr)
+            form->ClearLog();
+    };
+    std::unique_ptr<juce::Component> content = make ? make(lines, clearLog) : nullptr;
     if (content == nullptr)
         content = std::make_unique<MainFormWindowParts::DefaultLogView>(lines);
     logWindow = OpenWindow(content.release(), true, true, theSettings.displayLogW, theSettings.displayLogH, false,

@@ -2,7 +2,7 @@
 
 #include "hooks/MainFormHooks.h"
 #include "app/mainform/MainForm.h"
-#include "app/shell/rules/StartRecords.h"
+#include "platform/StartRecords.h"
 #include "commands/dispatch/Command.h"
 #include "commands/machine/MachineSide.h"
 #include "controllers/state/MachineState.h"

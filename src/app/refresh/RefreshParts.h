@@ -1,7 +1,7 @@
 #pragma once
 // Installs the interface tick and the workers' state handlers into the
 // shell's parts (PartsList.cpp).
-#include "app/windows/ShellParts.h"
+#include "parts/ShellParts.h"
 
 namespace ShellParts {
 

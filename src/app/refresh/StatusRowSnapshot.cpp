@@ -3,8 +3,8 @@
 // third of the program done of ten minutes estimated).
 #include "app/mainform/MainForm.h"
 #include "app/refresh/MainFormStatus.h"
-#include "app/snapshot/SnapshotPage.h"
-#include "app/windows/Placeholder.h"
+#include "kit/snapshot/SnapshotPage.h"
+#include "kit/windows/Placeholder.h"
 #include "commands/dispatch/Command.h"
 #include "settings/Profile.h"
 #include "settings/SettingsData.h"

@@ -18,6 +18,7 @@ UiTick::RefreshGate& TheRefreshGate()
 UIStateManager::UIStateManager(std::unique_ptr<UiTickSources> tickSources) : sources(std::move(tickSources))
 {
     theUIStateManager = this;
+    ShellParts::SetRunningUiRefresh(this);
 }
 
 UIStateManager::~UIStateManager()
@@ -25,6 +26,8 @@ UIStateManager::~UIStateManager()
     stopTimer();
     if (theUIStateManager == this)
         theUIStateManager = nullptr;
+    if (ShellParts::RunningUiRefresh() == this)
+        ShellParts::SetRunningUiRefresh(nullptr);
 }
 
 void UIStateManager::Register(UIState* state)

@@ -14,8 +14,8 @@
 // main form to the teardown; theUIStateManager points to it meanwhile.
 // Message thread only.
 #include "app/refresh/rules/InputEdges.h"
-#include "app/refresh/rules/RefreshGate.h"
-#include "app/windows/ShellParts.h"
+#include "parts/rules/RefreshGate.h"
+#include "parts/ShellParts.h"
 
 #include <juce_events/juce_events.h>
 
@@ -24,14 +24,6 @@
 
 class Command;
 class MainFormStatus;
-
-// A panel that shows live state: refresh reads the shared state and repaints
-// what changed.
-class UIState {
-public:
-    virtual ~UIState() = default;
-    virtual void refresh() {}
-};
 
 // What the tick reads; the program's own by default, fakes in the tests.
 class UiTickSources {
@@ -56,8 +48,8 @@ public:
     ~UIStateManager() override;
 
     // Appends state unless it is listed; Unregister removes it.
-    void Register(UIState* state);
-    void Unregister(UIState* state);
+    void Register(UIState* state) override;
+    void Unregister(UIState* state) override;
     int GetStateCount() const { return static_cast<int>(states.size()); }
 
     // ShellParts::UiRefresh

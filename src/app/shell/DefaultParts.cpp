@@ -2,7 +2,7 @@
 
 #include "hooks/MainFormHooks.h"
 #include "app/shell/MainWindow.h"
-#include "app/windows/ShellParts.h"
+#include "parts/ShellParts.h"
 #include "commands/dispatch/Command.h"
 #include "commands/machine/MachineSide.h"
 #include "interpreter/LineList.h"

@@ -3,8 +3,8 @@
 #include "app/shell/Application.h"
 #include "app/shell/rules/CommandLine.h"
 #include "app/shell/rules/SingleInstance.h"
-#include "app/shell/rules/StartRecords.h"
-#include "app/windows/ShellParts.h"
+#include "platform/StartRecords.h"
+#include "parts/ShellParts.h"
 
 #include <juce_events/juce_events.h>
 

@@ -19,9 +19,9 @@
 // parameters, the program, then the 3D view, the listing, the main form,
 // the preview loader, the operations and the command object, and the
 // machine side.
-#include "app/look/MyLookAndFeel.h"
-#include "app/windows/MyResizableBorder.h"
-#include "app/windows/ShellParts.h"
+#include "kit/look/MyLookAndFeel.h"
+#include "kit/windows/MyResizableBorder.h"
+#include "parts/ShellParts.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -4,8 +4,8 @@
 // (listing, title, preview) and drawn once its preview is made.
 #include "app/shell/Entry.h"
 #include "app/shell/MainWindow.h"
-#include "app/snapshot/SnapshotPage.h"
-#include "app/windows/ShellParts.h"
+#include "kit/snapshot/SnapshotPage.h"
+#include "parts/ShellParts.h"
 #include "view3d/loader/GCodeLoader.h"
 
 namespace UiSnapshot {

@@ -5,15 +5,16 @@
 #include "app/shell/DefaultParts.h"
 #include "app/shell/Entry.h"
 #include "app/shell/ProgramParts.h"
-#include "app/windows/ShellParts.h"
+#include "parts/ShellParts.h"
 #include "dialogs/transform/host/ShellDialogHost.h"
 #include "dialogs/machine/host/MachineDialogHost.h"
-#include "settings_ui/apply/SettingsCommands.h"
+#include "app/apply/SettingsCommands.h"
 #include "settings_ui/pages/SettingsDialogParts.h"
 #include "view3d/loader/MainWindowPreview.h"
 #include "view3d/view/MainWindowView.h"
 #include "panels/position/LeftColumn.h"
 #include "dialogs/camera/CameraParts.h"
+#include "dialogs/import/ImportDialogWindows.h"
 
 namespace ShellParts {
 
@@ -32,6 +33,7 @@ void InstallProgramParts(Parts& parts)
     InstallSettingsDialog(parts);
     Panels::InstallLeftColumn(parts);
     CameraParts::InstallCameraParts(parts);
+    InstallImportDialogs();
 }
 
 } // namespace ShellParts

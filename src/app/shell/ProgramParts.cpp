@@ -5,8 +5,9 @@
 #include "app/shell/DefaultParts.h"
 #include "app/shell/MainMenus.h"
 #include "app/shell/MainWindow.h"
-#include "app/windows/ShellParts.h"
-#include "app/windows/rules/PreviewSummary.h"
+#include "app/shell/SliderLoopCountDialog.h"
+#include "parts/ShellParts.h"
+#include "kit/windows/rules/PreviewSummary.h"
 #include "commands/backup/BackupCommand.h"
 #include "commands/dispatch/Command.h"
 #include "commands/help/HelpCommands.h"
@@ -22,7 +23,7 @@
 #include "commands/text/ProgramText.h"
 #include "dialogs/camera/CameraParts.h"
 #include "interpreter/LineList.h"
-#include "settings_ui/apply/SettingsCommands.h"
+#include "app/apply/SettingsCommands.h"
 #include "view3d/loader/GCodeLoader.h"
 
 #include <memory>
@@ -136,6 +137,7 @@ struct OtherParts {
     HelpCommands help;
     BackupCommand backup{MakeBackupSetup()};
     ShellImports imports;
+    SliderLoopCountDialog loops;
 };
 
 ProgramOperationsSetup OtherOperations()
@@ -143,6 +145,7 @@ ProgramOperationsSetup OtherOperations()
     auto others = std::make_shared<OtherParts>();
     ProgramOperationsSetup setup;
     setup.imports = &others->imports;
+    setup.loops = &others->loops;
     setup.exportSettings = [others] { SettingsCommands::ExportSettings(); };
     setup.selectLanguage = [others](int index) { SettingsCommands::SelectLanguage(index); };
     setup.backupProfile = [others] { others->backup.BackupProfile(); };

@@ -3,7 +3,7 @@
 #include "app/layout/MainLayouts.h"
 #include "app/mainform/MainForm.h"
 #include "app/shell/MainWindow.h"
-#include "app/windows/Splash.h"
+#include "kit/windows/Splash.h"
 
 bool ShellWindowPort::IsBusy()
 {

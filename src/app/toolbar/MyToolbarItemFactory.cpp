@@ -1,8 +1,8 @@
 #include "app/toolbar/MyToolbarItemFactory.h"
 
 #include "hooks/MainFormHooks.h"
-#include "app/look/ButtonImage.h"
-#include "app/look/MyLookAndFeel.h"
+#include "kit/look/ButtonImage.h"
+#include "kit/look/MyLookAndFeel.h"
 #include "app/toolbar/BuiltInIcons.h"
 #include "commands/dispatch/Command.h"
 #include "settings/SettingsData.h"

@@ -1,6 +1,5 @@
 #include "commands/import/ImportCommands.h"
 
-#include "app/windows/MyDocumentWindow.h"
 #include "commands/dispatch/Command.h"
 #include "commands/import/rules/ImportCommandRules.h"
 #include "converters/csv/CSV2GCodeThread.h"
@@ -12,7 +11,6 @@
 #include "converters/export/GCode2STL.h"
 #include "converters/gerber/Gerber2GCode.h"
 #include "converters/hpgl/HPGL2GCode.h"
-#include "dialogs/import/ImportDialogs.h"
 #include "hooks/MainFormHooks.h"
 #include "interpreter/LineList.h"
 
@@ -82,21 +80,31 @@ void ImportCommands::StartCsvImport(const juce::String& path)
     StartCSV2GCode(path);
 }
 
-template <typename Record, typename Dialog>
-void ImportCommands::ShowDialog(std::shared_ptr<Record> record, void (ImportCommands::*run)(int, const Record&))
+namespace {
+
+ImportDialogPort* theImportDialogPort = nullptr;
+
+} // namespace
+
+void SetImportDialogPort(ImportDialogPort* port) { theImportDialogPort = port; }
+
+ImportDialogPort* GetImportDialogPort() { return theImportDialogPort; }
+
+template <typename Record>
+void ImportCommands::ShowDialog(std::shared_ptr<Record> record, void (ImportCommands::*run)(int, const Record&),
+                                juce::Component* (ImportDialogPort::*show)(const juce::String&, Record&,
+                                                                           ImportDialogPort::Done))
 {
+    ImportDialogPort* dialogs = GetImportDialogPort();
+    if (dialogs == nullptr)
+        return;
     // The dialog edits the record; the completion owns it.
-    auto* documentWindow = new MyDocumentWindow(new Dialog(*record), false, false, 0, 0, false);
-    documentWindow->setName(kWindowTitle);
-    documentWindow->setVisible(true);
-    window = documentWindow;
     std::weak_ptr<bool> owner = alive;
-    documentWindow->enterModalState(true, juce::ModalCallbackFunction::create([this, owner, record, run](int result) {
-                                        const std::shared_ptr<bool> living = owner.lock();
-                                        if (living != nullptr && *living)
-                                            (this->*run)(result, *record);
-                                    }),
-                                    false);
+    window = (dialogs->*show)(kWindowTitle, *record, [this, owner, record, run](int result) {
+        const std::shared_ptr<bool> living = owner.lock();
+        if (living != nullptr && *living)
+            (this->*run)(result, *record);
+    });
 }
 
 void ImportCommands::ShowImportDialog(int kind, const juce::String& path)
@@ -106,26 +114,26 @@ void ImportCommands::ShowImportDialog(int kind, const juce::String& path)
     switch (kind) {
     case kDxf:
     case kHpgl:
-        ShowDialog<ImportCADOptions, Form_DlgCAD>(std::make_shared<ImportCADOptions>(OpenCADOptions(path, CadFileType(kind))),
-                                                  kind == kDxf ? &ImportCommands::RunDxfImport
-                                                               : &ImportCommands::RunHpglImport);
+        ShowDialog(std::make_shared<ImportCADOptions>(OpenCADOptions(path, CadFileType(kind))),
+                   kind == kDxf ? &ImportCommands::RunDxfImport : &ImportCommands::RunHpglImport,
+                   &ImportDialogPort::ShowCad);
         break;
     case kGerber:
-        ShowDialog<ImportGerberOptions, Form_DlgGerber>(std::make_shared<ImportGerberOptions>(OpenGerberOptions(path)),
-                                                        &ImportCommands::RunGerberImport);
+        ShowDialog(std::make_shared<ImportGerberOptions>(OpenGerberOptions(path)), &ImportCommands::RunGerberImport,
+                   &ImportDialogPort::ShowGerber);
         break;
     case kNcDrill:
-        ShowDialog<ImportNCDrillOptions, Form_DlgNCDrill>(
-            std::make_shared<ImportNCDrillOptions>(OpenNCDrillOptions(path)), &ImportCommands::RunNCDrillImport);
+        ShowDialog(std::make_shared<ImportNCDrillOptions>(OpenNCDrillOptions(path)), &ImportCommands::RunNCDrillImport,
+                   &ImportDialogPort::ShowNCDrill);
         break;
     default:
         break;
     }
 }
 
-MyDocumentWindow* ImportCommands::OpenDialogWindow() const
+juce::Component* ImportCommands::OpenDialogWindow() const
 {
-    return dynamic_cast<MyDocumentWindow*>(window.getComponent());
+    return window.getComponent();
 }
 
 // theProgram is not cleared before a start: the converter replaces it only

@@ -21,13 +21,13 @@
 //
 // Every command is refused silently while the machine is busy. Message
 // thread only; at most one import dialog is open at a time.
+#include "commands/ports/ImportDialogPort.h"
 #include "converters/options/ImportOptions.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 
-class MyDocumentWindow;
 
 struct ImportCommandsSetup {
     // The command layer's file chooser: the full path of a file of kind for
@@ -81,7 +81,7 @@ public:
     void RunNCDrillImport(int result, const ImportNCDrillOptions& record);
 
     // The window of the open import dialog; null when none is open.
-    MyDocumentWindow* OpenDialogWindow() const;
+    juce::Component* OpenDialogWindow() const;
 
     // Writes theProgram's text byte for byte to target through a temporary
     // file renamed into place; why it failed, empty when it did not.
@@ -91,8 +91,9 @@ private:
     bool Busy() const;
     bool PreviewLoaded() const;
     void RefreshAll() const;
-    template <typename Record, typename Dialog>
-    void ShowDialog(std::shared_ptr<Record> record, void (ImportCommands::*run)(int, const Record&));
+    template <typename Record>
+    void ShowDialog(std::shared_ptr<Record> record, void (ImportCommands::*run)(int, const Record&),
+                    juce::Component* (ImportDialogPort::*show)(const juce::String&, Record&, ImportDialogPort::Done));
     void StartExport(int commandId, const juce::String& path);
 
     ImportCommandsSetup setup;

@@ -94,6 +94,12 @@ public:
     virtual void ResetPanelSplits(int size, int barThickness) { juce::ignoreUnused(size, barThickness); }
 };
 
+// The preview's extents box, machine-independent program coordinates.
+struct PreviewExtents {
+    double feedMin[3] = {0, 0, 0}, feedMax[3] = {0, 0, 0}; // lines, arcs, synchronised moves
+    double allMin[3] = {0, 0, 0}, allMax[3] = {0, 0, 0};   // traverses too
+};
+
 // The preview loader.
 class PreviewPort {
 public:
@@ -117,6 +123,8 @@ public:
     // otherwise why not (no program, a preview still being made, or one that
     // failed or was aborted), to show to the user.
     virtual juce::String StartRefusal() { return {}; }
+    // The extents of the loaded preview; false without one.
+    virtual bool GetExtents(PreviewExtents& out) { juce::ignoreUnused(out); return false; }
 };
 
 // The 3D view's camera.

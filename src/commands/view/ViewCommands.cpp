@@ -2,7 +2,6 @@
 
 #include "interpreter/Interp.h"
 #include "settings/SettingsData.h"
-#include "view3d/loader/GCodeLoader.h"
 
 #include <cmath>
 
@@ -87,35 +86,14 @@ juce::String ClipboardFilePath(const juce::String& text)
 
 } // namespace ViewRules
 
-namespace {
-
-bool LoaderExtents(PreviewExtents& out)
-{
-    const GCode_Loader* loader = theGCodeLoader.load();
-    if (loader == nullptr || !loader->IsLoaded())
-        return false;
-    const ToolpathSnapshot snapshot = loader->Snapshot();
-    if (snapshot == nullptr)
-        return false;
-    const ToolpathFigures& f = snapshot->Figures();
-    const double feedMin[3] = {f.minFeed.X, f.minFeed.Y, f.minFeed.Z}, feedMax[3] = {f.maxFeed.X, f.maxFeed.Y, f.maxFeed.Z};
-    const double allMin[3] = {f.minAll.X, f.minAll.Y, f.minAll.Z}, allMax[3] = {f.maxAll.X, f.maxAll.Y, f.maxAll.Z};
-    for (int i = 0; i < 3; ++i) {
-        out.feedMin[i] = feedMin[i];
-        out.feedMax[i] = feedMax[i];
-        out.allMin[i] = allMin[i];
-        out.allMax[i] = allMax[i];
-    }
-    return true;
-}
-
-} // namespace
-
 ViewCommands::ViewCommands(ViewCommandsSetup setup)
     : command(*setup.command), files(setup.files), extents(std::move(setup.extents))
 {
     if (!extents)
-        extents = &LoaderExtents;
+        extents = [&command = command](PreviewExtents& out) {
+            PreviewPort* preview = command.GetPorts().preview;
+            return preview != nullptr && preview->GetExtents(out);
+        };
 }
 
 bool ViewCommands::CurrentPoint(double p[3])

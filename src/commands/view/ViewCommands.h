@@ -37,17 +37,11 @@ juce::String ClipboardFilePath(const juce::String& text);
 
 } // namespace ViewRules
 
-// The preview's extents box, machine-independent program coordinates.
-struct PreviewExtents {
-    double feedMin[3] = {0, 0, 0}, feedMax[3] = {0, 0, 0}; // lines, arcs, synchronised moves
-    double allMin[3] = {0, 0, 0}, allMax[3] = {0, 0, 0};   // traverses too
-};
-
 struct ViewCommandsSetup {
     Command* command = nullptr;       // required; its ports give view, window, machine
     ProgramFiles* files = nullptr;    // for the paste; null: paste does nothing
     // The extents of the loaded preview; false without one. Empty: the
-    // program's preview loader.
+    // command object's preview port.
     std::function<bool(PreviewExtents&)> extents;
 };
 

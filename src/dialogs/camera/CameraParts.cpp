@@ -1,7 +1,7 @@
 #include "dialogs/camera/CameraParts.h"
 
-#include "app/windows/MyDocumentWindow.h"
-#include "app/windows/ShellParts.h"
+#include "kit/windows/MyDocumentWindow.h"
+#include "parts/ShellParts.h"
 #include "commands/dispatch/Command.h"
 #include "dialogs/camera/Form_DlgWebCamOffset.h"
 #include "dialogs/camera/Form_WebCam.h"

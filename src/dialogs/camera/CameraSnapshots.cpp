@@ -1,7 +1,7 @@
 // The camera window and the camera offset dialog as tools/ui-snapshot draws
 // them: the window over a fake camera that delivers one synthetic frame
 // (and over no camera at all), the dialog over the profile's offsets.
-#include "app/snapshot/SnapshotPage.h"
+#include "kit/snapshot/SnapshotPage.h"
 #include "dialogs/camera/CameraParts.h"
 #include "dialogs/camera/Form_DlgWebCamOffset.h"
 #include "dialogs/camera/Form_WebCam.h"

@@ -1,7 +1,7 @@
 #include "dialogs/camera/Form_DlgWebCamOffset.h"
 
-#include "app/look/rules/ColorTables.h"
-#include "app/windows/MyDocumentWindow.h"
+#include "kit/look/rules/ColorTables.h"
+#include "kit/windows/MyDocumentWindow.h"
 #include "core/AxisVector.h"
 #include "dialogs/transform/frame/ProgramDialog.h"
 #include "dialogs/transform/rules/DialogText.h"

@@ -5,8 +5,8 @@
 // written back only by OK. Cancel and the window's close button write
 // nothing. The dialog is the content of the modal MyDocumentWindow that
 // ShowCameraOffsetDialog (CameraParts.h) opens.
-#include "app/widgets/MySlider.h"
-#include "app/widgets/MyWidgets.h"
+#include "kit/widgets/MySlider.h"
+#include "kit/widgets/MyWidgets.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,6 +1,6 @@
 #include "dialogs/camera/Form_WebCam.h"
 
-#include "app/look/rules/ColorTables.h"
+#include "kit/look/rules/ColorTables.h"
 #include "dialogs/transform/rules/DialogText.h"
 #include "interpreter/script/ScriptBindings.h"
 #include "settings/SettingsData.h"

@@ -10,7 +10,7 @@
 // wakes the window through an asynchronous update; everything else runs on
 // the message thread. The window owns the open device and stops it (a
 // bounded wait) before it lets go of anything the device could reach.
-#include "app/widgets/MyColorPicker.h"
+#include "kit/widgets/MyColorPicker.h"
 #include "dialogs/camera/rules/CameraFrames.h"
 #include "dialogs/camera/rules/CameraView.h"
 #include "platform/camera/CameraBackend.h"

@@ -2,7 +2,7 @@
 // filled from the loaded settings, as the import commands open them. The
 // drill dialog's file is --program when given (its format is detected),
 // else none.
-#include "app/snapshot/SnapshotPage.h"
+#include "kit/snapshot/SnapshotPage.h"
 #include "dialogs/import/ImportDialogs.h"
 
 namespace {

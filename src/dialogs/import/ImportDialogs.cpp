@@ -1,7 +1,7 @@
 #include "dialogs/import/ImportDialogs.h"
 
-#include "app/look/rules/ColorTables.h"
-#include "app/windows/MyDocumentWindow.h"
+#include "kit/look/rules/ColorTables.h"
+#include "kit/windows/MyDocumentWindow.h"
 #include "dialogs/import/rules/CadDialogModel.h"
 #include "dialogs/import/rules/DrillDialogModel.h"
 #include "dialogs/import/rules/GerberDialogModel.h"

@@ -11,8 +11,8 @@
 // open), Cancel with 1; the window's close button gives 0. The record
 // outlives the dialog. Texts are shown as written, without the translator.
 // Message thread only.
-#include "app/widgets/MySlider.h"
-#include "app/widgets/MyWidgets.h"
+#include "kit/widgets/MySlider.h"
+#include "kit/widgets/MyWidgets.h"
 #include "converters/options/ImportOptions.h"
 #include "dialogs/import/rules/ImportDialogModel.h"
 

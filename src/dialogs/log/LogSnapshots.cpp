@@ -1,6 +1,6 @@
 // The log window as tools/ui-snapshot draws it: a few logged lines, and the
 // computer report of this machine followed by a posted line.
-#include "app/snapshot/SnapshotPage.h"
+#include "kit/snapshot/SnapshotPage.h"
 #include "dialogs/log/LogWindow.h"
 #include "dialogs/reports/ReportFacts.h"
 

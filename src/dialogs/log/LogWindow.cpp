@@ -1,6 +1,6 @@
 #include "dialogs/log/LogWindow.h"
 
-#include "app/look/rules/ColorTables.h"
+#include "kit/look/rules/ColorTables.h"
 #include "dialogs/reports/ReportFacts.h"
 #include "dialogs/transform/rules/DialogText.h"
 

@@ -8,8 +8,8 @@
 // The text keeps at most kMaxLines lines: once there are more, the oldest
 // go, down to kMaxLines - 500.
 // Message thread only.
-#include "app/widgets/MyWidgets.h"
-#include "app/windows/ShellParts.h"
+#include "kit/widgets/MyWidgets.h"
+#include "parts/ShellParts.h"
 
 #include <functional>
 

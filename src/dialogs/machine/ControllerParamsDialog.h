@@ -10,7 +10,7 @@
 // and the reason is shown under the title. Message thread only.
 #include "dialogs/machine/MachineDialog.h"
 #include "dialogs/machine/rules/NetworkParams.h"
-#include "app/widgets/MyAddressWidgets.h"
+#include "kit/widgets/MyAddressWidgets.h"
 
 #include <functional>
 

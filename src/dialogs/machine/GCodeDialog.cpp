@@ -1,6 +1,6 @@
 #include "dialogs/machine/GCodeDialog.h"
 
-#include "app/windows/MyDocumentWindow.h"
+#include "kit/windows/MyDocumentWindow.h"
 #include "dialogs/transform/frame/ProgramDialog.h"
 #include "hooks/CommandHooks.h"
 

@@ -1,7 +1,7 @@
 #include "dialogs/machine/MachineDialog.h"
 
-#include "app/look/rules/ColorTables.h"
-#include "app/windows/MyDocumentWindow.h"
+#include "kit/look/rules/ColorTables.h"
+#include "kit/windows/MyDocumentWindow.h"
 #include "dialogs/transform/rules/DialogText.h"
 #include "settings/SettingsData.h"
 

@@ -3,8 +3,8 @@
 // controller's network parameters) share: the bold title, separators, the
 // OK and Cancel buttons and closing the MyDocumentWindow they are shown in
 // with a result (which deletes the window and the dialog).
-#include "app/widgets/MySlider.h"
-#include "app/widgets/MyWidgets.h"
+#include "kit/widgets/MySlider.h"
+#include "kit/widgets/MyWidgets.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

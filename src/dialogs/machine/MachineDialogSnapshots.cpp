@@ -1,7 +1,7 @@
 // The machine dialogs as tools/ui-snapshot draws them: the target
 // coordinates with a preset, a G-code dialog of eleven values (two columns)
 // and the network parameters of a board that answers from memory.
-#include "app/snapshot/SnapshotPage.h"
+#include "kit/snapshot/SnapshotPage.h"
 #include "controllers/transport/ControllerDevice.h"
 #include "dialogs/machine/ControllerParamsDialog.h"
 #include "dialogs/machine/CoordDialog.h"

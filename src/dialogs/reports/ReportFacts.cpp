@@ -1,6 +1,6 @@
 #include "dialogs/reports/ReportFacts.h"
 
-#include "app/shell/rules/StartRecords.h"
+#include "platform/StartRecords.h"
 #include "controllers/hid/HidDevice.h"
 #include "controllers/state/MachineState.h"
 #include "controllers/transport/ControllerDevice.h"

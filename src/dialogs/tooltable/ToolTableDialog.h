@@ -5,8 +5,8 @@
 // deleted tools emptied) and saves "ToolTable.txt"; a table that cannot be
 // saved is reported, left as it was, and the dialog stays open. Cancel and
 // the window's close button discard every edit.
-#include "app/widgets/MySlider.h"
-#include "app/widgets/MyWidgets.h"
+#include "kit/widgets/MySlider.h"
+#include "kit/widgets/MyWidgets.h"
 #include "dialogs/tooltable/rules/ToolList.h"
 #include "dialogs/transform/frame/ProgramDialog.h"
 #include "settings_ui/rows/MySlider3.h"

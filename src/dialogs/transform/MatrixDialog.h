@@ -5,7 +5,7 @@
 // refused with a message before anything changes); Copy puts the G10 L3
 // line of the numbers on the clipboard; Enable/Disable flips the switch
 // M55 at once; Reset shows the identity without applying it.
-#include "app/widgets/MySlider.h"
+#include "kit/widgets/MySlider.h"
 #include "dialogs/transform/frame/ProgramDialog.h"
 #include "dialogs/transform/rules/MatrixEdit.h"
 

@@ -7,7 +7,7 @@
 // and composes it as one step; a fit that is not determined says why and
 // keeps the dialog and its pairs. Never modal: the machine may be jogged
 // while it is open.
-#include "app/widgets/MyWidgets.h"
+#include "kit/widgets/MyWidgets.h"
 #include "dialogs/transform/frame/ProgramDialog.h"
 #include "dialogs/transform/rules/PointFiles.h"
 

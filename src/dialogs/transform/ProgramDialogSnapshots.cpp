@@ -2,7 +2,7 @@
 // machine, no preview and nothing running. The warp and tool-table dialogs
 // show a few sample entries when theInterp has none (the tool's own
 // process only).
-#include "app/snapshot/SnapshotPage.h"
+#include "kit/snapshot/SnapshotPage.h"
 #include "dialogs/transform/PointsDialog.h"
 #include "dialogs/transform/ProgramDialogs.h"
 #include "interpreter/Interp.h"

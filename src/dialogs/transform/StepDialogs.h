@@ -7,7 +7,7 @@
 // transformation. Apply adds the step (also an unchanged one reloads the
 // preview) and closes, or stays open with displayDialogOptionApply; Close
 // never undoes a step.
-#include "app/widgets/MySlider.h"
+#include "kit/widgets/MySlider.h"
 #include "dialogs/transform/frame/ProgramDialog.h"
 
 class Form_DlgMirror : public ProgramDialog {

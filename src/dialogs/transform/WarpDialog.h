@@ -8,7 +8,7 @@
 // old set and says why. Cancel puts back the set (and the undo list) as it
 // was when the dialog opened; OK keeps the changes and rebuilds the
 // preview; the window's own close button keeps them without a rebuild.
-#include "app/widgets/MySlider.h"
+#include "kit/widgets/MySlider.h"
 #include "dialogs/transform/frame/ProgramDialog.h"
 #include "interpreter/exec/Transformation.h"
 

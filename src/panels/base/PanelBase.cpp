@@ -1,7 +1,7 @@
 #include "panels/base/PanelBase.h"
 
-#include "app/look/ButtonImage.h"
-#include "app/look/rules/ColorTables.h"
+#include "kit/look/ButtonImage.h"
+#include "kit/look/rules/ColorTables.h"
 #include "controllers/state/MachineState.h"
 #include "panels/base/rules/OverrideRules.h"
 #include "panels/base/rules/ValueFormat.h"

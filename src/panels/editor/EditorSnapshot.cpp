@@ -1,6 +1,6 @@
 // tools/ui-snapshot's page of the G-code editor window with the --program
 // file loaded.
-#include "app/snapshot/SnapshotPage.h"
+#include "kit/snapshot/SnapshotPage.h"
 #include "panels/editor/Form_Editor.h"
 
 namespace UiSnapshot {

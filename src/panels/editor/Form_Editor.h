@@ -6,8 +6,8 @@
 // program's text again. A program too large for the editor is shown cut,
 // marked at both ends, and can not be written back: a cut text never
 // replaces the whole program. Message thread only.
-#include "app/widgets/MyWidgets.h"
-#include "app/windows/ShellParts.h"
+#include "kit/widgets/MyWidgets.h"
+#include "parts/ShellParts.h"
 #include "panels/tokeniser/GCodeTokeniser.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>

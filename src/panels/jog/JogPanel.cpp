@@ -1,6 +1,6 @@
 #include "panels/jog/JogPanel.h"
 
-#include "app/look/ButtonImage.h"
+#include "kit/look/ButtonImage.h"
 #include "commands/dispatch/Command.h"
 #include "core/AxisVector.h"
 #include "motion/engine/MotionEngine.h"

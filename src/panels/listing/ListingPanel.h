@@ -3,7 +3,7 @@
 // the command layer's listing port over it, and the MDI history to and from
 // the settings store theMySettings. Message thread only; made and deleted
 // by the main window.
-#include "app/windows/ShellParts.h"
+#include "parts/ShellParts.h"
 #include "panels/listing/Comp_GCode.h"
 
 #include <memory>

@@ -1,7 +1,7 @@
 // tools/ui-snapshot's page of the program listing: the --program file
 // previewed by a loader of its own, a few rows selected and bookmarked, and
 // a sample line in the MDI line.
-#include "app/snapshot/SnapshotPage.h"
+#include "kit/snapshot/SnapshotPage.h"
 #include "interpreter/Interp.h"
 #include "interpreter/run/Preparation.h"
 #include "panels/listing/Comp_GCode.h"

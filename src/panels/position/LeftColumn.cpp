@@ -1,7 +1,6 @@
 #include "panels/position/LeftColumn.h"
 
-#include "app/refresh/UIStateManager.h"
-#include "app/windows/ShellParts.h"
+#include "parts/ShellParts.h"
 #include "commands/dispatch/Command.h"
 #include "panels/jog/JogPanel.h"
 #include "panels/position/PositionPanels.h"
@@ -31,8 +30,8 @@ public:
         panels.RefreshAll();
         // The interface tick refreshes the column; without one (tools,
         // tests) its own timer does.
-        if (theUIStateManager != nullptr) {
-            manager = theUIStateManager;
+        if (ShellParts::UiRefresh* running = ShellParts::RunningUiRefresh()) {
+            manager = running;
             manager->Register(this);
         } else {
             startTimer(std::max(theSettings.displayRefresh, 10));
@@ -43,7 +42,7 @@ public:
         stopTimer();
         // The manager empties its list in the teardown before the column
         // goes; it may already be gone.
-        if (manager != nullptr && manager == theUIStateManager)
+        if (manager != nullptr && manager == ShellParts::RunningUiRefresh())
             manager->Unregister(this);
         panels.Unregister(&jogPanel);
     }
@@ -85,7 +84,7 @@ private:
     Comp_StateTab stateTab;
     std::unique_ptr<Comp_Jog> jog;
     Comp_JogPanel jogPanel;
-    UIStateManager* manager = nullptr;
+    ShellParts::UiRefresh* manager = nullptr;
 };
 
 } // namespace

@@ -3,9 +3,9 @@
 // tabs, the state tabs, the docked jog block and the jog panel, with the
 // refresh of their panels.
 //
-// The column registers with the interface tick (theUIStateManager) and
-// refreshes its panels on every tick; without a tick (tools, tests) its own
-// timer at displayRefresh does. Every panel it or its pages make is
+// The column registers with the interface tick (ShellParts::RunningUiRefresh)
+// and refreshes its panels on every tick; without a tick (tools, tests) its
+// own timer at displayRefresh does. Every panel it or its pages make is
 // registered in its refresh list and removed before it goes. Message thread
 // only.
 namespace ShellParts {

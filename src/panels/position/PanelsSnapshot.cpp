@@ -1,8 +1,8 @@
 // tools/ui-snapshot's "panels": the left column over a fake machine that
 // stands at a few positions, one axis at its negative limit, some inputs
 // and outputs on.
-#include "app/snapshot/SnapshotPage.h"
-#include "app/windows/ShellParts.h"
+#include "kit/snapshot/SnapshotPage.h"
+#include "parts/ShellParts.h"
 #include "controllers/state/MachineState.h"
 #include "panels/position/LeftColumn.h"
 #include "settings/SettingsData.h"

@@ -1,6 +1,6 @@
 #include "panels/position/PositionPanels.h"
 
-#include "app/look/rules/ColorTables.h"
+#include "kit/look/rules/ColorTables.h"
 #include "commands/dispatch/Command.h"
 #include "commands/table/CommandEntry.h"
 #include "controllers/state/MachineState.h"

@@ -1,7 +1,7 @@
 #include "settings_ui/dialog/Form_Settings.h"
 
-#include "app/look/rules/ColorTables.h"
-#include "app/windows/MyDocumentWindow.h"
+#include "kit/look/rules/ColorTables.h"
+#include "kit/windows/MyDocumentWindow.h"
 #include "commands/dispatch/Command.h"
 #include "panels/base/PanelBase.h"
 #include "settings/Password.h"

@@ -4,8 +4,8 @@
 // options and the reload options. The rows come from
 // rules/UserInterfacePageRules.h, which also says what each shows and
 // stores; this page only makes their widgets.
-#include "app/widgets/MySlider.h"
-#include "app/widgets/MyWidgets.h"
+#include "kit/widgets/MySlider.h"
+#include "kit/widgets/MyWidgets.h"
 #include "settings_ui/registry/Form_SettingsBase.h"
 
 #include <memory>

@@ -5,8 +5,8 @@
 // orientation, plus a link between the groups. A preset fills all of it;
 // changing a rotation or a mirror by hand empties the preset box. Rules in
 // rules/GeometryPageRules.h.
-#include "app/widgets/MySlider.h"
-#include "app/widgets/MyWidgets.h"
+#include "kit/widgets/MySlider.h"
+#include "kit/widgets/MyWidgets.h"
 #include "settings_ui/pages/rules/GeometryPageRules.h"
 #include "settings_ui/registry/Form_SettingsBase.h"
 #include "settings_ui/rows/MySlider3.h"

@@ -3,8 +3,8 @@
 // shows and with how many decimals, the axis of each of its nine rows (an
 // axis in at most one row) and what the buttons of the work and machine
 // position rows do. Rules in rules/PositionPageRules.h.
-#include "app/widgets/MySlider.h"
-#include "app/widgets/MyWidgets.h"
+#include "kit/widgets/MySlider.h"
+#include "kit/widgets/MyWidgets.h"
 #include "settings_ui/pages/rules/PositionPageRules.h"
 #include "settings_ui/registry/Form_SettingsBase.h"
 

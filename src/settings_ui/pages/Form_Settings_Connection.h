@@ -6,9 +6,9 @@
 // details, a double click makes it the primary controller of the copy.
 // Nothing of a found entry is kept beyond the call that reports it: the
 // list may change at any time.
-#include "app/widgets/MyAddressWidgets.h"
-#include "app/widgets/MyControllerScan.h"
-#include "app/widgets/MyWidgets.h"
+#include "kit/widgets/MyAddressWidgets.h"
+#include "kit/widgets/MyControllerScan.h"
+#include "kit/widgets/MyWidgets.h"
 #include "settings_ui/pages/rules/ConnectionPageRules.h"
 #include "settings_ui/registry/Form_SettingsBase.h"
 

@@ -4,8 +4,8 @@
 // Both fields show the stored values for every connection but can only be
 // changed while the copy's primary controller is that model; the test is
 // made when the page is built.
-#include "app/widgets/MySlider.h"
-#include "app/widgets/MyWidgets.h"
+#include "kit/widgets/MySlider.h"
+#include "kit/widgets/MyWidgets.h"
 #include "settings_ui/registry/Form_SettingsBase.h"
 
 class Form_Settings;

@@ -5,7 +5,7 @@
 // The password field never shows the stored password: it starts empty, and
 // only a text typed into it replaces the password (on OK, as its verifier;
 // an emptied field removes it). What is typed is masked and never logged.
-#include "app/widgets/MyWidgets.h"
+#include "kit/widgets/MyWidgets.h"
 #include "settings_ui/registry/Form_SettingsBase.h"
 
 class Form_Settings;

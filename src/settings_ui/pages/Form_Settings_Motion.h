@@ -2,7 +2,7 @@
 // "Set/Motion": the overall limits of programmed motion, the maximum speed
 // (shown per minute, stored per second), acceleration and deceleration, in
 // inches with units 1 (rules/AxisValueRules.h).
-#include "app/widgets/MySlider.h"
+#include "kit/widgets/MySlider.h"
 #include "settings_ui/registry/Form_SettingsBase.h"
 
 class Form_Settings;

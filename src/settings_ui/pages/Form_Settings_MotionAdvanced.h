@@ -2,8 +2,8 @@
 // "Set/Motion:Advanced": the controller's cycle time, the motion engine's
 // and the controller's buffers, the largest packet, the planner's
 // read-ahead and the curve tolerance (rules/MotionAdvancedPageRules.h).
-#include "app/widgets/MySlider.h"
-#include "app/widgets/MyWidgets.h"
+#include "kit/widgets/MySlider.h"
+#include "kit/widgets/MyWidgets.h"
 #include "settings_ui/pages/rules/MotionAdvancedPageRules.h"
 #include "settings_ui/registry/Form_SettingsBase.h"
 

@@ -3,8 +3,8 @@
 // tolerance, the treatment of backlash while blending, and per axis group
 // (XYZ, ABC, UVW) the blend tolerance and the join and break angles
 // (rules/MotionBlendPageRules.h).
-#include "app/widgets/MySlider.h"
-#include "app/widgets/MyWidgets.h"
+#include "kit/widgets/MySlider.h"
+#include "kit/widgets/MyWidgets.h"
 #include "settings_ui/pages/rules/MotionBlendPageRules.h"
 #include "settings_ui/registry/Form_SettingsBase.h"
 

@@ -7,7 +7,7 @@
 // registry and the settings apply installs a new kinematics object from it,
 // so Cancel leaves everything as it was and no other thread ever sees an
 // object change under it (rules/KinematicPageRules.h).
-#include "app/widgets/MyWidgets.h"
+#include "kit/widgets/MyWidgets.h"
 #include "settings_ui/pages/KinematicsBaseComp.h"
 #include "settings_ui/registry/Form_SettingsBase.h"
 

@@ -2,8 +2,8 @@
 // "Set/Motors": the step pulse width, the four options of the motor enable
 // output, and for each of the nine motor outputs the axis that drives it
 // and whether its direction is reversed and its signal inverted.
-#include "app/widgets/MySlider.h"
-#include "app/widgets/MyWidgets.h"
+#include "kit/widgets/MySlider.h"
+#include "kit/widgets/MyWidgets.h"
 #include "settings_ui/pages/MotorPageRows.h"
 #include "settings_ui/registry/Form_SettingsBase.h"
 

@@ -5,7 +5,7 @@
 // second) and "Set/Motors:Acceleration" (acceleration and deceleration).
 // Linear axes are shown in inches with units 1; A, B and C never convert.
 // The conversions are in rules/AxisValueRules.h.
-#include "app/widgets/MyWidgets.h"
+#include "kit/widgets/MyWidgets.h"
 #include "settings_ui/pages/MotorPageRows.h"
 #include "settings_ui/pages/rules/AxisValueRules.h"
 #include "settings_ui/registry/Form_SettingsBase.h"

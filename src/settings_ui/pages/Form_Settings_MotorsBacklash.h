@@ -4,7 +4,7 @@
 // 32000 motor steps (the field then shows the limit), the mode is switched
 // off while no axis has backlash (already on opening), and the simulator's
 // offsets follow the edits (rules/BacklashRules.h).
-#include "app/widgets/MyWidgets.h"
+#include "kit/widgets/MyWidgets.h"
 #include "settings_ui/pages/MotorPageRows.h"
 #include "settings_ui/pages/rules/AxisValueRules.h"
 #include "settings_ui/registry/Form_SettingsBase.h"

@@ -6,7 +6,7 @@
 // above its upper bound is taken while editing; OK refuses it while both
 // flags are on (rules/BoundPairRules.h); the page names such a pair under
 // its rows as long as it stands.
-#include "app/widgets/MyWidgets.h"
+#include "kit/widgets/MyWidgets.h"
 #include "settings_ui/pages/MotorPageRows.h"
 #include "settings_ui/pages/rules/AxisValueRules.h"
 #include "settings_ui/pages/rules/BoundPairRules.h"

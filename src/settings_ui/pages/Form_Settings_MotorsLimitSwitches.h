@@ -1,7 +1,7 @@
 #pragma once
 // "Set/Motors:Limit Switches": for each axis the limit switch input (1 to 9,
 // or none) of its negative and of its positive end.
-#include "app/widgets/MyWidgets.h"
+#include "kit/widgets/MyWidgets.h"
 #include "settings_ui/pages/MotorPageRows.h"
 #include "settings_ui/pages/rules/AxisValueRules.h"
 #include "settings_ui/registry/Form_SettingsBase.h"

@@ -4,8 +4,8 @@
 // that G-code may start through its exec comments (one a line, a full path
 // or a bare name found on PATH, as the engine reads them)
 // (rules/ProgramOptionsPageRules.h).
-#include "app/widgets/MySlider.h"
-#include "app/widgets/MyWidgets.h"
+#include "kit/widgets/MySlider.h"
+#include "kit/widgets/MyWidgets.h"
 #include "settings_ui/pages/rules/ProgramOptionsPageRules.h"
 #include "settings_ui/registry/Form_SettingsBase.h"
 

@@ -2,8 +2,8 @@
 // "Set/Program Options:Home": per axis its place in the home order, its
 // home direction and its home position, and the home switch hysteresis
 // (rules/HomeOptionsPageRules.h). Each three-value row shows three axes.
-#include "app/widgets/MySlider.h"
-#include "app/widgets/MyWidgets.h"
+#include "kit/widgets/MySlider.h"
+#include "kit/widgets/MyWidgets.h"
 #include "settings_ui/pages/rules/HomeOptionsPageRules.h"
 #include "settings_ui/registry/Form_SettingsBase.h"
 #include "settings_ui/rows/MySlider3.h"

@@ -2,8 +2,8 @@
 // "Set/Program Options:Measure": the input pins of sensor 1 and 2, the
 // probe's size and safe distances, the fixed sensor's position and the
 // movable sensor's size Z (rules/MeasureOptionsPageRules.h).
-#include "app/widgets/MySlider.h"
-#include "app/widgets/MyWidgets.h"
+#include "kit/widgets/MySlider.h"
+#include "kit/widgets/MyWidgets.h"
 #include "settings_ui/pages/rules/MeasureOptionsPageRules.h"
 #include "settings_ui/registry/Form_SettingsBase.h"
 #include "settings_ui/rows/MySlider3.h"

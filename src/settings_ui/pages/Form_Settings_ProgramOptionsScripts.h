@@ -8,7 +8,7 @@
 // The file opens through xdg-open started from an argument vector, never
 // through a shell, so a profile path holding "$(...)" or quotes runs
 // nothing.
-#include "app/widgets/MyWidgets.h"
+#include "kit/widgets/MyWidgets.h"
 #include "settings_ui/pages/rules/ScriptsPageRules.h"
 #include "settings_ui/registry/Form_SettingsBase.h"
 

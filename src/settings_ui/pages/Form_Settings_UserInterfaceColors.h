@@ -4,9 +4,9 @@
 // colours, alpha and line thickness, and the listing's syntax colours.
 // Nothing is recoloured while the dialog is open. Rules in
 // rules/ColorsPageRules.h.
-#include "app/widgets/MyColorPicker.h"
-#include "app/widgets/MySlider.h"
-#include "app/widgets/MyWidgets.h"
+#include "kit/widgets/MyColorPicker.h"
+#include "kit/widgets/MySlider.h"
+#include "kit/widgets/MyWidgets.h"
 #include "settings_ui/pages/rules/ColorsPageRules.h"
 #include "settings_ui/registry/Form_SettingsBase.h"
 

@@ -7,7 +7,7 @@
 // marked (the row turns light salmon), never refused; on OK only that
 // binding of the row is left out of "Keys.txt". An MDI text that the file
 // could not hold (a double quote, a line end) is refused with a message.
-#include "app/widgets/MyBaseComp.h"
+#include "kit/widgets/MyBaseComp.h"
 #include "settings_ui/registry/Form_SettingsBase.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

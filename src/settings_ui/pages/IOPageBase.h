@@ -7,8 +7,8 @@
 // listener and adds it as a visible child, so the default layout stacks the
 // rows in the order they were set up. The values' rules are in
 // rules/IOPageRules.h.
-#include "app/widgets/MySlider.h"
-#include "app/widgets/MyWidgets.h"
+#include "kit/widgets/MySlider.h"
+#include "kit/widgets/MyWidgets.h"
 #include "settings_ui/pages/rules/IOPageRules.h"
 #include "settings_ui/registry/Form_SettingsBase.h"
 

@@ -1,6 +1,6 @@
 #include "settings_ui/pages/KinematicsBaseComp.h"
 
-#include "app/widgets/MyBaseComp.h"
+#include "kit/widgets/MyBaseComp.h"
 #include "controllers/kinematics/Kinematics_Trivial.h"
 #include "commands/table/CommandEntry.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // How the motion and program-option pages fill a numeric row from its plain
 // rule (rules/MotionProgramRows.h) and store an edit of it.
-#include "app/widgets/MySlider.h"
+#include "kit/widgets/MySlider.h"
 #include "settings_ui/pages/rules/MotionProgramRows.h"
 
 // Caption, preferred width, range, the copy's value (silently) and the

@@ -7,8 +7,8 @@
 // The row owns its fields; the page is their listener and tells them apart
 // by address. Both are kit widgets of automatic width, so the default page
 // layout gives them the full width of the layout area.
-#include "app/widgets/MySlider.h"
-#include "app/widgets/MyWidgets.h"
+#include "kit/widgets/MySlider.h"
+#include "kit/widgets/MyWidgets.h"
 
 #include <memory>
 #include <vector>

@@ -1,7 +1,7 @@
 #pragma once
 // Hands the shell the settings dialog: the content of the settings window
 // over the main form's copy of the settings.
-#include "app/windows/ShellParts.h"
+#include "parts/ShellParts.h"
 
 namespace ShellParts {
 

@@ -2,8 +2,8 @@
 // remembered page ("settings") and each page N of the list
 // ("settings:N"), over the profile's settings (the defaults without one)
 // and the commands of a table of their own.
-#include "app/look/rules/ColorTables.h"
-#include "app/snapshot/SnapshotPage.h"
+#include "kit/look/rules/ColorTables.h"
+#include "kit/snapshot/SnapshotPage.h"
 #include "commands/dispatch/Command.h"
 #include "settings/SettingsData.h"
 #include "settings_ui/dialog/Form_Settings.h"

@@ -1,8 +1,8 @@
 #pragma once
 // Making the kit widget of a numeric or choice row of the user interface
 // pages from its rule (rules/UserInterfacePageRules.h).
-#include "app/widgets/MySlider.h"
-#include "app/widgets/MyWidgets.h"
+#include "kit/widgets/MySlider.h"
+#include "kit/widgets/MyWidgets.h"
 #include "settings_ui/pages/rules/UserInterfacePageRules.h"
 
 namespace UserInterfacePageRows {

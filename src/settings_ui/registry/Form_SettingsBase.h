@@ -11,7 +11,7 @@
 // once into the copy. Pages live only while shown, so all state lives in the
 // copy and the dialog's lists. A page that lays itself out overrides
 // resized().
-#include "app/widgets/MyWidgets.h"
+#include "kit/widgets/MyWidgets.h"
 #include "settings_ui/registry/SettingsPageHost.h"
 #include "settings_ui/registry/rules/PageLayout.h"
 

@@ -10,7 +10,7 @@
 // itself: each field reports its own edits to the owner's
 // mySliderValueChanged with the field as the sender (compare it with
 // &First(), &Second(), &Third()); SetValues reports nothing.
-#include "app/widgets/MySlider.h"
+#include "kit/widgets/MySlider.h"
 
 class MySlider3 : public MyBaseComp, public juce::Component {
 public:

@@ -19,6 +19,7 @@ public:
     double GetTotalLength() override { return loader.Snapshot()->Figures().totalLength; }
 
     juce::String StartRefusal() override { return loader.StartRefusal(); }
+    bool GetExtents(PreviewExtents& out) override;
 
 protected:
     GCode_Loader& loader;

@@ -16,7 +16,7 @@
 // When there is nothing to draw (no OpenGL context could be made, the
 // preview failed, the program has no moves) the view stays empty and says
 // why in its middle.
-#include "app/snapshot/SnapshotPage.h"
+#include "kit/snapshot/SnapshotPage.h"
 #include "view3d/view/OpenGL_Context.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

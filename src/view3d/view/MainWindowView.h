@@ -2,7 +2,7 @@
 // The 3D view as the shell takes it: the component, made theComp_OpenGL for
 // as long as it lives, with the command layer's camera port over it. The
 // shell makes it through ShellParts::Parts::makeView. Message thread only.
-#include "app/windows/ShellParts.h"
+#include "parts/ShellParts.h"
 #include "settings_ui/apply/ViewSettingsTarget.h"
 #include "view3d/view/Comp_OpenGL.h"
 

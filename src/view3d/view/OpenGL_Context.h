@@ -15,7 +15,7 @@
 // the renderer a reference for the renderer's whole life (see
 // Scene::ToolpathHistory); the renderer resets it with every scene set-up
 // and draws it through its own GL strips.
-#include "view3d/mesh/gl/UserObjects.h"
+#include "view3d/view/gl/UserObjects.h"
 #include "view3d/rules/ViewCamera.h"
 #include "view3d/scene/ToolpathHistory.h"
 #include "view3d/view/GLObjects.h"

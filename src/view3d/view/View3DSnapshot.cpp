@@ -5,7 +5,7 @@
 // machine the markers stand where the profile's simulated controller left
 // its position, and the simulated marker halfway through the program, so the
 // page shows every part of the scene.
-#include "app/snapshot/SnapshotPage.h"
+#include "kit/snapshot/SnapshotPage.h"
 #include "interpreter/Interp.h"
 #include "interpreter/run/Preparation.h"
 #include "view3d/loader/GCodeLoader.h"

@@ -1,6 +1,6 @@
 #include "app/layout/MainLayouts.h"
 
-#include "app/windows/Placeholder.h"
+#include "kit/windows/Placeholder.h"
 #include "commands/dispatch/Command.h"
 #include "interpreter/Interp.h"
 #include "support/gui/GuiTestSupport.h"

@@ -1,6 +1,6 @@
 #include "app/mainform/MainForm.h"
 
-#include "app/windows/Placeholder.h"
+#include "kit/windows/Placeholder.h"
 #include "commands/dispatch/Command.h"
 #include "support/gui/GuiTestSupport.h"
 #include "../support/ShellProfile.h"

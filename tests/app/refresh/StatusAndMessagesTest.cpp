@@ -3,7 +3,7 @@
 #include "app/mainform/MainForm.h"
 #include "app/refresh/MainFormStatus.h"
 #include "app/refresh/WorkerMessageHandlers.h"
-#include "app/windows/Placeholder.h"
+#include "kit/windows/Placeholder.h"
 #include "commands/dispatch/Command.h"
 #include "interpreter/LineList.h"
 #include "settings/SettingsData.h"

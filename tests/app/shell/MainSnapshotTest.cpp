@@ -1,5 +1,5 @@
 // tools/ui-snapshot --show main: the picture of the main window.
-#include "app/look/rules/ColorTables.h"
+#include "kit/look/rules/ColorTables.h"
 #include "support/TestSupport.h"
 #include "support/gui/GuiTestSupport.h"
 

@@ -6,7 +6,7 @@
 #include "app/shell/MainWindow.h"
 
 #include "app/exports/korvander.h"
-#include "app/lifecycle/ExportGate.h"
+#include "motion/lifecycle/ExportGate.h"
 #include "app/mainform/MainForm.h"
 #include "app/menus/MainWindowKeys.h"
 #include "app/shell/entry/StartLib.h"

@@ -6,7 +6,7 @@
 #include "app/mainform/MainForm.h"
 #include "app/shell/QuitDriver.h"
 #include "app/shell/rules/UiExpressions.h"
-#include "app/snapshot/SnapshotPage.h"
+#include "kit/snapshot/SnapshotPage.h"
 #include "commands/dispatch/Command.h"
 #include "commands/machine/MachineSide.h"
 #include "controllers/state/MachineState.h"

@@ -3,7 +3,7 @@
 // xdotool and signals.
 #include "ProgramProcess.h"
 
-#include "app/look/rules/LookMetrics.h"
+#include "kit/look/rules/LookMetrics.h"
 #include "app/shell/rules/SingleInstance.h"
 #include "support/gui/GuiTestSupport.h"
 #include "support/WindowTests.h"

@@ -6,7 +6,7 @@
 // STL export the file export-run writes.
 #include "commands/import/ImportCommands.h"
 
-#include "app/windows/MyDocumentWindow.h"
+#include "kit/windows/MyDocumentWindow.h"
 #include "converters/drill/NCDrill.h"
 #include "converters/dxf/Dxf2GCodeThread.h"
 #include "converters/export/GCode2Dxf.h"
@@ -14,6 +14,7 @@
 #include "converters/export/HeadlessExport.h"
 #include "converters/gerber/Gerber2GCode.h"
 #include "converters/threads/HeadlessImport.h"
+#include "dialogs/import/ImportDialogWindows.h"
 #include "dialogs/import/ImportDialogs.h"
 #include "hooks/MainFormHooks.h"
 #include "interpreter/Interp.h"
@@ -109,15 +110,20 @@ protected:
         MainFormHooks::SetShowMessage(&RecordMessage);
         theSourceFilePath.Clear();
         LoadProgram(kLoaded);
+        InstallImportDialogs();
         commands = std::make_unique<ImportCommands>(MakeSetup());
     }
 
+    // The window of the open import dialog as the program's port makes it.
+    MyDocumentWindow* Window() const { return dynamic_cast<MyDocumentWindow*>(commands->OpenDialogWindow()); }
+
     void TearDown() override
     {
-        if (MyDocumentWindow* window = commands->OpenDialogWindow())
+        if (MyDocumentWindow* window = Window())
             window->CloseWithResult(MyDocumentWindow::kClosed);
         korvtest::gui::DrainMessages();
         commands.reset();
+        SetImportDialogPort(nullptr);
         WaitForConverters();
         MainFormHooks::SetState(nullptr);
         MainFormHooks::SetShowMessage(nullptr);
@@ -169,7 +175,7 @@ protected:
     {
         chosen = file.getFullPathName();
         commands->Import(commandId);
-        MyDocumentWindow* window = commands->OpenDialogWindow();
+        MyDocumentWindow* window = Window();
         EXPECT_NE(window, nullptr);
         auto* dialog = window != nullptr ? dynamic_cast<ImportDialog*>(window->GetContent()) : nullptr;
         EXPECT_NE(dialog, nullptr);
@@ -211,7 +217,7 @@ TEST_F(ImportCommandsTest, EachDrawingOpensItsDialogInAModalImportWindow)
         ImportDialog* const opened = OpenDialog(c.id, Fixture(c.fixture));
         ASSERT_NE(opened, nullptr);
         ImportDialog& dialog = *opened;
-        MyDocumentWindow* window = commands->OpenDialogWindow();
+        MyDocumentWindow* window = Window();
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(window->getName(), "Korvander Import");
         EXPECT_TRUE(window->isCurrentlyModal());
@@ -242,7 +248,7 @@ TEST_F(ImportCommandsTest, ACancelledOrClosedDxfDialogChangesNothing)
         if (result == MyDocumentWindow::kCancel)
             Click(*dialog.Button("Cancel"));
         else
-            commands->OpenDialogWindow()->closeButtonPressed();
+            Window()->closeButtonPressed();
         korvtest::gui::DrainMessages();
         EXPECT_EQ(commands->OpenDialogWindow(), nullptr);
     }

@@ -3,7 +3,7 @@
 #include "dialogs/camera/CameraParts.h"
 #include "dialogs/camera/Form_DlgWebCamOffset.h"
 
-#include "app/windows/MyDocumentWindow.h"
+#include "kit/windows/MyDocumentWindow.h"
 #include "hooks/MainFormHooks.h"
 #include "settings/SettingsData.h"
 #include "settings/SettingsIO.h"

@@ -3,7 +3,7 @@
 // that refuse, fail or vanish.
 #include "dialogs/camera/CameraFixture.h"
 
-#include "app/windows/ShellParts.h"
+#include "parts/ShellParts.h"
 #include "dialogs/camera/CameraParts.h"
 #include "interpreter/script/ScriptBindings.h"
 

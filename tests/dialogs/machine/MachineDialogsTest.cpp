@@ -6,7 +6,7 @@
 #include "dialogs/machine/CoordDialog.h"
 #include "dialogs/machine/GCodeDialog.h"
 
-#include "app/windows/MyDocumentWindow.h"
+#include "kit/windows/MyDocumentWindow.h"
 #include "dialogs/machine/rules/NetworkTestBoard.h"
 #include "interpreter/Interp.h"
 #include "interpreter/InterpTestSupport.h"

@@ -2,7 +2,7 @@
 // the spindle override reaching the command layer, and the tab names
 // following the language.
 #include "app/refresh/UIStateManager.h"
-#include "app/windows/ShellParts.h"
+#include "parts/ShellParts.h"
 #include "commands/dispatch/CommandFakes.h"
 #include "controllers/state/MachineState.h"
 #include "panels/position/LeftColumn.h"

@@ -1,4 +1,4 @@
-#include "app/snapshot/SnapshotPage.h"
+#include "kit/snapshot/SnapshotPage.h"
 #include "controllers/state/MachineState.h"
 #include "core/AxisVector.h"
 #include "panels/jog/JogPanel.h"

@@ -3,7 +3,7 @@
 // colour row's key.
 #include "UserInterfacePagesFixture.h"
 
-#include "app/look/rules/ColorTables.h"
+#include "kit/look/rules/ColorTables.h"
 #include "settings_ui/pages/Form_Settings_02UserInterfaceGeometry.h"
 #include "settings_ui/pages/Form_Settings_UserInterfaceColors.h"
 #include "settings_ui/pages/rules/ColorsPageRules.h"

@@ -4,7 +4,7 @@
 // two records key by key, and typing into a numeric field as the user does.
 #include "SettingsUiFixture.h"
 
-#include "app/widgets/MySlider.h"
+#include "kit/widgets/MySlider.h"
 #include "settings/SettingsKeys.h"
 #include "settings_ui/pages/rules/IOPageRules.h"
 

@@ -4,7 +4,7 @@
 // time, the files written before they open, xdg-open without a shell).
 #include "MotionProgramPagesFixture.h"
 
-#include "app/lifecycle/Lifecycle.h"
+#include "motion/lifecycle/Lifecycle.h"
 #include "commands/scripts/BuiltInScripts.h"
 #include "controllers/kinematics/KinematicsHolder.h"
 #include "controllers/kinematics/KinematicsItem.h"

@@ -5,7 +5,7 @@
 // value at or beyond its range, and typing into a numeric field.
 #include "SettingsUiFixture.h"
 
-#include "app/widgets/MySlider.h"
+#include "kit/widgets/MySlider.h"
 #include "interpreter/run/HeadlessRun.h"
 #include "settings/MySettings.h"
 #include "settings/SettingsIO.h"

@@ -4,8 +4,8 @@
 // loaded from a full profile of the test data.
 #include "SettingsUiFixture.h"
 
-#include "app/widgets/MySlider.h"
-#include "app/widgets/MyWidgets.h"
+#include "kit/widgets/MySlider.h"
+#include "kit/widgets/MyWidgets.h"
 #include "interpreter/run/HeadlessRun.h"
 #include "support/TestSupport.h"
 

@@ -3,7 +3,7 @@
 // leave alone, and its layout.
 #include "SettingsUiFixture.h"
 
-#include "app/windows/MyDocumentWindow.h"
+#include "kit/windows/MyDocumentWindow.h"
 #include "controllers/kinematics/KinematicsItem.h"
 #include "controllers/kinematics/Kinematics_Trivial.h"
 #include "settings_ui/pages/Form_Settings_UserInterfaceShortcuts.h"

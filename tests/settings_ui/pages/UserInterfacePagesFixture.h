@@ -5,7 +5,7 @@
 // one with every value at or beyond its range.
 #include "SettingsUiFixture.h"
 
-#include "app/widgets/MySlider.h"
+#include "kit/widgets/MySlider.h"
 
 #include <limits>
 

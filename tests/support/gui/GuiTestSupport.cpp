@@ -1,7 +1,7 @@
 #include "support/gui/GuiTestSupport.h"
 #include "support/WindowTests.h"
 
-#include "app/snapshot/StandIn.h"
+#include "kit/snapshot/StandIn.h"
 
 #include <set>
 

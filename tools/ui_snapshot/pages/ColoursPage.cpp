@@ -1,7 +1,7 @@
 // "colours": the four colour sets side by side, each column on its own
 // background with its own text colour, one swatch per table.
-#include "app/look/rules/ColorTables.h"
-#include "app/snapshot/SnapshotPage.h"
+#include "kit/look/rules/ColorTables.h"
+#include "kit/snapshot/SnapshotPage.h"
 
 namespace UiSnapshot {
 

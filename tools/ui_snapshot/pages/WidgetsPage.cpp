@@ -1,14 +1,14 @@
 // "widgets": every widget of the kit in each of its states on one page, with
 // the look-and-feel's own drawings (title bar, toolbar with button images,
 // progress bars, a bar slider) below.
-#include "app/look/ButtonImage.h"
-#include "app/look/rules/ColorTables.h"
-#include "app/snapshot/SnapshotPage.h"
-#include "app/widgets/MyAddressWidgets.h"
-#include "app/widgets/MyColorPicker.h"
-#include "app/widgets/MyControllerScan.h"
-#include "app/widgets/MySlider.h"
-#include "app/widgets/MyWidgets.h"
+#include "kit/look/ButtonImage.h"
+#include "kit/look/rules/ColorTables.h"
+#include "kit/snapshot/SnapshotPage.h"
+#include "kit/widgets/MyAddressWidgets.h"
+#include "kit/widgets/MyColorPicker.h"
+#include "kit/widgets/MyControllerScan.h"
+#include "kit/widgets/MySlider.h"
+#include "kit/widgets/MyWidgets.h"
 #include "settings/SettingsData.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 // Where the main layout puts its toolbars, its left column's panels and the
 // 3D view, as plain arithmetic over the sizes the components report.
-#include "app/look/rules/LookMetrics.h"
+#include "kit/look/rules/LookMetrics.h"
 
 namespace MainLayoutRules {
 

@@ -4,7 +4,7 @@
 // area, and the right area's split between the 3D view and the listing. The
 // component side (Layout_Main, Layout_MainRight, PanelManagerBar) applies
 // the rectangles; the rules here are tested without a display.
-#include "app/look/rules/LookMetrics.h"
+#include "kit/look/rules/LookMetrics.h"
 
 namespace PanelSplitRules {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The main form's arithmetic: the status row inside the tab bar's strip.
-#include "app/look/rules/LookMetrics.h"
+#include "kit/look/rules/LookMetrics.h"
 
 namespace MainFormRules {
 

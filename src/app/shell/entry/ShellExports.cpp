@@ -4,7 +4,7 @@
 
 #include "app/shell/Entry.h"
 #include "app/shell/MainWindow.h"
-#include "app/shell/rules/StartRecords.h"
+#include "platform/StartRecords.h"
 
 namespace {
 

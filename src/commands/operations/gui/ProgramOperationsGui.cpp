@@ -1,6 +1,5 @@
 #include "commands/operations/gui/ProgramOperationsGui.h"
 
-#include "app/widgets/MySlider.h"
 #include "commands/files/FileChooser.h"
 #include "commands/files/FileKinds.h"
 #include "commands/files/ProgramFiles.h"
@@ -22,28 +21,6 @@ juce::URL JuceFileChooser::Choose(const Request& request)
     juce::FileChooser chooser(request.title, request.initialFile, ChooserPatterns(request.filterText), request.native);
     const bool chosen = request.save ? chooser.browseForFileToSave(true) : chooser.browseForFileToOpen();
     return chosen ? chooser.getURLResult() : juce::URL();
-}
-
-void SliderLoopCountDialog::Ask(std::function<void(int runs)> answer)
-{
-    auto window = std::make_shared<juce::AlertWindow>("Please enter number of loops!", juce::String(),
-                                                      juce::MessageBoxIconType::QuestionIcon);
-    auto slider = std::make_shared<MySlider>();
-    slider->SetRange(1, 100000, 1, 1, 10, 1);
-    slider->SetValue(1.0);
-    slider->setSize(150, 24);
-    window->addCustomComponent(slider.get());
-    window->addButton(juce::translate("OK"), 1, juce::KeyPress(juce::KeyPress::returnKey));
-    window->addButton(juce::translate("Cancel"), 0, juce::KeyPress(juce::KeyPress::escapeKey));
-    window->enterModalState(true, juce::ModalCallbackFunction::create([window, slider, answer](int result) mutable {
-                                const int runs = result == 1 ? juce::roundToInt(slider->GetValue()) : 0;
-                                window->setVisible(false);
-                                window->removeCustomComponent(0);
-                                answer(runs);
-                                // The window goes after its modal callback has returned.
-                                juce::MessageManager::callAsync([window, slider] {});
-                            }),
-                            false);
 }
 
 namespace {
@@ -70,7 +47,6 @@ struct OperationsParts {
     }
     std::unique_ptr<MachineScripts> scripts;
     JuceFileChooser chooser;
-    SliderLoopCountDialog loops;
 };
 
 ProgramOperationsSetup MakeSetup(Command& command, OperationsParts& parts, ProgramOperationsSetup setup)
@@ -78,7 +54,6 @@ ProgramOperationsSetup MakeSetup(Command& command, OperationsParts& parts, Progr
     setup.command = &command;
     setup.scripts = parts.scripts.get();
     setup.chooser = &parts.chooser;
-    setup.loops = &parts.loops;
     if (!setup.import)
         setup.import = [](int id) { TheImportCommands().Import(id); };
     if (!setup.exportFile)

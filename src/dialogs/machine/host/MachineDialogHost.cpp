@@ -1,8 +1,7 @@
 #include "dialogs/machine/host/MachineDialogHost.h"
 
-#include "app/mainform/MainForm.h"
-#include "app/windows/MyDocumentWindow.h"
-#include "app/windows/ShellParts.h"
+#include "kit/windows/MyDocumentWindow.h"
+#include "parts/ShellParts.h"
 #include "commands/scripts/ScriptPorts.h"
 #include "dialogs/log/LogWindow.h"
 #include "dialogs/machine/ControllerParamsDialog.h"
@@ -44,19 +43,13 @@ public:
     }
 };
 
-void ClearTheLog()
-{
-    if (MainForm* form = theMainForm.load())
-        form->ClearLog();
-}
-
 } // namespace
 
 void InstallMachineDialogs(ShellParts::Parts& parts)
 {
-    parts.makeLog = [](const juce::StringArray& lines) -> std::unique_ptr<juce::Component> {
+    parts.makeLog = [](const juce::StringArray& lines, std::function<void()> clearLog) -> std::unique_ptr<juce::Component> {
         Form_Log::Calls calls = Form_Log::ProgramCalls();
-        calls.clearLog = &ClearTheLog;
+        calls.clearLog = std::move(clearLog);
         return std::make_unique<Form_Log>(lines, std::move(calls));
     };
     parts.makeControllerParameters = []() -> std::unique_ptr<juce::Component> {

@@ -1,9 +1,9 @@
 #include "dialogs/transform/frame/ProgramDialog.h"
 
 #include "hooks/MainFormHooks.h"
-#include "app/look/rules/ColorTables.h"
-#include "app/widgets/MySlider.h"
-#include "app/windows/MyDocumentWindow.h"
+#include "kit/look/rules/ColorTables.h"
+#include "kit/widgets/MySlider.h"
+#include "kit/windows/MyDocumentWindow.h"
 #include "core/NumberText.h"
 #include "dialogs/transform/rules/DialogText.h"
 #include "settings/SettingsData.h"

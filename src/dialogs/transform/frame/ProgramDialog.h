@@ -17,8 +17,8 @@
 // A dialog is the content of the MyDocumentWindow the main form shows it in;
 // closing calls that window's CloseWithResult, which deletes the window and
 // the dialog.
-#include "app/widgets/MySlider.h"
-#include "app/widgets/MyWidgets.h"
+#include "kit/widgets/MySlider.h"
+#include "kit/widgets/MyWidgets.h"
 #include "dialogs/transform/rules/ProgramDialogHost.h"
 #include "dialogs/transform/rules/TransformSteps.h"
 

@@ -1,6 +1,6 @@
 #include "dialogs/transform/host/ShellDialogHost.h"
 
-#include "app/windows/ShellParts.h"
+#include "parts/ShellParts.h"
 #include "commands/dispatch/Command.h"
 #include "dialogs/transform/ProgramDialogs.h"
 #include "interpreter/ProgramWrite.h"

@@ -1,7 +1,7 @@
 #include "motion/engine/run/MachineRun.h"
 
 #include "hooks/MainFormHooks.h"
-#include "app/lifecycle/Lifecycle.h"
+#include "motion/lifecycle/Lifecycle.h"
 #include "controllers/state/MachineState.h"
 #include "interpreter/Interp.h"
 #include "interpreter/run/HeadlessRun.h"

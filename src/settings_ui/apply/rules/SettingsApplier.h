@@ -18,7 +18,7 @@
 // once the machine has stopped) and an import is refused: reconnecting,
 // replacing the kinematics or resetting the interpreter under a running
 // program would break it. Message thread only.
-#include "app/refresh/rules/RefreshGate.h"
+#include "parts/rules/RefreshGate.h"
 #include "settings/SettingsData.h"
 
 #include <juce_core/juce_core.h>

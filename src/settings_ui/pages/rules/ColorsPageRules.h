@@ -7,7 +7,7 @@
 // Medium or Light that set's entries of the colour tables the custom keys
 // feed, with Custom the copy's custom keys. They can be edited only with
 // the Custom set.
-#include "app/look/rules/ColorTables.h"
+#include "kit/look/rules/ColorTables.h"
 #include "settings_ui/pages/rules/UserInterfacePageRules.h"
 
 #include <array>

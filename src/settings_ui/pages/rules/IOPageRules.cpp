@@ -1,6 +1,6 @@
 #include "settings_ui/pages/rules/IOPageRules.h"
 
-#include "app/widgets/rules/SliderRules.h"
+#include "kit/widgets/rules/SliderRules.h"
 
 #include <algorithm>
 #include <cmath>

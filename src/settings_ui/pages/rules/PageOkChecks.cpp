@@ -1,6 +1,6 @@
 #include "settings_ui/pages/rules/PageOkChecks.h"
 
-#include "app/widgets/rules/SliderRules.h"
+#include "kit/widgets/rules/SliderRules.h"
 #include "commands/table/CommandEntry.h"
 #include "settings_ui/pages/rules/BoundPairRules.h"
 #include "settings_ui/pages/rules/IOExtPageRules.h"

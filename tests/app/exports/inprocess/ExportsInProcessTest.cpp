@@ -3,7 +3,7 @@
 // at all, and the host stops the run or fills the ring through the exports.
 #include "app/exports/korvander.h"
 
-#include "app/lifecycle/ExportGate.h"
+#include "motion/lifecycle/ExportGate.h"
 #include "commands/dispatch/Command.h"
 #include "motion/engine/FakeBoardMachine.h"
 #include "motion/interp/MotionInterp.h"

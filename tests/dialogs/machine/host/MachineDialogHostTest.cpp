@@ -4,8 +4,8 @@
 // commands in its window.
 #include "dialogs/machine/host/MachineDialogHost.h"
 
-#include "app/windows/MyDocumentWindow.h"
-#include "app/windows/ShellParts.h"
+#include "kit/windows/MyDocumentWindow.h"
+#include "parts/ShellParts.h"
 #include "commands/scripts/ScriptPorts.h"
 #include "dialogs/log/LogWindow.h"
 #include "dialogs/machine/ControllerParamsDialog.h"
@@ -35,7 +35,7 @@ TEST(MachineDialogHost, TheMainFormGetsTheLogWindowAndTheNetworkDialog)
 {
     Installed installed;
     ASSERT_TRUE(installed.parts.makeLog);
-    std::unique_ptr<juce::Component> log = installed.parts.makeLog(juce::StringArray{"first"});
+    std::unique_ptr<juce::Component> log = installed.parts.makeLog(juce::StringArray{"first"}, {});
     auto* form = dynamic_cast<Form_Log*>(log.get());
     ASSERT_NE(nullptr, form);
     EXPECT_NE(nullptr, dynamic_cast<ShellParts::LogView*>(log.get()));

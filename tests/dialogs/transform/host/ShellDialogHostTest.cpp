@@ -6,8 +6,8 @@
 #include "dialogs/transform/host/ShellDialogHost.h"
 
 #include "app/mainform/MainForm.h"
-#include "app/windows/Placeholder.h"
-#include "app/windows/ShellParts.h"
+#include "kit/windows/Placeholder.h"
+#include "parts/ShellParts.h"
 #include "commands/dispatch/Command.h"
 #include "commands/dispatch/CommandFakes.h"
 #include "dialogs/tooltable/ToolTableDialog.h"

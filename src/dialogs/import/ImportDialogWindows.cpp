@@ -1,0 +1,43 @@
+#include "dialogs/import/ImportDialogWindows.h"
+
+#include "dialogs/import/ImportDialogs.h"
+#include "kit/windows/MyDocumentWindow.h"
+
+namespace {
+
+template <typename Dialog, typename Record>
+juce::Component* ShowInWindow(const juce::String& title, Record& record, ImportDialogPort::Done done)
+{
+    auto* window = new MyDocumentWindow(new Dialog(record), false, false, 0, 0, false);
+    window->setName(title);
+    window->setVisible(true);
+    window->enterModalState(true, juce::ModalCallbackFunction::create([done = std::move(done)](int result) {
+                                if (done)
+                                    done(result);
+                            }),
+                            false);
+    return window;
+}
+
+} // namespace
+
+juce::Component* ImportDialogWindows::ShowCad(const juce::String& title, ImportCADOptions& record, Done done)
+{
+    return ShowInWindow<Form_DlgCAD>(title, record, std::move(done));
+}
+
+juce::Component* ImportDialogWindows::ShowGerber(const juce::String& title, ImportGerberOptions& record, Done done)
+{
+    return ShowInWindow<Form_DlgGerber>(title, record, std::move(done));
+}
+
+juce::Component* ImportDialogWindows::ShowNCDrill(const juce::String& title, ImportNCDrillOptions& record, Done done)
+{
+    return ShowInWindow<Form_DlgNCDrill>(title, record, std::move(done));
+}
+
+void InstallImportDialogs()
+{
+    static ImportDialogWindows windows;
+    SetImportDialogPort(&windows);
+}

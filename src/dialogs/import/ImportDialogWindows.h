@@ -1,0 +1,16 @@
+#pragma once
+// The import commands' dialog port in the running program: each options
+// dialog in a modal MyDocumentWindow that cannot be resized, centred on the
+// screen. The shell installs it (InstallImportDialogs) with its parts.
+// Message thread only.
+#include "commands/ports/ImportDialogPort.h"
+
+class ImportDialogWindows final : public ImportDialogPort {
+public:
+    juce::Component* ShowCad(const juce::String& title, ImportCADOptions& record, Done done) override;
+    juce::Component* ShowGerber(const juce::String& title, ImportGerberOptions& record, Done done) override;
+    juce::Component* ShowNCDrill(const juce::String& title, ImportNCDrillOptions& record, Done done) override;
+};
+
+// The program's ImportDialogWindows made the installed port.
+void InstallImportDialogs();

@@ -1,0 +1,182 @@
+// Window frames, document-window title bars and their buttons.
+#include "kit/look/MyLookAndFeel.h"
+
+#include "kit/look/KitJuce.h"
+#include "kit/look/rules/ColourMaths.h"
+#include "kit/look/rules/LookMetrics.h"
+#include "hooks/MainFormHooks.h"
+#include "kit/look/rules/LookSettings.h"
+#include "interpreter/LineList.h"
+
+namespace {
+
+juce::Path TitleCrossShape()
+{
+    juce::Path shape;
+    shape.addLineSegment({0.0f, 0.0f, 1.0f, 1.0f}, 0.21f);
+    shape.addLineSegment({1.0f, 0.0f, 0.0f, 1.0f}, 0.21f);
+    return shape;
+}
+
+juce::Path TitleMinimiseShape()
+{
+    juce::Path shape;
+    shape.addLineSegment({0.0f, 0.5f, 1.0f, 0.5f}, 0.15f);
+    return shape;
+}
+
+juce::Path TitleMaximiseShape()
+{
+    juce::Path shape;
+    shape.addLineSegment({0.5f, 0.0f, 0.5f, 1.0f}, 0.15f);
+    shape.addLineSegment({0.0f, 0.5f, 1.0f, 0.5f}, 0.15f);
+    return shape;
+}
+
+// Two overlapping windows: the look of "restore".
+juce::Path TitleRestoreShape()
+{
+    juce::Path outline;
+    outline.startNewSubPath(45.0f, 100.0f);
+    outline.lineTo(0.0f, 100.0f);
+    outline.lineTo(0.0f, 0.0f);
+    outline.lineTo(100.0f, 0.0f);
+    outline.lineTo(100.0f, 45.0f);
+    outline.addRectangle(45.0f, 45.0f, 100.0f, 100.0f);
+    juce::Path stroked;
+    juce::PathStrokeType(30.0f).createStrokedPath(stroked, outline);
+    return stroked;
+}
+
+juce::Font TitleBarFont(float height)
+{
+    return juce::Font(juce::Font::getDefaultSansSerifFontName(), height, juce::Font::bold);
+}
+
+} // namespace
+
+MyLookAndFeel::GlassWindowButton::GlassWindowButton(const juce::String& name, juce::Colour buttonColour,
+                                                   const juce::Path& normal, const juce::Path& toggled)
+    : juce::Button(name), colour(buttonColour), normalShape(normal), toggledShape(toggled)
+{
+}
+
+void MyLookAndFeel::GlassWindowButton::paintButton(juce::Graphics& g, bool mouseOver, bool pressed)
+{
+    const float level = ColourMaths::TitleButtonLevel(isEnabled(), mouseOver, pressed);
+    const juce::Colour shown(ColourMaths::TitleButtonColour(colour.getARGB(), paletteTitle.Active(), level));
+
+    const int dialogSize = LookSettings::DialogTitleSize();
+    const KitRectF sphere = LookMetrics::TitleButtonSphere(dialogSize);
+    juce::LookAndFeel_V2::drawGlassSphere(g, sphere.x, sphere.y, sphere.w, shown, 1.0f);
+
+    const juce::Path& shape = getToggleState() ? toggledShape : normalShape;
+    const KitRectF area = LookMetrics::TitleButtonShapeArea(dialogSize);
+    g.setColour(juce::Colours::black.withAlpha(shown.getFloatAlpha() * 0.5f));
+    g.fillPath(shape, shape.getTransformToScaleToFit(ToJuceRect(area), true));
+}
+
+void MyLookAndFeel::fillResizableWindowBackground(juce::Graphics& g, int, int, const juce::BorderSize<int>&,
+                                                  juce::ResizableWindow&)
+{
+    g.fillAll(PaletteColour(paletteBackground));
+}
+
+void MyLookAndFeel::drawResizableWindowBorder(juce::Graphics& g, int w, int h, const juce::BorderSize<int>&,
+                                              juce::ResizableWindow&)
+{
+    const juce::Colour border = PaletteColour(paletteBorder);
+    if (border.getAlpha() == 0)
+        return;
+    g.setColour(border);
+    g.drawRect(0, 0, w, h, 1);
+}
+
+void MyLookAndFeel::drawResizableFrame(juce::Graphics&, int, int, const juce::BorderSize<int>&)
+{
+}
+
+juce::Button* MyLookAndFeel::createDocumentWindowButton(int buttonType)
+{
+    juce::Button* button = nullptr;
+    if (buttonType == juce::DocumentWindow::closeButton)
+        button = new GlassWindowButton("close", juce::Colour(0xFFDD1100), TitleCrossShape(), TitleCrossShape());
+    else if (buttonType == juce::DocumentWindow::minimiseButton)
+        button = new GlassWindowButton("minimise", juce::Colour(0xFFAA8811), TitleMinimiseShape(),
+                                       TitleMinimiseShape());
+    else if (buttonType == juce::DocumentWindow::maximiseButton)
+        button = new GlassWindowButton("maximise", juce::Colour(0xFF119911), TitleMaximiseShape(),
+                                       TitleRestoreShape());
+    if (button != nullptr)
+        button->setWantsKeyboardFocus(false);
+    return button;
+}
+
+void MyLookAndFeel::positionDocumentWindowButtons(juce::DocumentWindow&, int titleBarX, int titleBarY,
+                                                  int titleBarW, int titleBarH, juce::Button* minimiseButton,
+                                                  juce::Button* maximiseButton, juce::Button* closeButton,
+                                                  bool positionTitleBarButtonsOnLeft)
+{
+    const LookMetrics::TitleBarButtons place = LookMetrics::PlaceTitleBarButtons(
+        titleBarX, titleBarY, titleBarW, titleBarH, LookSettings::DialogTitleSize(), positionTitleBarButtonsOnLeft,
+        minimiseButton != nullptr, maximiseButton != nullptr, closeButton != nullptr);
+    if (closeButton != nullptr)
+        closeButton->setBounds(ToJuceRect(place.close));
+    if (minimiseButton != nullptr)
+        minimiseButton->setBounds(ToJuceRect(place.minimise));
+    if (maximiseButton != nullptr)
+        maximiseButton->setBounds(ToJuceRect(place.maximise));
+}
+
+void MyLookAndFeel::drawDocumentWindowTitleBar(juce::DocumentWindow& window, juce::Graphics& g, int w, int h, int,
+                                               int, const juce::Image* icon, bool)
+{
+    const juce::Colour title = PaletteColour(paletteTitle);
+    g.fillAll(title);
+
+    const bool active = window.isActiveWindow();
+    // A window without an icon still shows its title.
+    if (icon != nullptr && icon->isValid()) {
+        g.setOpacity(active ? 1.0f : 0.6f);
+        g.drawImageAt(*icon, h / 2 - icon->getWidth() / 2, h / 2 - icon->getHeight() / 2 - 1);
+        g.setOpacity(1.0f);
+    }
+
+    const auto* host = dynamic_cast<const TitleBarMenuHost*>(&window);
+    const int menuRight = host != nullptr ? host->GetTitleBarMenuRight() : 0;
+    const juce::String text = LookMetrics::TitleBarText(window.getName(), LookSettings::ReadOnlySettings());
+    const juce::Font font = TitleBarFont(LookMetrics::TitleFontHeight(h));
+    const LookMetrics::TitlePlacement place = LookMetrics::PlaceTitle(
+        w, h, LookSettings::DialogTitleSize(), menuRight, font.getStringWidthFloat(text), font.getHeight());
+
+    const juce::Colour textColour = title.contrasting(active ? 0.4f : 0.2f);
+    g.setColour(textColour);
+    g.setFont(font);
+    g.drawText(text, ToJuceRect(place.area), juce::Justification::topLeft, true);
+
+    drawProgramPath(g, place.area.x, place.reserved, h, textColour);
+}
+
+void MyLookAndFeel::drawProgramPath(juce::Graphics& g, float titleX, int reserved, int barHeight, juce::Colour colour)
+{
+    // The source the open command or an importer recorded, whole.
+    juce::String path = theSourceFilePath.Get();
+    if (path.isEmpty())
+        path = theProgram.GetPath();
+    if (path.isEmpty())
+        return;
+    const juce::Font font = TitleBarFont(LookMetrics::PathFontHeight(barHeight));
+    const float space = LookMetrics::PathSpace(titleX, reserved, LookSettings::DialogTitleSize());
+    float width = font.getStringWidthFloat(path);
+    const int drop = LookMetrics::PathCharactersToDrop(space, width, path.length());
+    if (drop > 0) {
+        path = "..." + path.substring(drop);
+        width = font.getStringWidthFloat(path);
+    }
+    const KitRectF area = LookMetrics::PathArea(titleX, reserved, space, width, barHeight, font.getHeight());
+    if (area.w <= 0.0f)
+        return;
+    g.setColour(colour);
+    g.setFont(font);
+    g.drawText(path, ToJuceRect(area), juce::Justification::topRight, false);
+}

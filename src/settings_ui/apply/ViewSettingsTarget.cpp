@@ -1,0 +1,3 @@
+#include "settings_ui/apply/ViewSettingsTarget.h"
+
+ViewSettingsTarget* theViewSettingsTarget = nullptr;
