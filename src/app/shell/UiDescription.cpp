@@ -1,8 +1,7 @@
 #include "app/shell/UiDescription.h"
 
-#include <cxxabi.h>
+#include "app/snapshot/HitTest.h"
 
-#include <cstdlib>
 #include <map>
 #include <memory>
 #include <typeinfo>
@@ -12,15 +11,6 @@ namespace UiDescription {
 namespace Detail {
 
 constexpr int kMaxTextLength = 200;
-
-juce::String ClassOf(const juce::Component& component)
-{
-    const char* mangled = typeid(component).name();
-    int status = 0;
-    std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
-                                                     std::free);
-    return status == 0 && demangled != nullptr ? juce::String(demangled.get()) : juce::String(mangled);
-}
 
 juce::String OneLine(const juce::String& text)
 {
@@ -59,21 +49,6 @@ juce::String TextOf(juce::Component& component)
     return OneLine(text);
 }
 
-// Whether a click at the component's centre reaches it (see the header).
-bool ClickReaches(juce::Component& component)
-{
-    juce::Component* top = component.getTopLevelComponent();
-    const juce::Point<int> centre = top->getLocalPoint(&component, component.getLocalBounds().getCentre());
-    juce::Component* found = top->getComponentAt(centre);
-    if (found == nullptr)
-        return false;
-    if (found == &component || component.isParentOf(found))
-        return true;
-    bool clicksThrough = false, childrenClick = false;
-    component.getInterceptsMouseClicks(clicksThrough, childrenClick);
-    return !clicksThrough && found->isParentOf(&component);
-}
-
 juce::String FlagsOf(juce::Component& component)
 {
     juce::String flags;
@@ -81,7 +56,7 @@ juce::String FlagsOf(juce::Component& component)
         flags << "e";
     if (component.hasKeyboardFocus(false))
         flags << "f";
-    if (ClickReaches(component))
+    if (UiSnapshot::ClickReaches(component))
         flags << "h";
     if (auto* button = dynamic_cast<juce::Button*>(&component); button != nullptr && button->getToggleState())
         flags << "t";
@@ -105,7 +80,7 @@ struct Writer {
     {
         if (filter.isEmpty() || path.contains(filter)) {
             const juce::Rectangle<int> r = component.getScreenBounds();
-            lines.add(path + "\t" + ClassOf(component) + "\t" + juce::String(r.getX()) + " " + juce::String(r.getY())
+            lines.add(path + "\t" + UiSnapshot::ClassOf(component) + "\t" + juce::String(r.getX()) + " " + juce::String(r.getY())
                       + " " + juce::String(r.getWidth()) + " " + juce::String(r.getHeight()) + "\t"
                       + FlagsOf(component) + "\t" + TextOf(component));
         }
@@ -125,17 +100,7 @@ struct Writer {
 
 juce::String NameOf(juce::Component& component)
 {
-    if (component.getComponentID().isNotEmpty())
-        return component.getComponentID();
-    if (component.getName().isNotEmpty())
-        return component.getName();
-    if (auto* button = dynamic_cast<juce::Button*>(&component); button != nullptr && button->getButtonText().isNotEmpty())
-        return button->getButtonText();
-    if (juce::AccessibilityHandler* handler = Detail::AccessibilityOf(component))
-        if (handler->getRole() == juce::AccessibilityRole::menuItem && handler->getTitle().isNotEmpty())
-            return handler->getTitle();
-    const juce::String type = Detail::ClassOf(component);
-    return type.fromLastOccurrenceOf("::", false, false);
+    return UiSnapshot::NameOf(component);
 }
 
 juce::String Describe(const juce::String& filter)
