@@ -219,10 +219,10 @@ void MyLookAndFeel::drawAlertBox(juce::Graphics& g, juce::AlertWindow& alert, co
         const juce::Rectangle<float> markArea =
             type == juce::MessageBoxIconType::WarningIcon ? iconRect.withTrimmedTop(iconRect.getHeight() * 0.25f)
                                                           : iconRect;
-        glyph.addFittedText(juce::Font(markArea.getHeight() * 0.8f, juce::Font::bold),
-                            juce::String::charToString(static_cast<juce::juce_wchar>(static_cast<juce::uint8>(character))),
-                            markArea.getX(), markArea.getY(), markArea.getWidth(), markArea.getHeight(),
-                            juce::Justification::centred, false);
+        const juce::String mark = juce::String::charToString(static_cast<juce::juce_wchar>(character));
+        glyph.addFittedText(juce::Font(markArea.getHeight() * 0.8f, juce::Font::bold), mark, markArea.getX(),
+                            markArea.getY(), markArea.getWidth(), markArea.getHeight(), juce::Justification::centred,
+                            false);
         glyph.createPath(icon);
         icon.setUsingNonZeroWinding(false);
         g.setColour(juce::Colour(colour));

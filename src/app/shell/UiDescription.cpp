@@ -1,5 +1,6 @@
 #include "app/shell/UiDescription.h"
 
+#include "app/look/MyLookAndFeel.h"
 #include "app/snapshot/HitTest.h"
 
 #include <map>
@@ -27,6 +28,15 @@ juce::AccessibilityHandler* AccessibilityOf(juce::Component& component)
     return component.isAccessible() ? component.getAccessibilityHandler() : nullptr;
 }
 
+// A window's name; a document window's title bar also shows the program's
+// path after it.
+juce::String TitleOf(juce::TopLevelWindow& window)
+{
+    const juce::String path =
+        dynamic_cast<juce::DocumentWindow*>(&window) != nullptr ? MyLookAndFeel::TitleBarPath(window) : juce::String();
+    return path.isEmpty() ? window.getName() : window.getName() + " - " + path;
+}
+
 juce::String TextOf(juce::Component& component)
 {
     juce::String text;
@@ -41,7 +51,7 @@ juce::String TextOf(juce::Component& component)
     else if (auto* slider = dynamic_cast<juce::Slider*>(&component))
         text = slider->getTextFromValue(slider->getValue());
     else if (auto* window = dynamic_cast<juce::TopLevelWindow*>(&component))
-        text = window->getName();
+        text = TitleOf(*window);
     else if (juce::AccessibilityHandler* handler = AccessibilityOf(component)) {
         juce::AccessibilityValueInterface* value = handler->getValueInterface();
         text = value != nullptr ? value->getCurrentValueAsString() : handler->getTitle();
@@ -80,9 +90,9 @@ struct Writer {
     {
         if (filter.isEmpty() || path.contains(filter)) {
             const juce::Rectangle<int> r = component.getScreenBounds();
-            lines.add(path + "\t" + UiSnapshot::ClassOf(component) + "\t" + juce::String(r.getX()) + " " + juce::String(r.getY())
-                      + " " + juce::String(r.getWidth()) + " " + juce::String(r.getHeight()) + "\t"
-                      + FlagsOf(component) + "\t" + TextOf(component));
+            lines.add(path + "\t" + UiSnapshot::ClassOf(component) + "\t" + juce::String(r.getX()) + " "
+                      + juce::String(r.getY()) + " " + juce::String(r.getWidth()) + " " + juce::String(r.getHeight())
+                      + "\t" + FlagsOf(component) + "\t" + TextOf(component));
         }
         std::map<juce::String, int> seen;
         for (int i = 0; i < component.getNumChildComponents(); ++i) {

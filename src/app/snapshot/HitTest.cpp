@@ -54,7 +54,8 @@ juce::String NameOf(juce::Component& component)
         return component.getComponentID();
     if (component.getName().isNotEmpty())
         return component.getName();
-    if (auto* button = dynamic_cast<juce::Button*>(&component); button != nullptr && button->getButtonText().isNotEmpty())
+    if (auto* button = dynamic_cast<juce::Button*>(&component);
+        button != nullptr && button->getButtonText().isNotEmpty())
         return button->getButtonText();
     if (juce::AccessibilityHandler* handler = component.isAccessible() ? component.getAccessibilityHandler() : nullptr)
         if (handler->getRole() == juce::AccessibilityRole::menuItem && handler->getTitle().isNotEmpty())

@@ -1,13 +1,13 @@
 // A DXF imported as a user imports it: File > Import DXF ... from the menu
 // bar, the file named in the program's own file chooser, the option dialog
 // answered with OK, all by X events; the imported program is read back over
-// the control socket (its lines, the preview's count) and from the listing.
+// the control socket (its lines, the preview's count), from the listing and
+// from the main window's title.
+#include "MenuSteps.h"
 #include "app/shell/kit/ProgramDriver.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
-
-#include <optional>
 
 namespace {
 
@@ -41,19 +41,7 @@ TEST(ImportEndToEnd, ADxfImportedThroughItsDialogIsTheProgramListedAndPreviewed)
     ProgramSession program(options);
     ASSERT_TRUE(program.Start()) << program.Why();
 
-    // File > Import DXF ... (a click the loaded machine's window has not
-    // taken yet opens no menu: the menu bar is clicked again then).
-    std::optional<UiItem> item;
-    for (int attempt = 0; attempt < 5 && !item; ++attempt) {
-        ASSERT_TRUE(program.ClickItem("File")) << program.Why();
-        item = program.WaitForItem("menu/Import DXF ...", [](const UiItem& i) { return i.Reachable(); }, 15000);
-    }
-    ASSERT_TRUE(item) << program.Why() << Dump(program);
-    // The menu takes a click on an item the pointer is over (highlighted).
-    ASSERT_TRUE(Xdo::Move(item->CentreX(), item->CentreY()));
-    ASSERT_TRUE(program.WaitUntilUi("menu/Import DXF ...", [](const UiItem& i) { return i.Has('s'); }))
-        << program.Why();
-    ASSERT_TRUE(Xdo::Click(item->CentreX(), item->CentreY()));
+    ASSERT_TRUE(korvtest::e2e::ChooseMenuItem(program, "File", "Import DXF ...")) << program.Why() << Dump(program);
 
     // The chooser: the drawing's path typed into its file name box, then its
     // "Open" button.
@@ -102,6 +90,10 @@ TEST(ImportEndToEnd, ADxfImportedThroughItsDialogIsTheProgramListedAndPreviewed)
     }
     EXPECT_GT(rows, 10);
     EXPECT_FALSE(program.Ui("Korvander Import").value_or(UiSnapshot{}).Find("Korvander Import/OK"));
+    // The main window's title names the drawing imported.
+    const std::string title = program.Title().toStdString() + " - " + Drawing().getFullPathName().toStdString();
+    EXPECT_TRUE(program.WaitUntilUi("main", [&](const UiItem& window) { return window.text == title; }))
+        << program.Why();
 
     EXPECT_EQ(program.Terminate(), 0) << program.Output();
 }

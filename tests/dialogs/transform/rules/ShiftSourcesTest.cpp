@@ -122,7 +122,8 @@ TEST_F(ShiftSourcesTest, TheChosenPointEndsWhereAskedAfterEarlierSteps)
         interp->runtime.modal.transformationEnabled = 1;
         interp->runtime.modal.coordinateSystemOffsets = before.offsets;
         before.steps(interp->transformation);
-        const std::vector<dialogtest::PathPoint> path = dialogtest::TransformedPath(dialogtest::kSquareProgram, *interp);
+        const std::vector<dialogtest::PathPoint> path =
+            dialogtest::TransformedPath(dialogtest::kSquareProgram, *interp);
         ASSERT_FALSE(path.empty()) << before.name;
         const dialogtest::PathPoint& corner = path[4];
         const struct {
