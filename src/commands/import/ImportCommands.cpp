@@ -91,16 +91,17 @@ void SetImportDialogPort(ImportDialogPort* port) { theImportDialogPort = port; }
 ImportDialogPort* GetImportDialogPort() { return theImportDialogPort; }
 
 template <typename Record>
-void ImportCommands::ShowDialog(std::shared_ptr<Record> record, void (ImportCommands::*run)(int, const Record&),
-                                juce::Component* (ImportDialogPort::*show)(const juce::String&, Record&,
-                                                                           ImportDialogPort::Done))
+void ImportCommands::ShowDialog(const juce::String& path, std::shared_ptr<Record> record,
+                                void (ImportCommands::*run)(int, const Record&),
+                                juce::Component* (ImportDialogPort::*show)(const juce::String&, const juce::String&,
+                                                                           Record&, ImportDialogPort::Done))
 {
     ImportDialogPort* dialogs = GetImportDialogPort();
     if (dialogs == nullptr)
         return;
     // The dialog edits the record; the completion owns it.
     std::weak_ptr<bool> owner = alive;
-    window = (dialogs->*show)(kWindowTitle, *record, [this, owner, record, run](int result) {
+    window = (dialogs->*show)(kWindowTitle, path, *record, [this, owner, record, run](int result) {
         const std::shared_ptr<bool> living = owner.lock();
         if (living != nullptr && *living)
             (this->*run)(result, *record);
@@ -114,17 +115,17 @@ void ImportCommands::ShowImportDialog(int kind, const juce::String& path)
     switch (kind) {
     case kDxf:
     case kHpgl:
-        ShowDialog(std::make_shared<ImportCADOptions>(OpenCADOptions(path, CadFileType(kind))),
+        ShowDialog(path, std::make_shared<ImportCADOptions>(OpenCADOptions(path, CadFileType(kind))),
                    kind == kDxf ? &ImportCommands::RunDxfImport : &ImportCommands::RunHpglImport,
                    &ImportDialogPort::ShowCad);
         break;
     case kGerber:
-        ShowDialog(std::make_shared<ImportGerberOptions>(OpenGerberOptions(path)), &ImportCommands::RunGerberImport,
-                   &ImportDialogPort::ShowGerber);
+        ShowDialog(path, std::make_shared<ImportGerberOptions>(OpenGerberOptions(path)),
+                   &ImportCommands::RunGerberImport, &ImportDialogPort::ShowGerber);
         break;
     case kNcDrill:
-        ShowDialog(std::make_shared<ImportNCDrillOptions>(OpenNCDrillOptions(path)), &ImportCommands::RunNCDrillImport,
-                   &ImportDialogPort::ShowNCDrill);
+        ShowDialog(path, std::make_shared<ImportNCDrillOptions>(OpenNCDrillOptions(path)),
+                   &ImportCommands::RunNCDrillImport, &ImportDialogPort::ShowNCDrill);
         break;
     default:
         break;

@@ -92,8 +92,10 @@ private:
     bool PreviewLoaded() const;
     void RefreshAll() const;
     template <typename Record>
-    void ShowDialog(std::shared_ptr<Record> record, void (ImportCommands::*run)(int, const Record&),
-                    juce::Component* (ImportDialogPort::*show)(const juce::String&, Record&, ImportDialogPort::Done));
+    void ShowDialog(const juce::String& path, std::shared_ptr<Record> record,
+                    void (ImportCommands::*run)(int, const Record&),
+                    juce::Component* (ImportDialogPort::*show)(const juce::String&, const juce::String&, Record&,
+                                                               ImportDialogPort::Done));
     void StartExport(int commandId, const juce::String& path);
 
     ImportCommandsSetup setup;

@@ -7,9 +7,12 @@
 
 class ImportDialogWindows final : public ImportDialogPort {
 public:
-    juce::Component* ShowCad(const juce::String& title, ImportCADOptions& record, Done done) override;
-    juce::Component* ShowGerber(const juce::String& title, ImportGerberOptions& record, Done done) override;
-    juce::Component* ShowNCDrill(const juce::String& title, ImportNCDrillOptions& record, Done done) override;
+    juce::Component* ShowCad(const juce::String& title, const juce::String& path, ImportCADOptions& record,
+                             Done done) override;
+    juce::Component* ShowGerber(const juce::String& title, const juce::String& path, ImportGerberOptions& record,
+                                Done done) override;
+    juce::Component* ShowNCDrill(const juce::String& title, const juce::String& path, ImportNCDrillOptions& record,
+                                 Done done) override;
 };
 
 // The program's ImportDialogWindows made the installed port.
