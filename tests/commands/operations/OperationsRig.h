@@ -38,6 +38,7 @@ public:
     void RequestAbort() override { adapter.RequestAbort(); }
     int GetLoopsCut() override { return adapter.GetLoopsCut(); }
     double GetTotalLength() override { return adapter.GetTotalLength(); }
+    bool GetExtents(PreviewExtents& out) override { return adapter.GetExtents(out); }
     PreviewPortAdapter adapter;
 };
 

@@ -130,6 +130,27 @@ TEST_F(ViewCommandsTest, ZoomPartFramesTheProgramOrFallsBackToTheTravel)
     EXPECT_FLOAT_EQ(static_cast<float>(2.0 * std::atan(25.0 / 120.0)), view.camera.fieldOfView);
 }
 
+// Without extents of its own, Zoom Part frames what the command object's
+// preview port reports of the loaded preview.
+class ZoomPartOfThePreview : public ViewCommandsTest {
+protected:
+    void Adjust(ProgramOperationsSetup&) override {}
+};
+
+TEST_F(ZoomPartOfThePreview, FramesTheProgramThePreviewPortReports)
+{
+    PreviewExtents box;
+    EXPECT_FALSE(preview->GetExtents(box)); // nothing loaded
+    operations->Files().OpenGCodeFile(Write("part.nc", "G1 X20 Y10 F100\n").getFullPathName());
+    ASSERT_TRUE(Loaded());
+    ASSERT_TRUE(preview->GetExtents(box));
+    EXPECT_DOUBLE_EQ(20.0, box.feedMax[0]);
+    EXPECT_DOUBLE_EQ(10.0, box.feedMax[1]);
+    command->Execute(164);
+    EXPECT_FLOAT_EQ(static_cast<float>((box.feedMin[0] + box.feedMax[0]) / 2), view.placement.panX);
+    EXPECT_FLOAT_EQ(static_cast<float>((box.feedMin[1] + box.feedMax[1]) / 2), view.placement.panY);
+}
+
 TEST_F(ViewCommandsTest, ResetWindowsSizesTheWindowForTheDisplay)
 {
     const struct {
