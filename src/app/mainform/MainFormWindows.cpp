@@ -288,6 +288,7 @@ void OpenAlert(int kind, const juce::String& title, const juce::String& text, Ma
 {
     const auto icon = kind == 2 ? juce::MessageBoxIconType::WarningIcon : juce::MessageBoxIconType::InfoIcon;
     auto* alert = new juce::AlertWindow(title, text, icon);
+    alert->setDescription(text); // what screen readers and the "ui" query tell of it
     alert->addButton(TranslateWithDefault("OK"), 1, juce::KeyPress(juce::KeyPress::returnKey));
     alert->setEscapeKeyCancels(true);
     alert->enterModalState(true, juce::ModalCallbackFunction::create([onClosed](int result) {

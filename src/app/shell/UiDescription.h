@@ -25,7 +25,8 @@
 // toggled on, s selected (a listing row, a highlighted menu item), m a
 // window that is modal now, a the active window.
 // text: what it shows: a button's or a label's text, a text field's (at
-// most 200 characters), a combo box's, a slider's value, else its
+// most 200 characters), a combo box's, a slider's value, a window's title
+// (and, when it has one, "\n" and its description: an alert's message), else its
 // accessible value or title (a listing row: "<number>: <line>"); line ends
 // as "\n", tabs as blanks.
 //
