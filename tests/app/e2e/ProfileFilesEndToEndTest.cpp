@@ -46,8 +46,8 @@ TEST(ProfileFilesEndToEnd, ToolbarPicturesThatCannotBeShownAreLeftOut)
     ASSERT_TRUE(program.Start()) << program.Why();
     const std::optional<korvtest::e2e::UiSnapshot> ui = program.Ui();
     ASSERT_TRUE(ui);
-    for (const char* button : {"Machine/Stop", "Machine/Pause", "Machine/Start"})
-        EXPECT_NE(ui->FindByText(button), nullptr) << button << "\n" << ui->raw;
+    for (const char* button : {"Toolbar/Stop", "Toolbar/Pause", "Toolbar/Start"})
+        EXPECT_NE(ui->Find(button), nullptr) << button << "\n" << ui->raw;
     const std::string output = program.Output();
     const std::string cut = program.Profile().getChildFile("cut.png").getFullPathName().toStdString();
     const std::string huge = program.Profile().getChildFile("huge.png").getFullPathName().toStdString();
