@@ -5,12 +5,14 @@
 // written, the framework's ZIP reader opens it, and it holds every profile
 // file, the program text and the generated texts with their bytes.
 #include "FuzzCheck.h"
+#include "FuzzFolder.h"
 
 #include "commands/backup/ProfileBackup.h"
 
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -48,20 +50,16 @@ std::string PathOf(const std::string& bytes)
     return (clean.isEmpty() ? juce::String("f") : clean).toStdString();
 }
 
-struct Fixture {
-    Fixture() : root(juce::File::createTempFile("backup-fuzz")) { root.createDirectory(); }
-    ~Fixture() { root.deleteRecursively(); }
-    juce::File root;
-};
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static Fixture fixture;
+    static FuzzFolder fixture("backup-fuzz");
     const juce::File profile = fixture.root.getChildFile("Profile");
     const juce::File target = fixture.root.getChildFile("backup.zip");
-    profile.deleteRecursively();
+    // (The framework's own removal passes over names such as "....".)
+    std::error_code ignored;
+    std::filesystem::remove_all(profile.getFullPathName().toStdString(), ignored);
     target.deleteFile();
     profile.createDirectory();
 
@@ -73,8 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // A name that is already a folder (or under a file) is skipped.
         if (file.exists() || !file.getParentDirectory().createDirectory().wasOk() || !file.getParentDirectory().isDirectory())
             continue;
-        if (file.replaceWithData(pieces[i + 1].data(), pieces[i + 1].size()))
-            files[path] = pieces[i + 1];
+        // (The framework deletes a file it is asked to fill with no bytes.)
+        const std::string& bytes = pieces[i + 1];
+        if (bytes.empty() ? file.create().wasOk() : file.replaceWithData(bytes.data(), bytes.size()))
+            files[path] = bytes;
     }
     BackupSources sources;
     sources.profileFolder = profile;

@@ -5,6 +5,7 @@
 // are not. Afterwards the context's source is empty and a second run of a
 // plain script succeeds: one bad file leaves nothing behind.
 #include "FuzzCheck.h"
+#include "FuzzFolder.h"
 
 #include "interpreter/script/Script.h"
 
@@ -14,17 +15,14 @@
 
 namespace {
 
-struct Fixture {
-    Fixture() : folder(juce::File::createTempFile("kinematics-fuzz"))
+struct Fixture : FuzzFolder {
+    Fixture() : FuzzFolder("kinematics-fuzz")
     {
-        folder.createDirectory();
         Script::Limits limits;
         limits.timeoutMs = 100;
-        limits.memoryBytes = 4u << 20;
+        limits.memoryBytes = 1u << 20;
         theKinematicsScript.SetLimits(limits, 256u << 10);
     }
-    ~Fixture() { folder.deleteRecursively(); }
-    juce::File folder;
 };
 
 } // namespace
@@ -32,7 +30,7 @@ struct Fixture {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static Fixture fixture;
-    const juce::File file = fixture.folder.getChildFile("Kinematics.txt");
+    const juce::File file = fixture.root.getChildFile("Kinematics.txt");
     file.replaceWithData(data, size);
     (void)Interpreter::RunKinematicsScript(file);
     Check(theKinematicsScript.source.GetLineCount() == 0);

@@ -21,7 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return name == "Machine.Start" ? 230 : name == "Machine.Stop" ? 231 : 0;
     };
     juce::StringArray expressions;
-    const juce::String text = juce::String::fromUTF8(reinterpret_cast<const char*>(data), static_cast<int>(textSize));
+    // Decoded as the file reader decodes a file (UTF-8, UTF-16 with its
+    // mark, else Windows-1252).
+    const juce::String text = juce::String::createStringFromData(data, static_cast<int>(textSize));
     const ButtonFile::ReadResult read = ButtonFile::ParseText(text, lookup, expressions);
     Check(read.definitions.size() <= static_cast<std::size_t>(ButtonFile::kMaxDefinitions));
     for (const ToolbarItemDef& def : read.definitions) {

@@ -75,17 +75,6 @@ void AppendEscape(std::string& out, juce::juce_wchar c)
     out += hex;
 }
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The character of an escape "_x" + six hexadecimal digits + "_" at at, or 0.
 juce::juce_wchar EscapeAt(const std::string& name, size_t at)
 {
@@ -93,7 +82,7 @@ juce::juce_wchar EscapeAt(const std::string& name, size_t at)
         return 0;
     uint32_t code = 0;
     for (size_t i = at + 2; i < at + 8; ++i) {
-        const int digit = HexValue(name[i]);
+        const int digit = juce::CharacterFunctions::getHexDigitValue(static_cast<juce::juce_wchar>(name[i]));
         if (digit < 0)
             return 0;
         code = code * 16 + static_cast<uint32_t>(digit);
