@@ -454,17 +454,30 @@ void RunLoop(benchmark::State& state, const std::string& program)
     state.SetItemsProcessed(state.iterations() * kPasses);
 }
 
-void WhileLoopWithFunctions(benchmark::State& state)
+// kPasses passes of a while loop that adds `expression` to #2.
+void RunWhileLoop(benchmark::State& state, const std::string& expression)
 {
     RunLoop(state, "#1=0\n"
                    "#2=0\n"
                    "o1 while [#1 lt " + std::to_string(kPasses) + "]\n"
-                   "  #2=[#2 + sin[#1] * cos[#1 * 0.5] + sqrt[#1 + 1] / [1 + abs[#2]]]\n"
+                   "  #2=[#2 + " + expression + "]\n"
                    "  #1=[#1 + 1]\n"
                    "o1 endwhile\n"
                    "M30\n");
 }
+
+void WhileLoopWithFunctions(benchmark::State& state)
+{
+    RunWhileLoop(state, "sin[#1] * cos[#1 * 0.5] + sqrt[#1 + 1] / [1 + abs[#2]]");
+}
 BENCHMARK(WhileLoopWithFunctions)->Unit(benchmark::kMillisecond);
+
+// The loop of the comparison with rs274: sine, cosine and modulo.
+void WhileLoopWithSinCosMod(benchmark::State& state)
+{
+    RunWhileLoop(state, "sin[#1] * cos[#1] + [#1 mod 7]");
+}
+BENCHMARK(WhileLoopWithSinCosMod)->Unit(benchmark::kMillisecond);
 
 void SubCalledFromRepeat(benchmark::State& state)
 {

@@ -64,6 +64,30 @@ std::string ShortNumber(const std::string& value, GroupKind kind)
     return text;
 }
 
+// Why a real value of an entity cannot be taken (extended data, groups
+// from 1000 on, is not read by the import), or empty when it can: the
+// DXF reader reads "nan", "inf" and other text as 0, and a number beyond a
+// double as the largest one, which would draw at a place the file never
+// named.
+juce::String RealRefusal(const std::string& value)
+{
+    std::string point = value;
+    std::replace(point.begin(), point.end(), ',', '.');
+    size_t start = point.find_first_not_of(" \t");
+    if (start == std::string::npos)
+        return "is empty";
+    size_t digit = start;
+    if (point[digit] == '+' || point[digit] == '-')
+        ++digit;
+    if (digit < point.size() && point[digit] == '.')
+        ++digit;
+    if (digit >= point.size() || point[digit] < '0' || point[digit] > '9')
+        return "is no number";
+    if (!std::isfinite(StrToDouble(point.c_str() + start)))
+        return "is beyond the range of a number";
+    return {};
+}
+
 // Any name that dxflib does not know: the groups that follow are only stored.
 constexpr const char* kIgnoredName = "IGNORED";
 
@@ -133,12 +157,16 @@ public:
             return value.c_str();
         if (!Handled(value))
             return kIgnoredName;
+        handled = true;
         if (value == "LWPOLYLINE")
             kind = Kind::LwPolyline;
         else if (value == "SPLINE")
             kind = Kind::Spline;
         return value.c_str();
     }
+
+    // Whether the entity being read is one that the import draws.
+    bool Drawn() const { return handled; }
 
     // False when the group must not reach dxflib.
     bool Pass(int code, const std::string& value)
@@ -158,6 +186,7 @@ private:
     void Reset()
     {
         kind = Kind::Other;
+        handled = false;
         refused = countSeen = vertexSeen = false;
         announced = given = 0;
         knotCountSeen = controlCountSeen = fitCountSeen = false;
@@ -265,6 +294,7 @@ private:
 
     Dxf2GCode& importer;
     Kind kind = Kind::Other;
+    bool handled = false;  // an entity the import draws
     bool refused = false;
     // LWPOLYLINE
     bool countSeen = false;
@@ -353,6 +383,12 @@ bool Read(std::string_view text, Dxf2GCode& importer, juce::String& error, const
                                    " characters; the DXF reader tells names apart by their first " +
                                    juce::String(DL_DXF_MAXLINE - 1));
         value.assign(valueLine.data(), valueLine.size());
+        if (code < 1000 && screen.Drawn() && KindOfGroup(code) == GroupKind::Real) {
+            const juce::String why = RealRefusal(value);
+            if (why.isNotEmpty())
+                return Fail(error, "The value \"" + DxfText(std::string_view(value).substr(0, 40)) + "\" on line " +
+                                       juce::String(lineNumber) + " (group code " + juce::String(code) + ") " + why);
+        }
         if (value.size() >= DL_DXF_MAXLINE && KindOfGroup(code) != GroupKind::Text)
             value = ShortNumber(value, KindOfGroup(code));
         if (!started) {

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <limits>
 #include <map>
+#include <memory>
 #include <set>
 #include <utility>
 
@@ -812,6 +813,39 @@ Path ArcSector(const GerberArc& arc, double p, double tolerance)
     return path;
 }
 
+// The copper that a round pen of radius r sweeps along a straight segment,
+// grown by the offset: the hull of the circles of radius r + offset about
+// the two ends, their chord polygons within the true circles (as the round
+// corners of grown copper are). Made at once, it needs no offset of its
+// own and has about half the vertices of a pen polygon's hull grown.
+class GrownRoundPen {
+public:
+    GrownRoundPen(double radius, double tolerance)
+    {
+        GerberPointList circle;
+        AppendGerberCircle(circle, radius, tolerance, 0.0, 0.0, 0.0);
+        pen = GerberToPath(circle, 0.0, 0.0);
+    }
+
+    // The hull along a -> b into hull (its storage reused).
+    void Sweep(const Vec3& a, const Vec3& b, Path& hull)
+    {
+        const cInt ax = GerberToInt(a.x), ay = GerberToInt(a.y), bx = GerberToInt(b.x), by = GerberToInt(b.y);
+        ends.clear();
+        for (const IntPoint& p : pen) {
+            ends.emplace_back(p.X + ax, p.Y + ay);
+            ends.emplace_back(p.X + bx, p.Y + by);
+        }
+        std::sort(ends.begin(), ends.end(), PointLess);
+        if (!ConvexHullMelkman(ends, hull))
+            ConvexHullMonotoneChain(ends, hull);
+    }
+
+private:
+    Path pen;
+    Path ends;
+};
+
 } // namespace
 
 void GetTrackPolygons(const GerberObject& object, double offset, double tolerance, Paths& out)
@@ -834,6 +868,11 @@ void GetTrackPolygons(const GerberObject& object, double offset, double toleranc
             swept.emplace_back(arc.first, arc.last);
         }
     }
+    // The straight segments of a dark round pen, grown as they are made.
+    std::unique_ptr<GrownRoundPen> grownPen;
+    if (penRadius > 0.0 && offset >= 0.0 && object.aperture->GetType() == GerberAperture::Circle)
+        grownPen = std::make_unique<GrownRoundPen>(penRadius + offset, tolerance);
+    Paths grown;
     size_t span = 0;
     Path ends;
     Path hull;
@@ -859,6 +898,12 @@ void GetTrackPolygons(const GerberObject& object, double offset, double toleranc
                 out.push_back(GerberTranslate(Paths{pens.Straight()}, GerberToInt(b.x), GerberToInt(b.y))[0]);
             continue;
         }
+        if (grownPen) {
+            grownPen->Sweep(a, b, hull);
+            if (!hull.empty())
+                grown.push_back(hull);
+            continue;
+        }
         const Path& tip = pens.Of(i);
         if (tip.empty())
             continue;
@@ -871,19 +916,21 @@ void GetTrackPolygons(const GerberObject& object, double offset, double toleranc
         if (!hull.empty())
             out.push_back(hull);
     }
-    if (out.empty())
+    if (out.empty() && grown.empty())
         return;
     // Each piece grown on its own, then neighbours united pairwise, round by
     // round. One union of all pieces at once gives the same region but is
     // slow when the pen is large against its steps (a fine arc): every
     // overlapping piece lengthens the polygon library's list of active edges.
     std::vector<Paths> parts;
-    parts.reserve(out.size());
+    parts.reserve(out.size() + grown.size());
     for (Path& piece : out) {
-        Paths grown{std::move(piece)};
-        GerberOffsetPolygons(grown, offset, tolerance);
-        parts.push_back(std::move(grown));
+        Paths grownPiece{std::move(piece)};
+        GerberOffsetPolygons(grownPiece, offset, tolerance);
+        parts.push_back(std::move(grownPiece));
     }
+    for (Path& piece : grown)
+        parts.push_back(Paths{std::move(piece)});
     while (parts.size() > 1) {
         std::vector<Paths> united;
         united.reserve(parts.size() / 2 + 1);
@@ -1015,9 +1062,47 @@ std::vector<std::vector<size_t>> OverlapGroups(const std::vector<Box>& boxes)
     return groups;
 }
 
+// Results of neighbouring runs united at once at each level.
+constexpr size_t kFan = 8;
+
+// The union of the clean polygon sets sets[first] to sets[last - 1]. A
+// ring whose box meets the box of none of the other sets is taken as it
+// is: no other set can touch it. Its holes lie within its box, so a ring
+// that goes to the union always takes its outer ring along (a hole alone
+// would be filled), while the holes and islands of a ring that goes may
+// stay out.
+Paths UniteNeighbours(std::vector<Paths>& sets, size_t first, size_t last)
+{
+    if (last - first == 1)
+        return std::move(sets[first]);
+    std::vector<Box> boxes;
+    boxes.reserve(last - first);
+    for (size_t j = first; j < last; ++j)
+        boxes.push_back(BoxOf(sets[j]));
+    Paths kept, meeting;
+    for (size_t j = first; j < last; ++j) {
+        for (Path& ring : sets[j]) {
+            Box box;
+            for (const IntPoint& p : ring)
+                box.Add(p);
+            bool meets = false;
+            for (size_t k = first; k < last && !meets; ++k)
+                meets = k != j && box.Overlaps(boxes[k - first]);
+            (meets ? meeting : kept).push_back(std::move(ring));
+        }
+        Paths().swap(sets[j]);
+    }
+    if (!meeting.empty()) {
+        Paths united;
+        Combine(meeting, {}, ClipperLib::ctUnion, united, ClipperLib::pftNonZero);
+        kept.insert(kept.end(), std::make_move_iterator(united.begin()), std::make_move_iterator(united.end()));
+    }
+    return kept;
+}
+
 // The union of the pieces of one overlap group: in the order of the Z
 // curve through the centres of their boxes, united in runs and the runs'
-// results pairwise, level by level. Each union then meets only the edges of
+// results kFan at a time, level by level. Each union then meets only the edges of
 // one area, and the whole is built once instead of being united again with
 // every new piece.
 Paths UniteGroup(std::vector<Paths>& pieces, const std::vector<Box>& boxes, const std::vector<size_t>& members,
@@ -1049,13 +1134,9 @@ Paths UniteGroup(std::vector<Paths>& pieces, const std::vector<Box>& boxes, cons
     }
     while (level.size() > 1) {
         std::vector<Paths> next;
-        next.reserve(level.size() / 2 + 1);
-        for (size_t i = 0; i + 1 < level.size(); i += 2) {
-            next.emplace_back();
-            Combine(level[i], level[i + 1], ClipperLib::ctUnion, next.back(), ClipperLib::pftNonZero);
-        }
-        if (level.size() % 2 != 0)
-            next.push_back(std::move(level.back()));
+        next.reserve(level.size() / kFan + 1);
+        for (size_t i = 0; i < level.size(); i += kFan)
+            next.push_back(UniteNeighbours(level, i, std::min(level.size(), i + kFan)));
         level.swap(next);
     }
     return std::move(level.front());

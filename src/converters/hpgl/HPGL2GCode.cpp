@@ -54,6 +54,14 @@ const char* const kIgnoredLabel[] = {"ZZ", "TC", "SF", nullptr};
 const char* const kIgnoredBare[] = {"LT", "FT", "SS", "IW", "DC", "DP", "FR", "OD", "OE", "OH",
                                     "OI", "OP", "OS", "PC", "PW", "RF", "SV", nullptr};
 
+// A value for a message, as far as a double tells it.
+std::string NumberShown(double value)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "%.15g", value);
+    return text;
+}
+
 double AngleDegrees(double x, double y)
 {
     return AngleOfXY(x, y) / kDegToRad;
@@ -153,6 +161,7 @@ void HPGL2GCode::Initialize(bool full)
     p1 = Point{};
     page = p2 = windowMax = Point{48.0 * unitsPerInch, 36.0 * unitsPerInch, 0.0};
     windowMin = Point{};
+    defaultPoints = true;
 }
 
 HPGL2GCode::Point HPGL2GCode::Transform(const Point& p) const
@@ -248,7 +257,7 @@ std::string HPGL2GCode::TrimArgument(std::string_view argument)
     return list;
 }
 
-int HPGL2GCode::ParseNumberList(const std::string& list, std::vector<double>& values)
+int HPGL2GCode::ParseNumberList(const std::string& list, std::vector<double>& values, std::string* overflow)
 {
     values.clear();
     size_t start = 0;
@@ -272,19 +281,66 @@ int HPGL2GCode::ParseNumberList(const std::string& list, std::vector<double>& va
                 plain = c >= '0' && c <= '9';
         }
         double value = plain ? std::strtod(piece.c_str(), nullptr) : 0.0;
-        if (!std::isfinite(value))
-            value = 0.0; // a number too large to hold counts as malformed
+        if (!std::isfinite(value)) {
+            if (overflow != nullptr && overflow->empty())
+                *overflow = piece;
+            value = 0.0;
+        }
         values.push_back(value);
     }
     return static_cast<int>(values.size());
 }
 
+void HPGL2GCode::Fault(int line, const char m[2], const std::string& value, const char* why)
+{
+    if (fault.isNotEmpty())
+        return;
+    const std::string shown = value.size() > 40 ? value.substr(0, 40) + "..." : value;
+    fault = "Line " + juce::String(line) + ": the " + juce::String(std::string(m, 2)) + " value '" +
+            juce::String(shown) + "' " + why;
+}
+
+std::string HPGL2GCode::NumberArgument(Scanner& scan, const char m[2], int line)
+{
+    const std::string_view raw = scan.NumberText();
+    const std::string_view& text = scan.text;
+    // "1e300": the digits stop at the "e", which no mnemonic begins with a
+    // digit after it; read as it stands it would be the number 1.
+    size_t at = scan.pos;
+    if (!raw.empty() && at < text.size() && (text[at] == 'e' || text[at] == 'E') &&
+        ((raw.back() >= '0' && raw.back() <= '9') || raw.back() == '.')) {
+        size_t end = at + 1;
+        if (end < text.size() && (text[end] == '+' || text[end] == '-'))
+            ++end;
+        if (end < text.size() && text[end] >= '0' && text[end] <= '9') {
+            while (end < text.size() && text[end] >= '0' && text[end] <= '9')
+                ++end;
+            size_t start = raw.size();
+            while (start > 0 && (std::isdigit(static_cast<unsigned char>(raw[start - 1])) || raw[start - 1] == '.' ||
+                                 raw[start - 1] == '+' || raw[start - 1] == '-'))
+                --start;
+            Fault(line, m, std::string(raw.substr(start)) + std::string(text.substr(at, end - at)),
+                  "has an exponent: HPGL numbers are written without one");
+            scan.pos = end;
+        }
+    }
+    return TrimArgument(raw);
+}
+
+int HPGL2GCode::ReadNumbers(Scanner& scan, const char m[2], int line, std::vector<double>& values)
+{
+    std::string overflow;
+    const int n = ParseNumberList(NumberArgument(scan, m, line), values, &overflow);
+    if (!overflow.empty())
+        Fault(line, m, overflow, "is too large for a number");
+    return n;
+}
+
 // ---- Instructions
 
-void HPGL2GCode::PlotPoints(const std::string& list)
+void HPGL2GCode::PlotPoints(const std::vector<double>& v)
 {
-    std::vector<double> v;
-    const int n = ParseNumberList(list, v);
+    const int n = static_cast<int>(v.size());
     for (int i = 0; i + 1 < n; i += 2) {
         current.x = relative ? current.x + v[static_cast<size_t>(i)] : v[static_cast<size_t>(i)];
         current.y = relative ? current.y + v[static_cast<size_t>(i + 1)] : v[static_cast<size_t>(i + 1)];
@@ -504,6 +560,7 @@ void HPGL2GCode::Scale(const std::vector<double>& a)
         windowMax = {a[0] + 1.0, a[2] + 1.0, 0.0};
         p1 = Point{};
         p2 = {a[1], a[3], 0.0};
+        defaultPoints = false;
         sx = baseScale * a[1];
         sy = baseScale * a[3];
     }
@@ -513,16 +570,15 @@ void HPGL2GCode::Scale(const std::vector<double>& a)
 void HPGL2GCode::Execute(const char m[2], Scanner& scan)
 {
     const int line = scan.LineAt(scan.pos);
-    auto numbers = [&](std::vector<double>& values) {
-        return ParseNumberList(TrimArgument(scan.NumberText()), values);
-    };
+    auto numbers = [&](std::vector<double>& values) { return ReadNumbers(scan, m, line, values); };
     std::vector<double> a;
     if (Is(m, "IN")) {
         Initialize(true);
     } else if (Is(m, "DF")) {
         Initialize(false);
     } else if (Is(m, "PU") || Is(m, "PD") || Is(m, "PA") || Is(m, "PR")) {
-        const std::string list = TrimArgument(scan.NumberText());
+        std::vector<double> list;
+        ReadNumbers(scan, m, line, list);
         if (Is(m, "PU")) {
             penDown = false;
             if (list.empty() && barePenDown) {
@@ -542,13 +598,22 @@ void HPGL2GCode::Execute(const char m[2], Scanner& scan)
             PlotPoints(list);
         }
     } else if (Is(m, "SP")) {
-        if (numbers(a) >= 1)
+        if (numbers(a) >= 1) {
+            if (!(std::fabs(a[0]) <= static_cast<double>(INT_MAX)))
+                Fault(line, m, NumberShown(a[0]), "is beyond the pen numbers");
             pen = RoundSaturated(a[0]);
+        }
     } else if (Is(m, "SC")) {
         numbers(a);
         Scale(a);
+        if (a.size() >= 4 && (a.size() == 4 || a[4] < 2.0) && defaultPoints)
+            AddLeftOut(line, "scaling (SC) onto the 48 x 36 inch page of IN: the paper's P1 and P2 are not known");
+        if ((sx == 0.0 || sy == 0.0) && collapsedAt == 0)
+            collapsedAt = line;
     } else if (Is(m, "IP") || Is(m, "IR")) {
         const int n = numbers(a);
+        if (n == 0 || n == 2 || n == 4)
+            defaultPoints = false;
         if (n == 0) {
             p1 = Point{};
             p2 = windowMax = page;
@@ -622,6 +687,7 @@ void HPGL2GCode::Execute(const char m[2], Scanner& scan)
         const long long turned = page.x > page.y ? d : static_cast<long long>(rotation) + d;
         rotation = static_cast<int>(std::clamp<long long>(turned, -1000000, 1000000));
     } else if (Is(m, "PS")) {
+        AddLeftOut(line, "page size (PS) not used to place the plot: P1 and P2 stay where IN or IP put them");
         if (numbers(a) == 2) {
             // Whole inches, held in plotter units like the page of "IN".
             page.x = RoundSaturated(a[0] / unitsPerInch) * static_cast<double>(unitsPerInch);
@@ -697,6 +763,10 @@ bool HPGL2GCode::ParseHPGLText(std::string_view text, juce::String& error, const
         }
         scan.pos = start + 2;
         Execute(mnemonic, scan);
+        if (fault.isNotEmpty()) {
+            error = fault;
+            return false;
+        }
         if (overLimit) {
             error = "The plot has more than " + juce::String(static_cast<juce::int64>(kMaxPoints)) + " points";
             return false;
@@ -706,6 +776,14 @@ bool HPGL2GCode::ParseHPGLText(std::string_view text, juce::String& error, const
     // instructions and draws nothing.
     if (recognised == 0 || (CountPaths() == 0 && unknown > recognised)) {
         error = "The file holds no HPGL instructions";
+        return false;
+    }
+    if (CountPaths() == 0) {
+        error = "The HPGL file draws nothing: no stroke, circle, arc or rectangle with the pen down";
+        if (collapsedAt > 0)
+            error += " (SC on line " + juce::String(collapsedAt) + " scales onto P1 and P2 that lie on one line)";
+        else if (rangeReported)
+            error += " (its points lie beyond +-1e9 mm)";
         return false;
     }
     return true;

@@ -15,6 +15,12 @@
 // refused; coordinates beyond kMaxCoordinate millimetres and points beyond
 // kMaxPoints are refused with a message.
 //
+// A number written with an exponent ("1e300"), one too large for a double,
+// or a pen number beyond an int is refused naming its line and text; a plot
+// that draws nothing fails. "PS" and "SC" are named in the messages: the page
+// size does not move P1 and P2, so that "SC" scales onto the 48 x 36 inch
+// page of "IN" unless "IP" set them.
+//
 // Wedges ("EW", "WG") are drawn as their edge and three-point arcs ("AT",
 // "RT") as chords of at most 5 degrees. What is not drawn is named with its
 // line (ImportMessages): labels, encoded polylines, Bezier curves and
@@ -67,7 +73,16 @@ private:
 
     // Argument readers.
     static std::string TrimArgument(std::string_view argument);
-    static int ParseNumberList(const std::string& list, std::vector<double>& values);
+    // The pieces of a comma list as values; a piece too large for a double
+    // is named in *overflow (the first one) and counts as 0.
+    static int ParseNumberList(const std::string& list, std::vector<double>& values,
+                               std::string* overflow = nullptr);
+    // The numeric argument at the scan position, trimmed to a comma list.
+    // A number written with an exponent (HPGL has none) or too large for a
+    // double is a fault of the instruction m on its line.
+    std::string NumberArgument(Scanner& scan, const char m[2], int line);
+    int ReadNumbers(Scanner& scan, const char m[2], int line, std::vector<double>& values);
+    void Fault(int line, const char m[2], const std::string& value, const char* why);
 
     void Execute(const char mnemonic[2], Scanner& scan);
     void AddPoint(const Point& converted);
@@ -75,7 +90,7 @@ private:
     void StoreVertices(const std::vector<std::pair<Point, double>>& vertices);
     ImportLayer& PenLayer();
     bool Convert(const Point& plotter, Point& converted);
-    void PlotPoints(const std::string& argument);
+    void PlotPoints(const std::vector<double>& values);
     void Circle(const std::vector<double>& a);
     void Arc(const std::vector<double>& a, bool relative);
     void Rectangle(const std::vector<double>& a, bool relative);
@@ -114,6 +129,9 @@ private:
     size_t unknown = 0;    // and that it does not know
     bool overLimit = false;
     bool rangeReported = false;
+    juce::String fault;         // a value the reader cannot take: the import fails
+    bool defaultPoints = true;  // P1 and P2 as IN put them (not set by IP, IR or SC)
+    int collapsedAt = 0;        // line of an SC that scales onto P1 = P2 in x or y
 };
 
 // The worker thread "HPGL2GCode".

@@ -12,6 +12,7 @@
 #include "settings/SettingsData.h"
 
 #include <memory>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -84,6 +85,7 @@ constexpr KindExtensions kAllKinds[] = {
 struct Collector {
     std::mutex lock;
     HeadlessImportResult* result = nullptr;
+    juce::WaitableEvent ended{true};  // the import's last state arrived
 };
 
 Collector& TheCollector()
@@ -102,6 +104,7 @@ void CollectState(int state, const juce::String& text)
             c.result->error = text;
         if (state == 5)
             c.result->warning = text;
+        c.ended.signal();
     }
 }
 
@@ -178,6 +181,7 @@ HeadlessImportResult RunImportHeadless(const juce::File& file, const juce::Strin
     {
         const std::lock_guard<std::mutex> guard(collector.lock);
         collector.result = &result;
+        collector.ended.reset();
     }
     MainFormHooks::SetState(&CollectState);
     MainFormHooks::SetPostLog(&CollectText);
@@ -187,7 +191,11 @@ HeadlessImportResult RunImportHeadless(const juce::File& file, const juce::Strin
     // succeeds, so a failed import keeps the program that was loaded.
     ImportThread& thread = kind->thread();
     const bool started = kind->start(file);
-    // The worker ends by itself; wait in short steps until it has.
+    // The worker ends by itself: its last state message comes just before
+    // its end. Waiting for that message first keeps this thread asleep
+    // instead of looking at the worker every few milliseconds.
+    while (started && thread.isThreadRunning() && !collector.ended.wait(100)) {
+    }
     while (started && thread.isThreadRunning())
         thread.waitForThreadToExit(100);
 
@@ -213,10 +221,13 @@ HeadlessImportResult RunImportHeadless(const juce::File& file, const juce::Strin
         size_t bytes = 0;
         for (int i = 0; i < theProgram.GetLineCount(); ++i)
             bytes += theProgram.GetLineView(i).size() + 1;
-        result.program.reserve(bytes);
+        result.program.resize(bytes);
+        char* to = result.program.data();
         for (int i = 0; i < theProgram.GetLineCount(); ++i) {
-            result.program += theProgram.GetLineView(i);
-            result.program += '\n';
+            const std::string_view line = theProgram.GetLineView(i);
+            std::memcpy(to, line.data(), line.size());
+            to += line.size();
+            *to++ = '\n';
         }
     }
     return result;

@@ -27,7 +27,7 @@ void CallFrame::Clear()
 
 SubCls::SubCls()
     : startLine(0), kind(kSubNone), level(0), fromFile(false), count(0), done(false),
-      continued(false), remaining(0), seekLine(0), onReturn(nullptr), interp(nullptr), callLine(-1)
+      continued(false), remaining(0.0), seekLine(0), onReturn(nullptr), interp(nullptr), callLine(-1)
 {
     std::memset(name, 0, sizeof name);
 }

@@ -77,7 +77,7 @@ public:
     int count;                  // passes completed before the current one
     bool done;                  // if: a branch was taken; loops: the loop is to end
     bool continued;             // set by continue
-    int remaining;              // repetitions left (repeat, M98 L)
+    double remaining;           // repetitions left (repeat, M98 L); any finite count
     int seekLine;               // N number sought after each start of a numbered program
     SubReturnCallback onReturn; // temporary subs
     InterpCls* interp;          // temporary subs

@@ -493,8 +493,16 @@ int OWordStep::Repeat()
 {
     SubCls* const record = Record();
     if (record == nullptr) {
+        // A count is a number of passes, however large (the loop limit then
+        // cuts it); a value that is no number counts nothing.
+        const double count = line.oWordValue;
+        if (std::isnan(count))
+            return Fail("O-word 'repeat' count 'NAN' is no number '%s'");
+        if (std::isinf(count))
+            return Fail(count > 0 ? "O-word 'repeat' count 'INF' is no number '%s'"
+                                  : "O-word 'repeat' count '-INF' is no number '%s'");
         SubCls& opened = OpenBlock(kSubRepeat);
-        opened.remaining = RoundToInt(line.oWordValue);
+        opened.remaining = std::round(count);
         return Advance();
     }
     if (record->kind != kSubRepeat)
@@ -507,7 +515,8 @@ int OWordStep::EndRepeat()
     SubCls* const record = RecordOfKind(kSubRepeat);
     if (record == nullptr)
         return Fail("Unexpected O-word 'endrepeat' without 'repeat' '%s'");
-    const int before = record->remaining--;
+    const double before = record->remaining;
+    record->remaining = before - 1.0;
     if (Skipping() || record->done || before < 2)
         return EndLoop(*record, false);
     if (LimitReached(*record))

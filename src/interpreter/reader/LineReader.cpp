@@ -99,6 +99,14 @@ std::string QuotedNumberText(const char* first, const char* last)
     return text + "'";
 }
 
+// A value that is not within 0.0001 of a whole number, for a message.
+std::string NotWholeText(double value)
+{
+    char number[64];
+    SPrintNumber(number, value);
+    return std::string("'") + number + "' (a whole number is needed)";
+}
+
 // Powers of ten that are exact doubles.
 constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
@@ -109,6 +117,16 @@ constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
 // Helpers
 
 namespace reader {
+
+std::string QuotedTextAt(const char* at)
+{
+    const char* end = at;
+    while (end - at < kTextCapacity && *end != '\0' && !IsSpace(*end))
+        ++end;
+    if (end == at)
+        return "at the end of the line";
+    return QuotedNumberText(at, end);
+}
 
 void BoundedText::Append(char c)
 {
@@ -687,7 +705,7 @@ int LineReaderCls::ReadNumber(double& value)
         }
     }
     if (digitCount == 0)
-        return Fail(kReadNumber, "Invalid number %s", "");
+        return Fail(kReadNumber, "Invalid number %s", QuotedTextAt(line.text + line.pos).c_str());
 
     double result = 0.0;
     if (exact && fractionDigits == 0) {
@@ -725,7 +743,7 @@ int LineReaderCls::ApplyIntegerRule(const char* function, double value, int& out
     if (fraction > 0.9999)
         whole += 1.0;
     else if (fraction > 0.0001)
-        return Fail(function, "Invalid number %s", "");
+        return Fail(function, "Invalid number %s", NotWholeText(value).c_str());
     // Beyond the int range the value saturates, so that range checks of the
     // callers see it as out of range.
     if (whole > static_cast<double>(INT_MAX))

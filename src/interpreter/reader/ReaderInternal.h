@@ -6,6 +6,7 @@
 #include "interpreter/reader/LineReader.h"
 
 #include <cstddef>
+#include <string>
 
 namespace Interpreter {
 namespace reader {
@@ -58,6 +59,11 @@ inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 inline bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 inline char ToUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 inline char ToLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The text at `at` where a number was expected, for "Invalid number %s":
+// the characters up to the next blank, quoted ("'*'"; a long run cut short),
+// or "at the end of the line".
+std::string QuotedTextAt(const char* at);
 
 // A single character as a text, for the "'%s'" of messages.
 struct CharText {

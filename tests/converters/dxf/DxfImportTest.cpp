@@ -10,6 +10,8 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <sstream>
 
 using dxftest::ExpectVertex;
 using dxftest::File;
@@ -384,6 +386,61 @@ TEST_F(DxfImport, NotADxfFileIsAFailedImport)
     // A DXF file without supported entities is a program without elements.
     const auto empty = dxftest::Read(File(""));
     EXPECT_TRUE(empty.ok) << empty.error;
+}
+
+// The DXF reader reads "nan", "inf" and other text as 0 and a number beyond
+// a double as the largest one: a line would start at the origin, a circle
+// would vanish. Such a value of a drawn entity fails the import, naming its
+// line, its text and its group.
+TEST_F(DxfImport, CoordinatesThatAreNoNumberFailNamingTheLineAndTheValue)
+{
+    Groups nanStart;
+    nanStart.G(0, "LINE").G(8, "0").G(10, "nan").G(20, "5").G(11, "10").G(21, "10");
+    Groups infEnd;
+    infEnd.G(0, "LINE").G(8, "0").G(10, "0").G(20, "0").G(11, "-inf").G(21, "10");
+    Groups nanRadius;
+    nanRadius.G(0, "CIRCLE").G(8, "0").G(10, "5").G(20, "5").G(40, "NaN");
+    Groups beyond;
+    beyond.G(0, "ARC").G(8, "0").G(10, "1e999").G(20, "5").G(40, "1").G(50, "0").G(51, "90");
+    Groups text;
+    text.G(0, "LWPOLYLINE").G(8, "0").G(90, 2).G(10, "0").G(20, "0").G(10, "x2").G(20, "1");
+    const struct {
+        const Groups* groups;
+        const char* value;
+        const char* why;
+    } cases[] = {
+        {&nanStart, "\"nan\" on line ", "(group code 10) is no number"},
+        {&infEnd, "\"-inf\" on line ", "(group code 11) is no number"},
+        {&nanRadius, "\"NaN\" on line ", "(group code 40) is no number"},
+        {&beyond, "\"1e999\" on line ", "(group code 10) is beyond the range of a number"},
+        {&text, "\"x2\" on line ", "(group code 10) is no number"},
+    };
+    for (const auto& c : cases) {
+        const std::string file = File(dxftest::Line(0, 0, 1, 1).text + c.groups->text);
+        const auto r = dxftest::Read(file);
+        EXPECT_FALSE(r.ok) << c.groups->text;
+        EXPECT_THAT(r.error.toStdString(), HasSubstr(c.value)) << c.groups->text;
+        EXPECT_THAT(r.error.toStdString(), HasSubstr(c.why)) << c.groups->text;
+        // The line named is the one that holds the value.
+        const std::string value = std::string(c.value).substr(1, std::string(c.value).find('"', 1) - 1);
+        const size_t at = r.error.toStdString().find("on line ") + 8;
+        const int line = std::atoi(r.error.toStdString().c_str() + at);
+        std::istringstream lines(file);
+        std::string l;
+        for (int k = 0; k < line && std::getline(lines, l);)
+            ++k;
+        EXPECT_EQ(value, l) << r.error;
+    }
+    // Numbers with blanks around them, a comma for the point or an exponent
+    // are numbers; so is a value of an entity that is not drawn.
+    Groups fine;
+    fine.G(0, "LINE").G(8, "0").G(10, " 1,5 ").G(20, "2e1").G(11, "-.5").G(21, "+3");
+    Groups notDrawn;
+    notDrawn.G(0, "TEXT").G(8, "0").G(10, "nan").G(20, "0").G(40, "inf");
+    const auto r = dxftest::Read(File(fine.text + notDrawn.text));
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(1u, r.Paths("0").size());
+    ExpectVertex(r.Paths("0")[0]->Vertices[0], 1.5, 20.0, 0.0, 0.0);
 }
 
 TEST_F(DxfImport, HostileGroupsNeverReachTheDxfReader)

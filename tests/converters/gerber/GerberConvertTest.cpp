@@ -244,11 +244,14 @@ TEST_F(GerberConvert, HostileFilesEndWithAClearMessage)
         const char* text;
         const char* error;
     };
+    // Each names the line, the text refused and why.
     for (const Case c : {Case{"%MOMM*%\n%ADD10C,99999999999*%\n", ";ERROR: AD; line:2"},
-                         Case{"%MOMM*%\n%AMD*1,1,$1/0,0,0*%\n%ADD10D,1*%\n", ";ERROR: Macro definition; line:3"},
-                         Case{"%MOMM*%\n%FSLAX99Y99*%\nX9999999999999999999999Y0D02*\n", ";ERROR: D; line:3"},
+                         Case{"%MOMM*%\n%AMD*1,1,$1/0,0,0*%\n%ADD10D,1*%\n",
+                              ";ERROR: Macro definition; line:3; macro 'D': statement '1,1,$1/0,0,0': a value is no number"},
+                         Case{"%MOMM*%\n%FSLAX99Y99*%\nX9999999999999999999999Y0D02*\n",
+                              ";ERROR: D; line:3; X value '9999999999999999999999' beyond +-1e+07 mm"},
                          Case{"%MOMM*%\n%ADD10C,1*%\nD10*\nG75*\nX0Y0D02*\nG02X0Y0I0J0D01*\n%SRX100000Y100000I1J1*%\nG99*\n",
-                              ";ERROR: SR; line:7"},
+                              ";ERROR: SR; line:7; 'SRX100000Y100000I1J1': X100000 by Y100000 copies, more than 1000000"},
                          Case{"%MOMM*%\n%ADD10C,1*%\nD10*\nG75*\nX0Y0D02*\nG02X0Y0I0J0D01*\n%SRX2Y2I1J1*%\nG99*\n",
                               ";ERROR: G; line:8"}}) {
         Gerber2GCode fresh;

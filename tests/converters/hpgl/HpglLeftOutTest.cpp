@@ -110,10 +110,71 @@ TEST_F(HpglLeftOut, GarbageIsAFailedImport)
         EXPECT_EQ(6, r.result.state) << c.what;
         EXPECT_THAT(r.result.error.toStdString(), HasSubstr(c.reason)) << c.what;
     }
-    // A plot that draws nothing is a program of no elements.
-    const auto empty = Import("IN;SP1;PU100,100;");
-    ASSERT_EQ(5, empty.result.state) << empty.result.error;
-    EXPECT_TRUE(empty.ProgramHas("(no elements)"));
+    // A plot that draws nothing is no drawing: the reason names it.
+    const struct {
+        const char* text;
+        const char* reason;
+    } empty[] = {
+        {"IN;SP1;PU100,100;", "draws nothing"},
+        {"IN;", "draws nothing"},
+        {"IN;IP0,0,0,0;SC0,100,0,100;SP1;PU0,0;PD10,10;PU;", "SC on line 1 scales onto P1 and P2 that lie on one line"},
+        {"IN;SP1;PU0,0;PD1e10,5;PU;", "Line 1: the PD value '1e10' has an exponent"},
+        {"IN;SP1;\nPD1e300;PU;", "Line 2: the PD value '1e300' has an exponent"},
+        {"IN;SP1;PD99999999999999999999999,1;PU;", "beyond +-1e9 mm"},
+    };
+    for (const auto& c : empty) {
+        const auto r = Import(c.text);
+        EXPECT_EQ(6, r.result.state) << c.text;
+        EXPECT_THAT(r.result.error.toStdString(), HasSubstr(c.reason)) << c.text;
+    }
+}
+
+// Values that no field holds fail, naming the line, the instruction and the
+// value: an exponent is not HPGL ("CI1e300" would otherwise draw a circle of
+// radius 1), a number beyond a double would be 0, a pen beyond an int
+// another pen.
+TEST_F(HpglLeftOut, ValuesNoFieldHoldsFailNamingTheLineAndTheValue)
+{
+    const std::string beyond = "1" + std::string(400, '0');
+    const struct {
+        std::string text;
+        const char* reason;
+    } cases[] = {
+        {"IN;SP1;PU100,100;\nCI1e300;", "Line 2: the CI value '1e300' has an exponent"},
+        {"IN;SP1;PU100,100;CI2.5E-3;", "Line 1: the CI value '2.5E-3' has an exponent"},
+        {"IN;SP1;PA0,0;AA100,0,1e300;", "Line 1: the AA value '1e300' has an exponent"},
+        {"IN;SP1;PU0,0;\n\nPD" + beyond + ",0;", "Line 3: the PD value '1000000000000000000000000000000000000000..."},
+        {"IN;SP1;PU0,0;CI" + beyond + ";", "is too large for a number"},
+        {"IN;SP99999999999999;PD100,100;", "Line 1: the SP value '99999999999999' is beyond the pen numbers"},
+    };
+    for (const auto& c : cases) {
+        const auto r = Import(c.text);
+        EXPECT_EQ(6, r.result.state) << c.text;
+        EXPECT_THAT(r.result.error.toStdString(), HasSubstr(c.reason)) << c.text;
+    }
+    // A mnemonic right after a number is no exponent: EA draws a rectangle.
+    const auto rectangle = Import("IN;SP1;PA100,100EA200,200;");
+    ASSERT_EQ(5, rectangle.result.state) << rectangle.result.error;
+    EXPECT_TRUE(rectangle.ProgramHas("X5.0")) << rectangle.result.program;
+}
+
+// The page size does not move P1 and P2, so that SC without IP scales onto
+// the 48 x 36 inch page of IN: the plot keeps that placement, and the
+// messages name both, as they name the other items the import leaves out.
+TEST_F(HpglLeftOut, PageSizeAndScalingAreNamed)
+{
+    const auto r = Import("IN;\nPS20320,15240;\nSC0,100,0,100;SP1;PU0,0;PD100,0,100,100;PU;");
+    ASSERT_EQ(5, r.result.state) << r.result.error;
+    EXPECT_THAT(r.result.warning.toStdString(), HasSubstr("line 2: page size (PS) not used to place the plot"));
+    EXPECT_THAT(r.result.warning.toStdString(), HasSubstr("line 3: scaling (SC) onto the 48 x 36 inch page of IN"));
+    EXPECT_TRUE(r.ProgramHas(";  - line 2: page size (PS)")) << r.result.program;
+    // 100 user units span P1 to P2 of the 48 inch page: 1219.2 mm.
+    EXPECT_TRUE(r.ProgramHas("X1219.2")) << r.result.program;
+    // With IP setting P1 and P2 the scaling is the file's own: no message.
+    const auto placed = Import("IN;IP0,0,4064,4064;SC0,100,0,100;SP1;PU0,0;PD100,0;PU;");
+    ASSERT_EQ(5, placed.result.state) << placed.result.error;
+    EXPECT_THAT(placed.result.warning.toStdString(), ::testing::Not(HasSubstr("scaling (SC)")));
+    EXPECT_TRUE(placed.ProgramHas("X101.6")) << placed.result.program;
 }
 
 } // namespace

@@ -285,6 +285,9 @@ const LimitCase kLimitCases[] = {
     {"long repeat", "o1 repeat [50]\n#100=[#100+1]\no1 endrepeat\n#101=1\n", 10, 1},
     {"numbered program", "M98 P7 L50\n#101=1\nM30\nO7\n#100=[#100+1]\nM99\n", 10, 1},
     {"short loop is not cut", "o1 repeat [3]\n#100=[#100+1]\no1 endrepeat\n#101=1\n", 3, 0},
+    // A count beyond an int is a count all the same.
+    {"repeat beyond an int", "o1 repeat [2**31]\n#100=[#100+1]\no1 endrepeat\n#101=1\n", 10, 1},
+    {"repeat of 10**300", "o1 repeat [10**300]\n#100=[#100+1]\no1 endrepeat\n#101=1\n", 10, 1},
     {"two endless loops", "o1 while [1]\n#100=[#100+1]\no1 endwhile\no2 while [1]\no2 endwhile\n#101=1\n", 10, 2},
 };
 
@@ -463,6 +466,7 @@ const ErrorCase kErrorCases[] = {
     {"o1 break\n", "Unexpected O-word 'break' without 'do' or 'while' '#1'"},
     {"o1 continue\n", "Unexpected O-word 'break' without 'do' or 'while' '#1'"},
     {"o1 repeat [2]\no1 break\no1 endrepeat\n", "Unexpected O-word 'break' without 'do' or 'while' '#1'"},
+    {"o1 repeat [sqrt[-1]]\n#100=1\no1 endrepeat\n", "O-word 'repeat' count 'NAN' is no number '#1'"},
     {"o1 endif\n", "Unexpected O-word 'endif' without 'if' '#1'"},
     {"o1 else\n", "Unexpected O-word 'else' without 'if' '#1'"},
     {"o1 elseif [1]\n", "Unexpected O-word 'elseif' without 'if' '#1'"},
