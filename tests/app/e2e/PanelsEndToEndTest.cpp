@@ -199,3 +199,42 @@ TEST(PanelsEndToEnd, TheFeedPanelsButtonsRaiseAndResetTheOverride)
 
     EXPECT_EQ(program.Terminate(), 0) << program.Output();
 }
+
+// A settings file opened in the program (imported for this run) gives the
+// left column its font sizes at once: the rows take their new heights.
+// The window's title names it once as not saved.
+TEST(PanelsEndToEnd, AnImportedSettingsFileGivesTheColumnItsFontSizes)
+{
+    KORV_REQUIRE_E2E();
+    ProgramSession program;
+    ASSERT_TRUE(program.Start()) << program.Why();
+    const std::optional<UiItem> before = program.WaitForItem("positions1/X");
+    ASSERT_TRUE(before) << program.Why();
+    ASSERT_NE(before->h, 62);
+
+    const juce::File file = program.Root().getChildFile("sizes.settings");
+    ASSERT_TRUE(file.replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Settings>\n"
+                                     "  <displayPositionSize>60</displayPositionSize>\n"
+                                     "  <displaySpeedSize>50</displaySpeedSize>\n"
+                                     "  <displaySpindleSize>46</displaySpindleSize>\n"
+                                     "  <displayJogSize>70</displayJogSize>\n</Settings>\n"));
+    ASSERT_TRUE(program.Control().Send("open " + file.getFullPathName().toStdString()));
+    const auto height = [](int h) { return [h](const UiItem& i) { return i.h == h; }; };
+    EXPECT_TRUE(program.WaitUntilUi("positions1/X", height(62))) << program.Why();
+    EXPECT_TRUE(program.WaitUntilUi("positions1/A", height(62))) << program.Why();
+    EXPECT_TRUE(program.WaitUntilUi("Comp_StateSpeed/feed", height(52))) << program.Why();
+    EXPECT_TRUE(program.WaitUntilUi("Comp_StateSpeed/spindle", height(48))) << program.Why();
+    EXPECT_TRUE(program.WaitUntilUi("Layout_MainLeft/jog", height(72))) << program.Why();
+    // The window keeps its name: the title bar adds "(R)" to it once while
+    // the settings are for this run only.
+    const std::optional<UiSnapshot> ui = program.Ui();
+    ASSERT_TRUE(ui);
+    ASSERT_FALSE(ui->items.empty());
+    EXPECT_EQ(ui->items.front().path, "main");
+    EXPECT_EQ(ui->items.front().text, program.Title().toStdString());
+    EXPECT_TRUE(korvtest::e2e::WaitUntil([&] {
+        return program.Output().find("for this run only: changes will not be saved") != std::string::npos;
+    })) << program.Output();
+
+    EXPECT_EQ(program.Terminate(), 0) << program.Output();
+}

@@ -1,7 +1,8 @@
 // A run on the simulated machine end to end, driven by the toolbar's Start,
 // Pause, Stop and Emergency Stop buttons: the listing marks the line the
 // simulator runs (the control socket's "line", numbered from 0 like the
-// listing's rows) while it runs, paused, resumed and stopped, and an
+// listing's rows) while it runs, paused, resumed, stopped and emergency
+// stopped, and the machine, where it stands, is on that line's path; an
 // emergency stop ends the run where the machine stands.
 #include "app/shell/kit/ProgramDriver.h"
 
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <ostream>
 #include <set>
 
 namespace {
@@ -19,14 +21,69 @@ using korvtest::e2e::UiItem;
 using korvtest::e2e::UiSnapshot;
 namespace Xdo = korvtest::e2e::Xdo;
 
-// Ten moves of 3 mm at 2 mm/s: a run of about 15 s.
-const char* const kSlowLine = "G21 G90 G1 F120\nX3\nX6\nX9\nX12\nX15\nX18\nX21\nX24\nX27\nX30\n";
+// Twenty moves of 3 mm at 2 mm/s, each at a right angle to the one before
+// (in one line the planner would join them): a run of about 30 s, which a
+// loaded machine's slow queries cannot outlast before the test stops it.
+// Line 0 sets the units and feed; move k (its line k) ends at ZigzagPoint(k).
+constexpr int kMoves = 20;
+
+struct XY {
+    double x = 0.0, y = 0.0;
+};
+
+std::ostream& operator<<(std::ostream& out, const XY& p) { return out << "(" << p.x << ", " << p.y << ")"; }
+
+double Distance(XY a, XY b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+XY ZigzagPoint(int move)
+{
+    const double x = 3.0 * ((move + 1) / 2);
+    const double y = (move % 4 == 2 || move % 4 == 3) ? 3.0 : 0.0;
+    return {x, y};
+}
+
+std::string Zigzag()
+{
+    std::string text = "G21 G90 G1 F120\n";
+    for (int move = 1; move <= kMoves; ++move) {
+        const XY end = ZigzagPoint(move);
+        const XY start = ZigzagPoint(move - 1);
+        text += end.x != start.x ? "X" + std::to_string(static_cast<int>(end.x))
+                                 : "Y" + std::to_string(static_cast<int>(end.y));
+        text += "\n";
+    }
+    return text;
+}
+
+// How far the machine stands from the path of a program line (of its move;
+// line 0 has none, so only its start point).
+double DistanceFromLine(int line, XY at)
+{
+    const XY a = ZigzagPoint(std::max(0, line - 1));
+    const XY b = ZigzagPoint(std::clamp(line, 0, kMoves));
+    const double length = Distance(a, b);
+    if (length == 0.0)
+        return Distance(at, a);
+    const double along = std::clamp(((at.x - a.x) * (b.x - a.x) + (at.y - a.y) * (b.y - a.y)) / (length * length),
+                                    0.0, 1.0);
+    return Distance(at, {a.x + along * (b.x - a.x), a.y + along * (b.y - a.y)});
+}
 
 double Number(ProgramSession& program, const std::string& query)
 {
     const std::optional<std::string> reply = program.Control().Ask(query);
     return reply ? juce::String(*reply).getDoubleValue() : std::nan("");
 }
+
+// Where the machine stands in X and Y (read while it stands).
+XY MachineXY(ProgramSession& program)
+{
+    return {Number(program, "posmachinex"), Number(program, "posmachiney")};
+}
+
+// A standing machine is on the path of the listing's line: within the
+// blend a corner may round off.
+constexpr double kOnPath = 0.3;
 
 // The line the simulator runs, as the control socket answers it.
 std::optional<int> RunningLine(ProgramSession& program)
@@ -93,11 +150,11 @@ TEST(RunEndToEnd, TheListingMarksTheSimulatorsLineThroughStartPauseResumeStopAnd
     KORV_REQUIRE_E2E();
     ProgramSession program;
     ASSERT_TRUE(program.Start()) << program.Why();
-    const juce::File file = program.Root().getChildFile("slow.gcode");
-    ASSERT_TRUE(file.replaceWithText(kSlowLine));
+    const juce::File file = program.Root().getChildFile("zigzag.gcode");
+    ASSERT_TRUE(file.replaceWithText(Zigzag()));
     ASSERT_TRUE(program.Control().Send("open " + file.getFullPathName().toStdString()));
     ASSERT_TRUE(program.WaitForReply("param _linecount", [](const std::string& r) {
-        return juce::String(r).getDoubleValue() == 11.0;
+        return juce::String(r).getDoubleValue() == kMoves + 1;
     })) << program.Why();
 
     // Start: while it runs, the highlighted row follows the simulator's
@@ -115,15 +172,15 @@ TEST(RunEndToEnd, TheListingMarksTheSimulatorsLineThroughStartPauseResumeStopAnd
     ASSERT_TRUE(ClickToolbar(program, "Pause")) << program.Why();
     ASSERT_TRUE(Paused(program, true)) << program.Why();
     ASSERT_TRUE(Stands(program)) << program.Why();
-    const double pausedAt = Number(program, "posmachinex");
     std::optional<int> pausedLine;
     EXPECT_TRUE(korvtest::e2e::WaitUntil([&] { return (pausedLine = AgreeingLine(program)).has_value(); }))
         << "line " << RunningLine(program).value_or(-1) << "; listing "
         << program.Ui("Comp_GCode").value_or(UiSnapshot{}).raw;
-    // The paused line is the move the machine stands on: X3 is line 1, each
-    // line 3 mm further.
-    if (pausedLine)
-        EXPECT_NEAR(pausedAt, 3.0 * *pausedLine, 3.0 + 1e-6) << *pausedLine;
+    // The highlighted line is the move the machine stands on.
+    const XY pausedAt = MachineXY(program);
+    if (pausedLine) {
+        EXPECT_LE(DistanceFromLine(*pausedLine, pausedAt), kOnPath) << *pausedLine << " at " << pausedAt;
+    }
 
     // Resume (Pause again): it moves on, the listing with it.
     ASSERT_TRUE(ClickToolbar(program, "Pause")) << program.Why();
@@ -141,11 +198,14 @@ TEST(RunEndToEnd, TheListingMarksTheSimulatorsLineThroughStartPauseResumeStopAnd
     ASSERT_TRUE(program.WaitForItem("Layout_Main/Toolbar/Start", [](const UiItem& i) { return i.Enabled(); }))
         << program.Why();
     const double stoppedAt = Number(program, "posmachinex");
-    EXPECT_LT(stoppedAt, 30.0);
-    if (const std::optional<int> line = RunningLine(program); line && *line >= 1) {
-        const std::optional<UiSnapshot> ui = program.Ui("Comp_GCode");
-        ASSERT_TRUE(ui);
-        EXPECT_EQ(HighlightedRow(*ui), line) << ui->raw;
+    const XY stoppedXY = MachineXY(program);
+    EXPECT_GT(Distance(stoppedXY, ZigzagPoint(kMoves)), 1e-6) << "the run ended before Stop";
+    std::optional<int> stoppedLine;
+    EXPECT_TRUE(korvtest::e2e::WaitUntil([&] { return (stoppedLine = AgreeingLine(program)).has_value(); }))
+        << "line " << RunningLine(program).value_or(-1) << "; listing "
+        << program.Ui("Comp_GCode").value_or(UiSnapshot{}).raw;
+    if (stoppedLine) {
+        EXPECT_LE(DistanceFromLine(*stoppedLine, stoppedXY), kOnPath) << *stoppedLine << " at " << stoppedXY;
     }
 
     // Start again, then the red Emergency Stop button: the machine stops at
@@ -154,15 +214,28 @@ TEST(RunEndToEnd, TheListingMarksTheSimulatorsLineThroughStartPauseResumeStopAnd
     ASSERT_TRUE(program.WaitForReply("posmachinex", [&](const std::string& r) {
         return juce::String(r).getDoubleValue() > stoppedAt + 0.5 || juce::String(r).getDoubleValue() < stoppedAt - 0.5;
     })) << program.Why();
-    EXPECT_TRUE(korvtest::e2e::WaitUntil([&] { return AgreeingLine(program).has_value(); }))
+    std::optional<int> lineBeforeHalt;
+    EXPECT_TRUE(korvtest::e2e::WaitUntil([&] { return (lineBeforeHalt = AgreeingLine(program)).has_value(); }))
         << program.Ui("Comp_GCode").value_or(UiSnapshot{}).raw;
     ASSERT_TRUE(ClickToolbar(program, "Emergency Stop")) << program.Why();
     EXPECT_TRUE(program.WaitForReply("isestop", [](const std::string& r) { return r == "1"; })) << program.Why();
     EXPECT_TRUE(Stands(program)) << program.Why();
-    const double haltedAt = Number(program, "posmachinex");
+    const XY haltedAt = MachineXY(program);
     EXPECT_TRUE(program.WaitForItem("Layout_Main/Toolbar/Start", [](const UiItem& i) { return !i.Enabled(); }))
         << program.Why();
-    EXPECT_DOUBLE_EQ(Number(program, "posmachinex"), haltedAt);
+    EXPECT_EQ(Distance(MachineXY(program), haltedAt), 0.0);
+    // The simulator reports no line once the e-stop ended the run; the
+    // listing keeps the last it reported: the line the machine halted in
+    // (that line or a later one than it reported before the halt).
+    std::optional<int> haltedRow;
+    EXPECT_TRUE(korvtest::e2e::WaitUntil([&] {
+        const std::optional<UiSnapshot> ui = program.Ui("Comp_GCode");
+        return ui && (haltedRow = HighlightedRow(*ui)).has_value();
+    })) << program.Ui("Comp_GCode").value_or(UiSnapshot{}).raw;
+    if (haltedRow && lineBeforeHalt) {
+        EXPECT_GE(*haltedRow, *lineBeforeHalt);
+        EXPECT_LE(DistanceFromLine(*haltedRow, haltedAt), kOnPath) << *haltedRow << " at " << haltedAt;
+    }
 
     EXPECT_EQ(program.Terminate(), 0) << program.Output();
 }
