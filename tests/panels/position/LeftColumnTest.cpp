@@ -132,8 +132,6 @@ TEST_F(LeftColumnFixture, TabNamesFollowTheLanguage)
     theTranslator = savedTranslator;
 }
 
-} // namespace
-
 // A settings apply reaches the column's font sizes: the position, speed,
 // spindle and jog values take theirs and the rows take the new heights.
 TEST_F(LeftColumnFixture, AppliedSizesReachEveryValue)
@@ -174,3 +172,5 @@ TEST_F(LeftColumnFixture, AppliedSizesReachEveryValue)
     EXPECT_FLOAT_EQ(jogPanel.valueLabel.getFont().getHeight(), 60.0f);
     EXPECT_EQ(column->JogPanelHeight(), 62);
 }
+
+} // namespace

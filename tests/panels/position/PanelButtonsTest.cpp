@@ -96,35 +96,47 @@ TEST(PanelButtons, TheTitleButtonTakesAClickAnywhereOnIt)
     }
 }
 
+// The feed and the spindle panel: their override buttons and title.
 TEST(PanelButtons, TheOverrideButtonsTakeAClickAnywhereOnThem)
 {
     KORV_REQUIRE_DISPLAY();
     PanelScope scope;
-    theSettings.speedFeedOverride = 1.0;
-    Comp_FeedPanel feed;
-    feed.SetControlsVisible(true);
-    korvtest::gui::TestWindow window(feed, 380, feed.GetPreferredHeight());
-    for (juce::Button* button : {static_cast<juce::Button*>(&feed.titleButton),
-                                 static_cast<juce::Button*>(&feed.resetButton),
-                                 static_cast<juce::Button*>(&feed.decreaseButton),
-                                 static_cast<juce::Button*>(&feed.increaseButton)}) {
-        ASSERT_TRUE(button->isShowing()) << button->getComponentID();
-        const auto covered = CoveredPoint(window.Top(), *button);
-        EXPECT_FALSE(covered.has_value()) << button->getComponentID() << " covered at " << covered->toString();
+    Comp_FeedPanel feedPanel;
+    Comp_SpindlePanel spindlePanel;
+    struct Case {
+        Comp_BasePanelOvrd& panel;
+        double& factor;
+    };
+    for (const Case& c : {Case{feedPanel, theSettings.speedFeedOverride},
+                          Case{spindlePanel, theSettings.speedSpindleOverride}}) {
+        Comp_BasePanelOvrd& panel = c.panel;
+        SCOPED_TRACE(panel.getComponentID());
+        c.factor = 1.0;
+        panel.SetOverride(1.0);
+        panel.SetControlsVisible(true);
+        korvtest::gui::TestWindow window(panel, 380, panel.GetPreferredHeight());
+        for (juce::Button* button : {static_cast<juce::Button*>(&panel.titleButton),
+                                     static_cast<juce::Button*>(&panel.resetButton),
+                                     static_cast<juce::Button*>(&panel.decreaseButton),
+                                     static_cast<juce::Button*>(&panel.increaseButton)}) {
+            ASSERT_TRUE(button->isShowing()) << button->getComponentID();
+            const auto covered = CoveredPoint(window.Top(), *button);
+            EXPECT_FALSE(covered.has_value()) << button->getComponentID() << " covered at " << covered->toString();
+        }
+        // Increase clicked one pixel above its bottom edge, then Reset.
+        const juce::Rectangle<int> increase = panel.increaseButton.getBounds();
+        window.Click(panel, {increase.getCentreX(), increase.getBottom() - 1});
+        EXPECT_NEAR(c.factor, 1.1, 1e-9);
+        const juce::Rectangle<int> reset = panel.resetButton.getBounds();
+        window.Click(panel, {reset.getX() + 1, reset.getBottom() - 1});
+        EXPECT_NEAR(c.factor, 1.0, 1e-9);
+        // The title button hides the controls and shows them again.
+        const juce::Rectangle<int> title = panel.titleButton.getBounds();
+        window.Click(panel, {title.getX() + 1, title.getBottom() - 2});
+        EXPECT_FALSE(panel.AreControlsVisible());
+        window.Click(panel, {title.getX() + 1, title.getBottom() - 2});
+        EXPECT_TRUE(panel.AreControlsVisible());
     }
-    // Increase clicked one pixel above its bottom edge, then Reset.
-    const juce::Rectangle<int> increase = feed.increaseButton.getBounds();
-    window.Click(feed, {increase.getCentreX(), increase.getBottom() - 1});
-    EXPECT_NEAR(theSettings.speedFeedOverride, 1.1, 1e-9);
-    const juce::Rectangle<int> reset = feed.resetButton.getBounds();
-    window.Click(feed, {reset.getX() + 1, reset.getBottom() - 1});
-    EXPECT_NEAR(theSettings.speedFeedOverride, 1.0, 1e-9);
-    // The title button hides the controls and shows them again.
-    const juce::Rectangle<int> title = feed.titleButton.getBounds();
-    window.Click(feed, {title.getX() + 1, title.getBottom() - 2});
-    EXPECT_FALSE(feed.AreControlsVisible());
-    window.Click(feed, {title.getX() + 1, title.getBottom() - 2});
-    EXPECT_TRUE(feed.AreControlsVisible());
 }
 
 // The percentage is drawn in the values' bold face at 36.
