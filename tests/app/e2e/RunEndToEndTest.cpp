@@ -21,9 +21,10 @@ using korvtest::e2e::UiItem;
 using korvtest::e2e::UiSnapshot;
 namespace Xdo = korvtest::e2e::Xdo;
 
-// Twenty moves of 3 mm at 2 mm/s, each at a right angle to the one before
-// (in one line the planner would join them): a run of about 30 s, which a
-// loaded machine's slow queries cannot outlast before the test stops it.
+// Twenty moves of 3 mm at 1 mm/s, each at a right angle to the one before
+// (in one line the planner would join them): 3 s a line, so that a loaded
+// machine's slow queries and clicks land in the line they aim at, and a run
+// of a minute that the test stops long before its end.
 // Line 0 sets the units and feed; move k (its line k) ends at ZigzagPoint(k).
 constexpr int kMoves = 20;
 
@@ -44,7 +45,7 @@ XY ZigzagPoint(int move)
 
 std::string Zigzag()
 {
-    std::string text = "G21 G90 G1 F120\n";
+    std::string text = "G21 G90 G1 F60\n";
     for (int move = 1; move <= kMoves; ++move) {
         const XY end = ZigzagPoint(move);
         const XY start = ZigzagPoint(move - 1);
@@ -214,9 +215,17 @@ TEST(RunEndToEnd, TheListingMarksTheSimulatorsLineThroughStartPauseResumeStopAnd
     ASSERT_TRUE(program.WaitForReply("posmachinex", [&](const std::string& r) {
         return juce::String(r).getDoubleValue() > stoppedAt + 0.5 || juce::String(r).getDoubleValue() < stoppedAt - 0.5;
     })) << program.Why();
+    // The e-stop is clicked early in a line the listing marks (from line 3
+    // on the machine is back on the zigzag), seconds before the next.
     std::optional<int> lineBeforeHalt;
-    EXPECT_TRUE(korvtest::e2e::WaitUntil([&] { return (lineBeforeHalt = AgreeingLine(program)).has_value(); }))
-        << program.Ui("Comp_GCode").value_or(UiSnapshot{}).raw;
+    EXPECT_TRUE(korvtest::e2e::WaitUntil([&] {
+        lineBeforeHalt = AgreeingLine(program);
+        if (!lineBeforeHalt || *lineBeforeHalt < 3)
+            return false;
+        const XY at = MachineXY(program);
+        return DistanceFromLine(*lineBeforeHalt, at) <= kOnPath
+               && Distance(at, ZigzagPoint(*lineBeforeHalt - 1)) <= 0.6;
+    })) << program.Ui("Comp_GCode").value_or(UiSnapshot{}).raw;
     ASSERT_TRUE(ClickToolbar(program, "Emergency Stop")) << program.Why();
     EXPECT_TRUE(program.WaitForReply("isestop", [](const std::string& r) { return r == "1"; })) << program.Why();
     EXPECT_TRUE(Stands(program)) << program.Why();
@@ -225,15 +234,14 @@ TEST(RunEndToEnd, TheListingMarksTheSimulatorsLineThroughStartPauseResumeStopAnd
         << program.Why();
     EXPECT_EQ(Distance(MachineXY(program), haltedAt), 0.0);
     // The simulator reports no line once the e-stop ended the run; the
-    // listing keeps the last it reported: the line the machine halted in
-    // (that line or a later one than it reported before the halt).
+    // listing keeps the last it reported: the line the machine halted in.
     std::optional<int> haltedRow;
     EXPECT_TRUE(korvtest::e2e::WaitUntil([&] {
         const std::optional<UiSnapshot> ui = program.Ui("Comp_GCode");
         return ui && (haltedRow = HighlightedRow(*ui)).has_value();
     })) << program.Ui("Comp_GCode").value_or(UiSnapshot{}).raw;
     if (haltedRow && lineBeforeHalt) {
-        EXPECT_GE(*haltedRow, *lineBeforeHalt);
+        EXPECT_EQ(*haltedRow, *lineBeforeHalt);
         EXPECT_LE(DistanceFromLine(*haltedRow, haltedAt), kOnPath) << *haltedRow << " at " << haltedAt;
     }
 
