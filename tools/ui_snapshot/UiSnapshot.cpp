@@ -1,8 +1,14 @@
 // ui-snapshot [--profile DIR] [--program FILE] [--size WxH] [--show NAME] OUT.png
+// ui-snapshot [--profile DIR] [--program FILE] [--size WxH] [--show NAME] --check-buttons
 // ui-snapshot --list
 //
 // Draws a window, dialog, panel or page of the program into a PNG file. The
 // names and what they draw are listed in pages.txt (--list prints them).
+// --check-buttons shows the page as for drawing and, instead of drawing it,
+// prints one line for every showing, enabled button that a click at its
+// centre does not reach (the window's hit test finds another component
+// there): "covered<TAB>button<TAB>x,y<TAB>found"; exit code 4 when there is
+// any.
 // The profile's settings are read (never written), every default without
 // --profile; --program loads a G-code file as the loaded program, which some
 // windows show. Needs an X display: tools/ui-snapshot starts Xvfb when there
@@ -11,6 +17,7 @@
 
 #include "app/look/MyLookAndFeel.h"
 #include "app/look/rules/ColorTables.h"
+#include "app/snapshot/HitTest.h"
 #include "app/snapshot/StandIn.h"
 #include "common/ToolArguments.h"
 #include "interpreter/LineList.h"
@@ -25,7 +32,9 @@ namespace {
 constexpr const char* kTool = "ui-snapshot";
 constexpr const char* kUsage =
     "usage: ui-snapshot [--profile DIR] [--program FILE] [--size WxH] [--show NAME] OUT.png\n"
+    "       ui-snapshot [--profile DIR] [--program FILE] [--size WxH] [--show NAME] --check-buttons\n"
     "       ui-snapshot --list\n";
+constexpr int kCoveredButtons = 4;
 constexpr int kDefaultWidth = 800;
 constexpr int kDefaultHeight = 600;
 constexpr int kMaxSide = 8192;
@@ -38,6 +47,7 @@ struct Options {
     juce::String name = "widgets";
     juce::File output;
     bool list = false;
+    bool checkButtons = false;
 };
 
 // "WxH" with both from 1 to kMaxSide.
@@ -59,6 +69,8 @@ int ReadArguments(int argc, char** argv, Options& options)
         const bool hasValue = i + 1 < argc;
         if (arg == "--list") {
             options.list = true;
+        } else if (arg == "--check-buttons") {
+            options.checkButtons = true;
         } else if (arg == "--profile") {
             if (const char* problem = ToolArguments::ReadProfile(argc, argv, i, options.profile))
                 return ToolArguments::Usage(kTool, kUsage, problem);
@@ -81,11 +93,12 @@ int ReadArguments(int argc, char** argv, Options& options)
     }
     if (options.list)
         return -1;
-    if (outputPath.isEmpty())
+    if (outputPath.isEmpty() && !options.checkButtons)
         return ToolArguments::Usage(kTool, kUsage, "no output file");
     if (UiSnapshot::FindPage(options.name) == nullptr)
         return ToolArguments::Usage(kTool, kUsage, ("unknown name \"" + options.name + "\" (--list prints them)").toRawUTF8());
-    options.output = ToolArguments::ArgumentFile(outputPath);
+    if (outputPath.isNotEmpty())
+        options.output = ToolArguments::ArgumentFile(outputPath);
     return -1;
 }
 
@@ -143,7 +156,9 @@ void DrawTheOtherPictures(juce::Component& page, juce::Image& image)
     }
 }
 
-juce::String DrawToFile(const UiSnapshot::PageEntry& page, const Options& options)
+// The page built and put on the desktop at the asked size (its own size
+// without one), the message loop settled; null when it could not be built.
+std::unique_ptr<juce::Component> ShowPage(const UiSnapshot::PageEntry& page, const Options& options)
 {
     UiSnapshot::Context context;
     context.profileFolder = options.profile;
@@ -152,7 +167,7 @@ juce::String DrawToFile(const UiSnapshot::PageEntry& page, const Options& option
     context.height = options.height;
     std::unique_ptr<juce::Component> component = page.factory(context);
     if (component == nullptr)
-        return "the page could not be built";
+        return nullptr;
 
     int width = options.width, height = options.height;
     if (width == 0) {
@@ -164,12 +179,24 @@ juce::String DrawToFile(const UiSnapshot::PageEntry& page, const Options& option
         component->addToDesktop(0);
     component->setVisible(true);
     LetTheMessageLoopSettle();
+    return component;
+}
 
-    juce::Image image = component->createComponentSnapshot(component->getLocalBounds(), true, 1.0f);
-    DrawTheOtherPictures(*component, image);
+void TakeAway(std::unique_ptr<juce::Component>& component)
+{
     component->removeFromDesktop();
     component.reset();
     LetTheMessageLoopSettle();
+}
+
+juce::String DrawToFile(const UiSnapshot::PageEntry& page, const Options& options)
+{
+    std::unique_ptr<juce::Component> component = ShowPage(page, options);
+    if (component == nullptr)
+        return "the page could not be built";
+    juce::Image image = component->createComponentSnapshot(component->getLocalBounds(), true, 1.0f);
+    DrawTheOtherPictures(*component, image);
+    TakeAway(component);
 
     options.output.deleteFile();
     juce::FileOutputStream out(options.output);
@@ -178,6 +205,25 @@ juce::String DrawToFile(const UiSnapshot::PageEntry& page, const Options& option
         return "cannot write " + options.output.getFullPathName();
     out.flush();
     return out.getStatus().wasOk() ? juce::String() : "cannot write " + options.output.getFullPathName();
+}
+
+// Prints the page's covered buttons; how many there are, -1 when the page
+// could not be built.
+int CheckButtons(const UiSnapshot::PageEntry& page, const Options& options)
+{
+    std::unique_ptr<juce::Component> component = ShowPage(page, options);
+    if (component == nullptr)
+        return -1;
+    // Windows the page opened besides itself (a dialog over a window) count too.
+    std::vector<UiSnapshot::CoveredButton> covered;
+    juce::Desktop& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        for (UiSnapshot::CoveredButton& c : UiSnapshot::FindCoveredButtons(*desktop.getComponent(i)))
+            covered.push_back(std::move(c));
+    for (const UiSnapshot::CoveredButton& c : covered)
+        std::cout << "covered\t" << c.name << "\t" << c.centre.x << "," << c.centre.y << "\t" << c.foundName << "\n";
+    TakeAway(component);
+    return static_cast<int>(covered.size());
 }
 
 } // namespace
@@ -219,12 +265,21 @@ int main(int argc, char** argv)
     {
         MyLookAndFeel lookAndFeel;
         juce::LookAndFeel::setDefaultLookAndFeel(&lookAndFeel);
-        const juce::String problem = DrawToFile(*UiSnapshot::FindPage(options.name), options);
-        juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
-        if (problem.isNotEmpty()) {
-            std::cerr << kTool << ": " << problem << "\n";
-            result = 1;
+        const UiSnapshot::PageEntry& page = *UiSnapshot::FindPage(options.name);
+        if (options.checkButtons) {
+            const int covered = CheckButtons(page, options);
+            if (covered < 0)
+                std::cerr << kTool << ": the page could not be built\n";
+            result = covered < 0 ? 1 : covered > 0 ? kCoveredButtons : 0;
         }
+        if (result != 1 && options.output != juce::File()) {
+            const juce::String problem = DrawToFile(page, options);
+            if (problem.isNotEmpty()) {
+                std::cerr << kTool << ": " << problem << "\n";
+                result = 1;
+            }
+        }
+        juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
     }
     theProgram.Clear();
     return result;

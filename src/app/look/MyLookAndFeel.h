@@ -41,6 +41,15 @@ public:
 
     MyLookAndFeel() = default;
 
+    // The window property that names the file a window's title bar shows in
+    // place of the loaded program's (an import dialog shows the file being
+    // imported).
+    static constexpr const char* kShownPathProperty = "korvShownPath";
+    // The path the title bar of window shows: its own shown path when it has
+    // one, else the source file the open command or an importer recorded,
+    // else the loaded program's path; empty for none.
+    static juce::String TitleBarPath(const juce::Component& window);
+
     // Windows
     void fillResizableWindowBackground(juce::Graphics&, int w, int h, const juce::BorderSize<int>&,
                                        juce::ResizableWindow&) override;
@@ -92,8 +101,13 @@ public:
     void drawLinearSliderThumb(juce::Graphics&, int x, int y, int width, int height, float sliderPos,
                                float minSliderPos, float maxSliderPos, const juce::Slider::SliderStyle,
                                juce::Slider&) override;
+    // A glass sphere with the tick, or a square box with it for an
+    // independent check box (LookMetrics::kCheckBoxProperty).
     void drawToggleButton(juce::Graphics&, juce::ToggleButton&, bool shouldDrawButtonAsHighlighted,
                           bool shouldDrawButtonAsDown) override;
+    // As the framework's, with the icon inside the box (LookMetrics::AlertIconArea).
+    void drawAlertBox(juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea,
+                      juce::TextLayout&) override;
     juce::AttributedString createFileChooserHeaderText(const juce::String& title,
                                                        const juce::String& instructions) override;
     void layoutFileBrowserComponent(juce::FileBrowserComponent&, juce::DirectoryContentsDisplayComponent*,
@@ -101,5 +115,6 @@ public:
                                     juce::TextEditor* filenameBox, juce::Button* goUpButton) override;
 
 private:
-    void drawProgramPath(juce::Graphics&, float titleX, int reserved, int barHeight, juce::Colour colour);
+    void drawProgramPath(juce::Graphics&, const juce::String& path, float titleX, int reserved, int barHeight,
+                         juce::Colour colour);
 };

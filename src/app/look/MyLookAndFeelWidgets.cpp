@@ -154,13 +154,21 @@ void MyLookAndFeel::drawToggleButton(juce::Graphics& g, juce::ToggleButton& butt
     const LookMetrics::ToggleMetrics m = LookMetrics::MeasureToggle(button.getWidth(), button.getHeight());
     const bool enabled = button.isEnabled();
 
-    const float sphere = m.tickSize * 0.7f;
     const float outline = !enabled ? 0.3f : ((over || down) ? 1.1f : 0.5f);
-    juce::LookAndFeel_V2::drawGlassSphere(
-        g, m.tickBox.x, m.tickBox.y + (m.tickSize - sphere) * 0.5f, sphere,
-        MyLookAndFeelWidgetsDetail::TickBoxColour(button.findColour(juce::TextButton::buttonColourId), enabled, over,
-                                                  down),
-        outline);
+    const juce::Colour boxColour = MyLookAndFeelWidgetsDetail::TickBoxColour(
+        button.findColour(juce::TextButton::buttonColourId), enabled, over, down);
+    if (button.getProperties()[LookMetrics::kCheckBoxProperty]) {
+        const float side = m.tickSize * 0.8f;
+        const juce::Rectangle<float> box(m.tickBox.x, m.tickBox.y + (m.tickSize - side) * 0.5f, side, side);
+        g.setColour(boxColour);
+        g.fillRoundedRectangle(box, 2.0f);
+        g.setColour(juce::Colours::black.withAlpha(enabled ? 0.7f : 0.3f));
+        g.drawRoundedRectangle(box.reduced(0.5f), 2.0f, std::max(1.0f, outline));
+    } else {
+        const float sphere = m.tickSize * 0.7f;
+        juce::LookAndFeel_V2::drawGlassSphere(g, m.tickBox.x, m.tickBox.y + (m.tickSize - sphere) * 0.5f, sphere,
+                                              boxColour, outline);
+    }
     if (button.getToggleState()) {
         juce::Path tick;
         tick.startNewSubPath(1.5f, 3.0f);

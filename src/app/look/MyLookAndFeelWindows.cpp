@@ -154,15 +154,22 @@ void MyLookAndFeel::drawDocumentWindowTitleBar(juce::DocumentWindow& window, juc
     g.setFont(font);
     g.drawText(text, ToJuceRect(place.area), juce::Justification::topLeft, true);
 
-    drawProgramPath(g, place.area.x, place.reserved, h, textColour);
+    drawProgramPath(g, TitleBarPath(window), place.area.x, place.reserved, h, textColour);
 }
 
-void MyLookAndFeel::drawProgramPath(juce::Graphics& g, float titleX, int reserved, int barHeight, juce::Colour colour)
+juce::String MyLookAndFeel::TitleBarPath(const juce::Component& window)
 {
+    if (const juce::var* shown = window.getProperties().getVarPointer(kShownPathProperty))
+        return shown->toString();
     // The source the open command or an importer recorded, whole.
-    juce::String path = theSourceFilePath.Get();
-    if (path.isEmpty())
-        path = theProgram.GetPath();
+    const juce::String source = theSourceFilePath.Get();
+    return source.isNotEmpty() ? source : theProgram.GetPath();
+}
+
+void MyLookAndFeel::drawProgramPath(juce::Graphics& g, const juce::String& shownPath, float titleX, int reserved,
+                                    int barHeight, juce::Colour colour)
+{
+    juce::String path = shownPath;
     if (path.isEmpty())
         return;
     const juce::Font font = TitleBarFont(LookMetrics::PathFontHeight(barHeight));
@@ -179,4 +186,51 @@ void MyLookAndFeel::drawProgramPath(juce::Graphics& g, float titleX, int reserve
     g.setColour(colour);
     g.setFont(font);
     g.drawText(path, ToJuceRect(area), juce::Justification::topRight, false);
+}
+
+void MyLookAndFeel::drawAlertBox(juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>& textArea,
+                                 juce::TextLayout& textLayout)
+{
+    g.fillAll(alert.findColour(juce::AlertWindow::backgroundColourId));
+    // The column the window keeps for the icon left of its text.
+    constexpr int kIconColumn = 80;
+    int iconSpaceUsed = 0;
+    const juce::MessageBoxIconType type = alert.getAlertType();
+    if (type != juce::MessageBoxIconType::NoIcon) {
+        const juce::Rectangle<float> iconRect = ToJuceRect(LookMetrics::AlertIconArea(
+            textArea.getX(), textArea.getY(), kIconColumn, static_cast<int>(textLayout.getHeight()))).toFloat();
+        juce::Path icon;
+        juce::uint32 colour = 0;
+        char character = 0;
+        if (type == juce::MessageBoxIconType::WarningIcon) {
+            colour = 0x55ff5555;
+            character = '!';
+            icon.addTriangle(iconRect.getCentreX(), iconRect.getY(), iconRect.getRight(), iconRect.getBottom(),
+                             iconRect.getX(), iconRect.getBottom());
+            icon = icon.createPathWithRoundedCorners(5.0f);
+        } else {
+            const bool info = type == juce::MessageBoxIconType::InfoIcon;
+            colour = info ? 0x605555ffu : 0x40b69900u;
+            character = info ? 'i' : '?';
+            icon.addEllipse(iconRect);
+        }
+        juce::GlyphArrangement glyph;
+        // The warning's mark sits in the triangle's wide lower part.
+        const juce::Rectangle<float> markArea =
+            type == juce::MessageBoxIconType::WarningIcon ? iconRect.withTrimmedTop(iconRect.getHeight() * 0.25f)
+                                                          : iconRect;
+        const juce::String mark = juce::String::charToString(static_cast<juce::juce_wchar>(character));
+        glyph.addFittedText(juce::Font(markArea.getHeight() * 0.8f, juce::Font::bold), mark, markArea.getX(),
+                            markArea.getY(), markArea.getWidth(), markArea.getHeight(), juce::Justification::centred,
+                            false);
+        glyph.createPath(icon);
+        icon.setUsingNonZeroWinding(false);
+        g.setColour(juce::Colour(colour));
+        g.fillPath(icon);
+        iconSpaceUsed = kIconColumn;
+    }
+    g.setColour(alert.findColour(juce::AlertWindow::textColourId));
+    textLayout.draw(g, textArea.withTrimmedLeft(iconSpaceUsed).toFloat());
+    g.setColour(alert.findColour(juce::AlertWindow::outlineColourId));
+    g.drawRect(0, 0, alert.getWidth(), alert.getHeight());
 }

@@ -173,6 +173,11 @@ private:
 // posted calls when they run).
 extern std::atomic<MainForm*> theMainForm;
 
+// The alert the main form shows for an alert or message of the hooks: the
+// warning icon for kind 2, else the information icon, one "OK" button
+// (result 1, also Return), Escape closes it with 0. Not yet shown.
+std::unique_ptr<juce::AlertWindow> MakeAlert(int kind, const juce::String& title, const juce::String& text);
+
 // Installs the main form's log, status, busy, progress, message and alert
 // functions behind MainFormHooks (the machine side's way to it). Every log
 // line also goes to standard error at once, so a line logged while no form

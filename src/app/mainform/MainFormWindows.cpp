@@ -264,6 +264,15 @@ void MainForm::componentBeingDeleted(juce::Component& component)
 
 // ---- The hooks of the machine side
 
+std::unique_ptr<juce::AlertWindow> MakeAlert(int kind, const juce::String& title, const juce::String& text)
+{
+    const auto icon = kind == 2 ? juce::MessageBoxIconType::WarningIcon : juce::MessageBoxIconType::InfoIcon;
+    auto alert = std::make_unique<juce::AlertWindow>(title, text, icon);
+    alert->addButton(TranslateWithDefault("OK"), 1, juce::KeyPress(juce::KeyPress::returnKey));
+    alert->setEscapeKeyCancels(true);
+    return alert;
+}
+
 namespace MainFormHookFunctions {
 
 void SetBusyOnForm(bool busy)
@@ -286,10 +295,7 @@ void ProgressOnForm(double value, const juce::String& caption)
 // 0 for Escape or any other way.
 void OpenAlert(int kind, const juce::String& title, const juce::String& text, MainFormHooks::AlertClosedFn onClosed)
 {
-    const auto icon = kind == 2 ? juce::MessageBoxIconType::WarningIcon : juce::MessageBoxIconType::InfoIcon;
-    auto* alert = new juce::AlertWindow(title, text, icon);
-    alert->addButton(TranslateWithDefault("OK"), 1, juce::KeyPress(juce::KeyPress::returnKey));
-    alert->setEscapeKeyCancels(true);
+    juce::AlertWindow* alert = MakeAlert(kind, title, text).release();
     alert->enterModalState(true, juce::ModalCallbackFunction::create([onClosed](int result) {
         if (onClosed != nullptr)
             onClosed(result == 1 ? 1 : 0);

@@ -1,8 +1,8 @@
 #include "app/shell/UiDescription.h"
 
-#include <cxxabi.h>
+#include "app/look/MyLookAndFeel.h"
+#include "app/snapshot/HitTest.h"
 
-#include <cstdlib>
 #include <map>
 #include <memory>
 #include <typeinfo>
@@ -12,15 +12,6 @@ namespace UiDescription {
 namespace Detail {
 
 constexpr int kMaxTextLength = 200;
-
-juce::String ClassOf(const juce::Component& component)
-{
-    const char* mangled = typeid(component).name();
-    int status = 0;
-    std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
-                                                     std::free);
-    return status == 0 && demangled != nullptr ? juce::String(demangled.get()) : juce::String(mangled);
-}
 
 juce::String OneLine(const juce::String& text)
 {
@@ -37,6 +28,15 @@ juce::AccessibilityHandler* AccessibilityOf(juce::Component& component)
     return component.isAccessible() ? component.getAccessibilityHandler() : nullptr;
 }
 
+// A window's name; a document window's title bar also shows the program's
+// path after it.
+juce::String TitleOf(juce::TopLevelWindow& window)
+{
+    const juce::String path =
+        dynamic_cast<juce::DocumentWindow*>(&window) != nullptr ? MyLookAndFeel::TitleBarPath(window) : juce::String();
+    return path.isEmpty() ? window.getName() : window.getName() + " - " + path;
+}
+
 juce::String TextOf(juce::Component& component)
 {
     juce::String text;
@@ -51,27 +51,12 @@ juce::String TextOf(juce::Component& component)
     else if (auto* slider = dynamic_cast<juce::Slider*>(&component))
         text = slider->getTextFromValue(slider->getValue());
     else if (auto* window = dynamic_cast<juce::TopLevelWindow*>(&component))
-        text = window->getName();
+        text = TitleOf(*window);
     else if (juce::AccessibilityHandler* handler = AccessibilityOf(component)) {
         juce::AccessibilityValueInterface* value = handler->getValueInterface();
         text = value != nullptr ? value->getCurrentValueAsString() : handler->getTitle();
     }
     return OneLine(text);
-}
-
-// Whether a click at the component's centre reaches it (see the header).
-bool ClickReaches(juce::Component& component)
-{
-    juce::Component* top = component.getTopLevelComponent();
-    const juce::Point<int> centre = top->getLocalPoint(&component, component.getLocalBounds().getCentre());
-    juce::Component* found = top->getComponentAt(centre);
-    if (found == nullptr)
-        return false;
-    if (found == &component || component.isParentOf(found))
-        return true;
-    bool clicksThrough = false, childrenClick = false;
-    component.getInterceptsMouseClicks(clicksThrough, childrenClick);
-    return !clicksThrough && found->isParentOf(&component);
 }
 
 juce::String FlagsOf(juce::Component& component)
@@ -81,7 +66,7 @@ juce::String FlagsOf(juce::Component& component)
         flags << "e";
     if (component.hasKeyboardFocus(false))
         flags << "f";
-    if (ClickReaches(component))
+    if (UiSnapshot::ClickReaches(component))
         flags << "h";
     if (auto* button = dynamic_cast<juce::Button*>(&component); button != nullptr && button->getToggleState())
         flags << "t";
@@ -105,9 +90,9 @@ struct Writer {
     {
         if (filter.isEmpty() || path.contains(filter)) {
             const juce::Rectangle<int> r = component.getScreenBounds();
-            lines.add(path + "\t" + ClassOf(component) + "\t" + juce::String(r.getX()) + " " + juce::String(r.getY())
-                      + " " + juce::String(r.getWidth()) + " " + juce::String(r.getHeight()) + "\t"
-                      + FlagsOf(component) + "\t" + TextOf(component));
+            lines.add(path + "\t" + UiSnapshot::ClassOf(component) + "\t" + juce::String(r.getX()) + " "
+                      + juce::String(r.getY()) + " " + juce::String(r.getWidth()) + " " + juce::String(r.getHeight())
+                      + "\t" + FlagsOf(component) + "\t" + TextOf(component));
         }
         std::map<juce::String, int> seen;
         for (int i = 0; i < component.getNumChildComponents(); ++i) {
@@ -125,17 +110,7 @@ struct Writer {
 
 juce::String NameOf(juce::Component& component)
 {
-    if (component.getComponentID().isNotEmpty())
-        return component.getComponentID();
-    if (component.getName().isNotEmpty())
-        return component.getName();
-    if (auto* button = dynamic_cast<juce::Button*>(&component); button != nullptr && button->getButtonText().isNotEmpty())
-        return button->getButtonText();
-    if (juce::AccessibilityHandler* handler = Detail::AccessibilityOf(component))
-        if (handler->getRole() == juce::AccessibilityRole::menuItem && handler->getTitle().isNotEmpty())
-            return handler->getTitle();
-    const juce::String type = Detail::ClassOf(component);
-    return type.fromLastOccurrenceOf("::", false, false);
+    return UiSnapshot::NameOf(component);
 }
 
 juce::String Describe(const juce::String& filter)

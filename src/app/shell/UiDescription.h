@@ -25,9 +25,10 @@
 // toggled on, s selected (a listing row, a highlighted menu item), m a
 // window that is modal now, a the active window.
 // text: what it shows: a button's or a label's text, a text field's (at
-// most 200 characters), a combo box's, a slider's value, else its
-// accessible value or title (a listing row: "<number>: <line>"); line ends
-// as "\n", tabs as blanks.
+// most 200 characters), a combo box's, a slider's value, a window's name (a
+// document window's followed by " - " and the program path its title bar
+// shows, when it shows one), else its accessible value or title (a listing
+// row: "<number>: <line>"); line ends as "\n", tabs as blanks.
 //
 // With a filter, only the lines whose path holds the filter text.
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -141,14 +141,24 @@ void MyRadioButton::AddOption(const juce::String& text, bool initialState, bool 
     const int group = RadioRowRules::GroupForRow(exclusive, GetOptionCount(), groupId);
     // Indexed: a click report from a group change may reach a listener that
     // adds options.
-    for (size_t i = 0; i < options.size(); ++i)
+    for (size_t i = 0; i < options.size(); ++i) {
+        options[i]->getProperties().set(LookMetrics::kCheckBoxProperty, !exclusive);
         options[i]->setRadioGroupId(group, juce::sendNotification);
+    }
 }
 
 void MyRadioButton::SetOptionState(int index, bool state)
 {
     if (juce::ToggleButton* option = GetOption(index))
         option->setToggleState(state, juce::dontSendNotification);
+}
+
+void MyRadioButton::SetCheckBoxLook(bool checkBoxes)
+{
+    for (const auto& option : options) {
+        option->getProperties().set(LookMetrics::kCheckBoxProperty, checkBoxes);
+        option->repaint();
+    }
 }
 
 juce::ToggleButton* MyRadioButton::GetOption(int index) const

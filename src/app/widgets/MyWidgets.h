@@ -60,7 +60,8 @@ private:
 
 // A row of toggle options, each a column wide. The exclusive flag of the
 // option added last decides for the whole row: exclusive (one of them on,
-// once there are two or more) or independent check boxes. Every click
+// once there are two or more; drawn as round choices) or independent check
+// boxes (drawn as square boxes). Every click
 // message of an option is reported: in an exclusive row a click on another
 // option reports first the option that turns off, then the clicked one.
 class MyRadioButton : public MyBaseComp, public juce::Component, private juce::Button::Listener {
@@ -71,6 +72,10 @@ public:
     void AddOption(const juce::String& text, bool initialState, bool exclusive, int columnWidth);
     // Ignored for an index that names no option; no report.
     void SetOptionState(int index, bool state);
+    // Draws the options added so far as check boxes or as choices, whatever
+    // the row's exclusive flag (a row of independent options that its owner
+    // keeps to one choice is drawn as choices).
+    void SetCheckBoxLook(bool checkBoxes);
 
     int GetOptionCount() const { return static_cast<int>(options.size()); }
     // Null for an index that names no option.

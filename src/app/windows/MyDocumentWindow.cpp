@@ -59,3 +59,15 @@ MyDocumentWindow* FindDocumentWindow(juce::Component* component)
             return window;
     return nullptr;
 }
+
+void MyDocumentWindow::SetShownPath(const juce::String& path)
+{
+    getProperties().set(MyLookAndFeel::kShownPathProperty, path);
+    repaint();
+}
+
+void MyDocumentWindow::ShowProgramPath()
+{
+    getProperties().remove(MyLookAndFeel::kShownPathProperty);
+    repaint();
+}

@@ -27,6 +27,11 @@ public:
     void CloseWithResult(int result);
     void closeButtonPressed() override;
 
+    // The file the title bar names in place of the loaded program (an
+    // import dialog's drawing); the program's again after ShowProgramPath.
+    void SetShownPath(const juce::String& path);
+    void ShowProgramPath();
+
     juce::Component* GetContent() const { return content.get(); }
     bool IsDialog() const { return dialog; }
 

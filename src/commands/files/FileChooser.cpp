@@ -1,6 +1,7 @@
 #include "commands/files/FileChooser.h"
 
 #include "commands/files/FileKinds.h"
+#include "hooks/MainFormHooks.h"
 #include "settings/SettingsData.h"
 
 namespace FileChoice {
@@ -18,6 +19,21 @@ juce::File StartLocation(const juce::String& initialPath)
     return juce::File::getCurrentWorkingDirectory();
 }
 
+juce::String ProposedName(int kind, const juce::File& folder, const juce::String& programPath)
+{
+    const juce::String extension = FileKind::DefaultExtension(kind);
+    if (kind == FileKind::Settings || extension.isEmpty() || !juce::File::isAbsolutePath(programPath))
+        return {};
+    const juce::File program(programPath);
+    const juce::String stem = program.getFileNameWithoutExtension();
+    // A program without a name of its own (".nc") proposes no hidden file.
+    if (stem.isEmpty() || stem.startsWithChar('.'))
+        return {};
+    const juce::String name = stem + extension;
+    // Never the program's own file: an export would replace what it came from.
+    return folder.getChildFile(name) == program ? juce::String() : name;
+}
+
 FileChooserPort::Request MakeRequest(int kind, const juce::String& initialPath, bool save)
 {
     FileChooserPort::Request request;
@@ -30,7 +46,7 @@ FileChooserPort::Request MakeRequest(int kind, const juce::String& initialPath, 
         juce::String folder = start.getFullPathName();
         if (!folder.endsWithChar('/'))
             folder << '/';
-        request.initialFile = juce::File(folder + FileKind::DefaultExtension(kind));
+        request.initialFile = juce::File(folder + ProposedName(kind, start, theSourceFilePath.Get()));
     } else {
         request.initialFile = start;
     }

@@ -30,8 +30,15 @@ namespace FileChoice {
 // the current working directory.
 juce::File StartLocation(const juce::String& initialPath);
 
+// The name a chooser for saving a file of kind into folder proposes: the
+// open program's name with the kind's extension (part.nc exported as DXF:
+// part.dxf). None (an empty name box, never a bare ".dxf") when no program
+// is named, for settings files and kinds without an extension, and when the
+// name would be the program's own file.
+juce::String ProposedName(int kind, const juce::File& folder, const juce::String& programPath);
+
 // The request for a kind: filters, title and the initial file (for saving
-// the start folder followed by the default extension as the proposed name).
+// the start folder, with ProposedName for the open program when it has one).
 FileChooserPort::Request MakeRequest(int kind, const juce::String& initialPath, bool save);
 
 // A chooser's answer as a full local path; empty when there is none or it

@@ -83,11 +83,14 @@ void ImportCommands::StartCsvImport(const juce::String& path)
 }
 
 template <typename Record, typename Dialog>
-void ImportCommands::ShowDialog(std::shared_ptr<Record> record, void (ImportCommands::*run)(int, const Record&))
+void ImportCommands::ShowDialog(const juce::String& path, std::shared_ptr<Record> record,
+                                void (ImportCommands::*run)(int, const Record&))
 {
     // The dialog edits the record; the completion owns it.
     auto* documentWindow = new MyDocumentWindow(new Dialog(*record), false, false, 0, 0, false);
     documentWindow->setName(kWindowTitle);
+    // The title names the file being imported, not the program loaded now.
+    documentWindow->SetShownPath(path);
     documentWindow->setVisible(true);
     window = documentWindow;
     std::weak_ptr<bool> owner = alive;
@@ -106,17 +109,17 @@ void ImportCommands::ShowImportDialog(int kind, const juce::String& path)
     switch (kind) {
     case kDxf:
     case kHpgl:
-        ShowDialog<ImportCADOptions, Form_DlgCAD>(std::make_shared<ImportCADOptions>(OpenCADOptions(path, CadFileType(kind))),
-                                                  kind == kDxf ? &ImportCommands::RunDxfImport
-                                                               : &ImportCommands::RunHpglImport);
+        ShowDialog<ImportCADOptions, Form_DlgCAD>(
+            path, std::make_shared<ImportCADOptions>(OpenCADOptions(path, CadFileType(kind))),
+            kind == kDxf ? &ImportCommands::RunDxfImport : &ImportCommands::RunHpglImport);
         break;
     case kGerber:
-        ShowDialog<ImportGerberOptions, Form_DlgGerber>(std::make_shared<ImportGerberOptions>(OpenGerberOptions(path)),
-                                                        &ImportCommands::RunGerberImport);
+        ShowDialog<ImportGerberOptions, Form_DlgGerber>(
+            path, std::make_shared<ImportGerberOptions>(OpenGerberOptions(path)), &ImportCommands::RunGerberImport);
         break;
     case kNcDrill:
         ShowDialog<ImportNCDrillOptions, Form_DlgNCDrill>(
-            std::make_shared<ImportNCDrillOptions>(OpenNCDrillOptions(path)), &ImportCommands::RunNCDrillImport);
+            path, std::make_shared<ImportNCDrillOptions>(OpenNCDrillOptions(path)), &ImportCommands::RunNCDrillImport);
         break;
     default:
         break;

@@ -92,7 +92,8 @@ private:
     bool PreviewLoaded() const;
     void RefreshAll() const;
     template <typename Record, typename Dialog>
-    void ShowDialog(std::shared_ptr<Record> record, void (ImportCommands::*run)(int, const Record&));
+    void ShowDialog(const juce::String& path, std::shared_ptr<Record> record,
+                    void (ImportCommands::*run)(int, const Record&));
     void StartExport(int commandId, const juce::String& path);
 
     ImportCommandsSetup setup;

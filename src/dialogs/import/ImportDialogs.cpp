@@ -8,6 +8,8 @@
 #include "hooks/MainFormHooks.h"
 #include "settings/SettingsData.h"
 
+#include <algorithm>
+
 using ImportDialogs::DialogRow;
 using ImportDialogs::RowKind;
 
@@ -33,6 +35,7 @@ public:
             MyRadioButton& child = children[k];
             child.width = 25;
             child.AddOption({}, false, false, 25);
+            child.SetCheckBoxLook(false); // one corner of five (the model keeps it so)
             child.listener = dialog;
             child.setBounds(kPlaces[k][0], kPlaces[k][1], 25, 22);
             addAndMakeVisible(child);
@@ -103,11 +106,15 @@ void ImportDialog::BuildRow(const DialogRow& row)
     case RowKind::Check:
     case RowKind::Radio: {
         auto options = std::make_unique<MyRadioButton>();
-        options->width = row.bounds.width;
+        // Each option one column wide (the kit makes an option as wide as
+        // the widget's width): wider, each would cover the ones before it.
+        options->width = std::min(row.optionWidth, row.bounds.width);
         options->height = row.bounds.height;
         options->captionLabel.setText(row.caption, juce::dontSendNotification);
         for (const juce::String& text : row.options)
             options->AddOption(text, false, row.kind == RowKind::Radio, row.optionWidth);
+        if (row.drawnAsChoice)
+            options->SetCheckBoxLook(false);
         options->listener = this;
         optionWidgets.push_back({options.get(), row.id, 0, false});
         component = std::move(options);

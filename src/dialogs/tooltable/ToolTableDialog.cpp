@@ -103,10 +103,12 @@ void Form_ToolTable::ShowTool(const Interpreter::ToolRecord& tool)
     diameterField.SetValue(fields.diameter);
     for (int r = 0; r < 3; ++r)
         offsetRows[r].SetValues(fields.offsets[3 * r], fields.offsets[3 * r + 1], fields.offsets[3 * r + 2]);
+    shownFields = Fields();
 }
 
 void Form_ToolTable::ClearEditors()
 {
+    shownFields.reset();
     nameField.setText({}, false);
     diameterField.SetValue(0.0);
     for (MySlider3& row : offsetRows)
@@ -172,7 +174,7 @@ void Form_ToolTable::buttonClicked(juce::Button* button)
         list.updateContent();
         SelectTool(row);
     } else if (button == &updateButton) {
-        const int row = tools.Update(Fields(), InchDisplay());
+        const int row = tools.Update(Fields(), InchDisplay(), shownFields ? &*shownFields : nullptr);
         if (row < 0)
             return;
         list.repaintRow(row);

@@ -11,6 +11,8 @@
 #include "dialogs/transform/frame/ProgramDialog.h"
 #include "settings_ui/rows/MySlider3.h"
 
+#include <optional>
+
 class Form_ToolTable : public ProgramDialog, public juce::ListBoxModel {
 public:
     explicit Form_ToolTable(ProgramDialogHost& host);
@@ -41,4 +43,7 @@ private:
     void SelectTool(int row);
 
     MySeparatorH separators[2];
+    // What the editors showed of the tool last loaded into them, as read
+    // back from them (none after they were cleared).
+    std::optional<ToolTableEdit::ToolFields> shownFields;
 };

@@ -163,7 +163,7 @@ void Form_DlgPoints::CopyPoint(PointFiles::PointPair& pair, int sourceId, int de
     positions.hasMachine = true;
     positions.cameraOffset1 = {theSettings.cameraOffset1[0], theSettings.cameraOffset1[1], theSettings.cameraOffset1[2]};
     positions.cameraOffset2 = {theSettings.cameraOffset2[0], theSettings.cameraOffset2[1], theSettings.cameraOffset2[2]};
-    PointPairFit::CopyPoint(pair, sourceId, destinationId, positions, theInterp.utils, InchDisplay());
+    PointPairFit::CopyPoint(pair, sourceId, destinationId, positions, InchDisplay());
 }
 
 void Form_DlgPoints::Refresh()

@@ -35,7 +35,8 @@ Form_DlgMirror::Form_DlgMirror(ProgramDialogHost& dialogHost) : ProgramDialog(di
         MyRadioButton& row = axes[i];
         row.width = 80;
         row.captionLabel.setText({}, juce::dontSendNotification);
-        row.AddOption(kAxes[i], false, true, 110);
+        // Each axis on its own: check boxes, not one choice of three.
+        row.AddOption(kAxes[i], false, false, 110);
         row.listener = this;
         row.setBounds(x0, 39 + 30 * i, 110, 22);
         addAndMakeVisible(row);
@@ -201,7 +202,8 @@ void Form_DlgShift::myValueChanged(MyBaseComp* sender, int id)
     machine.hasPosition = true;
     machine.line = host.GetSelectedLinePosition();
     machine.hasLine = true;
-    const auto chosen = ShiftSources::ShiftFor(id, ShiftSources::ToWork(machine, theInterp.utils));
+    machine.workZero = ShiftSources::WorkZero(theInterp.utils);
+    const auto chosen = ShiftSources::ShiftFor(id, machine);
     if (!chosen)
         return;
     shift[0] = chosen->x;

@@ -40,9 +40,7 @@ void ListingPanel::SaveMdiHistory()
 
 AxisVector ListingPanel::GetSelectedLinePosition()
 {
-    AxisVector none{};
-    none.SetUnset();
-    return none;
+    return listing.GetSimPosition();
 }
 
 void ListingPanel::ShowMdiHistory()

@@ -44,7 +44,8 @@ private:
     double GetSliderMinimum() override { return listing.GetSimSlider().getMinimum(); }
     double GetSliderMaximum() override { return listing.GetSimSlider().getMaximum(); }
     void SetSliderValue(double value) override { listing.GetSimSlider().setValue(value, juce::sendNotificationSync); }
-    // Not known from the listing: every axis unset.
+    // The simulated position: where the selected line's move ends (or the
+    // slider's point); every axis unset when there is none.
     AxisVector GetSelectedLinePosition() override;
     void FocusMdi() override { listing.GetMdi().grabKeyboardFocus(); }
     void ShowMdiHistory() override;

@@ -4,9 +4,11 @@
 #include "interpreter/LineList.h"
 #include "settings/SettingsData.h"
 #include "app/support/KitSettings.h"
+#include "support/gui/GuiTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -243,6 +245,65 @@ TEST_F(LookAndFeelDrawing, ToggleButtonsShowTheirTick)
     const juce::Image onText = on.getClippedImage({24, 0, 96, 22});
     EXPECT_FALSE(Differ(offText, onText));
     EXPECT_FALSE(AllTransparent(offText));
+}
+
+// An independent check box is a square box (ink in the corners of its tick
+// box); a choice of several a sphere (its corners left clear).
+TEST_F(LookAndFeelDrawing, CheckBoxesAreSquareAndChoicesRound)
+{
+    juce::ToggleButton button("Option");
+    button.setSize(120, 22);
+    const LookMetrics::ToggleMetrics m = LookMetrics::MeasureToggle(120, 22);
+    const auto cornerInk = [&](bool checkBox) {
+        button.getProperties().set(LookMetrics::kCheckBoxProperty, checkBox);
+        const juce::Image image =
+            Draw(120, 22, [&](juce::Graphics& g) { lnf.drawToggleButton(g, button, false, false); });
+        const float side = m.tickSize * 0.8f;
+        const int left = static_cast<int>(std::ceil(m.tickBox.x));
+        const int top = static_cast<int>(std::ceil(m.tickBox.y + (m.tickSize - side) * 0.5f));
+        return image.getPixelAt(left, top).getAlpha() > 0;
+    };
+    EXPECT_TRUE(cornerInk(true));
+    EXPECT_FALSE(cornerInk(false));
+}
+
+// The alert's icon lies inside the box, left of the text, above the buttons
+// (the framework's own starts outside the box's top-left corner).
+TEST_F(LookAndFeelDrawing, TheAlertIconIsInsideTheBox)
+{
+    const KitRect icon = LookMetrics::AlertIconArea(10, 10, 80, 45);
+    EXPECT_GE(icon.x, 10);
+    EXPECT_GE(icon.y, 10);
+    EXPECT_LE(icon.x + icon.w, 10 + 80 - 4);
+    EXPECT_LE(icon.y + icon.h, 16 + 24 + 45); // the text's bottom, where fields and buttons begin
+    EXPECT_GE(icon.w, 32);
+    // Only a title: smaller, still above where the rows below start.
+    const KitRect small = LookMetrics::AlertIconArea(10, 10, 80, 17);
+    EXPECT_LE(small.y + small.h, 16 + 24 + 17);
+    EXPECT_GE(small.w, 16);
+
+    KORV_REQUIRE_DISPLAY(); // an alert window is a window of its own
+    for (const auto type : {juce::MessageBoxIconType::WarningIcon, juce::MessageBoxIconType::InfoIcon,
+                            juce::MessageBoxIconType::QuestionIcon}) {
+        juce::AlertWindow alert("Error in G-code!", "Line 12: the word Q is not allowed here.", type);
+        alert.setLookAndFeel(&lnf);
+        alert.addButton("OK", 1);
+        const juce::Colour background = alert.findColour(juce::AlertWindow::backgroundColourId);
+        const juce::Image image = alert.createComponentSnapshot(alert.getLocalBounds(), false);
+        // No ink but the box's outline in the two pixel rows and columns inside it.
+        int edgeInk = 0, iconInk = 0;
+        for (int y = 1; y < image.getHeight() - 1; ++y)
+            for (int x = 1; x < 80; ++x) {
+                const bool ink = !Near(image.getPixelAt(x, y), background, 6);
+                if (x <= 3 || y <= 3)
+                    edgeInk += ink ? 1 : 0;
+                else if (y < 80)
+                    iconInk += ink ? 1 : 0;
+            }
+        EXPECT_EQ(edgeInk, 0) << static_cast<int>(type);
+        EXPECT_GT(iconInk, 300) << static_cast<int>(type);
+        alert.setLookAndFeel(nullptr);
+    }
 }
 
 TEST_F(LookAndFeelDrawing, ResizerBarsLightOnlyUnderTheMouse)

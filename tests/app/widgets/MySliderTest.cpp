@@ -283,8 +283,7 @@ protected:
     void SetUp() override
     {
         NumericField::SetUp();
-        if (!korvtest::gui::HasDisplay())
-            GTEST_SKIP() << "no X display (run under xvfb-run)";
+        KORV_REQUIRE_DISPLAY();
         slider = std::make_unique<MySlider>();
         slider->SetRange(-360, 360, 0.01, 1, 180, kNaN);
         slider->listener = &heard;

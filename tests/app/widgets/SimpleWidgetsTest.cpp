@@ -1,5 +1,6 @@
 // The simple widgets of the kit: sizes, captions, reports.
 #include "app/look/rules/ColorTables.h"
+#include "app/look/rules/LookMetrics.h"
 #include "app/widgets/MyAddressWidgets.h"
 #include "app/widgets/MyColorPicker.h"
 #include "app/widgets/MySlider.h"
@@ -169,6 +170,27 @@ TEST_F(SimpleWidgets, RadioRowGrouping)
         EXPECT_EQ(row.GetOption(i)->getRadioGroupId(), 0) << i;
     EXPECT_EQ(row.GetOption(3), nullptr);
     EXPECT_EQ(row.GetOption(-1), nullptr);
+}
+
+// Independent options are drawn as check boxes, the options of an exclusive
+// row as choices; the owner can draw a row it keeps to one choice as choices.
+TEST_F(SimpleWidgets, RadioRowLookFollowsItsExclusiveFlag)
+{
+    const auto checkBox = [](const MyRadioButton& row, int i) {
+        return static_cast<bool>(row.GetOption(i)->getProperties()[LookMetrics::kCheckBoxProperty]);
+    };
+    MyRadioButton choices;
+    choices.AddOption("Metric", true, true, 90);
+    EXPECT_FALSE(checkBox(choices, 0));
+    choices.AddOption("Imperial", false, true, 90);
+    EXPECT_FALSE(checkBox(choices, 0) || checkBox(choices, 1));
+
+    MyRadioButton checks;
+    checks.AddOption("X", false, false, 90);
+    checks.AddOption("Y", false, false, 90);
+    EXPECT_TRUE(checkBox(checks, 0) && checkBox(checks, 1));
+    checks.SetCheckBoxLook(false);
+    EXPECT_FALSE(checkBox(checks, 0) || checkBox(checks, 1));
 }
 
 TEST_F(SimpleWidgets, ExclusiveRowClickReportsTheOptionTurnedOffFirst)

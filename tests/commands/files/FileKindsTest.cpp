@@ -1,6 +1,7 @@
 #include "commands/files/FileChooser.h"
 #include "commands/files/FileKinds.h"
 #include "commands/dispatch/CommandFakes.h"
+#include "hooks/MainFormHooks.h"
 #include "settings/SettingsData.h"
 #include "settings/SettingsIO.h"
 #include "support/TestSupport.h"
@@ -81,12 +82,19 @@ protected:
     void SetUp() override
     {
         saved = theSettings;
+        savedSource = theSourceFilePath.Get();
+        theSourceFilePath.Clear();
         LoadSettings();
         chooser.window = &window;
     }
-    void TearDown() override { theSettings = saved; }
+    void TearDown() override
+    {
+        theSettings = saved;
+        theSourceFilePath.Set(savedSource);
+    }
 
     SettingsData saved;
+    juce::String savedSource;
     commandtest::CallLog calls;
     commandtest::FakeWindow window{calls};
     FakeChooser chooser;
@@ -99,7 +107,8 @@ TEST_F(FileChooserTest, SavingAppendsTheKindsExtensionOnlyToNamesWithoutDot)
     EXPECT_STR(folder.dir().getChildFile("part.nc").getFullPathName(),
               FileChoice::Choose(&chooser, &window, FileKind::GCode, folder.dir().getFullPathName(), true));
     EXPECT_TRUE(chooser.seen.save);
-    EXPECT_STR(folder.dir().getFullPathName() + "/.nc", chooser.seen.initialFile.getFullPathName());
+    // No program named: the chooser opens in the folder, its name box empty.
+    EXPECT_EQ(folder.dir(), chooser.seen.initialFile);
 
     chooser.answer = juce::URL(folder.dir().getChildFile("part.v2"));
     EXPECT_STR(folder.dir().getChildFile("part.v2").getFullPathName(),
@@ -109,6 +118,44 @@ TEST_F(FileChooserTest, SavingAppendsTheKindsExtensionOnlyToNamesWithoutDot)
     chooser.answer = juce::URL(folder.dir().getChildFile("part"));
     EXPECT_STR(folder.dir().getChildFile("part").getFullPathName(),
               FileChoice::Choose(&chooser, &window, FileKind::Any, {}, false));
+}
+
+TEST_F(FileChooserTest, SavingProposesTheOpenProgramsNameWithTheKindsExtension)
+{
+    const juce::File cam = folder.dir().getChildFile("cam");
+    ASSERT_TRUE(cam.createDirectory());
+    const juce::String part = cam.getChildFile("part.nc").getFullPathName();
+    const juce::String drawing = cam.getChildFile("plate.dxf").getFullPathName();
+    const juce::File out = folder.dir();
+    const struct {
+        int kind;
+        juce::String program;
+        juce::File into;
+        juce::String name;
+    } cases[] = {
+        {FileKind::Dxf, part, out, "part.dxf"},
+        {FileKind::Csv, part, out, "part.csv"},
+        {FileKind::Stl, part, out, "part.stl"},
+        {FileKind::GCode, part, out, "part.nc"},
+        {FileKind::GCode, drawing, cam, "plate.nc"},
+        {FileKind::GCode, part, cam, ""},       // the program's own file
+        {FileKind::Dxf, drawing, cam, ""},      // the drawing it was imported from
+        {FileKind::Dxf, drawing, out, "plate.dxf"},
+        {FileKind::Dxf, "", out, ""},           // no program named
+        {FileKind::Dxf, "part.nc", out, ""},    // not a path
+        {FileKind::Dxf, cam.getChildFile(".nc").getFullPathName(), out, ""},
+        {FileKind::Settings, part, out, ""},
+        {FileKind::Any, part, out, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_STR(c.name, FileChoice::ProposedName(c.kind, c.into, c.program))
+            << c.kind << " " << c.program << " into " << c.into.getFullPathName();
+
+    // The chooser for an export gets it in its start folder.
+    theSourceFilePath.Set(part);
+    chooser.answer = juce::URL();
+    FileChoice::Choose(&chooser, &window, FileKind::Dxf, out.getFullPathName(), true);
+    EXPECT_EQ(out.getChildFile("part.dxf"), chooser.seen.initialFile);
 }
 
 TEST_F(FileChooserTest, CancelAndNonLocalAnswersGiveNothing)

@@ -6,6 +6,7 @@
 // STL export the file export-run writes.
 #include "commands/import/ImportCommands.h"
 
+#include "app/look/MyLookAndFeel.h"
 #include "app/windows/MyDocumentWindow.h"
 #include "converters/drill/NCDrill.h"
 #include "converters/dxf/Dxf2GCodeThread.h"
@@ -207,6 +208,7 @@ TEST_F(ImportCommandsTest, EachDrawingOpensItsDialogInAModalImportWindow)
         {109, "converters/gerber/arcs_g74.gbr", "Gerber"},
         {110, "converters/drill/numpres_plated.drl", "NCDrill"},
     };
+    theSourceFilePath.Set("/earlier/loaded.gcode");
     for (const auto& c : cases) {
         ImportDialog* const opened = OpenDialog(c.id, Fixture(c.fixture));
         ASSERT_NE(opened, nullptr);
@@ -214,6 +216,8 @@ TEST_F(ImportCommandsTest, EachDrawingOpensItsDialogInAModalImportWindow)
         MyDocumentWindow* window = commands->OpenDialogWindow();
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(window->getName(), "Korvander Import");
+        // Its title bar names the file being imported, not the loaded program.
+        EXPECT_EQ(MyLookAndFeel::TitleBarPath(*window), Fixture(c.fixture).getFullPathName());
         EXPECT_TRUE(window->isCurrentlyModal());
         EXPECT_FALSE(window->isResizable());
         EXPECT_EQ(dialog.Model().Layout().rows.front().caption, c.heading);
@@ -225,6 +229,13 @@ TEST_F(ImportCommandsTest, EachDrawingOpensItsDialogInAModalImportWindow)
         EXPECT_EQ(commands->OpenDialogWindow(), nullptr);
     }
     EXPECT_EQ(chooserCalls, (juce::StringArray{"2 open", "3 open", "4 open", "5 open"}));
+    // Other windows name the loaded program.
+    MyDocumentWindow other(nullptr, false, false, 100, 100, true);
+    EXPECT_EQ(MyLookAndFeel::TitleBarPath(other), "/earlier/loaded.gcode");
+    other.SetShownPath("/drawing.dxf");
+    EXPECT_EQ(MyLookAndFeel::TitleBarPath(other), "/drawing.dxf");
+    other.ShowProgramPath();
+    EXPECT_EQ(MyLookAndFeel::TitleBarPath(other), "/earlier/loaded.gcode");
     EXPECT_EQ(ProgramText(), kLoaded);
     EXPECT_EQ(ImportResults(), 0u);
 }

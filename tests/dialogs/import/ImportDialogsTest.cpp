@@ -4,6 +4,7 @@
 // with the field named.
 #include "dialogs/import/ImportDialogs.h"
 
+#include "app/look/rules/LookMetrics.h"
 #include "hooks/MainFormHooks.h"
 #include "settings/SettingsData.h"
 #include "settings/SettingsIO.h"
@@ -102,6 +103,68 @@ TEST_F(ImportDialogsTest, ChildrenFollowTheLayoutTables)
     ExpectLayoutFollowed(drillDialog);
     EXPECT_EQ(drillDialog.getWidth(), 500);
     EXPECT_EQ(drillDialog.Button("OK")->getBounds(), juce::Rectangle<int>(320, 348, 70, 26));
+}
+
+// Nothing the dialogs show lies over another control, a caption or a
+// divider: a caption reaching under a divider is cut ("Cut Height:" of the
+// Gerber dialog was), an option wider than its place lies under the control
+// beside it. The lines between the rows are left out (they run under the
+// columns' captions by design).
+TEST_F(ImportDialogsTest, NoControlOrCaptionOverlapsAnother)
+{
+    KORV_REQUIRE_DISPLAY();
+    ImportCADOptions cad = OpenCADOptions("/drawings/part.dxf", "DXF");
+    ImportGerberOptions gerber = OpenGerberOptions("/boards/top.gbr");
+    ImportNCDrillOptions drill = OpenNCDrillOptions({});
+    std::vector<std::unique_ptr<ImportDialog>> dialogs;
+    dialogs.push_back(std::make_unique<Form_DlgCAD>(cad));
+    dialogs.push_back(std::make_unique<Form_DlgGerber>(gerber));
+    dialogs.push_back(std::make_unique<Form_DlgNCDrill>(drill));
+    for (const std::unique_ptr<ImportDialog>& dialog : dialogs) {
+        korvtest::gui::TestWindow window(*dialog, dialog->getWidth(), dialog->getHeight());
+        const juce::String heading = dialog->Model().Layout().rows.front().caption;
+        // What shows: every child but the lines, and the options in their rows.
+        std::vector<std::pair<juce::String, juce::Rectangle<int>>> shown;
+        for (juce::Component* child : dialog->getChildren()) {
+            if (!child->isVisible() || dynamic_cast<MySeparatorH*>(child) != nullptr)
+                continue;
+            auto* row = dynamic_cast<MyRadioButton*>(child);
+            if (row == nullptr || row->GetOptionCount() == 0) {
+                const auto* label = dynamic_cast<juce::Label*>(child);
+                if (label != nullptr && label->getText().isEmpty())
+                    continue; // an empty caption or unit shows nothing
+                shown.push_back({label != nullptr ? label->getText() : child->getName(), child->getBounds()});
+                continue;
+            }
+            for (int k = 0; k < row->GetOptionCount(); ++k) {
+                juce::ToggleButton& option = *row->GetOption(k);
+                shown.push_back({"option " + option.getButtonText(),
+                                 dialog->getLocalArea(row, option.getBounds()).getIntersection(child->getBounds())});
+            }
+        }
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            for (std::size_t j = i + 1; j < shown.size(); ++j)
+                EXPECT_FALSE(shown[i].second.intersects(shown[j].second))
+                    << heading << ": \"" << shown[i].first << "\" " << shown[i].second.toString() << " and \""
+                    << shown[j].first << "\" " << shown[j].second.toString();
+    }
+}
+
+// Options the model keeps to one choice are drawn as choices (the units,
+// the plane, the extents corner, the radio rows), the others as check boxes.
+TEST_F(ImportDialogsTest, ChoicesLookLikeChoicesAndChecksLikeCheckBoxes)
+{
+    KORV_REQUIRE_DISPLAY();
+    ImportCADOptions record = OpenCADOptions("/drawings/part.dxf", "DXF");
+    Form_DlgCAD dialog(record);
+    const auto checkBox = [&](const char* id, int option) {
+        return static_cast<bool>(Option(dialog, id, option).getProperties()[LookMetrics::kCheckBoxProperty]);
+    };
+    for (const auto& [id, option] : {std::pair<const char*, int>{"Metric", 0}, {"Imperial", 0}, {"Plane", 2},
+                                     {"Mode", 1}, {"Extents", 3}})
+        EXPECT_FALSE(checkBox(id, option)) << id;
+    for (const char* id : {"UseToolChange", "UseFlood", "TabEnabled", "ScriptEnabled"})
+        EXPECT_TRUE(checkBox(id, 0)) << id;
 }
 
 TEST_F(ImportDialogsTest, CadClicksKeepTheChoicesConsistent)

@@ -130,6 +130,35 @@ TEST_F(ToolTableDialogTest, InchDisplayShowsOneInchAndOkStoresTheMillimetresBack
     EXPECT_EQ(table.tools[300].offsets.A, 90.0);
 }
 
+// In inch display the fields round to 0.001 in: Update on a tool only viewed
+// stores it unchanged (D 6 mm stays 6 mm, X 600 mm stays 600 mm), and the
+// one field typed over is taken.
+TEST_F(ToolTableDialogTest, InInchDisplayUpdateStoresWhatWasNotEditedUnchanged)
+{
+    KORV_REQUIRE_DISPLAY();
+    theSettings.units = 1;
+    table.tools[1].offsets = {600, -31.7, 0, 45, 0, 0, 0, 0, 0.3};
+    Form_ToolTable dialog(host);
+    korvtest::gui::TestWindow window(dialog, dialog.getWidth(), dialog.getHeight());
+    Type(dialog.numberField, 1);
+    EXPECT_NEAR(dialog.diameterField.GetValue(), 0.236, 1e-9);
+    Click(dialog.updateButton);
+    Type(dialog.numberField, 5);
+    Type(dialog.offsetRows[2].Field(2), 0.5); // W of tool 5
+    Click(dialog.updateButton);
+    Click(dialog.okButton);
+    ASSERT_EQ(dialog.GetCloseResult(), ProgramDialog::kOk);
+    EXPECT_EQ(table.tools[1].D, 6.0);
+    EXPECT_EQ(table.tools[1].offsets.X, 600.0);
+    EXPECT_EQ(table.tools[1].offsets.Y, -31.7);
+    EXPECT_EQ(table.tools[1].offsets.A, 45.0);
+    EXPECT_EQ(table.tools[1].offsets.W, 0.3);
+    EXPECT_EQ(table.tools[5].D, 3.175);
+    EXPECT_EQ(table.tools[5].offsets.X, 10.0);
+    EXPECT_EQ(table.tools[5].offsets.W, 12.7);
+    EXPECT_EQ(table.tools[5].I, 0.5);
+}
+
 TEST_F(ToolTableDialogTest, OkWritesAFileTheInterpreterReadsBackEqualAndDeleteEmptiesTheSlot)
 {
     KORV_REQUIRE_DISPLAY();

@@ -34,6 +34,7 @@ public:
     AxisVector line = AxisVector{}.SetUnset();
     bool hasExtents = false;
     AxisVector extentMin{}, extentMax{};
+    bool extentsOfPreview = false; // the extents are those of the last preview run
     juce::String clipboard;
     juce::File nextFile;       // what the next file choice answers
     std::vector<bool> choices; // one entry per chooser opened: true for save
@@ -60,6 +61,10 @@ public:
     AxisVector GetSelectedLinePosition() override { return line; }
     bool GetFeedExtents(AxisVector& minimum, AxisVector& maximum) override
     {
+        if (extentsOfPreview) {
+            PathExtents(preview, minimum, maximum);
+            return !preview.empty();
+        }
         minimum = extentMin;
         maximum = extentMax;
         return hasExtents;

@@ -83,6 +83,38 @@ TEST_F(PointsDialogTest, OkFitsAShiftChangesTheOutputAndUndoRestoresIt)
     EXPECT_EQ(host.preview, original);
 }
 
+// After a rotation the preview and the listing show the rotated program:
+// pairs from "G-Code Line" (where the preview has a corner) to "Position"
+// (where it really is, 10 and 5 further) give a fit that moves exactly
+// those corners there.
+TEST_F(PointsDialogTest, GCodeLineSourcesAfterAnEarlierStepAreThePreviewedPoints)
+{
+    KORV_REQUIRE_DISPLAY();
+    ASSERT_TRUE(TransformSteps::Rotate(theInterp.transformation, 30).changed);
+    host.RestartPreview();
+    const std::vector<PathPoint> rotated = host.preview;
+    ASSERT_GE(rotated.size(), 7u);
+    Form_DlgPoints dialog(host);
+    korvtest::gui::TestWindow window(dialog, dialog.getWidth(), dialog.getHeight());
+    dialog.sourceChoice.setSelectedId(PointPairFit::kLine, juce::dontSendNotification);
+    dialog.destinationChoice.setSelectedId(PointPairFit::kPosition, juce::dontSendNotification);
+    const std::size_t corners[] = {3, 4, 5}; // (10, 0), (10, 20), (0, 20) rotated
+    for (const std::size_t i : corners) {
+        host.line = {rotated[i][0], rotated[i][1], rotated[i][2], 0, 0, 0, 0, 0, 0};
+        host.machine = {rotated[i][0] + 10, rotated[i][1] + 5, 0, 0, 0, 0, 0, 0, 0};
+        Click(dialog.addButton);
+    }
+    ASSERT_EQ(dialog.pairs.size(), 3u);
+    EXPECT_DOUBLE_EQ(dialog.pairs[0].sourceX, rotated[3][0]);
+    Click(dialog.okButton);
+    ASSERT_EQ(theInterp.transformation.undoList.size(), 2u);
+    ASSERT_EQ(host.preview.size(), rotated.size());
+    for (std::size_t i = 0; i < rotated.size(); ++i) {
+        EXPECT_NEAR(host.preview[i][0], rotated[i][0] + 10, 1e-9) << i;
+        EXPECT_NEAR(host.preview[i][1], rotated[i][1] + 5, 1e-9) << i;
+    }
+}
+
 TEST_F(PointsDialogTest, InInchDisplayTheFitIsInMillimetres)
 {
     KORV_REQUIRE_DISPLAY();

@@ -4,7 +4,9 @@
 // off refuse the change.
 #include "DialogFixture.h"
 
+#include "app/look/rules/LookMetrics.h"
 #include "dialogs/transform/StepDialogs.h"
+#include "dialogs/transform/rules/ShiftSources.h"
 
 #include <cmath>
 
@@ -38,6 +40,9 @@ TEST_F(StepDialogsTest, MirrorXAndYChangesTheOutputAndCloses)
     KORV_REQUIRE_DISPLAY();
     Form_DlgMirror dialog(host);
     korvtest::gui::TestWindow window(dialog, dialog.getWidth(), dialog.getHeight());
+    // Each axis on its own: drawn as check boxes, not as one choice of three.
+    for (const MyRadioButton& axis : dialog.axes)
+        EXPECT_TRUE(axis.GetOption(0)->getProperties()[LookMetrics::kCheckBoxProperty]);
     Click(*dialog.axes[0].GetOption(0));
     Click(*dialog.axes[1].GetOption(0));
     EXPECT_TRUE(dialog.mirror[0] && dialog.mirror[1] && !dialog.mirror[2]);
@@ -142,6 +147,65 @@ TEST_F(StepDialogsTest, CentreToZeroShowsMinus20AndAHandEditClearsTheChoice)
     Click(dialog.applyButton);
     EXPECT_EQ(theInterp.transformation.matrix[3], -20.0);
     EXPECT_EQ(theInterp.transformation.matrix[7], 2.5);
+}
+
+// "Copy From" after earlier steps: the preview shows the transformed
+// program, and the choice moves what it shows (Rotate 30 and Mirror X+Y
+// before "Center To Zero" leave the centre at zero).
+TEST_F(StepDialogsTest, CopyFromMovesThePreviewedPointWhateverStepsCameBefore)
+{
+    KORV_REQUIRE_DISPLAY();
+    host.extentsOfPreview = true;
+    host.machine = {100, 50, 20, 0, 0, 0, 0, 0, 0};
+    struct Before {
+        const char* name;
+        void (*apply)(FakeHost&);
+    };
+    const Before befores[] = {
+        {"rotate 30",
+         [](FakeHost& dialogHost) {
+             Form_DlgRotate rotate(dialogHost);
+             korvtest::gui::TestWindow window(rotate, rotate.getWidth(), rotate.getHeight());
+             rotate.angleField.SetValue(30.0, MySliderBase::kNotifyNow);
+             Click(rotate.applyButton);
+         }},
+        {"mirror X and Y",
+         [](FakeHost& dialogHost) {
+             Form_DlgMirror mirror(dialogHost);
+             korvtest::gui::TestWindow window(mirror, mirror.getWidth(), mirror.getHeight());
+             Click(*mirror.axes[0].GetOption(0));
+             Click(*mirror.axes[1].GetOption(0));
+             Click(mirror.applyButton);
+         }},
+    };
+    const struct {
+        int choice;
+        bool centre;
+        double x, y;
+    } choices[] = {
+        {ShiftSources::kCenterToZero, true, 0, 0},
+        {ShiftSources::kExtentsToZero, false, 0, 0},
+        {ShiftSources::kCenterToPosition, true, 100, 50},
+    };
+    for (const Before& before : befores) {
+        for (const auto& c : choices) {
+            theInterp.transformation.Reset();
+            host.RestartPreview();
+            before.apply(host);
+            ASSERT_EQ(theInterp.transformation.undoList.size(), 1u) << before.name;
+            Form_DlgShift dialog(host);
+            korvtest::gui::TestWindow window(dialog, dialog.getWidth(), dialog.getHeight());
+            dialog.copyFrom.setSelectedId(c.choice, juce::sendNotificationSync);
+            Click(dialog.applyButton);
+            ASSERT_EQ(theInterp.transformation.undoList.size(), 2u) << before.name << ", choice " << c.choice;
+            AxisVector low{}, high{};
+            PathExtents(host.preview, low, high);
+            const double x = c.centre ? (low.X + high.X) / 2 : low.X;
+            const double y = c.centre ? (low.Y + high.Y) / 2 : low.Y;
+            EXPECT_NEAR(x, c.x, 1e-9) << before.name << ", choice " << c.choice;
+            EXPECT_NEAR(y, c.y, 1e-9) << before.name << ", choice " << c.choice;
+        }
+    }
 }
 
 TEST_F(StepDialogsTest, TextThatIsNoNumberKeepsTheValue)

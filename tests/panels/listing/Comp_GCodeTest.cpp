@@ -187,6 +187,17 @@ TEST_F(ListingFixture, ShellPanelServesTheListingPort)
     EXPECT_EQ(listingPort->FindNextToolChange(0), 5);
     listingPort->SelectLine(2);
     EXPECT_EQ(listingPort->GetSelectedLine(), 2);
+
+    // The dialogs' "G-Code Line" position: where the selected line's move
+    // ends; unknown again once a program is loaded.
+    Load("G21 G90\nG0 X0 Y0\nG1 X10 Y5 F600\nM30\n");
+    panel.Listing().OnProgramLoaded();
+    EXPECT_FALSE(listingPort->GetSelectedLinePosition().AllSet());
+    listingPort->SelectLine(2);
+    const AxisVector line = listingPort->GetSelectedLinePosition();
+    ASSERT_TRUE(line.AllSet());
+    EXPECT_NEAR(line.X, 10.0, 1e-4);
+    EXPECT_NEAR(line.Y, 5.0, 1e-4);
 }
 
 // A mouse event on component at x (its own coordinates), half way down.

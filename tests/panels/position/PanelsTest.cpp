@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace UiSnapshot {
 std::unique_ptr<juce::Component> MakePanelsPage(const Context& context);
 }
@@ -226,21 +228,90 @@ TEST(StateTabs, NoFilesGiveMainAndIo)
     folder.deleteRecursively();
 }
 
+// Every position panel under component, for the kind of tab (0 work,
+// 1 machine, ...).
+void CollectPositionPanels(juce::Component& component, int kind, std::vector<Comp_PositionPanel*>& found)
+{
+    if (auto* panel = dynamic_cast<Comp_PositionPanel*>(&component); panel != nullptr && panel->kind == kind)
+        found.push_back(panel);
+    for (juce::Component* child : component.getChildren())
+        CollectPositionPanels(*child, kind, found);
+}
+
+Comp_PositionPanel* AxisPanel(const std::vector<Comp_PositionPanel*>& panels, int axis)
+{
+    for (Comp_PositionPanel* panel : panels)
+        if (panel->axis == axis)
+            return panel;
+    return nullptr;
+}
+
+// How many pixels of the picture inside area (page coordinates) have the
+// colour, within a small tolerance per channel.
+int PixelsOf(const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour)
+{
+    int count = 0;
+    area = area.getIntersection(image.getBounds());
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x) {
+            const juce::Colour p = image.getPixelAt(x, y);
+            if (std::abs(p.getRed() - colour.getRed()) < 40 && std::abs(p.getGreen() - colour.getGreen()) < 40
+                && std::abs(p.getBlue() - colour.getBlue()) < 40)
+                ++count;
+        }
+    return count;
+}
+
+// The left column over the snapshot page's fake machine (X 12.5, Y -100 at
+// its negative limit, Z 3.25): the machine tab's panels show those values
+// and draw them in their text colour, Y's letter in the limit colour, and
+// each of the four parts draws a picture, not one flat colour.
 TEST(PanelsPage, DrawsTheLeftColumn)
 {
     KORV_REQUIRE_DISPLAY();
     SettingsScope keep;
     LoadSettings(); // every default
+    theSettings.displayNumberOfDecimals = 3;
     auto page = UiSnapshot::MakePanelsPage({});
     korvtest::gui::TestWindow window(*page, page->getWidth(), page->getHeight());
     korvtest::gui::DrainMessages();
+    ASSERT_EQ(page->getWidth(), 420);
+
+    std::vector<Comp_PositionPanel*> machine;
+    CollectPositionPanels(*page, 1, machine);
+    ASSERT_EQ(machine.size(), 9u);
+    for (Comp_PositionPanel* panel : machine)
+        panel->refresh(); // as the interface tick does
+    Comp_PositionPanel* x = AxisPanel(machine, 0);
+    Comp_PositionPanel* y = AxisPanel(machine, 1);
+    Comp_PositionPanel* z = AxisPanel(machine, 2);
+    ASSERT_TRUE(x != nullptr && y != nullptr && z != nullptr);
+    EXPECT_EQ(x->GetValueText(), "12.500");
+    EXPECT_EQ(y->GetValueText(), "-100.000");
+    EXPECT_EQ(z->GetValueText(), "3.250");
+    EXPECT_NE(y->GetTitleColour(), x->GetTitleColour()); // Y stands at its limit
+
+    // Shown on the machine tab, the values are drawn in the panels' text
+    // colour and Y's letter in its limit colour.
+    auto* tabs = dynamic_cast<juce::TabbedComponent*>(page->getChildComponent(0));
+    ASSERT_NE(tabs, nullptr);
+    for (int tab = 0; tab < tabs->getNumTabs(); ++tab)
+        if (juce::Component* content = tabs->getTabContentComponent(tab); content != nullptr && content->isParentOf(x))
+            tabs->setCurrentTabIndex(tab);
+    korvtest::gui::DrainMessages();
+    ASSERT_TRUE(x->isShowing() && y->isShowing());
     const juce::Image image = page->createComponentSnapshot(page->getLocalBounds());
-    EXPECT_EQ(image.getWidth(), 420);
-    const juce::File out = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("korv-panels.png");
-    out.deleteFile();
-    juce::FileOutputStream stream(out);
-    juce::PNGImageFormat().writeImageToStream(image, stream);
-    EXPECT_TRUE(stream.openedOk());
+    const auto inPage = [&](juce::Component& c) { return page->getLocalArea(&c, c.getLocalBounds()); };
+    EXPECT_GT(PixelsOf(image, inPage(x->valueLabel), x->GetTextColour()), 20);
+    EXPECT_GT(PixelsOf(image, inPage(y->titleButton), y->GetTitleColour()), 4);
+
+    for (int part = 0; part < page->getNumChildComponents(); ++part) {
+        juce::Component& c = *page->getChildComponent(part);
+        const juce::Rectangle<int> area = inPage(c);
+        ASSERT_FALSE(area.isEmpty()) << part;
+        const juce::Image drawn = image.getClippedImage(area);
+        EXPECT_GT(korvtest::gui::CountColours(drawn, 50), 10) << part;
+    }
 }
 
 } // namespace

@@ -16,6 +16,8 @@
 //   }
 //
 // Everything runs on the test's main thread, which is JUCE's message thread.
+#include "support/WindowTests.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <gtest/gtest.h>
 
@@ -103,9 +105,10 @@ private:
 
 } // namespace korvtest::gui
 
-// Skips the test when there is no X display to open windows on.
-#define KORV_REQUIRE_DISPLAY()                                   \
-    do {                                                         \
-        if (!korvtest::gui::HasDisplay())                        \
-            GTEST_SKIP() << "no X display (run under xvfb-run)"; \
+// Skips the test when there is no X display to open windows on (fails it
+// where windows are required: KORV_REQUIRE_WINDOWS=1, as scripts/test sets).
+#define KORV_REQUIRE_DISPLAY()                                                 \
+    do {                                                                       \
+        if (!korvtest::gui::HasDisplay())                                      \
+            KORV_SKIP_WINDOW_TEST("no X display (run under xvfb-run)");        \
     } while (false)

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iostream>
+#include <memory>
+#include <vector>
+
 namespace {
 
 struct ToolRun {
@@ -25,6 +30,34 @@ ToolRun RunTool(const juce::StringArray& arguments)
     if (child.waitForProcessToFinish(120000))
         run.exitCode = static_cast<int>(child.getExitCode());
     return run;
+}
+
+// The tool run with each set of arguments, a few at a time; the runs in
+// the order given.
+std::vector<ToolRun> RunTools(const std::vector<juce::StringArray>& runs, int atOnce)
+{
+    std::vector<ToolRun> results(runs.size());
+    for (std::size_t first = 0; first < runs.size(); first += static_cast<std::size_t>(atOnce)) {
+        const std::size_t end = std::min(runs.size(), first + static_cast<std::size_t>(atOnce));
+        std::vector<std::unique_ptr<juce::ChildProcess>> children;
+        for (std::size_t i = first; i < end; ++i) {
+            juce::StringArray command;
+            command.add(KORV_UI_SNAPSHOT);
+            command.addArray(runs[i]);
+            children.push_back(std::make_unique<juce::ChildProcess>());
+            if (!children.back()->start(command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+                children.back().reset();
+        }
+        for (std::size_t i = first; i < end; ++i) {
+            juce::ChildProcess* child = children[i - first].get();
+            if (child == nullptr)
+                continue;
+            results[i].output = child->readAllProcessOutput();
+            if (child->waitForProcessToFinish(120000))
+                results[i].exitCode = static_cast<int>(child->getExitCode());
+        }
+    }
+    return results;
 }
 
 juce::StringArray ListedNames()
@@ -59,6 +92,51 @@ TEST(UiSnapshot, EveryNameDrawsAPicture)
         EXPECT_EQ(image.getHeight(), 500) << name;
         EXPECT_GT(korvtest::gui::CountColours(image, 50), 20) << name << " is (nearly) one flat colour";
     }
+}
+
+// The sweep over every window, dialog, panel and settings page the tool
+// knows (a new one is swept as soon as it is listed): every showing,
+// enabled button is what the window's hit test finds at its centre, so a
+// click there reaches it. Each covered button is named with what covers it.
+// Covered buttons known and mended apart from this sweep: the left
+// column's panels, whose value label lies over the panel's title button
+// (the position, feed, spindle and jog panels). Empty once that is mended.
+bool KnownCovered(const juce::String& page, const juce::String& line)
+{
+    const juce::StringArray fields = juce::StringArray::fromTokens(line, "\t", "");
+    return (page == "main" || page == "panels") && fields.size() == 4 && fields[1].endsWith("/title")
+           && fields[3] == fields[1].upToLastOccurrenceOf("/", true, false) + "value";
+}
+
+TEST(UiSnapshot, EveryShowingButtonOfEveryPageTakesAClickAtItsCentre)
+{
+    KORV_REQUIRE_DISPLAY();
+    const juce::StringArray names = ListedNames();
+    ASSERT_GT(names.size(), 40);
+    std::vector<juce::StringArray> checks;
+    for (const juce::String& name : names)
+        checks.push_back({"--show", name, "--check-buttons"});
+    const std::vector<ToolRun> runs = RunTools(checks, 4);
+    juce::StringArray failures;
+    for (int i = 0; i < names.size(); ++i) {
+        const juce::String& name = names[i];
+        const ToolRun& run = runs[static_cast<std::size_t>(i)];
+        if (run.exitCode == 0)
+            continue;
+        if (run.exitCode != 4) {
+            failures.add(name + ": exit code " + juce::String(run.exitCode) + ": " + run.output);
+            continue;
+        }
+        for (const juce::String& line : juce::StringArray::fromLines(run.output)) {
+            if (!line.startsWith("covered\t"))
+                continue;
+            if (KnownCovered(name, line))
+                std::cout << "known, mended apart: " << name << ": " << line << "\n";
+            else
+                failures.add(name + ": " + line.fromFirstOccurrenceOf("\t", false, false));
+        }
+    }
+    EXPECT_TRUE(failures.isEmpty()) << failures.size() << " covered:\n" << failures.joinIntoString("\n");
 }
 
 TEST(UiSnapshot, OwnSizeWithoutSizeAndTheProfileIsRead)

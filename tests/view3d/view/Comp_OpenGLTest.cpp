@@ -79,8 +79,7 @@ class ViewTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!korvtest::gui::HasDisplay())
-            GTEST_SKIP() << "no X display (run under xvfb-run)";
+        KORV_REQUIRE_DISPLAY();
         SettingsData& s = korvtest::PlainViewSettings();
         s.displayHoover = 1;
         s.displayCompleted = 1;
@@ -289,8 +288,7 @@ TEST_F(ViewTest, WheelAndDragChangeTheCameraAsTheMouseSays)
 
 TEST_F(ViewTest, TheCommandPortKeepsTheFieldOfViewInsideZeroToPi)
 {
-    if (!korvtest::gui::HasDisplay())
-        GTEST_SKIP();
+    KORV_REQUIRE_DISPLAY();
     MainWindowView panel;
     ViewPort* port = panel.GetPort();
     ASSERT_NE(port, nullptr);
@@ -311,8 +309,7 @@ TEST_F(ViewTest, TheCommandPortKeepsTheFieldOfViewInsideZeroToPi)
 // the scene rebuild and the position timer.
 TEST_F(ViewTest, TheSettingsApplyReachesTheViewWhileItLives)
 {
-    if (!korvtest::gui::HasDisplay())
-        GTEST_SKIP();
+    KORV_REQUIRE_DISPLAY();
     ViewSettingsTarget* before = theViewSettingsTarget;
     {
         MainWindowView panel;

@@ -162,6 +162,15 @@ ToggleMetrics MeasureToggle(int w, int h)
     return m;
 }
 
+KitRect AlertIconArea(int textAreaX, int textAreaY, int iconColumn, int textHeight)
+{
+    // The window's layout puts 40 pixels of title room above the text's
+    // own height before the first field or button row.
+    constexpr int kGap = 6;
+    const int size = std::clamp(std::min(iconColumn - 2 * kGap, textHeight + 40 - textAreaY - kGap), 16, 64);
+    return {textAreaX + kGap, textAreaY + kGap, size, size};
+}
+
 void SliderBoxLayout(int w, int h, KitRect& textBox, KitRect& buttons)
 {
     const int width = std::max(w, 0);

@@ -112,6 +112,20 @@ struct ToggleMetrics {
     KitRect textArea;     // right of the tick box
 };
 ToggleMetrics MeasureToggle(int w, int h);
+// The component property that makes a toggle an independent check box,
+// drawn as a square box with the tick; without it a toggle is drawn as a
+// glass sphere, the look of one choice of several. The widget kit sets it
+// on the options of rows that are not exclusive.
+inline constexpr const char* kCheckBoxProperty = "korvCheckBox";
+
+// ---- Alert windows
+
+// Where an alert window draws its icon: inside the box, in the icon column
+// the window keeps left of its text (iconColumn wide, starting at the text
+// area's top-left corner), no higher than the title and message
+// (textHeight: the window's text layout) so that it stays clear of the
+// fields and buttons below them.
+KitRect AlertIconArea(int textAreaX, int textAreaY, int iconColumn, int textHeight);
 
 // ---- Slider boxes
 

@@ -28,8 +28,8 @@ constexpr EventGroup kEventGroups[] = {
 void ColumnOne(LayoutBuilder& b, ColumnStack& c, int& bottom)
 {
     const int x = 100;
-    b.Check("Metric", "Units:", {"Metric (mm)"}, 110, x, c.Place(kRow, 5));
-    b.Check("Imperial", {}, {"Imperial (in)"}, 110, x, c.Place(kRow, 8));
+    b.Choice("Metric", "Units:", {"Metric (mm)"}, 110, x, c.Place(kRow, 5));
+    b.Choice("Imperial", {}, {"Imperial (in)"}, 110, x, c.Place(kRow, 8));
     b.Number("Scale", "Scale:", kScale, {x, c.Place(kRow, 8), 140, kRow});
     b.Extents("Extents", "Extents:", x, c.Place(48, 11));
     b.Number("Loops", "Loops:", kLoops, {x, c.Place(kRow, 11), 140, kRow});
@@ -50,23 +50,27 @@ void ColumnOne(LayoutBuilder& b, ColumnStack& c, int& bottom)
 
 void ColumnTwo(LayoutBuilder& b, ColumnStack& c, int& bottom)
 {
-    const int x = 350;
+    // The column stands 12 right of the divider's 265 so that its longest
+    // captions ("Tangent Knife:", "Start Height:") end clear of the divider;
+    // its fields are 130 wide to end before the next one.
+    const int x = 362;
+    constexpr int kFieldWidth = 130;
     const int mode = c.Place(kRow, 11);
     b.Label("Mode:", {265, mode, 85, kRow});
     b.Radio("Mode", {}, {"3D", "2D"}, 70, x, mode);
-    b.Check("Plane", {}, {"UVW", "ZXY", "YZX"}, 55, 310, c.Place(kRow, 11));
+    b.Choice("Plane", {}, {"UVW", "ZXY", "YZX"}, 55, 310, c.Place(kRow, 11));
     b.Line({265, c.Place(6, 0), 220, 6});
     b.Label("Height:", {265, c.Place(kRow, 5), 85, kRow});
     b.Check("SafeHeightEnabled", "Safe Height:", {"Enable"}, 200, x, c.Place(kRow, 8));
-    b.Number("SafeHeight", {}, kSafeHeight, {x, c.Place(kRow, 11), 140, kRow}, "Safe Height");
-    b.Number("StartHeight", "Start Height:", kHeight, {x, c.Place(kRow, 11), 140, kRow});
-    b.Number("StepDown", "Step Down:", kHeight, {x, c.Place(kRow, 11), 140, kRow});
-    b.Number("CutHeight", "Cut Height:", kHeight, {x, c.Place(kRow, 11), 140, kRow});
+    b.Number("SafeHeight", {}, kSafeHeight, {x, c.Place(kRow, 11), kFieldWidth, kRow}, "Safe Height");
+    b.Number("StartHeight", "Start Height:", kHeight, {x, c.Place(kRow, 11), kFieldWidth, kRow});
+    b.Number("StepDown", "Step Down:", kHeight, {x, c.Place(kRow, 11), kFieldWidth, kRow});
+    b.Number("CutHeight", "Cut Height:", kHeight, {x, c.Place(kRow, 11), kFieldWidth, kRow});
     b.Line({265, c.Place(6, 0), 220, 6});
     b.Label("Tabs:", {265, c.Place(kRow, 5), 85, kRow});
     b.Check("TabEnabled", {}, {"Enable"}, 200, x, c.Place(kRow, 8));
-    b.Number("TabDistance", "Distance:", kTab, {x, c.Place(kRow, 11), 140, kRow}, "Tab Distance");
-    b.Number("TabSize", "Size:", kTab, {x, c.Place(kRow, 11), 140, kRow}, "Tab Size");
+    b.Number("TabDistance", "Distance:", kTab, {x, c.Place(kRow, 11), kFieldWidth, kRow}, "Tab Distance");
+    b.Number("TabSize", "Size:", kTab, {x, c.Place(kRow, 11), kFieldWidth, kRow}, "Tab Size");
     b.Check("TangKnifeEnabled", "Tangent Knife:", {"Enable"}, 200, x, c.Place(kRow, 8));
     bottom = c.Bottom();
 }

@@ -27,6 +27,11 @@ NumberRange Tool(double defaultValue)
     return {0, 10000, 1, 1, 100, defaultValue};
 }
 
+// The number fields of columns 2 and 3 stand this far right of the column's
+// checks: their captions ("Cut Height:" is the longest) end at the field and
+// would otherwise reach under the divider on their left.
+constexpr int kFieldIndent = 16;
+
 void ColumnOne(LayoutBuilder& b, ColumnStack& c)
 {
     const int x = 100;
@@ -55,6 +60,7 @@ void ColumnOne(LayoutBuilder& b, ColumnStack& c)
 void PadGroup(LayoutBuilder& b, ColumnStack& c, const juce::String& prefix, const juce::String& label, int labelX,
               int x, int secondX, int pauseWidth, double cutDefault, double toolDefault)
 {
+    const int fieldX = x + kFieldIndent;
     b.Label(label, {labelX, c.Place(kRow, 5), 220, kRow});
     const int first = c.Place(kRow, 5);
     b.Check(prefix + "Circle", {}, {"Circle"}, 90, x, first);
@@ -64,43 +70,46 @@ void PadGroup(LayoutBuilder& b, ColumnStack& c, const juce::String& prefix, cons
     b.Check(prefix + "Polygon", {}, {"Polygon"}, 90, secondX, second);
     b.Check(prefix + "Other", {}, {"Other"}, 90, x, c.Place(kRow, 8));
     const juce::String group = label.upToLastOccurrenceOf(":", false, false);
-    b.Number(prefix + "CutHeight", "Cut Height:", CutHeight(cutDefault), {x, c.Place(kRow, 8), 140, kRow},
+    b.Number(prefix + "CutHeight", "Cut Height:", CutHeight(cutDefault), {fieldX, c.Place(kRow, 8), 140, kRow},
              group + " Cut Height");
     b.Check(prefix + "Pause", "Pause:", {""}, pauseWidth, x, c.Place(kRow, 8));
-    b.Number(prefix + "ToolNumber", "Tool:", Tool(toolDefault), {x, c.Place(kRow, 22), 140, kRow}, group + " Tool");
+    b.Number(prefix + "ToolNumber", "Tool:", Tool(toolDefault), {fieldX, c.Place(kRow, 22), 140, kRow},
+             group + " Tool");
     b.Line({labelX, c.Place(6, 0), 220, 6});
 }
 
 void ColumnTwo(LayoutBuilder& b, ColumnStack& c)
 {
     const int x = 328;
+    const int fieldX = x + kFieldIndent;
     PadGroup(b, c, "MarkPads", "Mark Pads:", 265, x, 400, 90, -0.15, 1);
     b.Label("Cutting Path:", {265, c.Place(kRow, 6), 220, kRow});
     const int modes = c.Place(kRow, 8);
     b.Check("CutModeIsolation", {}, {"Isolation"}, 90, x, modes);
     b.Check("CutModeCenterline", {}, {"Centerline"}, 90, 408, modes);
-    b.Number("CutModePasses", "Passes:", kPasses, {x, c.Place(kRow, 11), 140, kRow}, "Cutting Path Passes");
-    b.Number("CutModeCutHeight", "Cut Height:", CutHeight(-0.15), {x, c.Place(kRow, 8), 140, kRow},
+    b.Number("CutModePasses", "Passes:", kPasses, {fieldX, c.Place(kRow, 11), 140, kRow}, "Cutting Path Passes");
+    b.Number("CutModeCutHeight", "Cut Height:", CutHeight(-0.15), {fieldX, c.Place(kRow, 8), 140, kRow},
              "Cutting Path Cut Height");
     b.Check("CutModePause", "Pause:", {""}, 120, x, c.Place(kRow, 8));
-    b.Number("CutModeToolNumber", "Tool:", Tool(3), {x, c.Place(kRow, 11), 140, kRow}, "Cutting Path Tool");
-    b.Number("CutModeToolDiameter", "Diameter:", kDiameter, {x, c.Place(kRow, 22), 140, kRow},
+    b.Number("CutModeToolNumber", "Tool:", Tool(3), {fieldX, c.Place(kRow, 11), 140, kRow}, "Cutting Path Tool");
+    b.Number("CutModeToolDiameter", "Diameter:", kDiameter, {fieldX, c.Place(kRow, 22), 140, kRow},
              "Cutting Path Diameter");
 }
 
 void ColumnThree(LayoutBuilder& b, ColumnStack& c)
 {
     const int x = 578;
+    const int fieldX = x + kFieldIndent;
     PadGroup(b, c, "DrillPads", "Drill Pads:", 515, x, 650, 120, -3, 2);
     b.Label("Clear Copper:", {515, c.Place(kRow, 6), 220, kRow});
     b.Check("ClearCopperEnabled", "Enable:", {""}, 120, x, c.Place(kRow, 8));
     b.Check("ClearCopperOutline", "Outline:", {""}, 120, x, c.Place(kRow, 8));
-    b.Number("ClearCopperBorder", "Border:", kBorder, {x, c.Place(kRow, 11), 140, kRow}, "Clear Copper Border");
-    b.Number("ClearCopperCutHeight", "Cut Height:", CutHeight(-0.15), {x, c.Place(kRow, 8), 140, kRow},
+    b.Number("ClearCopperBorder", "Border:", kBorder, {fieldX, c.Place(kRow, 11), 140, kRow}, "Clear Copper Border");
+    b.Number("ClearCopperCutHeight", "Cut Height:", CutHeight(-0.15), {fieldX, c.Place(kRow, 8), 140, kRow},
              "Clear Copper Cut Height");
     b.Check("ClearCopperPause", "Pause:", {""}, 120, x, c.Place(kRow, 8));
-    b.Number("ClearCopperToolNumber", "Tool:", Tool(4), {x, c.Place(kRow, 11), 140, kRow}, "Clear Copper Tool");
-    b.Number("ClearCopperToolDiameter", "Diameter:", kDiameter, {x, c.Place(kRow, 32), 140, kRow},
+    b.Number("ClearCopperToolNumber", "Tool:", Tool(4), {fieldX, c.Place(kRow, 11), 140, kRow}, "Clear Copper Tool");
+    b.Number("ClearCopperToolDiameter", "Diameter:", kDiameter, {fieldX, c.Place(kRow, 32), 140, kRow},
              "Clear Copper Diameter");
 }
 

@@ -1,5 +1,7 @@
 #include "dialogs/import/rules/ImportDialogModel.h"
 
+#include <algorithm>
+
 namespace ImportDialogs {
 
 const DialogRow* DialogLayout::Find(const juce::String& id) const
@@ -69,6 +71,13 @@ void LayoutBuilder::Radio(const juce::String& id, const juce::String& caption, j
     layout.rows.back().kind = RowKind::Radio;
 }
 
+void LayoutBuilder::Choice(const juce::String& id, const juce::String& caption, juce::StringArray options,
+                           int optionWidth, int x, int y)
+{
+    Check(id, caption, std::move(options), optionWidth, x, y);
+    layout.rows.back().drawnAsChoice = true;
+}
+
 void LayoutBuilder::Number(const juce::String& id, const juce::String& caption, NumberRange range, Bounds bounds,
                            const juce::String& name)
 {
@@ -102,6 +111,26 @@ void LayoutBuilder::Closing(int lineX, int lineWidth, int columnsTop, int column
     layout.rows.push_back(MakeRow(RowKind::Button, "OK", "OK", {okX, buttonsY, 70, 26}));
     layout.rows.push_back(MakeRow(RowKind::Button, "Cancel", "Cancel", {cancelX, buttonsY, 70, 26}));
     layout.contentHeight = buttonsY + 26;
+    KeepOptionRowsApart(layout);
+}
+
+void KeepOptionRowsApart(DialogLayout& layout)
+{
+    // The gap kept before the control that follows on the line.
+    constexpr int kGap = 4;
+    for (DialogRow& row : layout.rows) {
+        if (row.kind != RowKind::Check && row.kind != RowKind::Radio)
+            continue;
+        Bounds& b = row.bounds;
+        for (const DialogRow& other : layout.rows) {
+            const Bounds& o = other.bounds;
+            const bool beside = o.y < b.y + b.height && b.y < o.y + o.height;
+            if (&other == &row || other.kind == RowKind::Line || other.kind == RowKind::Heading || !beside
+                || o.x <= b.x)
+                continue;
+            b.width = std::min(b.width, o.x - b.x - kGap);
+        }
+    }
 }
 
 juce::String RangeRefusal(const juce::String& name, double value, const NumberRange& range)

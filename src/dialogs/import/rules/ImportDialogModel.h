@@ -48,6 +48,9 @@ struct DialogRow {
     juce::String caption;       // shown left of the control; the text of labels, headings and buttons
     juce::StringArray options;  // Check, Radio: the option texts
     int optionWidth = 0;        // Check, Radio: the width of each option
+    // Check: the model keeps its options to one choice (with the rows
+    // around it), so they are drawn as choices, not as check boxes.
+    bool drawnAsChoice = false;
     Bounds bounds;
     NumberRange range;          // Number
     juce::String name;          // Number: how a refusal names the field
@@ -99,6 +102,10 @@ public:
                int x, int y);
     void Radio(const juce::String& id, const juce::String& caption, juce::StringArray options, int optionWidth,
                int x, int y);
+    // A check row whose options the model keeps to one choice: drawn as
+    // choices (DialogRow::drawnAsChoice).
+    void Choice(const juce::String& id, const juce::String& caption, juce::StringArray options, int optionWidth,
+                int x, int y);
     // name: how a refusal names the field (empty: the caption without its ':').
     void Number(const juce::String& id, const juce::String& caption, NumberRange range, Bounds bounds,
                 const juce::String& name = {});
@@ -106,13 +113,20 @@ public:
     void Note(const juce::String& id, Bounds bounds);
     // The closing line, the "Enable Scripts" check and the OK and Cancel
     // buttons below the longest column (columnsBottom), and the dividers
-    // from columnsTop to 6 px above it.
+    // from columnsTop to 6 px above it; last, the option rows are kept
+    // apart (KeepOptionRowsApart).
     void Closing(int lineX, int lineWidth, int columnsTop, int columnsBottom, const std::vector<int>& dividerXs,
                  int okX, int cancelX);
 
 private:
     DialogLayout& layout;
 };
+
+// Narrows every check and radio row so that it ends a few pixels before the
+// next control or divider on its line: an option row wider than its place
+// would lie under the control beside it (added later, that one takes the
+// clicks meant for the option).
+void KeepOptionRowsApart(DialogLayout& layout);
 
 // The model behind one dialog: the option record it edits and the state of
 // its controls.

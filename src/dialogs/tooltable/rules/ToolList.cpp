@@ -67,13 +67,16 @@ bool ToolList::CanAdd(int number) const
     return number >= 1 && number <= Interpreter::kMaxToolNumber && RowOf(number) < 0;
 }
 
-void ToolList::Fill(Interpreter::ToolRecord& record, const ToolFields& fields, bool inch) const
+void ToolList::Fill(Interpreter::ToolRecord& record, const ToolFields& fields, bool inch, const ToolFields* shown) const
 {
-    record.SetComment(fields.name);
-    record.D = FromDisplay(fields.diameter, inch);
+    if (shown == nullptr || fields.name != shown->name)
+        record.SetComment(fields.name);
+    if (shown == nullptr || fields.diameter != shown->diameter)
+        record.D = FromDisplay(fields.diameter, inch);
     for (int axis = 0; axis < kAxisCount; ++axis) {
-        const double shown = fields.offsets[axis];
-        *record.offsets.AxisPtr(axis) = IsLinearAxis(axis) ? FromDisplay(shown, inch) : shown;
+        const double value = fields.offsets[axis];
+        if (shown == nullptr || value != shown->offsets[axis])
+            *record.offsets.AxisPtr(axis) = IsLinearAxis(axis) ? FromDisplay(value, inch) : value;
     }
 }
 
@@ -92,12 +95,14 @@ int ToolList::Add(const ToolFields& fields, bool inch)
     return RowOf(number);
 }
 
-int ToolList::Update(const ToolFields& fields, bool inch)
+int ToolList::Update(const ToolFields& fields, bool inch, const ToolFields* shown)
 {
-    const int row = RowOf(ToolNumberOf(fields.number));
-    if (row < 0 || ToolNumberOf(fields.number) < 1)
+    const int number = ToolNumberOf(fields.number);
+    const int row = RowOf(number);
+    if (row < 0 || number < 1)
         return -1;
-    Fill(tools[static_cast<std::size_t>(row)], fields, inch);
+    const bool shownIsThisTool = shown != nullptr && ToolNumberOf(shown->number) == number;
+    Fill(tools[static_cast<std::size_t>(row)], fields, inch, shownIsThisTool ? shown : nullptr);
     return row;
 }
 

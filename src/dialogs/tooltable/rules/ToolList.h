@@ -47,9 +47,12 @@ public:
     // order; its row, or -1 when the number cannot be added.
     int Add(const ToolFields& fields, bool inch);
     // The listed tool of the fields' number takes their name, diameter and
-    // offsets; its I, J and Q stay. Its row, or -1 when the number is not
-    // listed.
-    int Update(const ToolFields& fields, bool inch);
+    // offsets; its I, J and Q stay. shown, when given, is what the editors
+    // showed of that tool when it was loaded: a field that still holds its
+    // shown value keeps the stored value as it was (the fields round, to
+    // 0.001 in inch display, and would otherwise rewrite what was only
+    // viewed). Its row, or -1 when the number is not listed.
+    int Update(const ToolFields& fields, bool inch, const ToolFields* shown = nullptr);
     // Removes a row; its tool's slot is emptied when the list is written.
     // False for a row outside the list.
     bool Remove(int row);
@@ -60,7 +63,8 @@ public:
     void WriteInto(Interpreter::ToolTable& table) const;
 
 private:
-    void Fill(Interpreter::ToolRecord& record, const ToolFields& fields, bool inch) const;
+    void Fill(Interpreter::ToolRecord& record, const ToolFields& fields, bool inch,
+              const ToolFields* shown = nullptr) const;
 
     std::vector<Interpreter::ToolRecord> tools; // ascending numbers
     std::vector<int> removed;                   // numbers removed since loading

@@ -1,7 +1,6 @@
 #include "dialogs/transform/rules/PointPairFit.h"
 
 #include "dialogs/transform/rules/DisplayUnits.h"
-#include "interpreter/exec/Utils.h"
 
 #include <cmath>
 
@@ -122,20 +121,15 @@ AxisVector InDisplayUnits(AxisVector v, bool inch)
 
 } // namespace
 
-std::optional<std::pair<double, double>> OriginXY(int origin, const Positions& p, const Interpreter::UtilsCls& utils,
-                                                  bool inch)
+std::optional<std::pair<double, double>> OriginXY(int origin, const Positions& p, bool inch)
 {
     const double k = inch ? kMillimetresPerInch : 1.0;
     switch (origin) {
     case kZero: return std::make_pair(0.0, 0.0);
     case kLine: {
-        if (!p.hasLine)
+        if (!p.hasLine || !p.line.AllSet())
             break;
-        AxisVector work{};
-        utils.ToWork(p.line, work, true);
-        if (!work.AllSet())
-            break;
-        const AxisVector shown = InDisplayUnits(work, inch);
+        const AxisVector shown = InDisplayUnits(p.line, inch);
         return std::make_pair(shown.X, shown.Y);
     }
     case kPosition: {
@@ -160,13 +154,13 @@ std::optional<std::pair<double, double>> OriginXY(int origin, const Positions& p
 }
 
 void CopyPoint(PointFiles::PointPair& pair, int sourceOrigin, int destinationOrigin, const Positions& positions,
-               const Interpreter::UtilsCls& utils, bool inch)
+               bool inch)
 {
-    if (const auto xy = OriginXY(sourceOrigin, positions, utils, inch)) {
+    if (const auto xy = OriginXY(sourceOrigin, positions, inch)) {
         pair.sourceX = xy->first;
         pair.sourceY = xy->second;
     }
-    if (const auto xy = OriginXY(destinationOrigin, positions, utils, inch)) {
+    if (const auto xy = OriginXY(destinationOrigin, positions, inch)) {
         pair.destinationX = xy->first;
         pair.destinationY = xy->second;
     }

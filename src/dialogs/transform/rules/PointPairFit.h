@@ -9,10 +9,6 @@
 #include <optional>
 #include <vector>
 
-namespace Interpreter {
-class UtilsCls;
-}
-
 namespace PointPairFit {
 
 // a, b, c, d, e, f of x' = a.x + b.y + c, y' = d.x + e.y + f.
@@ -49,25 +45,27 @@ enum Origin : int {
 // The translation key of an origin's item ("---" is shown as written).
 const char* OriginKey(int origin);
 
-// The positions the origins read, in machine coordinates (millimetres).
+// The positions the origins read, in machine coordinates (millimetres):
+// the coordinates the fitted step acts in, since it is composed after the
+// whole transformation (M <- S.M). Both halves of a pair are taken in them,
+// so a fit made after other steps maps the points the preview shows.
 struct Positions {
     bool hasLine = false;
-    AxisVector line{};      // the selected program line's position
+    AxisVector line{};      // the selected program line's tool-path position
     bool hasMachine = false;
     AxisVector machine{};   // the machine position
     Vec3 cameraOffset1{}, cameraOffset2{}; // the camera's calibration points
 };
 
-// X and Y of an origin in display units: zero; the line's position in work
-// coordinates; the machine position; the machine position plus the camera
+// X and Y of an origin in display units: zero; the line's tool-path
+// position; the machine position; the machine position plus the camera
 // offset at the machine's height. Nothing for "---" or a position that is
 // missing or has an unset component.
-std::optional<std::pair<double, double>> OriginXY(int origin, const Positions& positions,
-                                                  const Interpreter::UtilsCls& utils, bool inch);
+std::optional<std::pair<double, double>> OriginXY(int origin, const Positions& positions, bool inch);
 
 // Fills the source half and the destination half of pair from their origins;
 // a half without a position stays as it was.
 void CopyPoint(PointFiles::PointPair& pair, int sourceOrigin, int destinationOrigin, const Positions& positions,
-               const Interpreter::UtilsCls& utils, bool inch);
+               bool inch);
 
 } // namespace PointPairFit

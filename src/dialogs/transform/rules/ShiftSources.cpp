@@ -18,16 +18,12 @@ const char* ItemKey(int choice)
     }
 }
 
-Inputs ToWork(const Inputs& machine, const Interpreter::UtilsCls& utils)
+AxisVector WorkZero(const Interpreter::UtilsCls& utils)
 {
-    Inputs work = machine;
-    if (machine.hasExtents) {
-        utils.ToWork(machine.extentMin, work.extentMin, true);
-        utils.ToWork(machine.extentMax, work.extentMax, true);
-    }
-    if (machine.hasPosition)
-        utils.ToWork(machine.position, work.position, true);
-    return work;
+    AxisVector zero{};
+    AxisVector machine{};
+    utils.ToMachine(zero, machine, false);
+    return machine;
 }
 
 namespace {
@@ -67,9 +63,9 @@ bool LineKnown(const Inputs& in)
 
 std::optional<Vec3> ShiftFor(int choice, const Inputs& in)
 {
-    const Vec3 zero{0.0, 0.0, 0.0};
+    const Vec3 zero = Xyz(in.workZero);
     switch (choice) {
-    case kZero: return zero;
+    case kZero: return Vec3{0.0, 0.0, 0.0};
     case kExtentsToZero:
         if (ExtentsKnown(in))
             return Minus(zero, Xyz(in.extentMin));

@@ -265,19 +265,22 @@ TEST_F(ImportDialogModels, CadLayoutFollowsItsTable)
         const char* id;
         Bounds bounds;
     } rows[] = {
+        // Option rows end 4 pixels before the next control or divider on
+        // their line; column 2 stands at 362 (its fields 130 wide), so that
+        // its captions end clear of the divider.
         {"Metric", {100, 39, 110, 22}},         {"Imperial", {100, 66, 110, 22}},
         {"Scale", {100, 96, 140, 22}},          {"Extents", {100, 126, 57, 48}},
         {"Loops", {100, 185, 140, 22}},         {"InterpolateArcs", {100, 218, 110, 22}},
         {"FeedSpeed", {100, 251, 140, 22}},     {"PlungeSpeed", {100, 284, 140, 22}},
-        {"UseToolChange", {100, 323, 200, 22}}, {"UseSpindle", {100, 356, 200, 22}},
-        {"SpindleSpeed", {100, 383, 140, 22}},  {"UseFlood", {100, 416, 100, 22}},
-        {"UseMist", {175, 416, 100, 22}},       {"Mode", {350, 39, 140, 22}},
-        {"Plane", {310, 72, 165, 22}},          {"SafeHeightEnabled", {350, 138, 200, 22}},
-        {"SafeHeight", {350, 168, 140, 22}},    {"StartHeight", {350, 201, 140, 22}},
-        {"CutHeight", {350, 267, 140, 22}},     {"TabEnabled", {350, 333, 200, 22}},
-        {"TabSize", {350, 396, 140, 22}},       {"TangKnifeEnabled", {350, 429, 200, 22}},
-        {"BottomOffSpindle", {520, 64, 90, 22}}, {"BottomOffDelay", {570, 92, 90, 22}},
-        {"BottomOffPause", {680, 93, 90, 22}},  {"TopOffFlood", {600, 168, 90, 22}},
+        {"UseToolChange", {100, 323, 146, 22}}, {"UseSpindle", {100, 356, 146, 22}},
+        {"SpindleSpeed", {100, 383, 140, 22}},  {"UseFlood", {100, 416, 71, 22}},
+        {"UseMist", {175, 416, 71, 22}},       {"Mode", {362, 39, 134, 22}},
+        {"Plane", {310, 72, 165, 22}},          {"SafeHeightEnabled", {362, 138, 134, 22}},
+        {"SafeHeight", {362, 168, 130, 22}},    {"StartHeight", {362, 201, 130, 22}},
+        {"CutHeight", {362, 267, 130, 22}},     {"TabEnabled", {362, 333, 134, 22}},
+        {"TabSize", {362, 396, 130, 22}},       {"TangKnifeEnabled", {362, 429, 134, 22}},
+        {"BottomOffSpindle", {520, 64, 76, 22}}, {"BottomOffDelay", {570, 92, 90, 22}},
+        {"BottomOffPause", {680, 93, 90, 22}},  {"TopOffFlood", {600, 168, 76, 22}},
         {"TopOnMist", {680, 275, 90, 22}},      {"BottomOnDelay", {570, 407, 90, 22}},
         {"ScriptEnabled", {30, 471, 150, 26}},  {"OK", {570, 471, 70, 26}},
         {"Cancel", {650, 471, 70, 26}},
@@ -367,18 +370,21 @@ TEST_F(ImportDialogModels, GerberLayoutFollowsItsTable)
         const char* id;
         Bounds bounds;
     } rows[] = {
-        {"FeedSpeed", {100, 39, 140, 22}},          {"UseToolChange", {100, 171, 200, 22}},
-        {"Mirror", {100, 198, 200, 22}},            {"PCBSizeY", {100, 264, 140, 22}},
-        {"UseSpindle", {100, 303, 200, 22}},        {"UseMist", {100, 390, 200, 22}},
-        {"UsePolygons", {100, 423, 200, 22}},       {"UsePads", {100, 477, 200, 22}},
-        {"UsePadsWithHoles", {175, 477, 200, 22}},  {"MarkPadsCircle", {328, 66, 90, 22}},
+        // Option rows end 4 pixels before the next control or divider on
+        // their line; the number fields of columns 2 and 3 stand 16 right of
+        // the checks, so that "Cut Height:" ends clear of the divider.
+        {"FeedSpeed", {100, 39, 140, 22}},          {"UseToolChange", {100, 171, 146, 22}},
+        {"Mirror", {100, 198, 146, 22}},            {"PCBSizeY", {100, 264, 140, 22}},
+        {"UseSpindle", {100, 303, 146, 22}},        {"UseMist", {100, 390, 146, 22}},
+        {"UsePolygons", {100, 423, 146, 22}},       {"UsePads", {100, 477, 71, 22}},
+        {"UsePadsWithHoles", {175, 477, 71, 22}},  {"MarkPadsCircle", {328, 66, 68, 22}},
         {"MarkPadsRectangle", {400, 66, 90, 22}},   {"MarkPadsOther", {328, 120, 90, 22}},
-        {"MarkPadsCutHeight", {328, 150, 140, 22}}, {"MarkPadsToolNumber", {328, 210, 140, 22}},
-        {"CutModeIsolation", {328, 288, 90, 22}},   {"CutModeCenterline", {408, 288, 90, 22}},
-        {"CutModePasses", {328, 318, 140, 22}},     {"CutModePause", {328, 381, 120, 22}},
-        {"CutModeToolDiameter", {328, 444, 140, 22}}, {"DrillPadsPolygon", {650, 93, 90, 22}},
+        {"MarkPadsCutHeight", {344, 150, 140, 22}}, {"MarkPadsToolNumber", {344, 210, 140, 22}},
+        {"CutModeIsolation", {328, 288, 76, 22}},   {"CutModeCenterline", {408, 288, 88, 22}},
+        {"CutModePasses", {344, 318, 140, 22}},     {"CutModePause", {328, 381, 120, 22}},
+        {"CutModeToolDiameter", {344, 444, 140, 22}}, {"DrillPadsPolygon", {650, 93, 90, 22}},
         {"DrillPadsPause", {578, 180, 120, 22}},    {"ClearCopperEnabled", {578, 288, 120, 22}},
-        {"ClearCopperBorder", {578, 348, 140, 22}}, {"ClearCopperToolDiameter", {578, 474, 140, 22}},
+        {"ClearCopperBorder", {594, 348, 140, 22}}, {"ClearCopperToolDiameter", {594, 474, 140, 22}},
         {"ScriptEnabled", {30, 540, 150, 26}},      {"OK", {570, 540, 70, 26}},
         {"Cancel", {650, 540, 70, 26}},
     };
@@ -511,8 +517,9 @@ TEST_F(DrillDialogModels, LayoutFollowsItsTable)
         const char* id;
         Bounds bounds;
     } rows[] = {
+        // The checks of column 1 end before the divider.
         {"FeedSpeed", {100, 39, 140, 22}},        {"CutHeight", {100, 171, 140, 22}},
-        {"UseToolChange", {100, 204, 400, 22}},   {"Mirror", {100, 237, 400, 22}},
+        {"UseToolChange", {100, 204, 146, 22}},   {"Mirror", {100, 237, 146, 22}},
         {"PCBSizeY", {100, 303, 140, 22}},        {"Units", {265, 61, 220, 22}},
         {"Format2", {265, 121, 210, 22}},         {"Format4", {265, 143, 210, 22}},
         {"KeepZeros", {265, 203, 250, 22}},       {"SuppressTrailing", {265, 247, 250, 22}},

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -101,6 +102,38 @@ TEST_F(ToolListTest, InchDisplayShowsLengthsInInchesAndStoresMillimetresBack)
     EXPECT_EQ(list.At(1)->offsets.X, 50.8);
     EXPECT_EQ(list.At(1)->offsets.A, 90.0);
     EXPECT_EQ(list.At(1)->offsets.W, 12.7);
+}
+
+// What the editors showed and still show keeps the stored value; what was
+// typed over is taken, converted; what the editors showed of another tool
+// counts for nothing.
+TEST_F(ToolListTest, UpdateKeepsTheStoredValueOfEveryFieldStillShowingItsValue)
+{
+    ToolRecord& tool = table->tools[5];
+    tool.D = 6;
+    tool.offsets = {600, -31.7, 0.0004, 33.3333, 0, 0, 0, 0, 1.27};
+    list.LoadFrom(*table);
+    ToolFields shown = FieldsOf(*list.At(1), true);
+    // The fields keep three decimals.
+    for (double* value : {&shown.diameter, &shown.offsets[0], &shown.offsets[1], &shown.offsets[2],
+                          &shown.offsets[3], &shown.offsets[8]})
+        *value = std::round(*value * 1000) / 1000;
+    ToolFields edited = shown;
+    edited.offsets[8] = 1.0;
+    ASSERT_EQ(list.Update(edited, true, &shown), 1);
+    const ToolRecord& kept = *list.At(1);
+    EXPECT_EQ(kept.D, 6.0);
+    EXPECT_EQ(kept.offsets.X, 600.0);
+    EXPECT_EQ(kept.offsets.Y, -31.7);
+    EXPECT_EQ(kept.offsets.Z, 0.0004);
+    EXPECT_EQ(kept.offsets.A, 33.3333);
+    EXPECT_EQ(kept.offsets.W, 25.4);
+    EXPECT_STREQ(kept.comment, "ball 1/8");
+
+    ToolFields forTool1 = FieldsOf(*list.At(0), true);
+    forTool1.diameter = shown.diameter;
+    ASSERT_EQ(list.Update(forTool1, true, &shown), 0); // shown was tool 5
+    EXPECT_DOUBLE_EQ(list.At(0)->D, 0.236 * 25.4);
 }
 
 TEST_F(ToolListTest, NamesAreCutTo39BytesOfWindows1252WithUnderscoresForTheRest)

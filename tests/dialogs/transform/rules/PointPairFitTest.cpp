@@ -107,12 +107,10 @@ TEST(PointPairFit, AFitIsOneStepOntoTheMatrix)
 }
 
 struct CopyPointTest : ::testing::Test {
-    std::unique_ptr<Interpreter::InterpCls> interp = std::make_unique<Interpreter::InterpCls>();
     Positions positions;
 
     void SetUp() override
     {
-        interp->Init(nullptr, nullptr, nullptr);
         positions.hasMachine = true;
         positions.machine = {50.8, 25.4, -10, 0, 0, 0, 0, 0, 0};
         positions.hasLine = true;
@@ -125,11 +123,11 @@ struct CopyPointTest : ::testing::Test {
 TEST_F(CopyPointTest, EachOriginFillsItsHalf)
 {
     PointPair pair{7, 7, 7, 7};
-    CopyPoint(pair, kZero, kNone, positions, interp->utils, false);
+    CopyPoint(pair, kZero, kNone, positions, false);
     EXPECT_EQ(pair, (PointPair{0, 0, 7, 7}));
-    CopyPoint(pair, kLine, kPosition, positions, interp->utils, false);
+    CopyPoint(pair, kLine, kPosition, positions, false);
     EXPECT_EQ(pair, (PointPair{1, 2, 50.8, 25.4}));
-    CopyPoint(pair, kNone, kCamera, positions, interp->utils, false);
+    CopyPoint(pair, kNone, kCamera, positions, false);
     // The camera offset at Z -10 lies halfway between the two points.
     EXPECT_DOUBLE_EQ(pair.destinationX, 50.8 + 2);
     EXPECT_DOUBLE_EQ(pair.destinationY, 25.4 + 3);
@@ -138,7 +136,7 @@ TEST_F(CopyPointTest, EachOriginFillsItsHalf)
 TEST_F(CopyPointTest, InInchDisplayThePositionIsShownInInches)
 {
     PointPair pair;
-    CopyPoint(pair, kPosition, kCamera, positions, interp->utils, true);
+    CopyPoint(pair, kPosition, kCamera, positions, true);
     EXPECT_DOUBLE_EQ(pair.sourceX, 2.0);
     EXPECT_DOUBLE_EQ(pair.sourceY, 1.0);
     EXPECT_DOUBLE_EQ(pair.destinationX, (50.8 + 2) / 25.4);
@@ -150,8 +148,8 @@ TEST_F(CopyPointTest, APositionThatIsMissingOrNotFullyKnownLeavesItsHalf)
     unknown.machine.B = kAxisUnset;
     unknown.hasLine = false;
     PointPair pair{7, 7, 7, 7};
-    CopyPoint(pair, kLine, kPosition, unknown, interp->utils, false);
-    CopyPoint(pair, 99, kCamera, unknown, interp->utils, false);
+    CopyPoint(pair, kLine, kPosition, unknown, false);
+    CopyPoint(pair, 99, kCamera, unknown, false);
     EXPECT_EQ(pair, (PointPair{7, 7, 7, 7}));
     EXPECT_EQ(OriginKey(99), nullptr);
 }

@@ -5,6 +5,7 @@
 // tool-path end point collected in machine coordinates.
 #include "interpreter/Interp.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
@@ -40,6 +41,21 @@ inline std::vector<PathPoint> TransformedPath(const std::string& program, Interp
     interp->segmentUser = &points;
     interp->RunToEnd();
     return points;
+}
+
+// The smallest and largest X, Y and Z of a path (the other axes 0).
+inline void PathExtents(const std::vector<PathPoint>& path, AxisVector& low, AxisVector& high)
+{
+    low = high = AxisVector{};
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        double* lows[3] = {&low.X, &low.Y, &low.Z};
+        double* highs[3] = {&high.X, &high.Y, &high.Z};
+        for (int a = 0; a < 3; ++a) {
+            const double v = path[i][static_cast<std::size_t>(a)];
+            *lows[a] = i == 0 ? v : std::min(*lows[a], v);
+            *highs[a] = i == 0 ? v : std::max(*highs[a], v);
+        }
+    }
 }
 
 // A small program: a square of feed moves at Z -1.

@@ -45,8 +45,7 @@ class UserObjectsView : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!korvtest::gui::HasDisplay())
-            GTEST_SKIP() << "no X display (run under xvfb-run)";
+        KORV_REQUIRE_DISPLAY();
         SettingsData& s = korvtest::PlainViewSettings();
         {
             ProgramWriteScope write(ProgramWriteScope::Then::Nothing);
