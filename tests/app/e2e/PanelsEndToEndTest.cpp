@@ -231,7 +231,9 @@ TEST(PanelsEndToEnd, AnImportedSettingsFileGivesTheColumnItsFontSizes)
     ASSERT_TRUE(ui);
     ASSERT_FALSE(ui->items.empty());
     EXPECT_EQ(ui->items.front().path, "main");
-    EXPECT_EQ(ui->items.front().text, program.Title().toStdString());
+    const std::string& shown = ui->items.front().text;
+    EXPECT_EQ(shown.rfind(program.Title().toStdString(), 0), 0u) << shown;
+    EXPECT_EQ(shown.find("(R)"), std::string::npos) << shown;
     EXPECT_TRUE(korvtest::e2e::WaitUntil([&] {
         return program.Output().find("for this run only: changes will not be saved") != std::string::npos;
     })) << program.Output();
