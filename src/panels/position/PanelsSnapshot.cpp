@@ -1,6 +1,7 @@
 // tools/ui-snapshot's "panels": the left column over a fake machine that
 // stands at a few positions, one axis at its negative limit, some inputs
-// and outputs on.
+// and outputs on; "panels-overrides" the same with the feed and spindle
+// panels' override controls shown.
 #include "app/snapshot/SnapshotPage.h"
 #include "app/windows/ShellParts.h"
 #include "controllers/state/MachineState.h"
@@ -34,7 +35,7 @@ MachineState& FakeMachine()
 
 class PanelsPage final : public juce::Component {
 public:
-    PanelsPage()
+    explicit PanelsPage(bool overrideControls)
     {
         theSettings.motionLimitNeg[1] = -100.0;
         theSettings.motionLimitPos[1] = 100.0;
@@ -49,6 +50,9 @@ public:
         addAndMakeVisible(column->Jog());
         addAndMakeVisible(column->StateTab());
         setSize(420, 1100);
+        if (overrideControls)
+            for (int panel : {0, 1})
+                column->SetOverrideControlsVisible(panel, true);
     }
     ~PanelsPage() override
     {
@@ -76,7 +80,12 @@ private:
 
 std::unique_ptr<juce::Component> MakePanelsPage(const Context&)
 {
-    return std::make_unique<PanelsPage>();
+    return std::make_unique<PanelsPage>(false);
+}
+
+std::unique_ptr<juce::Component> MakeOverridePanelsPage(const Context&)
+{
+    return std::make_unique<PanelsPage>(true);
 }
 
 } // namespace UiSnapshot

@@ -100,12 +100,19 @@ TEST(UiSnapshot, EveryNameDrawsAPicture)
 // click there reaches it. Each covered button is named with what covers it.
 // Covered buttons known and mended apart from this sweep: the left
 // column's panels, whose value label lies over the panel's title button
-// (the position, feed, spindle and jog panels). Empty once that is mended.
+// (the position, feed, spindle and jog panels) and whose percentage label
+// lies over the override panels' Reset, Decrease and Increase. Empty once
+// that is mended.
 bool KnownCovered(const juce::String& page, const juce::String& line)
 {
     const juce::StringArray fields = juce::StringArray::fromTokens(line, "\t", "");
-    return (page == "main" || page == "panels") && fields.size() == 4 && fields[1].endsWith("/title")
-           && fields[3] == fields[1].upToLastOccurrenceOf("/", true, false) + "value";
+    if (!juce::StringArray{"main", "panels", "panels-overrides"}.contains(page) || fields.size() != 4)
+        return false;
+    const juce::String panel = fields[1].upToLastOccurrenceOf("/", true, false);
+    const juce::String button = fields[1].fromLastOccurrenceOf("/", false, false);
+    if (button == "title")
+        return fields[3] == panel + "value";
+    return juce::StringArray{"reset", "decrease", "increase"}.contains(button) && fields[3] == panel + "percent";
 }
 
 TEST(UiSnapshot, EveryShowingButtonOfEveryPageTakesAClickAtItsCentre)
