@@ -6,6 +6,7 @@
 #include "settings/SettingsText.h"
 #include "settings/XmlPairsReader.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include <sys/stat.h>
@@ -56,18 +57,47 @@ bool IsXmlChar(juce::juce_wchar c)
         || (c >= 0x10000 && c <= 0x10ffff);
 }
 
-void AppendEscape(juce::String& out, juce::juce_wchar c)
+// Every text below is built in a std::string, whose appends take amortised
+// constant time; a juce::String grows by what each append needs, which
+// makes a long value or name quadratic.
+void AppendUtf8(std::string& out, juce::juce_wchar c)
 {
-    out << "_x" << juce::String::toHexString(static_cast<int>(c)).paddedLeft('0', 6).toUpperCase() << "_";
+    char bytes[4];
+    const size_t length = juce::CharPointer_UTF8(bytes).getBytesRequiredFor(c);
+    juce::CharPointer_UTF8(bytes).write(c);
+    out.append(bytes, length);
+}
+
+void AppendEscape(std::string& out, juce::juce_wchar c)
+{
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "_x%06X_", static_cast<unsigned>(c));
+    out += hex;
+}
+
+// The character of an escape "_x" + six hexadecimal digits + "_" at at, or 0.
+juce::juce_wchar EscapeAt(const std::string& name, size_t at)
+{
+    if (at + 9 > name.size() || name[at] != '_' || name[at + 1] != 'x' || name[at + 8] != '_')
+        return 0;
+    uint32_t code = 0;
+    for (size_t i = at + 2; i < at + 8; ++i) {
+        const int digit = juce::CharacterFunctions::getHexDigitValue(static_cast<juce::juce_wchar>(name[i]));
+        if (digit < 0)
+            return 0;
+        code = code * 16 + static_cast<uint32_t>(digit);
+    }
+    const auto c = static_cast<juce::juce_wchar>(code);
+    return c != 0 && IsXmlChar(c) ? c : 0;
 }
 
 // Every "_x" + six hexadecimal digits + "_" of a written name stands for one
 // character. Keys that are names and hold no such sequence are written as they
 // are; in any other key the characters that cannot be in a name, and the '_'
 // of every "_x", are escaped, so that the escapes are the only "_x" left.
-juce::String EscapeKey(const juce::String& key)
+std::string EscapeKey(const juce::String& key)
 {
-    juce::String out;
+    std::string out;
     auto p = key.getCharPointer();
     bool first = true;
     while (!p.isEmpty())
@@ -77,26 +107,23 @@ juce::String EscapeKey(const juce::String& key)
         if (!ok || (c == '_' && *p == 'x'))
             AppendEscape(out, c);
         else
-            out += c;
+            AppendUtf8(out, c);
         first = false;
     }
     return out;
 }
 
-juce::String DecodeKey(const juce::String& name)
+std::string DecodeKey(const std::string& name)
 {
-    if (!name.contains("_x"))
+    if (name.find("_x") == std::string::npos)
         return name;
-    juce::String out;
-    const int length = name.length();
-    for (int i = 0; i < length; ++i)
+    std::string out;
+    out.reserve(name.size());
+    for (size_t i = 0; i < name.size(); ++i)
     {
-        const auto hex = name.substring(i + 2, i + 8);
-        const auto code = static_cast<juce::juce_wchar>(hex.getHexValue32());
-        if (name[i] == '_' && i + 8 < length && name[i + 1] == 'x' && name[i + 8] == '_'
-            && hex.containsOnly("0123456789abcdefABCDEF") && code != 0 && IsXmlChar(code))
+        if (const juce::juce_wchar c = EscapeAt(name, i))
         {
-            out += code;
+            AppendUtf8(out, c);
             i += 8;
         }
         else
@@ -105,10 +132,11 @@ juce::String DecodeKey(const juce::String& name)
     return out;
 }
 
-juce::String EncodeKey(const juce::String& key)
+std::string EncodeKey(const juce::String& key)
 {
-    if (IsXmlName(key) && DecodeKey(key) == key)
-        return key;
+    const std::string bytes = key.toStdString();
+    if (IsXmlName(key) && DecodeKey(bytes) == bytes)
+        return bytes;
     return EscapeKey(key);
 }
 
@@ -120,37 +148,32 @@ bool IsXmlBlank(juce::juce_wchar c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-juce::String EscapedText(const juce::String& text)
+void AppendEscapedText(std::string& out, const juce::String& text)
 {
-    juce::String kept;
     bool onlyBlanks = true;
+    for (auto p = text.getCharPointer(); !p.isEmpty() && onlyBlanks;)
+    {
+        const auto c = p.getAndAdvance();
+        onlyBlanks = !IsXmlChar(c) || IsXmlBlank(c);
+    }
     for (auto p = text.getCharPointer(); !p.isEmpty();)
     {
         const auto c = p.getAndAdvance();
-        if (IsXmlChar(c))
-        {
-            kept += c;
-            onlyBlanks = onlyBlanks && IsXmlBlank(c);
-        }
-    }
-    juce::String out;
-    for (auto p = kept.getCharPointer(); !p.isEmpty();)
-    {
-        const auto c = p.getAndAdvance();
+        if (!IsXmlChar(c))
+            continue;
         // Many readers drop text made only of blanks; as character
         // references the blanks are content.
         if (onlyBlanks || c == '\r')
-            out << "&#" << static_cast<int>(c) << ";";
+            out += "&#" + std::to_string(static_cast<int>(c)) + ";";
         else if (c == '&')
-            out << "&amp;";
+            out += "&amp;";
         else if (c == '<')
-            out << "&lt;";
+            out += "&lt;";
         else if (c == '>')
-            out << "&gt;";
+            out += "&gt;";
         else
-            out += c;
+            AppendUtf8(out, c);
     }
-    return out;
 }
 
 bool Fail(juce::String* error, const juce::String& reason)
@@ -233,10 +256,64 @@ bool MySettings::LoadXml(const juce::File& source, juce::String* error)
         return Fail(error, source.getFullPathName() + ": " + reason);
 
     const juce::ScopedLock lock(getLock());
-    auto& properties = getAllProperties();
     for (const auto& [key, value] : pairs)
-        properties.set(key, value);
+        if (key.isNotEmpty())
+            Put(key, value);
     return true;
+}
+
+// The property set offers no append that does not first search every key,
+// so the store writes its arrays itself (they are the set's own members; the
+// two stay the same length) and keeps the index of their places.
+namespace {
+juce::StringArray& Keys(juce::StringPairArray& pairs)
+{
+    return const_cast<juce::StringArray&>(pairs.getAllKeys());
+}
+juce::StringArray& Values(juce::StringPairArray& pairs)
+{
+    return const_cast<juce::StringArray&>(pairs.getAllValues());
+}
+} // namespace
+
+int MySettings::IndexOf(const juce::String& key) const
+{
+    auto& pairs = const_cast<MySettings*>(this)->getAllProperties();
+    if (indexStale || keyIndex.size() != static_cast<size_t>(pairs.size())) {
+        keyIndex.clear();
+        keyIndex.reserve(static_cast<size_t>(pairs.size()));
+        const juce::StringArray& keys = pairs.getAllKeys();
+        for (int i = 0; i < keys.size(); ++i)
+            keyIndex.emplace(keys[i], i);
+        indexStale = false;
+    }
+    const auto found = keyIndex.find(key);
+    return found != keyIndex.end() ? found->second : -1;
+}
+
+bool MySettings::Put(const juce::String& key, const juce::String& value)
+{
+    auto& pairs = getAllProperties();
+    const int at = IndexOf(key);
+    if (at >= 0) {
+        if (pairs.getAllValues()[at] == value)
+            return false;
+        Values(pairs).set(at, value);
+        return true;
+    }
+    keyIndex.emplace(key, pairs.size());
+    Keys(pairs).add(key);
+    Values(pairs).add(value);
+    return true;
+}
+
+void MySettings::Set(const juce::String& key, const juce::String& value)
+{
+    if (key.isEmpty())
+        return;
+    const juce::ScopedLock lock(getLock());
+    if (Put(key, value))
+        AfterChange();
 }
 
 bool MySettings::SaveXml(const juce::File& target, juce::String* error) const
@@ -259,23 +336,28 @@ MySettings::Pairs MySettings::Snapshot() const
 
 std::string MySettings::ToXml(const Pairs& pairs, const juce::String& tag)
 {
-    juce::String out;
-    out.preallocateBytes(pairs.size() * 48 + 128);
+    std::string out;
     const auto root = EncodeKey(tag);
-    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<" << root << ">\n";
+    out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<" + root + ">\n";
     for (const auto& [key, value] : pairs)
     {
         if (key.isEmpty())
             continue;
         const auto name = EncodeKey(key);
-        const auto content = EscapedText(value);
-        if (content.isEmpty())
-            out << "  <" << name << "/>\n";
+        const size_t before = out.size();
+        out += "  <" + name + ">";
+        const size_t contentStart = out.size();
+        AppendEscapedText(out, value);
+        if (out.size() == contentStart)
+        {
+            out.resize(before);
+            out += "  <" + name + "/>\n";
+        }
         else
-            out << "  <" << name << ">" << content << "</" << name << ">\n";
+            out += "</" + name + ">\n";
     }
-    out << "</" << root << ">\n";
-    return out.toStdString();
+    out += "</" + root + ">\n";
+    return out;
 }
 
 bool MySettings::ParseXml(const juce::String& text, const juce::String& tag, Pairs& out, juce::String* error)
@@ -299,41 +381,53 @@ bool MySettings::ParseXml(const void* data, size_t size, const juce::String& tag
 
 bool MySettings::ParseUtf8(const std::string& text, const juce::String& tag, Pairs& out, juce::String* error)
 {
-    XmlPairsDocument document;
+    Pairs pairs;
+    std::string rootName;
     std::string reason;
-    if (!ReadXmlPairs(text, document, reason))
+    const auto child = [&pairs](std::string&& name, std::string&& value) {
+        const std::string key = DecodeKey(name);
+        pairs.emplace_back(juce::String::fromUTF8(key.data(), static_cast<int>(key.size())),
+                           juce::String::fromUTF8(value.data(), static_cast<int>(value.size())));
+    };
+    if (!ReadXmlPairs(text, rootName, child, reason))
         return Fail(error, "not a well-formed XML document: " + juce::String::fromUTF8(reason.c_str()));
-    const auto root = juce::String::fromUTF8(document.rootName.c_str());
-    if (root != EncodeKey(tag))
-        return Fail(error, "root element is <" + root + ">, expected <" + tag + ">");
-    out.clear();
-    out.reserve(document.children.size());
-    for (const auto& [name, value] : document.children)
-        out.emplace_back(DecodeKey(juce::String::fromUTF8(name.data(), static_cast<int>(name.size()))),
-                         juce::String::fromUTF8(value.data(), static_cast<int>(value.size())));
+    if (rootName != EncodeKey(tag))
+        return Fail(error, "root element is <" + juce::String::fromUTF8(rootName.c_str()) + ">, expected <" + tag + ">");
+    out = std::move(pairs);
     return true;
 }
 
 bool MySettings::HasKey(const juce::String& key) const
 {
-    return containsKey(key);
+    const juce::ScopedLock lock(getLock());
+    return IndexOf(key) >= 0;
+}
+
+const juce::String* MySettings::Lookup(const juce::String& key) const
+{
+    const int at = IndexOf(key);
+    return at >= 0 ? &const_cast<MySettings*>(this)->getAllProperties().getAllValues().getReference(at) : nullptr;
 }
 
 int32_t MySettings::ReadInt(const juce::String& key, int32_t defaultValue) const
 {
     const juce::ScopedLock lock(getLock());
-    return containsKey(key) ? SettingsText::ParseInt(getValue(key)) : defaultValue;
+    const juce::String* value = Lookup(key);
+    return value != nullptr ? SettingsText::ParseInt(*value) : defaultValue;
 }
 
 double MySettings::ReadDouble(const juce::String& key, double defaultValue) const
 {
     const juce::ScopedLock lock(getLock());
-    return containsKey(key) ? SettingsText::ParseDouble(getValue(key)) : defaultValue;
+    const juce::String* value = Lookup(key);
+    return value != nullptr ? SettingsText::ParseDouble(*value) : defaultValue;
 }
 
 juce::String MySettings::ReadText(const juce::String& key, const juce::String& defaultValue) const
 {
-    return getValue(key, defaultValue);
+    const juce::ScopedLock lock(getLock());
+    const juce::String* value = Lookup(key);
+    return value != nullptr ? *value : defaultValue;
 }
 
 int MySettings::NumPairs() const
@@ -343,6 +437,12 @@ int MySettings::NumPairs() const
 }
 
 void MySettings::propertyChanged()
+{
+    indexStale = true;
+    AfterChange();
+}
+
+void MySettings::AfterChange()
 {
     sendChangeMessage();
     needsWriting = true;

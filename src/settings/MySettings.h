@@ -16,6 +16,7 @@
 #include <juce_events/juce_events.h>
 
 #include <cstdint>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -46,6 +47,11 @@ public:
     // Writes the whole store as an XML document to any file (the store's own
     // or an export), replacing it atomically. False when the write fails.
     bool SaveXml(const juce::File& target, juce::String* error = nullptr) const;
+
+    // Sets a key to a text as the property set's setValue does (a new key is
+    // appended, an existing one changed in place, a change only when the
+    // text differs), finding the key without a search through every pair.
+    void Set(const juce::String& key, const juce::String& value);
 
     // Readings of a value by the settings text rules (SettingsText.h); the
     // default applies only when the key is absent.
@@ -82,6 +88,15 @@ protected:
 
 private:
     void timerCallback() override;
+    // What a change does after it was made (mark, notify, save by the delay).
+    void AfterChange();
+    // The key's place in the property set's arrays, or -1 (under the lock).
+    int IndexOf(const juce::String& key) const;
+    // The key's value in place, or null (under the lock).
+    const juce::String* Lookup(const juce::String& key) const;
+    // Appends a new key or replaces the value of an existing one, keeping
+    // the index (under the lock); false when the value was already the same.
+    bool Put(const juce::String& key, const juce::String& value);
     static bool ParseUtf8(const std::string& text, const juce::String& rootTag, Pairs& out, juce::String* error);
     bool KeepUnreadableFile();
     Pairs Snapshot() const;
@@ -92,6 +107,13 @@ private:
     bool needsWriting = false;
     juce::String loadError;
     juce::File badFileCopy;
+    // Where each key stands in the property set's arrays. A change made
+    // through the property set's own calls marks it stale (propertyChanged),
+    // and the next lookup builds it again; the store's own reads, sets and
+    // merges keep it. So a file of a million keys merges and reads in time
+    // linear in its size.
+    mutable std::unordered_map<juce::String, int> keyIndex;
+    mutable bool indexStale = true;
 };
 
 // The store of the active profile's settings; created at start-up, deleted at

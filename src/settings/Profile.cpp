@@ -17,6 +17,7 @@
 #endif
 
 bool theSettingsWritable = false;
+juce::StringArray theSettingsLoadNotes;
 
 namespace {
 
@@ -362,7 +363,7 @@ void InitProfile(const ProfileStartup& startup)
     theMySettings->doNotSave = false;
     theSettingsWritable = theMySettings->Save();
 
-    LoadSettings();
+    theSettingsLoadNotes = LoadSettings();
     theSettings.noSave = 0;
     // The setting comes from a file anyone may have edited: only a language
     // of the list (a "*.txt" file of "Lang" with its "(name," header) loads.

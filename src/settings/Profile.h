@@ -27,6 +27,10 @@
 // be written, which the main form turns into a warning.
 extern bool theSettingsWritable;
 
+// What the start's LoadSettings noted of values not taken as written
+// (SettingsIO.h), for the log.
+extern juce::StringArray theSettingsLoadNotes;
+
 // What InitProfile works from. The process start-up fills it from the running
 // executable, the working folder and the process arguments; tests give their
 // own.

@@ -10,8 +10,11 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 juce::StringArray theRecentFiles;
+
+using LoadNotes = juce::StringArray;
 int64_t theAppStartTime = juce::Time::currentTimeMillis();
 
 namespace {
@@ -20,6 +23,7 @@ CustomColoursHook customColoursHook = nullptr;
 
 constexpr double kCameraPerspective = -0.5235987755982988; // minus pi/6
 constexpr int kDefaultKinematicsId = 1;
+constexpr int kMaxRecentKeys = 1000;
 const char* const kTimeFormat = "%Y/%m/%d %H:%M:%S";
 
 int32_t& IntField(const SettingEntry& e, SettingsData& s)
@@ -74,9 +78,10 @@ void LoadRecentFiles(const MySettings& store)
 {
     theRecentFiles.clear();
     const int wanted = theSettings.fileRecentSize;
-    // There cannot be more recent-file keys than pairs in the store, which
-    // bounds the scan when the count is absurdly large.
-    const int count = std::min(store.ReadInt("fileRecentCount", 0), store.NumPairs());
+    // There cannot be more recent-file keys than pairs in the store; and
+    // since each names a file to look for, a list of at most 100 entries
+    // never makes the start look for more than kMaxRecentKeys of them.
+    const int count = std::min({store.ReadInt("fileRecentCount", 0), store.NumPairs(), kMaxRecentKeys});
     for (int i = 0; i < count && theRecentFiles.size() < wanted; ++i)
     {
         const auto path = store.ReadText("fileRecent" + juce::String(i));
@@ -85,7 +90,53 @@ void LoadRecentFiles(const MySettings& store)
     }
 }
 
-void LoadEntry(const MySettings& store, const SettingEntry& e, SettingsData& s)
+// The text of a value as a message quotes it.
+juce::String Quoted(const juce::String& text)
+{
+    constexpr int kShown = 40;
+    return "\"" + (text.length() > kShown ? text.substring(0, kShown) + "..." : text) + "\"";
+}
+
+juce::String NumberText(double value)
+{
+    return SettingsText::FormatDouble(value);
+}
+
+// The number a key's text gives, or its default when the text holds no
+// number; what was not taken as written is noted.
+template <typename Number>
+Number ReadNumber(const MySettings& store, const SettingEntry& e, Number fallback, LoadNotes& notes)
+{
+    if (!store.HasKey(e.key))
+        return fallback;
+    const juce::String text = store.ReadText(e.key);
+    constexpr bool integral = std::is_integral_v<Number>;
+    const SettingsText::NumberForm form = integral ? SettingsText::IntForm(text) : SettingsText::DoubleForm(text);
+    if (form == SettingsText::NumberForm::None) {
+        notes.add(e.key + ": " + Quoted(text) + " is not a number; its default " + NumberText(fallback) + " is used");
+        return fallback;
+    }
+    Number value;
+    if constexpr (integral)
+        value = SettingsText::ParseInt(text);
+    else
+        value = SettingsText::ParseDouble(text);
+    if (form == SettingsText::NumberForm::Leading)
+        notes.add(e.key + ": " + Quoted(text) + " is read as " + NumberText(value));
+    return value;
+}
+
+// The value limited to the key's range; a value that had to move is noted.
+template <typename Number>
+Number Limited(const SettingEntry& e, Number value, Number limited, LoadNotes& notes)
+{
+    if (limited != value)
+        notes.add(e.key + ": " + NumberText(value) + " is outside " + NumberText(e.row->minValue) + " to "
+                  + NumberText(e.row->maxValue) + "; " + NumberText(limited) + " is used");
+    return limited;
+}
+
+void LoadEntry(const MySettings& store, const SettingEntry& e, SettingsData& s, LoadNotes& notes)
 {
     const auto& row = *e.row;
     if (row.writeOnly)
@@ -93,14 +144,20 @@ void LoadEntry(const MySettings& store, const SettingEntry& e, SettingsData& s)
     switch (row.type)
     {
         case SettingType::Integer:
-            IntField(e, s) = LimitInt(row, store.ReadInt(e.key, static_cast<int32_t>(e.Default())));
+        {
+            const auto v = ReadNumber<int32_t>(store, e, static_cast<int32_t>(e.Default()), notes);
+            IntField(e, s) = Limited(e, v, LimitInt(row, v), notes);
             break;
+        }
         case SettingType::Flag:
-            IntField(e, s) = store.ReadInt(e.key, static_cast<int32_t>(e.Default())) > 0 ? 1 : 0;
+            IntField(e, s) = ReadNumber<int32_t>(store, e, static_cast<int32_t>(e.Default()), notes) > 0 ? 1 : 0;
             break;
         case SettingType::Real:
-            RealField(e, s) = LimitReal(row, store.ReadDouble(e.key, e.Default()));
+        {
+            const auto x = ReadNumber<double>(store, e, e.Default(), notes);
+            RealField(e, s) = Limited(e, x, LimitReal(row, x), notes);
             break;
+        }
         case SettingType::Text:
             SetSettingText(TextField(e, s), row.textCapacity, store.ReadText(e.key), row.textLimit);
             break;
@@ -157,7 +214,7 @@ void DeriveFields(SettingsData& s)
 
 void Set(MySettings& store, const juce::String& key, const juce::String& value)
 {
-    store.setValue(key, juce::var(value));
+    store.Set(key, value);
 }
 
 void SaveRecentFiles(MySettings& store)
@@ -232,17 +289,19 @@ void SetCustomColoursHook(CustomColoursHook hook)
     customColoursHook = hook;
 }
 
-void LoadSettings()
+juce::StringArray LoadSettings()
 {
     const MySettings empty{juce::File(), "Settings"};
     const MySettings& store = theMySettings != nullptr ? *theMySettings : empty;
+    LoadNotes notes;
     for (const auto& entry : SettingEntries())
-        LoadEntry(store, entry, theSettings);
+        LoadEntry(store, entry, theSettings, notes);
     DeriveFields(theSettings);
     if (customColoursHook != nullptr)
         customColoursHook({theSettings.displayColorCustom, theSettings.displayColorCustomWork,
                            theSettings.displayColorCustomMachine, theSettings.displayColorCustomMotors,
                            theSettings.displayColorCustomGCode});
+    return notes;
 }
 
 void LoadKinematicsSettings()

@@ -10,7 +10,12 @@
 // sets the derived fields, turns an old clear-text password into a verifier,
 // tells the custom-colour hook and clears passwordEntered. Leaves noSave,
 // profileName and profilesFolder alone.
-void LoadSettings();
+//
+// A number key whose text holds no number ("NaN", "inf", "abc") keeps its
+// default; a number outside the key's range is limited to it. Each value
+// not taken as written gets a note naming the key, the text and what is used
+// instead; the notes are returned, for the log and the import's message.
+juce::StringArray LoadSettings();
 
 // Sets the stored parameter values of every registered kinematics kind from
 // theMySettings ("motionKinematics_" + kind + "_" + parameter).

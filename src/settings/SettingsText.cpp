@@ -57,7 +57,51 @@ std::string DecimalPrefix(const std::string& s)
     return s.substr(start, end - start);
 }
 
+// Where the leading integer of s ends (after blanks, a sign and digits), or
+// npos when s does not begin with one.
+size_t IntegerEnd(const std::string& s)
+{
+    size_t i = 0;
+    while (i < s.size() && IsSpace(s[i]))
+        ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+        ++i;
+    const size_t digits = i;
+    while (i < s.size() && IsDigit(s[i]))
+        ++i;
+    return i > digits ? i : std::string::npos;
+}
+
+// Whole when only blanks follow the number that ends at end.
+NumberForm FormAfter(const std::string& s, size_t end)
+{
+    if (end == std::string::npos)
+        return NumberForm::None;
+    while (end < s.size() && IsSpace(s[end]))
+        ++end;
+    return end == s.size() ? NumberForm::Whole : NumberForm::Leading;
+}
+
 } // namespace
+
+NumberForm IntForm(const juce::String& text)
+{
+    const auto s = text.toStdString();
+    return FormAfter(s, IntegerEnd(s));
+}
+
+NumberForm DoubleForm(const juce::String& text)
+{
+    const auto s = text.toStdString();
+    const auto prefix = DecimalPrefix(s);
+    if (prefix.empty())
+        return NumberForm::None;
+    // The prefix starts after the leading blanks.
+    size_t start = 0;
+    while (start < s.size() && IsSpace(s[start]))
+        ++start;
+    return FormAfter(s, start + prefix.size());
+}
 
 juce::String FormatInt(int32_t value)
 {

@@ -23,4 +23,11 @@ int32_t ParseInt(const juce::String& text);
 double ParseDouble(const juce::String& text);
 int32_t ParseColour(const juce::String& text);
 
+// How much of a text the number readings take: all of it (blanks around it
+// aside), only its start ("12abc" reads 12), or nothing (no digits: "NaN",
+// "inf", "abc" and the empty text, which read as 0).
+enum class NumberForm { Whole, Leading, None };
+NumberForm IntForm(const juce::String& text);
+NumberForm DoubleForm(const juce::String& text);
+
 } // namespace SettingsText

@@ -1,6 +1,7 @@
 #include "settings/XmlPairsReader.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -50,7 +51,9 @@ void AppendUtf8(std::string& out, uint32_t c)
 class Reader
 {
 public:
-    Reader(const std::string& t, XmlPairsDocument& d) : text(t), doc(d) {}
+    Reader(const std::string& t, std::string& root, const XmlChildFn& child) : text(t), rootName(root), onChild(child)
+    {
+    }
 
     bool Run()
     {
@@ -176,7 +179,9 @@ private:
                 return Error("quoted value expected for attribute " + attribute);
             const char quote = text[pos++];
             const auto end = text.find(quote, pos);
-            if (end == std::string::npos || text.find('<', pos) < end)
+            // Only the value itself is searched for a '<': a search to the
+            // next '<' of the document would make many attributes quadratic.
+            if (end == std::string::npos || std::memchr(text.data() + pos, '<', end - pos) != nullptr)
                 return Error("unterminated attribute value");
             pos = end + 1;
         }
@@ -241,6 +246,16 @@ private:
         std::string& into = out != nullptr ? *out : scratch;
         while (pos < text.size() && text[pos] != '<')
         {
+            // A run of plain characters goes in whole.
+            const size_t plain = text.find_first_of("<&\r", pos);
+            const size_t end = plain == std::string::npos ? text.size() : plain;
+            if (end > pos)
+            {
+                if (out != nullptr)
+                    into.append(text, pos, end - pos);
+                pos = end;
+                continue;
+            }
             const char c = text[pos];
             if (c == '&')
             {
@@ -298,8 +313,8 @@ private:
                 if (open.empty() || name != open.back())
                     return Error("</" + name + "> does not close <" + (open.empty() ? "" : open.back()) + ">");
                 open.pop_back();
-                if (open.size() == 1)
-                    value = nullptr;
+                if (open.size() == 1 && value != nullptr)
+                    EndChild(value);
                 if (open.empty())
                     return true;
             }
@@ -314,39 +329,59 @@ private:
                     return false;
                 if (open.size() == 1)
                 {
-                    // No child is added while this one is open, so the
-                    // pointer stays valid until its end tag.
-                    doc.children.emplace_back(name, std::string());
-                    value = &doc.children.back().second;
+                    childName = name;
+                    childValue.clear();
+                    value = &childValue;
                 }
                 if (open.empty())
-                    doc.rootName = name;
+                    rootName = name;
                 if (!selfClosing)
                     open.push_back(std::move(name));
                 else if (open.empty())
                     return true;
                 else if (open.size() == 1)
-                    value = nullptr;
+                    EndChild(value);
             }
             else if (!Text(open.size() >= 2 ? value : nullptr))
                 return false;
         }
     }
 
+    // The child of the root that value collected has ended.
+    void EndChild(std::string*& value)
+    {
+        onChild(std::move(childName), std::move(childValue));
+        childName.clear();
+        childValue.clear();
+        value = nullptr;
+    }
+
     const std::string& text;
-    XmlPairsDocument& doc;
+    std::string& rootName;
+    const XmlChildFn& onChild;
+    std::string childName, childValue;
     size_t pos = 0;
 };
 
 } // namespace
 
-bool ReadXmlPairs(const std::string& text, XmlPairsDocument& out, std::string& error)
+bool ReadXmlPairs(const std::string& text, std::string& rootName, const XmlChildFn& child, std::string& error)
 {
-    out = XmlPairsDocument{};
-    Reader reader(text, out);
+    rootName.clear();
+    Reader reader(text, rootName, child);
     if (reader.Run())
         return true;
     error = reader.error;
-    out = XmlPairsDocument{};
     return false;
+}
+
+bool ReadXmlPairs(const std::string& text, XmlPairsDocument& out, std::string& error)
+{
+    out = XmlPairsDocument{};
+    const bool read = ReadXmlPairs(
+        text, out.rootName, [&](std::string&& name, std::string&& value) { out.children.emplace_back(name, value); },
+        error);
+    if (!read)
+        out = XmlPairsDocument{};
+    return read;
 }

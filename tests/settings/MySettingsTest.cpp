@@ -430,3 +430,70 @@ TEST(MySettings, AFifoInTheFilesPlaceIsNeitherReadNorCopiedNorReplaced)
     ASSERT_EQ(::stat(file.getFullPathName().toRawUTF8(), &info), 0);
     EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
+
+// The store's own set and reads find keys through an index; changes made
+// through the property set's calls, merges and removals are seen by them,
+// and the pairs keep their order whichever way they were made.
+TEST(MySettings, EveryWayOfChangingTheStoreIsSeenByItsReads)
+{
+    TempDir tmp;
+    const juce::File file = tmp.file("Settings.settings");
+    writeFile(file, Xml("<a>1</a><b>2</b><a>3</a><c>4</c>"));
+    MySettings store(file, kRoot);
+    store.saveDelayMs = -1;
+    ASSERT_TRUE(store.LoadedOk());
+    EXPECT_EQ(store.NumPairs(), 3); // the repeated key in place, the later value
+    EXPECT_EQ(store.ReadText("a"), "3");
+
+    store.setValue("d", "5");    // the property set's own call
+    EXPECT_EQ(store.ReadInt("d", 0), 5);
+    store.Set("b", "20");        // the store's
+    store.Set("e", "6");
+    EXPECT_TRUE(store.NeedsWriting());
+    EXPECT_EQ(store.getValue("b"), "20");
+    store.removeValue("a");
+    EXPECT_FALSE(store.HasKey("a"));
+    EXPECT_EQ(store.ReadText("c"), "4");
+    EXPECT_EQ(store.ReadText("a", "none"), "none");
+
+    const juce::File other = tmp.file("Other.settings");
+    writeFile(other, Xml("<c>40</c><f>7</f>"));
+    ASSERT_TRUE(store.LoadXml(other));
+    EXPECT_EQ(store.ReadDouble("c", 0), 40);
+    const auto& keys = store.getAllProperties().getAllKeys();
+    EXPECT_EQ(keys.joinIntoString(","), "b,c,d,e,f");
+    EXPECT_EQ(store.getAllProperties().getAllValues().joinIntoString(","), "20,40,5,6,7");
+    store.Set("c", "40"); // the same text: no change
+    store.clear();
+    EXPECT_EQ(store.NumPairs(), 0);
+    EXPECT_FALSE(store.HasKey("b"));
+    store.Set("b", "1");
+    EXPECT_EQ(store.ReadText("b"), "1");
+}
+
+// A file of many keys merges into a store that already holds some: each
+// key once, in the file's order after the store's own, the store's keys
+// taking the file's values in place.
+TEST(MySettings, AFileOfManyKeysMergesEachKeyOnce)
+{
+    TempDir tmp;
+    const juce::File file = tmp.file("Settings.settings");
+    std::string children;
+    for (int i = 0; i < 50000; ++i)
+        children += "<k" + std::to_string(i) + ">" + std::to_string(i) + "</k" + std::to_string(i) + ">";
+    children += "<k7>again</k7>";
+    writeFile(file, Xml(children));
+    MySettings store(juce::File(), kRoot);
+    store.Set("k3", "old");
+    store.Set("first", "x");
+    ASSERT_TRUE(store.LoadXml(file));
+    EXPECT_EQ(store.NumPairs(), 50001);
+    const auto& keys = store.getAllProperties().getAllKeys();
+    EXPECT_EQ(keys[0], "k3");
+    EXPECT_EQ(keys[1], "first");
+    EXPECT_EQ(keys[2], "k0");
+    EXPECT_EQ(keys[50000], "k49999");
+    EXPECT_EQ(store.ReadText("k3"), "3");
+    EXPECT_EQ(store.ReadText("k7"), "again");
+    EXPECT_EQ(store.ReadInt("k49999", 0), 49999);
+}

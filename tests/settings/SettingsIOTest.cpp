@@ -124,10 +124,10 @@ protected:
         theMySettings = nullptr;
     }
 
-    void LoadFrom(const MySettings::Pairs& contents)
+    juce::StringArray LoadFrom(const MySettings::Pairs& contents)
     {
         OpenStore(contents);
-        LoadSettings();
+        return LoadSettings();
     }
 
     TempDir tmp;
@@ -271,25 +271,80 @@ TEST_F(SettingsIO, ValuesOutsideTheRangeAreLimitedToItsEnds)
     check("at the ends", 0);
 }
 
-TEST_F(SettingsIO, TextThatIsNotANumberReadsAsZeroThenLimited)
+// A number key whose text holds no number keeps its default (what an empty
+// store gives), and a note names the key and the text; colours read the hex
+// digits the text holds, as ever.
+TEST_F(SettingsIO, TextThatIsNotANumberKeepsTheDefaultAndIsNoted)
 {
-    MySettings::Pairs pairs;
-    for (const auto& e : SettingEntries())
-        if (IsPlainValue(e) && e.row->type != SettingType::Text)
-            pairs.emplace_back(e.key, "not a number");
-    LoadFrom(pairs);
-    for (const auto& e : SettingEntries())
+    LoadFrom({});
+    const SettingsData defaults = theSettings;
+    for (const char* text : {"not a number", "NaN", "nan", "inf", "-inf", "", "  ", "-", "."})
     {
-        if (!IsPlainValue(e) || e.row->type == SettingType::Text || e.key == "cnt")
+        MySettings::Pairs pairs;
+        int numberKeys = 0;
+        for (const auto& e : SettingEntries())
+            if (IsPlainValue(e) && e.row->type != SettingType::Text)
+            {
+                pairs.emplace_back(e.key, text);
+                numberKeys += e.row->type != SettingType::Colour ? 1 : 0;
+            }
+        theSettings = SettingsData{};
+        const juce::StringArray notes = LoadFrom(pairs);
+        EXPECT_EQ(notes.size(), numberKeys) << text << "\n" << notes.joinIntoString("\n");
+        SettingsData expected = defaults;
+        for (const auto& e : SettingEntries())
+        {
+            if (!IsPlainValue(e) || e.row->type == SettingType::Text || e.key == "cnt")
+                continue;
+            if (e.row->type == SettingType::Real)
+                EXPECT_EQ(RealAt(e), *static_cast<const double*>(e.Field(expected))) << text << " " << e.key;
+            else if (e.row->type == SettingType::Colour)
+                EXPECT_EQ(IntAt(e), SettingsText::ParseColour(text)) << e.key; // "not a number": 0xabe
+            else
+                EXPECT_EQ(IntAt(e), *static_cast<const int32_t*>(e.Field(expected))) << text << " " << e.key;
+        }
+        const juce::String note = notes.joinIntoString("\n");
+        EXPECT_TRUE(note.contains("speedFeed: \"" + juce::String(text) + "\" is not a number; its default")) << note;
+    }
+}
+
+// The case: steps per unit as NaN kept the display from turning
+// -6.72 into -67200000.
+TEST_F(SettingsIO, ANaNStepsPerUnitKeepsItsDefault)
+{
+    const auto* e = FindSettingEntry("motorStepsPerUnit0");
+    ASSERT_NE(e, nullptr);
+    const juce::StringArray notes = LoadFrom({{"motorStepsPerUnit0", "NaN"}});
+    EXPECT_EQ(RealAt(*e), e->Default());
+    ASSERT_EQ(notes.size(), 1);
+    EXPECT_EQ(notes[0], "motorStepsPerUnit0: \"NaN\" is not a number; its default "
+                            + SettingsText::FormatDouble(e->Default()) + " is used");
+}
+
+// A number outside the range is limited to it with a note; one followed
+// by other text is read as its number with a note; a whole number in
+// range gives none.
+TEST_F(SettingsIO, ValuesNotTakenAsWrittenAreNoted)
+{
+    const struct { const char* key; const char* text; const char* note; } cases[] = {
+        {"connectionPort", "80", "connectionPort: 80 is outside 1024 to 32768; 1024 is used"},
+        {"displayCameraRotationX", "1e999", "displayCameraRotationX: 1.7976931348623157081e+308 is outside"},
+        {"displayRefresh", "120abc", "displayRefresh: \"120abc\" is read as 120"},
+        {"speedFeed", "1500.5 mm", "speedFeed: \"1500.5 mm\" is read as 1500.5"},
+        {"jogTimeout", " 2500 ", nullptr},
+        {"speedFeed", "1500.5", nullptr},
+        {"units", "1", nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        const juce::StringArray notes = LoadFrom({{c.key, c.text}});
+        if (c.note == nullptr)
+        {
+            EXPECT_TRUE(notes.isEmpty()) << c.key << " = " << c.text << ": " << notes.joinIntoString("; ");
             continue;
-        const auto& row = *e.row;
-        const double zero = row.hasRange ? std::clamp(0.0, row.minValue, row.maxValue) : 0.0;
-        if (row.type == SettingType::Real)
-            EXPECT_EQ(RealAt(e), zero) << e.key;
-        else if (row.type == SettingType::Colour)
-            EXPECT_EQ(static_cast<uint32_t>(IntAt(e)), 0xabeu) << e.key; // the hex digits of "not a number"
-        else
-            EXPECT_EQ(IntAt(e), static_cast<int32_t>(zero)) << e.key;
+        }
+        ASSERT_EQ(notes.size(), 1) << c.key << " = " << c.text;
+        EXPECT_TRUE(notes[0].startsWith(c.note)) << notes[0];
     }
 }
 
@@ -302,7 +357,7 @@ TEST_F(SettingsIO, ReadingCases)
         {"displayGrid", "5", 5},                {"units", "2", 1},
         {"units", "-1", 0},                     {"deviceBuffer", "500", 128},
         {"deviceBuffer", "0", 4},               {"cycleTime", "0", 0.001},
-        {"speedFeed", "abc", 0.001},            {"speedFeed", "1500.5", 1500.5},
+        {"speedFeed", "1500.5", 1500.5},
         {"displayCameraPanX", "-1e300", -1e300}, {"displayCameraRotationX", "1e999", 6.283185307179586},
         {"fileRecentSize", "101", 100},         {"firmware", "-12", -12},
         {"readAhead", "1e3", 2},                {"jogTimeout", " 2500 ", 2500},

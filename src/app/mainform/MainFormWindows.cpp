@@ -268,6 +268,7 @@ std::unique_ptr<juce::AlertWindow> MakeAlert(int kind, const juce::String& title
 {
     const auto icon = kind == 2 ? juce::MessageBoxIconType::WarningIcon : juce::MessageBoxIconType::InfoIcon;
     auto alert = std::make_unique<juce::AlertWindow>(title, text, icon);
+    alert->setDescription(text); // what screen readers and the "ui" query tell of it
     alert->addButton(TranslateWithDefault("OK"), 1, juce::KeyPress(juce::KeyPress::returnKey));
     alert->setEscapeKeyCancels(true);
     return alert;

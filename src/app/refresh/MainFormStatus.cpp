@@ -7,6 +7,7 @@
 #include "commands/machine/MachineSide.h"
 #include "controllers/state/MachineState.h"
 #include "motion/engine/MotionEngine.h"
+#include "settings/MySettings.h"
 #include "settings/Profile.h"
 #include "settings/SettingsData.h"
 #include "view3d/loader/GCodeLoader.h"
@@ -58,6 +59,10 @@ StartupChecks::Facts ProgramFacts()
 {
     StartupChecks::Facts f;
     f.settingsWritable = theSettingsWritable;
+    if (theMySettings != nullptr && !theMySettings->LoadedOk()) {
+        f.settingsReadError = theMySettings->LoadError();
+        f.damagedSettingsCopy = theMySettings->BadFileCopy().getFullPathName();
+    }
     f.isAdmin = theIsAdmin;
     f.processors = juce::SystemStats::getNumCpus();
     f.memoryMegabytes = juce::SystemStats::getMemorySizeInMegabytes();

@@ -2,6 +2,7 @@
 
 #include "hooks/MainFormHooks.h"
 #include "app/mainform/MainForm.h"
+#include "app/refresh/rules/StartupChecks.h"
 #include "app/lifecycle/Lifecycle.h"
 #include "app/shell/DisplayLoss.h"
 #include "app/shell/Entry.h"
@@ -52,9 +53,7 @@ void KorvanderApplication::initialise(const juce::String& commandLine)
                          });
     InstallMainFormHooks();
     InitProfile(Entry::Startup());
-    if (!theSettingsWritable)
-        MainFormHooks::PostLog("The settings file " + GetProfileFolder().getChildFile("Settings.settings").getFullPathName()
-                               + " cannot be written; changes will not be kept");
+    LogSettingsAtStart();
     juce::Desktop::setScreenSaverEnabled(false);
 
     auto* shown = new Splash();
@@ -68,6 +67,21 @@ void KorvanderApplication::initialise(const juce::String& commandLine)
     Entry::WatchQuitSignals([this] { SignalledQuit(); });
     MainFormHooks::PostLog("Korvander is ready");
     anotherInstanceStarted(commandLine);
+}
+
+// What the start found in the settings file; the alert of an unreadable
+// one comes with the main form's start-up checks.
+void KorvanderApplication::LogSettingsAtStart()
+{
+    const juce::File file = GetProfileFolder().getChildFile("Settings.settings");
+    if (theMySettings != nullptr && !theMySettings->LoadedOk())
+        MainFormHooks::PostLog(StartupChecks::UnreadSettingsText(theMySettings->LoadError(),
+                                                                 theMySettings->BadFileCopy().getFullPathName(), {})
+                                   .replace("\n", " "));
+    if (!theSettingsWritable)
+        MainFormHooks::PostLog("The settings file " + file.getFullPathName() + " cannot be written; changes will not be kept");
+    for (const juce::String& note : theSettingsLoadNotes)
+        MainFormHooks::PostLog(file.getFileName() + ": " + note);
 }
 
 void KorvanderApplication::anotherInstanceStarted(const juce::String& commandLine)

@@ -42,6 +42,8 @@ private:
     // The end of a run whose display went, once the machine side is gone:
     // the settings saved; the exit code.
     int FinishWithoutDisplay();
+    // The log lines of a settings file that was not read or not taken as written.
+    static void LogSettingsAtStart();
 
     std::unique_ptr<ProgramQuitMachine> quitMachine;
     std::unique_ptr<QuitDriver> quitDriver;

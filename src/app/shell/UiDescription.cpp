@@ -51,7 +51,7 @@ juce::String TextOf(juce::Component& component)
     else if (auto* slider = dynamic_cast<juce::Slider*>(&component))
         text = slider->getTextFromValue(slider->getValue());
     else if (auto* window = dynamic_cast<juce::TopLevelWindow*>(&component))
-        text = TitleOf(*window);
+        text = window->getDescription().isEmpty() ? TitleOf(*window) : TitleOf(*window) + "\n" + window->getDescription();
     else if (juce::AccessibilityHandler* handler = AccessibilityOf(component)) {
         juce::AccessibilityValueInterface* value = handler->getValueInterface();
         text = value != nullptr ? value->getCurrentValueAsString() : handler->getTitle();

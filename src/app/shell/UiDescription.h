@@ -27,8 +27,9 @@
 // text: what it shows: a button's or a label's text, a text field's (at
 // most 200 characters), a combo box's, a slider's value, a window's name (a
 // document window's followed by " - " and the program path its title bar
-// shows, when it shows one), else its accessible value or title (a listing
-// row: "<number>: <line>"); line ends as "\n", tabs as blanks.
+// shows, when it shows one; when the window has a description, "\n" and the
+// description: an alert's message), else its accessible value or title (a
+// listing row: "<number>: <line>"); line ends as "\n", tabs as blanks.
 //
 // With a filter, only the lines whose path holds the filter text.
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -4,23 +4,39 @@
 #include "app/look/ButtonImage.h"
 #include "app/look/MyLookAndFeel.h"
 #include "app/toolbar/BuiltInIcons.h"
+#include "app/toolbar/rules/ButtonPicture.h"
 #include "commands/dispatch/Command.h"
 #include "settings/SettingsData.h"
 
 namespace ToolbarPictures {
 
 const juce::Colour kOrange(0xffffa500);
-// Pictures larger than this are not decoded.
-constexpr juce::int64 kMaxPictureBytes = juce::int64(16) << 20;
+
+juce::Image ImageOf(const ButtonPicture::Picture& picture)
+{
+    juce::Image image(juce::Image::ARGB, picture.width, picture.height, true);
+    const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::writeOnly);
+    const uint8_t* source = picture.rgba.data();
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x, source += 4)
+            pixels.setPixelColour(x, y, juce::Colour(source[0], source[1], source[2], source[3]));
+    return image;
+}
 
 juce::Image LoadPicture(const juce::File& profileFolder, const juce::String& name)
 {
     if (name.isEmpty())
         return {};
     const juce::File file = profileFolder.getChildFile(name);
-    if (!file.existsAsFile() || file.getSize() > kMaxPictureBytes)
+    if (!file.existsAsFile())
         return {};
-    return juce::ImageFileFormat::loadFrom(file);
+    ButtonPicture::Picture picture;
+    juce::String problem;
+    if (!ButtonPicture::Read(file, picture, problem)) {
+        MainFormHooks::PostLog("Toolbar picture " + file.getFullPathName() + " left out: " + problem);
+        return {};
+    }
+    return ImageOf(picture);
 }
 
 std::unique_ptr<juce::Drawable> TextImage(const juce::Image& picture, const juce::String& label, bool toggled)

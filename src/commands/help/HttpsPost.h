@@ -1,13 +1,12 @@
 #pragma once
-// A bodiless HTTPS POST request over OpenSSL: the server's certificate is
-// verified against the trusted certificates (the system's, or one file) and
-// must name the host; redirects are followed to https addresses only; every
-// wait is bounded by the request's deadline and ends early when the abort
-// flag is set. Replies are read up to fixed sizes, so a forged or endless
-// reply ends as a failure, never as a hang.
-//
-// The framework's own HTTP client is built here without curl and cannot
-// speak https, hence this one.
+// A bodiless HTTPS POST request through libcurl: the server's certificate
+// is verified against the trusted certificates (the system's, or one file)
+// and must name the host; redirects are followed (as POSTs) to https
+// addresses only; the whole exchange is bounded by the request's time-out
+// and ends early when the abort flag is set; the body is read up to a fixed
+// size, so a forged or endless reply ends as a failure, never as a hang.
+// curl takes a proxy from the environment (https_proxy, no_proxy) as other
+// programs of the user do, and writes its sockets without SIGPIPE.
 #include <atomic>
 #include <string>
 #include <utility>

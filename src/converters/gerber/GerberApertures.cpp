@@ -41,8 +41,9 @@ int GerberCircleVertexCount(double radius, double tolerance)
 
 void AppendGerberCircle(GerberPointList& points, double radius, double tolerance, double cx, double cy, double z)
 {
+    // Grown as the list grows (a reserve of just these points would move the
+    // whole list at every circle).
     const int n = GerberCircleVertexCount(radius, tolerance);
-    points.reserve(points.size() + static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
         const double a = i * kTwoPi / n;
         AppendPoint(points, cx + radius * std::cos(a), cy + radius * std::sin(a), z);

@@ -488,7 +488,8 @@ void GerberReader::AppendArcPoints()
         return;
     const int count = static_cast<int>(n);
     const double step = (clockwise ? -sweep : sweep) / (count - 1);
-    currentObject->points.reserve(currentObject->points.size() + static_cast<size_t>(count));
+    // No reserve of just the arc's points: that would move the whole
+    // track at every arc, which made a track of many arcs quadratic.
     for (int k = 1; k <= count - 2; ++k) {
         const double a = a0 + k * step;
         currentObject->AddPoint(cx + r * std::cos(a), cy + r * std::sin(a));

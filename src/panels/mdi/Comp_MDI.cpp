@@ -247,9 +247,9 @@ void SaveMdiHistory(const MdiRules::History& history, MySettings& store)
 {
     const bool wasSuspended = store.doNotSave;
     store.doNotSave = true;
-    store.setValue("mdiHistoryCount", history.Size());
+    store.Set("mdiHistoryCount", juce::String(history.Size()));
     for (int i = 0; i < history.Size(); ++i)
-        store.setValue("mdiHistory" + juce::String(i), MdiRules::StoredForm(history.Entries()[static_cast<size_t>(i)]));
+        store.Set("mdiHistory" + juce::String(i), MdiRules::StoredForm(history.Entries()[static_cast<size_t>(i)]));
     store.doNotSave = wasSuspended;
 }
 

@@ -1,5 +1,6 @@
 #include "panels/state/StatePages.h"
 
+#include "hooks/MainFormHooks.h"
 #include "interpreter/Interp.h"
 #include "panels/base/rules/CodeTexts.h"
 #include "panels/base/rules/ValueFormat.h"
@@ -403,7 +404,10 @@ void Comp_StateTab::RebuildTabs()
         const juce::File file = folder.getChildFile(PanelRules::StateFileName(n));
         if (!file.existsAsFile())
             continue;
-        const PanelRules::StatePage page = PanelRules::ParseStateFile(file.loadFileAsString(), file.getFileName());
+        const PanelRules::StateFileRead read = PanelRules::ReadStateFile(file);
+        if (read.problem.isNotEmpty())
+            MainFormHooks::PostLog(file.getFullPathName() + ": " + read.problem);
+        const PanelRules::StatePage& page = read.page;
         if (page.rows.empty())
             continue;
         paramPages.push_back(std::make_unique<Comp_StateParams>(refreshList, page));

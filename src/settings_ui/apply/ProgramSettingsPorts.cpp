@@ -162,7 +162,7 @@ void ProgramTransferPort::RefreshCommands()
 
 void ProgramTransferPort::CloseProgram() { CloseLoadedProgram(); }
 
-bool ProgramTransferPort::LoadSettingsFile(const juce::File& file, juce::String& error)
+bool ProgramTransferPort::LoadSettingsFile(const juce::File& file, juce::String& error, juce::StringArray& notes)
 {
     if (theMySettings == nullptr) {
         error = "there is no settings store";
@@ -170,7 +170,7 @@ bool ProgramTransferPort::LoadSettingsFile(const juce::File& file, juce::String&
     }
     if (!theMySettings->LoadXml(file, &error))
         return false;
-    LoadSettings();
+    notes = LoadSettings();
     LoadKinematicsSettings();
     return true;
 }

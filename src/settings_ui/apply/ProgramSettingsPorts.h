@@ -38,7 +38,7 @@ public:
     bool IsMachineRunning() override;
     void RefreshCommands() override;
     void CloseProgram() override;
-    bool LoadSettingsFile(const juce::File& file, juce::String& error) override;
+    bool LoadSettingsFile(const juce::File& file, juce::String& error, juce::StringArray& notes) override;
     bool SaveSettings() override;
     bool WriteSettingsFile(const juce::File& file, juce::String& error) override;
     void AskPassword(std::function<void(bool correct)> answer) override;

@@ -1,6 +1,7 @@
 #include "app/toolbar/MyToolbarItemFactory.h"
 
 #include "app/toolbar/BuiltInIcons.h"
+#include "hooks/MainFormHooks.h"
 #include "commands/dispatch/Command.h"
 #include "support/gui/GuiTestSupport.h"
 #include "../support/ShellProfile.h"
@@ -117,4 +118,42 @@ TEST_F(ToolbarFactory, ADamagedFileGivesNoButtonsAndAReason)
     profile.File("BtnTop.txt").replaceWithText(juce::String::repeatedString("Machine.Start ", 200000));
     MyToolbarItemFactoryTop top(nullptr, profile.Folder(), command.get());
     EXPECT_FALSE(top.HasFileItems());
+}
+
+namespace {
+juce::StringArray toolbarLog;
+void RecordToolbarLog(const juce::String& text) { toolbarLog.add(text); }
+} // namespace
+
+// A picture that cannot be read leaves its button without a picture and
+// says which file it was; the other buttons are made as usual.
+TEST_F(ToolbarFactory, ADamagedPictureIsLeftOutWithALogLineNamingIt)
+{
+    juce::Image picture(juce::Image::ARGB, 16, 16, true);
+    picture.clear(picture.getBounds(), juce::Colours::blue);
+    juce::MemoryOutputStream png;
+    juce::PNGImageFormat().writeImageToStream(picture, png);
+    // The second half of the compressed pixels is lost.
+    profile.File("cut.png").replaceWithData(png.getData(), png.getDataSize() - 30);
+    profile.File("BtnRight.txt").replaceWithText("Machine.Stop \"Stop\" \"cut.png\"\nMachine.Start\n");
+    toolbarLog.clear();
+    MainFormHooks::SetPostLog(&RecordToolbarLog);
+    MyToolbarItemFactoryRight right(nullptr, profile.Folder(), command.get());
+    auto damaged = Create(right, 231 | ToolbarItems::kFileCommand);
+    auto plain = Create(right, 230 | ToolbarItems::kFileCommand);
+    MainFormHooks::SetPostLog(nullptr);
+    ASSERT_NE(damaged, nullptr);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_EQ(toolbarLog.size(), 1) << toolbarLog.joinIntoString("\n");
+    EXPECT_TRUE(toolbarLog[0].contains(profile.File("cut.png").getFullPathName())) << toolbarLog[0];
+    EXPECT_TRUE(toolbarLog[0].contains("damaged PNG")) << toolbarLog[0];
+    // Drawn with its label and without the picture: no blue.
+    damaged->setBounds(0, 0, 64, 64);
+    juce::Image image(juce::Image::ARGB, 64, 64, true);
+    {
+        juce::Graphics g(image);
+        damaged->paintEntireComponent(g, false);
+    }
+    EXPECT_NE(image.getPixelAt(32, 32).getBlue(), 255);
+    EXPECT_GT(korvtest::gui::CountColours(image), 2);
 }

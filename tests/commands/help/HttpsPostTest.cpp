@@ -3,6 +3,7 @@
 // replies end.
 #include "commands/help/HttpsPost.h"
 
+#include "ConnectProxy.h"
 #include "TlsTestServer.h"
 
 #include <gtest/gtest.h>
@@ -202,4 +203,21 @@ TEST(HttpsPost, NobodyListeningIsAFailure)
     const HttpsResponse response = HttpsPost(request);
     EXPECT_FALSE(response.received);
     EXPECT_NE(response.error.find("cannot connect"), std::string::npos) << response.error;
+}
+
+// The user's proxy setting (https_proxy, as other programs read it) is
+// taken: the request goes through the proxy's tunnel, and the certificate
+// is still checked end to end.
+TEST(HttpsPost, TheUsersProxySettingIsTaken)
+{
+    TlsTestServer server({{Reply(200, "through the proxy")}});
+    helptest::ConnectProxy proxy;
+    ::setenv("https_proxy", proxy.Url().c_str(), 1);
+    ::unsetenv("no_proxy");
+    ::unsetenv("NO_PROXY");
+    const HttpsResponse response = HttpsPost(To(server));
+    ::unsetenv("https_proxy");
+    ASSERT_TRUE(response.received) << response.error;
+    EXPECT_EQ(response.body, "through the proxy");
+    EXPECT_EQ(proxy.RequestLine(), "CONNECT 127.0.0.1:" + std::to_string(server.Port()) + " HTTP/1.1");
 }

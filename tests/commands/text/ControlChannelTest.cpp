@@ -446,23 +446,54 @@ TEST_F(ControlChannel, AnIdleClientWithNothingUnreadMakesRoomForANewcomer)
     EXPECT_TRUE(served.front()->WaitClosed()); // the idlest
 }
 
-// A client that never reads sends "estop", then a crowd of connections
-// arrives: the e-stop is carried out whatever the crowd does to the places
-// (with no grace the crowd may take every place that holds nothing).
+// A client that never reads sends "estop", then a crowd of idle connections
+// arrives (one more than the places left, or far more): the e-stop is
+// carried out in every trial whatever the crowd does to the places (with no
+// grace the crowd may take every place that holds nothing).
 TEST_F(ControlChannel, AnEStopLineIsCarriedOutWhateverConnectionsFollowIt)
 {
     rig.machine.MakeReady();
+    constexpr int kTrials = 10;
     for (const int grace : {0, ControlSocketChannel::kIdleGraceMs}) {
         idleGraceMs = grace;
         RemakeCommand();
-        Client stopper(socketPath);
-        ASSERT_TRUE(stopper.Send("estop\n"));
-        std::vector<std::unique_ptr<Client>> crowd;
-        for (int i = 0; i < 20; ++i)
-            crowd.push_back(std::make_unique<Client>(socketPath));
-        commandtest::CallLog seen;
-        EXPECT_TRUE(RigSees(rig, "SetEmergencyStop(true)", seen)) << "grace " << grace;
+        for (const int crowdSize : {9, 20}) {
+            for (int trial = 0; trial < kTrials; ++trial) {
+                Client stopper(socketPath);
+                ASSERT_TRUE(stopper.Send("estop\n"));
+                std::vector<std::unique_ptr<Client>> crowd;
+                for (int i = 0; i < crowdSize; ++i)
+                    crowd.push_back(std::make_unique<Client>(socketPath));
+                commandtest::CallLog seen;
+                EXPECT_TRUE(RigSees(rig, "SetEmergencyStop(true)", seen))
+                    << "grace " << grace << ", crowd " << crowdSize << ", trial " << trial;
+                EXPECT_EQ(std::count(seen.begin(), seen.end(), "SetEmergencyStop(true)"), 1);
+            }
+        }
     }
+}
+
+// Eight idle clients hold every place when a client that never reads sends
+// "estop" and nine more connect: the e-stop is carried out, every newcomer
+// that found no place is told so, and no client with a line waiting lost it.
+TEST_F(ControlChannel, AFullChannelRefusesNewcomersWithAReplyAndStillCarriesOutAnEStop)
+{
+    rig.machine.MakeReady();
+    idleGraceMs = 600000;
+    RemakeCommand();
+    std::vector<std::unique_ptr<Client>> served = ServedClients(socketPath, 7, machine);
+    Client stopper(socketPath);
+    ASSERT_TRUE(stopper.Send("estop\n"));
+    const std::string refusal = std::string(ControlSocketChannel::RefusedReply()) + "\n";
+    for (int i = 0; i < 9; ++i) {
+        Client late(socketPath);
+        ASSERT_TRUE(late.Connected());
+        EXPECT_EQ(late.ReadAtLeast(refusal.size()), refusal) << "newcomer " << i;
+        EXPECT_TRUE(late.WaitClosed());
+    }
+    commandtest::CallLog seen;
+    EXPECT_TRUE(RigSees(rig, "SetEmergencyStop(true)", seen));
+    EXPECT_EQ(channel->ConnectionCount(), 8);
 }
 
 // The first "estop" of a round goes before the lines that came with it,

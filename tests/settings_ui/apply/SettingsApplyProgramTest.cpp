@@ -20,6 +20,8 @@
 #include "support/gui/GuiTestSupport.h"
 #include "../support/ProgramFormRig.h"
 
+#include "settings/SettingsKeys.h"
+
 #include <gtest/gtest.h>
 
 namespace settings_apply_test {
@@ -263,6 +265,31 @@ TEST_F(ProgramSettings, ADamagedFileLeavesTheProfileAsItWas)
     EXPECT_EQ(FileText(), text);
     ASSERT_EQ(Alerts().size(), 2);
     EXPECT_TRUE(Alerts()[0].startsWith("Import Settings|"));
+}
+
+// The import: steps per unit as NaN keeps the key's default (the
+// position display no longer jumps), and the import's message and the log
+// name the key; a number out of range is limited and named too.
+TEST_F(ProgramSettings, AnImportNamesTheValuesItDidNotTakeAsWritten)
+{
+    KORV_REQUIRE_DISPLAY();
+    const SettingEntry* steps = FindSettingEntry("motorStepsPerUnit0");
+    ASSERT_NE(steps, nullptr);
+    juce::TemporaryFile odd(".settings");
+    ASSERT_TRUE(odd.getFile().replaceWithText("<Settings><motorStepsPerUnit0>NaN</motorStepsPerUnit0>"
+                                              "<displayRefresh>5000</displayRefresh></Settings>"));
+    bool done = false;
+    SettingsCommands::ImportSettings(odd.getFile().getFullPathName(), false, [&] { done = true; });
+    ASSERT_TRUE(korvtest::gui::PumpUntil([&] { return done; }));
+    EXPECT_EQ(theSettings.motorStepsPerUnit[0], steps->Default());
+    EXPECT_EQ(theSettings.displayRefresh, 1000);
+    ASSERT_EQ(Alerts().size(), 1);
+    EXPECT_TRUE(Alerts()[0].startsWith("Import Settings|Some values of " + odd.getFile().getFullPathName()))
+        << Alerts()[0];
+    EXPECT_TRUE(Alerts()[0].contains("motorStepsPerUnit0: \"NaN\" is not a number; its default 100 is used"))
+        << Alerts()[0];
+    EXPECT_TRUE(Alerts()[0].contains("displayRefresh: 5000 is outside 50 to 1000; 1000 is used")) << Alerts()[0];
+    EXPECT_TRUE(Logged().joinIntoString("\n").contains("motorStepsPerUnit0: \"NaN\" is not a number"));
 }
 
 TEST_F(ProgramSettings, SwitchingTheLanguageRetitlesCommandsAndToolbarButtons)

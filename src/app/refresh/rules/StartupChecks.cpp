@@ -19,10 +19,22 @@ juce::String Cut(const juce::String& text, int length)
 
 } // namespace
 
+juce::String UnreadSettingsText(const juce::String& readError, const juce::String& damagedCopy,
+                                const TranslateFn& translate)
+{
+    const auto tr = [&](const char* text) { return translate ? translate(text) : juce::String(text); };
+    return tr("The settings could not be read:") + " " + readError + "\n"
+           + (damagedCopy.isNotEmpty() ? tr("The damaged file is kept as") + " " + damagedCopy + "."
+                                       : tr("The damaged file is left as it is; changes will not be saved."))
+           + "\n" + tr("The default settings are in use.");
+}
+
 juce::StringArray Warnings(const Facts& facts, const TranslateFn& translate)
 {
     const auto tr = [&](const char* text) { return translate ? translate(text) : juce::String(text); };
     juce::StringArray warnings;
+    if (facts.settingsReadError.isNotEmpty())
+        warnings.add(UnreadSettingsText(facts.settingsReadError, facts.damagedSettingsCopy, translate));
     if (!facts.settingsWritable) {
         if (facts.isAdmin)
             warnings.add(tr("There is a problem accessing settings file."));

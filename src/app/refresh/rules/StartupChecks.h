@@ -12,6 +12,11 @@ namespace StartupChecks {
 
 struct Facts {
     bool settingsWritable = true;
+    // Why the settings file could not be read at the start (empty when it
+    // was read), and where its damaged copy is kept (empty when none could
+    // be made: the file is then left as it is).
+    juce::String settingsReadError;
+    juce::String damagedSettingsCopy;
     bool isAdmin = false;
     int processors = 0;
     int64_t memoryMegabytes = 0;  // total physical memory, rounded down
@@ -27,6 +32,11 @@ using TranslateFn = std::function<juce::String(const juce::String&)>;
 
 // The warnings to show, in order, each already translated.
 juce::StringArray Warnings(const Facts& facts, const TranslateFn& translate);
+
+// What the user is told of a settings file that could not be read: why,
+// which file holds the damaged copy, and that the defaults are in use.
+juce::String UnreadSettingsText(const juce::String& readError, const juce::String& damagedCopy,
+                                const TranslateFn& translate);
 
 // The settings' description of the computer.
 struct Description {

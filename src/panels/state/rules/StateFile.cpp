@@ -1,5 +1,7 @@
 #include "panels/state/rules/StateFile.h"
 
+#include "core/FileRead.h"
+
 #include <climits>
 #include <string>
 
@@ -119,6 +121,13 @@ void ReadValueRow(const juce::StringArray& t, StatePage& page)
     page.rows.push_back(row);
 }
 
+// Whether a line would give a row (comments and empty lines do not; a line
+// of another shape may not either, but the count is only for a message).
+bool StartsARow(const juce::String& line)
+{
+    return line.isNotEmpty() && !line.startsWithChar(';');
+}
+
 } // namespace
 
 juce::String ValidUtf8Text(const juce::String& text)
@@ -157,6 +166,10 @@ StatePage ParseStateFile(const juce::String& rawText, const juce::String& fileNa
     for (const juce::String& line : lines) {
         if (line.startsWithChar(';'))
             continue;
+        if (page.rows.size() >= kMaxStateRows) {
+            page.rowsLeftOut += StartsARow(line) ? 1 : 0;
+            continue;
+        }
         if (line.startsWith("---")) {
             page.rows.push_back(LineOf(StateRowKind::Spacer));
             continue;
@@ -168,6 +181,26 @@ StatePage ParseStateFile(const juce::String& rawText, const juce::String& fileNa
             ReadValueRow(tokens, page);
     }
     return page;
+}
+
+StateFileRead ReadStateFile(const juce::File& file)
+{
+    StateFileRead read;
+    juce::MemoryBlock bytes;
+    FileRead::Failure failure = FileRead::Failure::None;
+    if (!FileRead::ReadAll(file, kMaxStateFileBytes, bytes, &failure)) {
+        read.page.title = file.getFileName();
+        read.problem = FileRead::Describe(failure, kMaxStateFileBytes) + "; its page is left out";
+        return read;
+    }
+    // Decoded as the framework reads a text file (a byte-order mark chooses
+    // UTF-16 or UTF-8).
+    juce::MemoryInputStream in(bytes, false);
+    read.page = ParseStateFile(in.readEntireStreamAsString(), file.getFileName());
+    if (read.page.rowsLeftOut > 0)
+        read.problem = "only the first " + juce::String(static_cast<int>(kMaxStateRows)) + " rows are shown; "
+                       + juce::String(read.page.rowsLeftOut) + " more are left out";
+    return read;
 }
 
 } // namespace PanelRules

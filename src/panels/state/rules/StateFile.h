@@ -4,6 +4,8 @@
 // line; what does not fit the grammar is skipped without a message.
 #include <juce_core/juce_core.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -23,11 +25,16 @@ struct StateRowLine {
 struct StatePage {
     juce::String title;
     std::vector<StateRowLine> rows; // empty: the file gives no page
+    int rowsLeftOut = 0;            // rows past kMaxStateRows, not taken
 };
 
 inline constexpr int kStateFileCount = 20;
 inline constexpr int kLastParamIndex = 5000;
 inline constexpr int kSpacerHeight = 15;
+// A state file is a few dozen lines; one far larger would make the start
+// build a row for each of its lines.
+inline constexpr int64_t kMaxStateFileBytes = int64_t(1) << 20;
+inline constexpr size_t kMaxStateRows = 500;
 
 // "State" + n + ".txt".
 juce::String StateFileName(int n);
@@ -47,7 +54,17 @@ int ReadStateFormat(const juce::String& token);
 juce::String ValidUtf8Text(const juce::String& text);
 
 // The page a file's text gives (broken UTF-8 replaced first); title is the file name until a "name" line.
+// At most kMaxStateRows rows are taken; the count of the others is noted.
 StatePage ParseStateFile(const juce::String& text, const juce::String& fileName);
+
+struct StateFileRead {
+    StatePage page;
+    juce::String problem; // why the file, or part of it, was not taken; empty when all was
+};
+// The page of a state file in the profile: a file over kMaxStateFileBytes,
+// or one that cannot be read, gives no page and the reason; rows past
+// kMaxStateRows are left out with a reason.
+StateFileRead ReadStateFile(const juce::File& file);
 
 // #index of the numbered parameters through get, NaN for an index outside
 // 0..5000 (never read then).

@@ -5,6 +5,7 @@ namespace SettingsApply {
 namespace {
 
 constexpr const char* kImportTitle = "Import Settings";
+constexpr int kNotesShown = 10;
 
 void Call(const std::function<void()>& done)
 {
@@ -72,12 +73,14 @@ void SettingsTransfer::ImportChecked(const juce::File& file, bool temporary, std
     port.CloseProgram();
     const SettingsData before = live;
     juce::String error;
-    if (!port.LoadSettingsFile(file, error)) {
+    juce::StringArray notes;
+    if (!port.LoadSettingsFile(file, error, notes)) {
         port.ShowError(kImportTitle, file.getFullPathName() + ": " + error);
         port.RefreshCommands();
         Call(done);
         return;
     }
+    TellNotes(file, notes);
     // The lock stays as it was; the password was given in this run or none
     // is set.
     std::copy(std::begin(before.password), std::end(before.password), std::begin(live.password));
@@ -89,6 +92,20 @@ void SettingsTransfer::ImportChecked(const juce::File& file, bool temporary, std
     if (!port.SaveSettings() && !temporary)
         port.Log("The imported settings could not be written to the settings file.");
     applier.Reinitialise(before, Source::Import, std::move(done));
+}
+
+void SettingsTransfer::TellNotes(const juce::File& file, const juce::StringArray& notes)
+{
+    if (notes.isEmpty())
+        return;
+    for (const juce::String& note : notes)
+        port.Log("Import of " + file.getFullPathName() + ": " + note);
+    juce::String text = "Some values of " + file.getFullPathName() + " were not taken as written:";
+    for (int i = 0; i < notes.size() && i < kNotesShown; ++i)
+        text << "\n" << notes[i];
+    if (notes.size() > kNotesShown)
+        text << "\n(" << (notes.size() - kNotesShown) << " more in the log)";
+    port.ShowError(kImportTitle, text);
 }
 
 void SettingsTransfer::ExportSettings()

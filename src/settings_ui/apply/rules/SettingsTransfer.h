@@ -36,8 +36,9 @@ public:
     virtual void CloseProgram() = 0;
     // The file's keys merged into the settings store, then the record and
     // the kinematics parameters loaded from it; false (store unchanged) with
-    // the reason when the file is not a settings file of the store.
-    virtual bool LoadSettingsFile(const juce::File& file, juce::String& error) = 0;
+    // the reason when the file is not a settings file of the store. notes
+    // gets what the load did not take as written (LoadSettings).
+    virtual bool LoadSettingsFile(const juce::File& file, juce::String& error, juce::StringArray& notes) = 0;
     virtual bool SaveSettings() = 0;
     // The whole store into a file.
     virtual bool WriteSettingsFile(const juce::File& file, juce::String& error) = 0;
@@ -64,6 +65,9 @@ public:
 
 private:
     void ImportChecked(const juce::File& file, bool temporary, std::function<void()> done);
+    // Each value the import did not take as written goes to the log, and
+    // the first of them into one message.
+    void TellNotes(const juce::File& file, const juce::StringArray& notes);
 
     TransferPort& port;
     SettingsApplier& applier;

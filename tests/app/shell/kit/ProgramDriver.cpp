@@ -326,6 +326,12 @@ bool ProgramSession::CanRun()
 void ProgramSession::WriteProfile()
 {
     profile = MakeProfile(root.dir(), title);
+    if (options.settingsFile) {
+        title = "Korvander";
+        const std::string& text = *options.settingsFile;
+        profile.getChildFile("Settings.settings").replaceWithData(text.data(), text.size());
+        return;
+    }
     if (options.settings.empty())
         return;
     const juce::File file = profile.getChildFile("Settings.settings");
@@ -368,6 +374,8 @@ bool ProgramSession::Start()
         const std::optional<UiSnapshot> ui = control->Ui();
         if (!ui || ui->Find("main") == nullptr)
             return false;
+        if (options.otherWindowsAtStart)
+            return true;
         for (const UiItem& item : ui->items)
             if (item.path.find('/') == std::string::npos && item.path != "main")
                 return false; // the splash (or another window) is still up

@@ -138,6 +138,12 @@ public:
         // ("<displayPanelGCode>1</displayPanelGCode>"); the title and the
         // simulated controller are always set.
         std::vector<std::string> settings;
+        // When set, the whole settings file instead (a damaged one, say):
+        // the window then has the default title.
+        std::optional<std::string> settingsFile;
+        // Another window (an alert) may show beside the main window when
+        // the start is complete.
+        bool otherWindowsAtStart = false;
         bool ownDisplay = true; // false: the display the test runs on
     };
 

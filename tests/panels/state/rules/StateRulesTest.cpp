@@ -1,6 +1,7 @@
 #include "panels/state/rules/LampRules.h"
 #include "panels/state/rules/StateFile.h"
 #include "settings/SettingsIO.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -134,3 +135,39 @@ TEST(StateFile, ParamRowsOutsideTheStoreShowNothing)
 }
 
 } // namespace
+
+// A state file is read only up to its size limit, and gives at most
+// kMaxStateRows rows: an 80 MB file costs the start nothing but a log line.
+TEST(StateFile, ALargeFileIsRefusedAndALongOneCutWithAReason)
+{
+    korvtest::TempDir folder;
+    const juce::File huge = folder.file("State1.txt");
+    {
+        juce::FileOutputStream out(huge);
+        const std::string line = "named _x 3 \"X\"\n";
+        for (int64_t written = 0; written <= PanelRules::kMaxStateFileBytes; written += static_cast<int64_t>(line.size()))
+            out.write(line.data(), line.size());
+    }
+    const PanelRules::StateFileRead refused = PanelRules::ReadStateFile(huge);
+    EXPECT_TRUE(refused.page.rows.empty());
+    EXPECT_TRUE(refused.problem.contains("too large")) << refused.problem;
+
+    const juce::File lengthy = folder.file("State2.txt");
+    juce::String text = "name \"Many\"\n; a comment\n";
+    for (size_t i = 0; i < PanelRules::kMaxStateRows + 40; ++i)
+        text << "param " << static_cast<int>(i + 1) << " 3 \"#" << static_cast<int>(i + 1) << "\"\n";
+    ASSERT_TRUE(lengthy.replaceWithText(text));
+    const PanelRules::StateFileRead cut = PanelRules::ReadStateFile(lengthy);
+    EXPECT_EQ(cut.page.title, "Many");
+    ASSERT_EQ(cut.page.rows.size(), PanelRules::kMaxStateRows);
+    EXPECT_EQ(cut.page.rows.back().paramIndex, static_cast<int>(PanelRules::kMaxStateRows));
+    EXPECT_EQ(cut.page.rowsLeftOut, 40);
+    EXPECT_TRUE(cut.problem.contains("40 more")) << cut.problem;
+
+    const juce::File small = folder.file("State3.txt");
+    ASSERT_TRUE(small.replaceWithText("param 5 3 \"Five\"\n"));
+    const PanelRules::StateFileRead whole = PanelRules::ReadStateFile(small);
+    EXPECT_EQ(whole.page.rows.size(), 1u);
+    EXPECT_TRUE(whole.problem.isEmpty());
+    EXPECT_EQ(PanelRules::ReadStateFile(folder.file("State4.txt")).page.rows.size(), 0u);
+}

@@ -33,8 +33,10 @@ struct FakeTransferPort : TransferPort {
     bool IsMachineRunning() override { return log.running; }
     void RefreshCommands() override { log.calls.add("refresh"); }
     void CloseProgram() override { log.calls.add("close"); }
-    bool LoadSettingsFile(const juce::File&, juce::String& error) override
+    juce::StringArray fileNotes;
+    bool LoadSettingsFile(const juce::File&, juce::String& error, juce::StringArray& notes) override
     {
+        notes = fileNotes;
         if (!fileReadable) {
             error = "not a settings file";
             return false;
