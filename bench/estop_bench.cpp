@@ -16,6 +16,7 @@
 #include "motion/engine/FakeBoardMachine.h"
 
 #include "controllers/transport/Frame.h"
+#include "platform/Realtime.h"
 
 #include <juce_events/juce_events.h>
 #include <benchmark/benchmark.h>
@@ -210,10 +211,13 @@ void WaitIntoTheStream(int trial)
 
 // A thread that sleeps a millisecond at a time and keeps the longest it
 // overslept since the last Reset: how long the loaded machine keeps a ready
-// thread from running, beside what the e-stop took.
+// thread from running, beside what the e-stop took. In real time (where the
+// process may) it shows how long the host kept even a real-time thread from
+// running: the e-stop's own threads wait that long too, whatever the program
+// does.
 class StallWatch {
 public:
-    StallWatch() : thread([this] { Watch(); }) {}
+    explicit StallWatch(bool inRealTime = false) : realtime(inRealTime), thread([this] { Watch(); }) {}
     ~StallWatch()
     {
         stop = true;
@@ -228,6 +232,9 @@ public:
 private:
     void Watch()
     {
+        std::optional<Platform::ScopedRealtime> raised;
+        if (realtime)
+            raised.emplace(10);
         constexpr auto kNap = std::chrono::milliseconds(1);
         while (!stop) {
             const auto before = Clock::now();
@@ -240,6 +247,7 @@ private:
         }
     }
 
+    const bool realtime;
     std::atomic<bool> stop{false};
     std::atomic<int64_t> longestUs{0};
     std::thread thread;
@@ -349,24 +357,42 @@ EStopSplit SplitAt(const std::vector<fakeboard::Received>& frames, size_t from, 
     return split;
 }
 
+// The stall watches of normal priority and in real time.
+struct Stalls {
+    StallWatch normal;
+    StallWatch realtime{true};
+    void Reset()
+    {
+        normal.Reset();
+        realtime.Reset();
+    }
+};
+struct StallMs {
+    double normal = 0;
+    double realtime = 0;
+};
+
 // One emergency-stop trial: the time from the request to the e-stop
 // frame's arrival at the board, and how many of the engine's frames reached
 // the board after the request and before it; negative when the trial failed.
-double EStopTrial(BusyBoardMachine& m, int trial, EStopSplit& split, StallWatch& stalls, double& stallMs)
+// A repeated send of the e-stop request (the exchange's retry after a quiet
+// wait) is the same request: its first frame's arrival counts.
+double EStopTrial(BusyBoardMachine& m, int trial, EStopSplit& split, Stalls& stalls, StallMs& stallMs)
 {
     if (!m.StartLongMoveAndWaitBusy())
         return m.Fail("the long move did not get busy");
     WaitIntoTheStream(trial);
     const size_t framesBefore = m.fake->Frames().size();
-    const size_t estopsBefore = m.fake->FramesOf(kEStopCommand).size();
+    const size_t estopsBefore = m.fake->RequestsOf(kEStopCommand).size();
     stalls.Reset();
     const auto pressed = Clock::now();
     if (!m.machine->SetEStop(true))
         return m.Fail("the e-stop was not confirmed");
-    stallMs = stalls.LongestMs();
-    const std::vector<fakeboard::Received> estops = m.fake->FramesOf(kEStopCommand);
+    stallMs.normal = stalls.normal.LongestMs();
+    stallMs.realtime = stalls.realtime.LongestMs();
+    const std::vector<fakeboard::Received> estops = m.fake->RequestsOf(kEStopCommand);
     if (estops.size() != estopsBefore + 1)
-        return m.Fail("not one e-stop frame");
+        return m.Fail(("not one e-stop request but " + std::to_string(estops.size() - estopsBefore)).c_str());
     const double ms = Milliseconds(estops.back().at - pressed);
     split = SplitAt(m.fake->Frames(), framesBefore, pressed);
     if (!m.WaitRunEnded())
@@ -384,30 +410,36 @@ void BM_EStopBusyBoard(benchmark::State& state)
     std::vector<double> ms;
     size_t mostAhead = 0;
     int slowWithStall = 0;
-    double longestStall = 0;
+    int slowWithRealtimeStall = 0;
+    StallMs longestStall;
     double longestExchange = 0;
     double longestAfter = 0;
-    StallWatch stalls;
+    Stalls stalls;
     const bool done = RunTrials(state, ms, [&](BusyBoardMachine& m, int trial) {
         EStopSplit split;
-        double stallMs = 0;
+        StallMs stallMs;
         const double t = EStopTrial(m, trial, split, stalls, stallMs);
         mostAhead = std::max(mostAhead, split.ahead);
         longestExchange = std::max(longestExchange, split.exchangeMs);
         longestAfter = std::max(longestAfter, split.afterMs);
-        longestStall = std::max(longestStall, stallMs);
-        if (t > 50.0 && stallMs > 20.0)
+        longestStall.normal = std::max(longestStall.normal, stallMs.normal);
+        longestStall.realtime = std::max(longestStall.realtime, stallMs.realtime);
+        if (t > 50.0 && stallMs.normal > 20.0)
             ++slowWithStall;
+        if (t > 50.0 && stallMs.realtime > 20.0)
+            ++slowWithRealtimeStall;
         return t;
     });
     if (!done)
         return;
     state.counters["over_50ms"] = static_cast<double>(std::count_if(ms.begin(), ms.end(), [](double t) { return t > 50.0; }));
     // Trials over 50 ms during which a sleeping thread, too, was kept from
-    // running for over 20 ms; and the longest such hold-off while a request
-    // was under way.
+    // running for over 20 ms (a thread of normal priority, and one in real
+    // time); and the longest such hold-offs while a request was under way.
     state.counters["over_50ms_machine_stalled"] = slowWithStall;
-    state.counters["longest_stall_ms"] = longestStall;
+    state.counters["over_50ms_realtime_stalled"] = slowWithRealtimeStall;
+    state.counters["longest_stall_ms"] = longestStall.normal;
+    state.counters["longest_realtime_stall_ms"] = longestStall.realtime;
     state.counters["max_exchange_ahead_ms"] = longestExchange;
     state.counters["max_after_exchange_ms"] = longestAfter;
     state.counters["most_frames_ahead"] = static_cast<double>(mostAhead);

@@ -124,4 +124,25 @@ bool StartThreadPreferRealtime(juce::Thread& thread, int level, juce::Thread::Pr
     return false;
 }
 
+InheritingMutex::InheritingMutex()
+{
+    pthread_mutexattr_t attributes;
+    pthread_mutexattr_init(&attributes);
+    // Where the system has no priority inheritance the mutex is a plain one.
+    pthread_mutexattr_setprotocol(&attributes, PTHREAD_PRIO_INHERIT);
+    if (pthread_mutex_init(&mutex, &attributes) != 0) {
+        pthread_mutexattr_setprotocol(&attributes, PTHREAD_PRIO_NONE);
+        pthread_mutex_init(&mutex, &attributes);
+    }
+    pthread_mutexattr_destroy(&attributes);
+}
+
+InheritingMutex::~InheritingMutex() { pthread_mutex_destroy(&mutex); }
+
+void InheritingMutex::lock() { pthread_mutex_lock(&mutex); }
+
+bool InheritingMutex::try_lock() { return pthread_mutex_trylock(&mutex) == 0; }
+
+void InheritingMutex::unlock() { pthread_mutex_unlock(&mutex); }
+
 } // namespace Platform

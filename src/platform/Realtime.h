@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include <pthread.h>
+
 namespace Platform {
 
 // Milliseconds of a monotonic clock (never jumps with the wall clock).
@@ -47,6 +49,26 @@ private:
     bool raised = false;
     int oldPolicy = 0;
     int oldPriority = 0;
+};
+
+// A mutex whose holder runs, while a thread of higher priority waits for it,
+// at that thread's priority (priority inheritance): a real-time thread never
+// waits for a normal one that the host's load keeps off the processor while
+// it holds the mutex. Not re-entrant; works with std::lock_guard and
+// std::unique_lock.
+class InheritingMutex {
+public:
+    InheritingMutex();
+    ~InheritingMutex();
+    InheritingMutex(const InheritingMutex&) = delete;
+    InheritingMutex& operator=(const InheritingMutex&) = delete;
+
+    void lock();
+    bool try_lock();
+    void unlock();
+
+private:
+    pthread_mutex_t mutex;
 };
 
 } // namespace Platform

@@ -79,7 +79,7 @@ const char* ControlSocketChannel::TooLongReply() { return "Line longer than 1023
 
 const char* ControlSocketChannel::RefusedReply()
 {
-    return "Refused: every connection of the control socket is taken and each holds unread lines; try again";
+    return "Refused: every connection of the control socket is taken; try again";
 }
 
 void ControlSocketChannel::Log(const juce::String& text) const

@@ -73,6 +73,13 @@ bool ControllerKorvander::ConnectWith(ControllerDevicePtr opened)
         Disconnect();
         return false;
     }
+    // From now on an exchange under way lets an emergency stop on another
+    // thread go first: it stops waiting for its reply (the stop follows at
+    // once) rather than hold the machine-state lock until the reply comes.
+    device->giveUp = [] {
+        const MachineState* state = BoardState::Get();
+        return state != nullptr && state->lock.UrgentWaitsForAnotherThread();
+    };
     serial = device->Serial;
     version = device->VersionMain;
     versionExpected = kVersionRequired;
@@ -122,10 +129,13 @@ void ControllerKorvander::PollStatus()
 {
     if (device == nullptr)
         return;
-    if (DevRequestStatus(device.get()) < 0) {
+    const int result = DevRequestStatus(device.get());
+    if (result < 0) {
         Disconnect();
         return;
     }
+    if (result == kDevGaveUp)
+        return;
     DecodeStatus();
     StampPoll();
 }
@@ -169,6 +179,8 @@ bool ControllerKorvander::Transfer(const void* request, void* reply)
         Disconnect();
         return false;
     }
+    if (result == kDevGaveUp)
+        return false;
     if (result == kDevOk && reply != nullptr)
         std::memcpy(reply, device->reply, Frame::kSize);
     return true;
@@ -189,6 +201,8 @@ bool ControllerKorvander::PrepareAfterWait(int command, int p1, int p2)
 bool ControllerKorvander::Exchange()
 {
     int result = DevTransfer(device.get());
+    if (result == kDevGaveUp)
+        return false; // not known to be done; the emergency stop comes next
     if (result == kDevOk)
         result = DevTakeStatus(device.get());
     if (result < 0) {

@@ -84,10 +84,13 @@ bool ControllerKorvander::CmdSpindleCmd(int id, int code, bool immediate)
     if (!WaitBufferFree())
         return false;
     if (immediate) {
-        if (DevCmd45(device.get(), id, static_cast<uint8_t>(code)) < 0) {
+        const int result = DevCmd45(device.get(), id, static_cast<uint8_t>(code));
+        if (result < 0) {
             Disconnect();
             return false;
         }
+        if (result == kDevGaveUp)
+            return false;
         DecodeStatus();
         StampPoll();
         return true;

@@ -129,6 +129,8 @@ bool ControllerKorvander::SendConfig(int subCommand, Fill&& fill)
         Disconnect();
         return false;
     }
+    if (result == kDevGaveUp)
+        return false;
     if (result == kDevOk)
         std::memcpy(device->information, device->reply + Frame::kPayload, sizeof device->information);
     return true;
@@ -167,9 +169,10 @@ bool ControllerKorvander::UploadSettings()
         return false;
     if (device == nullptr)
         return false;
-    if (DevCmd45(device.get(), -1, 1) < 0) {
+    const int result = DevCmd45(device.get(), -1, 1);
+    if (result < 0) {
         Disconnect();
         return false;
     }
-    return true;
+    return result != kDevGaveUp;
 }

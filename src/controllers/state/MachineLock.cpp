@@ -13,9 +13,13 @@ constexpr auto kGateSlice = std::chrono::milliseconds(5);
 
 void MachineLock::TakeMutex() const
 {
+    if (HeldByThisThread()) {
+        ++depth;
+        return;
+    }
     mutex.lock();
-    if (depth++ == 0)
-        owner.store(std::this_thread::get_id());
+    owner.store(std::this_thread::get_id());
+    depth = 1;
 }
 
 void MachineLock::WaitAtGate() const
@@ -34,19 +38,22 @@ void MachineLock::enter() const
 
 bool MachineLock::tryEnter() const
 {
-    if (!HeldByThisThread() && urgent.load() > 0)
+    if (HeldByThisThread()) {
+        ++depth;
+        return true;
+    }
+    if (urgent.load() > 0 || !mutex.try_lock())
         return false;
-    if (!mutex.try_lock())
-        return false;
-    if (depth++ == 0)
-        owner.store(std::this_thread::get_id());
+    owner.store(std::this_thread::get_id());
+    depth = 1;
     return true;
 }
 
 void MachineLock::exit() const
 {
-    if (--depth == 0)
-        owner.store(std::thread::id());
+    if (--depth > 0)
+        return;
+    owner.store(std::thread::id());
     mutex.unlock();
 }
 
@@ -55,8 +62,12 @@ namespace {
 constexpr int kUrgentRealtimeLevel = 10;
 } // namespace
 
-MachineLock::Urgent::Urgent(const MachineLock& l) : realtime(kUrgentRealtimeLevel), lock(l)
+thread_local bool MachineLock::inUrgentLane = false;
+
+MachineLock::Urgent::Urgent(const MachineLock& l)
+    : realtime(kUrgentRealtimeLevel), lock(l), wasInUrgentLane(MachineLock::inUrgentLane)
 {
+    MachineLock::inUrgentLane = true;
     lock.urgent.fetch_add(1);
     lock.TakeMutex();
 }
@@ -71,4 +82,5 @@ MachineLock::Urgent::~Urgent()
         lock.urgent.fetch_sub(1);
     }
     lock.gate.notify_all();
+    MachineLock::inUrgentLane = wasInUrgentLane;
 }

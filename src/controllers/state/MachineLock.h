@@ -42,6 +42,9 @@ public:
 
     // Whether an urgent caller waits for the lock or holds it.
     bool UrgentPending() const { return urgent.load() > 0; }
+    // Whether an urgent caller on another thread waits for the lock or holds
+    // it: what a holder that waits inside the lock asks before each wait.
+    bool UrgentWaitsForAnotherThread() const { return UrgentPending() && !inUrgentLane; }
     // Whether the calling thread holds the lock.
     bool HeldByThisThread() const { return owner.load() == std::this_thread::get_id(); }
 
@@ -59,16 +62,21 @@ public:
     private:
         Platform::ScopedRealtime realtime;
         const MachineLock& lock;
+        const bool wasInUrgentLane;
     };
 
 private:
     void TakeMutex() const;
     void WaitAtGate() const;
 
-    mutable std::recursive_mutex mutex;
+    // Priority-inheriting: an urgent caller (raised to real time) or the
+    // engine's real-time thread waiting for a holder of normal priority
+    // lends that holder its priority until the holder lets go.
+    mutable Platform::InheritingMutex mutex;
     mutable std::mutex gateMutex;
     mutable std::condition_variable gate;
     mutable std::atomic<int> urgent{0};
     mutable std::atomic<std::thread::id> owner{};
-    mutable int depth = 0; // guarded by mutex
+    mutable int depth = 0; // the holder's nesting, guarded by mutex
+    static thread_local bool inUrgentLane; // this thread holds an Urgent
 };

@@ -9,6 +9,7 @@
 #include "controllers/transport/FrameTransport.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 // Transports (ControllerDevice::Type).
@@ -25,6 +26,7 @@ inline constexpr int kSubTypeLastModel = 9;
 // Results of an exchange and of the requests built on it.
 inline constexpr int kDevOk = 0;
 inline constexpr int kDevDuplicate = 1;     // success, but the reply carries no status to take
+inline constexpr int kDevGaveUp = 2;        // not known to be done: the caller had to let go (giveUp); the connection stays
 inline constexpr int kDevNoDevice = -1;     // no device, unknown transport, or a network send failed
 inline constexpr int kDevBadRequest = -2;   // sub-type outside 5..9 on the network, or a command of 256 or more
 inline constexpr int kDevNotPrepared = -5;  // request prepared without a device
@@ -62,6 +64,11 @@ public:
     uint8_t request[Frame::kSize] = {};
     int32_t replyLength = Frame::kSize; // kBootloaderReplySize for a first-generation bootloader
     uint8_t reply[Frame::kSize] = {};
+
+    // Asked before each send and between the waits for a reply: true ends
+    // the exchange at once with kDevGaveUp. Empty: every exchange runs to
+    // its answer or its limits.
+    std::function<bool()> giveUp;
 
     int32_t RequestTimeout = 10;  // ms for one USB send
     int32_t ResponseTimeout = 10; // ms for one USB receive

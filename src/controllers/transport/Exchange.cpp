@@ -18,6 +18,10 @@ constexpr int kNetWaitMs = 100;
 // get through. Only the time spent listening counts: a host too busy to run
 // the exchange's thread does not use up the board's time to answer.
 constexpr int kNetListenLimitMs = 500;
+// With a giveUp question the reply is listened for in slices this long, so
+// that an exchange under way lets an emergency stop go first within about
+// this time instead of after its reply.
+constexpr int kGiveUpSliceMs = 2;
 
 // Stamps the sequence number and the checksum; repeated sends of this
 // exchange reuse the frame unchanged, so a board that already executed it
@@ -43,12 +47,18 @@ bool Acceptable(const ControllerDevice& device, const uint8_t* frame, int length
         && frame[Frame::kChecksum] == Frame::Checksum(frame) && KnownStatus(frame[0]);
 }
 
-// Books the repeats of one exchange and, for an answer, takes the reply.
-int Finish(ControllerDevice& device, const uint8_t* frame, int sendRepeats, int readRepeats)
+// Books the repeats of one exchange.
+void BookRepeats(ControllerDevice& device, int sendRepeats, int readRepeats)
 {
     device.RetriesSendCnt += sendRepeats;
     device.RetriesReadCnt += readRepeats;
     device.ForeignReplyCnt += device.connection->TakeDroppedForeign();
+}
+
+// Books the repeats of one exchange and, for an answer, takes the reply.
+int Finish(ControllerDevice& device, const uint8_t* frame, int sendRepeats, int readRepeats)
+{
+    BookRepeats(device, sendRepeats, readRepeats);
     if (frame == nullptr) {
         ++device.ErrorTransferCnt;
         return kDevNoReply;
@@ -64,6 +74,36 @@ int Finish(ControllerDevice& device, const uint8_t* frame, int sendRepeats, int 
 
 bool Answered(uint8_t status) { return status == Frame::kDone || status == Frame::kDuplicate; }
 
+bool MustGiveUp(const ControllerDevice& device) { return device.giveUp && device.giveUp(); }
+
+// Books the repeats of an exchange its caller had to end early.
+int GiveUp(ControllerDevice& device, int sendRepeats, int readRepeats)
+{
+    BookRepeats(device, sendRepeats, readRepeats);
+    return kDevGaveUp;
+}
+
+constexpr int kGaveUpLength = -1000; // not a FrameTransport result
+
+// One quiet wait of up to waitMs for a frame, charged to the budget; in
+// slices while the device may have to give up (then kGaveUpLength).
+int ListenOnce(ControllerDevice& device, FrameTransport& link, ListeningBudget& listening, uint8_t* frame,
+               int waitMs)
+{
+    const auto receive = [&](int ms) { return link.Receive(frame, Frame::kSize, ms); };
+    if (!device.giveUp)
+        return listening.Listen(waitMs, receive);
+    for (int left = waitMs;;) {
+        if (MustGiveUp(device))
+            return kGaveUpLength;
+        const int slice = std::min(kGiveUpSliceMs, left);
+        const int length = listening.Listen(slice, receive);
+        left -= slice;
+        if (length != FrameTransport::kTimedOut || left <= 0 || listening.UsedUp())
+            return length;
+    }
+}
+
 } // namespace
 
 int DevTransferUsb(ControllerDevice* device, bool awaitReply)
@@ -78,6 +118,8 @@ int DevTransferUsb(ControllerDevice* device, bool awaitReply)
     int sendRepeats = 0;
     int readRepeats = 0;
     for (int send = 0; send < kUsbSends; ++send) {
+        if (MustGiveUp(*device))
+            return GiveUp(*device, sendRepeats, readRepeats);
         if (send > 0)
             ++sendRepeats;
         if (link.Send(device->request, device->requestLength, device->RequestTimeout) != device->requestLength)
@@ -85,6 +127,8 @@ int DevTransferUsb(ControllerDevice* device, bool awaitReply)
         if (!awaitReply)
             continue;
         for (int receive = 0; receive < kUsbReceivesPerSend; ++receive) {
+            if (MustGiveUp(*device))
+                return GiveUp(*device, sendRepeats, readRepeats);
             if (receive > 0)
                 ++readRepeats;
             const int length = link.Receive(frame, device->replyLength, device->ResponseTimeout);
@@ -108,6 +152,8 @@ int DevTransferNet(ControllerDevice* device)
         return kDevNotOpen;
     if (device->SubType < kSubTypeGeneric || device->SubType > kSubTypeLastModel)
         return kDevBadRequest;
+    if (MustGiveUp(*device))
+        return kDevGaveUp;
     BeginExchange(*device);
     FrameTransport& link = *device->connection;
     ListeningBudget listening(kNetListenLimitMs);
@@ -127,8 +173,9 @@ int DevTransferNet(ControllerDevice* device)
                 break;
             if (wait > 0)
                 ++readRepeats;
-            const int length = listening.Listen(std::min(kNetWaitMs, left),
-                                                [&](int ms) { return link.Receive(frame, Frame::kSize, ms); });
+            const int length = ListenOnce(*device, link, listening, frame, std::min(kNetWaitMs, left));
+            if (length == kGaveUpLength)
+                return GiveUp(*device, sendRepeats, readRepeats);
             // A quiet wait means the request or its reply was lost: send the
             // same frame again rather than wait out the rest of the budget.
             if (length == FrameTransport::kTimedOut)

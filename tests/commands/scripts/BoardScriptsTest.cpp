@@ -86,8 +86,10 @@ protected:
     std::vector<juce::String> RunAnswering(int id)
     {
         const int before = runsDone.load();
-        EXPECT_TRUE(command->ExecuteIfEnabled(id)) << id;
+        // Counted before the run starts: the engine's thread may show the
+        // run's first dialog before this thread returns from the start.
         size_t answered = Shown::Get().Alerts().size();
+        EXPECT_TRUE(command->ExecuteIfEnabled(id)) << id;
         std::vector<juce::String> texts;
         const bool ended = WaitFor([&] {
             const std::vector<enginetest::Alert> alerts = Shown::Get().Alerts();

@@ -107,13 +107,43 @@ TEST_F(FaultyBoardTest, EStopGetsThroughWhileTheBoardStopsFreeingItsBuffer)
     stop = true;
     engineThread.join();
 
-    const std::vector<fakeboard::Received> estops = fake->FramesOf(0x03);
+    const std::vector<fakeboard::Received> estops = fake->RequestsOf(0x03);
     ASSERT_EQ(estops.size(), 1u);
     const auto latency = std::chrono::duration_cast<std::chrono::milliseconds>(estops[0].at - pressed);
     EXPECT_LT(latency.count(), 200);
     EXPECT_TRUE(fake->With([](fakeboard::BoardModel& m) { return m.estop; }));
     EXPECT_TRUE(state->IsConnected());
     EXPECT_TRUE(fake->FramesOf(0xF0).empty()); // nothing went into the full buffer
+}
+
+// The engine's exchange under way waits for a reply that does not come when
+// an e-stop is requested: it stops waiting, the e-stop goes next and is
+// confirmed, and the connection stays (without the give-way the exchange
+// would wait out its listening limit, disconnect, and the e-stop would find
+// no board). After the release the next command is answered.
+TEST_F(FaultyBoardTest, AnExchangeWaitingForItsReplyLetsAnEStopGoFirst)
+{
+    constexpr uint8_t kSync = 0xF0;
+    constexpr uint8_t kEStop = 0x03;
+    SetFaults([](Faults& f) { f.unansweredCommand = kSync; });
+    const fakeboard::ScopedArrivalMark urgentMark(*fake, [&] { return state->lock.UrgentPending(); });
+    std::atomic<int> synced{-1};
+    std::thread engineThread([&] { synced = state->CmdSync(9) ? 1 : 0; });
+    // The engine's request has reached the board: its thread waits for the
+    // reply inside the lock.
+    ASSERT_TRUE(korvtest::WaitFor([&] { return !fake->FramesOf(kSync).empty(); }));
+    EXPECT_TRUE(state->SetEStop(true));
+    engineThread.join();
+    EXPECT_EQ(synced.load(), 0); // not known to be done: it gave way
+    EXPECT_TRUE(state->IsConnected());
+    EXPECT_TRUE(fake->With([](fakeboard::BoardModel& m) { return m.estop; }));
+    ASSERT_EQ(fake->RequestsOf(kEStop).size(), 1u);
+    // At most the engine's repeat that was on its way when the e-stop asked.
+    EXPECT_LE(fakeboard::MarkedBefore(fake->Frames(), 0, kEStop), 1u);
+    fake->SetFaults(Faults{});
+    EXPECT_TRUE(state->SetEStop(false));
+    EXPECT_TRUE(state->CmdSync(10));
+    EXPECT_TRUE(state->IsConnected());
 }
 
 // The board executes its queue in real time and answers each request after
@@ -156,7 +186,7 @@ TEST_F(FaultyBoardTest, EStopGetsThroughWhileTheEngineKeepsABusyBoardFull)
             const size_t estops = 0;
             const auto pressed = std::chrono::steady_clock::now();
             ASSERT_TRUE(state->SetEStop(true));
-            const std::vector<fakeboard::Received> frames = fake->FramesOf(0x03);
+            const std::vector<fakeboard::Received> frames = fake->RequestsOf(0x03);
             ASSERT_EQ(frames.size(), estops + 1);
             worst = std::max(worst, std::chrono::duration_cast<std::chrono::microseconds>(frames.back().at - pressed));
             const size_t ahead = fakeboard::MarkedBefore(fake->Frames(), framesBefore, 0x03);

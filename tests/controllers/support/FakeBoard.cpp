@@ -47,13 +47,13 @@ FakeBoard::~FakeBoard()
 
 void FakeBoard::SetFaults(const Faults& f)
 {
-    const std::lock_guard<std::mutex> held(mutex);
+    const std::lock_guard<Platform::InheritingMutex> held(mutex);
     faults = f;
 }
 
 void FakeBoard::RunInRealTime(int cycleMs)
 {
-    const std::lock_guard<std::mutex> held(mutex);
+    const std::lock_guard<Platform::InheritingMutex> held(mutex);
     model.runPerRequest = 0;
     model.cycleMs = std::max(1, cycleMs);
     realTime = true;
@@ -64,7 +64,7 @@ void FakeBoard::RunInRealTime(int cycleMs)
 // The cycles that passed since the last look run on the board's queue.
 void FakeBoard::AdvanceClock()
 {
-    const std::lock_guard<std::mutex> held(mutex);
+    const std::lock_guard<Platform::InheritingMutex> held(mutex);
     if (!realTime)
         return;
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - clockStart);
@@ -77,13 +77,13 @@ void FakeBoard::AdvanceClock()
 
 std::vector<Received> FakeBoard::Frames() const
 {
-    const std::lock_guard<std::mutex> held(mutex);
+    const std::lock_guard<Platform::InheritingMutex> held(mutex);
     return frames;
 }
 
 std::vector<Received> FakeBoard::FramesOf(uint8_t command) const
 {
-    const std::lock_guard<std::mutex> held(mutex);
+    const std::lock_guard<Platform::InheritingMutex> held(mutex);
     std::vector<Received> matching;
     for (const Received& received : frames)
         if (received.frame.size() > static_cast<size_t>(Frame::kCommand) && received.frame[Frame::kCommand] == command)
@@ -91,15 +91,27 @@ std::vector<Received> FakeBoard::FramesOf(uint8_t command) const
     return matching;
 }
 
+std::vector<Received> FakeBoard::RequestsOf(uint8_t command) const
+{
+    std::vector<Received> requests;
+    for (Received& received : FramesOf(command)) {
+        const bool repeat = !requests.empty() && received.frame.size() == requests.back().frame.size() &&
+                            received.frame[Frame::kSequence] == requests.back().frame[Frame::kSequence];
+        if (!repeat)
+            requests.push_back(std::move(received));
+    }
+    return requests;
+}
+
 void FakeBoard::ClearFrames()
 {
-    const std::lock_guard<std::mutex> held(mutex);
+    const std::lock_guard<Platform::InheritingMutex> held(mutex);
     frames.clear();
 }
 
 void FakeBoard::MarkArrivals(std::function<bool()> mark)
 {
-    const std::lock_guard<std::mutex> held(mutex);
+    const std::lock_guard<Platform::InheritingMutex> held(mutex);
     arrivalMark = std::move(mark);
 }
 
@@ -161,7 +173,7 @@ void FakeBoard::Serve(const uint8_t* frame, size_t length, const SendFn& send, c
     Outgoing out;
     AdvanceClock();
     {
-        const std::lock_guard<std::mutex> held(mutex);
+        const std::lock_guard<Platform::InheritingMutex> held(mutex);
         frames.push_back(Received{Bytes(frame, frame + length), std::chrono::steady_clock::now(),
                                   arrivalMark ? arrivalMark() : false});
         if (faults.silent)
@@ -174,6 +186,8 @@ void FakeBoard::Serve(const uint8_t* frame, size_t length, const SendFn& send, c
         }
         Bytes reply = model.Handle(frame, length);
         if (reply.empty())
+            return;
+        if (valid && frame[Frame::kCommand] == faults.unansweredCommand)
             return;
         if (faults.dropReplies > 0) {
             --faults.dropReplies;

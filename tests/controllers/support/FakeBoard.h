@@ -4,6 +4,7 @@
 // receives, and can be told to misbehave (drop, delay, corrupt, repeat,
 // answer out of sequence or from another port, go silent).
 #include "controllers/support/BoardModel.h"
+#include "platform/Realtime.h"
 #include "platform/Socket.h"
 
 #include <atomic>
@@ -39,6 +40,7 @@ struct Faults {
     int foreignReplies = 0; // reply from another port only
     int delayMs = 0;        // every reply waits this long
     bool silent = false;    // nothing is answered at all
+    int unansweredCommand = -1; // requests with this command byte are run, their replies lost
 };
 
 class FakeBoard {
@@ -57,7 +59,7 @@ public:
     template <typename F>
     auto With(F&& f)
     {
-        const std::lock_guard<std::mutex> held(mutex);
+        const std::lock_guard<Platform::InheritingMutex> held(mutex);
         return f(model);
     }
     void SetFaults(const Faults& faults);
@@ -71,6 +73,9 @@ public:
     std::vector<Received> Frames() const;
     // The received frames with this command byte.
     std::vector<Received> FramesOf(uint8_t command) const;
+    // The same, each request once: the sends that repeat a request (the
+    // exchange's retries, with the same sequence number) are left out.
+    std::vector<Received> RequestsOf(uint8_t command) const;
     void ClearFrames();
     // Asks `mark` (on the board's thread) as each frame arrives and keeps
     // its answer with the frame: what held at the board at that moment,
@@ -83,7 +88,10 @@ private:
     using SendFn = std::function<void(const Bytes&)>;
     void Serve(const uint8_t* frame, size_t length, const SendFn& send, const SendFn& sendForeign);
 
-    mutable std::mutex mutex;
+    // The board's thread runs in real time: a test thread that holds this
+    // when the host's load takes the processor from it is lent the board's
+    // priority, so that the board's answers do not wait for it.
+    mutable Platform::InheritingMutex mutex;
     BoardModel model;
     Faults faults;
     std::vector<Received> frames;

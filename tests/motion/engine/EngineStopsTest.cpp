@@ -169,7 +169,7 @@ TEST_P(EngineStops, TheEmergencyStopReachesABusyMachineInEveryTrial)
         const auto pressed = std::chrono::steady_clock::now();
         ASSERT_TRUE(machine->SetEStop(true));
         if (fake != nullptr) {
-            const std::vector<fakeboard::Received> estops = fake->FramesOf(0x03);
+            const std::vector<fakeboard::Received> estops = fake->RequestsOf(0x03);
             ASSERT_EQ(estops.size(), estopsBefore + 1);
             worst = std::max(worst, std::chrono::duration_cast<std::chrono::microseconds>(estops.back().at - pressed));
             const size_t ahead = fakeboard::MarkedBefore(fake->Frames(), framesBefore, 0x03);
