@@ -145,6 +145,9 @@ Layout_Main::Layout_Main(Command* commands, const juce::File& profileFolder, juc
         toolbars[i].setStyle(juce::Toolbar::iconsOnly);
         toolbars[i].setEditingActive(false);
         toolbars[i].addDefaultItems(*factories[i]);
+        // A click on a toolbar's empty part gives the window the keys, as
+        // one on an empty part of the layout does.
+        toolbars[i].addMouseListener(this, false);
         addChildComponent(toolbars[i]);
     }
     lastToolbarColour = paletteBackground.Active();
@@ -166,8 +169,10 @@ Layout_Main::Layout_Main(Command* commands, const juce::File& profileFolder, juc
 
 Layout_Main::~Layout_Main()
 {
-    for (juce::Toolbar& toolbar : toolbars)
+    for (juce::Toolbar& toolbar : toolbars) {
+        toolbar.removeMouseListener(this);
         toolbar.clear();
+    }
 }
 
 bool Layout_Main::IsToolbarInUse(ToolbarPosition position) const

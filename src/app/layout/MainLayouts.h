@@ -4,7 +4,9 @@
 // right area, whose own split divides the 3D view from the program listing.
 // The split sizes live in displayBar1 and displayBar2, written at every
 // layout. A toolbar click runs its command (when enabled) or evaluates its
-// expression; hovering a button shows its name in a hint.
+// expression; hovering a button shows its name in a hint. A click on an
+// empty part of a layout or of a toolbar gives the window the keyboard
+// focus, so that its keys (the jog keys among them) work.
 #include "app/layout/PanelSplit.h"
 #include "app/toolbar/MyToolbarItemFactory.h"
 #include "parts/ShellParts.h"

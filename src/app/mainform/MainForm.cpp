@@ -180,6 +180,10 @@ void MainForm::ShowHint(const juce::String& text, int x, int y, int placement)
 {
     juce::AttributedString message;
     message.append(text, juce::Font(15.0f), PaletteColour(paletteText));
+    // The bubble in the panels' colours, on which the set's text reads
+    // (the framework's pale bubble would hide a light text).
+    hint->setColour(juce::BubbleComponent::backgroundColourId, PaletteColour(palettePanel));
+    hint->setColour(juce::BubbleComponent::outlineColourId, PaletteColour(paletteShadow));
     hint->setAllowedPlacement(placement);
     hint->showAt(juce::Rectangle<int>(x, y, 0, 0), message, 1500, true, false);
 }

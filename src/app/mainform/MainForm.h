@@ -60,6 +60,7 @@ public:
     // ---- Hints (HintHost)
     void ShowHint(const juce::String& text, int x, int y, int placement) override;
     juce::Component& GetHintArea() override { return *this; }
+    juce::BubbleMessageComponent& GetHint() { return *hint; }
 
     // ---- Log and status text
     // Any thread; the line reaches AppendLog on the message thread, in order.

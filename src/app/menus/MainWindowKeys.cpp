@@ -31,6 +31,20 @@ bool ContinuousJogRuns(MotionEngine& engine)
     return engine.GetJogDir(speed) != 0;
 }
 
+// Keys reach the window: the focus lies inside it, or no component holds
+// the focus (the one that held it was disabled or removed, as a toolbar
+// button is while the machine moves) and the window is the focused window
+// of the screen, so that its peer hands the keys to the window itself.
+bool KeysReachWindow(juce::Component& window)
+{
+    if (window.hasKeyboardFocus(true))
+        return true;
+    if (juce::Component::getCurrentlyFocusedComponent() != nullptr)
+        return false;
+    const juce::ComponentPeer* peer = window.getPeer();
+    return peer != nullptr && peer->isFocused();
+}
+
 } // namespace
 
 MainWindowKeys::Port MainWindowKeys::ProgramPort(juce::Component& window)
@@ -46,7 +60,7 @@ MainWindowKeys::Port MainWindowKeys::ProgramPort(juce::Component& window)
         return juce::ModifierKeys::currentModifiers.getRawFlags() & JogKeys::kModifierMask;
     };
     juce::Component::SafePointer<juce::Component> safe(&window);
-    port.hasFocus = [safe] { return safe != nullptr && safe->hasKeyboardFocus(true); };
+    port.hasFocus = [safe] { return safe != nullptr && KeysReachWindow(*safe); };
     port.readPendingEvents = [safe] {
         if (safe != nullptr)
             NudgeXEventQueue(*safe);

@@ -44,14 +44,14 @@ int ProgramLineAtIndex(int ringIndex)
 }
 
 // The listing moves through a posted call, so a slow listing never delays
-// the tick; the simulated position stays. Program lines count from 1,
-// listing rows from 0.
+// the tick; the simulated position stays. The ring's program lines count
+// from 0, as the listing's rows do.
 void PostShowProgramLine(int line)
 {
     juce::MessageManager::callAsync([line] {
         if (Command* command = theCommand.load())
             if (ListingPort* listing = command->GetPorts().listing)
-                listing->ShowLine(line - 1);
+                listing->ShowLine(line);
     });
 }
 

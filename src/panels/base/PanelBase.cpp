@@ -39,6 +39,7 @@ juce::Colour DarkColour() { return juce::Colour(paletteShadow.Active()); }
 juce::Colour FrameLineColour() { return juce::Colour(paletteLight.Active()); }
 juce::Colour PanelGradientColour() { return juce::Colour(palettePanel.Active()); }
 juce::Colour TabColour() { return juce::Colour(paletteTab.Active()); }
+juce::Colour ButtonColour() { return juce::Colour(palettePanelShade.Active()); }
 
 void PaintPanelTabs(juce::TabbedComponent& tabs, juce::Colour& rememberedBase, juce::Graphics& g)
 {
@@ -67,6 +68,10 @@ juce::Path LetterPath(const juce::String& text)
     glyphs.addLineOfText(juce::Font(juce::Font::getDefaultSansSerifFontName(), 26.0f, juce::Font::bold), text, 0, 0);
     juce::Path path;
     glyphs.createPath(path);
+    // The letter itself fills the grid (a font's height also holds room
+    // above and below its capitals).
+    if (!path.isEmpty())
+        path.applyTransform(path.getTransformToScaleToFit(0.0f, 0.0f, 20.0f, 26.0f, true));
     return path;
 }
 
@@ -122,7 +127,7 @@ Comp_Base::Comp_Base()
     : valueFont(Panels::ValueFont(static_cast<float>(theSettings.displayPositionSize > 0 ? theSettings.displayPositionSize
                                                                                           : 36))),
       captionFont(juce::Font::getDefaultSansSerifFontName(), 16.0f, juce::Font::plain),
-      largeFont(juce::Font::getDefaultSansSerifFontName(), 20.0f, juce::Font::plain)
+      largeFont(Panels::ValueFont(36.0f))
 {
 }
 
@@ -133,9 +138,16 @@ int Comp_Base::GetPreferredHeight()
 
 // ---- Comp_DrawableButton
 
-Comp_DrawableButton::Comp_DrawableButton() : juce::DrawableButton({}, juce::DrawableButton::ImageOnButtonBackground)
+Comp_DrawableButton::Comp_DrawableButton()
+    : juce::DrawableButton({}, juce::DrawableButton::ImageOnButtonBackgroundOriginalSize)
 {
     setEdgeIndent(3);
+}
+
+void Comp_DrawableButton::paintButton(juce::Graphics& g, bool highlighted, bool down)
+{
+    // The colour set is read at each paint, so a new set shows at once.
+    getLookAndFeel().drawButtonBackground(g, *this, Panels::ButtonColour(), highlighted, down);
 }
 
 // ---- Comp_BasePanel
@@ -151,7 +163,10 @@ Comp_BasePanel::Comp_BasePanel()
     valueLabel.setFont(valueFont);
     valueLabel.setJustificationType(juce::Justification::bottomRight);
     valueLabel.setText("---", juce::dontSendNotification);
-    valueLabel.addMouseListener(this, false);
+    // The label spans the panel and lies over the title button: it lets
+    // clicks through, so the button takes its own and the panel gets the
+    // rest (a right click, a double click).
+    valueLabel.setInterceptsMouseClicks(false, false);
     // Names a test finds them by (the control socket's "ui" query).
     titleButton.setComponentID("title");
     valueLabel.setComponentID("value");
@@ -161,10 +176,7 @@ Comp_BasePanel::Comp_BasePanel()
     SetTextColour(textColour);
 }
 
-Comp_BasePanel::~Comp_BasePanel()
-{
-    valueLabel.removeMouseListener(this);
-}
+Comp_BasePanel::~Comp_BasePanel() = default;
 
 void Comp_BasePanel::RenderTitle()
 {
@@ -219,6 +231,15 @@ void Comp_BasePanel::SetDecimals(int digits)
     const double shown = value;
     value = std::numeric_limits<double>::quiet_NaN();
     SetValue(shown);
+}
+
+void Comp_BasePanel::SetValueFontHeight(int height)
+{
+    if (height <= 0 || static_cast<float>(height) == valueFont.getHeight())
+        return;
+    valueFont.setHeight(static_cast<float>(height));
+    valueLabel.setFont(valueFont);
+    resized();
 }
 
 void Comp_BasePanel::mouseDown(const juce::MouseEvent& e)
@@ -300,7 +321,8 @@ Comp_BasePanelOvrd::Comp_BasePanelOvrd()
     percentLabel.setFont(largeFont);
     percentLabel.setJustificationType(juce::Justification::centredRight);
     percentLabel.setText("100.0%", juce::dontSendNotification);
-    percentLabel.addMouseListener(this, false);
+    // Like the value label it lies over the buttons and lets clicks through.
+    percentLabel.setInterceptsMouseClicks(false, false);
     for (juce::Button* b : {static_cast<juce::Button*>(&decreaseButton), static_cast<juce::Button*>(&increaseButton),
                             static_cast<juce::Button*>(&resetButton)}) {
         b->addListener(this);

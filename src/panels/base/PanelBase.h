@@ -42,6 +42,9 @@ juce::Colour DarkColour();
 juce::Colour FrameLineColour();
 juce::Colour PanelGradientColour();
 juce::Colour TabColour();
+// The face of the panels' and jog block's buttons: the panel shade, on
+// which the text colour of every set reads.
+juce::Colour ButtonColour();
 
 // Paints a tab row of the panels: its tabs take the colour set's tab colour
 // when that changed since rememberedBase, framed by the dark colour.
@@ -77,9 +80,12 @@ public:
     juce::Font largeFont;
 };
 
+// Its image at the image's own size (not scaled to the button), centred on
+// a button face in the colour set's button colour.
 class Comp_DrawableButton : public juce::DrawableButton {
 public:
     Comp_DrawableButton();
+    void paintButton(juce::Graphics& g, bool highlighted, bool down) override;
 };
 
 class Comp_BasePanel : public Comp_Base, public juce::Button::Listener {
@@ -104,6 +110,9 @@ public:
     juce::String GetValueText() const { return valueLabel.getText(); }
     void SetDecimals(int digits);
     int GetDecimals() const { return decimals; }
+    // The value's font height in pixels (a settings apply; 0 or less keeps
+    // it); the panel is laid out again, its owner lays out the stack.
+    void SetValueFontHeight(int height);
     juce::Colour GetTitleColour() const { return titleColour; }
     juce::Colour GetTextColour() const { return textColour; }
 

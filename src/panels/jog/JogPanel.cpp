@@ -118,9 +118,15 @@ JogEngine* TheJogEngine()
     return &engine;
 }
 
-Comp_JogDrawableButton::Comp_JogDrawableButton() : juce::DrawableButton({}, juce::DrawableButton::ImageOnButtonBackground)
+Comp_JogDrawableButton::Comp_JogDrawableButton()
+    : juce::DrawableButton({}, juce::DrawableButton::ImageOnButtonBackgroundOriginalSize)
 {
     setEdgeIndent(3);
+}
+
+void Comp_JogDrawableButton::paintButton(juce::Graphics& g, bool highlighted, bool down)
+{
+    getLookAndFeel().drawButtonBackground(g, *this, Panels::ButtonColour(), highlighted, down);
 }
 
 void Comp_JogDrawableButton::SetJogImages(const juce::Path& icon, int width, int height, int offsetX, int offsetY,

@@ -22,9 +22,12 @@ public:
 // The engine of the program; null without one.
 JogEngine* TheJogEngine();
 
+// Its images at their own size (not scaled to the button) on a button face
+// in the colour set's button colour.
 class Comp_JogDrawableButton : public juce::DrawableButton {
 public:
     Comp_JogDrawableButton();
+    void paintButton(juce::Graphics& g, bool highlighted, bool down) override;
     void SetJogImages(const juce::Path& icon, int width, int height, int offsetX, int offsetY, float scale,
                       float rotation);
     int dirMask = 0;

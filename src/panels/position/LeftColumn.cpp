@@ -55,10 +55,11 @@ public:
     int JogPanelHeight() override { return jogPanel.GetPreferredHeight(); }
     void ApplySizes() override
     {
+        jogPanel.SetValueFontHeight(theSettings.displayJogSize);
         if (jog->crossXY != (theSettings.displayJogCrossXY != 0) || jog->crossUV != (theSettings.displayJogCrossUV != 0))
             jog->CreateButtons();
-        positionTab.resized();
-        stateTab.resized();
+        positionTab.SetValueFontHeight(theSettings.displayPositionSize);
+        stateTab.ApplySizes(theSettings.displaySpeedSize, theSettings.displaySpindleSize);
     }
     void RebuildStateTabs() override { stateTab.RebuildTabs(); }
     void UpdateTabNames() override

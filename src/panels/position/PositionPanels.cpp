@@ -293,6 +293,18 @@ int Comp_PositionTab::PanelHeight()
     return containers[0] != nullptr ? containers[0]->panels[0]->GetPreferredHeight() : 30;
 }
 
+void Comp_PositionTab::SetValueFontHeight(int height)
+{
+    for (auto& c : containers)
+        if (c != nullptr)
+            for (auto& panel : c->panels)
+                panel->SetValueFontHeight(height);
+    resized();
+    for (auto& c : containers)
+        if (c != nullptr)
+            c->resized();
+}
+
 void Comp_PositionTab::UpdateTabNames()
 {
     for (int i = 0; i < getNumTabs() && i < 4; ++i)

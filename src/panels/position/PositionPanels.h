@@ -47,6 +47,9 @@ public:
     void resized() override;
     void currentTabChanged(int index, const juce::String& name) override;
     int PanelHeight();
+    // Every panel's value font height (displayPositionSize), the four
+    // containers laid out again.
+    void SetValueFontHeight(int height);
 
     std::array<std::unique_ptr<Comp_PositionPanels>, 4> containers;
 

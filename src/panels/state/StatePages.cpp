@@ -452,6 +452,20 @@ void Comp_StateTab::paint(juce::Graphics& g)
     Panels::PaintPanelTabs(*this, rememberedBase, g);
 }
 
+void Comp_StateTab::ApplySizes(int speedHeight, int spindleHeight)
+{
+    mainPage.feed->SetValueFontHeight(speedHeight);
+    mainPage.spindle->SetValueFontHeight(spindleHeight);
+    std::vector<Comp_StatePage*> pages = {&mainPage, &ioPage};
+    for (auto& page : paramPages)
+        pages.push_back(page.get());
+    for (Comp_StatePage* page : pages) {
+        page->setSize(page->getWidth(), page->ContentHeight());
+        page->resized();
+    }
+    resized();
+}
+
 void Comp_StateTab::resized()
 {
     juce::TabbedComponent::resized();

@@ -155,6 +155,9 @@ public:
     Comp_StateTab(Panels::RefreshList& refresh, juce::File folder);
     void RebuildTabs();
     void UpdateTabNames();
+    // The speed and spindle panels' value font heights (displaySpeedSize,
+    // displaySpindleSize); every page laid out again.
+    void ApplySizes(int speedHeight, int spindleHeight);
     void paint(juce::Graphics& g) override;
     void resized() override;
     void currentTabChanged(int index, const juce::String& name) override;

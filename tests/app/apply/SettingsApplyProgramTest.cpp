@@ -2,6 +2,8 @@
 // own objects: a real main form, interface tick, settings store and
 // translator, over a temporary profile; the 3D view is a recording double.
 #include "hooks/MainFormHooks.h"
+#include "kit/look/rules/LookMetrics.h"
+#include "kit/look/rules/LookSettings.h"
 #include "app/mainform/MainForm.h"
 #include "app/refresh/UIStateManager.h"
 #include "kit/windows/Placeholder.h"
@@ -204,7 +206,11 @@ TEST_F(ProgramSettings, ATemporaryImportNeverWritesTheProfileEvenAtQuit)
     for (const juce::String& line : Logged())
         notices += line.contains("for this run only: changes will not be saved") ? 1 : 0;
     EXPECT_EQ(notices, 1);
-    EXPECT_TRUE(SettingsChanges::WindowTitle(theSettings).endsWith(SettingsChanges::kNotSavedMark));
+    // The title bar says so once: the window's name and its "(R)".
+    const juce::String shown =
+        LookMetrics::TitleBarText(SettingsChanges::WindowTitle(theSettings), LookSettings::ReadOnlySettings());
+    EXPECT_EQ(shown.indexOf("(R)"), shown.lastIndexOf("(R)")) << shown;
+    EXPECT_TRUE(shown.endsWith("(R)")) << shown;
     // The settings window's OK and the save at quit write nothing either.
     ApplyThroughTheWindow([](SettingsData& s) { s.displayRefresh = 260; });
     EXPECT_TRUE(SaveSettings());

@@ -1,11 +1,13 @@
 #include "app/mainform/MainForm.h"
 
+#include "kit/look/MyLookAndFeel.h"
 #include "kit/windows/Placeholder.h"
 #include "commands/dispatch/Command.h"
 #include "support/gui/GuiTestSupport.h"
 #include "../support/ShellProfile.h"
 
 #include <gtest/gtest.h>
+#include <juce_gui_extra/juce_gui_extra.h>
 
 #include <thread>
 #include <vector>
@@ -232,4 +234,30 @@ TEST_F(MainFormFixture, ToolbarButtonsFollowTheirCommands)
         EXPECT_EQ(toolbar.getItemComponent(item.index)->isEnabled(), command->GetEntry(230)->enabled.load());
     }
     EXPECT_TRUE(sawStart);
+}
+
+// The toolbar's hover hint is readable in every colour set: its text stands
+// out from the bubble as normal text must (a contrast of at least 4.5).
+TEST_F(MainFormFixture, TheHintsTextReadsOnItsBubbleInEveryColourSet)
+{
+    KORV_REQUIRE_DISPLAY();
+    // The program's look-and-feel, as the main window installs it.
+    MyLookAndFeel look;
+    juce::LookAndFeel::setDefaultLookAndFeel(&look);
+    korvtest::gui::TestWindow window(*form, 800, 600);
+    const int savedSet = theSettings.displayColorSet;
+    for (int set = 0; set < 4; ++set) {
+        theSettings.displayColorSet = set;
+        form->ShowHint("Machine/Start", 100, 100, 8);
+        juce::BubbleMessageComponent& bubble = form->GetHint();
+        ASSERT_TRUE(bubble.isVisible());
+        const juce::Image image = korvtest::gui::Snapshot(bubble);
+        // The middle of the bubble: its text on its face.
+        const juce::Image middle =
+            image.getClippedImage(image.getBounds().withSizeKeepingCentre(image.getWidth() / 2, 12));
+        EXPECT_GE(korvtest::gui::MeasureInk(middle, PaletteColour(paletteBackground), 0).contrast, 4.5) << "set " << set;
+    }
+    theSettings.displayColorSet = savedSet;
+    form->GetHint().setVisible(false);
+    juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
 }

@@ -289,8 +289,9 @@ TEST_F(ListingFixture, TheListingFollowsTheRunningLineAndKeepsTheSimulatedPositi
     panel.Listing().SelectLine(2);
     const AxisVector simulated = panel.Listing().GetSimPosition();
     ASSERT_NEAR(simulated.X, 10.0, 1e-3);
-    // The status refresh posts the line the controller runs (counted from 1).
-    MainFormStatus::ProgramSources().showLine(5);
+    // The status refresh posts the line of the record the controller runs,
+    // numbered from 0 as the interpreter numbers its records: "G1 X0" is 4.
+    MainFormStatus::ProgramSources().showLine(4);
     korvtest::gui::DrainMessages();
     EXPECT_EQ(panel.Listing().GetSelectedLine(), 4);
     EXPECT_NEAR(panel.Listing().GetSimPosition().X, 10.0, 1e-3);

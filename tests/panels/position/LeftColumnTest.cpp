@@ -5,6 +5,7 @@
 #include "parts/ShellParts.h"
 #include "commands/dispatch/CommandFakes.h"
 #include "controllers/state/MachineState.h"
+#include "panels/jog/JogPanel.h"
 #include "panels/position/LeftColumn.h"
 #include "panels/position/PositionPanels.h"
 #include "panels/position/rules/PositionRules.h"
@@ -129,6 +130,47 @@ TEST_F(LeftColumnFixture, TabNamesFollowTheLanguage)
 
     column.reset();
     theTranslator = savedTranslator;
+}
+
+// A settings apply reaches the column's font sizes: the position, speed,
+// spindle and jog values take theirs and the rows take the new heights.
+TEST_F(LeftColumnFixture, AppliedSizesReachEveryValue)
+{
+    theSettings.displayPositionSize = 36;
+    theSettings.displaySpeedSize = 30;
+    theSettings.displaySpindleSize = 30;
+    theSettings.displayJogSize = 42;
+    theSettings.displaySpeedPanel = 1;
+    theSettings.displaySpindlePanel = 1;
+    theSettings.speedFeedOverride = 1.2; // its controls shown
+    auto column = MakeColumn();
+    auto& positions = dynamic_cast<Comp_PositionTab&>(column->PositionTab());
+    auto& states = dynamic_cast<Comp_StateTab&>(column->StateTab());
+    positions.setBounds(0, 0, 300, 400);
+    states.setBounds(0, 400, 300, 500);
+    Comp_FeedPanel& feed = *states.mainPage.feed;
+    const int feedHeightBefore = feed.getHeight();
+
+    theSettings.displayPositionSize = 50;
+    theSettings.displaySpeedSize = 44;
+    theSettings.displaySpindleSize = 40;
+    theSettings.displayJogSize = 60;
+    column->ApplySizes();
+
+    for (auto& container : positions.containers)
+        for (auto& panel : container->panels)
+            EXPECT_FLOAT_EQ(panel->valueLabel.getFont().getHeight(), 50.0f) << panel->axis;
+    EXPECT_EQ(column->PositionRowHeight(), 52);
+    Comp_PositionPanel& workX = *positions.containers[0]->panels[0];
+    EXPECT_EQ(workX.getHeight(), 52);
+    EXPECT_FLOAT_EQ(feed.valueLabel.getFont().getHeight(), 44.0f);
+    EXPECT_FLOAT_EQ(states.mainPage.spindle->valueLabel.getFont().getHeight(), 40.0f);
+    EXPECT_EQ(feed.getHeight(), 44 + 35);
+    EXPECT_EQ(feed.getHeight() - feedHeightBefore, 14);
+    EXPECT_EQ(states.mainPage.spindle->getY(), feed.getBottom());
+    auto& jogPanel = dynamic_cast<Comp_JogPanel&>(column->JogPanel());
+    EXPECT_FLOAT_EQ(jogPanel.valueLabel.getFont().getHeight(), 60.0f);
+    EXPECT_EQ(column->JogPanelHeight(), 62);
 }
 
 } // namespace

@@ -3,7 +3,11 @@
 
 #include "kit/snapshot/StandIn.h"
 
+#include <algorithm>
+#include <cmath>
+#include <map>
 #include <set>
+#include <vector>
 
 namespace korvtest::gui {
 
@@ -84,6 +88,67 @@ int CountColours(const juce::Image& image, int limit)
                 return limit;
         }
     return static_cast<int>(seen.size());
+}
+
+namespace {
+
+double RelativeLuminance(juce::Colour c)
+{
+    const auto linear = [](juce::uint8 channel) {
+        const double v = channel / 255.0;
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(c.getRed()) + 0.7152 * linear(c.getGreen()) + 0.0722 * linear(c.getBlue());
+}
+
+} // namespace
+
+double ContrastRatio(juce::Colour a, juce::Colour b)
+{
+    const double la = RelativeLuminance(a);
+    const double lb = RelativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+Ink MeasureInk(const juce::Image& image, juce::Colour backdrop, int frame)
+{
+    Ink ink;
+    const juce::Rectangle<int> inside = image.getBounds().reduced(frame);
+    if (!image.isValid() || inside.isEmpty())
+        return ink;
+    const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::readOnly);
+    struct Pixel {
+        juce::Point<int> at;
+        double luminance;
+    };
+    std::vector<Pixel> painted;
+    for (int y = inside.getY(); y < inside.getBottom(); ++y)
+        for (int x = inside.getX(); x < inside.getRight(); ++x) {
+            const juce::Colour raw = pixels.getPixelColour(x, y);
+            if (raw.getAlpha() >= 0x80) // what is painted, over the backdrop
+                painted.push_back({{x, y}, RelativeLuminance(backdrop.overlaidWith(raw))});
+        }
+    constexpr size_t kInkPixels = 12; // a stray pixel is not ink
+    if (painted.size() < 2 * kInkPixels)
+        return ink;
+    // The face covers most of the area: its luminance is the median; a
+    // gradient on it stays near that.
+    std::vector<double> sorted;
+    for (const Pixel& p : painted)
+        sorted.push_back(p.luminance);
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() / 2), sorted.end());
+    const double face = sorted[sorted.size() / 2];
+    const auto ratio = [face](double l) { return (std::max(l, face) + 0.05) / (std::min(l, face) + 0.05); };
+    std::vector<double> ratios;
+    for (const Pixel& p : painted) {
+        ratios.push_back(ratio(p.luminance));
+        if (ratios.back() >= 3.0)
+            ink.bounds = ink.bounds.isEmpty() ? juce::Rectangle<int>(p.at.x, p.at.y, 1, 1)
+                                              : ink.bounds.getUnion({p.at.x, p.at.y, 1, 1});
+    }
+    std::nth_element(ratios.begin(), ratios.begin() + (kInkPixels - 1), ratios.end(), std::greater<>());
+    ink.contrast = ratios[kInkPixels - 1];
+    return ink;
 }
 
 TestWindow::TestWindow(juce::Component& contentComponent, int width, int height)

@@ -50,6 +50,20 @@ juce::Image Snapshot(juce::Component& component);
 bool IsOneFlatColour(const juce::Image& image);
 // Number of different pixel colours, counted up to limit.
 int CountColours(const juce::Image& image, int limit = 1000);
+// The contrast ratio of two opaque colours by their relative luminance
+// (1 for the same colour, 21 for black on white); 4.5 reads as normal text.
+double ContrastRatio(juce::Colour a, juce::Colour b);
+// How well what is drawn on a face (a text, an icon) stands out from it.
+// The painted pixels inside the frame (frame pixels in from the edges) are
+// composited over backdrop; the face's luminance is their median (it covers
+// most of the area; a gradient stays near it). contrast is the ratio
+// against the face that a dozen pixels reach, bounds the box of the pixels
+// of ratio 3 or more.
+struct Ink {
+    double contrast = 1.0;
+    juce::Rectangle<int> bounds;
+};
+Ink MeasureInk(const juce::Image& image, juce::Colour backdrop, int frame = 3);
 
 // A top-level window on the desktop holding the component under test as its
 // only child at (0, 0) with the given size, at (100, 400) on the screen so

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <iostream>
 #include <memory>
 #include <vector>
 
@@ -98,23 +97,6 @@ TEST(UiSnapshot, EveryNameDrawsAPicture)
 // knows (a new one is swept as soon as it is listed): every showing,
 // enabled button is what the window's hit test finds at its centre, so a
 // click there reaches it. Each covered button is named with what covers it.
-// Covered buttons known and mended apart from this sweep: the left
-// column's panels, whose value label lies over the panel's title button
-// (the position, feed, spindle and jog panels) and whose percentage label
-// lies over the override panels' Reset, Decrease and Increase. Empty once
-// that is mended.
-bool KnownCovered(const juce::String& page, const juce::String& line)
-{
-    const juce::StringArray fields = juce::StringArray::fromTokens(line, "\t", "");
-    if (!juce::StringArray{"main", "panels", "panels-overrides"}.contains(page) || fields.size() != 4)
-        return false;
-    const juce::String panel = fields[1].upToLastOccurrenceOf("/", true, false);
-    const juce::String button = fields[1].fromLastOccurrenceOf("/", false, false);
-    if (button == "title")
-        return fields[3] == panel + "value";
-    return juce::StringArray{"reset", "decrease", "increase"}.contains(button) && fields[3] == panel + "percent";
-}
-
 TEST(UiSnapshot, EveryShowingButtonOfEveryPageTakesAClickAtItsCentre)
 {
     KORV_REQUIRE_DISPLAY();
@@ -137,10 +119,7 @@ TEST(UiSnapshot, EveryShowingButtonOfEveryPageTakesAClickAtItsCentre)
         for (const juce::String& line : juce::StringArray::fromLines(run.output)) {
             if (!line.startsWith("covered\t"))
                 continue;
-            if (KnownCovered(name, line))
-                std::cout << "known, mended apart: " << name << ": " << line << "\n";
-            else
-                failures.add(name + ": " + line.fromFirstOccurrenceOf("\t", false, false));
+            failures.add(name + ": " + line.fromFirstOccurrenceOf("\t", false, false));
         }
     }
     EXPECT_TRUE(failures.isEmpty()) << failures.size() << " covered:\n" << failures.joinIntoString("\n");

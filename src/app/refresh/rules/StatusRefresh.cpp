@@ -77,8 +77,10 @@ void StatusRefresh::FollowListing(const Inputs& in, Outputs& out)
 {
     if (in.executingIndex == lastIndex)
         return;
+    // Lines count from 0, so the program's first line is followed too; an
+    // index the ring cannot resolve gives -1, which is not.
     const int line = out.LineAtIndex(in.executingIndex);
-    if (line != lastLine && line > 0)
+    if (line != lastLine && line >= 0)
         out.PostShowLine(line);
     lastLine = line;
     lastIndex = in.executingIndex;

@@ -54,8 +54,6 @@ juce::String WindowTitle(const SettingsData& settings)
     juce::String title = GetSettingText(settings.description);
     if (title.isEmpty())
         title = Product::kName;
-    if (settings.noSave != 0)
-        title << kNotSavedMark;
     return title;
 }
 

@@ -12,10 +12,9 @@ namespace SettingsChanges {
 bool SceneChanged(const SettingsData& before, const SettingsData& after);
 bool KinematicsChanged(const SettingsData& before, const SettingsData& after);
 
-// The main window's title: the description, or "Korvander" without one;
-// while the settings are not saved (a profile opened for this run only) the
-// title says so.
+// The main window's title: the description, or "Korvander" without one.
+// While the settings are not saved (a profile opened for this run only) the
+// title bar itself adds "(R)" to the window's name (MyLookAndFeel).
 juce::String WindowTitle(const SettingsData& settings);
-inline constexpr const char* kNotSavedMark = " (R) - settings changes are not saved";
 
 } // namespace SettingsChanges

@@ -188,6 +188,12 @@ TEST(StatusRefresh, TheListingFollowsTheExecutingLine)
     row.lineOfIndex = 13;
     refresh.Tick(in, row);
     EXPECT_EQ(row.shown, (std::vector<int>{12, 13}));
+    // Lines count from 0: a run that starts again on the program's first
+    // line marks it.
+    in.executingIndex = 9;
+    row.lineOfIndex = 0;
+    refresh.Tick(in, row);
+    EXPECT_EQ(row.shown, (std::vector<int>{12, 13, 0}));
 }
 
 TEST(StatusRefresh, RemainingTimeWhileRunningAndPercentageAfter)

@@ -241,6 +241,25 @@ bool DoubleClick(int x, int y)
     return Move(x, y) && DriverDetail::Xdotool({"click", "--repeat", "2", "--delay", "80", "1"}).exitCode == 0;
 }
 
+bool ButtonDown(int x, int y, int button)
+{
+    return Move(x, y) && DriverDetail::Xdotool({"mousedown", std::to_string(button)}).exitCode == 0;
+}
+
+bool ButtonUp(int button)
+{
+    return DriverDetail::Xdotool({"mouseup", std::to_string(button)}).exitCode == 0;
+}
+
+bool HoldButtonUntil(int x, int y, const std::function<bool()>& condition, int timeoutMs)
+{
+    if (!ButtonDown(x, y))
+        return false;
+    const bool held = WaitUntil(condition, timeoutMs);
+    ButtonUp();
+    return held;
+}
+
 bool Key(const std::string& keys)
 {
     return DriverDetail::Xdotool({"key", keys}).exitCode == 0;

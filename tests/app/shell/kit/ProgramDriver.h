@@ -108,6 +108,12 @@ bool Move(int x, int y);
 // Moves to (x, y) and clicks button (1 left, 3 right).
 bool Click(int x, int y, int button = 1);
 bool DoubleClick(int x, int y);
+// Moves to (x, y) and presses the mouse button; ButtonUp lets it go.
+bool ButtonDown(int x, int y, int button = 1);
+bool ButtonUp(int button = 1);
+// Holds the mouse button down at (x, y) until condition holds (bounded),
+// then lets go; whether it held.
+bool HoldButtonUntil(int x, int y, const std::function<bool()>& condition, int timeoutMs = kWaitMs);
 // A key or chord in xdotool's names: "Escape", "ctrl+Right", "F5".
 bool Key(const std::string& keys);
 bool KeyDown(const std::string& keys);

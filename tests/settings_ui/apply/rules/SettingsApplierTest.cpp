@@ -180,14 +180,16 @@ TEST_F(Apply, WhileTheMachineRunsTheApplyIsHeldBackUntilItStops)
     EXPECT_EQ(logs, 1);
 }
 
-TEST_F(Apply, TheRunOnlyMarkStaysAndATitleSaysSo)
+// The title stays the window's name: the title bar adds "(R)" to it while
+// the settings are for this run only.
+TEST_F(Apply, TheRunOnlyMarkStaysAndTheTitleIsTheNameAlone)
 {
     live.noSave = 1;
     SettingsData copy = Copy();
     copy.noSave = 0;
     applier.ApplyDialogResult(2, copy);
     EXPECT_EQ(live.noSave, 1);
-    EXPECT_TRUE(port.Has(juce::String("title Korvander") + SettingsChanges::kNotSavedMark));
+    EXPECT_TRUE(port.Has("title Korvander"));
 }
 
 TEST_F(Apply, AControllerThatDoesNotConnectIsReportedAndTheApplyEnds)
