@@ -164,31 +164,44 @@ void GrowToCover(Paths& polygons, double by)
 }
 
 // Whether the polygon is convex and winds once: then it is simple and needs
-// only the right orientation.
+// only the right orientation. Every turn goes the same way, and the sides'
+// directions change the sign of their x and of their y at most twice each
+// (a star turns one way too, but goes round more than once).
 bool IsConvex(const Path& path)
 {
     const size_t n = path.size();
     if (n < 3)
         return false;
     int sign = 0;
-    double turning = 0.0;
+    int xChanges = 0, yChanges = 0;
+    int lastX = 0, lastY = 0, firstX = 0, firstY = 0;
+    auto count = [](cInt d, int& last, int& first, int& changes) {
+        const int s = d > 0 ? 1 : d < 0 ? -1 : 0;
+        if (s == 0)
+            return;
+        if (first == 0)
+            first = s;
+        else if (s != last)
+            ++changes;
+        last = s;
+    };
     for (size_t i = 0; i < n; ++i) {
         const IntPoint& a = path[i];
         const IntPoint& b = path[(i + 1) % n];
         const IntPoint& c = path[(i + 2) % n];
-        const double ux = static_cast<double>(b.X - a.X), uy = static_cast<double>(b.Y - a.Y);
-        const double vx = static_cast<double>(c.X - b.X), vy = static_cast<double>(c.Y - b.Y);
-        if ((ux == 0 && uy == 0) || (vx == 0 && vy == 0))
-            continue;
+        count(b.X - a.X, lastX, firstX, xChanges);
+        count(b.Y - a.Y, lastY, firstY, yChanges);
         const __int128 cross = static_cast<__int128>(b.X - a.X) * (c.Y - b.Y) - static_cast<__int128>(b.Y - a.Y) * (c.X - b.X);
         const int s = cross > 0 ? 1 : cross < 0 ? -1 : 0;
         if (s != 0 && sign != 0 && s != sign)
             return false;
         if (s != 0)
             sign = s;
-        turning += std::atan2(ux * vy - uy * vx, ux * vx + uy * vy);
     }
-    return sign != 0 && std::fabs(turning) < 3 * M_PI;
+    // The change from the last side back to the first.
+    xChanges += firstX != 0 && lastX != firstX;
+    yChanges += firstY != 0 && lastY != firstY;
+    return sign != 0 && xChanges <= 2 && yChanges <= 2;
 }
 
 // One polygon as a clean set (even-odd filled), outer rings counter-clockwise.
@@ -225,6 +238,10 @@ struct Box {
         maxX = std::max(maxX, b.maxX);
         minY = std::min(minY, b.minY);
         maxY = std::max(maxY, b.maxY);
+    }
+    bool Within(const Box& b) const
+    {
+        return !Empty() && b.minX <= minX && maxX <= b.maxX && b.minY <= minY && maxY <= b.maxY;
     }
     bool Overlaps(const Box& b) const
     {
@@ -1018,19 +1035,11 @@ bool ConvexHullMonotoneChain(const Path& sorted, Path& hull)
 
 namespace {
 
-// Groups of pieces whose boxes overlap, directly or through others: only
-// pieces of one group can meet. A sweep along x keeps the pieces whose box
-// still reaches the sweep line.
-std::vector<std::vector<size_t>> OverlapGroups(const std::vector<Box>& boxes)
+// Calls pair(i, j) for every two boxes that overlap. A sweep along x keeps
+// the boxes that still reach the sweep line.
+template <typename Pair>
+void ForEachOverlap(const std::vector<Box>& boxes, Pair&& pair)
 {
-    std::vector<size_t> parent(boxes.size());
-    for (size_t i = 0; i < parent.size(); ++i)
-        parent[i] = i;
-    auto root = [&parent](size_t i) {
-        while (parent[i] != i)
-            i = parent[i] = parent[parent[i]];
-        return i;
-    };
     std::vector<size_t> byLeft(boxes.size());
     for (size_t i = 0; i < byLeft.size(); ++i)
         byLeft[i] = i;
@@ -1044,56 +1053,313 @@ std::vector<std::vector<size_t>> OverlapGroups(const std::vector<Box>& boxes)
                 continue;
             active[kept++] = j;
             if (boxes[j].minY <= box.maxY && box.minY <= boxes[j].maxY)
-                parent[root(j)] = root(i);
+                pair(j, i);
         }
         active.resize(kept);
         active.push_back(i);
     }
-    std::vector<std::vector<size_t>> groups;
-    std::vector<size_t> groupOfRoot(boxes.size(), SIZE_MAX);
-    for (size_t i = 0; i < boxes.size(); ++i) {
-        size_t& g = groupOfRoot[root(i)];
-        if (g == SIZE_MAX) {
-            g = groups.size();
-            groups.emplace_back();
-        }
-        groups[g].push_back(i);
+}
+
+// Sets of pieces joined pair by pair.
+class JoinedSets {
+public:
+    explicit JoinedSets(size_t count) : parent(count)
+    {
+        for (size_t i = 0; i < count; ++i)
+            parent[i] = i;
     }
-    return groups;
+
+    size_t Root(size_t i)
+    {
+        while (parent[i] != i)
+            i = parent[i] = parent[parent[i]];
+        return i;
+    }
+    bool Same(size_t a, size_t b) { return Root(a) == Root(b); }
+    void Join(size_t a, size_t b) { parent[Root(a)] = Root(b); }
+
+    // The members of each set, in ascending order.
+    std::vector<std::vector<size_t>> Groups()
+    {
+        std::vector<std::vector<size_t>> groups;
+        std::vector<size_t> groupOfRoot(parent.size(), SIZE_MAX);
+        for (size_t i = 0; i < parent.size(); ++i) {
+            size_t& g = groupOfRoot[Root(i)];
+            if (g == SIZE_MAX) {
+                g = groups.size();
+                groups.emplace_back();
+            }
+            groups[g].push_back(i);
+        }
+        return groups;
+    }
+
+private:
+    std::vector<size_t> parent;
+};
+
+// Whether some side of the convex counter-clockwise polygon a has every
+// point of b strictly outside it.
+bool SideSeparates(const Path& a, const Path& b)
+{
+    for (size_t i = 0; i < a.size(); ++i) {
+        const IntPoint& from = a[i];
+        const IntPoint& to = a[i + 1 < a.size() ? i + 1 : 0];
+        bool allOutside = true;
+        for (const IntPoint& p : b) {
+            if (Turn(from, to, p) >= 0) {
+                allOutside = false;
+                break;
+            }
+        }
+        if (allOutside)
+            return true;
+    }
+    return false;
+}
+
+// Whether two convex counter-clockwise polygons (a segment or a point
+// counts as one) share a point; hulls of fewer than two points may meet
+// anything their boxes meet.
+bool ConvexMeet(const Path& a, const Path& b)
+{
+    if (a.size() < 2 || b.size() < 2)
+        return true;
+    return !SideSeparates(a, b) && !SideSeparates(b, a);
+}
+
+// A convex polygon holding part of a piece: a convex piece whole, else the
+// hull of a run of a ring's sides, so that the parts of a piece cover its
+// outline. A run ends after kSidesOfAPart sides, or before its box would
+// grow past kPartReach, so that a part stays close to the outline it holds.
+struct PiecePart {
+    Path hull;
+    Box box;
+    size_t piece;
+};
+
+constexpr size_t kSidesOfAPart = 8;
+constexpr cInt kPartReach = 1000000;
+
+bool IsConvexPiece(const Paths& piece)
+{
+    return piece.size() == 1 && IsConvex(piece[0]);
+}
+
+// Adds the parts of a piece; true when the piece is one convex ring.
+bool AddParts(const Paths& piece, size_t index, std::vector<PiecePart>& parts)
+{
+    auto add = [&](Path hull) {
+        PiecePart part{std::move(hull), {}, index};
+        for (const IntPoint& p : part.hull)
+            part.box.Add(p);
+        parts.push_back(std::move(part));
+    };
+    if (IsConvexPiece(piece)) {
+        Path hull = piece[0];
+        if (!ClipperLib::Orientation(hull))
+            ClipperLib::ReversePath(hull);
+        add(std::move(hull));
+        return true;
+    }
+    Path run, sorted, hull;
+    auto closeRun = [&] {
+        sorted = run;
+        std::sort(sorted.begin(), sorted.end(), PointLess);
+        ConvexHullMonotoneChain(sorted, hull);
+        add(hull);
+    };
+    for (const Path& ring : piece) {
+        const size_t n = ring.size();
+        if (n == 0)
+            continue;
+        run.assign(1, ring[0]);
+        Box box;
+        box.Add(ring[0]);
+        for (size_t k = 1; k <= n; ++k) {
+            const IntPoint& next = ring[k % n];
+            Box grown = box;
+            grown.Add(next);
+            if (run.size() > kSidesOfAPart ||
+                std::max(grown.maxX - grown.minX, grown.maxY - grown.minY) > kPartReach) {
+                // The side to `next` starts the next run.
+                if (run.size() > 1)
+                    closeRun();
+                const IntPoint last = run.back();
+                run.assign(1, last);
+                box = Box();
+                box.Add(last);
+                grown = box;
+                grown.Add(next);
+            }
+            run.push_back(next);
+            box = grown;
+        }
+        if (run.size() > 1)
+            closeRun();
+    }
+    return false;
+}
+
+// Where points lie against a ring taken as the area it encloses. The sides
+// are kept in bands of y, so that a query looks only at the sides that
+// reach its height.
+class RingLocator {
+public:
+    explicit RingLocator(const Path& polygon) : ring(polygon)
+    {
+        for (const IntPoint& p : ring)
+            box.Add(p);
+        const size_t n = ring.size();
+        bands.resize(std::max<size_t>(1, n / kSidesPerBand));
+        bandHeight = (box.maxY - box.minY) / static_cast<cInt>(bands.size()) + 1;
+        for (size_t i = 0; i < n; ++i) {
+            const IntPoint& a = ring[i];
+            const IntPoint& b = ring[i + 1 < n ? i + 1 : 0];
+            for (size_t band = Band(std::min(a.Y, b.Y)); band <= Band(std::max(a.Y, b.Y)); ++band)
+                bands[band].push_back(static_cast<uint32_t>(i));
+        }
+    }
+
+    // 1 inside, 0 outside, -1 on the ring.
+    int Locate(const IntPoint& p) const
+    {
+        if (box.Empty() || p.Y < box.minY || p.Y > box.maxY || p.X < box.minX || p.X > box.maxX)
+            return 0;
+        const size_t n = ring.size();
+        bool inside = false;
+        for (uint32_t i : bands[Band(p.Y)]) {
+            const IntPoint& a = ring[i];
+            const IntPoint& b = ring[i + 1 < n ? i + 1 : 0];
+            const __int128 cross = Turn(a, b, p);
+            if (cross == 0 && std::min(a.X, b.X) <= p.X && p.X <= std::max(a.X, b.X) &&
+                std::min(a.Y, b.Y) <= p.Y && p.Y <= std::max(a.Y, b.Y))
+                return -1;
+            // Sides that cross the ray to the right of p, each end counted
+            // on its upper side only.
+            if ((a.Y > p.Y) != (b.Y > p.Y) && (cross > 0) == (b.Y > a.Y))
+                inside = !inside;
+        }
+        return inside ? 1 : 0;
+    }
+
+private:
+    static constexpr size_t kSidesPerBand = 8;
+
+    size_t Band(cInt y) const
+    {
+        return static_cast<size_t>(std::clamp<cInt>((y - box.minY) / bandHeight, 0, static_cast<cInt>(bands.size()) - 1));
+    }
+
+    const Path& ring;
+    Box box;
+    cInt bandHeight = 1;
+    std::vector<std::vector<uint32_t>> bands;
+};
+
+// Whether a ring of `inner` starts inside the area of `outer` (even-odd over
+// its rings, each with its locator) or on its outline.
+bool StartsInside(const Paths& inner, const std::vector<RingLocator>& outer)
+{
+    for (const Path& ring : inner) {
+        if (ring.empty())
+            continue;
+        int crossings = 0;
+        for (const RingLocator& edge : outer) {
+            const int where = edge.Locate(ring[0]);
+            if (where < 0)
+                return true;
+            crossings += where;
+        }
+        if (crossings % 2 != 0)
+            return true;
+    }
+    return false;
+}
+
+// Groups of pieces that may meet, directly or through others: pieces of
+// different groups share no point, so each group can be united alone. Two
+// pieces meet when convex parts of theirs share a point or, with one of them
+// not convex, when a ring of one starts inside the other (it may lie inside
+// without touching an outline). With setOf, the pieces are the rings of
+// clean sets, each ring taken as the area it encloses: rings of one set
+// never cross, and are joined only where one lies inside the other (a hole
+// and its outer ring), so that a ring goes to a union with the rings it
+// bounds the copper with.
+std::vector<std::vector<size_t>> MeetingGroups(const std::vector<Paths>& pieces, const std::vector<Box>& boxes,
+                                               const std::vector<size_t>* setOf = nullptr)
+{
+    JoinedSets sets(pieces.size());
+    auto oneSet = [setOf](size_t p, size_t q) { return setOf != nullptr && (*setOf)[p] == (*setOf)[q]; };
+    std::vector<PiecePart> parts;
+    std::vector<bool> convex(pieces.size());
+    for (size_t i = 0; i < pieces.size(); ++i)
+        convex[i] = AddParts(pieces[i], i, parts);
+    std::vector<Box> partBoxes;
+    partBoxes.reserve(parts.size());
+    for (const PiecePart& part : parts)
+        partBoxes.push_back(part.box);
+    ForEachOverlap(partBoxes, [&](size_t a, size_t b) {
+        const size_t p = parts[a].piece, q = parts[b].piece;
+        if (!oneSet(p, q) && !sets.Same(p, q) && ConvexMeet(parts[a].hull, parts[b].hull))
+            sets.Join(p, q);
+    });
+    // A piece inside another has its box inside the other's box. The
+    // locators of a piece are made when it is first asked about.
+    std::vector<std::vector<RingLocator>> locators(pieces.size());
+    auto inside = [&](size_t inner, size_t outer) {
+        if (!boxes[inner].Within(boxes[outer]))
+            return false;
+        std::vector<RingLocator>& rings = locators[outer];
+        if (rings.empty())
+            for (const Path& ring : pieces[outer])
+                rings.emplace_back(ring);
+        return StartsInside(pieces[inner], rings);
+    };
+    ForEachOverlap(boxes, [&](size_t p, size_t q) {
+        if ((convex[p] && convex[q] && !oneSet(p, q)) || sets.Same(p, q))
+            return;
+        if (inside(p, q) || inside(q, p))
+            sets.Join(p, q);
+    });
+    return sets.Groups();
 }
 
 // Results of neighbouring runs united at once at each level.
 constexpr size_t kFan = 8;
 
-// The union of the clean polygon sets sets[first] to sets[last - 1]. A
-// ring whose box meets the box of none of the other sets is taken as it
-// is: no other set can touch it. Its holes lie within its box, so a ring
-// that goes to the union always takes its outer ring along (a hole alone
-// would be filled), while the holes and islands of a ring that goes may
-// stay out.
+// The union of the clean polygon sets sets[first] to sets[last - 1]. Only
+// the rings that meet rings of other sets (MeetingGroups) go to a union,
+// each group of them on its own; every other ring is taken as it is: no
+// other set has copper in the area it encloses, so it bounds the union as
+// it bounds its own set.
 Paths UniteNeighbours(std::vector<Paths>& sets, size_t first, size_t last)
 {
     if (last - first == 1)
         return std::move(sets[first]);
+    std::vector<Paths> rings;
+    std::vector<size_t> setOf;
     std::vector<Box> boxes;
-    boxes.reserve(last - first);
-    for (size_t j = first; j < last; ++j)
-        boxes.push_back(BoxOf(sets[j]));
-    Paths kept, meeting;
     for (size_t j = first; j < last; ++j) {
         for (Path& ring : sets[j]) {
             Box box;
             for (const IntPoint& p : ring)
                 box.Add(p);
-            bool meets = false;
-            for (size_t k = first; k < last && !meets; ++k)
-                meets = k != j && box.Overlaps(boxes[k - first]);
-            (meets ? meeting : kept).push_back(std::move(ring));
+            boxes.push_back(box);
+            setOf.push_back(j);
+            rings.push_back(Paths{std::move(ring)});
         }
         Paths().swap(sets[j]);
     }
-    if (!meeting.empty()) {
-        Paths united;
+    Paths kept, meeting, united;
+    for (const std::vector<size_t>& group : MeetingGroups(rings, boxes, &setOf)) {
+        const bool alone = std::all_of(group.begin(), group.end(), [&](size_t i) { return setOf[i] == setOf[group[0]]; });
+        Paths& into = alone ? kept : meeting;
+        meeting.clear();
+        for (size_t i : group)
+            into.push_back(std::move(rings[i][0]));
+        if (alone)
+            continue;
         Combine(meeting, {}, ClipperLib::ctUnion, united, ClipperLib::pftNonZero);
         kept.insert(kept.end(), std::make_move_iterator(united.begin()), std::make_move_iterator(united.end()));
     }
@@ -1152,10 +1418,10 @@ Paths GerberUnite(std::vector<Paths> pieces, double cleanDistance)
     boxes.reserve(pieces.size());
     for (const Paths& piece : pieces)
         boxes.push_back(BoxOf(piece));
-    // Apart groups need no union with each other: their polygons are simply
-    // put together.
+    // Groups that share no point need no union with each other: their
+    // polygons are simply put together.
     Paths united;
-    for (const std::vector<size_t>& group : OverlapGroups(boxes)) {
+    for (const std::vector<size_t>& group : MeetingGroups(pieces, boxes)) {
         // A piece that meets no other is already clean: the polygon library
         // made it, or it is one convex outline turned counter-clockwise.
         if (group.size() == 1) {
