@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <iterator>
 #include <limits>
 #include <map>
@@ -1035,29 +1036,77 @@ bool ConvexHullMonotoneChain(const Path& sorted, Path& hull)
 
 namespace {
 
-// Calls pair(i, j) for every two boxes that overlap. A sweep along x keeps
-// the boxes that still reach the sweep line.
+// Calls pair(i, j) once for every two boxes that overlap. The boxes lie in
+// the cells of a grid of about one box a cell, each pair found in the first
+// cell both cover; a box over many cells is tested against every other box
+// instead.
 template <typename Pair>
 void ForEachOverlap(const std::vector<Box>& boxes, Pair&& pair)
 {
-    std::vector<size_t> byLeft(boxes.size());
-    for (size_t i = 0; i < byLeft.size(); ++i)
-        byLeft[i] = i;
-    std::sort(byLeft.begin(), byLeft.end(), [&boxes](size_t a, size_t b) { return boxes[a].minX < boxes[b].minX; });
-    std::vector<size_t> active;
-    for (size_t i : byLeft) {
-        const Box& box = boxes[i];
-        size_t kept = 0;
-        for (size_t j : active) {
-            if (boxes[j].maxX < box.minX)
-                continue;
-            active[kept++] = j;
-            if (boxes[j].minY <= box.maxY && box.minY <= boxes[j].maxY)
-                pair(j, i);
+    Box all;
+    for (const Box& box : boxes)
+        all.Add(box);
+    if (all.Empty() || boxes.size() < 2)
+        return;
+    const double width = static_cast<double>(all.maxX - all.minX) + 1.0;
+    const double height = static_cast<double>(all.maxY - all.minY) + 1.0;
+    // Cells about as large as a box, and about as many as the boxes.
+    std::vector<double> sides;
+    sides.reserve(boxes.size());
+    for (const Box& box : boxes)
+        if (!box.Empty())
+            sides.push_back(static_cast<double>(std::max(box.maxX - box.minX, box.maxY - box.minY)));
+    std::nth_element(sides.begin(), sides.begin() + static_cast<std::ptrdiff_t>(sides.size() / 2), sides.end());
+    const double cellsWanted = std::min(static_cast<double>(boxes.size()), 1e6);
+    const double side = std::max({1.0, sides[sides.size() / 2], std::sqrt(width * height / cellsWanted)});
+    const cInt columns = static_cast<cInt>(std::clamp(std::ceil(width / side), 1.0, 2048.0));
+    const cInt rows = static_cast<cInt>(std::clamp(std::ceil(height / side), 1.0, 2048.0));
+    const double cellWidth = width / static_cast<double>(columns), cellHeight = height / static_cast<double>(rows);
+    auto column = [&](cInt x) {
+        return std::clamp<cInt>(static_cast<cInt>(static_cast<double>(x - all.minX) / cellWidth), 0, columns - 1);
+    };
+    auto row = [&](cInt y) {
+        return std::clamp<cInt>(static_cast<cInt>(static_cast<double>(y - all.minY) / cellHeight), 0, rows - 1);
+    };
+    constexpr cInt kMostCellsOfABox = 256;
+    std::vector<std::vector<size_t>> cells(static_cast<size_t>(columns * rows));
+    std::vector<size_t> large;
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const Box& b = boxes[i];
+        if (b.Empty())
+            continue;
+        const cInt x0 = column(b.minX), x1 = column(b.maxX), y0 = row(b.minY), y1 = row(b.maxY);
+        if ((x1 - x0 + 1) * (y1 - y0 + 1) > kMostCellsOfABox) {
+            large.push_back(i);
+            continue;
         }
-        active.resize(kept);
-        active.push_back(i);
+        for (cInt y = y0; y <= y1; ++y)
+            for (cInt x = x0; x <= x1; ++x)
+                cells[static_cast<size_t>(y * columns + x)].push_back(i);
     }
+    for (cInt y = 0; y < rows; ++y) {
+        for (cInt x = 0; x < columns; ++x) {
+            const std::vector<size_t>& cell = cells[static_cast<size_t>(y * columns + x)];
+            for (size_t a = 0; a < cell.size(); ++a) {
+                for (size_t b = a + 1; b < cell.size(); ++b) {
+                    const Box& p = boxes[cell[a]];
+                    const Box& q = boxes[cell[b]];
+                    // The pair belongs to the cell of the corner where
+                    // both boxes begin.
+                    if (p.Overlaps(q) && column(std::max(p.minX, q.minX)) == x && row(std::max(p.minY, q.minY)) == y)
+                        pair(cell[a], cell[b]);
+                }
+            }
+        }
+    }
+    // A large box meets every later large box once, and every other box.
+    std::vector<size_t> largeRank(boxes.size(), SIZE_MAX);
+    for (size_t k = 0; k < large.size(); ++k)
+        largeRank[large[k]] = k;
+    for (size_t k = 0; k < large.size(); ++k)
+        for (size_t i = 0; i < boxes.size(); ++i)
+            if ((largeRank[i] == SIZE_MAX || largeRank[i] > k) && boxes[large[k]].Overlaps(boxes[i]))
+                pair(large[k], i);
 }
 
 // Sets of pieces joined pair by pair.
@@ -1133,7 +1182,7 @@ bool ConvexMeet(const Path& a, const Path& b)
 // outline. A run ends after kSidesOfAPart sides, or before its box would
 // grow past kPartReach, so that a part stays close to the outline it holds.
 struct PiecePart {
-    Path hull;
+    const Path* hull; // the piece's own ring, or one of the hulls made for it
     Box box;
     size_t piece;
 };
@@ -1146,28 +1195,32 @@ bool IsConvexPiece(const Paths& piece)
     return piece.size() == 1 && IsConvex(piece[0]);
 }
 
-// Adds the parts of a piece; true when the piece is one convex ring.
-bool AddParts(const Paths& piece, size_t index, std::vector<PiecePart>& parts)
+// Adds the parts of a piece, their hulls kept in `hulls` where the piece's
+// own ring is not one; true when the piece is one convex ring.
+bool AddParts(const Paths& piece, size_t index, std::vector<PiecePart>& parts, std::deque<Path>& hulls)
 {
-    auto add = [&](Path hull) {
-        PiecePart part{std::move(hull), {}, index};
-        for (const IntPoint& p : part.hull)
+    auto add = [&](const Path& hull) {
+        PiecePart part{&hull, {}, index};
+        for (const IntPoint& p : hull)
             part.box.Add(p);
-        parts.push_back(std::move(part));
+        parts.push_back(part);
     };
     if (IsConvexPiece(piece)) {
-        Path hull = piece[0];
-        if (!ClipperLib::Orientation(hull))
-            ClipperLib::ReversePath(hull);
-        add(std::move(hull));
+        if (ClipperLib::Orientation(piece[0])) {
+            add(piece[0]);
+        } else {
+            hulls.emplace_back(piece[0].rbegin(), piece[0].rend());
+            add(hulls.back());
+        }
         return true;
     }
-    Path run, sorted, hull;
+    Path run, sorted;
     auto closeRun = [&] {
         sorted = run;
         std::sort(sorted.begin(), sorted.end(), PointLess);
-        ConvexHullMonotoneChain(sorted, hull);
-        add(hull);
+        hulls.emplace_back();
+        ConvexHullMonotoneChain(sorted, hulls.back());
+        add(hulls.back());
     };
     for (const Path& ring : piece) {
         const size_t n = ring.size();
@@ -1291,17 +1344,22 @@ std::vector<std::vector<size_t>> MeetingGroups(const std::vector<Paths>& pieces,
 {
     JoinedSets sets(pieces.size());
     auto oneSet = [setOf](size_t p, size_t q) { return setOf != nullptr && (*setOf)[p] == (*setOf)[q]; };
+    // A piece whose box meets no other box meets nothing: it needs no parts.
+    std::vector<bool> near(pieces.size(), false);
+    ForEachOverlap(boxes, [&](size_t p, size_t q) { near[p] = near[q] = true; });
     std::vector<PiecePart> parts;
+    std::deque<Path> hulls;
     std::vector<bool> convex(pieces.size());
     for (size_t i = 0; i < pieces.size(); ++i)
-        convex[i] = AddParts(pieces[i], i, parts);
+        if (near[i])
+            convex[i] = AddParts(pieces[i], i, parts, hulls);
     std::vector<Box> partBoxes;
     partBoxes.reserve(parts.size());
     for (const PiecePart& part : parts)
         partBoxes.push_back(part.box);
     ForEachOverlap(partBoxes, [&](size_t a, size_t b) {
         const size_t p = parts[a].piece, q = parts[b].piece;
-        if (!oneSet(p, q) && !sets.Same(p, q) && ConvexMeet(parts[a].hull, parts[b].hull))
+        if (!oneSet(p, q) && !sets.Same(p, q) && ConvexMeet(*parts[a].hull, *parts[b].hull))
             sets.Join(p, q);
     });
     // A piece inside another has its box inside the other's box. The
