@@ -1037,9 +1037,9 @@ bool ConvexHullMonotoneChain(const Path& sorted, Path& hull)
 namespace {
 
 // Calls pair(i, j) once for every two boxes that overlap. The boxes lie in
-// the cells of a grid of about one box a cell, each pair found in the first
-// cell both cover; a box over many cells is tested against every other box
-// instead.
+// the cells of a grid, cells about as large as the middle box and at most
+// as many as the boxes; each pair is found in the one cell where both boxes
+// begin. A box over many cells is tested against every other box instead.
 template <typename Pair>
 void ForEachOverlap(const std::vector<Box>& boxes, Pair&& pair)
 {
@@ -1050,7 +1050,6 @@ void ForEachOverlap(const std::vector<Box>& boxes, Pair&& pair)
         return;
     const double width = static_cast<double>(all.maxX - all.minX) + 1.0;
     const double height = static_cast<double>(all.maxY - all.minY) + 1.0;
-    // Cells about as large as a box, and about as many as the boxes.
     std::vector<double> sides;
     sides.reserve(boxes.size());
     for (const Box& box : boxes)
