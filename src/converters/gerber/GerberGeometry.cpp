@@ -1334,10 +1334,11 @@ bool StartsInside(const Paths& inner, const std::vector<RingLocator>& outer)
 // pieces meet when convex parts of theirs share a point or, with one of them
 // not convex, when a ring of one starts inside the other (it may lie inside
 // without touching an outline). With setOf, the pieces are the rings of
-// clean sets, each ring taken as the area it encloses: rings of one set
-// never cross, and are joined only where one lies inside the other (a hole
-// and its outer ring), so that a ring goes to a union with the rings it
-// bounds the copper with.
+// clean sets, each ring taken as the area it encloses, and only rings of
+// different sets are tested: a ring that meets no ring of another set
+// bounds the union as it bounds its own set, and a ring that does meets, by
+// the same test, the rings around it (a hole's outer ring holds the hole's
+// area), so they go to the union together.
 std::vector<std::vector<size_t>> MeetingGroups(const std::vector<Paths>& pieces, const std::vector<Box>& boxes,
                                                const std::vector<size_t>* setOf = nullptr)
 {
@@ -1374,7 +1375,7 @@ std::vector<std::vector<size_t>> MeetingGroups(const std::vector<Paths>& pieces,
         return StartsInside(pieces[inner], rings);
     };
     ForEachOverlap(boxes, [&](size_t p, size_t q) {
-        if ((convex[p] && convex[q] && !oneSet(p, q)) || sets.Same(p, q))
+        if ((convex[p] && convex[q]) || oneSet(p, q) || sets.Same(p, q))
             return;
         if (inside(p, q) || inside(q, p))
             sets.Join(p, q);
@@ -1385,16 +1386,41 @@ std::vector<std::vector<size_t>> MeetingGroups(const std::vector<Paths>& pieces,
 // Results of neighbouring runs united at once at each level.
 constexpr size_t kFan = 8;
 
-// The union of the clean polygon sets sets[first] to sets[last - 1]. Only
-// the rings that meet rings of other sets (MeetingGroups) go to a union,
-// each group of them on its own; every other ring is taken as it is: no
-// other set has copper in the area it encloses, so it bounds the union as
-// it bounds its own set.
+// Below this many vertices one union costs less than finding which of its
+// rings or pieces share no point.
+constexpr size_t kFineSplitVertices = 20000;
+
+size_t VertexCount(const Paths& polygons)
+{
+    size_t count = 0;
+    for (const Path& path : polygons)
+        count += path.size();
+    return count;
+}
+
+// Groups of boxes that overlap, directly or through others.
+std::vector<std::vector<size_t>> OverlapGroups(const std::vector<Box>& boxes)
+{
+    JoinedSets sets(boxes.size());
+    ForEachOverlap(boxes, [&](size_t p, size_t q) { sets.Join(p, q); });
+    return sets.Groups();
+}
+
+// The union of the clean polygon sets sets[first] to sets[last - 1]. A ring
+// whose box meets the box of none of the other sets is taken as it is: no
+// other set has copper in the area it encloses, so it bounds the union as it
+// bounds its own set. The other rings are united at once, or, when they are
+// many, each group of them that meets rings of another set (MeetingGroups)
+// on its own, the rest taken as they are.
 Paths UniteNeighbours(std::vector<Paths>& sets, size_t first, size_t last)
 {
     if (last - first == 1)
         return std::move(sets[first]);
-    std::vector<Paths> rings;
+    std::vector<Box> setBoxes;
+    setBoxes.reserve(last - first);
+    for (size_t j = first; j < last; ++j)
+        setBoxes.push_back(BoxOf(sets[j]));
+    Paths kept, meeting;
     std::vector<size_t> setOf;
     std::vector<Box> boxes;
     for (size_t j = first; j < last; ++j) {
@@ -1402,22 +1428,41 @@ Paths UniteNeighbours(std::vector<Paths>& sets, size_t first, size_t last)
             Box box;
             for (const IntPoint& p : ring)
                 box.Add(p);
-            boxes.push_back(box);
+            bool meets = false;
+            for (size_t k = first; k < last && !meets; ++k)
+                meets = k != j && box.Overlaps(setBoxes[k - first]);
+            if (!meets) {
+                kept.push_back(std::move(ring));
+                continue;
+            }
+            meeting.push_back(std::move(ring));
             setOf.push_back(j);
-            rings.push_back(Paths{std::move(ring)});
+            boxes.push_back(box);
         }
         Paths().swap(sets[j]);
     }
-    Paths kept, meeting, united;
-    for (const std::vector<size_t>& group : MeetingGroups(rings, boxes, &setOf)) {
-        const bool alone = std::all_of(group.begin(), group.end(), [&](size_t i) { return setOf[i] == setOf[group[0]]; });
-        Paths& into = alone ? kept : meeting;
-        meeting.clear();
-        for (size_t i : group)
+    Paths united;
+    if (VertexCount(meeting) <= kFineSplitVertices) {
+        if (!meeting.empty())
+            Combine(meeting, {}, ClipperLib::ctUnion, united, ClipperLib::pftNonZero);
+        kept.insert(kept.end(), std::make_move_iterator(united.begin()), std::make_move_iterator(united.end()));
+        return kept;
+    }
+    std::vector<Paths> rings;
+    rings.reserve(meeting.size());
+    for (Path& ring : meeting)
+        rings.push_back(Paths{std::move(ring)});
+    Paths group;
+    for (const std::vector<size_t>& members : MeetingGroups(rings, boxes, &setOf)) {
+        const bool alone =
+            std::all_of(members.begin(), members.end(), [&](size_t i) { return setOf[i] == setOf[members[0]]; });
+        Paths& into = alone ? kept : group;
+        group.clear();
+        for (size_t i : members)
             into.push_back(std::move(rings[i][0]));
         if (alone)
             continue;
-        Combine(meeting, {}, ClipperLib::ctUnion, united, ClipperLib::pftNonZero);
+        Combine(group, {}, ClipperLib::ctUnion, united, ClipperLib::pftNonZero);
         kept.insert(kept.end(), std::make_move_iterator(united.begin()), std::make_move_iterator(united.end()));
     }
     return kept;
@@ -1476,19 +1521,40 @@ Paths GerberUnite(std::vector<Paths> pieces, double cleanDistance)
     for (const Paths& piece : pieces)
         boxes.push_back(BoxOf(piece));
     // Groups that share no point need no union with each other: their
-    // polygons are simply put together.
+    // polygons are simply put together. Pieces whose boxes meet no other
+    // box stand alone; large groups of boxes that meet are split further
+    // into the pieces that share points (MeetingGroups).
     Paths united;
-    for (const std::vector<size_t>& group : MeetingGroups(pieces, boxes)) {
+    auto take = [&united](Paths part) {
+        united.insert(united.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+    };
+    std::vector<Paths> large;
+    std::vector<Box> largeBoxes;
+    for (const std::vector<size_t>& group : OverlapGroups(boxes)) {
         // A piece that meets no other is already clean: the polygon library
         // made it, or it is one convex outline turned counter-clockwise.
         if (group.size() == 1) {
-            Paths& alone = pieces[group[0]];
-            united.insert(united.end(), std::make_move_iterator(alone.begin()), std::make_move_iterator(alone.end()));
-            Paths().swap(alone);
+            take(std::move(pieces[group[0]]));
             continue;
         }
-        Paths part = UniteGroup(pieces, boxes, group, cleanDistance);
-        united.insert(united.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+        size_t vertices = 0;
+        for (size_t i : group)
+            vertices += VertexCount(pieces[i]);
+        if (vertices <= kFineSplitVertices) {
+            take(UniteGroup(pieces, boxes, group, cleanDistance));
+            continue;
+        }
+        for (size_t i : group) {
+            large.push_back(std::move(pieces[i]));
+            largeBoxes.push_back(boxes[i]);
+        }
+    }
+    std::vector<Paths>().swap(pieces);
+    for (const std::vector<size_t>& group : MeetingGroups(large, largeBoxes)) {
+        if (group.size() == 1)
+            take(std::move(large[group[0]]));
+        else
+            take(UniteGroup(large, largeBoxes, group, cleanDistance));
     }
     return united;
 }

@@ -87,11 +87,12 @@ bool BuildGerberCopper(const GerberObjectList& objects, const GerberCopperSelect
 // The union of clean polygon sets (outer rings counter-clockwise, as the
 // polygon library returns them). Sets that share no point with the others,
 // directly or through others, are united apart (a pad on no track stays as
-// it is); within each such group neighbours go first, in runs along a Z
-// curve, then the runs' results a few at a time, where only the rings that
-// meet rings of another result go to the polygon library. With
-// cleanDistance > 0 each run's result loses the vertices that lie closer
-// than that (integer units) to the line through their neighbours.
+// it is; large groups whose boxes meet are split into those that share
+// points); within each group neighbours go first, in runs along a Z curve,
+// then the runs' results a few at a time, where only the rings that meet
+// another result go to the polygon library. With cleanDistance > 0 each
+// run's result loses the vertices that lie closer than that (integer units)
+// to the line through their neighbours.
 ClipperLib::Paths GerberUnite(std::vector<ClipperLib::Paths> pieces, double cleanDistance = 0.0);
 
 // Polygons moved by (dx, dy) integer units.

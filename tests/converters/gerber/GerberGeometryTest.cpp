@@ -264,13 +264,19 @@ TEST(GerberGeometry, UnitingApartWhatSharesNoPointGivesTheUnionOfAll)
         return Path{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
     };
     std::vector<Paths> pieces;
-    for (int i = 0; i < 400; ++i) {
-        const ClipperLib::cInt x = next(40) * 500000, y = next(40) * 500000;
+    for (int i = 0; i < 1200; ++i) {
+        const ClipperLib::cInt x = next(50) * 500000, y = next(50) * 500000;
         const ClipperLib::cInt w = 200000 + next(6) * 150000, t = 150000 + next(3) * 100000;
         switch (i % 6) {
-        case 0:
-            pieces.push_back({rectangle(x, y, x + w, y + w)});
+        case 0: {
+            // A round pad of 48 sides.
+            Path pad;
+            for (int k = 0; k < 48; ++k)
+                pad.push_back({x + static_cast<ClipperLib::cInt>(w / 2 * std::cos(k * M_PI / 24)),
+                               y + static_cast<ClipperLib::cInt>(w / 2 * std::sin(k * M_PI / 24))});
+            pieces.push_back({pad});
             break;
+        }
         case 1: {
             // A track zigzagging up and to the right or the left, 4 to 7
             // steps.
@@ -278,8 +284,8 @@ TEST(GerberGeometry, UnitingApartWhatSharesNoPointGivesTheUnionOfAll)
             const ClipperLib::cInt right = i % 12 == 1 ? 1 : -1;
             for (ClipperLib::cInt k = 1, steps = 4 + next(4); k <= steps; ++k)
                 line.push_back({x + right * k * 3 * w / 2, y + (k % 2) * 2 * w + k * w / 3});
-            ClipperLib::ClipperOffset pen;
-            pen.AddPath(line, ClipperLib::jtMiter, ClipperLib::etOpenSquare);
+            ClipperLib::ClipperOffset pen(2.0, static_cast<double>(t) / 50);
+            pen.AddPath(line, ClipperLib::jtRound, ClipperLib::etOpenRound);
             Paths track;
             pen.Execute(track, static_cast<double>(t) / 2);
             pieces.push_back(track);
@@ -314,6 +320,12 @@ TEST(GerberGeometry, UnitingApartWhatSharesNoPointGivesTheUnionOfAll)
     once.AddPaths(all, ClipperLib::ptSubject, true);
     once.Execute(ClipperLib::ctUnion, reference, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
 
+    // Enough outline for the union to look for the pieces that share no
+    // point instead of uniting everything at once.
+    size_t vertices = 0;
+    for (const Path& ring : all)
+        vertices += ring.size();
+    ASSERT_GT(vertices, 25000u);
     const Paths united = GerberUnite(pieces);
     const double area = AreaOf(reference);
     ASSERT_GT(area, 100.0);
