@@ -192,39 +192,47 @@ int FirstLongLine(const char* data, size_t size, size_t& length)
 }
 
 // The staged program as one text, with the comment lines after its opening
-// "%" line (or first, when it has none); false when memory ran out. A
-// staged line longer than a program line holds is named in error instead.
-bool ProgramWithComment(const Interpreter::LineListCls& staged, const std::vector<juce::String>& comment,
-                        juce::MemoryBlock& out, juce::String& error)
+// "%" line (or first, when it has none); null when memory ran out. A staged
+// line longer than a program line holds is named in error instead. The text
+// lies in huge pages of `arena`: faulting in a large text page by page costs
+// more than writing it.
+const char* ProgramWithComment(const Interpreter::LineListCls& staged, const std::vector<juce::String>& comment,
+                               Interpreter::Detail::PageArena& arena, size_t& size, juce::String& error)
 {
     // The comment lines as the store encodes and cuts lines it is given.
     auto encoded = std::make_unique<Interpreter::LineListCls>();
     for (const juce::String& line : comment)
         if (encoded->AddString(line) <= 0)
-            return false;
+            return nullptr;
+    const auto stagedBytes = static_cast<size_t>(staged.GetTotalBytes());
+    const auto commentBytes = static_cast<size_t>(encoded->GetTotalBytes());
+    const size_t capacity = stagedBytes + commentBytes + 1;
+    char* const text = arena.Reserve(capacity, capacity);
+    if (text == nullptr)
+        return nullptr;
     {
-        juce::MemoryOutputStream stream(out, false);
-        stream.preallocate(static_cast<size_t>(staged.GetTotalBytes() + encoded->GetTotalBytes()) + 1);
-        if (!staged.WriteText(stream))
-            return false;
+        juce::MemoryOutputStream stream(text, capacity);
+        if (!staged.WriteText(stream) || stream.getDataSize() != stagedBytes)
+            return nullptr;
     }
-    const char* text = static_cast<const char*>(out.getData());
     size_t length = 0;
-    if (const int line = FirstLongLine(text, out.getSize(), length)) {
+    if (const int line = FirstLongLine(text, stagedBytes, length)) {
         error = "Line " + juce::String(line) + " of the imported program has " +
                 juce::String(static_cast<juce::int64>(length)) + " characters, more than the " +
                 juce::String(kProgramLineBytes) + " a program line holds";
-        return false;
+        return nullptr;
     }
-    if (encoded->GetTotalBytes() == 0)
-        return true;
-    juce::MemoryOutputStream lines;
-    if (!encoded->WriteText(lines))
-        return false;
-    const bool opening = out.getSize() >= 2 && text[0] == '%' && (text[1] == '\n' || text[1] == '\r');
-    const size_t at = !opening ? 0 : text[1] == '\r' && out.getSize() > 2 && text[2] == '\n' ? 3 : 2;
-    out.insert(lines.getData(), lines.getDataSize(), at);
-    return true;
+    size = stagedBytes + commentBytes;
+    arena.Commit(size);
+    if (commentBytes == 0)
+        return text;
+    const bool opening = stagedBytes >= 2 && text[0] == '%' && (text[1] == '\n' || text[1] == '\r');
+    const size_t at = !opening ? 0 : text[1] == '\r' && stagedBytes > 2 && text[2] == '\n' ? 3 : 2;
+    std::memmove(text + at + commentBytes, text + at, stagedBytes - at);
+    juce::MemoryOutputStream lines(text + at, commentBytes);
+    if (!encoded->WriteText(lines) || lines.getDataSize() != commentBytes)
+        return nullptr;
+    return text;
 }
 
 } // namespace
@@ -233,8 +241,10 @@ bool ImportThread::Commit(Interpreter::LineListCls& staged, juce::String& error)
 {
     // theProgram is replaced only by a text it can hold and the interpreter
     // can read, so that a refused program never costs the loaded one.
-    juce::MemoryBlock text;
-    if (!ProgramWithComment(staged, LeftOutComment(leftOut), text, error)) {
+    Interpreter::Detail::PageArena arena;
+    size_t size = 0;
+    const char* const text = ProgramWithComment(staged, LeftOutComment(leftOut), arena, size, error);
+    if (text == nullptr) {
         if (error.isEmpty())
             error = "Out of memory while the program was written";
         return false;
@@ -247,7 +257,7 @@ bool ImportThread::Commit(Interpreter::LineListCls& staged, juce::String& error)
     }
     staged.Clear(); // its memory is needed for the new program
     theProgram.Clear();
-    if (text.getSize() > 0 && theProgram.SetText(text.getData(), text.getSize()) <= 0) {
+    if (size > 0 && theProgram.SetText(text, size) <= 0) {
         theProgram.Clear();
         theProgram.BuildLineIndex();
         write.SetThen(ProgramWriteScope::Then::ClearPreview);
