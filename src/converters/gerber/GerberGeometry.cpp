@@ -1264,6 +1264,8 @@ public:
             box.Add(p);
         const size_t n = ring.size();
         bands.resize(std::max<size_t>(1, n / kSidesPerBand));
+        if (box.Empty())
+            return;
         bandHeight = (box.maxY - box.minY) / static_cast<cInt>(bands.size()) + 1;
         for (size_t i = 0; i < n; ++i) {
             const IntPoint& a = ring[i];
