@@ -224,32 +224,39 @@ TEST(LifecycleEndToEnd, ALostDisplayAtRandomMomentsEndsWithoutACrash)
 }
 
 // A program runs on the simulated machine when the display goes: the quit
-// stops the machine first.
+// stops the machine first. While the machine moves the 3D view draws, so
+// its render thread as well as the message thread may be the one that
+// finds the loss (rounds at random moments of the run).
 TEST(LifecycleEndToEnd, ALostDisplayStopsARunningMachineFirst)
 {
     KORV_REQUIRE_E2E();
-    ProgramSession program;
-    ASSERT_TRUE(program.Start()) << program.Why();
-    const juce::File file = program.Root().getChildFile("long.gcode");
-    ASSERT_TRUE(file.replaceWithText("G21 G90 G1 F60\nX100\nY100\nX0\nY0\n"));
-    ASSERT_TRUE(program.Control().Send("open " + file.getFullPathName().toStdString()));
-    ASSERT_TRUE(program.WaitForReply("param _linecount", [](const std::string& r) {
-        return juce::String(r).getDoubleValue() == 5.0;
-    })) << program.Why();
-    ASSERT_TRUE(korvtest::e2e::WaitUntil([&] {
-        program.Control().Send("start");
-        return program.WaitForReply("posmachinex", [](const std::string& r) {
-            return juce::String(r).getDoubleValue() > 0.01;
-        }, 3000);
-    })) << program.Output();
-    program.Display()->Kill();
-    const int code = program.Process().Wait(korvtest::e2e::kWaitMs);
-    const std::string output = program.Output();
-    EXPECT_EQ(code, 1) << output;
-    EXPECT_FALSE(Crashed(output)) << output;
-    EXPECT_NE(output.find("Quit: stopping the machine before the program ends"), std::string::npos) << output;
-    EXPECT_EQ(TeardownSteps(output), TeardownWithoutDisplay()) << output;
-    EXPECT_TRUE(SavedAtTheEnd(program.Profile()));
+    RandomMoments moments;
+    SCOPED_TRACE("seed " + std::to_string(moments.Seed()));
+    for (int round = 0; round < 3; ++round) {
+        ProgramSession program;
+        ASSERT_TRUE(program.Start()) << program.Why();
+        const juce::File file = program.Root().getChildFile("long.gcode");
+        ASSERT_TRUE(file.replaceWithText("G21 G90 G1 F60\nX100\nY100\nX0\nY0\n"));
+        ASSERT_TRUE(program.Control().Send("open " + file.getFullPathName().toStdString()));
+        ASSERT_TRUE(program.WaitForReply("param _linecount", [](const std::string& r) {
+            return juce::String(r).getDoubleValue() == 5.0;
+        })) << program.Why();
+        ASSERT_TRUE(korvtest::e2e::WaitUntil([&] {
+            program.Control().Send("start");
+            return program.WaitForReply("posmachinex", [](const std::string& r) {
+                return juce::String(r).getDoubleValue() > 0.01;
+            }, 3000);
+        })) << program.Output();
+        moments.Pause(1500);
+        program.Display()->Kill();
+        const int code = program.Process().Wait(korvtest::e2e::kWaitMs);
+        const std::string output = program.Output();
+        EXPECT_EQ(code, 1) << "round " << round << "\n" << output;
+        EXPECT_FALSE(Crashed(output)) << output;
+        EXPECT_NE(output.find("Quit: stopping the machine before the program ends"), std::string::npos) << output;
+        EXPECT_EQ(TeardownSteps(output), TeardownWithoutDisplay()) << "round " << round << "\n" << output;
+        EXPECT_TRUE(SavedAtTheEnd(program.Profile())) << "round " << round;
+    }
 }
 
 // The signal and the display's end together (a session's whole process
