@@ -419,14 +419,12 @@ std::optional<UiItem> ProgramSession::WaitForItem(const std::string& pattern,
     return found;
 }
 
-bool ProgramSession::ClickItem(const std::string& pattern, int button)
+std::optional<UiItem> ProgramSession::ClickableByPattern(const std::string& pattern)
 {
-    const std::optional<UiItem> item =
-        WaitForItem(pattern, [](const UiItem& i) { return i.Enabled() && i.Reachable() && i.w > 0 && i.h > 0; });
-    return item && Xdo::Click(item->CentreX(), item->CentreY(), button);
+    return WaitForItem(pattern, [](const UiItem& i) { return i.Enabled() && i.Reachable() && i.w > 0 && i.h > 0; });
 }
 
-bool ProgramSession::ClickText(const std::string& text, const std::string& within, int button)
+std::optional<UiItem> ProgramSession::ClickableByText(const std::string& text, const std::string& within)
 {
     std::optional<UiItem> found;
     const bool seen = WaitUntil([&] {
@@ -437,11 +435,56 @@ bool ProgramSession::ClickText(const std::string& text, const std::string& withi
         found = *item;
         return true;
     });
-    if (!seen) {
+    if (!seen)
         why = "no enabled, reachable item showing \"" + text + "\"";
-        return false;
+    return found;
+}
+
+bool ProgramSession::ClickItem(const std::string& pattern, int button)
+{
+    const std::optional<UiItem> item = ClickableByPattern(pattern);
+    return item && Xdo::Click(item->CentreX(), item->CentreY(), button);
+}
+
+bool ProgramSession::ClickText(const std::string& text, const std::string& within, int button)
+{
+    const std::optional<UiItem> item = ClickableByText(text, within);
+    return item && Xdo::Click(item->CentreX(), item->CentreY(), button);
+}
+
+bool ProgramSession::ClickUntil(const std::function<std::optional<UiItem>()>& find, const std::function<bool()>& done)
+{
+    constexpr int kClicks = 3;
+    constexpr int kTakenMs = 8000;
+    for (int click = 0; click < kClicks; ++click) {
+        const std::optional<UiItem> item = find();
+        if (!item)
+            return WaitUntil(done);
+        if (!Xdo::Click(item->CentreX(), item->CentreY()))
+            return false;
+        if (WaitUntil(done, kTakenMs))
+            return true;
+        // Still there at the same place: the click was not taken.
+        const std::optional<UiSnapshot> ui = control->Ui();
+        const UiItem* now = ui ? ui->Find(item->path) : nullptr;
+        if (now == nullptr || now->x != item->x || now->y != item->y || !now->Reachable())
+            return WaitUntil(done);
     }
-    return Xdo::Click(found->CentreX(), found->CentreY(), button);
+    if (WaitUntil(done))
+        return true;
+    why = "the click never took effect";
+    return false;
+}
+
+bool ProgramSession::ClickItemUntil(const std::string& pattern, const std::function<bool()>& done)
+{
+    return ClickUntil([&] { return ClickableByPattern(pattern); }, done);
+}
+
+bool ProgramSession::ClickTextUntil(const std::string& text, const std::string& within,
+                                    const std::function<bool()>& done)
+{
+    return ClickUntil([&] { return ClickableByText(text, within); }, done);
 }
 
 bool ProgramSession::FocusMainWindow()
