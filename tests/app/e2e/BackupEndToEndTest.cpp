@@ -66,24 +66,26 @@ TEST(BackupEndToEnd, TheMenuWritesAnArchiveUnzipAccepts)
     ASSERT_TRUE(program.WaitForReply("linecount", [](const std::string& r) { return r == "7"; })) << program.Why();
 
     ASSERT_TRUE(korvtest::e2e::ChooseMenuItem(program, "File", "Backup Profile ...")) << program.Why() << Dump(program);
-    const auto nameBox = program.WaitForItem("Save/FileBrowserComponent/TextEditor", [](const UiItem& item) {
+    ASSERT_TRUE(program.WaitForItem("Save/FileBrowserComponent/TextEditor", [](const UiItem& item) {
         return item.Enabled() && item.Reachable() && item.w > 100;
-    });
-    ASSERT_TRUE(nameBox) << program.Why() << Dump(program);
+    })) << program.Why() << Dump(program);
     const juce::File folder = program.Root().getChildFile("backups");
     ASSERT_TRUE(folder.createDirectory());
     // A name without an extension: the archive gets ".zip".
-    ASSERT_TRUE(Xdo::Click(nameBox->CentreX(), nameBox->CentreY()));
+    ASSERT_TRUE(program.ClickItemUntil("Save/FileBrowserComponent/TextEditor", [&] {
+        const auto box = program.Ui("Save");
+        const UiItem* item = box ? box->Find("Save/FileBrowserComponent/TextEditor") : nullptr;
+        return item != nullptr && item->Focused();
+    })) << program.Why() << Dump(program);
     ASSERT_TRUE(Xdo::Key("ctrl+a"));
     ASSERT_TRUE(Xdo::Type(folder.getChildFile("mill").getFullPathName().toStdString()));
     ASSERT_TRUE(program.WaitUntilUi("Save/FileBrowserComponent/TextEditor", [](const UiItem& item) {
         return item.text.find("backups/mill") != std::string::npos;
     })) << program.Why();
-    ASSERT_TRUE(program.ClickText("Save", "Save/Save")) << program.Why() << Dump(program);
-
     // The archive takes its name only once it is whole.
     const juce::File archive = folder.getChildFile("mill.zip");
-    ASSERT_TRUE(korvtest::e2e::WaitUntil([&] { return archive.existsAsFile(); })) << program.Output() << Dump(program);
+    ASSERT_TRUE(program.ClickTextUntil("Save", "Save/Save", [&] { return archive.existsAsFile(); }))
+        << program.Why() << program.Output() << Dump(program);
     EXPECT_FALSE(program.Output().find("The profile backup was not written") != std::string::npos) << program.Output();
     juce::String unzipSaid;
     EXPECT_EQ(UnzipTest(archive, unzipSaid), 0) << unzipSaid;

@@ -62,22 +62,24 @@ TEST(SettingsEndToEnd, AValueChangedInTheWindowIsInTheFileAfterOk)
     ASSERT_TRUE(OpenSettings(program)) << program.Why() << Dump(program);
 
     // The General page: a note typed, the units switched to inches.
-    ASSERT_TRUE(program.ClickItem("Korvander Settings/Set\\General/MyTextMulti")) << program.Why() << Dump(program);
+    const std::string notes = "Korvander Settings/Set\\General/MyTextMulti";
+    ASSERT_TRUE(program.ClickItemUntil(notes, [&] {
+        const auto ui = program.Ui("Korvander Settings");
+        const UiItem* item = ui ? ui->Find(notes) : nullptr;
+        return item != nullptr && item->Focused();
+    })) << program.Why() << Dump(program);
     ASSERT_TRUE(Xdo::Type("Belt changed 7"));
-    ASSERT_TRUE(program.WaitUntilUi("Korvander Settings/Set\\General/MyTextMulti",
-                                    [](const UiItem& i) { return i.text == "Belt changed 7"; }))
-        << program.Why();
+    ASSERT_TRUE(program.WaitUntilUi(notes, [](const UiItem& i) { return i.text == "Belt changed 7"; })) << program.Why();
     ASSERT_TRUE(program.ClickItem("Korvander Settings/Imperial (in)")) << program.Why();
     ASSERT_TRUE(program.WaitUntilUi("Korvander Settings/Imperial (in)", [](const UiItem& i) { return i.Toggled(); }))
         << program.Why();
     // Nothing is written before OK.
     EXPECT_FALSE(file.loadFileAsString().contains("Belt changed"));
 
-    ASSERT_TRUE(program.ClickItem("Korvander Settings/OK")) << program.Why();
-    EXPECT_TRUE(korvtest::e2e::WaitUntil([&] {
+    EXPECT_TRUE(program.ClickItemUntil("Korvander Settings/OK", [&] {
         const juce::String text = file.loadFileAsString();
         return text.contains("<notes>Belt changed 7</notes>") && text.contains("<units>1</units>");
-    })) << file.loadFileAsString();
+    })) << program.Why() << file.loadFileAsString();
     // And the running program works in inches (G20).
     EXPECT_TRUE(Reads(program, "param _units", 20.0)) << program.Why();
 
@@ -108,10 +110,11 @@ TEST(SettingsEndToEnd, OkWithoutAChangeKeepsTheWorkZero)
     ASSERT_TRUE(Reads(program, "param _workoff_x", 12.0) && Reads(program, "param _workoff_y", 4.0)) << program.Why();
 
     ASSERT_TRUE(OpenSettings(program)) << program.Why() << Dump(program);
-    ASSERT_TRUE(program.ClickItem("Korvander Settings/OK")) << program.Why();
-    // The apply has run: it closed the program (the window's answer to a
+    // The apply has run once it closed the program (the window's answer to a
     // "ui" query comes after the whole apply).
-    ASSERT_TRUE(program.WaitForReply("linecount", [](const std::string& r) { return r == "0"; })) << program.Why();
+    ASSERT_TRUE(program.ClickItemUntil("Korvander Settings/OK", [&] {
+        return program.Control().Ask("linecount").value_or("") == "0";
+    })) << program.Why();
     ASSERT_TRUE(program.Ui());
 
     // The offsets are as they were, and the work position follows them.
