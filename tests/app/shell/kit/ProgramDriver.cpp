@@ -228,6 +228,12 @@ bool Available()
 
 bool Move(int x, int y)
 {
+    // xdotool's --sync waits for the pointer to move, for many seconds when
+    // it stands there already.
+    const auto where = DriverDetail::Xdotool({"getmouselocation", "--shell"});
+    if (where.exitCode == 0 && where.output.find("X=" + std::to_string(x) + "\n") != std::string::npos
+        && where.output.find("Y=" + std::to_string(y) + "\n") != std::string::npos)
+        return true;
     return DriverDetail::Xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y)}).exitCode == 0;
 }
 
@@ -452,17 +458,17 @@ bool ProgramSession::ClickText(const std::string& text, const std::string& withi
     return item && Xdo::Click(item->CentreX(), item->CentreY(), button);
 }
 
-bool ProgramSession::ClickUntil(const std::function<std::optional<UiItem>()>& find, const std::function<bool()>& done)
+bool ProgramSession::ClickUntil(const std::function<std::optional<UiItem>()>& find, const std::function<bool()>& done,
+                                int takenMs)
 {
     constexpr int kClicks = 3;
-    constexpr int kTakenMs = 8000;
     for (int click = 0; click < kClicks; ++click) {
         const std::optional<UiItem> item = find();
         if (!item)
             return WaitUntil(done);
         if (!Xdo::Click(item->CentreX(), item->CentreY()))
             return false;
-        if (WaitUntil(done, kTakenMs))
+        if (WaitUntil(done, takenMs))
             return true;
         // Still there at the same place: the click was not taken.
         const std::optional<UiSnapshot> ui = control->Ui();
@@ -476,15 +482,15 @@ bool ProgramSession::ClickUntil(const std::function<std::optional<UiItem>()>& fi
     return false;
 }
 
-bool ProgramSession::ClickItemUntil(const std::string& pattern, const std::function<bool()>& done)
+bool ProgramSession::ClickItemUntil(const std::string& pattern, const std::function<bool()>& done, int takenMs)
 {
-    return ClickUntil([&] { return ClickableByPattern(pattern); }, done);
+    return ClickUntil([&] { return ClickableByPattern(pattern); }, done, takenMs);
 }
 
 bool ProgramSession::ClickTextUntil(const std::string& text, const std::string& within,
-                                    const std::function<bool()>& done)
+                                    const std::function<bool()>& done, int takenMs)
 {
-    return ClickUntil([&] { return ClickableByText(text, within); }, done);
+    return ClickUntil([&] { return ClickableByText(text, within); }, done, takenMs);
 }
 
 bool ProgramSession::FocusMainWindow()
