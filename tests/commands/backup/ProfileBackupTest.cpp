@@ -315,6 +315,39 @@ TEST_F(Backup, EntriesHaveTheirFilesTimes)
               0);
 }
 
+// The archive format without its 64-bit extension holds at most 65535
+// entries and 4 GB: more is refused before anything is written (a sparse
+// file stands for a large one).
+TEST_F(Backup, WhatTheFormatCannotHoldIsRefusedBeforeAnythingIsWritten)
+{
+    const juce::File target = root.file("backup.zip");
+    korvtest::writeFile(target, "the previous backup");
+    const auto refused = [&](const char* what) {
+        const BackupResult result = WriteProfileBackup(target, sources);
+        EXPECT_FALSE(result.written) << what;
+        EXPECT_TRUE(result.error.contains("too large for an archive")) << what << ": " << result.error;
+        EXPECT_EQ(korvtest::readFile(target), "the previous backup") << what;
+        EXPECT_EQ(root.dir().getNumberOfChildFiles(juce::File::findFiles), 1) << what; // no temporary file
+    };
+
+    const juce::File large = profile().getChildFile("large.bin");
+    {
+        juce::FileOutputStream out(large);
+        ASSERT_TRUE(out.openedOk());
+        ASSERT_TRUE(out.setPosition(4100000000LL - 1));
+        out.writeByte(1);
+    }
+    ASSERT_GT(large.getSize(), 4000000000LL);
+    refused("a file of 4.1 GB");
+    ASSERT_TRUE(large.deleteFile());
+
+    const juce::File many = profile().getChildFile("many");
+    ASSERT_TRUE(many.createDirectory());
+    for (int i = 0; i < 65535; ++i)
+        ASSERT_TRUE(many.getChildFile(juce::String(i)).create()) << i;
+    refused("65535 files and the generated entries");
+}
+
 // The archive of the running program's own sources: the profile folder the
 // settings name, theProgram's text through its stream (nothing loaded, a
 // file of one chunk, an imported program of many chunks) and its source.
