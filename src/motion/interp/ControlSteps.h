@@ -126,28 +126,4 @@ bool AbortWord(Interp& ip, const RingWalk& ring, uint32_t word, StartRamp startA
     }
 }
 
-// A ramp to standstill never speeds up: region r of c gets the speed v it
-// is entered with as its velocity limit. On an arc the stored acceleration
-// and deceleration are the rates at the velocity limit (they grow as the
-// speed falls, MoveGeometry::RatesOf): they move with the limit, so that
-// the region keeps the rates it has at every speed. Left as they were, they
-// would read as the rates at the lower limit and the region would brake
-// far more slowly than the ramp was planned with.
-inline void LimitRegionToRampSpeed(MotionCmd::Data& c, int r, double v)
-{
-    MotionCmd::MovePayload& m = c.move;
-    const double vc = std::fabs(m.curveSpeed[r]);
-    if (vc > 1e-11 && m.velocityMax[r] > 1e-11) {
-        const bool vector = m.curveSpeed[r] < 0.0;
-        const double top = MoveGeometry::kCurveBandTop[MoveGeometry::kCurveBands - 1];
-        const double before = MoveGeometry::CurveShare(std::min(m.velocityMax[r] / vc, top), vector);
-        const double after = MoveGeometry::CurveShare(std::min(v / vc, top), vector);
-        if (before > 1e-11) {
-            m.accelerationMax[r] *= after / before;
-            m.decelerationMax[r] *= after / before;
-        }
-    }
-    m.velocityMax[r] = v;
-}
-
 } // namespace ControlSteps

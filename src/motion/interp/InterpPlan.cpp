@@ -18,6 +18,10 @@ using namespace InterpGeometry;
 
 namespace {
 
+// A move synchronised with the spindle (a thread, a rigid tap): it starts
+// and ends at a standstill.
+bool IsThread(const Data& c) { return c.IsMove() && (c.move.speedMode == 3 || c.move.speedMode == 4); }
+
 bool IsErrorPhase(int phase)
 {
     return phase == PhaseLimit || phase == PhaseZeroSpeed || phase == PhaseSpindleSync || phase == PhaseSyncError ||
@@ -212,6 +216,8 @@ void Interpolator_v1::Analyze()
             for (int i = 0; i < 9; ++i)
                 syncStart[i] = position[i] + backlashCur[i];
             spindleTurn = 0.0;
+            spindleWait = 0;
+            syncFailing = 0;
         } else if (!c.IsSpeedZero(pauseOptional)) {
             if (c.GetLengthMax() > kTiny && maxSpeedMode == 0) {
                 for (int g = 0; g < 3; ++g)
@@ -427,7 +433,7 @@ void Interpolator_v1::CalcSpeed(int* fromIndex, int* toIndex)
                 // and the next plan takes over from there.
                 first = false;
                 end = 0.0;
-            } else if (c->IsSpeedZero(pauseOptional) || sharp || next == nullptr) {
+            } else if (c->IsSpeedZero(pauseOptional) || sharp || next == nullptr || IsThread(*c) || IsThread(*next)) {
                 end = 0.0;
             } else if (m.decelerationMax[6] > kTiny) {
                 end = JunctionVelocity(*c, *next, adjacent);

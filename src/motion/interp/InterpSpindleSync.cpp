@@ -141,7 +141,7 @@ void Interpolator_v1::InterpolateSpeedMode4()
     std::copy(std::begin(position), std::end(position), previous);
     const double before = velocity;
     const bool move = IsMove(cmd);
-    const double target = move ? cmd->move.speed : 0.0;
+    const double target = move && syncFailing == 0 ? cmd->move.speed : 0.0;
     const double rise = move ? cmd->move.accelerationMax[3] : 0.0;
     const double fall = move ? cmd->move.decelerationMax[3] : 0.0;
     double v = velocity;
@@ -168,6 +168,14 @@ void Interpolator_v1::InterpolateSpeedMode4()
 
     const double fedLength = move ? cmd->GetLengthMax() - cmd->move.transitionStart.length[0] : 0.0;
     const bool standing = velocity < kTiny;
+    if (syncFailing != 0) {
+        // The spindle did not do what was asked of it: the motion has braked.
+        if (standing)
+            state = StateSyncFailed;
+        dt = s.cycleTime;
+        return;
+    }
+    const int stageBefore = syncStage;
     switch (syncStage) {
     case FeedIn:
         if (spindleTurn > fedLength) {
@@ -227,7 +235,28 @@ void Interpolator_v1::InterpolateSpeedMode4()
         break;
     default: break;
     }
+    // Every wait for the spindle is bounded: a standing spindle that does not
+    // turn, or a reversal or stop that does not bring the motion to rest.
+    const bool asked = syncStage == ReversedAtEnd || syncStage == ReversedAtStart || syncStage == PauseRequested ||
+                       syncStage == StopRequested;
+    const bool spindleStands = standing && !(target > kTiny);
+    if (syncStage != stageBefore || !(asked || spindleStands))
+        spindleWait = 0;
+    else if (!WaitForSpindle(asked ? kSpindleChangeWait : kSpindleStartWait))
+        syncFailing = 1;
     dt = s.cycleTime;
+}
+
+bool Interpolator_v1::WaitForSpindle(double seconds)
+{
+    const double cycle = settings->cycleTime > kTiny ? settings->cycleTime : 0.001;
+    if (++spindleWait <= static_cast<int32_t>(std::ceil(seconds / cycle)))
+        return true;
+    // The spindle is stopped for good, so that nothing turns in the work
+    // while the machine stands.
+    if (engine != nullptr)
+        engine->SpindleStop();
+    return false;
 }
 
 void Interpolator_v1::UpdatePointSpindleTurn()

@@ -49,12 +49,19 @@ void Interpolator_v1::DropUnreadAfter(int slot) { RingWalk(engine).DropUnreadAft
 
 bool Interpolator_v1::Emit(int ringIndex, Data* cmd, bool backlashOnly)
 {
+    if (!backlashOnly && cmd != nullptr && (cmd->IsMove() || cmd->type == MotionCmd::Begin))
+        std::copy(std::begin(position), std::end(position), sentPosition);
     if (outputCB == nullptr)
         return true;
     if (outputCB(ringIndex, cmd, position, backlashOnly))
         return true;
     state = StateOutputFailed;
     return false;
+}
+
+bool Interpolator_v1::PositionUnsent() const
+{
+    return !std::equal(std::begin(position), std::end(position), std::begin(sentPosition));
 }
 
 // ---------------------------------------------------------------------------
@@ -85,6 +92,8 @@ void Interpolator_v1::Init(InterpolatorOutputCB cb)
     syncStagePrev = 0;
     spindleTurn = 0.0;
     spindleDirectionChanged = 0;
+    spindleWait = 0;
+    syncFailing = 0;
     std::fill(std::begin(windowDistance), std::end(windowDistance), 0.0);
     for (double* field : { axisVelocity, axisAcceleration, axisAccelerationPlanned, axisCentripetal, jogDirection,
                            jogVelocity, syncStart })

@@ -131,6 +131,11 @@ public:
     void UpdatePointSpindleTurn();
     bool CheckSpeedMode4LimitsBegin(MotionCmd::Data* cmd);
     bool CheckSpeedMode4Limits(const double* previousPosition, double previousVelocity);
+    // The longest a synchronised move waits for a standing spindle to turn,
+    // and for a reversal or stop asked of the spindle to bring the motion
+    // to rest, in seconds.
+    static constexpr double kSpindleStartWait = 10.0;
+    static constexpr double kSpindleChangeWait = 5.0;
 
     // Max-speed mode: the axes head for one command end after another and
     // turn toward the next command on their own limits.
@@ -219,6 +224,14 @@ public:
     // The move in progress ran to its end: where a move follows directly,
     // the path speed steps by their hand-over's scale (PathPlan::HandoverScale).
     uint8_t moveEnded = 0;
+    // The position the last move point (or the Begin command) went out at.
+    double sentPosition[9] = {};
+    // Cycles in a row a synchronised move has waited for its spindle: to
+    // turn, or to show a reversal or stop asked of it. Past the bound the
+    // move brakes to a standstill (syncFailing) and the run ends in
+    // StateSyncFailed.
+    int32_t spindleWait = 0;
+    uint8_t syncFailing = 0;
 
 private:
     int RingN() const;
@@ -229,6 +242,19 @@ private:
     MotionCmd::Data* TakeCommand();
     // Emits a point; false (and StateOutputFailed) when it was refused.
     bool Emit(int ringIndex, MotionCmd::Data* cmd, bool backlashOnly = false);
+    // The position reached has not gone out as a move point yet.
+    bool PositionUnsent() const;
+    // The cycle ends at the position reached: its point goes out (once) and
+    // what follows starts with a whole cycle.
+    void EndCycle();
+    // One cycle of waiting for the spindle, at most `seconds` in a row;
+    // false once the wait is over.
+    bool WaitForSpindle(double seconds);
+    // A move that follows the spindle at a speed it takes from it (feed per
+    // revolution, a thread) stands at a region it cannot run while the
+    // spindle stands: the position holds until a plan with the spindle's
+    // speed comes. Answers whether the region is held.
+    bool HoldForSpindle();
     // Moves the ring's read index behind slot and drops what is unread there.
     void DropUnreadAfter(int slot);
     bool IsRampPhase() const;

@@ -205,9 +205,6 @@ private:
     double HandoverSpeed(const PathPlan::Frame& frame, MotionCmd::Data& c, MotionCmd::Data& next, bool adjacent);
     // The holds at the speed c ends with; next starts at `scale` times it.
     void SetHolds(MotionCmd::Data& c, MotionCmd::Data& next, double speed, double scale = 1.0);
-    // The ramp to standstill's speed through c's regions from v; returns
-    // the speed it ends c with.
-    double RampThroughRegions(MotionCmd::Data& c, double v);
     void SetupRegion();
     // Steps the path speed where the move after `ended` starts.
     void StepSpeedAtHandover(const MotionCmd::Data* ended);
