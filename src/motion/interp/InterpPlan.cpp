@@ -9,6 +9,7 @@
 #include "motion/interp/InterpGeometry.h"
 #include "motion/interp/MoveGeometry.h"
 #include "motion/interp/RingWalk.h"
+#include "motion/interp/SpindleSteps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -61,13 +62,9 @@ bool Interpolator_v1::CheckSpeedMode(Data* cmd)
         case 3:
             m.speed = std::fabs(rpm) * m.speedValue / 60.0;
             break;
-        case 4: {
-            const double speed = rpm * m.speedValue / 60.0;
-            spindleDirectionChanged = 0;
-            spindleDirection = std::fabs(speed) > kTiny ? (speed > 0 ? 1 : -1) : 0;
-            m.speed = std::fabs(speed);
+        case 4:
+            SpindleSteps::SpeedFromSpindle(*this, m, rpm, false);
             break;
-        }
         default:
             break;
         }
@@ -82,19 +79,7 @@ bool Interpolator_v1::CheckSpeedMode(Data* cmd)
             return true;
         }
     } else if (m.speedMode == 4 && region == 3) {
-        const int d = std::fabs(rpm) > kTiny ? (rpm > 0 ? 1 : -1) : 0;
-        if (d != 0) {
-            if (spindleDirection == 0) {
-                spindleDirection = d;
-            } else if (spindleDirection != d) {
-                spindleDirection = d;
-                spindleDirectionChanged = 1;
-            }
-        } else if (spindleDirection != 0 && (syncStage == 1 || syncStage == 3)) {
-            spindleDirection = 0;
-            spindleDirectionChanged = 1;
-        }
-        m.speed = spindleDirectionChanged != 0 ? 0.0 : std::fabs(rpm * m.speedValue / 60.0);
+        SpindleSteps::SpeedFromSpindle(*this, m, rpm, true);
     }
     return false;
 }

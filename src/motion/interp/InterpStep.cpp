@@ -9,6 +9,7 @@
 #include "motion/interp/InterpGeometry.h"
 #include "motion/interp/RingWalk.h"
 #include "motion/interp/MoveGeometry.h"
+#include "motion/interp/SpindleSteps.h"
 #include "motion/lookahead/Blend.h"
 
 #include <algorithm>
@@ -269,7 +270,7 @@ bool Interpolator_v1::HoldForSpindle()
         state = StateZeroSpeed;
         return true;
     }
-    if (!WaitForSpindle(kSpindleStartWait)) {
+    if (!SpindleSteps::Wait(*this, engine, SpindleSteps::kStartWait, settings->cycleTime)) {
         state = StateSyncFailed;
         return true;
     }

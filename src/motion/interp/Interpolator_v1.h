@@ -131,11 +131,6 @@ public:
     void UpdatePointSpindleTurn();
     bool CheckSpeedMode4LimitsBegin(MotionCmd::Data* cmd);
     bool CheckSpeedMode4Limits(const double* previousPosition, double previousVelocity);
-    // The longest a synchronised move waits for a standing spindle to turn,
-    // and for a reversal or stop asked of the spindle to bring the motion
-    // to rest, in seconds.
-    static constexpr double kSpindleStartWait = 10.0;
-    static constexpr double kSpindleChangeWait = 5.0;
 
     // Max-speed mode: the axes head for one command end after another and
     // turn toward the next command on their own limits.
@@ -247,9 +242,6 @@ private:
     // The cycle ends at the position reached: its point goes out (once) and
     // what follows starts with a whole cycle.
     void EndCycle();
-    // One cycle of waiting for the spindle, at most `seconds` in a row;
-    // false once the wait is over.
-    bool WaitForSpindle(double seconds);
     // A move that follows the spindle at a speed it takes from it (feed per
     // revolution, a thread) stands at a region it cannot run while the
     // spindle stands: the position holds until a plan with the spindle's

@@ -84,6 +84,14 @@ void Interpolator_v2::ReadNewPoint()
         StopPlanAt(analyzePos, 7, StateLimit);
         return;
     }
+    if (cmd->IsMove())
+        SpeedFromSpindle(*cmd);
+    if (StartsFromStandstill(*cmd) && !backlash.limitReached) {
+        analyzePos = { cmd->ringIndex, 0 };
+        analyzeLimit = cmd->ringIndex;
+        Analyze();
+        return;
+    }
     if (cmd->IsMove() && cmd->GetLengthMax() > kTol && cmd->move.speed < kTol) {
         StopPlanAt(analyzePos, 8, StateZeroSpeed);
         return;
@@ -143,6 +151,15 @@ void Interpolator_v2::Analyze()
         break;
     case MotionCmd::MoveLine:
     case MotionCmd::MoveArc:
+        if (StartsFromStandstill(*cmd)) {
+            // A thread or a rigid tap: from a standstill before it.
+            if (StopBefore(*cmd))
+                return;
+            StartSynchronised(*cmd);
+            if (phase != 2)
+                return; // waiting for the spindle, or the tap runs
+            break;
+        }
         if (IsSpeedZero(cmd))
             break;
         // Blending sets the angle of a blended corner to 0, so it passes.

@@ -61,6 +61,10 @@ void Interpolator_v2::CutQueue()
 
 void Interpolator_v2::Interpolate()
 {
+    if (phase == 11) {
+        InterpolateTap();
+        return;
+    }
     if (!QueueHasRoomFor(kStepAppends)) {
         CutQueue();
         return;

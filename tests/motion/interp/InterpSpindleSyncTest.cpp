@@ -4,6 +4,8 @@
 // around the move. The stand-alone engine reverses its spindle at once.
 #include "InterpTestSupport.h"
 
+#include "motion/interp/SpindleSteps.h"
+
 #include <algorithm>
 
 using namespace interptest;
@@ -257,8 +259,8 @@ TEST(InterpSpindleSync, ALimitOnTheWayStopsTheSpindleAndTheMoveEndsOnIt)
 TEST(InterpSpindleSync, WaitsForTheSpindleAreBoundedAndEndInSyncFailed)
 {
     const SettingsData s = SyncSettings();
-    const long startBound = static_cast<long>(Interpolator_v1::kSpindleStartWait / s.cycleTime);
-    const long changeBound = static_cast<long>(Interpolator_v1::kSpindleChangeWait / s.cycleTime);
+    const long startBound = static_cast<long>(SpindleSteps::kStartWait / s.cycleTime);
+    const long changeBound = static_cast<long>(SpindleSteps::kChangeWait / s.cycleTime);
     const struct {
         const char* name;
         double rpmAtStart;

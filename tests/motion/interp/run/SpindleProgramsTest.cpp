@@ -26,7 +26,7 @@ struct SpindleRun {
     MotionRun::Result result;
     std::vector<MotionRun::Point> points;
     AxisMeasure axes;
-    explicit SpindleRun(const SettingsData& machine) : axes(machine, kOrigin, false) {}
+    SpindleRun(const SettingsData& machine, bool allGroups) : axes(machine, kOrigin, allGroups) {}
     static constexpr double kOrigin[9] = {};
 };
 
@@ -42,7 +42,7 @@ SpindleRun RunProgram(MotionRun::Interpolator which, const std::string& program,
 {
     SettingsData machine = theSettings;
     RealisticMachine(machine);
-    SpindleRun run(machine);
+    SpindleRun run(machine, which == MotionRun::Interpolator::Kinematic);
     MotionRun::Options options;
     options.interpolator = which;
     options.adjustSettings = [displaySpindleRPM](SettingsData& s) {
@@ -77,9 +77,11 @@ std::vector<int> LinesWith(const std::string& program, const std::string& code)
     return lines;
 }
 
+class SpindlePrograms : public ::testing::TestWithParam<MotionRun::Interpolator> {};
+
 } // namespace
 
-TEST(SpindlePrograms, ThreadPassesFollowTheSpindleWithinTheLimits)
+TEST_P(SpindlePrograms, ThreadPassesFollowTheSpindleWithinTheLimits)
 {
     Writer w;
     const std::string program = ThreadingInto(w, 8, 2.0, 700);
@@ -87,7 +89,7 @@ TEST(SpindlePrograms, ThreadPassesFollowTheSpindleWithinTheLimits)
     const std::vector<int> passes = LinesWith(program, "G33");
     ASSERT_EQ(passes.size(), 8u);
     for (const Reading& reading : kReadings) {
-        const SpindleRun run = RunProgram(MotionRun::Interpolator::Builtin, program, reading.displaySpindleRPM);
+        const SpindleRun run = RunProgram(GetParam(), program, reading.displaySpindleRPM);
         ASSERT_EQ(run.result.state, StateFinished) << reading.name << " " << run.result.errorText;
         ExpectWithinLimits(run, reading.name);
         // Every pass runs from Z5 to Z-20 and most of it at the pitch speed,
@@ -114,14 +116,14 @@ TEST(SpindlePrograms, ThreadPassesFollowTheSpindleWithinTheLimits)
     }
 }
 
-TEST(SpindlePrograms, RigidTapsFollowTheSpindleThroughItsReversals)
+TEST_P(SpindlePrograms, RigidTapsFollowTheSpindleThroughItsReversals)
 {
     Writer w;
     const std::string program = RigidTapsInto(w, 8, 5000);
     const std::vector<int> taps = LinesWith(program, "G33.1");
     ASSERT_EQ(taps.size(), 8u);
     for (const Reading& reading : kReadings) {
-        const SpindleRun run = RunProgram(MotionRun::Interpolator::Builtin, program, reading.displaySpindleRPM);
+        const SpindleRun run = RunProgram(GetParam(), program, reading.displaySpindleRPM);
         ASSERT_EQ(run.result.state, StateFinished) << reading.name << " " << run.result.errorText;
         ExpectWithinLimits(run, reading.name);
         for (size_t k = 0; k < taps.size(); ++k) {
@@ -161,7 +163,7 @@ TEST(SpindlePrograms, RigidTapsFollowTheSpindleThroughItsReversals)
     }
 }
 
-TEST(SpindlePrograms, WithoutTheSpindleTurningNothingIsCutAndTheRunEndsSyncFailed)
+TEST_P(SpindlePrograms, WithoutTheSpindleTurningNothingIsCutAndTheRunEndsSyncFailed)
 {
     const char* programs[] = {
         "G21 G90\nG0 X5 Z1\nG33 Z-10 K2\nG0 X8\nM30\n",
@@ -169,7 +171,7 @@ TEST(SpindlePrograms, WithoutTheSpindleTurningNothingIsCutAndTheRunEndsSyncFaile
         "G21 G90\nG0 X5 Z1\nM3 S600\nM5\nG33.1 Z-10 K1\nG0 Z5\nM30\n",
     };
     for (const char* program : programs) {
-        const SpindleRun run = RunProgram(MotionRun::Interpolator::Builtin, program, 0);
+        const SpindleRun run = RunProgram(GetParam(), program, 0);
         EXPECT_EQ(run.result.state, StateSyncFailed) << program;
         ASSERT_FALSE(run.points.empty()) << program;
         // The machine went to the start and stayed there.
@@ -180,3 +182,6 @@ TEST(SpindlePrograms, WithoutTheSpindleTurningNothingIsCutAndTheRunEndsSyncFaile
         EXPECT_EQ(run.points.back().position[2], 1.0) << program;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(BothInterpolators, SpindlePrograms,
+                         ::testing::Values(MotionRun::Interpolator::Builtin, MotionRun::Interpolator::Kinematic));
