@@ -380,6 +380,20 @@ inline std::string ReversalsInto(Writer& w, int count)
     return w.Finish();
 }
 
+// Short segments (0.3 mm) turning a little each, all blended: a CAM
+// program's finishing pass.
+inline std::string BlendedSegmentsInto(Writer& w, int segments, double feed)
+{
+    std::mt19937 random(5);
+    double a = 0.0;
+    for (int k = 0; k < segments; ++k) {
+        a += std::uniform_real_distribution<double>(-0.25, 0.25)(random);
+        w.LineXYZ(w.pos[0] + 0.3 * std::cos(a) - 0.001 * w.pos[0], w.pos[1] + 0.3 * std::sin(a) - 0.001 * w.pos[1], 0,
+                  feed);
+    }
+    return w.Finish();
+}
+
 inline std::string MixedProgram(uint32_t seed, int moves)
 {
     Writer w;

@@ -162,6 +162,21 @@ void Interpolator_v1::AnalyzeSpeedOverride()
     const bool toAnalyzed = planPhase == PhaseCoveredTwice || planPhase == PhaseWindowFull;
     if (!toPlanEnd && !toAnalyzed)
         return;
+    // As for a pause: within a region the point of this cycle has gone out,
+    // and the new plan starts with a whole cycle.
+    if (nextRegion == 0)
+        dt = settings->cycleTime;
+    // The hand-over out of the move is where it was: what the cut leaves of
+    // the move's parts (and of their shares of the path) is no ground for
+    // a slower one.
+    cutHandover = {};
+    if (IsMove(interpCmd)) {
+        RingPos after = interpPos;
+        int subCount = interpSubCount;
+        const Data* next = RingWalk(engine).Next(after, subCount);
+        cutHandover = { interpCmd, interpCmd->move.velocityEnd[6], interpCmd->move.holdEnd,
+                        next != nullptr && next->IsMove() ? next->move.holdStart : 0.0 };
+    }
     CutAtPosition(true);
     const int n = RingN();
     if (!(interpCmd != nullptr && interpCmd->GetLengthMax() > kTiny))
@@ -175,6 +190,7 @@ void Interpolator_v1::AnalyzeSpeedOverride()
         CalcSpeed(&windowStart.index, &analyzePos.index);
     else
         CalcSpeed(&windowStart.index, &planEnd.index);
+    cutHandover = {};
 }
 
 // ---------------------------------------------------------------------------

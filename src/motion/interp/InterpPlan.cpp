@@ -8,6 +8,7 @@
 
 #include "motion/interp/InterpGeometry.h"
 #include "motion/interp/MoveGeometry.h"
+#include "motion/interp/RampPlan.h"
 #include "motion/interp/RingWalk.h"
 #include "motion/interp/SpindleSteps.h"
 
@@ -42,7 +43,10 @@ void Interpolator_v1::CalcTotalDistance(const Data* cmd, double* out) const
 
 double Interpolator_v1::GetLengthMax(const Data* cmd) const { return cmd != nullptr ? PlanFrame().PathLength(*cmd) : 0.0; }
 
-void Interpolator_v1::CalcMinDistance(Data* cmd, double* out) { PathPlan::BrakingDistance(PlanFrame(), *cmd, out); }
+void Interpolator_v1::CalcMinDistance(Data* cmd, double* out)
+{
+    PathPlan::BrakingDistance(PlanFrame(), *cmd, out, velocity);
+}
 
 // ---------------------------------------------------------------------------
 // Taking a command into the look-ahead
@@ -376,6 +380,24 @@ double Interpolator_v1::JunctionVelocity(Data& c, Data& next, bool adjacent)
     return hold ? held : plain;
 }
 
+double Interpolator_v1::KeepCutHandover(Data& c, Data& next, double end, bool adjacent)
+{
+    // As fast as the plan the move was run with passed it, where the new
+    // limits and what next can still run allow it, with its holds.
+    const CutHandover& h = cutHandover;
+    const double k = adjacent ? PathPlan::HandoverScale(PlanFrame(), c, next) : 1.0;
+    const double reach = PathPlan::EntryReach(next, GetLengthMax(&next), k * h.nextHoldStart * settings->cycleTime);
+    const double kept = std::min({ h.speed, reach / k, next.move.velocityMax[0] / k, c.move.velocityMax[6] });
+    if (!(kept > end))
+        return end;
+    c.move.holdEnd = h.holdEnd;
+    if (next.move.holdStart != h.nextHoldStart) {
+        next.move.holdStart = h.nextHoldStart;
+        PathPlan::BackwardRegions(next, GetLengthMax(&next), settings->cycleTime);
+    }
+    return kept;
+}
+
 void Interpolator_v1::SetHolds(Data& c, Data& next, double speed, double scale)
 {
     c.move.holdEnd = speed;
@@ -388,9 +410,26 @@ void Interpolator_v1::SetHolds(Data& c, Data& next, double speed, double scale)
 
 void Interpolator_v1::CalcSpeed(int* fromIndex, int* toIndex)
 {
-    const SettingsData& s = *settings;
     const RingPos from = *reinterpret_cast<RingPos*>(fromIndex);
     const RingPos to = *reinterpret_cast<RingPos*>(toIndex);
+    if (!(velocity > kTiny) || phase == PhaseSpindleSync) {
+        PlanWindow(from, to, nullptr);
+        return;
+    }
+    // Planned while the motion goes on: the plan ahead brakes from the speed
+    // it has, however the limits changed since the plan it follows was made.
+    MotionEngineBuffer* ring = engine != nullptr ? engine->Ring() : nullptr;
+    const bool startFreed = ring != nullptr && from.index == ring->GetFreeIdx();
+    const Data* ended = moveEnded != 0 && !startFreed ? CommandAt(from) : nullptr;
+    const RampPlan::Walked raised = RampPlan::RaiseToBraking(PlanFrame(), RingWalk(engine), from, startFreed,
+                                                             IsMove(ended) ? ended : nullptr, velocity,
+                                                             settings->cycleTime, &PathPlan::HandoverScale);
+    PlanWindow(from, to, &raised.end);
+}
+
+void Interpolator_v1::PlanWindow(const RingPos from, const RingPos to, const RingPos* limitsKept)
+{
+    const SettingsData& s = *settings;
     const int n = RingN();
     const bool pauseOptional = s.pauseOptionalEnabled != 0;
     interpPos = to;
@@ -400,11 +439,16 @@ void Interpolator_v1::CalcSpeed(int* fromIndex, int* toIndex)
     // The walk visits each slot once at most, whatever the positions hold.
     int slotsLeft = n;
     bool adjacent = true; // nothing but moves between c and next
+    // From limitsKept back to the window start the region limits are those
+    // set already (RampPlan::RaiseToBraking).
+    bool keep = false;
     while (!SamePos(interpPos, from)) {
         if (c != nullptr && !IsMove(c))
             adjacent = false;
+        keep = keep || (limitsKept != nullptr && SamePos(interpPos, *limitsKept));
         if (IsMove(c)) {
-            rampEnabled = PathPlan::RegionLimits(PlanFrame(), *c) ? 1 : 0;
+            if (!keep)
+                rampEnabled = PathPlan::RegionLimits(PlanFrame(), *c) ? 1 : 0;
             MotionCmd::MovePayload& m = c->move;
             double end = 0.0;
             bool held = false; // the hand-over's holds are set
@@ -423,6 +467,8 @@ void Interpolator_v1::CalcSpeed(int* fromIndex, int* toIndex)
             } else if (m.decelerationMax[6] > kTiny) {
                 end = JunctionVelocity(*c, *next, adjacent);
                 held = true;
+                if (c == cutHandover.move)
+                    end = KeepCutHandover(*c, *next, end, adjacent);
             } else {
                 const double k = adjacent ? PathPlan::HandoverScale(PlanFrame(), *c, *next) : 1.0;
                 end = std::min(next->move.velocityMax[0] / k, PathPlan::HandoverLimits(PlanFrame(), *c, *next, k).limit);

@@ -227,6 +227,14 @@ public:
     // StateSyncFailed.
     int32_t spindleWait = 0;
     uint8_t syncFailing = 0;
+    // The hand-over out of a move cut for a new plan under way, as the plan
+    // it was run with had it (see AnalyzeSpeedOverride); move null: none.
+    struct CutHandover {
+        const MotionCmd::Data* move;
+        double speed;
+        double holdEnd;
+        double nextHoldStart;
+    } cutHandover = {};
 
 private:
     int RingN() const;
@@ -261,7 +269,13 @@ private:
     // The holds of a hand-over (0: none) on both moves; next starts at
     // `scale` times c's end speed.
     void SetHolds(MotionCmd::Data& c, MotionCmd::Data& next, double speed, double scale = 1.0);
+    // The hand-over out of the cut move (cutHandover), where it is faster
+    // than `end`.
+    double KeepCutHandover(MotionCmd::Data& c, MotionCmd::Data& next, double end, bool adjacent);
     StateEnum PlanUsedUpState() const;
+    // CalcSpeed, keeping the region limits of the moves from the window
+    // start up to *limitsKept (none: every move's limits are filled anew).
+    void PlanWindow(RingPos from, RingPos to, const RingPos* limitsKept);
     bool SlotAlreadyRead(int slot) const;
     void FinishRamp(const RingPos& start);
     bool SetUpRegion(const RingPos& start);

@@ -73,37 +73,84 @@ Walked Walk(const PathPlan::Frame& frame, const RingWalk& ring, RingPos start, b
     return walked;
 }
 
+namespace {
+
+// The speed braking from v over region r of c reaches, over what its holds
+// leave of it (one cycle at the speed the region starts with where the move
+// starts with a hold, one at the speed it ends with where it ends with one).
+double BrakeThrough(const Data& c, int r, double v, double entry, double dt)
+{
+    const double* b = c.move.regionEnd;
+    const MoveGeometry::RegionRates rates = MoveGeometry::RatesOf(c, r);
+    const double w = c.GetLengthMax() * (b[r] - (r > 0 ? b[r - 1] : 0.0));
+    double room = w;
+    if (r == MoveGeometry::FirstRegion(c) && c.move.holdStart > kTiny && v > kTiny && w - v * dt > kTiny)
+        room -= v * dt;
+    double end = rates.FallSpeed(v, room);
+    if (r == MoveGeometry::LastRegion(c) && c.move.holdEnd > kTiny) {
+        // A cycle at the end speed, or at the hold's speed where that is
+        // higher (as the stepper counts it); none where it does not fit.
+        const double held = std::min(c.move.holdEnd, entry);
+        double hold = 0.0;
+        for (int i = 0; i < 4; ++i) {
+            hold = std::min(std::max(held, end) * dt, room);
+            end = rates.FallSpeed(v, room - hold);
+        }
+        if (hold < end * dt * (1.0 - 1e-6))
+            end = rates.FallSpeed(v, room);
+    }
+    return end;
+}
+
+} // namespace
+
+Walked RaiseToBraking(const PathPlan::Frame& frame, const RingWalk& ring, RingPos start, bool startFreed,
+                      const Data* before, double v, double cycleTime, HandoverStep step)
+{
+    Walked walked;
+    walked.end = start;
+    RingPos pos = start;
+    int subCount = startFreed ? 0 : ring.SubCount(start.index);
+    if (startFreed)
+        pos.sub = 0;
+    const int n = ring.Size();
+    int slotsLeft = n;
+    while (v > kTiny) {
+        if (pos.sub >= subCount && (n <= 0 || --slotsLeft < 0))
+            break;
+        Data* c = ring.Next(pos, subCount);
+        if (c == nullptr || c->type == MotionCmd::End)
+            break;
+        if (!c->IsMove()) {
+            before = nullptr;
+            continue;
+        }
+        walked.ramps = PathPlan::RegionLimits(frame, *c) && walked.ramps;
+        walked.end = pos;
+        if (before != nullptr)
+            v *= step(frame, *before, *c);
+        before = c;
+        double hard[MotionCmd::kRegionCount];
+        PathPlan::HardVelocities(frame, *c, hard);
+        const double entry = v;
+        for (int r = 0; r < MotionCmd::kRegionCount; ++r) {
+            if (v > c->move.velocityMax[r])
+                LimitRegionToRampSpeed(*c, r, std::min(v, hard[r]));
+            v = BrakeThrough(*c, r, v, entry, cycleTime);
+        }
+    }
+    return walked;
+}
+
 double ThroughRegions(Data& c, double v, double dt)
 {
     // The stepper brakes at the rates of the ramp's velocity limit, over
     // what the holds leave of the regions beside a hand-over (one cycle at
     // the speed the region starts with, one at the speed it ends with).
-    const double lmax = c.GetLengthMax();
-    const double* b = c.move.regionEnd;
-    const int firstRegion = MoveGeometry::FirstRegion(c);
-    const int lastRegion = MoveGeometry::LastRegion(c);
     const double entry = v; // the highest velocity limit of the ramp's regions
     for (int r = 0; r < MotionCmd::kRegionCount; ++r) {
         LimitRegionToRampSpeed(c, r, v);
-        const MoveGeometry::RegionRates rates = MoveGeometry::RatesOf(c, r);
-        const double w = lmax * (b[r] - (r > 0 ? b[r - 1] : 0.0));
-        double room = w;
-        if (r == firstRegion && c.move.holdStart > kTiny && v > kTiny && w - v * dt > kTiny)
-            room -= v * dt;
-        double end = rates.FallSpeed(v, room);
-        if (r == lastRegion && c.move.holdEnd > kTiny) {
-            // A cycle at the end speed, or at the hold's speed where that is
-            // higher (as the stepper counts it); none where it does not fit.
-            const double held = std::min(c.move.holdEnd, entry);
-            double hold = 0.0;
-            for (int i = 0; i < 4; ++i) {
-                hold = std::min(std::max(held, end) * dt, room);
-                end = rates.FallSpeed(v, room - hold);
-            }
-            if (hold < end * dt * (1.0 - 1e-6))
-                end = rates.FallSpeed(v, room);
-        }
-        v = end;
+        v = BrakeThrough(c, r, v, entry, dt);
         c.move.velocityEnd[r] = v;
     }
     return v;

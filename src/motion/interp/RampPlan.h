@@ -33,6 +33,17 @@ struct Walked {
 Walked Walk(const PathPlan::Frame& frame, const RingWalk& ring, RingPos start, bool startFreed,
             const MotionCmd::Data* before, double v, double cycleTime, HandoverStep step);
 
+// After the speed factors changed under way (an override, a spindle's
+// speed): wherever the motion, braking as hard as the regions allow from the
+// speed v it has at `start`, cannot get down to the new velocity limits
+// ahead, those limits are raised to the speed it brakes to, never beyond
+// what the axes and the curves allow (PathPlan::HardVelocities). The plan
+// made then brakes from where the motion is, and an arc ahead is reached
+// no faster than it allows. Every move walked has its region limits filled;
+// the answer's end is the last of them (the start when none was walked).
+Walked RaiseToBraking(const PathPlan::Frame& frame, const RingWalk& ring, RingPos start, bool startFreed,
+                      const MotionCmd::Data* before, double v, double cycleTime, HandoverStep step);
+
 // The speed a ramp entering c at v ends c with, braking at the rates of its
 // regions over what their holds leave of them; fills c's velocityEnd.
 double ThroughRegions(MotionCmd::Data& c, double v, double cycleTime);

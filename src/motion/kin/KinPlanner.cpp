@@ -22,6 +22,13 @@ namespace {
 
 constexpr int kRegions = MotionCmd::kRegionCount;
 
+// The stepper steps the path speed at a hand-over by the ratio of the holds
+// on both sides, where both have them.
+double HoldStep(const PathPlan::Frame&, const Data& ended, const Data& next)
+{
+    return ended.move.holdEnd > kTol && next.move.holdStart > kTol ? next.move.holdStart / ended.move.holdEnd : 1.0;
+}
+
 bool HasFiniteGeometry(const Data& cmd)
 {
     if (!std::isfinite(cmd.GetLengthMax()) || !std::isfinite(cmd.move.speed))
@@ -220,7 +227,7 @@ void Interpolator_v2::CalcMinDistance(Data* cmd, double* dist)
 {
     // Twice the distance the group needs to stop at the programmed speed: a
     // window covered that far can always end at a standstill.
-    PathPlan::BrakingDistance(PlanFrame(), *cmd, dist);
+    PathPlan::BrakingDistance(PlanFrame(), *cmd, dist, velocity);
 }
 
 PathPlan::Frame Interpolator_v2::PlanFrame() const
@@ -332,17 +339,6 @@ void Interpolator_v2::CalcSpeed(RingPos start, RingPos end)
     interpCmd = RingEntry(interpPos.index);
     interpSubCount = SubCountAt(interpPos.index);
 }
-
-namespace {
-
-// The stepper steps the path speed at a hand-over by the ratio of the holds
-// on both sides, where both have them.
-double HoldStep(const PathPlan::Frame&, const Data& ended, const Data& next)
-{
-    return ended.move.holdEnd > kTol && next.move.holdStart > kTol ? next.move.holdStart / ended.move.holdEnd : 1.0;
-}
-
-} // namespace
 
 void Interpolator_v2::CalcSpeedPause()
 {
