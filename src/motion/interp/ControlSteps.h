@@ -126,4 +126,55 @@ bool AbortWord(Interp& ip, const RingWalk& ring, uint32_t word, StartRamp startA
     }
 }
 
+// One engine step by the interpolator's state: waiting for the Begin
+// command of a run (take() takes the next unread command), analysing,
+// interpolating (interpolate() makes the step), or stopped at a command or
+// paused, where only the control word is answered.
+template <class Interp, class Unread, class Take, class Interpolate>
+void StepByState(Interp& ip, MotionCmd::Ctrl ctrl, InterpEngine* engine, Unread unread, Take take,
+                 Interpolate interpolate)
+{
+    switch (ip.state) {
+    case StateWaitBegin:
+        if (engine != nullptr && unread()) {
+            ip.readCmd = take();
+            if (ip.readCmd != nullptr && ip.readCmd->type == MotionCmd::Begin)
+                ip.Init(engine->OutputCallback());
+            else if (ip.readCmd != nullptr)
+                ip.state = StateNoBegin;
+        }
+        break;
+    case StateAnalyze:
+        if (ip.CheckCtrl(ctrl) && ip.AnalyzeNextPoint() && unread())
+            ip.ReadNewPoint();
+        break;
+    case StateInterpolate:
+        if (ip.CheckCtrl(ctrl))
+            interpolate();
+        break;
+    case StateStopped:
+    case StatePaused:
+        ip.CheckCtrl(ctrl);
+        break;
+    default:
+        break;
+    }
+}
+
+// The time plan of the region the interpolator is in (of a move whose path
+// length is pathLength), entered at its velocity, and the trapezoid's times
+// it keeps of it.
+template <class Interp>
+void PlanRegionTimes(Interp& ip, const MotionCmd::Data& cmd, double pathLength, bool ramp, double cycleTime)
+{
+    const int r = std::clamp<int>(ip.region, 0, MotionCmd::kRegionCount - 1);
+    ip.profile = MoveGeometry::PlanRegion(cmd, r, MoveGeometry::RegionWidth(cmd, r) * pathLength, ip.velocity, ramp,
+                                          cycleTime);
+    ip.tAccelEnd = ip.profile.tAccelEnd;
+    ip.tCruiseEnd = ip.profile.tCruiseEnd;
+    ip.tRegionEnd = ip.profile.Duration();
+    ip.accelSign = ip.profile.accelSign;
+    ip.velocity = ip.profile.velocity;
+}
+
 } // namespace ControlSteps

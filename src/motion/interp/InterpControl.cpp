@@ -210,18 +210,7 @@ void Interpolator_v1::CalcSpeedPause()
         return;
     }
     rampEnabled = walked.ramps ? 1 : 0;
-    planEnd = walked.end;
-    interpPos = windowStart;
-    state = StateInterpolate;
-    planReady = nextRegion = 1;
-    region = 7;
-    if (startFreed) {
-        windowStart.sub = 0;
-        interpSubCount = 0;
-    } else {
-        interpCmd = CommandAt(windowStart);
-        interpSubCount = SubCountAt(windowStart.index);
-    }
+    RampPlan::Start(*this, walked, startFreed, RingWalk(engine));
 }
 
 // ---------------------------------------------------------------------------

@@ -171,27 +171,10 @@ void Interpolator_v1::UpdatePointSpindleTurn()
 {
     if (!IsMove(interpCmd))
         return;
-    MotionCmd::MovePayload& m = interpCmd->move;
-    for (int i = 0; i < 9; ++i) {
-        m.dirStart[i] = -m.dirStart[i];
-        m.dirEnd[i] = -m.dirEnd[i];
-        m.end[i] = syncStart[i];
-        m.transitionStart.point[i] = 0.0;
-        m.transitionStart.dir[i] = 0.0;
-        backlash.lastPos[i] = position[i];
-    }
-    // The way back is as long as the way in; after the second reversal what
-    // is left is the overrun past the start. Every moving group travels the
-    // path distance.
-    const double longest = LongestMainLength(m);
-    const double length = syncStage == SpindleSteps::FeedOut ? spindleTurn : spindleTurn - longest;
-    for (int g = 0; g < 3; ++g) {
-        m.transitionStart.length[g] = 0.0;
-        m.length[g] = m.length[g] > kTiny ? std::max(length, 0.0) : 0.0;
-    }
-    spindleTurn = 0.0;
+    SpindleSteps::TurnAround(*this, interpCmd->move);
+    std::copy(std::begin(position), std::end(position), backlash.lastPos);
     backlash.Analyze(interpCmd);
-    m.speed = settings->speedTraverse / 60.0;
+    interpCmd->move.speed = settings->speedTraverse / 60.0;
     CalcSpeed(&windowStart.index, &planEnd.index);
 }
 

@@ -6,6 +6,7 @@
 // when the plan is used up.
 #include "motion/interp/Interpolator_v1.h"
 
+#include "motion/interp/ControlSteps.h"
 #include "motion/interp/InterpGeometry.h"
 #include "motion/interp/RingWalk.h"
 #include "motion/interp/MoveGeometry.h"
@@ -232,14 +233,7 @@ void Interpolator_v1::SetArcRotation() { MoveGeometry::ArcRotation(*interpCmd, r
 
 void Interpolator_v1::CalcTimes(Data* cmd)
 {
-    const int r = std::clamp<int>(region, 0, 6);
-    profile = MoveGeometry::PlanRegion(*cmd, r, RegionWidth(*cmd, r) * GetLengthMax(cmd), velocity, IsRampPhase(),
-                                       settings->cycleTime);
-    tAccelEnd = profile.tAccelEnd;
-    tCruiseEnd = profile.tCruiseEnd;
-    tRegionEnd = profile.Duration();
-    accelSign = profile.accelSign;
-    velocity = profile.velocity;
+    ControlSteps::PlanRegionTimes(*this, *cmd, GetLengthMax(cmd), IsRampPhase(), settings->cycleTime);
 }
 
 // ---------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // positions of the built-in interpolator.
 #include "motion/interp/Interpolator_v1.h"
 
+#include "motion/interp/ControlSteps.h"
 #include "motion/interp/RingWalk.h"
 
 #include "motion/interp/InterpGeometry.h"
@@ -148,32 +149,9 @@ int Interpolator_v1::SwitchState()
 {
     const MotionCmd::Ctrl ctrl = engine != nullptr ? engine->GetCtrl() : MotionCmd::Ctrl::NoRequest;
     MotionEngineBuffer* ring = engine != nullptr ? engine->Ring() : nullptr;
-    const bool unread = ring != nullptr && ring->GetUnread() > 0;
-    switch (state) {
-    case StateWaitBegin:
-        if (unread) {
-            readCmd = TakeCommand();
-            if (readCmd != nullptr && readCmd->type == MotionCmd::Begin)
-                Init(engine->OutputCallback());
-            else if (readCmd != nullptr)
-                state = StateNoBegin;
-        }
-        break;
-    case StateAnalyze:
-        if (CheckCtrl(ctrl) && AnalyzeNextPoint() && ring != nullptr && ring->GetUnread() > 0)
-            ReadNewPoint();
-        break;
-    case StateInterpolate:
-        if (CheckCtrl(ctrl))
-            Interpolate();
-        break;
-    case StateStopped:
-    case StatePaused:
-        CheckCtrl(ctrl);
-        break;
-    default:
-        break;
-    }
+    ControlSteps::StepByState(
+        *this, ctrl, engine, [ring]() { return ring != nullptr && ring->GetUnread() > 0; },
+        [this]() { return TakeCommand(); }, [this]() { Interpolate(); });
     return state;
 }
 

@@ -9,6 +9,7 @@
 // may have gone through the hand-over faster than it could without them,
 // and an axis whose share of the path changes there would jump beyond its
 // limit while the ramp brakes beside it.
+#include "motion/interp/Interpolator_v1.h"
 #include "motion/interp/PathPlan.h"
 #include "motion/interp/RingWalk.h"
 #include "motion/record/MotionCmd.h"
@@ -43,6 +44,26 @@ Walked Walk(const PathPlan::Frame& frame, const RingWalk& ring, RingPos start, b
 // the answer's end is the last of them (the start when none was walked).
 Walked RaiseToBraking(const PathPlan::Frame& frame, const RingWalk& ring, RingPos start, bool startFreed,
                       const MotionCmd::Data* before, double v, double cycleTime, HandoverStep step);
+
+// The interpolator runs the ramp walked from its window start: up to the
+// walk's end, from the command at the window start (none where its slot was
+// freed) with the rest of its regions done.
+template <class Interp>
+void Start(Interp& ip, const Walked& walked, bool startFreed, const RingWalk& ring)
+{
+    ip.planEnd = walked.end;
+    ip.interpPos = ip.windowStart;
+    ip.state = StateInterpolate;
+    ip.planReady = ip.nextRegion = 1;
+    ip.region = 7;
+    if (startFreed) {
+        ip.windowStart.sub = 0;
+        ip.interpSubCount = 0;
+    } else {
+        ip.interpCmd = ring.At(ip.windowStart);
+        ip.interpSubCount = ring.SubCount(ip.windowStart.index);
+    }
+}
 
 // The speed a ramp entering c at v ends c with, braking at the rates of its
 // regions over what their holds leave of them; fills c's velocityEnd.

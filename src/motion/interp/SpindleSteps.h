@@ -19,6 +19,7 @@
 #include "motion/interp/Interpolator_v1.h"
 #include "motion/record/MotionCmd.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -94,6 +95,30 @@ bool Wait(Interp& ip, InterpEngine* engine, double seconds, double cycleTime)
     if (engine != nullptr)
         engine->SpindleStop();
     return false;
+}
+
+// The machine stands: the move points back to the start of the
+// synchronised move, as long as the way in (or, after the second reversal,
+// as what was run past the start), every moving group the path distance.
+template <class Interp>
+void TurnAround(Interp& ip, MotionCmd::MovePayload& m)
+{
+    for (int i = 0; i < 9; ++i) {
+        m.dirStart[i] = -m.dirStart[i];
+        m.dirEnd[i] = -m.dirEnd[i];
+        m.end[i] = ip.syncStart[i];
+        m.transitionStart.point[i] = 0.0;
+        m.transitionStart.dir[i] = 0.0;
+    }
+    double longest = 0.0;
+    for (int g = 0; g < 3; ++g)
+        longest = std::max(longest, m.length[g]);
+    const double length = ip.syncStage == FeedOut ? ip.spindleTurn : ip.spindleTurn - longest;
+    for (int g = 0; g < 3; ++g) {
+        m.transitionStart.length[g] = 0.0;
+        m.length[g] = m.length[g] > InterpGeometry::kTiny ? std::max(length, 0.0) : 0.0;
+    }
+    ip.spindleTurn = 0.0;
 }
 
 // The stage after a cycle whose point went out, with fedLength the path

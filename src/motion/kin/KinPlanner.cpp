@@ -355,21 +355,10 @@ void Interpolator_v2::CalcSpeedPause()
         state = StateOutputFailed;
         return;
     }
-    planEnd = walked.end;
+    RampPlan::Start(*this, walked, startFreed, RingWalk(engine));
     // The whole ramp is played: it ends at rest.
     motorInterp.windowEnd = { planEnd, 0 };
-    interpPos = windowStart;
-    state = StateInterpolate;
     motorPending = 0;
-    planReady = nextRegion = 1;
-    region = 7;
-    if (startFreed) {
-        windowStart.sub = 0;
-        interpSubCount = 0;
-    } else {
-        interpCmd = EntryAt(windowStart);
-        interpSubCount = SubCountAt(windowStart.index);
-    }
 }
 
 void Interpolator_v2::ResetMotorBacklash(bool setOffset)

@@ -24,11 +24,6 @@ namespace {
 
 double SpindleRPM(InterpEngine* engine) { return engine != nullptr ? engine->GetSpindleRPM() : 0.0; }
 
-double LongestMainLength(const MotionCmd::MovePayload& m)
-{
-    return std::max({ std::max(m.length[0], 0.0), std::max(m.length[1], 0.0), std::max(m.length[2], 0.0) });
-}
-
 // The distance a trapezoid from rest (accel up to its top speed, cruise,
 // decel to rest) has covered at time t.
 double DistanceAt(const MoveGeometry::RegionTimes& times, double accel, double decel, double t)
@@ -193,26 +188,7 @@ bool Interpolator_v2::SendTapPoint(const double* previous)
     return Send(false);
 }
 
-void Interpolator_v2::TurnTap()
-{
-    // The machine stands: the move points back to its start, as long as
-    // the way in (or, after the second reversal, as what was run past it).
-    MotionCmd::MovePayload& m = interpCmd->move;
-    for (int i = 0; i < kAxes; ++i) {
-        m.dirStart[i] = -m.dirStart[i];
-        m.dirEnd[i] = -m.dirEnd[i];
-        m.end[i] = syncStart[i];
-        m.transitionStart.point[i] = 0.0;
-        m.transitionStart.dir[i] = 0.0;
-    }
-    const double longest = LongestMainLength(m);
-    const double length = syncStage == SpindleSteps::FeedOut ? spindleTurn : spindleTurn - longest;
-    for (int g = 0; g < 3; ++g) {
-        m.transitionStart.length[g] = 0.0;
-        m.length[g] = m.length[g] > kTol ? std::max(length, 0.0) : 0.0;
-    }
-    spindleTurn = 0.0;
-}
+void Interpolator_v2::TurnTap() { SpindleSteps::TurnAround(*this, interpCmd->move); }
 
 void Interpolator_v2::FinishTap()
 {

@@ -197,35 +197,14 @@ int Interpolator_v2::SwitchState()
 {
     BindSeams(); // a copy of the object reads its own members
     const Ctrl ctrl = static_cast<Ctrl>(ControlWord());
-    switch (state) {
-    case StateWaitBegin:
-        if (engine != nullptr && Unread() > 0) {
-            readCmd = TakeCommand();
-            if (readCmd != nullptr && readCmd->type == MotionCmd::Begin)
-                Init(engine->OutputCallback());
-            else
-                state = StateNoBegin;
-        }
-        break;
-    case StateAnalyze:
-        if (CheckCtrl(ctrl) && AnalyzeNextPoint() && Unread() > 0)
-            ReadNewPoint();
-        break;
-    case StateInterpolate:
-        if (CheckCtrl(ctrl)) {
+    ControlSteps::StepByState(
+        *this, ctrl, engine, [this]() { return Unread() > 0; }, [this]() { return TakeCommand(); },
+        [this]() {
             if (motorPending != 0)
                 MotorInterpolate();
             else
                 Interpolate();
-        }
-        break;
-    case StateStopped:
-    case StatePaused:
-        CheckCtrl(ctrl);
-        break;
-    default:
-        break;
-    }
+        });
     if (state > StateInterpolate && state != StateStopped && state != StatePaused) {
         // The run has ended: a kinematics replaced meanwhile may go now.
         kinematics.reset();
