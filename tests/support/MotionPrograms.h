@@ -316,20 +316,28 @@ inline std::string RigidTapsInto(Writer& w, int holes, int rpm = 5000)
 }
 
 // Helical drilling: over each hole, down to just above it, turns of a helix
-// of a tiny radius down to the depth, straight up again.
+// of a tiny radius down to the depth (slow and steep, fast and flat, either
+// way round), straight up again.
 inline std::string TinyHelicesInto(Writer& w)
 {
     const double radii[] = { 0.004, 0.01, 0.05, 0.2 };
+    const struct {
+        double feed;
+        double rise;
+        double turn;
+    } ways[] = { { 900, -0.25, -2 * M_PI }, { 3000, -0.05, 2 * M_PI }, { 300, -1.0, -2 * M_PI } };
     int k = 0;
     for (const double r : radii) {
-        const double x = 6.0 * k++;
-        const double up[9] = { x, 0, 1, NAN, NAN, NAN, NAN, NAN, NAN };
-        w.Line(up, 0.0, "G0");
-        w.LineXYZ(x, 0, 0.1, 600);
-        for (int turn = 0; turn < 6; ++turn)
-            w.Arc(17, r, 0, -2 * M_PI, -0.25, 900);
-        const double out[9] = { NAN, NAN, 1, NAN, NAN, NAN, NAN, NAN, NAN };
-        w.Line(out, 0.0, "G0");
+        for (const auto& way : ways) {
+            const double x = 6.0 * k++;
+            const double up[9] = { x, 0, 1, NAN, NAN, NAN, NAN, NAN, NAN };
+            w.Line(up, 0.0, "G0");
+            w.LineXYZ(x, 0, 0.1, 600);
+            for (int turn = 0; turn < 4; ++turn)
+                w.Arc(17, r, 0, way.turn, way.rise, way.feed);
+            const double out[9] = { NAN, NAN, 1, NAN, NAN, NAN, NAN, NAN, NAN };
+            w.Line(out, 0.0, "G0");
+        }
     }
     return w.Finish();
 }

@@ -4,6 +4,7 @@
 
 #include "controllers/state/MachineState.h"
 #include "motion/engine/MotionEngine.h"
+#include "motion/interp/Interpolator_v1.h"
 #include "motion/interp/run/MotionRun.h"
 
 #include "motion/engine/EngineTestSupport.h"
@@ -241,6 +242,32 @@ TEST(MachineRun, ThreadsAndTapsFollowTheSimulatorsSpindle)
             for (int i = 0; i < 9; ++i)
                 EXPECT_NEAR(run.end[i], computed.end[i], 1.0 / theSettings.motorStepsPerUnit[i]) << where;
         }
+    }
+}
+
+// A rigid tap whose spindle never turns waits for it no longer than the
+// bound, cuts nothing, and the run ends with the engine's alert.
+TEST(MachineRun, ATapWithoutItsSpindleEndsWithTheSynchronisationAlert)
+{
+    korvtest::TempDir temp;
+    const juce::File program = temp.file("tap.gcode");
+    korvtest::writeFile(program, "G21 G90\nG0 X5 Z1\nG33.1 Z-3 K0.5\nG0 Z5\nM30\n");
+    for (const bool kinematic : { false, true }) {
+        MachineRun::Options options;
+        options.adjustSettings = &QuickMachine;
+        options.kinematicInterpolator = kinematic;
+        options.timeoutMs = 120000; // a safety net only
+        double lowest = 1e300;
+        const MachineRun::Result run = MachineRun::RunFile(program, options, [&](const MachineRun::Sample& p) {
+            if (p.line == 2) // the tap's
+                lowest = std::min(lowest, p.position[2]);
+        });
+        const char* where = kinematic ? "kinematic" : "built-in";
+        EXPECT_TRUE(run.Failed()) << where;
+        EXPECT_FALSE(run.timedOut) << where;
+        EXPECT_EQ(run.state, StateSyncFailed) << where << " " << run.SummaryJson();
+        EXPECT_TRUE(run.alerts.joinIntoString("\n").contains("Synchronization failed.")) << where << " " << run.SummaryJson();
+        EXPECT_GE(lowest, 1.0 - 1e-6) << where;
     }
 }
 
