@@ -21,7 +21,7 @@ bool XEventsWaitInQueue();
 // come. Lives on the message thread with the window it nudges.
 class XEventQueueWatch : private juce::Timer {
 public:
-    static constexpr int kPeriodMs = 20;
+    static constexpr int kPeriodMs = 50;
 
     explicit XEventQueueWatch(juce::Component& window);
     ~XEventQueueWatch() override;
