@@ -364,6 +364,27 @@ void LineListCls::Clear()
     textArena.Release();
 }
 
+void LineListCls::Swap(LineListCls& other)
+{
+    if (&other == this)
+        return;
+    // Both locks, always in the same order, so that two swaps never wait
+    // for each other.
+    LineListCls* const first = this < &other ? this : &other;
+    LineListCls* const second = this < &other ? &other : this;
+    const juce::ScopedWriteLock firstLock(first->lock);
+    const juce::ScopedWriteLock secondLock(second->lock);
+    chunks.Swap(other.chunks);
+    indexBlocks.Swap(other.indexBlocks);
+    lineCount.store(other.lineCount.exchange(lineCount.load(std::memory_order_relaxed)), std::memory_order_release);
+    totalBytes.store(other.totalBytes.exchange(totalBytes.load(std::memory_order_relaxed)), std::memory_order_relaxed);
+    std::swap(openChunk, other.openChunk);
+    std::swap(openLength, other.openLength);
+    std::swap(path, other.path);
+    textArena.Swap(other.textArena);
+    indexArena.Swap(other.indexArena);
+}
+
 // ---------------------------------------------------------------- paths
 
 void LineListCls::SetPath(const juce::String& filePath)
@@ -416,18 +437,19 @@ int64_t LineListCls::FailLoad(FILE* file)
     return 0;
 }
 
-int64_t LineListCls::LoadFile(const juce::String& filePath, FileRead::Failure* failure, int64_t maxBytes)
+int64_t LineListCls::LoadFile(const juce::String& filePath, FileRead::Failure* failure, int64_t maxBytes,
+                              const ChunkRead& onChunk)
 {
     SetPath(filePath);
-    return ReadFile(FileRead::OpenRegular(filePath, maxBytes, failure), failure, maxBytes);
+    return ReadFile(FileRead::OpenRegular(filePath, maxBytes, failure), failure, maxBytes, onChunk);
 }
 
-int64_t LineListCls::ReadFile(FILE* file, FileRead::Failure* failure, int64_t maxBytes)
+int64_t LineListCls::ReadFile(FILE* file, FileRead::Failure* failure, int64_t maxBytes, const ChunkRead& onChunk)
 {
     if (file == nullptr)
         return -1;
     FileRead::Failure problem = FileRead::Failure::None;
-    const int64_t bytesRead = ReadChunks(file, RemainingFileBytes(file), maxBytes, problem);
+    const int64_t bytesRead = ReadChunks(file, RemainingFileBytes(file), maxBytes, problem, onChunk);
     if (failure != nullptr)
         *failure = problem;
     if (bytesRead < 0)
@@ -440,7 +462,8 @@ int64_t LineListCls::ReadFile(FILE* file, FileRead::Failure* failure, int64_t ma
 // Reads chunks of 256 KB, each extended byte by byte to its line end so that
 // no line spans two chunks. The bytes read, -1 on failure (the reason in
 // failure).
-int64_t LineListCls::ReadChunks(FILE* file, int64_t expectedBytes, int64_t maxBytes, FileRead::Failure& failure)
+int64_t LineListCls::ReadChunks(FILE* file, int64_t expectedBytes, int64_t maxBytes, FileRead::Failure& failure,
+                                const ChunkRead& onChunk)
 {
     const bool inArena = expectedBytes >= arenaTextThreshold;
     int64_t bytesRead = 0;
@@ -484,6 +507,10 @@ int64_t LineListCls::ReadChunks(FILE* file, int64_t expectedBytes, int64_t maxBy
             return -1;
         }
         bytesRead += static_cast<int64_t>(length);
+        if (onChunk && !onChunk(bytesRead)) {
+            failure = FileRead::Failure::Cancelled;
+            return -1;
+        }
     }
     if (bytesRead > maxBytes) {
         failure = FileRead::Failure::TooLarge;

@@ -489,6 +489,11 @@ void OpenGL_Context::renderOpenGL()
         DrawGauges(static_cast<float>(scale), in);
     if (captureRequest.exchange(false))
         Capture(viewportWidth, viewportHeight);
+    // The frame is drawn here, not in the buffer swap that follows: the
+    // framework swaps with the display's lock held, which the message thread
+    // needs for every event, and a software renderer draws a big toolpath
+    // only once it is asked to finish.
+    glFinish();
     ++framesDrawn;
     lastFrameMs = juce::Time::getMillisecondCounterHiRes() - started;
 }
