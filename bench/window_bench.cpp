@@ -74,6 +74,7 @@ public:
     void Begin()
     {
         worst = 0;
+        over50 = 0;
         last = NowMs();
         startTimer(1);
     }
@@ -82,16 +83,27 @@ public:
         stopTimer();
         return worst;
     }
+    // When the longest gap ended (NowMs).
+    double WorstAt() const { return worstAt; }
+    // Gaps over 50 ms.
+    int Over50() const { return over50; }
 
 private:
     void timerCallback() override
     {
         const double now = NowMs();
-        worst = std::max(worst, now - last);
+        if (now - last > 50.0)
+            ++over50;
+        if (now - last > worst) {
+            worst = now - last;
+            worstAt = now;
+        }
         last = now;
     }
     double last = 0;
     double worst = 0;
+    double worstAt = 0;
+    int over50 = 0;
 };
 
 // Runs the message loop until done() holds or timeoutMs passed.
@@ -163,13 +175,12 @@ juce::File CamProgram(long lines)
     return file;
 }
 
-int framesAtLoad = 0;
-
 bool PreviewDrawnWhole(Window& w)
 {
     GCode_Loader* loader = w.Loader();
     return loader != nullptr && !w.Files()->IsOpening() && !loader->IsBusy() && loader->IsLoaded() &&
-           w.Renderer().HasToolpath() && w.Renderer().framesDrawn.load() > framesAtLoad;
+           w.Renderer().HasToolpath() && w.Renderer().IsToolpathComplete() &&
+           w.Renderer().ShownGeneration() == loader->PublishedGeneration();
 }
 
 void OpenStall(benchmark::State& state)
@@ -207,10 +218,8 @@ void OpenStall(benchmark::State& state)
                 const double now = NowMs();
                 if (listing == 0 && !w->Files()->IsOpening() && theProgram.GetLineCount() > 0)
                     listing = now;
-                if (preview == 0 && w->Loader()->IsLoaded()) {
+                if (preview == 0 && w->Loader()->IsLoaded())
                     preview = now;
-                    framesAtLoad = w->Renderer().framesDrawn.load() + 1;
-                }
                 if (preview != 0)
                     theComp_OpenGL->RepaintNow();
                 return PreviewDrawnWhole(*w);
@@ -218,6 +227,8 @@ void OpenStall(benchmark::State& state)
             600000);
         const double done = NowMs();
         state.counters["stall_ms"] = watch.End();
+        state.counters["stall_at_s"] = (watch.WorstAt() - opened) / 1000.0;
+        state.counters["stalls_over_50ms"] = watch.Over50();
         if (!drawn) {
             state.SkipWithError("the preview was not drawn within 10 minutes");
             return;
