@@ -32,6 +32,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <dirent.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -40,7 +41,15 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
+
+namespace juce {
+// The framework's own step of its message loop: handles the next message,
+// waiting for one when none is pending.
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
 
 namespace {
 
@@ -66,6 +75,38 @@ double ProcessCpuSeconds()
 }
 
 double NowMs() { return juce::Time::getMillisecondCounterHiRes(); }
+
+// CPU seconds of each thread of this process by its name (threads of one
+// name added up), from /proc/self/task/*/stat.
+std::map<std::string, double> ThreadCpuSeconds()
+{
+    std::map<std::string, double> byName;
+    DIR* tasks = opendir("/proc/self/task");
+    if (tasks == nullptr)
+        return byName;
+    const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+    while (const dirent* entry = readdir(tasks)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        const std::string dir = std::string("/proc/self/task/") + entry->d_name;
+        std::string name;
+        std::getline(std::ifstream(dir + "/comm"), name);
+        std::string line;
+        std::getline(std::ifstream(dir + "/stat"), line);
+        const size_t close = line.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream fields(line.substr(close + 2));
+        std::string skip;
+        for (int i = 0; i < 11; ++i)
+            fields >> skip; // state .. cmajflt
+        double user = 0, system = 0;
+        fields >> user >> system;
+        byName[name] += (user + system) / tick;
+    }
+    closedir(tasks);
+    return byName;
+}
 
 // The longest gap between two callbacks of a 1 ms timer on the message
 // thread: how long the thread was held by anything else.
@@ -220,8 +261,6 @@ void OpenStall(benchmark::State& state)
                     listing = now;
                 if (preview == 0 && w->Loader()->IsLoaded())
                     preview = now;
-                if (preview != 0)
-                    theComp_OpenGL->RepaintNow();
                 return PreviewDrawnWhole(*w);
             },
             600000);
@@ -258,10 +297,23 @@ void Idle(benchmark::State& state)
         Pump([] { return false; }, 3000);
         const double load0 = LoadAverage();
         const double cpu0 = ProcessCpuSeconds();
+        const std::map<std::string, double> threads0 = ThreadCpuSeconds();
         const double wall0 = NowMs();
-        Pump([] { return false; }, static_cast<double>(state.range(0)) * 1000.0);
+        // The message loop runs as the program's does, waiting for the next
+        // message (runDispatchLoopUntil would poll every millisecond).
+        while (NowMs() - wall0 < static_cast<double>(state.range(0)) * 1000.0)
+            juce::dispatchNextMessageOnSystemQueue(false);
         const double wall = (NowMs() - wall0) / 1000.0;
         state.counters["process_pct"] = 100.0 * (ProcessCpuSeconds() - cpu0) / wall;
+        // The busiest threads, each as a share of a core.
+        std::vector<std::pair<double, std::string>> shares;
+        for (const auto& [name, seconds] : ThreadCpuSeconds()) {
+            const auto before = threads0.find(name);
+            shares.emplace_back(100.0 * (seconds - (before != threads0.end() ? before->second : 0.0)) / wall, name);
+        }
+        std::sort(shares.rbegin(), shares.rend());
+        for (size_t i = 0; i < shares.size() && i < 4; ++i)
+            state.counters[shares[i].second + "_pct"] = shares[i].first;
         state.counters["load"] = (load0 + LoadAverage()) / 2.0;
     }
 }
