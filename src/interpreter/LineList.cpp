@@ -1,6 +1,7 @@
 #include "interpreter/LineList.h"
 
 #include "core/CodePage.h"
+#include "core/LargeBlocks.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -279,33 +280,15 @@ char* PageArena::Reserve(size_t bytes, size_t regionHint)
     Region* const region = new (std::nothrow) Region{};
     if (region == nullptr)
         return nullptr;
-#if defined(KORV_HAVE_MMAP)
-    // Over-map by one huge page and trim, so the region starts on a 2 MB
-    // boundary; its tail beyond the last whole huge page keeps small pages.
-    constexpr size_t hugePage = size_t(2) << 20;
-    const size_t mappingSize = size + hugePage;
-    void* const mapping = mmap(nullptr, mappingSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapping == MAP_FAILED) {
+    // Aligned to 2 MB and offered for huge pages; a block an earlier text or
+    // preview gave back is taken again, since the kernel's clearing of fresh
+    // pages costs more than filling them.
+    try {
+        region->base = static_cast<char*>(LargeBlocks::Map(size));
+    } catch (const std::bad_alloc&) {
         delete region;
         return nullptr;
     }
-    const uintptr_t start = reinterpret_cast<uintptr_t>(mapping);
-    const uintptr_t aligned = (start + hugePage - 1) & ~(uintptr_t(hugePage) - 1);
-    if (aligned > start)
-        munmap(mapping, aligned - start);
-    if (aligned + size < start + mappingSize)
-        munmap(reinterpret_cast<void*>(aligned + size), start + mappingSize - (aligned + size));
-    region->base = reinterpret_cast<char*>(aligned);
-#if defined(MADV_HUGEPAGE)
-    madvise(region->base, size, MADV_HUGEPAGE);
-#endif
-#else
-    region->base = static_cast<char*>(std::calloc(size, 1));
-    if (region->base == nullptr) {
-        delete region;
-        return nullptr;
-    }
-#endif
     region->mapping = region->base;
     region->mappingSize = size;
     region->size = size;
@@ -325,11 +308,7 @@ void PageArena::Release()
 {
     while (current != nullptr) {
         Region* const previous = current->previous;
-#if defined(KORV_HAVE_MMAP)
-        munmap(current->mapping, current->mappingSize);
-#else
-        std::free(current->mapping);
-#endif
+        LargeBlocks::Unmap(current->mapping, current->mappingSize);
         delete current;
         current = previous;
     }

@@ -136,10 +136,11 @@ void PublishedArray<T>::Reset()
     }
 }
 
-// Memory for large texts and their indexes: mappings aligned to 2 MB and
-// offered to the kernel for transparent huge pages, since faulting in a
-// hundred megabytes page by page costs more than reading them. Handed out
-// front to back and freed only as a whole.
+// Memory for large texts, their indexes and preview points: blocks aligned
+// to 2 MB and offered to the kernel for transparent huge pages, since
+// faulting in a hundred megabytes page by page costs more than reading them;
+// blocks given back are kept for the next store (core/LargeBlocks.h). Handed
+// out front to back and freed only as a whole.
 class PageArena {
 public:
     PageArena() = default;
@@ -147,9 +148,10 @@ public:
     PageArena& operator=(const PageArena&) = delete;
     ~PageArena() { Release(); }
 
-    // At least `bytes` of zeroed memory at the cursor; when the current region
-    // has less room, a new region of at least regionHint bytes. Null when out
-    // of memory. Nothing is used until Commit.
+    // At least `bytes` of memory at the cursor (not cleared: a block may have
+    // served before); when the current region has less room, a new region of
+    // at least regionHint bytes. Null when out of memory. Nothing is used
+    // until Commit.
     char* Reserve(size_t bytes, size_t regionHint);
 
     // Keeps the first bytes of the last reservation.
@@ -163,8 +165,7 @@ public:
         std::swap(committed, other.committed);
     }
 
-    // Bytes handed out; the rest of a region is never touched and so takes
-    // no memory.
+    // Bytes handed out.
     size_t CommittedBytes() const { return committed; }
 
 private:
