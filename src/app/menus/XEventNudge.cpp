@@ -1,7 +1,5 @@
 #include "app/menus/XEventNudge.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
-
 // JUCE's own X declarations after every other header, as juce_gui_basics.h
 // includes them when asked to (X's macros would break the others).
 #include <X11/XKBlib.h>
@@ -38,4 +36,30 @@ void NudgeXEventQueue(juce::Component& window)
     juce::XWindowSystemUtilities::ScopedXLock lock;
     juce::X11Symbols::getInstance()->xSendEvent(display, handle, False, NoEventMask, &event);
     juce::X11Symbols::getInstance()->xFlush(display);
+}
+
+bool XEventsWaitInQueue()
+{
+    juce::XWindowSystem* system = juce::XWindowSystem::getInstanceWithoutCreating();
+    ::Display* display = system != nullptr ? system->getDisplay() : nullptr;
+    if (display == nullptr)
+        return false;
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    return juce::X11Symbols::getInstance()->xEventsQueued(display, QueuedAlready) > 0;
+}
+
+XEventQueueWatch::XEventQueueWatch(juce::Component& watched) : window(&watched)
+{
+    startTimer(kPeriodMs);
+}
+
+XEventQueueWatch::~XEventQueueWatch()
+{
+    stopTimer();
+}
+
+void XEventQueueWatch::timerCallback()
+{
+    if (window != nullptr && XEventsWaitInQueue())
+        NudgeXEventQueue(*window);
 }

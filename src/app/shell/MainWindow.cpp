@@ -5,6 +5,7 @@
 #include "motion/lifecycle/Lifecycle.h"
 #include "app/mainform/MainForm.h"
 #include "app/menus/MainWindowKeys.h"
+#include "app/menus/XEventNudge.h"
 #include "app/shell/MainMenus.h"
 #include "app/shell/DisplayLoss.h"
 #include "app/shell/Entry.h"
@@ -203,6 +204,7 @@ void MainWindow::FinishConstruction()
     menuBar->toBack();
     resized();
     keys = std::make_unique<MainWindowKeys>(MainWindowKeys::ProgramPort(*this));
+    eventQueueWatch = std::make_unique<XEventQueueWatch>(*this);
     ready = true;
     MainWindowState::ready = true;
     if (theSettings.displayState == 1)

@@ -30,6 +30,7 @@
 
 class MainForm;
 class MainWindowKeys;
+class XEventQueueWatch;
 class ShellWindowPort;
 
 class MainWindow : public juce::DocumentWindow,
@@ -125,6 +126,7 @@ private:
     std::unique_ptr<ShellWindowPort> windowPort;
     std::unique_ptr<MainForm> form;
     std::unique_ptr<MainWindowKeys> keys;
+    std::unique_ptr<XEventQueueWatch> eventQueueWatch;
 };
 
 // The main window while it exists (message thread).

@@ -49,12 +49,10 @@ TEST(ExportEndToEnd, ADxfExportProposesTheProgramsNameAndWritesTheDrawing)
     });
     ASSERT_TRUE(nameBox) << program.Why() << Dump(program);
     EXPECT_EQ(nameBox->text, "square.dxf") << Dump(program);
-    ASSERT_TRUE(program.ClickText("Save", "Save/Save")) << program.Why() << Dump(program);
-
     const juce::File drawing = folder.getChildFile("square.dxf");
-    ASSERT_TRUE(korvtest::e2e::WaitUntil([&] {
+    ASSERT_TRUE(program.ClickTextUntil("Save", "Save/Save", [&] {
         return drawing.loadFileAsString().trimEnd().endsWith("EOF");
-    })) << program.Output() << Dump(program);
+    })) << program.Why() << program.Output() << Dump(program);
     const juce::String text = drawing.loadFileAsString();
     // The cut (plunge, square, nothing of the traverses) as a 3D polyline.
     EXPECT_TRUE(text.contains("ENTITIES")) << text;

@@ -55,11 +55,15 @@ TEST(ImportEndToEnd, ADxfImportedThroughItsDialogIsTheProgramListedAndPreviewed)
     ASSERT_TRUE(program.WaitUntilUi("FileBrowserComponent/TextEditor", [](const UiItem& item) {
         return item.text.find("r12_polylines.dxf") != std::string::npos;
     })) << program.Why();
-    ASSERT_TRUE(program.ClickText("Open", "Open/Open")) << program.Why() << Dump(program);
+    const auto shows = [&](const std::string& pattern) {
+        return program.Ui("Korvander Import").value_or(UiSnapshot{}).Find(pattern) != nullptr;
+    };
+    ASSERT_TRUE(program.ClickTextUntil("Open", "Open/Open", [&] { return shows("Korvander Import/OK"); }))
+        << program.Why() << Dump(program);
 
     // The option dialog, in its window "Korvander Import": OK.
-    ASSERT_TRUE(program.WaitForItem("Korvander Import/OK")) << program.Why() << Dump(program);
-    ASSERT_TRUE(program.ClickItem("Korvander Import/OK")) << program.Why();
+    ASSERT_TRUE(program.ClickItemUntil("Korvander Import/OK", [&] { return !shows("Korvander Import/OK"); }))
+        << program.Why() << Dump(program);
 
     // The imported program: every line, listed and previewed.
     const std::string lines = std::to_string(expected.size());

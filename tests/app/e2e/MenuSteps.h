@@ -26,7 +26,11 @@ inline bool ChooseMenuItem(ProgramSession& program, const std::string& menu, con
         return false;
     if (!program.WaitUntilUi(path, [](const UiItem& i) { return i.Has('s'); }))
         return false;
-    return Xdo::Click(shown->CentreX(), shown->CentreY());
+    // A menu takes no release in its first quarter of a second (a press on
+    // the menu bar dragged onto an item chooses it): a click that came that
+    // early leaves the menu open and is made again.
+    return program.ClickItemUntil(
+        path, [&] { return !program.Ui("menu/").value_or(UiSnapshot{}).Find(path); }, 1000);
 }
 
 } // namespace korvtest::e2e

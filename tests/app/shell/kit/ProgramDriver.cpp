@@ -228,6 +228,12 @@ bool Available()
 
 bool Move(int x, int y)
 {
+    // xdotool's --sync waits for the pointer to move, for many seconds when
+    // it stands there already.
+    const auto where = DriverDetail::Xdotool({"getmouselocation", "--shell"});
+    if (where.exitCode == 0 && where.output.find("X=" + std::to_string(x) + "\n") != std::string::npos
+        && where.output.find("Y=" + std::to_string(y) + "\n") != std::string::npos)
+        return true;
     return DriverDetail::Xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y)}).exitCode == 0;
 }
 
@@ -419,14 +425,12 @@ std::optional<UiItem> ProgramSession::WaitForItem(const std::string& pattern,
     return found;
 }
 
-bool ProgramSession::ClickItem(const std::string& pattern, int button)
+std::optional<UiItem> ProgramSession::ClickableByPattern(const std::string& pattern)
 {
-    const std::optional<UiItem> item =
-        WaitForItem(pattern, [](const UiItem& i) { return i.Enabled() && i.Reachable() && i.w > 0 && i.h > 0; });
-    return item && Xdo::Click(item->CentreX(), item->CentreY(), button);
+    return WaitForItem(pattern, [](const UiItem& i) { return i.Enabled() && i.Reachable() && i.w > 0 && i.h > 0; });
 }
 
-bool ProgramSession::ClickText(const std::string& text, const std::string& within, int button)
+std::optional<UiItem> ProgramSession::ClickableByText(const std::string& text, const std::string& within)
 {
     std::optional<UiItem> found;
     const bool seen = WaitUntil([&] {
@@ -437,11 +441,56 @@ bool ProgramSession::ClickText(const std::string& text, const std::string& withi
         found = *item;
         return true;
     });
-    if (!seen) {
+    if (!seen)
         why = "no enabled, reachable item showing \"" + text + "\"";
-        return false;
+    return found;
+}
+
+bool ProgramSession::ClickItem(const std::string& pattern, int button)
+{
+    const std::optional<UiItem> item = ClickableByPattern(pattern);
+    return item && Xdo::Click(item->CentreX(), item->CentreY(), button);
+}
+
+bool ProgramSession::ClickText(const std::string& text, const std::string& within, int button)
+{
+    const std::optional<UiItem> item = ClickableByText(text, within);
+    return item && Xdo::Click(item->CentreX(), item->CentreY(), button);
+}
+
+bool ProgramSession::ClickUntil(const std::function<std::optional<UiItem>()>& find, const std::function<bool()>& done,
+                                int takenMs)
+{
+    constexpr int kClicks = 3;
+    for (int click = 0; click < kClicks; ++click) {
+        const std::optional<UiItem> item = find();
+        if (!item)
+            return WaitUntil(done);
+        if (!Xdo::Click(item->CentreX(), item->CentreY()))
+            return false;
+        if (WaitUntil(done, takenMs))
+            return true;
+        // Still there at the same place: the click was not taken.
+        const std::optional<UiSnapshot> ui = control->Ui();
+        const UiItem* now = ui ? ui->Find(item->path) : nullptr;
+        if (now == nullptr || now->x != item->x || now->y != item->y || !now->Reachable())
+            return WaitUntil(done);
     }
-    return Xdo::Click(found->CentreX(), found->CentreY(), button);
+    if (WaitUntil(done))
+        return true;
+    why = "the click never took effect";
+    return false;
+}
+
+bool ProgramSession::ClickItemUntil(const std::string& pattern, const std::function<bool()>& done, int takenMs)
+{
+    return ClickUntil([&] { return ClickableByPattern(pattern); }, done, takenMs);
+}
+
+bool ProgramSession::ClickTextUntil(const std::string& text, const std::string& within,
+                                    const std::function<bool()>& done, int takenMs)
+{
+    return ClickUntil([&] { return ClickableByText(text, within); }, done, takenMs);
 }
 
 bool ProgramSession::FocusMainWindow()

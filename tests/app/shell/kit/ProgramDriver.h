@@ -186,6 +186,16 @@ public:
     // its centre; false when it never was.
     bool ClickItem(const std::string& pattern, int button = 1);
     bool ClickText(const std::string& text, const std::string& within = {}, int button = 1);
+    // Clicks the item (by path pattern, or by its text within a path) and
+    // waits until done holds. A loaded program sometimes drops the first
+    // click into a window that has just opened (its toolkit still holds the
+    // button of the click that opened it): while the item still shows and
+    // done does not hold a few seconds on, it is clicked again, three times
+    // in all (takenMs: how long a click may take to show). True when done
+    // held within the bound.
+    bool ClickItemUntil(const std::string& pattern, const std::function<bool()>& done, int takenMs = 8000);
+    bool ClickTextUntil(const std::string& text, const std::string& within, const std::function<bool()>& done,
+                        int takenMs = 8000);
     // Gives the main window the keyboard (a click on its title bar's free
     // part and the X input focus).
     bool FocusMainWindow();
@@ -199,6 +209,11 @@ public:
 
 private:
     void WriteProfile();
+    // The item's place on the screen once it shows, enabled and reachable.
+    std::optional<UiItem> ClickableByPattern(const std::string& pattern);
+    std::optional<UiItem> ClickableByText(const std::string& text, const std::string& within);
+    bool ClickUntil(const std::function<std::optional<UiItem>()>& find, const std::function<bool()>& done,
+                    int takenMs);
 
     Options options;
     std::unique_ptr<PrivateDisplay> display;
