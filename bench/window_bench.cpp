@@ -298,6 +298,7 @@ void Idle(benchmark::State& state)
         const double load0 = LoadAverage();
         const double cpu0 = ProcessCpuSeconds();
         const std::map<std::string, double> threads0 = ThreadCpuSeconds();
+        const int frames0 = w->Renderer().framesDrawn.load();
         const double wall0 = NowMs();
         // The message loop runs as the program's does, waiting for the next
         // message (runDispatchLoopUntil would poll every millisecond).
@@ -305,6 +306,7 @@ void Idle(benchmark::State& state)
             juce::dispatchNextMessageOnSystemQueue(false);
         const double wall = (NowMs() - wall0) / 1000.0;
         state.counters["process_pct"] = 100.0 * (ProcessCpuSeconds() - cpu0) / wall;
+        state.counters["frames_per_s"] = (w->Renderer().framesDrawn.load() - frames0) / wall;
         // The busiest threads, each as a share of a core.
         std::vector<std::pair<double, std::string>> shares;
         for (const auto& [name, seconds] : ThreadCpuSeconds()) {
