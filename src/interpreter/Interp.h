@@ -231,7 +231,8 @@ public:
     // settings, the active system's and tool's offsets) and registers every
     // name of SystemParamDefs() that is not registered yet; names loaded from
     // "Parameters.txt" take their ids and hand their values to their targets,
-    // other loaded names become plain values. Returns 0.
+    // other loaded names become plain values. The work position is then
+    // computed with the offsets as they now stand. Returns 0.
     int RegisterSystemParams();
 
     // ---- Run cycle: Init, ScanLine until non-zero, Reset, program begin,

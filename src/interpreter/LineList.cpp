@@ -925,7 +925,9 @@ int LineListCls::InputStream::read(void* destBuffer, int maxBytesToRead)
         }
         chunkStart = chunkEnd;
     }
-    return -1;
+    // At the end of the text, as every stream answers there; beyond it the
+    // text was replaced under the stream.
+    return position == chunkStart ? 0 : -1;
 }
 
 juce::int64 LineListCls::InputStream::getPosition()

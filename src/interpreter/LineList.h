@@ -350,6 +350,8 @@ private:
 };
 
 // Reads a store's closed chunks as one byte stream. The store is not owned.
+// read answers 0 at the end of the text, -1 before its start, beyond its
+// end (the text was replaced under the stream) and without a store.
 class LineListCls::InputStream : public juce::InputStream {
 public:
     explicit InputStream(const LineListCls* store) : list(store) {}

@@ -613,7 +613,9 @@ TEST(LineList, InputStreamOverAnEmptyStore)
     EXPECT_EQ(in.getTotalLength(), 0);
     EXPECT_TRUE(in.isExhausted());
     char buffer[8];
-    EXPECT_EQ(in.read(buffer, 8), -1);
+    EXPECT_EQ(in.read(buffer, 8), 0); // the end of the text, not a failure
+    juce::MemoryBlock block;
+    EXPECT_EQ(in.readIntoMemoryBlock(block), 0u);
 
     LineListCls::InputStream none(nullptr);
     EXPECT_EQ(none.getTotalLength(), -1);
@@ -638,6 +640,7 @@ TEST(LineList, InputStreamReadsTheChunksInOrder)
     }
     EXPECT_EQ(read, text);
     EXPECT_TRUE(in.isExhausted());
+    EXPECT_EQ(in.read(buffer.data(), 10), 0); // and again: still the end
     // A read stops at the end of a chunk.
     ASSERT_TRUE(in.setPosition(kChunk - 10));
     const int firstLength = static_cast<int>(text.find('\n', kChunk - 1) + 1);

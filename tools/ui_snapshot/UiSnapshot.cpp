@@ -9,8 +9,11 @@
 // centre does not reach (the window's hit test finds another component
 // there): "covered<TAB>button<TAB>x,y<TAB>found"; exit code 4 when there is
 // any.
-// The profile's settings are read (never written), every default without
-// --profile; --program loads a G-code file as the loaded program, which some
+// The profile's settings are read, every default without --profile. The
+// pages are drawn over a copy of the profile in a private temporary folder
+// (an empty one without --profile), removed at the end: whatever a window
+// writes when it goes (its settings, the parameters) never reaches the
+// profile given. --program loads a G-code file as the loaded program, which some
 // windows show. Needs an X display: tools/ui-snapshot starts Xvfb when there
 // is none. Exit codes: 0 written, 1 failed, 2 bad arguments, 3 no display.
 #include "SnapshotRegistry.h"
@@ -24,6 +27,7 @@
 #include "interpreter/run/HeadlessRun.h"
 #include "settings/SettingsData.h"
 
+#include <cstdlib>
 #include <iostream>
 #include <vector>
 
@@ -108,18 +112,59 @@ void PrintList()
         std::cout << UiSnapshot::kPages[i].name << "\t" << UiSnapshot::kPages[i].description << "\n";
 }
 
-// The profile's settings (defaults without one) and the program.
-juce::String PrepareProfileAndProgram(const Options& options)
+// A private copy of a profile, under the profile's own name, in a folder
+// only this user can enter; removed with the object.
+class PrivateProfile {
+public:
+    PrivateProfile() = default;
+    PrivateProfile(const PrivateProfile&) = delete;
+    PrivateProfile& operator=(const PrivateProfile&) = delete;
+    ~PrivateProfile()
+    {
+        if (root != juce::File())
+            root.deleteRecursively();
+    }
+
+    // The copy of profile (an empty "Default" without one); empty text, or
+    // what went wrong.
+    juce::String Make(const juce::File& profile)
+    {
+        std::string pattern = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                                  .getChildFile("ui-snapshot-XXXXXX")
+                                  .getFullPathName()
+                                  .toStdString();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            return "cannot make a private folder for the profile's copy";
+        root = juce::File(pattern);
+        copy = root.getChildFile(profile != juce::File() ? profile.getFileName() : juce::String("Default"));
+        const bool made = profile != juce::File() ? profile.copyDirectoryTo(copy) : copy.createDirectory().wasOk();
+        if (!made || !copy.isDirectory())
+            return "cannot copy the profile " + profile.getFullPathName() + " into " + root.getFullPathName();
+        return {};
+    }
+
+    const juce::File& Folder() const { return copy; }
+
+private:
+    juce::File root;
+    juce::File copy;
+};
+
+// The profile's settings (defaults without one) from its private copy, the
+// copy as the program's profile, and the program.
+juce::String PrepareProfileAndProgram(Options& options, PrivateProfile& privateProfile)
 {
     InstallColourPaletteHook();
-    const juce::String problem = Interpreter::LoadRunSettings(options.profile);
+    if (const juce::String problem = privateProfile.Make(options.profile); problem.isNotEmpty())
+        return problem;
+    const bool given = options.profile != juce::File();
+    options.profile = privateProfile.Folder();
+    const juce::String problem = Interpreter::LoadRunSettings(given ? options.profile : juce::File());
     if (problem.isNotEmpty())
         return problem;
-    if (options.profile != juce::File()) {
-        SetSettingText(theSettings.profilesFolder, options.profile.getParentDirectory().getFullPathName()
-                                                       + juce::File::getSeparatorString());
-        SetSettingText(theSettings.profileName, options.profile.getFileName());
-    }
+    SetSettingText(theSettings.profilesFolder, options.profile.getParentDirectory().getFullPathName()
+                                                   + juce::File::getSeparatorString());
+    SetSettingText(theSettings.profileName, options.profile.getFileName());
     if (options.program != juce::File())
         return Interpreter::LoadProgramText(options.program, theProgram);
     return {};
@@ -256,7 +301,8 @@ int main(int argc, char** argv)
         std::cerr << kTool << ": no X display; run under xvfb-run (tools/ui-snapshot does)\n";
         return 3;
     }
-    if (const juce::String problem = PrepareProfileAndProgram(options); problem.isNotEmpty()) {
+    PrivateProfile privateProfile;
+    if (const juce::String problem = PrepareProfileAndProgram(options, privateProfile); problem.isNotEmpty()) {
         std::cerr << kTool << ": " << problem << "\n";
         return 1;
     }

@@ -43,14 +43,17 @@ void KorvanderApplication::initialise(const juce::String& commandLine)
         return;
     }
     // From here on a lost display ends the program in order.
-    DisplayLoss::Install([this] { DisplayLost(); },
-                         [] {
-                             // Xlib ends the process next: the machine side
-                             // stops and the settings are kept first.
-                             AppLifecycle::DeleteSingletons();
-                             if (theMySettings != nullptr)
-                                 SaveSettings();
-                         });
+    DisplayLoss::Handlers lossHandlers;
+    lossHandlers.endInPlace = [this] { EndWithoutDisplay(); };
+    lossHandlers.stopMachine = [] { StopMachineWithin(0, false); };
+    lossHandlers.emergency = [] {
+        // Xlib ends the process next: the machine side stops and the
+        // settings are kept first.
+        AppLifecycle::DeleteSingletons();
+        if (theMySettings != nullptr)
+            SaveSettings();
+    };
+    DisplayLoss::Install(std::move(lossHandlers));
     InstallMainFormHooks();
     InitProfile(Entry::Startup());
     LogSettingsAtStart();
@@ -123,14 +126,36 @@ void KorvanderApplication::SignalledQuit()
         quit();
 }
 
-void KorvanderApplication::DisplayLost()
+void KorvanderApplication::EndWithoutDisplay()
 {
     MainFormHooks::PostLog("Quit: the X display was lost");
     setApplicationReturnValue(Entry::kExitDisplayLost);
-    if (quitDriver != nullptr)
-        quitDriver->Request(QuitSequence::Origin::Signal);
+    // Later signals change nothing; the quit's own stop, in place.
+    Entry::WatchQuitSignals({});
+    StopMachineWithin(QuitSequence::kSoftStopMs, true);
+    // The window as far as it was built (the display may go during its
+    // construction).
+    if (MainWindow* window = mainWindow != nullptr ? mainWindow.get() : ::GetMainWindow())
+        window->TearDownWithoutDisplay();
     else
-        quit();
+        AppLifecycle::DeleteSingletons();
+    DisplayLoss::EndProcess(FinishWithoutDisplay());
+}
+
+void StopMachineWithin(int64_t softStopMs, bool log)
+{
+    ProgramQuitMachine machine;
+    QuitSequence sequence(machine, softStopMs, QuitSequence::kHardStopMs);
+    const auto now = [] { return static_cast<int64_t>(juce::Time::getMillisecondCounterHiRes()); };
+    QuitSequence::Step step = sequence.Request(QuitSequence::Origin::Signal, now());
+    if (step != QuitSequence::Step::Quit && log)
+        MainFormHooks::PostLog("Quit: stopping the machine before the program ends");
+    while (step != QuitSequence::Step::Quit) {
+        juce::Thread::sleep(QuitDriver::kPollMs);
+        step = sequence.Tick(now());
+    }
+    if (!sequence.StoppedCleanly() && log)
+        MainFormHooks::PostLog("Quit: the machine did not report a stop in time; ending anyway");
 }
 
 int KorvanderApplication::FinishWithoutDisplay()
@@ -148,6 +173,8 @@ int KorvanderApplication::FinishWithoutDisplay()
 
 void KorvanderApplication::shutdown()
 {
+    // A display lost from here on leaves the end to this teardown.
+    DisplayLoss::EndBegins();
     if (DisplayLoss::Lost() && mainWindow != nullptr) {
         Entry::WatchQuitSignals({});
         quitDriver.reset();

@@ -4,6 +4,7 @@
 // quit (which stops a running machine first) and the shutdown.
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdint>
 #include <memory>
 
 class MainWindow;
@@ -32,9 +33,11 @@ public:
     // A quit the system asks for (SIGTERM, SIGINT): no question, the machine
     // is stopped before the program ends.
     void SignalledQuit();
-    // The X display went away: the machine is stopped and the program ends
-    // as at a signal's quit, with a non-zero exit status.
-    void DisplayLost();
+    // The X display went away: on the message thread (or its stand-in), in
+    // place, the machine is stopped as at a signal's quit, the window's
+    // teardown does what needs no display, the settings are saved and the
+    // process ends with a non-zero exit status.
+    [[noreturn]] void EndWithoutDisplay();
 
     MainWindow* GetMainWindow() const { return mainWindow.get(); }
 
@@ -50,6 +53,11 @@ private:
     juce::Component::SafePointer<juce::Component> splash;
     std::unique_ptr<MainWindow> mainWindow;
 };
+
+// The quit's stop of the machine, waited for on the calling thread: a soft
+// stop, a hard one after softStopMs, and after QuitSequence::kHardStopMs
+// more the wait ends in any case. With log its steps go to the log.
+void StopMachineWithin(int64_t softStopMs, bool log);
 
 // The framework's application factory.
 juce::JUCEApplicationBase* CreateApplicationInstance();

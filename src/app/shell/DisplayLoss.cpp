@@ -34,57 +34,125 @@ namespace DisplayLoss {
 
 namespace State {
 
+// Who ends the program once the display is lost.
+enum End : int {
+    kRunning = 0,     // nobody yet
+    kProgramEnds = 1, // the program's own quit, begun before the loss
+    kInPlace = 2,     // the end without the display (endInPlace)
+    kWatchEnds = 3,   // the watch: the end did not begin in time
+};
+
 std::atomic<bool> lost{false};
 std::atomic<bool> installed{false};
-std::function<void()> onLost;    // message thread
-std::function<void()> emergency; // message thread
-int connection = -1;
+std::atomic<int> end{kRunning};
+std::atomic<std::thread::id> endingThread{};
+Handlers handlers; // set on the message thread before any other thread can find the loss
 bool exitHandled = false;
 XIOErrorHandler previous = nullptr;
+// More than a thread holds of the display's user lock when a call fails.
+constexpr int kUserLockLevels = 8;
 
 void Write(const char* text)
 {
     (void) !::write(STDERR_FILENO, text, std::strlen(text));
 }
 
-void GiveUpLater()
+[[noreturn]] void Park()
+{
+    for (;;)
+        ::pause();
+}
+
+// The process ends kBeginMs after the loss unless the end has begun by
+// then (the machine stopped first), and kEndMs later in any case.
+void StartWatch()
 {
     std::thread([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(kGiveUpMs));
+        const auto since = std::chrono::steady_clock::now();
+        const auto waited = [since] {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count();
+        };
+        while (end.load() == kRunning && waited() < kBeginMs)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        int expected = kRunning;
+        if (end.compare_exchange_strong(expected, kWatchEnds)) {
+            Write("korvander: the program's end did not begin after its X display was lost; the machine is stopped "
+                  "and the program ends now\n");
+            if (handlers.stopMachine)
+                handlers.stopMachine();
+            EndProcess(1);
+        }
+        while (waited() < kBeginMs + kEndMs)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
         Write("korvander: the program did not end after its X display was lost; it ends now\n");
         ::_exit(1);
     }).detach();
 }
 
-// Any thread that talks to the display (the message thread, the 3D view's
-// render thread); Xlib calls it with the display unlocked.
-int OnIOError(::Display*)
+// The end without the display, on the message thread or its stand-in;
+// returns only when another thread ends the program.
+void EndHere()
 {
-    if (lost.exchange(true))
-        return 0;
-    Write("korvander: the connection to the X display was lost; the program ends as at a quit\n");
+    int expected = kRunning;
+    if (!end.compare_exchange_strong(expected, kInPlace))
+        return;
+    endingThread = std::this_thread::get_id();
+    if (handlers.endInPlace)
+        handlers.endInPlace();
+    EndProcess(1);
+}
+
+bool StandsInForTheMessageThread()
+{
+    juce::MessageManager* manager = juce::MessageManager::getInstanceWithoutCreating();
+    return manager != nullptr && manager->currentThreadHasLockedMessageManager();
+}
+
+// Any thread that talks to the display (the message thread, the 3D view's
+// render thread); Xlib calls it holding the display's user lock, taken for
+// the exit it means to make.
+int OnIOError(::Display* display)
+{
+    if (!lost.exchange(true)) {
+        Write("korvander: the connection to the X display was lost; the program ends as at a quit\n");
+        if (exitHandled)
+            StartWatch();
+    }
     if (!exitHandled) {
         // This Xlib ends the process when this returns: what must stop
         // before that stops now, where it can.
-        if (juce::MessageManager::existsAndIsCurrentThread() && emergency)
-            emergency();
+        if (juce::MessageManager::existsAndIsCurrentThread() && handlers.emergency)
+            handlers.emergency();
         return 0;
     }
-    // Nothing is to be read from the connection any more.
-    if (connection >= 0)
-        juce::LinuxEventLoop::unregisterFdCallback(connection);
-    GiveUpLater();
-    juce::MessageManager::callAsync([] {
-        if (installed && onLost)
-            onLost();
-    });
-    return 0;
+    // A quit already under way ends the program by itself, and the end in
+    // place may touch the display on its own thread: Xlib's calls return
+    // from here on without doing anything.
+    const int state = end.load();
+    if (state == kProgramEnds || (state == kInPlace && endingThread.load() == std::this_thread::get_id()))
+        return 0;
+    // This thread goes no further into the display's libraries.
+    if (StandsInForTheMessageThread()) {
+        // The lock Xlib took for its exit is given back.
+        juce::X11Symbols::getInstance()->xUnlockDisplay(display);
+        EndHere();
+        Park();
+    }
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        juce::MessageManager::callAsync([] { EndHere(); });
+    // Every level of the display's user lock this thread holds (Xlib's for
+    // its exit, the framework's around the call that failed) is given back,
+    // so that the message thread is not kept from the end. An unlock finds
+    // the lock free (nothing happens) or waits while another thread holds
+    // it: this thread waits in either case.
+    for (int level = 0; level < kUserLockLevels; ++level)
+        juce::X11Symbols::getInstance()->xUnlockDisplay(display);
+    Park();
 }
 
-// Instead of Xlib's exit(): the program ends by itself. Xlib took the
-// display's user lock for the exit it expected; it is given back, or every
-// other thread that locks the display (the 3D view's render thread, which
-// the window's teardown waits for) would wait for ever.
+// Instead of Xlib's exit(), where its call comes back: the display's user
+// lock taken for the exit is given back, or every other thread that locks
+// the display would wait for ever.
 void OnIOErrorExit(::Display* display, void*)
 {
     juce::X11Symbols::getInstance()->xUnlockDisplay(display);
@@ -92,14 +160,13 @@ void OnIOErrorExit(::Display* display, void*)
 
 } // namespace State
 
-void Install(std::function<void()> onLost, std::function<void()> emergency)
+void Install(Handlers handlers)
 {
     juce::XWindowSystem* system = juce::XWindowSystem::getInstanceWithoutCreating();
     ::Display* display = system != nullptr ? system->getDisplay() : nullptr;
     if (display == nullptr || State::installed)
         return;
-    State::onLost = std::move(onLost);
-    State::emergency = std::move(emergency);
+    State::handlers = std::move(handlers);
     // The exit handler is newer than the rest of Xlib (1.7); the library
     // the framework loaded is asked for it.
     using SetExitHandler = void (*)(::Display*, XIOErrorExitHandler, void*);
@@ -110,7 +177,6 @@ void Install(std::function<void()> onLost, std::function<void()> emergency)
         }
         ::dlclose(library);
     }
-    State::connection = juce::X11Symbols::getInstance()->xConnectionNumber(display);
     State::previous = juce::X11Symbols::getInstance()->xSetIOErrorHandler(&State::OnIOError);
     State::installed = true;
 }
@@ -122,6 +188,12 @@ void Uninstall()
     // A display that went stays noted: its calls must keep doing nothing.
     if (!State::lost)
         juce::X11Symbols::getInstance()->xSetIOErrorHandler(State::previous);
+}
+
+void EndBegins()
+{
+    int expected = State::kRunning;
+    State::end.compare_exchange_strong(expected, State::kProgramEnds);
 }
 
 bool Lost()

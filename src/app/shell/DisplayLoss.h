@@ -1,28 +1,51 @@
 #pragma once
 // A lost X display (the server ended, the connection broke) ends the
-// program as a quit does: the machine stopped, every thread ended in
-// order, the settings saved, and a non-zero exit status.
+// program as a quit does: the machine stopped in order, every thread of the
+// program ended, the settings saved, and a non-zero exit status.
 //
 // Xlib's default answer to a broken connection is exit() from inside the
 // failing call, which would run the process's static destructors while the
-// motion engine's thread still runs. Once installed, the broken connection
-// is only noted: Xlib's calls on it do nothing from then on, the display's
-// events are no longer waited for, and onLost runs on the message thread to
-// start the quit. Should the program still run kGiveUpMs later, the
-// process ends at once with status 1.
+// motion engine's thread still runs. Once installed, the thread that finds
+// the broken connection never goes back into the display's libraries:
+// - the message thread (or a thread that holds the message manager's lock,
+//   which stands in for it) ends the program in place (endInPlace);
+// - any other thread (the 3D view's render thread) gives the display's lock
+//   back, hands the end to the message thread and waits there until the
+//   process ends.
+// A watch bounds it all: should the end not have begun kBeginMs after the
+// loss, it stops the machine (stopMachine, from its own thread) and ends the
+// process; once begun, the end has kEndMs to finish before the process ends
+// in any case.
+//
+// A quit that was already under way when the display went (EndBegins) goes
+// on as it was: the thread that finds the loss then returns to Xlib, whose
+// calls on the broken connection do nothing from then on, and the quit's
+// own steps end the process without the display (Lost, EndProcess).
 #include <functional>
 
 namespace DisplayLoss {
 
-constexpr int kGiveUpMs = 120000;
+constexpr int kBeginMs = 10000;
+constexpr int kEndMs = 60000;
 
-// After the framework has opened the display; message thread. emergency
-// runs, on the message thread, only where this Xlib cannot be kept from
-// ending the process (no exit handler): it stops what must be stopped
-// before Xlib's exit.
-void Install(std::function<void()> onLost, std::function<void()> emergency);
+struct Handlers {
+    // The end without the display: does not return (it ends the process).
+    std::function<void()> endInPlace;
+    // The watch's stop of the machine, from a thread of its own while the
+    // message thread does not answer; bounded.
+    std::function<void()> stopMachine;
+    // Only where this Xlib cannot be kept from ending the process (it has no
+    // exit handler): what must stop before Xlib's exit, on the message thread.
+    std::function<void()> emergency;
+};
+
+// After the framework has opened the display; message thread.
+void Install(Handlers handlers);
 // Stops watching (before the framework closes the display).
 void Uninstall();
+// The program's own quit begins its teardown: a display lost from now on
+// leaves the end to it.
+void EndBegins();
 // Whether the display has been lost.
 bool Lost();
 // The end of a run whose display was lost, once the program's own shutdown

@@ -23,6 +23,7 @@
 #include "commands/text/ProgramText.h"
 #include "dialogs/camera/CameraParts.h"
 #include "interpreter/LineList.h"
+#include "settings/SettingsData.h"
 #include "app/apply/SettingsCommands.h"
 #include "view3d/loader/GCodeLoader.h"
 
@@ -120,7 +121,10 @@ BackupCommandSetup MakeBackupSetup()
 {
     BackupCommandSetup setup;
     setup.chooseTarget = [] {
-        juce::FileChooser chooser("Save", {}, "*.zip");
+        // The platform's own chooser showing the archives, or the
+        // framework's showing every file, as the setting chooses.
+        const bool native = theSettings.displayDialogNative == 1;
+        juce::FileChooser chooser("Save", {}, native ? "*.zip" : "*", native);
         if (!chooser.browseForFileToSave(true))
             return juce::File();
         return chooser.getResult();

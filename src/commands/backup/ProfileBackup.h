@@ -5,7 +5,12 @@
 // "Data/gcode.txt", then the generated texts "Data/paramsn.txt",
 // "Data/params.txt", "Data/trans.txt", "Data/warp.txt" and the three reports
 // "Data/log_computer.txt", "Data/log_device.txt", "Data/log_usb.txt" (CR LF
-// line ends, UTF-8).
+// line ends, UTF-8). The framework's ZIP builder writes it: every entry
+// Deflate at level 9, UTF-8 names flagged as such, each stamped with its
+// time to 2 s (a file's modification time, the backup's time for the
+// generated texts). It writes no 64-bit extension: more than 65535 entries
+// or more than 4,000,000,000 bytes are refused before anything is written.
+// It compresses an entry whole in memory before writing it.
 //
 // The archive is written to a temporary file beside the target and renamed
 // over it only when every entry was written: a failure leaves the target as

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <iterator>
 #include <limits>
 #include <map>
@@ -164,31 +165,44 @@ void GrowToCover(Paths& polygons, double by)
 }
 
 // Whether the polygon is convex and winds once: then it is simple and needs
-// only the right orientation.
+// only the right orientation. Every turn goes the same way, and the sides'
+// directions change the sign of their x and of their y at most twice each
+// (a star turns one way too, but goes round more than once).
 bool IsConvex(const Path& path)
 {
     const size_t n = path.size();
     if (n < 3)
         return false;
     int sign = 0;
-    double turning = 0.0;
+    int xChanges = 0, yChanges = 0;
+    int lastX = 0, lastY = 0, firstX = 0, firstY = 0;
+    auto count = [](cInt d, int& last, int& first, int& changes) {
+        const int s = d > 0 ? 1 : d < 0 ? -1 : 0;
+        if (s == 0)
+            return;
+        if (first == 0)
+            first = s;
+        else if (s != last)
+            ++changes;
+        last = s;
+    };
     for (size_t i = 0; i < n; ++i) {
         const IntPoint& a = path[i];
         const IntPoint& b = path[(i + 1) % n];
         const IntPoint& c = path[(i + 2) % n];
-        const double ux = static_cast<double>(b.X - a.X), uy = static_cast<double>(b.Y - a.Y);
-        const double vx = static_cast<double>(c.X - b.X), vy = static_cast<double>(c.Y - b.Y);
-        if ((ux == 0 && uy == 0) || (vx == 0 && vy == 0))
-            continue;
+        count(b.X - a.X, lastX, firstX, xChanges);
+        count(b.Y - a.Y, lastY, firstY, yChanges);
         const __int128 cross = static_cast<__int128>(b.X - a.X) * (c.Y - b.Y) - static_cast<__int128>(b.Y - a.Y) * (c.X - b.X);
         const int s = cross > 0 ? 1 : cross < 0 ? -1 : 0;
         if (s != 0 && sign != 0 && s != sign)
             return false;
         if (s != 0)
             sign = s;
-        turning += std::atan2(ux * vy - uy * vx, ux * vx + uy * vy);
     }
-    return sign != 0 && std::fabs(turning) < 3 * M_PI;
+    // The change from the last side back to the first.
+    xChanges += firstX != 0 && lastX != firstX;
+    yChanges += firstY != 0 && lastY != firstY;
+    return sign != 0 && xChanges <= 2 && yChanges <= 2;
 }
 
 // One polygon as a clean set (even-odd filled), outer rings counter-clockwise.
@@ -225,6 +239,10 @@ struct Box {
         maxX = std::max(maxX, b.maxX);
         minY = std::min(minY, b.minY);
         maxY = std::max(maxY, b.maxY);
+    }
+    bool Within(const Box& b) const
+    {
+        return !Empty() && b.minX <= minX && maxX <= b.maxX && b.minY <= minY && maxY <= b.maxY;
     }
     bool Overlaps(const Box& b) const
     {
@@ -1018,68 +1036,395 @@ bool ConvexHullMonotoneChain(const Path& sorted, Path& hull)
 
 namespace {
 
-// Groups of pieces whose boxes overlap, directly or through others: only
-// pieces of one group can meet. A sweep along x keeps the pieces whose box
-// still reaches the sweep line.
-std::vector<std::vector<size_t>> OverlapGroups(const std::vector<Box>& boxes)
+// Calls pair(i, j) once for every two boxes that overlap. The boxes lie in
+// the cells of a grid, cells about as large as the middle box and at most
+// as many as the boxes; each pair is found in the one cell where both boxes
+// begin. A box over many cells is tested against every other box instead.
+template <typename Pair>
+void ForEachOverlap(const std::vector<Box>& boxes, Pair&& pair)
 {
-    std::vector<size_t> parent(boxes.size());
-    for (size_t i = 0; i < parent.size(); ++i)
-        parent[i] = i;
-    auto root = [&parent](size_t i) {
+    Box all;
+    for (const Box& box : boxes)
+        all.Add(box);
+    if (all.Empty() || boxes.size() < 2)
+        return;
+    const double width = static_cast<double>(all.maxX - all.minX) + 1.0;
+    const double height = static_cast<double>(all.maxY - all.minY) + 1.0;
+    std::vector<double> sides;
+    sides.reserve(boxes.size());
+    for (const Box& box : boxes)
+        if (!box.Empty())
+            sides.push_back(static_cast<double>(std::max(box.maxX - box.minX, box.maxY - box.minY)));
+    std::nth_element(sides.begin(), sides.begin() + static_cast<std::ptrdiff_t>(sides.size() / 2), sides.end());
+    const double cellsWanted = std::min(static_cast<double>(boxes.size()), 1e6);
+    const double side = std::max({1.0, sides[sides.size() / 2], std::sqrt(width * height / cellsWanted)});
+    const cInt columns = static_cast<cInt>(std::clamp(std::ceil(width / side), 1.0, 2048.0));
+    const cInt rows = static_cast<cInt>(std::clamp(std::ceil(height / side), 1.0, 2048.0));
+    const double cellWidth = width / static_cast<double>(columns), cellHeight = height / static_cast<double>(rows);
+    auto column = [&](cInt x) {
+        return std::clamp<cInt>(static_cast<cInt>(static_cast<double>(x - all.minX) / cellWidth), 0, columns - 1);
+    };
+    auto row = [&](cInt y) {
+        return std::clamp<cInt>(static_cast<cInt>(static_cast<double>(y - all.minY) / cellHeight), 0, rows - 1);
+    };
+    constexpr cInt kMostCellsOfABox = 256;
+    std::vector<std::vector<size_t>> cells(static_cast<size_t>(columns * rows));
+    std::vector<size_t> large;
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const Box& b = boxes[i];
+        if (b.Empty())
+            continue;
+        const cInt x0 = column(b.minX), x1 = column(b.maxX), y0 = row(b.minY), y1 = row(b.maxY);
+        if ((x1 - x0 + 1) * (y1 - y0 + 1) > kMostCellsOfABox) {
+            large.push_back(i);
+            continue;
+        }
+        for (cInt y = y0; y <= y1; ++y)
+            for (cInt x = x0; x <= x1; ++x)
+                cells[static_cast<size_t>(y * columns + x)].push_back(i);
+    }
+    for (cInt y = 0; y < rows; ++y) {
+        for (cInt x = 0; x < columns; ++x) {
+            const std::vector<size_t>& cell = cells[static_cast<size_t>(y * columns + x)];
+            for (size_t a = 0; a < cell.size(); ++a) {
+                for (size_t b = a + 1; b < cell.size(); ++b) {
+                    const Box& p = boxes[cell[a]];
+                    const Box& q = boxes[cell[b]];
+                    // The pair belongs to the cell of the corner where
+                    // both boxes begin.
+                    if (p.Overlaps(q) && column(std::max(p.minX, q.minX)) == x && row(std::max(p.minY, q.minY)) == y)
+                        pair(cell[a], cell[b]);
+                }
+            }
+        }
+    }
+    // A large box meets every later large box once, and every other box.
+    std::vector<size_t> largeRank(boxes.size(), SIZE_MAX);
+    for (size_t k = 0; k < large.size(); ++k)
+        largeRank[large[k]] = k;
+    for (size_t k = 0; k < large.size(); ++k)
+        for (size_t i = 0; i < boxes.size(); ++i)
+            if ((largeRank[i] == SIZE_MAX || largeRank[i] > k) && boxes[large[k]].Overlaps(boxes[i]))
+                pair(large[k], i);
+}
+
+// Sets of pieces joined pair by pair.
+class JoinedSets {
+public:
+    explicit JoinedSets(size_t count) : parent(count)
+    {
+        for (size_t i = 0; i < count; ++i)
+            parent[i] = i;
+    }
+
+    size_t Root(size_t i)
+    {
         while (parent[i] != i)
             i = parent[i] = parent[parent[i]];
         return i;
+    }
+    bool Same(size_t a, size_t b) { return Root(a) == Root(b); }
+    void Join(size_t a, size_t b) { parent[Root(a)] = Root(b); }
+
+    // The members of each set, in ascending order.
+    std::vector<std::vector<size_t>> Groups()
+    {
+        std::vector<std::vector<size_t>> groups;
+        std::vector<size_t> groupOfRoot(parent.size(), SIZE_MAX);
+        for (size_t i = 0; i < parent.size(); ++i) {
+            size_t& g = groupOfRoot[Root(i)];
+            if (g == SIZE_MAX) {
+                g = groups.size();
+                groups.emplace_back();
+            }
+            groups[g].push_back(i);
+        }
+        return groups;
+    }
+
+private:
+    std::vector<size_t> parent;
+};
+
+// Whether some side of the convex counter-clockwise polygon a has every
+// point of b strictly outside it.
+bool SideSeparates(const Path& a, const Path& b)
+{
+    for (size_t i = 0; i < a.size(); ++i) {
+        const IntPoint& from = a[i];
+        const IntPoint& to = a[i + 1 < a.size() ? i + 1 : 0];
+        bool allOutside = true;
+        for (const IntPoint& p : b) {
+            if (Turn(from, to, p) >= 0) {
+                allOutside = false;
+                break;
+            }
+        }
+        if (allOutside)
+            return true;
+    }
+    return false;
+}
+
+// Whether two convex counter-clockwise polygons (a segment or a point
+// counts as one) share a point; hulls of fewer than two points may meet
+// anything their boxes meet.
+bool ConvexMeet(const Path& a, const Path& b)
+{
+    if (a.size() < 2 || b.size() < 2)
+        return true;
+    return !SideSeparates(a, b) && !SideSeparates(b, a);
+}
+
+// A convex polygon holding part of a piece: a convex piece whole, else the
+// hull of a run of a ring's sides, so that the parts of a piece cover its
+// outline. A run ends after kSidesOfAPart sides, or before its box would
+// grow past kPartReach, so that a part stays close to the outline it holds.
+struct PiecePart {
+    const Path* hull; // the piece's own ring, or one of the hulls made for it
+    Box box;
+    size_t piece;
+};
+
+constexpr size_t kSidesOfAPart = 8;
+constexpr cInt kPartReach = 1000000;
+
+bool IsConvexPiece(const Paths& piece)
+{
+    return piece.size() == 1 && IsConvex(piece[0]);
+}
+
+// Adds the parts of a piece, their hulls kept in `hulls` where the piece's
+// own ring is not one; true when the piece is one convex ring.
+bool AddParts(const Paths& piece, size_t index, std::vector<PiecePart>& parts, std::deque<Path>& hulls)
+{
+    auto add = [&](const Path& hull) {
+        PiecePart part{&hull, {}, index};
+        for (const IntPoint& p : hull)
+            part.box.Add(p);
+        parts.push_back(part);
     };
-    std::vector<size_t> byLeft(boxes.size());
-    for (size_t i = 0; i < byLeft.size(); ++i)
-        byLeft[i] = i;
-    std::sort(byLeft.begin(), byLeft.end(), [&boxes](size_t a, size_t b) { return boxes[a].minX < boxes[b].minX; });
-    std::vector<size_t> active;
-    for (size_t i : byLeft) {
-        const Box& box = boxes[i];
-        size_t kept = 0;
-        for (size_t j : active) {
-            if (boxes[j].maxX < box.minX)
-                continue;
-            active[kept++] = j;
-            if (boxes[j].minY <= box.maxY && box.minY <= boxes[j].maxY)
-                parent[root(j)] = root(i);
+    if (IsConvexPiece(piece)) {
+        if (ClipperLib::Orientation(piece[0])) {
+            add(piece[0]);
+        } else {
+            hulls.emplace_back(piece[0].rbegin(), piece[0].rend());
+            add(hulls.back());
         }
-        active.resize(kept);
-        active.push_back(i);
+        return true;
     }
-    std::vector<std::vector<size_t>> groups;
-    std::vector<size_t> groupOfRoot(boxes.size(), SIZE_MAX);
-    for (size_t i = 0; i < boxes.size(); ++i) {
-        size_t& g = groupOfRoot[root(i)];
-        if (g == SIZE_MAX) {
-            g = groups.size();
-            groups.emplace_back();
+    Path run, sorted;
+    auto closeRun = [&] {
+        sorted = run;
+        std::sort(sorted.begin(), sorted.end(), PointLess);
+        hulls.emplace_back();
+        ConvexHullMonotoneChain(sorted, hulls.back());
+        add(hulls.back());
+    };
+    for (const Path& ring : piece) {
+        const size_t n = ring.size();
+        if (n == 0)
+            continue;
+        run.assign(1, ring[0]);
+        Box box;
+        box.Add(ring[0]);
+        for (size_t k = 1; k <= n; ++k) {
+            const IntPoint& next = ring[k % n];
+            Box grown = box;
+            grown.Add(next);
+            if (run.size() > kSidesOfAPart ||
+                std::max(grown.maxX - grown.minX, grown.maxY - grown.minY) > kPartReach) {
+                // The side to `next` starts the next run.
+                if (run.size() > 1)
+                    closeRun();
+                const IntPoint last = run.back();
+                run.assign(1, last);
+                box = Box();
+                box.Add(last);
+                grown = box;
+                grown.Add(next);
+            }
+            run.push_back(next);
+            box = grown;
         }
-        groups[g].push_back(i);
+        if (run.size() > 1)
+            closeRun();
     }
-    return groups;
+    return false;
+}
+
+// Where points lie against a ring taken as the area it encloses. The sides
+// are kept in bands of y, so that a query looks only at the sides that
+// reach its height.
+class RingLocator {
+public:
+    explicit RingLocator(const Path& polygon) : ring(polygon)
+    {
+        for (const IntPoint& p : ring)
+            box.Add(p);
+        const size_t n = ring.size();
+        bands.resize(std::max<size_t>(1, n / kSidesPerBand));
+        if (box.Empty())
+            return;
+        bandHeight = (box.maxY - box.minY) / static_cast<cInt>(bands.size()) + 1;
+        for (size_t i = 0; i < n; ++i) {
+            const IntPoint& a = ring[i];
+            const IntPoint& b = ring[i + 1 < n ? i + 1 : 0];
+            for (size_t band = Band(std::min(a.Y, b.Y)); band <= Band(std::max(a.Y, b.Y)); ++band)
+                bands[band].push_back(static_cast<uint32_t>(i));
+        }
+    }
+
+    // 1 inside, 0 outside, -1 on the ring.
+    int Locate(const IntPoint& p) const
+    {
+        if (box.Empty() || p.Y < box.minY || p.Y > box.maxY || p.X < box.minX || p.X > box.maxX)
+            return 0;
+        const size_t n = ring.size();
+        bool inside = false;
+        for (uint32_t i : bands[Band(p.Y)]) {
+            const IntPoint& a = ring[i];
+            const IntPoint& b = ring[i + 1 < n ? i + 1 : 0];
+            const __int128 cross = Turn(a, b, p);
+            if (cross == 0 && std::min(a.X, b.X) <= p.X && p.X <= std::max(a.X, b.X) &&
+                std::min(a.Y, b.Y) <= p.Y && p.Y <= std::max(a.Y, b.Y))
+                return -1;
+            // Sides that cross the ray to the right of p, each end counted
+            // on its upper side only.
+            if ((a.Y > p.Y) != (b.Y > p.Y) && (cross > 0) == (b.Y > a.Y))
+                inside = !inside;
+        }
+        return inside ? 1 : 0;
+    }
+
+private:
+    static constexpr size_t kSidesPerBand = 8;
+
+    size_t Band(cInt y) const
+    {
+        return static_cast<size_t>(std::clamp<cInt>((y - box.minY) / bandHeight, 0, static_cast<cInt>(bands.size()) - 1));
+    }
+
+    const Path& ring;
+    Box box;
+    cInt bandHeight = 1;
+    std::vector<std::vector<uint32_t>> bands;
+};
+
+// Whether a ring of `inner` starts inside the area of `outer` (even-odd over
+// its rings, each with its locator) or on its outline.
+bool StartsInside(const Paths& inner, const std::vector<RingLocator>& outer)
+{
+    for (const Path& ring : inner) {
+        if (ring.empty())
+            continue;
+        int crossings = 0;
+        for (const RingLocator& edge : outer) {
+            const int where = edge.Locate(ring[0]);
+            if (where < 0)
+                return true;
+            crossings += where;
+        }
+        if (crossings % 2 != 0)
+            return true;
+    }
+    return false;
+}
+
+// Groups of pieces that may meet, directly or through others: pieces of
+// different groups share no point, so each group can be united alone. Two
+// pieces meet when convex parts of theirs share a point or, with one of them
+// not convex, when a ring of one starts inside the other (it may lie inside
+// without touching an outline). With setOf, the pieces are the rings of
+// clean sets, each ring taken as the area it encloses, and only rings of
+// different sets are tested: a ring that meets no ring of another set
+// bounds the union as it bounds its own set, and a ring that does meets, by
+// the same test, the rings around it (a hole's outer ring holds the hole's
+// area), so they go to the union together.
+std::vector<std::vector<size_t>> MeetingGroups(const std::vector<Paths>& pieces, const std::vector<Box>& boxes,
+                                               const std::vector<size_t>* setOf = nullptr)
+{
+    JoinedSets sets(pieces.size());
+    auto oneSet = [setOf](size_t p, size_t q) { return setOf != nullptr && (*setOf)[p] == (*setOf)[q]; };
+    // A piece whose box meets no other box meets nothing: it needs no parts.
+    std::vector<bool> near(pieces.size(), false);
+    ForEachOverlap(boxes, [&](size_t p, size_t q) { near[p] = near[q] = true; });
+    std::vector<PiecePart> parts;
+    std::deque<Path> hulls;
+    std::vector<bool> convex(pieces.size());
+    for (size_t i = 0; i < pieces.size(); ++i)
+        if (near[i])
+            convex[i] = AddParts(pieces[i], i, parts, hulls);
+    std::vector<Box> partBoxes;
+    partBoxes.reserve(parts.size());
+    for (const PiecePart& part : parts)
+        partBoxes.push_back(part.box);
+    ForEachOverlap(partBoxes, [&](size_t a, size_t b) {
+        const size_t p = parts[a].piece, q = parts[b].piece;
+        if (!oneSet(p, q) && !sets.Same(p, q) && ConvexMeet(*parts[a].hull, *parts[b].hull))
+            sets.Join(p, q);
+    });
+    // A piece inside another has its box inside the other's box. The
+    // locators of a piece are made when it is first asked about.
+    std::vector<std::vector<RingLocator>> locators(pieces.size());
+    auto inside = [&](size_t inner, size_t outer) {
+        if (!boxes[inner].Within(boxes[outer]))
+            return false;
+        std::vector<RingLocator>& rings = locators[outer];
+        if (rings.empty())
+            for (const Path& ring : pieces[outer])
+                rings.emplace_back(ring);
+        return StartsInside(pieces[inner], rings);
+    };
+    ForEachOverlap(boxes, [&](size_t p, size_t q) {
+        if ((convex[p] && convex[q]) || oneSet(p, q) || sets.Same(p, q))
+            return;
+        if (inside(p, q) || inside(q, p))
+            sets.Join(p, q);
+    });
+    return sets.Groups();
 }
 
 // Results of neighbouring runs united at once at each level.
 constexpr size_t kFan = 8;
 
-// The union of the clean polygon sets sets[first] to sets[last - 1]. A
-// ring whose box meets the box of none of the other sets is taken as it
-// is: no other set can touch it. Its holes lie within its box, so a ring
-// that goes to the union always takes its outer ring along (a hole alone
-// would be filled), while the holes and islands of a ring that goes may
-// stay out.
+// Below this many vertices one union costs less than finding which of its
+// rings or pieces share no point.
+constexpr size_t kFineSplitVertices = 20000;
+
+size_t VertexCount(const Paths& polygons)
+{
+    size_t count = 0;
+    for (const Path& path : polygons)
+        count += path.size();
+    return count;
+}
+
+// Groups of boxes that overlap, directly or through others.
+std::vector<std::vector<size_t>> OverlapGroups(const std::vector<Box>& boxes)
+{
+    JoinedSets sets(boxes.size());
+    ForEachOverlap(boxes, [&](size_t p, size_t q) { sets.Join(p, q); });
+    return sets.Groups();
+}
+
+// The union of the clean polygon sets sets[first] to sets[last - 1]. A ring
+// whose box meets the box of none of the other sets is taken as it is: no
+// other set has copper in the area it encloses, so it bounds the union as it
+// bounds its own set. The other rings are united at once, or, when they are
+// many, each group of them that meets rings of another set (MeetingGroups)
+// on its own, the rest taken as they are.
 Paths UniteNeighbours(std::vector<Paths>& sets, size_t first, size_t last)
 {
     if (last - first == 1)
         return std::move(sets[first]);
-    std::vector<Box> boxes;
-    boxes.reserve(last - first);
+    std::vector<Box> setBoxes;
+    setBoxes.reserve(last - first);
     for (size_t j = first; j < last; ++j)
-        boxes.push_back(BoxOf(sets[j]));
+        setBoxes.push_back(BoxOf(sets[j]));
     Paths kept, meeting;
+    std::vector<size_t> setOf;
+    std::vector<Box> boxes;
     for (size_t j = first; j < last; ++j) {
         for (Path& ring : sets[j]) {
             Box box;
@@ -1087,14 +1432,39 @@ Paths UniteNeighbours(std::vector<Paths>& sets, size_t first, size_t last)
                 box.Add(p);
             bool meets = false;
             for (size_t k = first; k < last && !meets; ++k)
-                meets = k != j && box.Overlaps(boxes[k - first]);
-            (meets ? meeting : kept).push_back(std::move(ring));
+                meets = k != j && box.Overlaps(setBoxes[k - first]);
+            if (!meets) {
+                kept.push_back(std::move(ring));
+                continue;
+            }
+            meeting.push_back(std::move(ring));
+            setOf.push_back(j);
+            boxes.push_back(box);
         }
         Paths().swap(sets[j]);
     }
-    if (!meeting.empty()) {
-        Paths united;
-        Combine(meeting, {}, ClipperLib::ctUnion, united, ClipperLib::pftNonZero);
+    Paths united;
+    if (VertexCount(meeting) <= kFineSplitVertices) {
+        if (!meeting.empty())
+            Combine(meeting, {}, ClipperLib::ctUnion, united, ClipperLib::pftNonZero);
+        kept.insert(kept.end(), std::make_move_iterator(united.begin()), std::make_move_iterator(united.end()));
+        return kept;
+    }
+    std::vector<Paths> rings;
+    rings.reserve(meeting.size());
+    for (Path& ring : meeting)
+        rings.push_back(Paths{std::move(ring)});
+    Paths group;
+    for (const std::vector<size_t>& members : MeetingGroups(rings, boxes, &setOf)) {
+        const bool alone =
+            std::all_of(members.begin(), members.end(), [&](size_t i) { return setOf[i] == setOf[members[0]]; });
+        Paths& into = alone ? kept : group;
+        group.clear();
+        for (size_t i : members)
+            into.push_back(std::move(rings[i][0]));
+        if (alone)
+            continue;
+        Combine(group, {}, ClipperLib::ctUnion, united, ClipperLib::pftNonZero);
         kept.insert(kept.end(), std::make_move_iterator(united.begin()), std::make_move_iterator(united.end()));
     }
     return kept;
@@ -1152,20 +1522,41 @@ Paths GerberUnite(std::vector<Paths> pieces, double cleanDistance)
     boxes.reserve(pieces.size());
     for (const Paths& piece : pieces)
         boxes.push_back(BoxOf(piece));
-    // Apart groups need no union with each other: their polygons are simply
-    // put together.
+    // Groups that share no point need no union with each other: their
+    // polygons are simply put together. Pieces whose boxes meet no other
+    // box stand alone; large groups of boxes that meet are split further
+    // into the pieces that share points (MeetingGroups).
     Paths united;
+    auto take = [&united](Paths part) {
+        united.insert(united.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+    };
+    std::vector<Paths> large;
+    std::vector<Box> largeBoxes;
     for (const std::vector<size_t>& group : OverlapGroups(boxes)) {
         // A piece that meets no other is already clean: the polygon library
         // made it, or it is one convex outline turned counter-clockwise.
         if (group.size() == 1) {
-            Paths& alone = pieces[group[0]];
-            united.insert(united.end(), std::make_move_iterator(alone.begin()), std::make_move_iterator(alone.end()));
-            Paths().swap(alone);
+            take(std::move(pieces[group[0]]));
             continue;
         }
-        Paths part = UniteGroup(pieces, boxes, group, cleanDistance);
-        united.insert(united.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+        size_t vertices = 0;
+        for (size_t i : group)
+            vertices += VertexCount(pieces[i]);
+        if (vertices <= kFineSplitVertices) {
+            take(UniteGroup(pieces, boxes, group, cleanDistance));
+            continue;
+        }
+        for (size_t i : group) {
+            large.push_back(std::move(pieces[i]));
+            largeBoxes.push_back(boxes[i]);
+        }
+    }
+    std::vector<Paths>().swap(pieces);
+    for (const std::vector<size_t>& group : MeetingGroups(large, largeBoxes)) {
+        if (group.size() == 1)
+            take(std::move(large[group[0]]));
+        else
+            take(UniteGroup(large, largeBoxes, group, cleanDistance));
     }
     return united;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <cstdio>
 #include <cstring>
 
@@ -22,6 +23,10 @@ const char* ErrorName(int code)
 
 double PowerOfTen(int exponent)
 {
+    // The powers a coordinate format uses, without a call of pow each time.
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12};
+    if (exponent >= 0 && exponent < static_cast<int>(std::size(kPowers)))
+        return kPowers[exponent];
     return std::pow(10.0, exponent);
 }
 
@@ -279,17 +284,18 @@ bool GerberReader::ReadCoordinate(const std::string& block, char letter, bool yF
     int next = -1;
     if (!ParseGerberNumber(block, at, minDigits, read, next))
         return Refuse(std::string(1, letter) + " without a value");
-    const std::string written = WordValue(block, static_cast<size_t>(at), kWordEnds);
+    // The word as written, for a message only.
+    auto written = [&] { return WordValue(block, static_cast<size_t>(at), kWordEnds); };
     // "X1e300" or "Xnan" would otherwise read as the digits before the
     // letters, or as 0.
     if (!HasDigit(block, static_cast<size_t>(at), static_cast<size_t>(next)) ||
         (static_cast<size_t>(next) < block.size() && std::strchr(kWordEnds, block[static_cast<size_t>(next)]) == nullptr))
-        return Refuse(std::string(1, letter) + " value '" + written + "' is not a coordinate");
+        return Refuse(std::string(1, letter) + " value '" + written() + "' is not a coordinate");
     if (decimalDigits != 0)
         read /= PowerOfTen(decimalDigits);
     read *= CoordinateFactor();
     if (!WithinLimit(read))
-        return Refuse(std::string(1, letter) + " value '" + written + "' " + LengthLimitText());
+        return Refuse(std::string(1, letter) + " value '" + written() + "' " + LengthLimitText());
     value = read;
     return true;
 }

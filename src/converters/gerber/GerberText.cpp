@@ -3,6 +3,7 @@
 #include "core/NumberText.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -15,6 +16,48 @@ bool IsDigit(char c)
 bool OutsideText(const std::string& text, int index)
 {
     return text.empty() || index < 0 || static_cast<size_t>(index) >= text.size();
+}
+
+// Powers of ten that are exact doubles.
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The value of a coordinate's text as strtod reads it, for the texts most
+// files hold: an optional sign, digits with at most one point, at most 15
+// significant digits. Then the digits are an exact integer and one division
+// by an exact power of ten rounds as strtod does. False for any other text.
+bool ReadPlainDecimal(const std::string& digits, double& value)
+{
+    size_t i = 0;
+    bool negative = false;
+    if (i < digits.size() && (digits[i] == '+' || digits[i] == '-'))
+        negative = digits[i++] == '-';
+    std::uint64_t mantissa = 0;
+    int significant = 0, decimals = 0;
+    bool point = false, anyDigit = false;
+    for (; i < digits.size(); ++i) {
+        const char c = digits[i];
+        if (c == '.') {
+            if (point)
+                return false;
+            point = true;
+            continue;
+        }
+        if (!IsDigit(c))
+            return false;
+        anyDigit = true;
+        decimals += point ? 1 : 0;
+        if (mantissa == 0 && c == '0')
+            continue;
+        if (++significant > 15)
+            return false;
+        mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    if (!anyDigit || decimals > 22)
+        return false;
+    const double magnitude = static_cast<double>(mantissa) / kExactPowersOfTen[decimals];
+    value = negative ? -magnitude : magnitude;
+    return true;
 }
 
 } // namespace
@@ -79,7 +122,10 @@ bool ParseGerberNumber(const std::string& text, int index, int minDigits, double
         if (digits.size() - sign < static_cast<size_t>(minDigits))
             digits.append(static_cast<size_t>(minDigits) - (digits.size() - sign), '0');
     }
-    value = digits.empty() ? 0.0 : StrToDouble(digits.c_str());
+    if (digits.empty())
+        value = 0.0;
+    else if (!ReadPlainDecimal(digits, value))
+        value = StrToDouble(digits.c_str());
     next = static_cast<int>(end);
     return true;
 }

@@ -7,10 +7,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <condition_variable>
 #include <memory>
 #include <new>
 #include <vector>
+
+#include <malloc.h>
 
 namespace {
 
@@ -167,49 +170,83 @@ namespace {
 
 constexpr int kProgramLineBytes = 511; // what the interpreter reads of a line
 
-// The staged program with the comment lines after its opening "%" (or
-// first, when it has none), as one text.
-bool ProgramWithComment(const Interpreter::LineListCls& staged, const std::vector<juce::String>& comment,
-                        juce::MemoryOutputStream& out)
+// The number (from 1) and length of the first line of the text longer than a
+// program line holds; 0 when there is none. A line ends at "\n", "\r\n"
+// or a lone '\r', as the program store cuts it.
+int FirstLongLine(const char* data, size_t size, size_t& length)
+{
+    int number = 1;
+    for (size_t start = 0; start < size; ++number) {
+        const void* newline = std::memchr(data + start, '\n', size - start);
+        const size_t lineEnd = newline != nullptr ? static_cast<size_t>(static_cast<const char*>(newline) - data) : size;
+        const void* ret = std::memchr(data + start, '\r', lineEnd - start);
+        const size_t end = ret != nullptr ? static_cast<size_t>(static_cast<const char*>(ret) - data) : lineEnd;
+        if (end - start > static_cast<size_t>(kProgramLineBytes)) {
+            length = end - start;
+            return number;
+        }
+        const bool crlf = end + 1 < size && data[end] == '\r' && data[end + 1] == '\n';
+        start = end + (crlf ? 2 : 1);
+    }
+    return 0;
+}
+
+// The staged program as one text, with the comment lines after its opening
+// "%" line (or first, when it has none); null when memory ran out. A staged
+// line longer than a program line holds is named in error instead. The text
+// lies in huge pages of `arena`: faulting in a large text page by page costs
+// more than writing it.
+const char* ProgramWithComment(const Interpreter::LineListCls& staged, const std::vector<juce::String>& comment,
+                               Interpreter::Detail::PageArena& arena, size_t& size, juce::String& error)
 {
     // The comment lines as the store encodes and cuts lines it is given.
     auto encoded = std::make_unique<Interpreter::LineListCls>();
     for (const juce::String& line : comment)
         if (encoded->AddString(line) <= 0)
-            return false;
-    const int lines = staged.GetLineCount();
-    int next = 0;
-    if (lines > 0 && staged.GetLineView(0) == "%") {
-        out << "%\n";
-        next = 1;
+            return nullptr;
+    const auto stagedBytes = static_cast<size_t>(staged.GetTotalBytes());
+    const auto commentBytes = static_cast<size_t>(encoded->GetTotalBytes());
+    const size_t capacity = stagedBytes + commentBytes + 1;
+    char* const text = arena.Reserve(capacity, capacity);
+    if (text == nullptr)
+        return nullptr;
+    {
+        juce::MemoryOutputStream stream(text, capacity);
+        if (!staged.WriteText(stream) || stream.getDataSize() != stagedBytes)
+            return nullptr;
     }
-    if (!encoded->WriteText(out))
-        return false;
-    for (; next < lines; ++next) {
-        const std::string_view line = staged.GetLineView(next);
-        if (!out.write(line.data(), line.size()) || !out.writeByte('\n'))
-            return false;
+    size_t length = 0;
+    if (const int line = FirstLongLine(text, stagedBytes, length)) {
+        error = "Line " + juce::String(line) + " of the imported program has " +
+                juce::String(static_cast<juce::int64>(length)) + " characters, more than the " +
+                juce::String(kProgramLineBytes) + " a program line holds";
+        return nullptr;
     }
-    return true;
+    size = stagedBytes + commentBytes;
+    arena.Commit(size);
+    if (commentBytes == 0)
+        return text;
+    const bool opening = stagedBytes >= 2 && text[0] == '%' && (text[1] == '\n' || text[1] == '\r');
+    const size_t at = !opening ? 0 : text[1] == '\r' && stagedBytes > 2 && text[2] == '\n' ? 3 : 2;
+    std::memmove(text + at + commentBytes, text + at, stagedBytes - at);
+    juce::MemoryOutputStream lines(text + at, commentBytes);
+    if (!encoded->WriteText(lines) || lines.getDataSize() != commentBytes)
+        return nullptr;
+    return text;
 }
 
 } // namespace
 
 bool ImportThread::Commit(Interpreter::LineListCls& staged, juce::String& error)
 {
-    staged.BuildLineIndex();
     // theProgram is replaced only by a text it can hold and the interpreter
     // can read, so that a refused program never costs the loaded one.
-    for (int i = 0; i < staged.GetLineCount(); ++i)
-        if (staged.GetLineLength(i) > kProgramLineBytes) {
-            error = "Line " + juce::String(i + 1) + " of the imported program has " +
-                    juce::String(staged.GetLineLength(i)) + " characters, more than the " +
-                    juce::String(kProgramLineBytes) + " a program line holds";
-            return false;
-        }
-    juce::MemoryOutputStream text;
-    if (!ProgramWithComment(staged, LeftOutComment(leftOut), text)) {
-        error = "Out of memory while the program was written";
+    Interpreter::Detail::PageArena arena;
+    size_t size = 0;
+    const char* const text = ProgramWithComment(staged, LeftOutComment(leftOut), arena, size, error);
+    if (text == nullptr) {
+        if (error.isEmpty())
+            error = "Out of memory while the program was written";
         return false;
     }
     // Stops a running preview and previews the new program afterwards.
@@ -220,7 +257,7 @@ bool ImportThread::Commit(Interpreter::LineListCls& staged, juce::String& error)
     }
     staged.Clear(); // its memory is needed for the new program
     theProgram.Clear();
-    if (text.getDataSize() > 0 && theProgram.SetText(text.getData(), text.getDataSize()) <= 0) {
+    if (size > 0 && theProgram.SetText(text, size) <= 0) {
         theProgram.Clear();
         theProgram.BuildLineIndex();
         write.SetThen(ProgramWriteScope::Then::ClearPreview);
@@ -249,6 +286,9 @@ void ImportThread::run()
                 ok = false;
                 error = "The import was stopped";
             }
+            // What the conversion built and freed goes back to the system
+            // before the program is stored, so that the two never add up.
+            malloc_trim(0);
             if (ok)
                 ok = Commit(*staged, error);
             if (ok)

@@ -216,8 +216,8 @@ HeadlessImportResult RunImportHeadless(const juce::File& file, const juce::Strin
         result.error = last.error;
         result.warning = last.warning;
     }
+    // A finished import leaves theProgram indexed.
     if (result.state == 5) {
-        theProgram.BuildLineIndex();
         size_t bytes = 0;
         for (int i = 0; i < theProgram.GetLineCount(); ++i)
             bytes += theProgram.GetLineView(i).size() + 1;

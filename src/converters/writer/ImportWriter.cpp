@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -127,6 +128,12 @@ void ImportWriter::Printf(const char* format, ...)
 {
     if (output == nullptr)
         return;
+    // Most lines begin with a code of fixed text ("G01 ", " F"): no need to
+    // format it.
+    if (std::strchr(format, '%') == nullptr) {
+        line += format;
+        return;
+    }
     va_list args;
     va_start(args, format);
     va_list again;
@@ -149,8 +156,9 @@ void ImportWriter::Printf(const char* format, ...)
 void ImportWriter::AppendNumber(double value)
 {
     char number[kNumberTextSize];
-    if (SPrintNumber(number, value) > 0)
-        Append(number);
+    const int length = SPrintNumber(number, value);
+    if (length > 0 && output != nullptr)
+        line.append(number, static_cast<size_t>(length));
 }
 
 void ImportWriter::AppendAxisLetter(char letter)
@@ -165,6 +173,13 @@ void ImportWriter::AppendAxisLetter(char letter)
     case 'A': case 'B': case 'C': case 'U': case 'V': case 'W':
         AppendChar(letter);
         return;
+    case 'X': case 'Y': case 'Z': case 'I': case 'J': case 'K':
+        // The XY plane writes the letters as they are.
+        if (Plane != 1 && Plane != 2) {
+            AppendChar(letter);
+            return;
+        }
+        break;
     default:
         break;
     }
@@ -618,6 +633,9 @@ void ImportWriter::MoveLine(bool traverse, const AxisVector& target)
 
     bool due[kAxisCount] = {};
     for (int axis = 0; axis < kAxisCount; ++axis) {
+        // Groups the options leave out write nothing.
+        if ((axis < 3 && !AxesXYZ) || (axis >= 3 && axis < 6 && !AxesABC) || (axis >= 6 && !AxesUVW))
+            continue;
         const double value = t.GetAxis(axis);
         if (!Known(value))
             continue; // a word without a number would be no move at all

@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <mutex>
 
+#include <sys/utsname.h>
+
 namespace Reports {
 
 namespace {
@@ -84,6 +86,37 @@ void SetOpenGlFacts(std::function<OpenGlFacts()> provider)
     Provider() = std::move(provider);
 }
 
+namespace {
+
+// The kernel's and the machine's names, and what tells the kind of chassis:
+// the machine's own setting, the firmware's type, a hypervisor's flag.
+void GatherDeviceFacts(ComputerFacts& f)
+{
+    struct utsname names;
+    if (::uname(&names) == 0) {
+        f.kernelName = juce::String::fromUTF8(names.sysname);
+        f.machineName = juce::String::fromUTF8(names.machine);
+    }
+    juce::StringArray settings;
+    juce::File("/etc/machine-info").readLines(settings);
+    for (const juce::String& line : settings)
+        if (line.trim().startsWith("CHASSIS="))
+            f.chassisSetting = line.fromFirstOccurrenceOf("=", false, false).trim().unquoted();
+    const juce::String type = juce::File("/sys/class/dmi/id/chassis_type").loadFileAsString().trim();
+    if (type.containsOnly("0123456789") && type.isNotEmpty())
+        f.firmwareChassisType = type.getIntValue();
+    juce::StringArray cpu;
+    juce::File("/proc/cpuinfo").readLines(cpu);
+    for (const juce::String& line : cpu)
+        if (line.startsWith("flags")) {
+            f.underHypervisor = juce::StringArray::fromTokens(line.fromFirstOccurrenceOf(":", false, false), true)
+                                    .contains("hypervisor");
+            break;
+        }
+}
+
+} // namespace
+
 ComputerFacts GatherComputerFacts()
 {
     ComputerFacts f;
@@ -100,6 +133,7 @@ ComputerFacts GatherComputerFacts()
     f.upTimeMs = static_cast<int64_t>(juce::Time::getMillisecondCounterHiRes());
     f.osName = juce::SystemStats::getOperatingSystemName();
     f.computerName = juce::SystemStats::getComputerName();
+    GatherDeviceFacts(f);
     f.logonName = juce::SystemStats::getLogonName();
     f.fullName = f.logonName;
     f.region = juce::SystemStats::getUserRegion();

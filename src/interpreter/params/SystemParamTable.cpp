@@ -332,6 +332,9 @@ int InterpCls::RegisterSystemParams()
         if (entry.unitClass == kUnitUnknown)
             entry.unitClass = kUnitPlain;
     }
+    // The work position again, with the offsets taken above and those the
+    // registration handed to their targets.
+    UpdateStatePositions(positionChanged);
     return 0;
 }
 

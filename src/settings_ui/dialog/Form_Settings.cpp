@@ -161,6 +161,9 @@ void Form_Settings::LayOutCurrentPage()
 bool Form_Settings::Accept()
 {
     problem = {};
+    // What the page shown keeps until it goes belongs to this OK.
+    if (currentPage != nullptr)
+        currentPage->HandBackEdits();
     // Values that cannot stand together keep the dialog open, nothing written.
     const PageOkChecks::Refusal refusal = PageOkChecks::FirstRefusal(*settings);
     if (refusal.Refused()) {

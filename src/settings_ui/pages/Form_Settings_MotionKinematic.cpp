@@ -61,17 +61,23 @@ void Form_Settings_MotionKinematic::ShowPanel(const KinematicsItem& item)
     panelHolder.setSize(panelHolder.getWidth(), panel->getHeight());
 }
 
+void Form_Settings_MotionKinematic::HandBackEdits()
+{
+    KinematicsBaseComp* panel = GetPanel();
+    if (current == nullptr || panel == nullptr)
+        return;
+    std::vector<double> values;
+    panel->GetParameters(values);
+    dialog->SetKinematicsParams(current->GetIdx(), values);
+}
+
 void Form_Settings_MotionKinematic::HandValuesBack()
 {
-    using namespace KinematicPageRules;
     if (current == nullptr)
         return;
-    if (KinematicsBaseComp* panel = GetPanel()) {
-        std::vector<double> values;
-        panel->GetParameters(values);
-        dialog->SetKinematicsParams(current->GetIdx(), values);
+    HandBackEdits();
+    if (KinematicsBaseComp* panel = GetPanel())
         panelHolder.removeChildComponent(panel);
-    }
     builtInPanel.reset();
     current.reset();
 }

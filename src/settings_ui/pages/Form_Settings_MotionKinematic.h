@@ -25,6 +25,8 @@ public:
     ~Form_Settings_MotionKinematic() override;
 
     void myValueChanged(MyBaseComp* sender, int value) override;
+    // The shown panel's values into the dialog's list; the panel stays.
+    void HandBackEdits() override;
 
     // The panel shown, or null.
     KinematicsBaseComp* GetPanel() const;

@@ -37,6 +37,11 @@ public:
     void ShowMessage(const juce::String& text);
     juce::String GetMessage() const { return messageLabel.getText(); }
 
+    // A page that keeps edits of its own until it goes (the Kinematics page's
+    // panel) hands them to the dialog's lists now; OK asks the page shown
+    // before it passes the lists on.
+    virtual void HandBackEdits() {}
+
     const juce::String& GetTreePath() const { return treePath; }
     juce::Label& GetTitleLabel() { return titleLabel; }
 

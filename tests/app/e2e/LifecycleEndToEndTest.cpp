@@ -1,7 +1,8 @@
 // The program's end, end to end: by SIGTERM again and again (at different
-// moments of the start), by the close button clicked with the mouse, and by
-// the loss of its X display (the server killed under it), idle and while a
-// program runs. Every way ends every thread in order and keeps the
+// moments of the start, at random moments of an idle program's life), by
+// the close button clicked with the mouse, and by the loss of its X display
+// (the server killed under it: at random moments from the start on, idle
+// and while a program runs). Every way ends every thread in order and keeps the
 // settings; only a lost display ends with a non-zero status.
 #include "app/shell/kit/ProgramDriver.h"
 #include "platform/control/ControlSocket.h"
@@ -9,7 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <random>
+#include <thread>
 #include <sys/stat.h>
 
 namespace {
@@ -43,6 +47,49 @@ bool EndedInOrder(const std::vector<std::string>& steps)
     return steps.size() >= tail.size() && std::equal(tail.begin(), tail.end(), steps.end() - 3)
            && steps.front() == "text control channel stopped";
 }
+
+// steps holds only steps of the whole in their order, and its last ones.
+bool OrderedPartOf(const std::vector<std::string>& steps, const std::vector<std::string>& whole,
+                   const std::vector<std::string>& last)
+{
+    auto next = whole.begin();
+    for (const std::string& step : steps) {
+        next = std::find(next, whole.end(), step);
+        if (next == whole.end())
+            return false;
+        ++next;
+    }
+    return steps.size() >= last.size() && std::equal(last.begin(), last.end(), steps.end() - static_cast<long>(last.size()));
+}
+
+// A program started on the display DISPLAY names, with a profile of its own.
+struct EarlyProgram {
+    EarlyProgram() : profile(korvtest::MakeProfile(root.dir(), "KorvE2E-early"))
+    {
+        ::chmod(runtime.dir().getFullPathName().toRawUTF8(), 0700);
+        process = std::make_unique<korvtest::ProgramProcess>(
+            std::vector<std::string>{"-P", root.dir().getChildFile("Test").getFullPathName().toStdString()}, runtime.dir());
+    }
+    korvtest::TempDir root;
+    korvtest::TempDir runtime;
+    juce::File profile;
+    std::unique_ptr<korvtest::ProgramProcess> process;
+};
+
+// A pause of a random length up to maxMs, the seed told on failure.
+class RandomMoments {
+public:
+    RandomMoments() : seed(std::random_device{}()), engine(seed) {}
+    void Pause(int maxMs)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, maxMs)(engine)));
+    }
+    unsigned Seed() const { return seed; }
+
+private:
+    unsigned seed;
+    std::mt19937 engine;
+};
 
 // The settings file holds the stamp only a save at the end writes.
 bool SavedAtTheEnd(const juce::File& profile)
@@ -80,20 +127,39 @@ TEST(LifecycleEndToEnd, SigtermDuringTheStartEndsInOrder)
     // soon as the log shows the splash to the program being ready.
     const char* const marks[] = {"Splash shown", "Korvander is ready"};
     for (int round = 0; round < 6; ++round) {
-        korvtest::TempDir root;
-        korvtest::TempDir runtime;
-        ::chmod(runtime.dir().getFullPathName().toRawUTF8(), 0700);
-        const juce::File profile = korvtest::MakeProfile(root.dir(), "KorvE2E-early");
-        korvtest::ProgramProcess program({"-P", root.dir().getChildFile("Test").getFullPathName().toStdString()},
-                                         runtime.dir());
-        ASSERT_TRUE(program.WaitForOutput(marks[round % 2], korvtest::e2e::kWaitMs)) << program.Output();
-        program.Signal(SIGTERM);
-        const int code = program.Wait(korvtest::e2e::kWaitMs);
-        const std::string output = program.Output();
+        EarlyProgram program;
+        ASSERT_TRUE(program.process->WaitForOutput(marks[round % 2], korvtest::e2e::kWaitMs)) << program.process->Output();
+        program.process->Signal(SIGTERM);
+        const int code = program.process->Wait(korvtest::e2e::kWaitMs);
+        const std::string output = program.process->Output();
         ASSERT_EQ(code, 0) << "round " << round << "\n" << output;
         EXPECT_FALSE(Crashed(output)) << output;
         EXPECT_EQ(TeardownSteps(output), FullTeardown()) << "round " << round << "\n" << output;
-        EXPECT_TRUE(SavedAtTheEnd(profile)) << "round " << round;
+        EXPECT_TRUE(SavedAtTheEnd(program.profile)) << "round " << round;
+    }
+}
+
+// The signal at any moment of an idle program's life: while its window is
+// built, as it becomes ready, while the interface tick and the 3D view's
+// timer run. Each end is the full teardown in order.
+TEST(LifecycleEndToEnd, SigtermAtRandomMomentsEndsInOrder)
+{
+    KORV_REQUIRE_E2E();
+    korvtest::PrivateDisplay display;
+    ASSERT_TRUE(display.Started());
+    RandomMoments moments;
+    SCOPED_TRACE("seed " + std::to_string(moments.Seed()));
+    for (int round = 0; round < 12; ++round) {
+        EarlyProgram program;
+        ASSERT_TRUE(program.process->WaitForOutput("Splash shown", korvtest::e2e::kWaitMs)) << program.process->Output();
+        moments.Pause(4000);
+        program.process->Signal(SIGTERM);
+        const int code = program.process->Wait(korvtest::e2e::kWaitMs);
+        const std::string output = program.process->Output();
+        ASSERT_EQ(code, 0) << "round " << round << "\n" << output;
+        EXPECT_FALSE(Crashed(output)) << output;
+        EXPECT_EQ(TeardownSteps(output), FullTeardown()) << "round " << round << "\n" << output;
+        EXPECT_TRUE(SavedAtTheEnd(program.profile)) << "round " << round;
     }
 }
 
@@ -130,33 +196,67 @@ TEST(LifecycleEndToEnd, ALostDisplayEndsTheProgramAsAQuitDoes)
     }
 }
 
+// The display gone at any moment from the splash on: while the window and
+// the 3D view are built, as the program becomes ready, while it idles.
+// Every end is the end without the display, as far as the program was
+// built, with the settings saved; never a crash.
+TEST(LifecycleEndToEnd, ALostDisplayAtRandomMomentsEndsWithoutACrash)
+{
+    KORV_REQUIRE_E2E();
+    RandomMoments moments;
+    SCOPED_TRACE("seed " + std::to_string(moments.Seed()));
+    for (int round = 0; round < 8; ++round) {
+        korvtest::PrivateDisplay display;
+        ASSERT_TRUE(display.Started());
+        EarlyProgram program;
+        ASSERT_TRUE(program.process->WaitForOutput("Splash shown", korvtest::e2e::kWaitMs)) << program.process->Output();
+        moments.Pause(4000);
+        display.Kill();
+        const int code = program.process->Wait(korvtest::e2e::kWaitMs);
+        const std::string output = program.process->Output();
+        EXPECT_EQ(code, 1) << "round " << round << "\n" << output;
+        EXPECT_FALSE(Crashed(output)) << output;
+        EXPECT_NE(output.find("Quit: the X display was lost"), std::string::npos) << output;
+        EXPECT_TRUE(OrderedPartOf(TeardownSteps(output), TeardownWithoutDisplay(), {"settings saved", "done"}))
+            << "round " << round << "\n" << output;
+        EXPECT_TRUE(SavedAtTheEnd(program.profile)) << "round " << round;
+    }
+}
+
 // A program runs on the simulated machine when the display goes: the quit
-// stops the machine first.
+// stops the machine first. While the machine moves the 3D view draws, so
+// its render thread as well as the message thread may be the one that
+// finds the loss (rounds at random moments of the run).
 TEST(LifecycleEndToEnd, ALostDisplayStopsARunningMachineFirst)
 {
     KORV_REQUIRE_E2E();
-    ProgramSession program;
-    ASSERT_TRUE(program.Start()) << program.Why();
-    const juce::File file = program.Root().getChildFile("long.gcode");
-    ASSERT_TRUE(file.replaceWithText("G21 G90 G1 F60\nX100\nY100\nX0\nY0\n"));
-    ASSERT_TRUE(program.Control().Send("open " + file.getFullPathName().toStdString()));
-    ASSERT_TRUE(program.WaitForReply("param _linecount", [](const std::string& r) {
-        return juce::String(r).getDoubleValue() == 5.0;
-    })) << program.Why();
-    ASSERT_TRUE(korvtest::e2e::WaitUntil([&] {
-        program.Control().Send("start");
-        return program.WaitForReply("posmachinex", [](const std::string& r) {
-            return juce::String(r).getDoubleValue() > 0.01;
-        }, 3000);
-    })) << program.Output();
-    program.Display()->Kill();
-    const int code = program.Process().Wait(korvtest::e2e::kWaitMs);
-    const std::string output = program.Output();
-    EXPECT_EQ(code, 1) << output;
-    EXPECT_FALSE(Crashed(output)) << output;
-    EXPECT_NE(output.find("Quit: stopping the machine before the program ends"), std::string::npos) << output;
-    EXPECT_EQ(TeardownSteps(output), TeardownWithoutDisplay()) << output;
-    EXPECT_TRUE(SavedAtTheEnd(program.Profile()));
+    RandomMoments moments;
+    SCOPED_TRACE("seed " + std::to_string(moments.Seed()));
+    for (int round = 0; round < 3; ++round) {
+        ProgramSession program;
+        ASSERT_TRUE(program.Start()) << program.Why();
+        const juce::File file = program.Root().getChildFile("long.gcode");
+        ASSERT_TRUE(file.replaceWithText("G21 G90 G1 F60\nX100\nY100\nX0\nY0\n"));
+        ASSERT_TRUE(program.Control().Send("open " + file.getFullPathName().toStdString()));
+        ASSERT_TRUE(program.WaitForReply("param _linecount", [](const std::string& r) {
+            return juce::String(r).getDoubleValue() == 5.0;
+        })) << program.Why();
+        ASSERT_TRUE(korvtest::e2e::WaitUntil([&] {
+            program.Control().Send("start");
+            return program.WaitForReply("posmachinex", [](const std::string& r) {
+                return juce::String(r).getDoubleValue() > 0.01;
+            }, 3000);
+        })) << program.Output();
+        moments.Pause(1500);
+        program.Display()->Kill();
+        const int code = program.Process().Wait(korvtest::e2e::kWaitMs);
+        const std::string output = program.Output();
+        EXPECT_EQ(code, 1) << "round " << round << "\n" << output;
+        EXPECT_FALSE(Crashed(output)) << output;
+        EXPECT_NE(output.find("Quit: stopping the machine before the program ends"), std::string::npos) << output;
+        EXPECT_EQ(TeardownSteps(output), TeardownWithoutDisplay()) << "round " << round << "\n" << output;
+        EXPECT_TRUE(SavedAtTheEnd(program.Profile())) << "round " << round;
+    }
 }
 
 // The signal and the display's end together (a session's whole process

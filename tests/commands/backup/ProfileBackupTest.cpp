@@ -3,7 +3,11 @@
 // never holds itself, and that a failure leaves no half archive.
 #include "commands/backup/ProfileBackup.h"
 
+#include "commands/backup/BackupCommand.h"
+#include "hooks/MainFormHooks.h"
+#include "interpreter/LineList.h"
 #include "platform/ProcessSpawn.h"
+#include "settings/SettingsData.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +17,7 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utime.h>
 
 namespace {
 
@@ -263,6 +268,152 @@ TEST_F(Backup, OutsideReadersAcceptTheArchive)
                                     list.getFullPathName().toStdString()}),
                   0);
     }
+}
+
+// Files stamped at odd and even seconds and before the format's first
+// year: each entry carries its file's time to the 2 s the format holds.
+TEST_F(Backup, EntriesHaveTheirFilesTimes)
+{
+    struct Stamp {
+        const char* file;
+        juce::Time time;    // set on the file
+        juce::Time entry;   // found in the archive
+    };
+    const Stamp stamps[] = {
+        {"Keys.txt", juce::Time(2023, 6, 14, 9, 41, 37), juce::Time(2023, 6, 14, 9, 41, 36)},
+        {".hidden", juce::Time(2023, 11, 31, 23, 59, 58), juce::Time(2023, 11, 31, 23, 59, 58)},
+        {"a/b/deep.txt", juce::Time(1975, 3, 1, 12, 0, 0), juce::Time(1980, 0, 1, 0, 0, 0)},
+    };
+    for (const Stamp& stamp : stamps) {
+        struct utimbuf times;
+        times.actime = times.modtime = static_cast<time_t>(stamp.time.toMilliseconds() / 1000);
+        ASSERT_EQ(::utime(profile().getChildFile(stamp.file).getFullPathName().toRawUTF8(), &times), 0);
+    }
+    sources.now = juce::Time(2024, 2, 29, 13, 14, 17);
+    const juce::File target = root.file("backup.zip");
+    ASSERT_TRUE(WriteProfileBackup(target, sources).written);
+    juce::ZipFile zip(target);
+    for (const Stamp& stamp : stamps) {
+        const juce::ZipFile::ZipEntry* entry = zip.getEntry(stamp.file);
+        ASSERT_NE(entry, nullptr) << stamp.file;
+        EXPECT_EQ(entry->fileTime, stamp.entry) << stamp.file << ": " << entry->fileTime.toString(true, true);
+    }
+    for (const std::string& name : DataEntries())
+        EXPECT_EQ(zip.getEntry(juce::String(name))->fileTime, juce::Time(2024, 2, 29, 13, 14, 16)) << name;
+
+    // An outside reader sees the same times.
+    const std::string python = Platform::FindInPath("python3");
+    if (python.empty())
+        return;
+    const juce::File script = root.file("times.py");
+    korvtest::writeFile(script, "import sys, zipfile\n"
+                                "z = zipfile.ZipFile(sys.argv[1])\n"
+                                "ok = z.getinfo('Keys.txt').date_time == (2023, 7, 14, 9, 41, 36)\n"
+                                "ok = ok and z.getinfo('Data/gcode.txt').date_time == (2024, 3, 29, 13, 14, 16)\n"
+                                "sys.exit(0 if ok else 1)\n");
+    EXPECT_EQ(RunToEnd(python, {"python3", script.getFullPathName().toStdString(), target.getFullPathName().toStdString()}),
+              0);
+}
+
+// The archive format without its 64-bit extension holds at most 65535
+// entries and 4 GB: more is refused before anything is written (a sparse
+// file stands for a large one).
+TEST_F(Backup, WhatTheFormatCannotHoldIsRefusedBeforeAnythingIsWritten)
+{
+    const juce::File target = root.file("backup.zip");
+    korvtest::writeFile(target, "the previous backup");
+    const auto refused = [&](const char* what) {
+        const BackupResult result = WriteProfileBackup(target, sources);
+        EXPECT_FALSE(result.written) << what;
+        EXPECT_TRUE(result.error.contains("too large for an archive")) << what << ": " << result.error;
+        EXPECT_EQ(korvtest::readFile(target), "the previous backup") << what;
+        EXPECT_EQ(root.dir().getNumberOfChildFiles(juce::File::findFiles), 1) << what; // no temporary file
+    };
+
+    const juce::File large = profile().getChildFile("large.bin");
+    {
+        juce::FileOutputStream out(large);
+        ASSERT_TRUE(out.openedOk());
+        ASSERT_TRUE(out.setPosition(4100000000LL - 1));
+        out.writeByte(1);
+    }
+    ASSERT_GT(large.getSize(), 4000000000LL);
+    refused("a file of 4.1 GB");
+    ASSERT_TRUE(large.deleteFile());
+
+    const juce::File many = profile().getChildFile("many");
+    ASSERT_TRUE(many.createDirectory());
+    for (int i = 0; i < 65535; ++i)
+        ASSERT_TRUE(many.getChildFile(juce::String(i)).create()) << i;
+    refused("65535 files and the generated entries");
+}
+
+// The archive of the running program's own sources: the profile folder the
+// settings name, theProgram's text through its stream (nothing loaded, a
+// file of one chunk, an imported program of many chunks) and its source.
+TEST(ProgramBackup, TheRealProgramAndProfileMakeAnArchiveUnzipAccepts)
+{
+    korvtest::TempDir root;
+    const juce::File profile = root.file("Profiles").getChildFile("Mill");
+    ASSERT_TRUE(profile.getChildFile("Scripts").createDirectory());
+    korvtest::writeFile(profile.getChildFile("Settings.settings"), "<Settings/>\n");
+    korvtest::writeFile(profile.getChildFile("Scripts/_Home.gcode"), "G28\n");
+    SetSettingText(theSettings.profilesFolder, profile.getParentDirectory().getFullPathName() + "/");
+    SetSettingText(theSettings.profileName, "Mill");
+    const juce::File part = root.file("part.gcode");
+    korvtest::writeFile(part, "G0 X1\nG1 Y2 F100\nM30\n");
+    std::string imported;
+    for (int i = 0; imported.size() < 3u * Interpreter::LineListCls::chunkSize + 1000; ++i)
+        imported += "G1 X" + std::to_string(i % 1000) + " Y" + std::to_string(i) + "\n";
+
+    struct Case {
+        const char* name;
+        std::function<void()> load;
+        std::string text;     // what Data/gcode.txt holds
+        bool withSource;
+    };
+    const Case cases[] = {
+        {"no program", [] { theProgram.Clear(); theSourceFilePath.Clear(); }, "", false},
+        {"a file of one chunk",
+         [&] {
+             theProgram.Clear();
+             ASSERT_GT(theProgram.LoadFile(part.getFullPathName()), 0);
+             theSourceFilePath.Set(part.getFullPathName());
+         },
+         "G0 X1\nG1 Y2 F100\nM30\n", true},
+        {"an imported program of many chunks",
+         [&] {
+             theProgram.Clear();
+             ASSERT_EQ(theProgram.SetText(imported.data(), imported.size()), static_cast<int64_t>(imported.size()));
+             theSourceFilePath.Clear();
+         },
+         imported, false},
+    };
+    const std::string unzip = Platform::FindInPath("unzip");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.load();
+        const juce::File target = root.file("backup.zip");
+        const BackupResult result = WriteProfileBackup(target, ProgramBackupSources("computer", "device", "usb"));
+        ASSERT_TRUE(result.written) << result.error;
+        ASSERT_FALSE(unzip.empty()) << "unzip is not installed (scripts/setup adds it)";
+        EXPECT_EQ(RunToEnd(unzip, {"unzip", "-tqq", target.getFullPathName().toStdString()}), 0);
+
+        std::vector<std::string> expected = {"Scripts/_Home.gcode", "Settings.settings"};
+        if (c.withSource)
+            expected.push_back("Data/Src/part.gcode");
+        for (const char* name : {"Data/gcode.txt", "Data/paramsn.txt", "Data/params.txt", "Data/trans.txt",
+                                 "Data/warp.txt", "Data/log_computer.txt", "Data/log_device.txt", "Data/log_usb.txt"})
+            expected.push_back(name);
+        const std::vector<Entry> entries = ReadArchive(target);
+        EXPECT_EQ(NamesOf(entries), expected);
+        const auto text = std::find_if(entries.begin(), entries.end(), [](const Entry& e) { return e.name == "Data/gcode.txt"; });
+        ASSERT_NE(text, entries.end());
+        EXPECT_TRUE(text->bytes == c.text) << text->bytes.size() << " bytes, expected " << c.text.size();
+        EXPECT_EQ(entries.back().bytes, "usb");
+    }
+    theProgram.Clear();
+    theSourceFilePath.Clear();
 }
 
 TEST(BackupTarget, ZipIsAppendedToANameWithoutAPoint)

@@ -243,6 +243,101 @@ TEST(GerberGeometry, UnionByAreaMatchesObjectByObject)
     }
 }
 
+// Pieces that meet in every way the union has to find, scattered so that
+// many lie close: convex pads, bent strips and zigzag tracks (not convex,
+// their hulls holding much that they do not touch), frames with their
+// openings, and pads inside a strip's bend, inside a frame's copper and
+// inside its opening. The union,
+// which takes apart the pieces that share no point, covers exactly what one
+// union of all pieces at once covers, but for the rounding of crossings to
+// whole units (a piece left out or counted twice is 0.005 mm2 or more).
+TEST(GerberGeometry, UnitingApartWhatSharesNoPointGivesTheUnionOfAll)
+{
+    using ClipperLib::IntPoint;
+    using ClipperLib::Path;
+    uint32_t state = 53;
+    auto next = [&state](int range) {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<ClipperLib::cInt>((state >> 8) % static_cast<uint32_t>(range));
+    };
+    auto rectangle = [](ClipperLib::cInt x0, ClipperLib::cInt y0, ClipperLib::cInt x1, ClipperLib::cInt y1) {
+        return Path{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+    };
+    std::vector<Paths> pieces;
+    for (int i = 0; i < 1200; ++i) {
+        const ClipperLib::cInt x = next(50) * 500000, y = next(50) * 500000;
+        const ClipperLib::cInt w = 200000 + next(6) * 150000, t = 150000 + next(3) * 100000;
+        switch (i % 6) {
+        case 0: {
+            // A round pad of 48 sides.
+            Path pad;
+            for (int k = 0; k < 48; ++k)
+                pad.push_back({x + static_cast<ClipperLib::cInt>(w / 2 * std::cos(k * M_PI / 24)),
+                               y + static_cast<ClipperLib::cInt>(w / 2 * std::sin(k * M_PI / 24))});
+            pieces.push_back({pad});
+            break;
+        }
+        case 1: {
+            // A track zigzagging up and to the right or the left, 4 to 7
+            // steps.
+            Path line{{x, y}};
+            const ClipperLib::cInt right = i % 12 == 1 ? 1 : -1;
+            for (ClipperLib::cInt k = 1, steps = 4 + next(4); k <= steps; ++k)
+                line.push_back({x + right * k * 3 * w / 2, y + (k % 2) * 2 * w + k * w / 3});
+            ClipperLib::ClipperOffset pen(2.0, static_cast<double>(t) / 50);
+            pen.AddPath(line, ClipperLib::jtRound, ClipperLib::etOpenRound);
+            Paths track;
+            pen.Execute(track, static_cast<double>(t) / 2);
+            pieces.push_back(track);
+            break;
+        }
+        case 2: {
+            // An L of arms 4 w long, bent at (x, y), with a pad in its bend
+            // every second time.
+            const ClipperLib::cInt l = 4 * w;
+            pieces.push_back({Path{{x, y}, {x + l, y}, {x + l, y + t}, {x + t, y + t}, {x + t, y + l}, {x, y + l}}});
+            if (i % 10 == 2)
+                pieces.push_back({rectangle(x + 2 * t, y + 2 * t, x + 3 * t, y + 3 * t)});
+            break;
+        }
+        default: {
+            // A frame 6 w wide with a pad inside its opening or on its copper.
+            const ClipperLib::cInt f = 6 * w;
+            Path hole = rectangle(x + t, y + t, x + f - t, y + f - t);
+            std::reverse(hole.begin(), hole.end());
+            pieces.push_back({rectangle(x, y, x + f, y + f), hole});
+            const ClipperLib::cInt at = i % 2 == 0 ? 2 * t : t / 4;
+            pieces.push_back({rectangle(x + at, y + at, x + at + t / 2, y + at + t / 2)});
+            break;
+        }
+        }
+    }
+    Paths all;
+    for (const Paths& piece : pieces)
+        all.insert(all.end(), piece.begin(), piece.end());
+    Paths reference;
+    ClipperLib::Clipper once;
+    once.AddPaths(all, ClipperLib::ptSubject, true);
+    once.Execute(ClipperLib::ctUnion, reference, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+
+    // Enough outline for the union to look for the pieces that share no
+    // point instead of uniting everything at once.
+    size_t vertices = 0;
+    for (const Path& ring : all)
+        vertices += ring.size();
+    ASSERT_GT(vertices, 25000u);
+    const Paths united = GerberUnite(pieces);
+    const double area = AreaOf(reference);
+    ASSERT_GT(area, 100.0);
+    EXPECT_NEAR(AreaOf(united), area, 1e-4);
+    ClipperLib::Clipper c;
+    c.AddPaths(united, ClipperLib::ptSubject, true);
+    c.AddPaths(reference, ClipperLib::ptClip, true);
+    Paths differ;
+    c.Execute(ClipperLib::ctXor, differ, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+    EXPECT_LT(AreaOf(differ), 1e-4);
+}
+
 // Going back and forth over segments already drawn (a file that retraces
 // its tracks) covers the same copper as drawing them once.
 TEST(GerberGeometry, ARetracedTrackGivesTheCopperOfTheTrackDrawnOnce)

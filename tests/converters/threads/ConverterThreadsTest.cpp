@@ -8,6 +8,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -269,6 +270,7 @@ TEST_F(ConverterThreads, AProgramLineTooLongToRunFailsTheImportAndKeepsTheLoaded
     std::string lines = "%\n";
     while (lines.size() < 262100)
         lines += "G01 X1 Y2 Z3\n";
+    const std::string longLine = "Line " + std::to_string(std::count(lines.begin(), lines.end(), '\n') + 1) + " ";
     lines += std::string(600, 'X') + "\n%";
     import.lines = lines;
     ASSERT_TRUE(StartImportThread(import, {}));
@@ -276,7 +278,7 @@ TEST_F(ConverterThreads, AProgramLineTooLongToRunFailsTheImportAndKeepsTheLoaded
     ASSERT_TRUE(import.waitForThreadToExit(5000));
     const std::vector<std::string> states = PostedMessages::Get().States();
     ASSERT_EQ(1u, states.size());
-    EXPECT_NE(std::string::npos, states[0].find("S6 Line ")) << states[0];
+    EXPECT_NE(std::string::npos, states[0].find("S6 " + longLine)) << states[0];
     EXPECT_NE(std::string::npos, states[0].find("has 600 characters, more than the 511 a program line holds"))
         << states[0];
     EXPECT_EQ("G00 X5\n", convtest::ProgramText(theProgram));

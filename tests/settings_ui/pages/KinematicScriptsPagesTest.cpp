@@ -8,6 +8,7 @@
 #include "commands/scripts/BuiltInScripts.h"
 #include "controllers/kinematics/KinematicsHolder.h"
 #include "controllers/kinematics/KinematicsItem.h"
+#include "kit/windows/MyDocumentWindow.h"
 #include "platform/ProcessSpawn.h"
 #include "settings_ui/pages/Form_Settings_MotionKinematic.h"
 #include "settings_ui/pages/Form_Settings_ProgramOptionsScripts.h"
@@ -353,4 +354,34 @@ TEST_F(ScriptsPage, AProfilePathWithShellCharactersRunsNothing)
         EXPECT_FALSE(where.getChildFile("pwned").exists()) << where.getFullPathName();
         EXPECT_FALSE(where.getChildFile("pwned2").exists()) << where.getFullPathName();
     }
+}
+
+// OK pressed while the Kinematics page shows: the panel's edits are in the
+// lists OK hands to the registry (the page goes only after OK).
+TEST_F(KinematicPage, OkWhileThePageIsShownTakesThePanelsEdits)
+{
+    KORV_REQUIRE_DISPLAY();
+    KinematicsItemStore<FakeKinematics> five(kFakeId, "Five", "Five axes", {"a", "b"});
+    five.SetPanelFactory([] { return std::make_unique<FakePanel>(); });
+    five.SetParamValue(0, 1);
+    five.SetParamValue(1, 2);
+    SettingsPageRegistry pages;
+    SettingsPageListStore<Form_Settings_MotionKinematic> kinematic(pages, Form_Settings_MotionKinematic::kTreePath,
+                                                                   "203");
+    copy.motionKinematics = kFakeId;
+    Form_Settings dialog(&copy, pages, command.get());
+    dialog.ShowPage(0);
+    auto* page = dynamic_cast<Form_Settings_MotionKinematic*>(dialog.GetCurrentPage());
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(Panel(*page), nullptr);
+    Panel(*page)->edited = {3, 4};
+
+    dialog.GetOkButton().triggerClick();
+    korvtest::gui::DrainMessages();
+
+    EXPECT_EQ(dialog.GetResult(), MyDocumentWindow::kOk);
+    EXPECT_EQ(five.GetParamValues(), (std::vector<double>{3, 4}));
+    // The page and its panel are still there, showing the values.
+    EXPECT_EQ(dialog.GetCurrentPage(), page);
+    EXPECT_EQ(Panel(*page)->edited, (std::vector<double>{3, 4}));
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -151,6 +152,58 @@ TEST(UiSnapshot, OwnSizeWithoutSizeAndTheProfileIsRead)
         for (int x = 0; x < redImage.getWidth() && !sawRed; ++x)
             sawRed = redImage.getPixelAt(x, y) == juce::Colours::red;
     EXPECT_TRUE(sawRed);
+}
+
+// The main window and the settings dialog drawn over a profile: no file of
+// it changes (bytes and times), none is added, and the private copy they
+// were drawn over is gone afterwards.
+TEST(UiSnapshot, TheProfileItReadsIsNeverWritten)
+{
+    KORV_REQUIRE_DISPLAY();
+    korvtest::TempDir dir;
+    korvtest::TempDir temporary;
+    const juce::File profile = dir.file("Mill");
+    ASSERT_TRUE(profile.getChildFile("Scripts").createDirectory());
+    korvtest::writeFile(profile.getChildFile("Settings.settings"),
+                        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Settings>\n<units>0</units>\n</Settings>\n");
+    korvtest::writeFile(profile.getChildFile("Parameters.txt"), "_workoff_x 12\r\n");
+    korvtest::writeFile(profile.getChildFile("Scripts/_Home.gcode"), "G28\r\n");
+    const juce::Time old(2020, 0, 2, 3, 4, 6);
+    struct Seen {
+        juce::String path;
+        std::string bytes;
+        juce::Time modified;
+        bool operator==(const Seen& o) const { return path == o.path && bytes == o.bytes && modified == o.modified; }
+    };
+    const auto look = [&] {
+        std::vector<Seen> seen;
+        for (const juce::File& f : profile.findChildFiles(juce::File::findFiles, true, "*"))
+            seen.push_back({f.getRelativePathFrom(profile), korvtest::readFile(f), f.getLastModificationTime()});
+        std::sort(seen.begin(), seen.end(), [](const Seen& a, const Seen& b) { return a.path < b.path; });
+        return seen;
+    };
+    for (const juce::File& f : profile.findChildFiles(juce::File::findFiles, true, "*"))
+        ASSERT_TRUE(f.setLastModificationTime(old));
+    const std::vector<Seen> before = look();
+    ASSERT_EQ(before.size(), 3u);
+
+    const char* const previous = std::getenv("TMPDIR");
+    const std::string kept = previous != nullptr ? previous : "";
+    ::setenv("TMPDIR", temporary.dir().getFullPathName().toRawUTF8(), 1);
+    std::vector<ToolRun> runs;
+    for (const char* name : {"main", "settings"})
+        runs.push_back(RunTool({"--profile", profile.getFullPathName(), "--show", name,
+                                dir.file(juce::String(name) + ".png").getFullPathName()}));
+    runs.push_back(RunTool({"--show", "main", dir.file("plain.png").getFullPathName()}));
+    if (previous != nullptr)
+        ::setenv("TMPDIR", kept.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+
+    for (const ToolRun& run : runs)
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(look() == before);
+    EXPECT_EQ(temporary.dir().findChildFiles(juce::File::findFilesAndDirectories, false, "ui-snapshot-*").size(), 0);
 }
 
 TEST(UiSnapshot, BadArgumentsAreRefused)

@@ -171,6 +171,61 @@ juce::String MacAddressesBlock(const std::vector<std::array<uint8_t, 6>>& addres
     return block;
 }
 
+namespace {
+
+// The kinds /etc/machine-info names.
+juce::String ChassisSettingKind(const juce::String& setting)
+{
+    static const char* const kKinds[][2] = {
+        {"desktop", "Desktop"}, {"laptop", "Laptop"},     {"convertible", "Convertible"},
+        {"server", "Server"},   {"tablet", "Tablet"},     {"handset", "Handset"},
+        {"watch", "Watch"},     {"embedded", "Embedded"}, {"vm", "Virtual machine"},
+        {"container", "Container"},
+    };
+    for (const auto& kind : kKinds)
+        if (setting.trim().equalsIgnoreCase(kind[0]))
+            return kind[1];
+    return {};
+}
+
+// The firmware's chassis types (SMBIOS) by the kind they are.
+juce::String FirmwareChassisKind(int type)
+{
+    switch (type) {
+    case 0x03: case 0x04: case 0x05: case 0x06: case 0x07: case 0x0D: case 0x0F: case 0x10: case 0x23: case 0x24:
+        return "Desktop";
+    case 0x08: case 0x09: case 0x0A: case 0x0E:
+        return "Laptop";
+    case 0x0B:
+        return "Handset";
+    case 0x11: case 0x17: case 0x1C: case 0x1D:
+        return "Server";
+    case 0x1E:
+        return "Tablet";
+    case 0x1F: case 0x20:
+        return "Convertible";
+    case 0x21: case 0x22:
+        return "Embedded";
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+juce::String DeviceTypeText(const ComputerFacts& f)
+{
+    juce::String kind = ChassisSettingKind(f.chassisSetting);
+    if (kind.isEmpty())
+        kind = FirmwareChassisKind(f.firmwareChassisType);
+    if (kind.isEmpty())
+        kind = f.underHypervisor ? "Virtual machine" : "Unknown";
+    juce::String system = (f.kernelName + " " + f.machineName).trim();
+    if (system.isEmpty())
+        system = f.osName;
+    return system + " (" + kind + ")";
+}
+
 juce::String ComputerText(const ComputerFacts& f)
 {
     juce::StringArray lines;
@@ -191,7 +246,7 @@ juce::String ComputerText(const ComputerFacts& f)
     lines.add("");
     lines.add("Operating system: " + f.osName + " (64 bit)");
     lines.add("Computer name:    " + f.computerName);
-    lines.add("Device type:      Windows (Desktop)");
+    lines.add("Device type:      " + DeviceTypeText(f));
     lines.add("User logon name:  " + f.logonName);
     lines.add("Full user name:   " + f.fullName);
     lines.add("User region:      " + (f.region.isEmpty() ? juce::String("US") : f.region));

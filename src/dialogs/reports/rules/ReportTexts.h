@@ -45,6 +45,12 @@ struct ComputerFacts {
     juce::Time now;               // shown in local time
     int64_t upTimeMs = 0;
     juce::String osName, computerName, logonName, fullName, region, language, displayLanguage;
+    // What the device is: the kernel's and the machine's names (uname) and
+    // the kinds of chassis the system tells (DeviceTypeText).
+    juce::String kernelName, machineName;
+    juce::String chassisSetting; // CHASSIS of /etc/machine-info; empty when none
+    int firmwareChassisType = 0; // the firmware's (SMBIOS) chassis type; 0 when not known
+    bool underHypervisor = false;
     bool isAdmin = false, settingsWritable = false;
     int cpuCount = 0;
     juce::String cpuVendor;
@@ -109,6 +115,10 @@ juce::String SizeText(int64_t bytes);
 juce::String TimeText(const juce::Time& time);
 // "simulation", "2024.01.31", "not connected".
 juce::String HardwareText(bool hasMachineState, int controllerType, int64_t firmware);
+// "Linux x86_64 (Desktop)": the kernel and machine names and the kind of
+// chassis: the one the machine's own settings name, else the firmware's
+// type, else "Virtual machine" under a hypervisor, else "Unknown".
+juce::String DeviceTypeText(const ComputerFacts& facts);
 // 96, 1.25: at most 6 significant digits, no trailing zeros.
 juce::String GeneralNumber(double value);
 

@@ -20,6 +20,45 @@ TEST(ReportPieces, HardwareVersionText)
     EXPECT_TEXT("", HardwareText(false, 258, 20240131));
 }
 
+TEST(ReportPieces, DeviceTypeText)
+{
+    struct Case {
+        const char* setting;
+        int firmwareType;
+        bool hypervisor;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"", 3, false, "Linux x86_64 (Desktop)"},
+        {"", 7, false, "Linux x86_64 (Desktop)"},     // a tower
+        {"", 10, false, "Linux x86_64 (Laptop)"},     // a notebook
+        {"", 23, false, "Linux x86_64 (Server)"},     // a rack mount
+        {"", 31, false, "Linux x86_64 (Convertible)"},
+        {"", 34, false, "Linux x86_64 (Embedded)"},   // an embedded PC
+        {"", 1, true, "Linux x86_64 (Virtual machine)"}, // "Other" under a hypervisor
+        {"", 0, true, "Linux x86_64 (Virtual machine)"},
+        {"", 0, false, "Linux x86_64 (Unknown)"},
+        {"", 2, false, "Linux x86_64 (Unknown)"},
+        {"laptop", 3, false, "Linux x86_64 (Laptop)"},  // the machine's own setting first
+        {" Server ", 0, true, "Linux x86_64 (Server)"},
+        {"vm", 3, false, "Linux x86_64 (Virtual machine)"},
+        {"spaceship", 3, false, "Linux x86_64 (Desktop)"}, // a setting of no known kind
+    };
+    for (const Case& c : cases) {
+        ComputerFacts f;
+        f.osName = "Linux";
+        f.kernelName = "Linux";
+        f.machineName = "x86_64";
+        f.chassisSetting = c.setting;
+        f.firmwareChassisType = c.firmwareType;
+        f.underHypervisor = c.hypervisor;
+        EXPECT_TEXT(c.expected, DeviceTypeText(f)) << c.setting << " " << c.firmwareType;
+    }
+    ComputerFacts unnamed;
+    unnamed.osName = "Linux";
+    EXPECT_TEXT("Linux (Unknown)", DeviceTypeText(unnamed)); // uname failed: the system's name
+}
+
 TEST(ReportPieces, RelativeTimes)
 {
     const struct {
@@ -202,6 +241,9 @@ TEST(ReportComputer, FromFixedFacts)
     f.upTimeMs = 3720000;
     f.osName = "Linux";
     f.computerName = "bench";
+    f.kernelName = "Linux";
+    f.machineName = "x86_64";
+    f.firmwareChassisType = 3;
     f.logonName = f.fullName = "op";
     f.displayLanguage = "en-GB";
     f.isAdmin = false;
@@ -237,7 +279,7 @@ TEST(ReportComputer, FromFixedFacts)
         "\n"
         "Operating system: Linux (64 bit)\n"
         "Computer name:    bench\n"
-        "Device type:      Windows (Desktop)\n"
+        "Device type:      Linux x86_64 (Desktop)\n"
         "User logon name:  op\n"
         "Full user name:   op\n"
         "User region:      US\n"
