@@ -2,8 +2,12 @@
 // interpolators on a realistic machine: per run the worst acceleration of
 // any axis over its limit, the worst speed over its limit, and the run's
 // time over the time a time-optimal traversal of the same path needs under
-// the same limits (a forward and a backward pass). The figures are printed
-// and kept as the benchmark's counters; the wall time is what a run costs.
+// the same limits (a forward and a backward pass), over milling programs and
+// what machinists run besides (threads, rigid taps, tiny helices, V-carving,
+// straight reversals); and the worst acceleration while the overrides are
+// changed under way. The figures are printed and kept as the benchmark's
+// counters; the wall time is what a run costs.
+#include "motion/interp/Interpolator_v1.h"
 #include "motion/interp/run/MotionRun.h"
 
 #include "support/MotionProgramsRun.h"
@@ -11,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -42,23 +47,42 @@ Figures Measure(MotionRun::Interpolator which, const std::string& program)
     return f;
 }
 
+std::string Written(const std::function<std::string(Writer&)>& build)
+{
+    Writer w;
+    return build(w);
+}
+
 const std::string& Program(int which)
 {
     static const std::string surfacing = SurfacingProgram(400, 260); // 104,000 lines
     static const std::string trochoidal = TrochoidalProgram(2000);
     static const std::string coupled = CoupledProgram(11, 20000);
     static const std::string mixed = MixedProgram(5, 20000);
+    static const std::string threading = Written([](Writer& w) { return ThreadingInto(w, 40); });
+    static const std::string taps = Written([](Writer& w) { return RigidTapsInto(w, 24); });
+    static const std::string helices = Written([](Writer& w) { return TinyHelicesInto(w); });
+    static const std::string vcarve = Written([](Writer& w) { return VCarveInto(w, 3, 200); });
+    static const std::string reversals = Written([](Writer& w) { return ReversalsInto(w, 60); });
+    static const std::string segments = Written([](Writer& w) { return BlendedSegmentsInto(w, 6000, 3600); });
     switch (which) {
     case 0: return surfacing;
     case 1: return trochoidal;
     case 2: return coupled;
-    default: return mixed;
+    case 3: return mixed;
+    case 4: return threading;
+    case 5: return taps;
+    case 6: return helices;
+    case 7: return vcarve;
+    case 8: return reversals;
+    default: return segments;
     }
 }
 
 const char* ProgramName(int which)
 {
-    static const char* names[] = { "surfacing-104k", "trochoidal", "coupled-W", "mixed" };
+    static const char* names[] = { "surfacing-104k", "trochoidal", "coupled-W",    "mixed",     "threading-G33",
+                                   "rigid-taps-G33.1", "tiny-helices", "v-carve", "reversals", "segments-0.3" };
     return names[which];
 }
 
@@ -84,7 +108,53 @@ void BM_Limits(benchmark::State& state)
 }
 
 BENCHMARK(BM_Limits)
-    ->ArgsProduct({ { 0, 1, 2, 3 }, { 0, 1 } })
+    ->ArgsProduct({ { 0, 1, 2, 3, 4, 5, 6, 7, 8 }, { 0, 1 } })
+    ->ArgNames({ "program", "kinematic" })
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+// The feed and traverse overrides changed under way as the override panel
+// changes them: through 0.25, 0.5, 1.7 and 2.0 every 401 cycles.
+void BM_Overrides(benchmark::State& state)
+{
+    const int program = static_cast<int>(state.range(0));
+    const auto which = state.range(1) == 0 ? MotionRun::Interpolator::Builtin : MotionRun::Interpolator::Kinematic;
+    constexpr double kTable[] = { 0.25, 0.5, 1.7, 2.0 };
+    double worstAccel = 0.0;
+    int64_t cyclesOver = 0;
+    bool finished = false;
+    for (auto _ : state) {
+        SettingsData machine = theSettings;
+        RealisticMachine(machine);
+        const double start[9] = {};
+        AxisMeasure axes(machine, start, which == MotionRun::Interpolator::Kinematic);
+        MotionRun::Options options;
+        options.interpolator = which;
+        options.adjustSettings = [](SettingsData& s) { RealisticMachine(s); };
+        int changes = 0;
+        int64_t lastChange = 0;
+        options.beforeStep = [&](int64_t cycles, int interpState, LocalInterpEngine&) {
+            if (interpState != StateInterpolate || cycles - lastChange < 401)
+                return;
+            theSettings.speedFeedOverride = theSettings.speedTraverseOverride = kTable[changes++ % 4];
+            lastChange = cycles;
+        };
+        const MotionRun::Result result = MotionRun::RunText(juce::String(Program(program)), options,
+                                                            [&axes](const MotionRun::Point& p) { axes.Add(p.position, p.speed); });
+        finished = !result.Failed();
+        worstAccel = axes.WorstAccel();
+        cyclesOver = axes.cyclesOver;
+    }
+    state.counters["worstAccel"] = worstAccel;
+    state.counters["cyclesOver"] = static_cast<double>(cyclesOver);
+    const char* name = which == MotionRun::Interpolator::Builtin ? "built-in" : "kinematic";
+    std::printf("%-15s %-10s overrides changed under way: finished %d  worst acceleration %.4f x limit  "
+                "cycles beyond 1.01x %lld\n",
+                ProgramName(program), name, finished ? 1 : 0, worstAccel, static_cast<long long>(cyclesOver));
+}
+
+BENCHMARK(BM_Overrides)
+    ->ArgsProduct({ { 1, 2, 3, 9 }, { 0, 1 } })
     ->ArgNames({ "program", "kinematic" })
     ->Iterations(1)
     ->Unit(benchmark::kSecond);

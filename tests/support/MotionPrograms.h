@@ -53,8 +53,9 @@ public:
 
     double pos[9] = { 0, 0, 0, 0, 0, 0, 0, 0, 0 };
 
-    // G1 to the given axes (NaN keeps an axis), at feed f mm/min.
-    void Line(const double* to, double feed, const char* code = "G1")
+    // G1 (or `code`) to the given axes (NaN keeps an axis), at feed f
+    // mm/min, with `words` after them (a pitch, say).
+    void Line(const double* to, double feed, const char* code = "G1", const std::string& words = "")
     {
         static const char* names = "XYZABCUVW";
         std::string line = code;
@@ -68,7 +69,7 @@ public:
         }
         if (feed > 0.0)
             line += " F" + Num(feed);
-        Add(line);
+        Add(line + words);
     }
     void LineXYZ(double x, double y, double z, double feed)
     {
@@ -118,6 +119,10 @@ public:
         if (plane != 17)
             Add("G17");
     }
+
+    // A line that moves nothing the writer keeps track of (spindle words,
+    // a rigid tap, which returns to where it starts).
+    void Code(const std::string& line) { Add(line); }
 
     std::string Finish()
     {
@@ -260,6 +265,139 @@ inline std::string CoupledInto(Writer& w, uint32_t seed, int moves)
         const double z = std::sin(x * 0.3) + std::cos(y * 0.2);
         const double to[9] = { x, y, z, NAN, NAN, NAN, 0.3 * x, NAN, 1.5 * z };
         w.Line(to, 3000);
+    }
+    return w.Finish();
+}
+
+// Thread passes (G33) along Z, each deeper in X, with their retracts: in
+// at X at a feed, along Z at the pitch per spindle revolution, out in X and
+// back in Z by rapid moves. The spindle starts on the way to the first
+// pass, which the look-ahead reads before the spindle turns.
+inline std::string ThreadingInto(Writer& w, int passes, double pitch = 2.0, int rpm = 700)
+{
+    const auto rapid = [&w](double x, double z) {
+        const double to[9] = { x, NAN, z, NAN, NAN, NAN, NAN, NAN, NAN };
+        w.Line(to, 0.0, "G0");
+    };
+    rapid(11, 5);
+    w.Code("M3 S" + std::to_string(rpm));
+    for (int k = 0; k < passes; ++k) {
+        const double in[9] = { 9.0 - 0.08 * k, NAN, NAN, NAN, NAN, NAN, NAN, NAN, NAN };
+        w.Line(in, 600);
+        const double end[9] = { NAN, NAN, -20, NAN, NAN, NAN, NAN, NAN, NAN };
+        w.Line(end, 0.0, "G33", " K" + Writer::Num(pitch));
+        rapid(11, -20);
+        rapid(11, 5);
+    }
+    w.Code("M5");
+    return w.Finish();
+}
+
+// Rigid taps (G33.1) in a grid of holes: over the hole, down to just above
+// it, the tap (in to its depth at the pitch per spindle revolution and out
+// again with the spindle reversed), up and on; every fourth hole deep.
+inline std::string RigidTapsInto(Writer& w, int holes, int rpm = 5000)
+{
+    const auto rapid = [&w](double x, double y, double z) {
+        const double to[9] = { x, y, z, NAN, NAN, NAN, NAN, NAN, NAN };
+        w.Line(to, 0.0, "G0");
+    };
+    w.Code("M3 S" + std::to_string(rpm));
+    for (int k = 0; k < holes; ++k) {
+        const double x = 8.0 * (k % 6);
+        const double y = 8.0 * (k / 6);
+        rapid(x, y, 5);
+        rapid(NAN, NAN, 0.5);
+        w.Code(k % 4 == 3 ? "G33.1 Z-6 K0.1" : "G33.1 Z-0.95 K0.05");
+        rapid(NAN, NAN, 5);
+    }
+    w.Code("M5");
+    return w.Finish();
+}
+
+// Helical drilling: over each hole, down to just above it, turns of a helix
+// of a tiny radius down to the depth (slow and steep, fast and flat, either
+// way round), straight up again.
+inline std::string TinyHelicesInto(Writer& w)
+{
+    const double radii[] = { 0.004, 0.01, 0.05, 0.2 };
+    const struct {
+        double feed;
+        double rise;
+        double turn;
+    } ways[] = { { 900, -0.25, -2 * M_PI }, { 3000, -0.05, 2 * M_PI }, { 300, -1.0, -2 * M_PI } };
+    int k = 0;
+    for (const double r : radii) {
+        for (const auto& way : ways) {
+            const double x = 6.0 * k++;
+            const double up[9] = { x, 0, 1, NAN, NAN, NAN, NAN, NAN, NAN };
+            w.Line(up, 0.0, "G0");
+            w.LineXYZ(x, 0, 0.1, 600);
+            for (int turn = 0; turn < 4; ++turn)
+                w.Arc(17, r, 0, way.turn, way.rise, way.feed);
+            const double out[9] = { NAN, NAN, 1, NAN, NAN, NAN, NAN, NAN, NAN };
+            w.Line(out, 0.0, "G0");
+        }
+    }
+    return w.Finish();
+}
+
+// V-carving: strokes whose depth follows the width of the letter, with sharp
+// turns at the tips where the path goes out and back, and retracts between.
+inline std::string VCarveInto(Writer& w, uint32_t seed, int strokes)
+{
+    std::mt19937 random(seed);
+    const auto uniform = [&random](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+    for (int k = 0; k < strokes; ++k) {
+        const double x0 = uniform(-20, 20);
+        const double y0 = uniform(-20, 20);
+        const double up[9] = { x0, y0, 1, NAN, NAN, NAN, NAN, NAN, NAN };
+        w.Line(up, 0.0, "G0");
+        w.LineXYZ(x0, y0, -0.05, 600);
+        double a = uniform(-M_PI, M_PI);
+        const int n = 6 + static_cast<int>(random() % 30);
+        for (int j = 0; j < n; ++j) {
+            // Mostly gentle bends, now and then a tip where the stroke turns back.
+            a += random() % 7 == 0 ? M_PI - uniform(0.05, 0.4) : uniform(-0.4, 0.4);
+            const double l = uniform(0.05, 2.5);
+            const double depth = -uniform(0.05, 1.5);
+            w.LineXYZ(w.pos[0] + l * std::cos(a), w.pos[1] + l * std::sin(a), depth, 2400);
+        }
+        const double out[9] = { NAN, NAN, 1, NAN, NAN, NAN, NAN, NAN, NAN };
+        w.Line(out, 0.0, "G0");
+    }
+    return w.Finish();
+}
+
+// Straight reversals: rapid and feed moves that turn back on themselves
+// along X, along Z and along a diagonal.
+inline std::string ReversalsInto(Writer& w, int count)
+{
+    for (int k = 0; k < count; ++k) {
+        const double there[9] = { 20, NAN, NAN, NAN, NAN, NAN, NAN, NAN, NAN };
+        const double back[9] = { 10, NAN, NAN, NAN, NAN, NAN, NAN, NAN, NAN };
+        w.Line(there, 0.0, "G0");
+        w.Line(back, 0.0, "G0");
+        const double up[9] = { NAN, NAN, 5, NAN, NAN, NAN, NAN, NAN, NAN };
+        const double down[9] = { NAN, NAN, 1, NAN, NAN, NAN, NAN, NAN, NAN };
+        w.Line(up, 0.0, "G0");
+        w.Line(down, 0.0, "G0");
+        w.LineXYZ(18, 4, 1, 3000);
+        w.LineXYZ(12, 1, 1, 3000);
+    }
+    return w.Finish();
+}
+
+// Short segments (0.3 mm) turning a little each, all blended: a CAM
+// program's finishing pass.
+inline std::string BlendedSegmentsInto(Writer& w, int segments, double feed)
+{
+    std::mt19937 random(5);
+    double a = 0.0;
+    for (int k = 0; k < segments; ++k) {
+        a += std::uniform_real_distribution<double>(-0.25, 0.25)(random);
+        w.LineXYZ(w.pos[0] + 0.3 * std::cos(a) - 0.001 * w.pos[0], w.pos[1] + 0.3 * std::sin(a) - 0.001 * w.pos[1], 0,
+                  feed);
     }
     return w.Finish();
 }

@@ -5,6 +5,7 @@
 #include "motion/interp/run/MotionRun.h"
 #include "support/MotionPrograms.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,7 +19,9 @@ struct MeasuredRun {
     double optimal = 0.0; // the time of a time-optimal traversal of the path
 };
 
-inline MeasuredRun RunMeasured(MotionRun::Interpolator which, const std::string& program)
+// `adjust` changes the realistic machine's settings (for the run only).
+inline MeasuredRun RunMeasured(MotionRun::Interpolator which, const std::string& program,
+                               const std::function<void(SettingsData&)>& adjust = {})
 {
     MeasuredRun m;
     SettingsData machine = theSettings;
@@ -30,7 +33,11 @@ inline MeasuredRun RunMeasured(MotionRun::Interpolator which, const std::string&
     m.path = std::make_unique<PathRecorder>(start);
     MotionRun::Options options;
     options.interpolator = which;
-    options.adjustSettings = [](SettingsData& s) { RealisticMachine(s); };
+    options.adjustSettings = [&adjust](SettingsData& s) {
+        RealisticMachine(s);
+        if (adjust)
+            adjust(s);
+    };
     m.result = MotionRun::RunText(juce::String(program), options, [&m](const MotionRun::Point& p) {
         m.axes->Add(p.position, p.speed);
         m.path->Add(p.position, p.speed, p.ringIndex);

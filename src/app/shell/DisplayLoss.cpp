@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
+#include <poll.h>
 #include <thread>
 #include <unistd.h>
 
@@ -49,6 +50,9 @@ std::atomic<std::thread::id> endingThread{};
 Handlers handlers; // set on the message thread before any other thread can find the loss
 bool exitHandled = false;
 XIOErrorHandler previous = nullptr;
+// The framework's connection to the display, for a look that calls no
+// library (a crash handler's).
+std::atomic<int> connection{-1};
 // More than a thread holds of the display's user lock when a call fails.
 constexpr int kUserLockLevels = 8;
 
@@ -108,6 +112,26 @@ bool StandsInForTheMessageThread()
     return manager != nullptr && manager->currentThreadHasLockedMessageManager();
 }
 
+// Every level of the display's user lock this thread holds (Xlib's for its
+// exit, the framework's around the call that failed) is given back, so that
+// no other thread is kept from the end. An unlock finds the lock free
+// (nothing happens) or waits while another thread holds it: this thread
+// waits in either case.
+void GiveBackTheDisplayLock(::Display* display)
+{
+    for (int level = 0; level < kUserLockLevels; ++level)
+        juce::X11Symbols::getInstance()->xUnlockDisplay(display);
+}
+
+bool ConnectionClosed()
+{
+    const int fd = connection.load();
+    if (fd < 0)
+        return false;
+    pollfd look{fd, POLLRDHUP, 0};
+    return ::poll(&look, 1, 0) > 0 && (look.revents & (POLLHUP | POLLRDHUP | POLLERR)) != 0;
+}
+
 // Any thread that talks to the display (the message thread, the 3D view's
 // render thread); Xlib calls it holding the display's user lock, taken for
 // the exit it means to make.
@@ -140,13 +164,7 @@ int OnIOError(::Display* display)
     }
     if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
         juce::MessageManager::callAsync([] { EndHere(); });
-    // Every level of the display's user lock this thread holds (Xlib's for
-    // its exit, the framework's around the call that failed) is given back,
-    // so that the message thread is not kept from the end. An unlock finds
-    // the lock free (nothing happens) or waits while another thread holds
-    // it: this thread waits in either case.
-    for (int level = 0; level < kUserLockLevels; ++level)
-        juce::X11Symbols::getInstance()->xUnlockDisplay(display);
+    GiveBackTheDisplayLock(display);
     Park();
 }
 
@@ -178,6 +196,7 @@ void Install(Handlers handlers)
         ::dlclose(library);
     }
     State::previous = juce::X11Symbols::getInstance()->xSetIOErrorHandler(&State::OnIOError);
+    State::connection = juce::X11Symbols::getInstance()->xConnectionNumber(display);
     State::installed = true;
 }
 
@@ -199,6 +218,31 @@ void EndBegins()
 bool Lost()
 {
     return State::lost;
+}
+
+bool EndIfTheDisplayWent()
+{
+    // A crash during an end already under way stays a crash: nothing would
+    // go on with that end.
+    if (!State::installed || State::end.load() != State::kRunning || !State::ConnectionClosed())
+        return false;
+    if (!State::lost.exchange(true)) {
+        State::Write("korvander: the connection to the X display was lost (a crash inside the display's libraries "
+                     "followed); the program ends as at a quit\n");
+        State::StartWatch();
+    }
+    // The crashed call is never finished: whatever of the display's lock it
+    // held is given back, and the program ends as without the display.
+    juce::XWindowSystem* system = juce::XWindowSystem::getInstanceWithoutCreating();
+    if (::Display* display = system != nullptr ? system->getDisplay() : nullptr)
+        State::GiveBackTheDisplayLock(display);
+    if (juce::MessageManager::existsAndIsCurrentThread() || State::StandsInForTheMessageThread()) {
+        State::EndHere();
+        State::Park();
+    }
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        juce::MessageManager::callAsync([] { State::EndHere(); });
+    State::Park();
 }
 
 void EndProcess(int exitCode)

@@ -48,6 +48,12 @@ void Uninstall();
 void EndBegins();
 // Whether the display has been lost.
 bool Lost();
+// From the crash handler: a crash (a fault inside the display's libraries,
+// whose GL driver reads a reply the broken connection never gave) while the
+// display's connection stands closed is the display's loss and ends the
+// program as that does: this does not return then. False while the
+// connection stands (the crash is one of another kind).
+bool EndIfTheDisplayWent();
 // The end of a run whose display was lost, once the program's own shutdown
 // is done (every thread of its own ended, the settings saved): the
 // framework's own farewell to the display would talk to a connection that

@@ -1,5 +1,7 @@
 #include "app/shell/Entry.h"
 
+#include "app/shell/DisplayLoss.h"
+
 #include "app/shell/Application.h"
 #include "app/shell/rules/CommandLine.h"
 #include "app/shell/rules/SingleInstance.h"
@@ -98,6 +100,8 @@ ProfileStartup Startup()
 
 void OnCrash(void* signal)
 {
+    // A display gone under a call into its libraries is its loss, not a crash.
+    DisplayLoss::EndIfTheDisplayWent();
     const juce::String trace = juce::SystemStats::getStackBacktrace();
     EntryState::WriteError("CrashHandler:\n");
     EntryState::WriteError(trace.toRawUTF8());

@@ -67,6 +67,13 @@ SimBufferState SimBufferStateOf(int writeIndex, int readIndex)
     return state;
 }
 
+double SimSpindleRamp(double actual, double target)
+{
+    if (actual < target)
+        return std::min(actual + kSpindleRampPerPass, target);
+    return std::max(actual - kSpindleRampPerPass, target);
+}
+
 SpindleOutput ComputeSpindleOutput(int direction, float rpm)
 {
     const SettingsData& s = theSettings;
@@ -532,12 +539,7 @@ bool ControllerSim::HasWork() const
 
 void ControllerSim::Pump()
 {
-    const double target = spindleDir.load() * std::fabs(spindleRpm.load());
-    const double actual = spindleActual.load();
-    if (actual < target)
-        spindleActual = std::min(actual + kSpindleRampPerPass, target);
-    else if (actual > target)
-        spindleActual = std::max(actual - kSpindleRampPerPass, target);
+    spindleActual = SimSpindleRamp(spindleActual.load(), spindleDir.load() * std::fabs(spindleRpm.load()));
 
     const int cycle = config.cycleMs;
     const int64_t now = Now();

@@ -75,6 +75,10 @@ struct SpindleOutput {
 };
 SpindleOutput ComputeSpindleOutput(int direction, float rpm);
 
+// One millisecond of the simulated spindle: its measured speed moves 10 rpm
+// towards the commanded one, never past it.
+double SimSpindleRamp(double actual, double target);
+
 // The 10-slot buffer's view as the engine sees it.
 struct SimBufferState {
     int free;        // (r - w + 9) mod 10: 0..9

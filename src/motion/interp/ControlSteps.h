@@ -126,28 +126,55 @@ bool AbortWord(Interp& ip, const RingWalk& ring, uint32_t word, StartRamp startA
     }
 }
 
-// A ramp to standstill never speeds up: region r of c gets the speed v it
-// is entered with as its velocity limit. On an arc the stored acceleration
-// and deceleration are the rates at the velocity limit (they grow as the
-// speed falls, MoveGeometry::RatesOf): they move with the limit, so that
-// the region keeps the rates it has at every speed. Left as they were, they
-// would read as the rates at the lower limit and the region would brake
-// far more slowly than the ramp was planned with.
-inline void LimitRegionToRampSpeed(MotionCmd::Data& c, int r, double v)
+// One engine step by the interpolator's state: waiting for the Begin
+// command of a run (take() takes the next unread command), analysing,
+// interpolating (interpolate() makes the step), or stopped at a command or
+// paused, where only the control word is answered.
+template <class Interp, class Unread, class Take, class Interpolate>
+void StepByState(Interp& ip, MotionCmd::Ctrl ctrl, InterpEngine* engine, Unread unread, Take take,
+                 Interpolate interpolate)
 {
-    MotionCmd::MovePayload& m = c.move;
-    const double vc = std::fabs(m.curveSpeed[r]);
-    if (vc > 1e-11 && m.velocityMax[r] > 1e-11) {
-        const bool vector = m.curveSpeed[r] < 0.0;
-        const double top = MoveGeometry::kCurveBandTop[MoveGeometry::kCurveBands - 1];
-        const double before = MoveGeometry::CurveShare(std::min(m.velocityMax[r] / vc, top), vector);
-        const double after = MoveGeometry::CurveShare(std::min(v / vc, top), vector);
-        if (before > 1e-11) {
-            m.accelerationMax[r] *= after / before;
-            m.decelerationMax[r] *= after / before;
+    switch (ip.state) {
+    case StateWaitBegin:
+        if (engine != nullptr && unread()) {
+            ip.readCmd = take();
+            if (ip.readCmd != nullptr && ip.readCmd->type == MotionCmd::Begin)
+                ip.Init(engine->OutputCallback());
+            else if (ip.readCmd != nullptr)
+                ip.state = StateNoBegin;
         }
+        break;
+    case StateAnalyze:
+        if (ip.CheckCtrl(ctrl) && ip.AnalyzeNextPoint() && unread())
+            ip.ReadNewPoint();
+        break;
+    case StateInterpolate:
+        if (ip.CheckCtrl(ctrl))
+            interpolate();
+        break;
+    case StateStopped:
+    case StatePaused:
+        ip.CheckCtrl(ctrl);
+        break;
+    default:
+        break;
     }
-    m.velocityMax[r] = v;
+}
+
+// The time plan of the region the interpolator is in (of a move whose path
+// length is pathLength), entered at its velocity, and the trapezoid's times
+// it keeps of it.
+template <class Interp>
+void PlanRegionTimes(Interp& ip, const MotionCmd::Data& cmd, double pathLength, bool ramp, double cycleTime)
+{
+    const int r = std::clamp<int>(ip.region, 0, MotionCmd::kRegionCount - 1);
+    ip.profile = MoveGeometry::PlanRegion(cmd, r, MoveGeometry::RegionWidth(cmd, r) * pathLength, ip.velocity, ramp,
+                                          cycleTime);
+    ip.tAccelEnd = ip.profile.tAccelEnd;
+    ip.tCruiseEnd = ip.profile.tCruiseEnd;
+    ip.tRegionEnd = ip.profile.Duration();
+    ip.accelSign = ip.profile.accelSign;
+    ip.velocity = ip.profile.velocity;
 }
 
 } // namespace ControlSteps

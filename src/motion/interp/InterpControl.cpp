@@ -8,6 +8,7 @@
 
 #include "motion/interp/ControlSteps.h"
 #include "motion/interp/InterpGeometry.h"
+#include "motion/interp/RampPlan.h"
 #include "motion/interp/RingWalk.h"
 #include "motion/interp/MoveGeometry.h"
 
@@ -161,6 +162,21 @@ void Interpolator_v1::AnalyzeSpeedOverride()
     const bool toAnalyzed = planPhase == PhaseCoveredTwice || planPhase == PhaseWindowFull;
     if (!toPlanEnd && !toAnalyzed)
         return;
+    // As for a pause: within a region the point of this cycle has gone out,
+    // and the new plan starts with a whole cycle.
+    if (nextRegion == 0)
+        dt = settings->cycleTime;
+    // The hand-over out of the move is where it was: what the cut leaves of
+    // the move's parts (and of their shares of the path) is no ground for
+    // a slower one.
+    cutHandover = {};
+    if (IsMove(interpCmd)) {
+        RingPos after = interpPos;
+        int subCount = interpSubCount;
+        const Data* next = RingWalk(engine).Next(after, subCount);
+        cutHandover = { interpCmd, interpCmd->move.velocityEnd[6], interpCmd->move.holdEnd,
+                        next != nullptr && next->IsMove() ? next->move.holdStart : 0.0 };
+    }
     CutAtPosition(true);
     const int n = RingN();
     if (!(interpCmd != nullptr && interpCmd->GetLengthMax() > kTiny))
@@ -174,6 +190,7 @@ void Interpolator_v1::AnalyzeSpeedOverride()
         CalcSpeed(&windowStart.index, &analyzePos.index);
     else
         CalcSpeed(&windowStart.index, &planEnd.index);
+    cutHandover = {};
 }
 
 // ---------------------------------------------------------------------------
@@ -181,82 +198,19 @@ void Interpolator_v1::AnalyzeSpeedOverride()
 
 void Interpolator_v1::CalcSpeedPause()
 {
-    const int n = RingN();
     MotionEngineBuffer* ring = engine != nullptr ? engine->Ring() : nullptr;
     const bool startFreed = ring != nullptr && windowStart.index == ring->GetFreeIdx();
-    RingPos cursor = windowStart;
-    int subCount = 0;
-    if (startFreed)
-        cursor.sub = 0;
-    else
-        subCount = SubCountAt(windowStart.index);
-    double v = velocity;
-    int stepsLeft = n > 0 ? n : 0;
     // The ramp steps the speed where one move hands over to the next as the
     // stepper does; it starts within a move.
     moveEnded = 0;
-    const Data* previous = nullptr;
-    while (v > kTiny) {
-        Data* c = nullptr;
-        const int before = cursor.index;
-        ReadNextPoint(c, &cursor.index, subCount);
-        if (cursor.index != before && --stepsLeft < 0)
-            c = nullptr; // walked round the whole ring
-        if (c == nullptr) {
-            state = StateOutputFailed;
-            return;
-        }
-        if (c->type == MotionCmd::End)
-            break;
-        if (!c->IsMove()) {
-            previous = nullptr;
-            continue;
-        }
-        rampEnabled = PathPlan::RegionLimits(PlanFrame(), *c) ? 1 : 0;
-        if (previous != nullptr)
-            v *= PathPlan::HandoverScale(PlanFrame(), *previous, *c);
-        previous = c;
-        MotionCmd::MovePayload& m = c->move;
-        // A ramp to standstill brakes through its hand-overs.
-        m.holdStart = m.holdEnd = 0.0;
-        bool free = false;
-        for (int r = 0; r < 6; ++r)
-            if (m.decelerationMax[r] < kTiny) {
-                m.velocityEnd[r] = 0.0;
-                v = 0.0;
-                free = true;
-            }
-        if (m.decelerationMax[6] < kTiny) {
-            m.velocityEnd[6] = 0.0;
-            break;
-        }
-        if (free)
-            continue;
-        const double length = c->GetLengthMax();
-        for (int r = 0; r < 7; ++r) {
-            ControlSteps::LimitRegionToRampSpeed(*c, r, v);
-            // The stepper brakes at the region's rates for as long as the
-            // speed takes to fall to the region's end speed, wherever the
-            // region ends: only the speed that braking over the whole
-            // region reaches keeps the ramp on the path.
-            const MoveGeometry::RegionRates rates = MoveGeometry::RatesOf(*c, r);
-            const double w = length * (m.regionEnd[r] - (r > 0 ? m.regionEnd[r - 1] : 0.0));
-            v = rates.FallSpeed(v, std::max(0.0, w - MoveGeometry::HoldIn(*c, r, settings->cycleTime)));
-            m.velocityEnd[r] = v;
-        }
+    const RampPlan::Walked walked = RampPlan::Walk(PlanFrame(), RingWalk(engine), windowStart, startFreed, nullptr,
+                                                   velocity, settings->cycleTime, &PathPlan::HandoverScale);
+    if (!walked.ok) {
+        state = StateOutputFailed;
+        return;
     }
-    planEnd = cursor;
-    interpPos = windowStart;
-    state = StateInterpolate;
-    planReady = nextRegion = 1;
-    region = 7;
-    if (startFreed) {
-        windowStart.sub = 0;
-        interpSubCount = 0;
-    } else {
-        interpCmd = CommandAt(windowStart);
-        interpSubCount = SubCountAt(windowStart.index);
-    }
+    rampEnabled = walked.ramps ? 1 : 0;
+    RampPlan::Start(*this, walked, startFreed, RingWalk(engine));
 }
 
 // ---------------------------------------------------------------------------

@@ -8,7 +8,9 @@
 
 #include "motion/interp/InterpGeometry.h"
 #include "motion/interp/MoveGeometry.h"
+#include "motion/interp/RampPlan.h"
 #include "motion/interp/RingWalk.h"
+#include "motion/interp/SpindleSteps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +19,10 @@ using MotionCmd::Data;
 using namespace InterpGeometry;
 
 namespace {
+
+// A move synchronised with the spindle (a thread, a rigid tap): it starts
+// and ends at a standstill.
+bool IsThread(const Data& c) { return c.IsMove() && (c.move.speedMode == 3 || c.move.speedMode == 4); }
 
 bool IsErrorPhase(int phase)
 {
@@ -37,7 +43,10 @@ void Interpolator_v1::CalcTotalDistance(const Data* cmd, double* out) const
 
 double Interpolator_v1::GetLengthMax(const Data* cmd) const { return cmd != nullptr ? PlanFrame().PathLength(*cmd) : 0.0; }
 
-void Interpolator_v1::CalcMinDistance(Data* cmd, double* out) { PathPlan::BrakingDistance(PlanFrame(), *cmd, out); }
+void Interpolator_v1::CalcMinDistance(Data* cmd, double* out)
+{
+    PathPlan::BrakingDistance(PlanFrame(), *cmd, out, velocity);
+}
 
 // ---------------------------------------------------------------------------
 // Taking a command into the look-ahead
@@ -57,13 +66,9 @@ bool Interpolator_v1::CheckSpeedMode(Data* cmd)
         case 3:
             m.speed = std::fabs(rpm) * m.speedValue / 60.0;
             break;
-        case 4: {
-            const double speed = rpm * m.speedValue / 60.0;
-            spindleDirectionChanged = 0;
-            spindleDirection = std::fabs(speed) > kTiny ? (speed > 0 ? 1 : -1) : 0;
-            m.speed = std::fabs(speed);
+        case 4:
+            SpindleSteps::SpeedFromSpindle(*this, m, rpm, false);
             break;
-        }
         default:
             break;
         }
@@ -78,19 +83,7 @@ bool Interpolator_v1::CheckSpeedMode(Data* cmd)
             return true;
         }
     } else if (m.speedMode == 4 && region == 3) {
-        const int d = std::fabs(rpm) > kTiny ? (rpm > 0 ? 1 : -1) : 0;
-        if (d != 0) {
-            if (spindleDirection == 0) {
-                spindleDirection = d;
-            } else if (spindleDirection != d) {
-                spindleDirection = d;
-                spindleDirectionChanged = 1;
-            }
-        } else if (spindleDirection != 0 && (syncStage == 1 || syncStage == 3)) {
-            spindleDirection = 0;
-            spindleDirectionChanged = 1;
-        }
-        m.speed = spindleDirectionChanged != 0 ? 0.0 : std::fabs(rpm * m.speedValue / 60.0);
+        SpindleSteps::SpeedFromSpindle(*this, m, rpm, true);
     }
     return false;
 }
@@ -212,6 +205,8 @@ void Interpolator_v1::Analyze()
             for (int i = 0; i < 9; ++i)
                 syncStart[i] = position[i] + backlashCur[i];
             spindleTurn = 0.0;
+            spindleWait = 0;
+            syncFailing = 0;
         } else if (!c.IsSpeedZero(pauseOptional)) {
             if (c.GetLengthMax() > kTiny && maxSpeedMode == 0) {
                 for (int g = 0; g < 3; ++g)
@@ -385,6 +380,24 @@ double Interpolator_v1::JunctionVelocity(Data& c, Data& next, bool adjacent)
     return hold ? held : plain;
 }
 
+double Interpolator_v1::KeepCutHandover(Data& c, Data& next, double end, bool adjacent)
+{
+    // As fast as the plan the move was run with passed it, where the new
+    // limits and what next can still run allow it, with its holds.
+    const CutHandover& h = cutHandover;
+    const double k = adjacent ? PathPlan::HandoverScale(PlanFrame(), c, next) : 1.0;
+    const double reach = PathPlan::EntryReach(next, GetLengthMax(&next), k * h.nextHoldStart * settings->cycleTime);
+    const double kept = std::min({ h.speed, reach / k, next.move.velocityMax[0] / k, c.move.velocityMax[6] });
+    if (!(kept > end))
+        return end;
+    c.move.holdEnd = h.holdEnd;
+    if (next.move.holdStart != h.nextHoldStart) {
+        next.move.holdStart = h.nextHoldStart;
+        PathPlan::BackwardRegions(next, GetLengthMax(&next), settings->cycleTime);
+    }
+    return kept;
+}
+
 void Interpolator_v1::SetHolds(Data& c, Data& next, double speed, double scale)
 {
     c.move.holdEnd = speed;
@@ -397,9 +410,26 @@ void Interpolator_v1::SetHolds(Data& c, Data& next, double speed, double scale)
 
 void Interpolator_v1::CalcSpeed(int* fromIndex, int* toIndex)
 {
-    const SettingsData& s = *settings;
     const RingPos from = *reinterpret_cast<RingPos*>(fromIndex);
     const RingPos to = *reinterpret_cast<RingPos*>(toIndex);
+    if (!(velocity > kTiny) || phase == PhaseSpindleSync) {
+        PlanWindow(from, to, nullptr);
+        return;
+    }
+    // Planned while the motion goes on: the plan ahead brakes from the speed
+    // it has, however the limits changed since the plan it follows was made.
+    MotionEngineBuffer* ring = engine != nullptr ? engine->Ring() : nullptr;
+    const bool startFreed = ring != nullptr && from.index == ring->GetFreeIdx();
+    const Data* ended = moveEnded != 0 && !startFreed ? CommandAt(from) : nullptr;
+    const RampPlan::Walked raised = RampPlan::RaiseToBraking(PlanFrame(), RingWalk(engine), from, startFreed,
+                                                             IsMove(ended) ? ended : nullptr, velocity,
+                                                             settings->cycleTime, &PathPlan::HandoverScale);
+    PlanWindow(from, to, &raised.end);
+}
+
+void Interpolator_v1::PlanWindow(const RingPos from, const RingPos to, const RingPos* limitsKept)
+{
+    const SettingsData& s = *settings;
     const int n = RingN();
     const bool pauseOptional = s.pauseOptionalEnabled != 0;
     interpPos = to;
@@ -409,11 +439,16 @@ void Interpolator_v1::CalcSpeed(int* fromIndex, int* toIndex)
     // The walk visits each slot once at most, whatever the positions hold.
     int slotsLeft = n;
     bool adjacent = true; // nothing but moves between c and next
+    // From limitsKept back to the window start the region limits are those
+    // set already (RampPlan::RaiseToBraking).
+    bool keep = false;
     while (!SamePos(interpPos, from)) {
         if (c != nullptr && !IsMove(c))
             adjacent = false;
+        keep = keep || (limitsKept != nullptr && SamePos(interpPos, *limitsKept));
         if (IsMove(c)) {
-            rampEnabled = PathPlan::RegionLimits(PlanFrame(), *c) ? 1 : 0;
+            if (!keep)
+                rampEnabled = PathPlan::RegionLimits(PlanFrame(), *c) ? 1 : 0;
             MotionCmd::MovePayload& m = c->move;
             double end = 0.0;
             bool held = false; // the hand-over's holds are set
@@ -427,11 +462,13 @@ void Interpolator_v1::CalcSpeed(int* fromIndex, int* toIndex)
                 // and the next plan takes over from there.
                 first = false;
                 end = 0.0;
-            } else if (c->IsSpeedZero(pauseOptional) || sharp || next == nullptr) {
+            } else if (c->IsSpeedZero(pauseOptional) || sharp || next == nullptr || IsThread(*c) || IsThread(*next)) {
                 end = 0.0;
             } else if (m.decelerationMax[6] > kTiny) {
                 end = JunctionVelocity(*c, *next, adjacent);
                 held = true;
+                if (c == cutHandover.move)
+                    end = KeepCutHandover(*c, *next, end, adjacent);
             } else {
                 const double k = adjacent ? PathPlan::HandoverScale(PlanFrame(), *c, *next) : 1.0;
                 end = std::min(next->move.velocityMax[0] / k, PathPlan::HandoverLimits(PlanFrame(), *c, *next, k).limit);

@@ -11,6 +11,7 @@
 #include "motion/interp/Interpolator_v1.h"
 
 #include "motion/interp/InterpGeometry.h"
+#include "motion/interp/SpindleSteps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,15 +21,6 @@ using namespace InterpGeometry;
 
 namespace {
 
-enum SyncStage : int32_t {
-    FeedIn = 0,
-    ReversedAtEnd = 1,
-    FeedOut = 2,
-    ReversedAtStart = 3,
-    PauseRequested = 4,
-    StopRequested = 5,
-    Paused = 6,
-};
 
 // The smallest of two deceleration limits, a limit not above kTiny meaning none.
 double SmallerLimit(double a, double b)
@@ -137,26 +129,23 @@ void Interpolator_v1::InterpolateSpeedMode4()
     Data* cmd = interpCmd;
     if (dt < kTiny)
         dt = s.cycleTime;
+    if (!IsMove(cmd)) {
+        dt = s.cycleTime;
+        return;
+    }
+    MotionCmd::MovePayload& m = cmd->move;
     double previous[9];
     std::copy(std::begin(position), std::end(position), previous);
     const double before = velocity;
-    const bool move = IsMove(cmd);
-    const double target = move ? cmd->move.speed : 0.0;
-    const double rise = move ? cmd->move.accelerationMax[3] : 0.0;
-    const double fall = move ? cmd->move.decelerationMax[3] : 0.0;
-    double v = velocity;
-    const double travel = RampTowards(v, target, rise, fall, dt);
-    velocity = v;
-    if (move)
-        for (int i = 0; i < 9; ++i)
-            position[i] += travel * cmd->move.dirStart[i];
-    spindleTurn += travel;
+    const double travel = SpindleSteps::Follow(*this, m, dt);
+    for (int i = 0; i < 9; ++i)
+        position[i] += travel * m.dirStart[i];
 
-    if (move && CheckSpeedMode4Limits(previous, before)) {
+    if (CheckSpeedMode4Limits(previous, before)) {
         if (engine != nullptr)
             engine->SpindleStop();
-        cmd->move.speedMode = 0;
-        cmd->move.stopAtEnd = 1;
+        m.speedMode = 0;
+        m.stopAtEnd = 1;
         phase = PhaseLimit;
         CalcSpeed(&windowStart.index, &planEnd.index);
         dt = s.cycleTime;
@@ -165,68 +154,16 @@ void Interpolator_v1::InterpolateSpeedMode4()
     MotionUpdate(previous);
     if (!Emit(interpPos.index, cmd))
         return;
-
-    const double fedLength = move ? cmd->GetLengthMax() - cmd->move.transitionStart.length[0] : 0.0;
-    const bool standing = velocity < kTiny;
-    switch (syncStage) {
-    case FeedIn:
-        if (spindleTurn > fedLength) {
-            syncStage = ReversedAtEnd;
-            if (engine != nullptr)
-                engine->SpindleReverse();
-        }
-        break;
-    case ReversedAtEnd:
-        if (standing) {
-            spindleDirectionChanged = 0;
-            syncStage = FeedOut;
+    const double fedLength = cmd->GetLengthMax() - m.transitionStart.length[0];
+    SpindleSteps::Advance(
+        *this, m, fedLength, engine, s.cycleTime, [this]() { UpdatePointSpindleTurn(); },
+        [this, &m]() {
+            // The overrun past the start runs back as an ordinary move that
+            // stops there.
+            m.stopAtEnd = 1;
+            phase = PhaseStop;
             UpdatePointSpindleTurn();
-        }
-        break;
-    case FeedOut:
-        if (spindleTurn > fedLength) {
-            syncStage = ReversedAtStart;
-            if (engine != nullptr)
-                engine->SpindleReverse();
-        }
-        break;
-    case ReversedAtStart:
-        if (spindleDirectionChanged != 0 && move) {
-            // The spindle turns the feed way again: slow down to standstill,
-            // then the overrun back to the start as an ordinary move.
-            cmd->move.speedMode = 0;
-            cmd->move.speed = 0.0;
-            if (standing) {
-                spindleDirectionChanged = 0;
-                cmd->move.stopAtEnd = 1;
-                phase = PhaseStop;
-                UpdatePointSpindleTurn();
-                syncStage = FeedIn;
-            }
-        }
-        break;
-    case PauseRequested:
-        if (standing) {
-            spindleDirectionChanged = 0;
-            spindleDirection = 0;
-            syncStage = Paused;
-            state = StatePaused;
-        }
-        break;
-    case StopRequested:
-        if (standing) {
-            spindleDirectionChanged = 0;
-            spindleDirection = 0;
-            syncStage = FeedIn;
-            state = StateStopSoft;
-        }
-        break;
-    case Paused:
-        if (move && cmd->move.speed > kTiny) // the spindle runs again after the resume
-            syncStage = syncStagePrev;
-        break;
-    default: break;
-    }
+        });
     dt = s.cycleTime;
 }
 
@@ -234,27 +171,10 @@ void Interpolator_v1::UpdatePointSpindleTurn()
 {
     if (!IsMove(interpCmd))
         return;
-    MotionCmd::MovePayload& m = interpCmd->move;
-    for (int i = 0; i < 9; ++i) {
-        m.dirStart[i] = -m.dirStart[i];
-        m.dirEnd[i] = -m.dirEnd[i];
-        m.end[i] = syncStart[i];
-        m.transitionStart.point[i] = 0.0;
-        m.transitionStart.dir[i] = 0.0;
-        backlash.lastPos[i] = position[i];
-    }
-    // The way back is as long as the way in; after the second reversal what
-    // is left is the overrun past the start. Every moving group travels the
-    // path distance.
-    const double longest = LongestMainLength(m);
-    const double length = syncStage == FeedOut ? spindleTurn : spindleTurn - longest;
-    for (int g = 0; g < 3; ++g) {
-        m.transitionStart.length[g] = 0.0;
-        m.length[g] = m.length[g] > kTiny ? std::max(length, 0.0) : 0.0;
-    }
-    spindleTurn = 0.0;
+    SpindleSteps::TurnAround(*this, interpCmd->move);
+    std::copy(std::begin(position), std::end(position), backlash.lastPos);
     backlash.Analyze(interpCmd);
-    m.speed = settings->speedTraverse / 60.0;
+    interpCmd->move.speed = settings->speedTraverse / 60.0;
     CalcSpeed(&windowStart.index, &planEnd.index);
 }
 

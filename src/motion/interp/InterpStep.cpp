@@ -6,9 +6,11 @@
 // when the plan is used up.
 #include "motion/interp/Interpolator_v1.h"
 
+#include "motion/interp/ControlSteps.h"
 #include "motion/interp/InterpGeometry.h"
 #include "motion/interp/RingWalk.h"
 #include "motion/interp/MoveGeometry.h"
+#include "motion/interp/SpindleSteps.h"
 #include "motion/lookahead/Blend.h"
 
 #include <algorithm>
@@ -177,7 +179,7 @@ bool Interpolator_v1::SetUpRegion(const RingPos& start)
         if (interpCmd->type == MotionCmd::End) {
             state = StateFinished;
             Data* last = CommandAt(start);
-            if (IsMove(last) && !Emit(start.index, last))
+            if (IsMove(last) && PositionUnsent() && !Emit(start.index, last))
                 return false;
             Emit(interpPos.index, interpCmd);
             return false;
@@ -231,14 +233,7 @@ void Interpolator_v1::SetArcRotation() { MoveGeometry::ArcRotation(*interpCmd, r
 
 void Interpolator_v1::CalcTimes(Data* cmd)
 {
-    const int r = std::clamp<int>(region, 0, 6);
-    profile = MoveGeometry::PlanRegion(*cmd, r, RegionWidth(*cmd, r) * GetLengthMax(cmd), velocity, IsRampPhase(),
-                                       settings->cycleTime);
-    tAccelEnd = profile.tAccelEnd;
-    tCruiseEnd = profile.tCruiseEnd;
-    tRegionEnd = profile.Duration();
-    accelSign = profile.accelSign;
-    velocity = profile.velocity;
+    ControlSteps::PlanRegionTimes(*this, *cmd, GetLengthMax(cmd), IsRampPhase(), settings->cycleTime);
 }
 
 // ---------------------------------------------------------------------------
@@ -252,11 +247,38 @@ void Interpolator_v1::MoveFor(double time, bool atRegionEnd)
     dt = rest > 0.0 ? rest : 0.0;
 }
 
+bool Interpolator_v1::HoldForSpindle()
+{
+    const int r = std::clamp<int>(region, 0, 6);
+    const MotionCmd::MovePayload& m = interpCmd->move;
+    if (velocity >= kTiny || m.velocityMax[r] >= kTiny || RegionWidth(*interpCmd, r) * GetLengthMax(interpCmd) <= kTiny) {
+        spindleWait = 0;
+        return false;
+    }
+    // Without a speed the region would pass in no time: the axes would jump
+    // to its end. A move with a speed of its own never comes here (a zero
+    // speed ends the run before it).
+    dt = settings->cycleTime;
+    nextRegion = 1; // set up again with the speed a new plan gives
+    if (m.speedMode != 2 && m.speedMode != 3) {
+        state = StateZeroSpeed;
+        return true;
+    }
+    if (!SpindleSteps::Wait(*this, engine, SpindleSteps::kStartWait, settings->cycleTime)) {
+        state = StateSyncFailed;
+        return true;
+    }
+    Emit(interpPos.index, interpCmd); // the standing point keeps the output's pace
+    return true;
+}
+
 void Interpolator_v1::InterpolateNextRegion()
 {
     const SettingsData& s = *settings;
     const int r = std::clamp<int>(region, 0, 6);
     const MotionCmd::MovePayload& m = interpCmd->move;
+    if (HoldForSpindle())
+        return;
     double t = regionTime;
     if (t > kTiny || dt < kTiny)
         dt = s.cycleTime;
@@ -292,19 +314,36 @@ void Interpolator_v1::InterpolateNextRegion()
             return; // the next step finishes the ramp
         const double b = m.regionEnd[r];
         moveEnded = b >= 0.99999999999 ? 1 : 0;
+        // The cycle ends here where the region's end uses it up, and where
+        // the move ends at a standstill: a move that turns back from a
+        // standstill with the rest of the cycle would put the turning
+        // point between two output points and step the velocity of the
+        // axes that turn by both ramps at once.
+        const bool cycleEnds = dt < kTiny || (moveEnded != 0 && velocity < kTiny);
         if (SamePos(interpPos, planEnd) && b >= 0.99999999999 && b <= 1.00000000001) {
             state = PlanUsedUpState();
             windowStart = planEnd;
-            if (state == StateAnalyze)
-                return;
-            break;
+            if (state != StateAnalyze)
+                break;
+            if (cycleEnds)
+                EndCycle();
+            return;
         }
         nextRegion = 1;
         region = r + 1;
+        if (cycleEnds)
+            EndCycle();
         return; // the next step sets up the region with the rest of the cycle
     }
     regionTime = t;
     Emit(interpPos.index, interpCmd);
+}
+
+void Interpolator_v1::EndCycle()
+{
+    dt = settings->cycleTime;
+    if (PositionUnsent())
+        Emit(interpPos.index, interpCmd);
 }
 
 // ---------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // positions of the built-in interpolator.
 #include "motion/interp/Interpolator_v1.h"
 
+#include "motion/interp/ControlSteps.h"
 #include "motion/interp/RingWalk.h"
 
 #include "motion/interp/InterpGeometry.h"
@@ -49,12 +50,19 @@ void Interpolator_v1::DropUnreadAfter(int slot) { RingWalk(engine).DropUnreadAft
 
 bool Interpolator_v1::Emit(int ringIndex, Data* cmd, bool backlashOnly)
 {
+    if (!backlashOnly && cmd != nullptr && (cmd->IsMove() || cmd->type == MotionCmd::Begin))
+        std::copy(std::begin(position), std::end(position), sentPosition);
     if (outputCB == nullptr)
         return true;
     if (outputCB(ringIndex, cmd, position, backlashOnly))
         return true;
     state = StateOutputFailed;
     return false;
+}
+
+bool Interpolator_v1::PositionUnsent() const
+{
+    return !std::equal(std::begin(position), std::end(position), std::begin(sentPosition));
 }
 
 // ---------------------------------------------------------------------------
@@ -85,6 +93,8 @@ void Interpolator_v1::Init(InterpolatorOutputCB cb)
     syncStagePrev = 0;
     spindleTurn = 0.0;
     spindleDirectionChanged = 0;
+    spindleWait = 0;
+    syncFailing = 0;
     std::fill(std::begin(windowDistance), std::end(windowDistance), 0.0);
     for (double* field : { axisVelocity, axisAcceleration, axisAccelerationPlanned, axisCentripetal, jogDirection,
                            jogVelocity, syncStart })
@@ -139,32 +149,9 @@ int Interpolator_v1::SwitchState()
 {
     const MotionCmd::Ctrl ctrl = engine != nullptr ? engine->GetCtrl() : MotionCmd::Ctrl::NoRequest;
     MotionEngineBuffer* ring = engine != nullptr ? engine->Ring() : nullptr;
-    const bool unread = ring != nullptr && ring->GetUnread() > 0;
-    switch (state) {
-    case StateWaitBegin:
-        if (unread) {
-            readCmd = TakeCommand();
-            if (readCmd != nullptr && readCmd->type == MotionCmd::Begin)
-                Init(engine->OutputCallback());
-            else if (readCmd != nullptr)
-                state = StateNoBegin;
-        }
-        break;
-    case StateAnalyze:
-        if (CheckCtrl(ctrl) && AnalyzeNextPoint() && ring != nullptr && ring->GetUnread() > 0)
-            ReadNewPoint();
-        break;
-    case StateInterpolate:
-        if (CheckCtrl(ctrl))
-            Interpolate();
-        break;
-    case StateStopped:
-    case StatePaused:
-        CheckCtrl(ctrl);
-        break;
-    default:
-        break;
-    }
+    ControlSteps::StepByState(
+        *this, ctrl, engine, [ring]() { return ring != nullptr && ring->GetUnread() > 0; },
+        [this]() { return TakeCommand(); }, [this]() { Interpolate(); });
     return state;
 }
 

@@ -219,6 +219,22 @@ public:
     // The move in progress ran to its end: where a move follows directly,
     // the path speed steps by their hand-over's scale (PathPlan::HandoverScale).
     uint8_t moveEnded = 0;
+    // The position the last move point (or the Begin command) went out at.
+    double sentPosition[9] = {};
+    // Cycles in a row a synchronised move has waited for its spindle: to
+    // turn, or to show a reversal or stop asked of it. Past the bound the
+    // move brakes to a standstill (syncFailing) and the run ends in
+    // StateSyncFailed.
+    int32_t spindleWait = 0;
+    uint8_t syncFailing = 0;
+    // The hand-over out of a move cut for a new plan under way, as the plan
+    // it was run with had it (see AnalyzeSpeedOverride); move null: none.
+    struct CutHandover {
+        const MotionCmd::Data* move;
+        double speed;
+        double holdEnd;
+        double nextHoldStart;
+    } cutHandover = {};
 
 private:
     int RingN() const;
@@ -229,6 +245,16 @@ private:
     MotionCmd::Data* TakeCommand();
     // Emits a point; false (and StateOutputFailed) when it was refused.
     bool Emit(int ringIndex, MotionCmd::Data* cmd, bool backlashOnly = false);
+    // The position reached has not gone out as a move point yet.
+    bool PositionUnsent() const;
+    // The cycle ends at the position reached: its point goes out (once) and
+    // what follows starts with a whole cycle.
+    void EndCycle();
+    // A move that follows the spindle at a speed it takes from it (feed per
+    // revolution, a thread) stands at a region it cannot run while the
+    // spindle stands: the position holds until a plan with the spindle's
+    // speed comes. Answers whether the region is held.
+    bool HoldForSpindle();
     // Moves the ring's read index behind slot and drops what is unread there.
     void DropUnreadAfter(int slot);
     bool IsRampPhase() const;
@@ -243,7 +269,13 @@ private:
     // The holds of a hand-over (0: none) on both moves; next starts at
     // `scale` times c's end speed.
     void SetHolds(MotionCmd::Data& c, MotionCmd::Data& next, double speed, double scale = 1.0);
+    // The hand-over out of the cut move (cutHandover), where it is faster
+    // than `end`.
+    double KeepCutHandover(MotionCmd::Data& c, MotionCmd::Data& next, double end, bool adjacent);
     StateEnum PlanUsedUpState() const;
+    // CalcSpeed, keeping the region limits of the moves from the window
+    // start up to *limitsKept (none: every move's limits are filled anew).
+    void PlanWindow(RingPos from, RingPos to, const RingPos* limitsKept);
     bool SlotAlreadyRead(int slot) const;
     void FinishRamp(const RingPos& start);
     bool SetUpRegion(const RingPos& start);

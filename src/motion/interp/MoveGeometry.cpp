@@ -181,18 +181,17 @@ RegionRates RatesOf(const Data& c, int r)
     // The rates at rest, as the stored limits give them at the velocity limit.
     const double a0 = a / atMax;
     const double d0 = d / atMax;
-    int n = 0;
-    for (int b = 0; b < kCurveBands && kCurveBandTop[b] < xMax; ++b) {
+    // Each band has the rates at its top, whatever the velocity limit: a
+    // plan made again with another limit (an override changed under way)
+    // brakes at every speed as the plan it follows did. The bands above the
+    // limit serve a region entered faster than a limit lowered since.
+    rates.bands = std::min(kCurveBands, RegionRates::kMaxBands);
+    for (int b = 0; b < rates.bands; ++b) {
         const double share = CurveShare(kCurveBandTop[b], vector);
-        rates.top[n] = kCurveBandTop[b] * vc;
-        rates.accel[n] = a0 * share;
-        rates.decel[n] = d0 * share;
-        ++n;
+        rates.top[b] = kCurveBandTop[b] * vc;
+        rates.accel[b] = a0 * share;
+        rates.decel[b] = d0 * share;
     }
-    // Up to the velocity limit the stored limits hold.
-    rates.accel[n] = a;
-    rates.decel[n] = d;
-    rates.bands = n + 1;
     return rates;
 }
 
@@ -704,6 +703,9 @@ void CutAtPosition(Data& c, int region, const double* position, const double* ar
     if (!c.IsMove())
         return;
     MotionCmd::MovePayload& m = c.move;
+    // The hand-over into the move is behind the output: what is left of
+    // the move holds no cycle at constant speed at its start.
+    m.holdStart = 0.0;
     const int r = std::clamp<int>(region, 0, 6);
     const GroupSpans spans = SpansOf(c);
     for (int g = 0; g < 3; ++g) {

@@ -155,7 +155,8 @@ void FollowArcsFrom(const MotionCmd::Data& c, int region, const double* position
 
 // Cuts the remaining geometry of a move at the position reached in region r:
 // parts already passed get no length, the part in progress keeps what is
-// left of it. clearRadius also drops the radius of a transition cleared.
+// left of it, and the hold at its start is dropped. clearRadius also drops
+// the radius of a transition cleared.
 void CutAtPosition(MotionCmd::Data& c, int region, const double* position, const double* arcState, bool clearRadius);
 
 } // namespace MoveGeometry

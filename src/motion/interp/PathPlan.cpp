@@ -954,6 +954,16 @@ bool RegionDecelerations(const Frame& f, Data& c)
     return true;
 }
 
+void HardVelocities(const Frame& f, const Data& c, double* out)
+{
+    // The programmed speed, whatever its override, does not limit them.
+    Frame hard = f;
+    hard.feedOverride = hard.traverseOverride = 1e12;
+    RegionModel model;
+    ModelOf(hard, c, model);
+    std::copy(model.velocity, model.velocity + 7, out);
+}
+
 bool RegionLimits(const Frame& f, Data& c)
 {
     MoveGeometry::CalcRegions(c);
@@ -1101,7 +1111,7 @@ void BackwardRegions(Data& c, double lp, double dt)
         m.velocityEnd[0] = m.velocityEnd[1] = m.velocityEnd[2] = 0.0;
 }
 
-void BrakingDistance(const Frame& f, const Data& c, double* out)
+void BrakingDistance(const Frame& f, const Data& c, double* out, double moving)
 {
     const SettingsData& s = *f.settings;
     const double lc = c.GetLengthMax();
@@ -1119,7 +1129,7 @@ void BrakingDistance(const Frame& f, const Data& c, double* out)
         for (int j = 0; j < 3; ++j)
             b = std::min(b, 2.0 * s.motorMaxDeceleration[3 * g + j]);
         b = std::min(b, s.motionMaxDeceleration);
-        const double v = total / lc * f.ProgrammedSpeed(c);
+        const double v = total / lc * std::max(f.ProgrammedSpeed(c), moving);
         // A deceleration limit of 0 means none: the group stops at once.
         out[g] = b > kTiny ? v * v / b : 0.0;
     }

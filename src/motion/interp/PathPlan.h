@@ -68,6 +68,10 @@ void GroupDeceleration(const Frame& f, const MotionCmd::Data& c, double* out);
 // stops then cannot ramp).
 bool RegionLimits(const Frame& f, MotionCmd::Data& c);
 void RegionVelocities(const Frame& f, MotionCmd::Data& c);
+// The region velocity limits the axes and the curves set, whatever the
+// programmed speed and its override: what a motion braking to a lower
+// limit may not pass on its way.
+void HardVelocities(const Frame& f, const MotionCmd::Data& c, double* out);
 void RegionAccelerations(const Frame& f, MotionCmd::Data& c);
 bool RegionDecelerations(const Frame& f, MotionCmd::Data& c);
 
@@ -103,8 +107,10 @@ double EntryReach(const MotionCmd::Data& next, double pathLength, double hold);
 // a straight take-up at the start is passed at standstill.
 void BackwardRegions(MotionCmd::Data& c, double pathLength, double cycleTime);
 
-// Braking distance per group at the programmed speed: twice the distance
-// the group needs to stop at the braking rate its axes allow.
-void BrakingDistance(const Frame& f, const MotionCmd::Data& c, double* out);
+// Braking distance per group at the programmed speed, or at the path speed
+// `moving` the motion has where that is higher (an override lowered under
+// way): twice the distance the group needs to stop at the braking rate its
+// axes allow.
+void BrakingDistance(const Frame& f, const MotionCmd::Data& c, double* out, double moving = 0.0);
 
 } // namespace PathPlan

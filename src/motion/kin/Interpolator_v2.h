@@ -42,6 +42,8 @@ public:
     int SwitchState();
     bool CheckCtrl(MotionCmd::Ctrl ctrl);
     bool CheckCtrlAbort(unsigned int abort);
+    // The control word while a rigid tap runs.
+    bool TapControl(MotionCmd::Ctrl ctrl);
     void InitPause();
 
     // Stepping into motor space.
@@ -163,6 +165,31 @@ public:
     // The time plan of the region being run.
     MoveGeometry::RegionProfile profile = {};
 
+    // Moves synchronised with the spindle, as the built-in interpolator
+    // keeps them (SpindleSteps): a thread or a feed per revolution takes its
+    // speed from the spindle when the machine stands before it; a rigid tap
+    // (phase 11) runs one cycle per engine step, following the spindle, and
+    // its points go out directly, past the motor queue.
+    int32_t syncStage = 0;
+    int32_t syncStagePrev = 0;
+    double spindleTurn = 0.0;
+    int32_t spindleDirection = 1;
+    uint8_t spindleDirectionChanged = 0;
+    double syncStart[9] = {};
+    int32_t spindleWait = 0;
+    uint8_t syncFailing = 0;
+    // The way back to the start after the tap's second reversal: from where
+    // the motion stood, along `returnDir`, returnLength long, timed by
+    // returnTimes; returnElapsed of it run.
+    bool tapReturning = false;
+    double returnFrom[9] = {};
+    double returnDir[9] = {};
+    double returnLength = 0.0;
+    double returnElapsed = 0.0;
+    double returnAccel = 0.0;
+    double returnDecel = 0.0;
+    MoveGeometry::RegionTimes returnTimes = {};
+
 private:
     void BindSeams();
     void RefreshGeometrySettings();
@@ -205,14 +232,33 @@ private:
     double HandoverSpeed(const PathPlan::Frame& frame, MotionCmd::Data& c, MotionCmd::Data& next, bool adjacent);
     // The holds at the speed c ends with; next starts at `scale` times it.
     void SetHolds(MotionCmd::Data& c, MotionCmd::Data& next, double speed, double scale = 1.0);
-    // The ramp to standstill's speed through c's regions from v; returns
-    // the speed it ends c with.
-    double RampThroughRegions(MotionCmd::Data& c, double v);
     void SetupRegion();
     // Steps the path speed where the move after `ended` starts.
     void StepSpeedAtHandover(const MotionCmd::Data* ended);
     void PrepareMove();
     bool RegionEndsCommand() const;
+
+    // Synchronised moves.
+    // Sets the speed of a move that takes it from the spindle; true for one.
+    bool SpeedFromSpindle(MotionCmd::Data& cmd);
+    // A thread or tap, or a feed per revolution whose spindle stands: the
+    // machine must stand before it when it starts.
+    bool StartsFromStandstill(const MotionCmd::Data& cmd) const;
+    // Reading such a move: the plan stops before it unless the machine
+    // stands there already; true when it is left to be taken again.
+    bool StopBefore(MotionCmd::Data& cmd);
+    // Analysing it with the machine standing before it.
+    void StartSynchronised(MotionCmd::Data& cmd);
+    void StartTap(MotionCmd::Data& cmd);
+    void InterpolateTap();
+    void StepTapReturn();
+    void TurnTap();
+    void FinishTap();
+    void EndTap();
+    bool SendTapPoint(const double* previous);
+    // A thread's spindle changed its speed while it runs: planned again, or
+    // braked to a standstill when the spindle stopped.
+    bool FollowSpindleSpeed();
 
     InterpEngine* engine = nullptr;
     const SettingsData* settings;

@@ -199,7 +199,8 @@ void Interpolator_v2::SendPosition(bool more)
             if (!Send(false))
                 return;
             AnalyzePause();
-            state = StateStopSoft;
+            // A thread whose spindle stopped under way ends here.
+            state = syncFailing != 0 ? StateSyncFailed : StateStopSoft;
         } else {
             AnalyzePause();
             CalcSpeedPause();

@@ -8,6 +8,7 @@
 #include "motion/interp/InterpGeometry.h"
 #include "motion/interp/MoveGeometry.h"
 #include "motion/interp/PathPlan.h"
+#include "motion/interp/RampPlan.h"
 #include "motion/interp/RingWalk.h"
 
 #include <algorithm>
@@ -20,6 +21,13 @@ using MotionCmd::Data;
 namespace {
 
 constexpr int kRegions = MotionCmd::kRegionCount;
+
+// The stepper steps the path speed at a hand-over by the ratio of the holds
+// on both sides, where both have them.
+double HoldStep(const PathPlan::Frame&, const Data& ended, const Data& next)
+{
+    return ended.move.holdEnd > kTol && next.move.holdStart > kTol ? next.move.holdStart / ended.move.holdEnd : 1.0;
+}
 
 bool HasFiniteGeometry(const Data& cmd)
 {
@@ -83,6 +91,14 @@ void Interpolator_v2::ReadNewPoint()
         StopPlanAt(analyzePos, 7, StateLimit);
         return;
     }
+    if (cmd->IsMove())
+        SpeedFromSpindle(*cmd);
+    if (StartsFromStandstill(*cmd) && !backlash.limitReached) {
+        analyzePos = { cmd->ringIndex, 0 };
+        analyzeLimit = cmd->ringIndex;
+        Analyze();
+        return;
+    }
     if (cmd->IsMove() && cmd->GetLengthMax() > kTol && cmd->move.speed < kTol) {
         StopPlanAt(analyzePos, 8, StateZeroSpeed);
         return;
@@ -142,6 +158,15 @@ void Interpolator_v2::Analyze()
         break;
     case MotionCmd::MoveLine:
     case MotionCmd::MoveArc:
+        if (StartsFromStandstill(*cmd)) {
+            // A thread or a rigid tap: from a standstill before it.
+            if (StopBefore(*cmd))
+                return;
+            StartSynchronised(*cmd);
+            if (phase != 2)
+                return; // waiting for the spindle, or the tap runs
+            break;
+        }
         if (IsSpeedZero(cmd))
             break;
         // Blending sets the angle of a blended corner to 0, so it passes.
@@ -202,7 +227,7 @@ void Interpolator_v2::CalcMinDistance(Data* cmd, double* dist)
 {
     // Twice the distance the group needs to stop at the programmed speed: a
     // window covered that far can always end at a standstill.
-    PathPlan::BrakingDistance(PlanFrame(), *cmd, dist);
+    PathPlan::BrakingDistance(PlanFrame(), *cmd, dist, velocity);
 }
 
 PathPlan::Frame Interpolator_v2::PlanFrame() const
@@ -315,132 +340,25 @@ void Interpolator_v2::CalcSpeed(RingPos start, RingPos end)
     interpSubCount = SubCountAt(interpPos.index);
 }
 
-namespace {
-
-const Data* PeekNext(const RingWalk& ring, RingPos pos, int subCount)
-{
-    return ring.Next(pos, subCount);
-}
-
-void KeepRampHolds(Data& c, const Data* before, const Data* after)
-{
-    // A ramp to standstill keeps the holds beside a hand-over, and the step
-    // of the path speed they make, where both moves have them: it may cross
-    // the hand-over faster than it could without them (the plan went
-    // there with the holds), and an axis whose share of the path changes
-    // there would jump beyond its limit while the ramp brakes beside it.
-    // The hand-over into the move the ramp starts in is behind it.
-    MotionCmd::MovePayload& m = c.move;
-    if (before == nullptr || !(before->move.holdEnd > kTol))
-        m.holdStart = 0.0;
-    if (after == nullptr || !after->IsMove() || !(after->move.holdStart > kTol))
-        m.holdEnd = 0.0;
-}
-
-} // namespace
-
 void Interpolator_v2::CalcSpeedPause()
 {
-    const PathPlan::Frame frame = PlanFrame();
-    double v = velocity;
-    const int n = RingSize();
-    const int freeIdx = FreeIndex();
+    const bool startFreed = windowStart.index == FreeIndex();
     queueCut = false;
-    interpPos = windowStart;
-    if (windowStart.index == freeIdx) {
-        interpPos.sub = 0;
-        interpSubCount = 0;
-    } else {
-        interpSubCount = SubCountAt(windowStart.index);
-    }
-    int slotsLeft = n;
-    const RingWalk ring(engine);
-    // The move walked last, where the entry before c is one: a move the
-    // output stood at the end of hands over to the first one ahead.
+    // The move the output stood at the end of hands over to the first one
+    // ahead.
     const Data* before = EntryAt(windowStart);
     if (before != nullptr && (!before->IsMove() || MaxLength(before) >= kTol))
         before = nullptr;
-    while (v > 0.0) {
-        if (interpPos.sub >= interpSubCount && (n <= 0 || --slotsLeft < 0)) {
-            state = StateOutputFailed;
-            return;
-        }
-        Data* c = ring.Next(interpPos, interpSubCount);
-        if (c == nullptr) {
-            // More room is needed than the commands in the ring give.
-            state = StateOutputFailed;
-            return;
-        }
-        if (c->type == MotionCmd::End)
-            break;
-        if (!c->IsMove()) {
-            before = nullptr;
-            continue;
-        }
-        const bool ramps = PathPlan::RegionLimits(frame, *c);
-        KeepRampHolds(*c, before, PeekNext(ring, interpPos, interpSubCount));
-        if (before != nullptr && c->move.holdStart > kTol)
-            v *= c->move.holdStart / before->move.holdEnd; // the stepper's step at the hand-over
-        before = c;
-        double* vend = c->move.velocityEnd;
-        if (!ramps) {
-            std::fill(vend, vend + kRegions, 0.0);
-            break;
-        }
-        v = RampThroughRegions(*c, v);
+    const RampPlan::Walked walked = RampPlan::Walk(PlanFrame(), RingWalk(engine), windowStart, startFreed, before,
+                                                   velocity, settings->cycleTime, &HoldStep);
+    if (!walked.ok) {
+        state = StateOutputFailed;
+        return;
     }
-    planEnd = interpPos;
+    RampPlan::Start(*this, walked, startFreed, RingWalk(engine));
     // The whole ramp is played: it ends at rest.
     motorInterp.windowEnd = { planEnd, 0 };
-    interpPos = windowStart;
-    state = StateInterpolate;
     motorPending = 0;
-    planReady = nextRegion = 1;
-    region = 7;
-    if (windowStart.index == freeIdx) {
-        windowStart.sub = 0;
-        interpSubCount = 0;
-    } else {
-        interpCmd = EntryAt(windowStart);
-        interpSubCount = SubCountAt(windowStart.index);
-    }
-}
-
-double Interpolator_v2::RampThroughRegions(Data& c, double v)
-{
-    // The stepper brakes at the rates of the ramp's velocity limit, over
-    // what the holds leave of the regions beside a hand-over (one cycle at
-    // the speed the region starts with, one at the speed it ends with).
-    const double dt = settings->cycleTime;
-    const double lmax = c.GetLengthMax();
-    const double* b = c.move.regionEnd;
-    const int firstRegion = MoveGeometry::FirstRegion(c);
-    const int lastRegion = MoveGeometry::LastRegion(c);
-    const double entry = v; // the highest velocity limit of the ramp's regions
-    for (int r = 0; r < kRegions; ++r) {
-        ControlSteps::LimitRegionToRampSpeed(c, r, v);
-        const MoveGeometry::RegionRates rates = MoveGeometry::RatesOf(c, r);
-        const double w = lmax * (b[r] - (r > 0 ? b[r - 1] : 0.0));
-        double room = w;
-        if (r == firstRegion && c.move.holdStart > kTol && v > kTol && w - v * dt > kTol)
-            room -= v * dt;
-        double end = rates.FallSpeed(v, room);
-        if (r == lastRegion && c.move.holdEnd > kTol) {
-            // A cycle at the end speed, or at the hold's speed where that is
-            // higher (as the stepper counts it); none where it does not fit.
-            const double held = std::min(c.move.holdEnd, entry);
-            double hold = 0.0;
-            for (int i = 0; i < 4; ++i) {
-                hold = std::min(std::max(held, end) * dt, room);
-                end = rates.FallSpeed(v, room - hold);
-            }
-            if (hold < end * dt * (1.0 - 1e-6))
-                end = rates.FallSpeed(v, room);
-        }
-        v = end;
-        c.move.velocityEnd[r] = v;
-    }
-    return v;
 }
 
 void Interpolator_v2::ResetMotorBacklash(bool setOffset)

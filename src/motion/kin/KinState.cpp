@@ -4,6 +4,7 @@
 
 #include "motion/interp/ControlSteps.h"
 #include "motion/interp/RingWalk.h"
+#include "motion/interp/SpindleSteps.h"
 #include "motion/kin/KinMath.h"
 #include "settings/SettingsCopy.h"
 
@@ -120,6 +121,13 @@ void Interpolator_v2::Init(InterpolatorOutputCB cb)
     dt = st.cycleTime;
     queueCut = false;
     motorPending = 0;
+    syncStage = syncStagePrev = 0;
+    spindleTurn = 0.0;
+    spindleDirection = 1;
+    spindleDirectionChanged = 0;
+    spindleWait = 0;
+    syncFailing = 0;
+    tapReturning = false;
 
     Data* begin = readCmd;
     if (begin == nullptr || begin->type != MotionCmd::Begin) {
@@ -189,35 +197,14 @@ int Interpolator_v2::SwitchState()
 {
     BindSeams(); // a copy of the object reads its own members
     const Ctrl ctrl = static_cast<Ctrl>(ControlWord());
-    switch (state) {
-    case StateWaitBegin:
-        if (engine != nullptr && Unread() > 0) {
-            readCmd = TakeCommand();
-            if (readCmd != nullptr && readCmd->type == MotionCmd::Begin)
-                Init(engine->OutputCallback());
-            else
-                state = StateNoBegin;
-        }
-        break;
-    case StateAnalyze:
-        if (CheckCtrl(ctrl) && AnalyzeNextPoint() && Unread() > 0)
-            ReadNewPoint();
-        break;
-    case StateInterpolate:
-        if (CheckCtrl(ctrl)) {
+    ControlSteps::StepByState(
+        *this, ctrl, engine, [this]() { return Unread() > 0; }, [this]() { return TakeCommand(); },
+        [this]() {
             if (motorPending != 0)
                 MotorInterpolate();
             else
                 Interpolate();
-        }
-        break;
-    case StateStopped:
-    case StatePaused:
-        CheckCtrl(ctrl);
-        break;
-    default:
-        break;
-    }
+        });
     if (state > StateInterpolate && state != StateStopped && state != StatePaused) {
         // The run has ended: a kinematics replaced meanwhile may go now.
         kinematics.reset();
@@ -247,6 +234,10 @@ bool Interpolator_v2::CheckCtrl(Ctrl ctrl)
             feedOverride = settings->speedFeedOverride;
         break;
     case StateInterpolate:
+        if (phase == 11) {
+            ok = TapControl(ctrl);
+            break;
+        }
         if (ctrl == Ctrl::PauseBegin || ctrl == Ctrl::StopSoftBegin) {
             const bool pause = ctrl == Ctrl::PauseBegin;
             const bool moved = pause ? MoveControlWord(Ctrl::PauseBegin, Ctrl::Pause)
@@ -275,6 +266,8 @@ bool Interpolator_v2::CheckCtrl(Ctrl ctrl)
             }
         } else if (hardStop) {
             StopHard();
+        } else if (FollowSpindleSpeed()) {
+            // Planned again for the spindle's speed.
         } else if (std::fabs(feedOverride - settings->speedFeedOverride) > kTol) {
             if (phase != 2 && phase != 3 && phase != 6) {
                 // Nothing of a ramp or a closing stop is planned again; the
@@ -306,8 +299,38 @@ bool Interpolator_v2::CheckCtrl(Ctrl ctrl)
     return ok && nothingAborted;
 }
 
+bool Interpolator_v2::TapControl(Ctrl ctrl)
+{
+    // A pause or soft stop stops the spindle and waits for the motion to
+    // rest; on the way back past the start it waits for the tap's end.
+    if (ctrl == Ctrl::StopHardBegin || ctrl == Ctrl::StopHard) {
+        StopHard();
+        return false;
+    }
+    if ((ctrl != Ctrl::PauseBegin && ctrl != Ctrl::StopSoftBegin) || tapReturning)
+        return true;
+    const bool pause = ctrl == Ctrl::PauseBegin;
+    if (pause ? MoveControlWord(Ctrl::PauseBegin, Ctrl::Pause) : MoveControlWord(Ctrl::StopSoftBegin, Ctrl::StopSoft)) {
+        syncStagePrev = syncStage;
+        syncStage = pause ? SpindleSteps::PauseRequested : SpindleSteps::StopRequested;
+        if (engine != nullptr)
+            engine->SpindleStop();
+    }
+    return true;
+}
+
 bool Interpolator_v2::CheckCtrlAbort(unsigned int abort)
 {
+    if (phase == 11 && state == StateInterpolate && abort != 0) {
+        // A signal during a tap ends it where it stands, the spindle stopped.
+        signalExpected = 0;
+        if (engine != nullptr)
+            engine->SpindleStop();
+        if (static_cast<int32_t>(abort) > 0)
+            DropUnreadAfter(interpPos.index);
+        state = SignalState(interpCmd);
+        return false;
+    }
     return ControlSteps::AbortWord(
         *this, RingWalk(engine), abort,
         [this]() {
@@ -332,6 +355,11 @@ bool Interpolator_v2::CheckCtrlAbort(unsigned int abort)
 
 void Interpolator_v2::InitPause()
 {
+    if (phase == 11 && state == StatePaused) {
+        // The tap goes on once its spindle turns again.
+        state = StateInterpolate;
+        return;
+    }
     backlash.InitPause();
     motorInterp.InitPause();
     // The motion goes on from standstill with a whole output step ahead, as

@@ -4,6 +4,7 @@
 #include "motion/kin/Interpolator_v2.h"
 #include "motion/kin/KinMath.h"
 
+#include "motion/interp/ControlSteps.h"
 #include "motion/interp/InterpGeometry.h"
 #include "motion/interp/MoveGeometry.h"
 #include "motion/lookahead/Blend.h"
@@ -61,6 +62,10 @@ void Interpolator_v2::CutQueue()
 
 void Interpolator_v2::Interpolate()
 {
+    if (phase == 11) {
+        InterpolateTap();
+        return;
+    }
     if (!QueueHasRoomFor(kStepAppends)) {
         CutQueue();
         return;
@@ -186,18 +191,10 @@ void Interpolator_v2::SetupRegion()
 
 void Interpolator_v2::CalcTimes(Data* cmd)
 {
-    // The region's own limits, as the plan made them.
-    const int r = std::clamp(region, 0, kRegions - 1);
+    // The region's own limits, as the plan made them; the holds beside
+    // hand-overs are kept (one cycle at constant speed), in a ramp too.
     const bool ramp = phase == 4 || phase == 5 || phase == 9;
-    // The holds beside hand-overs are kept (one cycle at constant speed),
-    // in a ramp too.
-    profile = MoveGeometry::PlanRegion(*cmd, r, Width(cmd, r) * cmd->GetLengthMax(), velocity, ramp,
-                                       settings->cycleTime);
-    tAccelEnd = profile.tAccelEnd;
-    tCruiseEnd = profile.tCruiseEnd;
-    tRegionEnd = profile.Duration();
-    accelSign = profile.accelSign;
-    velocity = profile.velocity;
+    ControlSteps::PlanRegionTimes(*this, *cmd, cmd->GetLengthMax(), ramp, settings->cycleTime);
 }
 
 void Interpolator_v2::InterpolateNextRegion()

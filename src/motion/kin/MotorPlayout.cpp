@@ -200,12 +200,20 @@ bool MotorInterpolator::Interpolate()
         if (intervalElapsed + stepTime >= intervalTime) {
             // The interval ends at or before the next output instant; the
             // rest of the output step is carried into the next interval.
+            // Where the motion comes to rest there, the step ends with it:
+            // the point of the standstill goes out, and what follows starts
+            // with a whole step (a motor that turns back from it would
+            // otherwise step its velocity by both ramps at once).
             const double step = stepTime;
             const double s = intervalTime - intervalElapsed;
             intervalElapsed = intervalTime;
             stepTime = s;
             AddPosition();
             totalTime += s;
+            if (pathSpeed < kTol && s > kTol) {
+                stepTime = settings->cycleTime;
+                return true;
+            }
             stepTime = step - s;
             return false;
         }

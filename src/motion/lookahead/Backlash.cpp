@@ -116,8 +116,10 @@ int Backlash::PrevIndex(int index) const
 
 bool Backlash::BreaksChain(const Data& cmd) const
 {
+    // A thread or a rigid tap runs along its line exactly, from and to a
+    // standstill: it is blended with nothing.
     return cmd.type == MotionCmd::MoveTraverse || cmd.IsSpeedZero(settings->pauseOptionalEnabled != 0) ||
-           (cmd.IsMove() && cmd.move.speedMode == 4);
+           (cmd.IsMove() && (cmd.move.speedMode == 3 || cmd.move.speedMode == 4));
 }
 
 bool Backlash::CompensationActive() const

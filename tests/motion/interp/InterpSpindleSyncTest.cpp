@@ -4,6 +4,8 @@
 // around the move. The stand-alone engine reverses its spindle at once.
 #include "InterpTestSupport.h"
 
+#include "motion/interp/SpindleSteps.h"
+
 #include <algorithm>
 
 using namespace interptest;
@@ -246,5 +248,118 @@ TEST(InterpSpindleSync, ALimitOnTheWayStopsTheSpindleAndTheMoveEndsOnIt)
         EXPECT_EQ(run.Move()->move.speedMode, 0);
         EXPECT_NEAR(run.h.MovePoints().back()[2], -10.5, 1e-9);
         EXPECT_GE(run.Lowest(2), -10.5 - 1e-9);
+    }
+}
+
+// Every wait for the spindle ends: a spindle that never turns, one that
+// stops for good on the way in, and one that never shows the reversal asked
+// of it. The motion stands (or brakes to a standstill), the spindle is
+// stopped, and the run ends in StateSyncFailed after the wait's bound in
+// cycles of the interpolator.
+TEST(InterpSpindleSync, WaitsForTheSpindleAreBoundedAndEndInSyncFailed)
+{
+    const SettingsData s = SyncSettings();
+    const long startBound = static_cast<long>(SpindleSteps::kStartWait / s.cycleTime);
+    const long changeBound = static_cast<long>(SpindleSteps::kChangeWait / s.cycleTime);
+    const struct {
+        const char* name;
+        double rpmAtStart;
+        std::function<void(SyncRun&)> spindle; // what the spindle does before each step
+        long bound;
+    } cases[] = {
+        { "never turns", 0.0, {}, startBound },
+        { "stops on the way in", kRpm,
+          [](SyncRun& r) {
+              if (r.h.interp.position[2] < -3.0)
+                  r.h.engine.SetSpindleRPM(0.0);
+          },
+          startBound },
+        { "never reverses", kRpm, [](SyncRun& r) { r.h.engine.SetSpindleRPM(kRpm); }, changeBound },
+    };
+    for (const auto& c : cases) {
+        SyncRun run(s);
+        run.h.engine.SetSpindleRPM(c.rpmAtStart);
+        long waiting = 0;
+        long standing = 0;
+        EXPECT_EQ(run.Run([&](SyncRun& r) {
+            if (c.spindle)
+                c.spindle(r);
+            const Interpolator_v1& ip = r.h.interp;
+            if (ip.spindleWait > 0)
+                ++waiting;
+            if (ip.phase == PhaseSpindleSync && ip.velocity == 0.0)
+                ++standing;
+        }), StateSyncFailed) << c.name;
+        // The bound, then the braking from at most 10 per second at 1000
+        // per second squared.
+        EXPECT_GE(waiting, c.bound) << c.name;
+        EXPECT_LE(waiting, c.bound + 12) << c.name;
+        EXPECT_GE(run.h.engine.SpindleStops(), 1) << c.name;
+        // The motion came to rest before the run ended.
+        EXPECT_EQ(run.h.interp.velocity, 0.0) << c.name;
+        if (c.rpmAtStart == 0.0) {
+            for (const Axes& p : run.h.MovePoints())
+                EXPECT_EQ(p[2], 0.0) << c.name;
+        }
+    }
+}
+
+namespace {
+
+// A thread (speed mode 3): its speed is the spindle's times the pitch.
+Data ThreadMove(const Axes& from, const Axes& to)
+{
+    Data d = LineRecord(from, to, 0.0);
+    d.move.speedMode = 3;
+    d.move.speedValue = kPitch;
+    return d;
+}
+
+} // namespace
+
+// A thread whose spindle stands when it is read and when the machine
+// reaches it waits there, standing, and runs at the pitch per revolution
+// once the spindle turns: nothing of it is passed in a jump. A spindle that
+// never turns ends the run in StateSyncFailed without cutting.
+TEST(InterpSpindleSync, AThreadWaitsForItsSpindleAndFollowsIt)
+{
+    for (const bool turns : { true, false }) {
+        Harness h(SyncSettings());
+        h.engine.SetSpindleRPM(0.0);
+        h.Begin();
+        h.LineTo(XYZ(5, 0), 10);
+        h.Write(ThreadMove(h.last, XYZ(5, 0, -10)));
+        h.last = XYZ(5, 0, -10);
+        h.LineTo(XYZ(8, 0, -10), 10);
+        h.End();
+        long standingAtThread = 0;
+        const int end = h.Run(2000000, [&](Harness& r) {
+            const Interpolator_v1& ip = r.interp;
+            if (ip.interpCmd != nullptr && ip.interpCmd->IsMove() &&
+                ip.interpCmd->move.speedMode == 3 && ip.velocity == 0.0 && ip.position[2] == 0.0 &&
+                ++standingAtThread == 300 && turns)
+                r.engine.SetSpindleRPM(kRpm);
+        });
+        const std::vector<Axes> points = h.MovePoints();
+        const Measured m = Measure(points, XYZ(0, 0), 0.001);
+        if (!turns) {
+            EXPECT_EQ(end, StateSyncFailed);
+            EXPECT_GE(h.engine.SpindleStops(), 1);
+            for (const Axes& p : points)
+                EXPECT_EQ(p[2], 0.0);
+            continue;
+        }
+        EXPECT_EQ(end, StateFinished);
+        EXPECT_GE(standingAtThread, 300);
+        // Never faster than the pitch speed: 10 per second at 600 rpm.
+        EXPECT_LE(m.maxSpeed[2], kRpm / 60.0 * kPitch + 1e-9);
+        EXPECT_LE(m.maxAccel[2], 1000.0 * (1.0 + 1e-9));
+        // Cruising at it in the middle of the thread.
+        int atPitch = 0;
+        for (size_t i = 1; i < points.size(); ++i)
+            if (std::fabs(points[i - 1][2] - points[i][2] - kRpm / 60.0 * kPitch * 0.001) < 1e-9)
+                ++atPitch;
+        EXPECT_GT(atPitch, 800);
+        EXPECT_EQ(points.back(), XYZ(8, 0, -10));
     }
 }

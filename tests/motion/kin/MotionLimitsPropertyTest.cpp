@@ -13,9 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace motionprograms;
 
@@ -217,6 +219,132 @@ TEST_P(MotionLimitsProperty, PausesAndSoftStopsKeepEveryAxisWithinItsLimits)
                 EXPECT_NEAR(run.last[i], p.end[i], 1e-9) << where << " last point, axis " << i;
                 EXPECT_NEAR(run.result.end[i], p.end[i], 1e-9) << where << " summary end, axis " << i;
             }
+        }
+    }
+}
+
+namespace {
+
+// Every cycle within the limits and the last point the programmed end.
+void ExpectLimitsAndEnd(const AxisMeasure& a, const MotionRun::Result& result, const double* last, const Program& p,
+                        const std::string& where)
+{
+    ASSERT_FALSE(result.Failed()) << where << ": " << result.errorText;
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_LE(a.accelRatio[i], kMargin) << where << " axis " << i << " worst cycle " << a.worstCycle;
+        EXPECT_LE(a.speedRatio[i], 1.0 + 1e-6) << where << " axis " << i;
+    }
+    EXPECT_EQ(a.cyclesOver, 0) << where;
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_NEAR(last[i], p.end[i], 1e-9) << where << " last point, axis " << i;
+        EXPECT_NEAR(result.end[i], p.end[i], 1e-9) << where << " summary end, axis " << i;
+    }
+}
+
+// The points a run put out exactly at (x, y, z).
+int PointsAt(const std::vector<std::array<double, 3>>& points, double x, double y, double z)
+{
+    int n = 0;
+    for (const auto& p : points)
+        n += p[0] == x && p[1] == y && p[2] == z ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+// What machinists run besides milling paths: thread passes (G33) with
+// their retracts, rigid taps (G33.1) turning at their depth, helical
+// drilling of tiny radii, V-carving, and moves that turn straight back.
+// Every cycle keeps every axis within its limits, every run ends exactly
+// at the programmed end, and every point a move turns back at goes out.
+TEST_P(MotionLimitsProperty, MachiningProgramsKeepEveryAxisWithinItsLimits)
+{
+    const char* name = GetParam() == MotionRun::Interpolator::Builtin ? "built-in" : "kinematic";
+    constexpr int kReversals = 12;
+    const Program programs[] = {
+        Make("threading", 0, 0, [](Writer& w) { return ThreadingInto(w, 8); }),
+        Make("rigid taps", 0, 0, [](Writer& w) { return RigidTapsInto(w, 24); }),
+        Make("tiny helices", 0, 0, [](Writer& w) { return TinyHelicesInto(w); }),
+        Make("v-carve", 0, 0, [](Writer& w) { return VCarveInto(w, 3, 40); }),
+        Make("reversals", 0, 0, [](Writer& w) { return ReversalsInto(w, kReversals); }),
+    };
+    for (const Program& p : programs) {
+        const std::string where = std::string(name) + " " + p.name;
+        SettingsData machine = theSettings;
+        RealisticMachine(machine);
+        const double start[9] = {};
+        AxisMeasure a(machine, start, GetParam() == MotionRun::Interpolator::Kinematic);
+        std::vector<std::array<double, 3>> points;
+        double last[9] = {};
+        const MotionRun::Result result = MotionRun::RunText(
+            juce::String(p.text), RealisticOptions(GetParam()), [&](const MotionRun::Point& point) {
+                a.Add(point.position, point.speed);
+                points.push_back({ point.position[0], point.position[1], point.position[2] });
+                std::copy(point.position, point.position + 9, last);
+            });
+        ExpectLimitsAndEnd(a, result, last, p, where);
+        if (std::string(p.name) != "reversals")
+            continue;
+        // Where the moves turn back from the second round on (the first
+        // starts at Y0 Z0): X20 and X10, Z5 and Z1, (18, 4) and (12, 1).
+        EXPECT_GE(PointsAt(points, 20, 1, 1), kReversals - 1) << where;
+        EXPECT_GE(PointsAt(points, 10, 1, 5), kReversals - 1) << where;
+        EXPECT_GE(PointsAt(points, 10, 1, 1), 2 * (kReversals - 1)) << where;
+        EXPECT_GE(PointsAt(points, 18, 4, 1), kReversals) << where;
+        EXPECT_GE(PointsAt(points, 12, 1, 1), kReversals) << where;
+    }
+}
+
+// The feed and traverse overrides changed under way, as the override panel
+// changes them while a program runs: through 0.25, 0.5, 1.7 and 2.0 every
+// 401 cycles in the middle of moves, and at the first cycle of a move (a
+// hand-over), over a trochoidal pocket, 6,000 blended 0.3 mm segments and
+// straight reversals. Every cycle keeps every axis within its limits while
+// the speed moves to the new one, no move runs faster than its feed times
+// the largest override, and the run ends exactly at the programmed end.
+TEST_P(MotionLimitsProperty, OverrideChangesMidRunKeepEveryAxisWithinItsLimits)
+{
+    const char* name = GetParam() == MotionRun::Interpolator::Builtin ? "built-in" : "kinematic";
+    constexpr double kTable[] = { 0.25, 0.5, 1.7, 2.0 };
+    const Program programs[] = {
+        Make("trochoidal", 0, 0, [](Writer& w) { return TrochoidalInto(w, 150); }),
+        Make("segments", 0, 0, [](Writer& w) { return BlendedSegmentsInto(w, 6000, 3600); }),
+        Make("reversals", 0, 0, [](Writer& w) { return ReversalsInto(w, 10); }),
+    };
+    for (const Program& p : programs) {
+        for (const bool atHandover : { false, true }) {
+            const std::string where = std::string(name) + " " + p.name + (atHandover ? " at hand-overs" : " mid-move");
+            SettingsData machine = theSettings;
+            RealisticMachine(machine);
+            const double start[9] = {};
+            AxisMeasure a(machine, start, GetParam() == MotionRun::Interpolator::Kinematic);
+            MotionRun::Options options = RealisticOptions(GetParam());
+            int changes = 0;
+            int64_t lastChange = 0;
+            int lastRing = -1;
+            bool moveStarted = false;
+            options.beforeStep = [&](int64_t cycles, int state, LocalInterpEngine&) {
+                if (state != StateInterpolate || cycles - lastChange < (atHandover ? 300 : 401))
+                    return;
+                if (atHandover && !moveStarted)
+                    return;
+                // What the override panel writes.
+                theSettings.speedFeedOverride = theSettings.speedTraverseOverride = kTable[changes % 4];
+                ++changes;
+                lastChange = cycles;
+                moveStarted = false;
+            };
+            double last[9] = {};
+            const MotionRun::Result result = MotionRun::RunText(
+                juce::String(p.text), options, [&](const MotionRun::Point& point) {
+                    a.Add(point.position, point.speed * 2.0);
+                    moveStarted = moveStarted || point.ringIndex != lastRing;
+                    lastRing = point.ringIndex;
+                    std::copy(point.position, point.position + 9, last);
+                });
+            EXPECT_GE(changes, 30) << where;
+            ExpectLimitsAndEnd(a, result, last, p, where);
+            EXPECT_LE(a.feedRatio, 1.0 + 1e-3) << where << " cycle " << a.feedCycle;
         }
     }
 }

@@ -4,11 +4,13 @@
 #include "interpreter/run/HeadlessRun.h"
 #include "controllers/kinematics/KinematicsItem.h"
 #include "controllers/kinematics/Kinematics_Trivial.h"
+#include "controllers/sim/ControllerSim.h"
 #include "motion/interp/MotionInterp.h"
 #include "motion/kin/MotionInterpKin.h"
 #include "motion/ring/MotionEngineBuffer.h"
 #include "settings/SettingsData.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -25,6 +27,60 @@ bool IsFinal(int state)
 {
     return state != StateWaitBegin && state != StateAnalyze && state != StateInterpolate;
 }
+
+// The engine side of a run: the spindle is the simulated controller's,
+// commanded by the program's spindle records as they go out and by the
+// interpolator's stops and reversals, and turned by the simulator's own
+// ramp in computed time, one cycle with every record that goes out.
+class SpindleEngine : public LocalInterpEngine {
+public:
+    using LocalInterpEngine::LocalInterpEngine;
+
+    // What the status reports as the spindle's speed, read as the engine
+    // reads it: the commanded speed, or the measured one.
+    double GetSpindleRPM() override
+    {
+        switch (theSettings.displaySpindleRPM) {
+        case 1: return std::fabs(actual);
+        case 2: return actual;
+        default: return direction * rpm;
+        }
+    }
+    bool SpindleStop() override
+    {
+        direction = 0;
+        return true;
+    }
+    bool SpindleReverse() override
+    {
+        direction = -direction;
+        return true;
+    }
+
+    // A record the controller is given.
+    void Execute(const MotionCmd::Data& record)
+    {
+        if (record.type == MotionCmd::Spindle) {
+            direction = record.spindle.state;
+            rpm = ComputeSpindleOutput(direction, static_cast<float>(record.spindle.rpm)).rpm;
+        } else if (record.type == MotionCmd::SpindleCmd) {
+            if (record.spindleCmd.code == 1)
+                SpindleStop();
+            else if (record.spindleCmd.code == 2)
+                SpindleReverse();
+        }
+        // The simulator plays one record per cycle and ramps its spindle
+        // every millisecond.
+        const int milliseconds = std::max(1, static_cast<int>(theSettings.cycleTime * 1000.0));
+        for (int i = 0; i < milliseconds; ++i)
+            actual = SimSpindleRamp(actual, direction * std::fabs(rpm));
+    }
+
+private:
+    int direction = 0;
+    double rpm = 0.0;
+    double actual = 0.0; // the measured speed, signed by the direction
+};
 
 // One run: the ring, the engine side, the interpolator and the measurements.
 class Runner {
@@ -196,6 +252,7 @@ private:
         FreePassed(ringIndex);
         if (backlashOnly || cmd == nullptr)
             return;
+        engine.Execute(*cmd);
         if (cmd->type == MotionCmd::WaitInput)
             OnInputWait(*cmd);
         std::copy(position, position + 9, lastSent);
@@ -237,7 +294,7 @@ private:
     const Options& options;
     const PointSink& sink;
     MotionEngineBuffer ring;
-    LocalInterpEngine engine;
+    SpindleEngine engine;
     MotionInterpTrivial builtin;
     std::unique_ptr<MotionInterpKin> kinematic;
     MotionInterp* interp = &builtin;

@@ -16,7 +16,11 @@
 // left out: the interpreter's positions, which a probe leaves where it
 // started, and the machine's then agree), and every input wait counts as
 // met. The result counts each kind. Arcs the interpreter splits into chords
-// are split by the curve tolerance, as on the machine.
+// are split by the curve tolerance, as on the machine. The spindle is the
+// simulated controller's: the program's spindle records and the
+// interpolator's stops and reversals command it, and it ramps as the
+// simulator's does, one cycle with every record that goes out, so that a
+// move synchronised with it (a thread, a rigid tap) follows it.
 #include "motion/interp/InterpEngine.h"
 #include "settings/SettingsData.h"
 

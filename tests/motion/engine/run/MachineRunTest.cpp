@@ -4,6 +4,7 @@
 
 #include "controllers/state/MachineState.h"
 #include "motion/engine/MotionEngine.h"
+#include "motion/interp/Interpolator_v1.h"
 #include "motion/interp/run/MotionRun.h"
 
 #include "motion/engine/EngineTestSupport.h"
@@ -11,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -181,6 +184,90 @@ TEST(MachineRun, KeptStopsAndInputWaitsEndTheRunWithTheirReason)
         EXPECT_EQ(run.inputWaits, c.inputWaits) << c.what;
         EXPECT_TRUE(run.errorText.contains(c.reason)) << c.what << ": " << run.errorText;
         EXPECT_NEAR(run.end[0], 10.0, 1e-9) << c.what;
+    }
+}
+
+// A thread and a rigid tap on the simulated machine follow the simulator's
+// spindle, with the spindle's speed read as commanded and as measured while
+// it ramps, in both interpolators: the thread runs to its end, the tap in
+// past its depth and back to its start, and the run ends where the
+// computed-time run ends.
+TEST(MachineRun, ThreadsAndTapsFollowTheSimulatorsSpindle)
+{
+    korvtest::TempDir temp;
+    const juce::File program = temp.file("spindle.gcode");
+    korvtest::writeFile(program, "G21 G90\nG0 X5 Z1\nM3 S700\nG1 X4 F600\nG33 Z-5 K2\nG0 X6\nG0 Z1\n"
+                                 "M3 S2000\nG0 X10\nG33.1 Z-3 K0.5\nG0 Z2\nM5\nM30\n");
+    constexpr int kThreadLine = 4; // then the retract
+    constexpr int kTapLine = 9;
+    for (const bool kinematic : { false, true }) {
+        for (const int reading : { 0, 2 }) {
+            const auto adjust = [reading](SettingsData& s) {
+                QuickMachine(s);
+                s.displaySpindleRPM = reading;
+            };
+            MotionRun::Options computedOptions;
+            computedOptions.adjustSettings = adjust;
+            computedOptions.interpolator =
+                kinematic ? MotionRun::Interpolator::Kinematic : MotionRun::Interpolator::Builtin;
+            const MotionRun::Result computed = MotionRun::RunFile(program, computedOptions, {});
+            ASSERT_FALSE(computed.Failed()) << computed.errorText;
+
+            MachineRun::Options options;
+            options.adjustSettings = adjust;
+            options.kinematicInterpolator = kinematic;
+            options.timeoutMs = 60000; // a safety net only
+            double threadLowest = 1e300;
+            double tapLowest = 1e300;
+            double afterTap = 0.0;
+            bool tapReturned = false;
+            const MachineRun::Result run = MachineRun::RunFile(program, options, [&](const MachineRun::Sample& p) {
+                if (p.line == kThreadLine || p.line == kThreadLine + 1)
+                    threadLowest = std::min(threadLowest, p.position[2]);
+                if (p.line == kTapLine) {
+                    tapLowest = std::min(tapLowest, p.position[2]);
+                    afterTap = p.position[2];
+                    tapReturned = tapReturned || (tapLowest < -3.0 && p.position[2] > 0.9);
+                }
+            });
+            const std::string where = std::string(kinematic ? "kinematic" : "built-in") + " reading " +
+                                      std::to_string(reading);
+            ASSERT_FALSE(run.Failed()) << where << " " << run.SummaryJson();
+            EXPECT_EQ(run.state, 9) << where;
+            // The positions are sampled as the simulator reports them: the
+            // thread ran (most of) its way down before the retract.
+            EXPECT_LT(threadLowest, -4.0) << where;
+            EXPECT_LT(tapLowest, -3.0) << where;
+            EXPECT_TRUE(tapReturned) << where << ", last at " << afterTap;
+            for (int i = 0; i < 9; ++i)
+                EXPECT_NEAR(run.end[i], computed.end[i], 1.0 / theSettings.motorStepsPerUnit[i]) << where;
+        }
+    }
+}
+
+// A rigid tap whose spindle never turns waits for it no longer than the
+// bound, cuts nothing, and the run ends with the engine's alert.
+TEST(MachineRun, ATapWithoutItsSpindleEndsWithTheSynchronisationAlert)
+{
+    korvtest::TempDir temp;
+    const juce::File program = temp.file("tap.gcode");
+    korvtest::writeFile(program, "G21 G90\nG0 X5 Z1\nG33.1 Z-3 K0.5\nG0 Z5\nM30\n");
+    for (const bool kinematic : { false, true }) {
+        MachineRun::Options options;
+        options.adjustSettings = &QuickMachine;
+        options.kinematicInterpolator = kinematic;
+        options.timeoutMs = 120000; // a safety net only
+        double lowest = 1e300;
+        const MachineRun::Result run = MachineRun::RunFile(program, options, [&](const MachineRun::Sample& p) {
+            if (p.line == 2) // the tap's
+                lowest = std::min(lowest, p.position[2]);
+        });
+        const char* where = kinematic ? "kinematic" : "built-in";
+        EXPECT_TRUE(run.Failed()) << where;
+        EXPECT_FALSE(run.timedOut) << where;
+        EXPECT_EQ(run.state, StateSyncFailed) << where << " " << run.SummaryJson();
+        EXPECT_TRUE(run.alerts.joinIntoString("\n").contains("Synchronization failed.")) << where << " " << run.SummaryJson();
+        EXPECT_GE(lowest, 1.0 - 1e-6) << where;
     }
 }
 

@@ -1,0 +1,182 @@
+#include "motion/interp/RampPlan.h"
+
+#include "motion/interp/MoveGeometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+using MotionCmd::Data;
+
+namespace RampPlan {
+
+namespace {
+
+constexpr double kTiny = 1e-11;
+
+// The holds of c beside hand-overs whose other move has none are dropped
+// (the hand-over into the move the ramp starts in is behind it).
+void KeepHolds(Data& c, const Data* before, const Data* after)
+{
+    MotionCmd::MovePayload& m = c.move;
+    if (before == nullptr || !(before->move.holdEnd > kTiny))
+        m.holdStart = 0.0;
+    if (after == nullptr || !after->IsMove() || !(after->move.holdStart > kTiny))
+        m.holdEnd = 0.0;
+}
+
+} // namespace
+
+Walked Walk(const PathPlan::Frame& frame, const RingWalk& ring, RingPos start, bool startFreed, const Data* before,
+            double v, double cycleTime, HandoverStep step)
+{
+    Walked walked;
+    RingPos pos = start;
+    int subCount = 0;
+    if (startFreed)
+        pos.sub = 0;
+    else
+        subCount = ring.SubCount(start.index);
+    const int n = ring.Size();
+    int slotsLeft = n;
+    while (v > kTiny) {
+        if (pos.sub >= subCount && (n <= 0 || --slotsLeft < 0)) {
+            walked.ok = false; // walked round the whole ring
+            break;
+        }
+        Data* c = ring.Next(pos, subCount);
+        if (c == nullptr) {
+            walked.ok = false; // more room is needed than the commands in the ring give
+            break;
+        }
+        if (c->type == MotionCmd::End)
+            break;
+        if (!c->IsMove()) {
+            before = nullptr;
+            continue;
+        }
+        const bool ramps = PathPlan::RegionLimits(frame, *c);
+        RingPos ahead = pos;
+        int aheadCount = subCount;
+        KeepHolds(*c, before, ring.Next(ahead, aheadCount));
+        if (before != nullptr)
+            v *= step(frame, *before, *c);
+        before = c;
+        if (!ramps) {
+            // A region without deceleration is left at standstill.
+            walked.ramps = false;
+            std::fill(c->move.velocityEnd, c->move.velocityEnd + MotionCmd::kRegionCount, 0.0);
+            break;
+        }
+        v = ThroughRegions(*c, v, cycleTime);
+    }
+    walked.end = pos;
+    return walked;
+}
+
+namespace {
+
+// The speed braking from v over region r of c reaches, over what its holds
+// leave of it (one cycle at the speed the region starts with where the move
+// starts with a hold, one at the speed it ends with where it ends with one).
+double BrakeThrough(const Data& c, int r, double v, double entry, double dt)
+{
+    const double* b = c.move.regionEnd;
+    const MoveGeometry::RegionRates rates = MoveGeometry::RatesOf(c, r);
+    const double w = c.GetLengthMax() * (b[r] - (r > 0 ? b[r - 1] : 0.0));
+    double room = w;
+    if (r == MoveGeometry::FirstRegion(c) && c.move.holdStart > kTiny && v > kTiny && w - v * dt > kTiny)
+        room -= v * dt;
+    double end = rates.FallSpeed(v, room);
+    if (r == MoveGeometry::LastRegion(c) && c.move.holdEnd > kTiny) {
+        // A cycle at the end speed, or at the hold's speed where that is
+        // higher (as the stepper counts it); none where it does not fit.
+        const double held = std::min(c.move.holdEnd, entry);
+        double hold = 0.0;
+        for (int i = 0; i < 4; ++i) {
+            hold = std::min(std::max(held, end) * dt, room);
+            end = rates.FallSpeed(v, room - hold);
+        }
+        if (hold < end * dt * (1.0 - 1e-6))
+            end = rates.FallSpeed(v, room);
+    }
+    return end;
+}
+
+} // namespace
+
+Walked RaiseToBraking(const PathPlan::Frame& frame, const RingWalk& ring, RingPos start, bool startFreed,
+                      const Data* before, double v, double cycleTime, HandoverStep step)
+{
+    Walked walked;
+    walked.end = start;
+    RingPos pos = start;
+    int subCount = startFreed ? 0 : ring.SubCount(start.index);
+    if (startFreed)
+        pos.sub = 0;
+    const int n = ring.Size();
+    int slotsLeft = n;
+    while (v > kTiny) {
+        if (pos.sub >= subCount && (n <= 0 || --slotsLeft < 0))
+            break;
+        Data* c = ring.Next(pos, subCount);
+        if (c == nullptr || c->type == MotionCmd::End)
+            break;
+        if (!c->IsMove()) {
+            before = nullptr;
+            continue;
+        }
+        walked.ramps = PathPlan::RegionLimits(frame, *c) && walked.ramps;
+        walked.end = pos;
+        if (before != nullptr)
+            v *= step(frame, *before, *c);
+        before = c;
+        double hard[MotionCmd::kRegionCount];
+        PathPlan::HardVelocities(frame, *c, hard);
+        const double entry = v;
+        for (int r = 0; r < MotionCmd::kRegionCount; ++r) {
+            if (v > c->move.velocityMax[r])
+                LimitRegionToRampSpeed(*c, r, std::min(v, hard[r]));
+            v = BrakeThrough(*c, r, v, entry, cycleTime);
+        }
+    }
+    return walked;
+}
+
+double ThroughRegions(Data& c, double v, double dt)
+{
+    // The stepper brakes at the rates of the ramp's velocity limit, over
+    // what the holds leave of the regions beside a hand-over (one cycle at
+    // the speed the region starts with, one at the speed it ends with).
+    const double entry = v; // the highest velocity limit of the ramp's regions
+    for (int r = 0; r < MotionCmd::kRegionCount; ++r) {
+        LimitRegionToRampSpeed(c, r, v);
+        v = BrakeThrough(c, r, v, entry, dt);
+        c.move.velocityEnd[r] = v;
+    }
+    return v;
+}
+
+void LimitRegionToRampSpeed(Data& c, int r, double v)
+{
+    // On an arc the stored acceleration and deceleration are the rates at
+    // the velocity limit (they grow as the speed falls, MoveGeometry::RatesOf):
+    // they move with the limit, so that the region keeps the rates it has
+    // at every speed. Left as they were, they would read as the rates at
+    // the lower limit and the region would brake far more slowly than the
+    // ramp was planned with.
+    MotionCmd::MovePayload& m = c.move;
+    const double vc = std::fabs(m.curveSpeed[r]);
+    if (vc > kTiny && m.velocityMax[r] > kTiny) {
+        const bool vector = m.curveSpeed[r] < 0.0;
+        const double top = MoveGeometry::kCurveBandTop[MoveGeometry::kCurveBands - 1];
+        const double before = MoveGeometry::CurveShare(std::min(m.velocityMax[r] / vc, top), vector);
+        const double after = MoveGeometry::CurveShare(std::min(v / vc, top), vector);
+        if (before > kTiny) {
+            m.accelerationMax[r] *= after / before;
+            m.decelerationMax[r] *= after / before;
+        }
+    }
+    m.velocityMax[r] = v;
+}
+
+} // namespace RampPlan
