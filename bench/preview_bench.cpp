@@ -12,7 +12,15 @@
 //   shared machine hits both alike;
 // - Preview10M: ten million lines previewed once, with the seconds it took
 //   and the bytes the store holds per point (goals: under 20 s, at most 56).
-// Times are wall-clock: the preview runs on its own thread.
+// - CamPreviewVsGcodeRun/1M and CamPreview10M: the same on the generated
+//   CAM-like programs of mixed G1/G2/G3 (bench/CamProgram.h), about three
+//   points a line; CamPreview10MLineLimit stops at the default line limit
+//   (2,500,000 lines): the store's bytes per point then (goal: at most 56).
+// Each run reports "load", the machine's load average meanwhile.
+// Times are wall-clock: the preview runs on its own thread; the CPU column
+// counts the whole process (every thread), not only the bench's own.
+#include "CamProgram.h"
+
 #include "interpreter/run/HeadlessRun.h"
 #include "support/TestSupport.h"
 #include "view3d/loader/HeadlessPreview.h"
@@ -22,6 +30,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <vector>
@@ -48,6 +57,26 @@ juce::File ProgramOf(int moves)
     return file;
 }
 
+juce::File CamProgramOf(long lines)
+{
+    static korvtest::TempDir dir;
+    static std::map<long, juce::File> made;
+    auto found = made.find(lines);
+    if (found != made.end())
+        return found->second;
+    const juce::File file = dir.file("cam" + juce::String(lines) + ".gcode");
+    korvbench::WriteCamProgram(file.getFullPathName().toStdString(), lines);
+    made[lines] = file;
+    return file;
+}
+
+double LoadAverage()
+{
+    double load = 0;
+    std::ifstream("/proc/loadavg") >> load;
+    return load;
+}
+
 double RunGcodeRun(const juce::File& program)
 {
     Interpreter::HeadlessRunOptions options;
@@ -59,10 +88,10 @@ double RunGcodeRun(const juce::File& program)
     return seconds;
 }
 
-HeadlessPreviewResult RunPreview(const juce::File& program, double& seconds)
+HeadlessPreviewResult RunPreview(const juce::File& program, double& seconds, int lineLimit = 0)
 {
     HeadlessPreviewOptions options;
-    options.lineLimit = 0;
+    options.lineLimit = lineLimit;
     options.timeLimit = 0;
     options.loopLimit = 0;
     const auto begun = std::chrono::steady_clock::now();
@@ -80,7 +109,7 @@ void GcodeRunNoJson(benchmark::State& state)
         benchmark::DoNotOptimize(RunGcodeRun(program));
     state.SetItemsProcessed(state.iterations() * (state.range(0) + 2));
 }
-BENCHMARK(GcodeRunNoJson)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(GcodeRunNoJson)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 void Preview(benchmark::State& state)
 {
@@ -90,14 +119,14 @@ void Preview(benchmark::State& state)
         benchmark::DoNotOptimize(RunPreview(program, seconds));
     state.SetItemsProcessed(state.iterations() * (state.range(0) + 2));
 }
-BENCHMARK(Preview)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Preview)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 // Seven runs of each, in turn; on a shared machine the best of each is the
 // run least disturbed by others, so "ratio" compares the best runs and
 // "median_ratio" the medians.
-void PreviewVsGcodeRun(benchmark::State& state)
+void CompareWithGcodeRun(benchmark::State& state, const juce::File& program)
 {
-    const juce::File program = ProgramOf(static_cast<int>(state.range(0)));
+    const double load0 = LoadAverage();
     constexpr int kPairs = 7;
     std::vector<double> preview;
     std::vector<double> gcodeRun;
@@ -117,8 +146,54 @@ void PreviewVsGcodeRun(benchmark::State& state)
     state.counters["median_ratio"] = gcodeRun[gcodeRun.size() / 2] / preview[preview.size() / 2];
     state.counters["preview_lines_per_s"] = lines / preview.front();
     state.counters["gcode_run_lines_per_s"] = lines / gcodeRun.front();
+    state.counters["load"] = (load0 + LoadAverage()) / 2;
 }
-BENCHMARK(PreviewVsGcodeRun)->Arg(1000000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void PreviewVsGcodeRun(benchmark::State& state)
+{
+    CompareWithGcodeRun(state, ProgramOf(static_cast<int>(state.range(0))));
+}
+BENCHMARK(PreviewVsGcodeRun)->Arg(1000000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime()->MeasureProcessCPUTime();
+
+void CamPreviewVsGcodeRun(benchmark::State& state)
+{
+    CompareWithGcodeRun(state, CamProgramOf(state.range(0)));
+}
+BENCHMARK(CamPreviewVsGcodeRun)->Arg(1000000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime()->MeasureProcessCPUTime();
+
+// One preview of a big program: its time, points and the store's bytes per
+// point.
+void PreviewOnce(benchmark::State& state, const juce::File& program, int lineLimit)
+{
+    const double load0 = LoadAverage();
+    HeadlessPreviewResult last;
+    double seconds = 0.0;
+    for (auto _ : state)
+        last = RunPreview(program, seconds, lineLimit);
+    if (last.toolpath == nullptr || !last.Succeeded()) {
+        state.SkipWithError("the preview failed");
+        return;
+    }
+    const Toolpath& t = *last.toolpath;
+    state.counters["seconds"] = seconds;
+    state.counters["load_seconds"] = last.loadSeconds;
+    state.counters["points"] = t.PointCount();
+    state.counters["complete"] = t.IsLoaded() && !t.Figures().limitStopped ? 1 : 0;
+    state.counters["bytes_per_point"] = t.PointCount() > 0 ? double(t.MemoryBytes()) / t.PointCount() : 0.0;
+    state.counters["load"] = (load0 + LoadAverage()) / 2;
+}
+
+void CamPreview10M(benchmark::State& state)
+{
+    PreviewOnce(state, CamProgramOf(10000000), 0);
+}
+BENCHMARK(CamPreview10M)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime()->MeasureProcessCPUTime();
+
+void CamPreview10MLineLimit(benchmark::State& state)
+{
+    PreviewOnce(state, CamProgramOf(10000000), 2500000);
+}
+BENCHMARK(CamPreview10MLineLimit)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime()->MeasureProcessCPUTime();
 
 void Preview10M(benchmark::State& state)
 {
@@ -134,6 +209,6 @@ void Preview10M(benchmark::State& state)
     state.counters["complete"] = t.IsLoaded() && !t.Figures().limitStopped ? 1 : 0;
     state.counters["bytes_per_point"] = t.PointCount() > 0 ? double(t.MemoryBytes()) / t.PointCount() : 0.0;
 }
-BENCHMARK(Preview10M)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(Preview10M)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime()->MeasureProcessCPUTime();
 
 } // namespace

@@ -64,11 +64,14 @@ BENCHMARK(BM_TriangulateGrid)->RangeMultiplier(4)->Range(62500, 1000000)->Unit(b
 BENCHMARK(BM_TriangulateRandom)->RangeMultiplier(4)->Range(62500, 1000000)->Unit(benchmark::kMillisecond);
 
 // Reading user mesh files: a binary STL of 62500 to 1 million facets read from
-// memory and placed in the scene (the worker's whole share of a big mesh).
+// memory and placed in the scene (the worker's whole share of a big mesh);
+// items_per_second (facets) stays the same at every size when the cost is
+// linear.
 #include "view3d/mesh/MeshFiles.h"
 #include "view3d/mesh/MeshTransform.h"
 
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -88,20 +91,42 @@ std::string StlBytes(int facets)
     return bytes;
 }
 
+bool ReadAndPlace(const std::string& bytes, const Mesh::Placement& placement)
+{
+    juce::MemoryInputStream in(bytes.data(), bytes.size(), false);
+    Mesh::TriangleList triangles;
+    if (Mesh::ReadStl(in, triangles).isNotEmpty())
+        return false;
+    const Scene::Mesh mesh = Mesh::PlaceMesh(triangles, placement);
+    benchmark::DoNotOptimize(mesh.vertices.data());
+    return true;
+}
+
+double CpuMs()
+{
+    return static_cast<double>(std::clock()) * 1000.0 / CLOCKS_PER_SEC;
+}
+
+// The iterations read into memory a load before gave back, as a mesh read
+// again does; "first_ms" is the CPU time of a load into memory the system
+// hands out afresh (the first mesh of a process), and "first_ns_per_facet"
+// the same per facet.
 void BM_ReadAndPlaceStl(benchmark::State& state)
 {
     const std::string bytes = StlBytes(static_cast<int>(state.range(0)));
     Mesh::Placement placement;
     placement.rotation[2] = 0.5f;
     placement.scale = 2;
-    for (auto _ : state) {
-        juce::MemoryInputStream in(bytes.data(), bytes.size(), false);
-        Mesh::TriangleList triangles;
-        if (Mesh::ReadStl(in, triangles).isNotEmpty())
+    LargeBlocks::ReleaseCache();
+    const double first0 = CpuMs();
+    if (!ReadAndPlace(bytes, placement))
+        state.SkipWithError("the STL did not read");
+    const double firstMs = CpuMs() - first0;
+    for (auto _ : state)
+        if (!ReadAndPlace(bytes, placement))
             state.SkipWithError("the STL did not read");
-        const Scene::Mesh mesh = Mesh::PlaceMesh(triangles, placement);
-        benchmark::DoNotOptimize(mesh.vertices.data());
-    }
+    state.counters["first_ms"] = firstMs;
+    state.counters["first_ns_per_facet"] = firstMs * 1e6 / static_cast<double>(state.range(0));
     state.SetItemsProcessed(state.iterations() * state.range(0));
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
 }

@@ -6,10 +6,23 @@
 // (without the buffer swap), the iteration time includes the swap and the
 // message loop. "upload_s" is the time of the first frame, which uploads the
 // vertex buffers. Needs an X display (run under xvfb-run); skipped without.
+// FrameTimeCam: real toolpaths, the preview of the generated CAM-like
+// programs of 1M and 10M lines (bench/CamProgram.h) drawn whole from above:
+// "still_ms", a frame of the whole toolpath while the view stands still;
+// "turning_fps", frames a second while the view is being turned (each frame
+// turns it by a step, as a right-button drag does), where the view thins a
+// toolpath that does not fit the frame time ("stride", "turning_points":
+// what such a frame drew); "upload_s", until every chunk is on the graphics
+// card; "gl_bytes_per_point", the vertex data uploaded; "load", the
+// machine's load average.
 // GaugeStrip: the gauge strip of nine gauges laid out and painted in software
 // into its image, as every frame does (no display needed). HistoryStrip: one
 // group's copy of a full 8192-slot trail, as a changed trail costs a frame.
+#include "CamProgram.h"
+
 #include "kit/snapshot/StandIn.h"
+#include "support/TestSupport.h"
+#include "view3d/loader/HeadlessPreview.h"
 #include "settings/SettingsData.h"
 #include "view3d/loader/ToolpathBuilder.h"
 #include "view3d/view/Comp_OpenGL.h"
@@ -18,6 +31,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <fstream>
 #include <memory>
 
 namespace {
@@ -87,7 +101,7 @@ void FrameTime(benchmark::State& state)
         window.setVisible(true);
         View3D::OpenGL_Context& renderer = view.Renderer();
         const double started = juce::Time::getMillisecondCounterHiRes();
-        if (!Pump([&] { view.RepaintNow(); return renderer.HasToolpath() && renderer.framesDrawn.load() > 0; }, 600000)) {
+        if (!Pump([&] { view.RepaintNow(); return renderer.IsToolpathComplete() && renderer.HasToolpath(); }, 600000)) {
             state.SkipWithError("no frame was drawn");
             return;
         }
@@ -105,6 +119,102 @@ void FrameTime(benchmark::State& state)
         state.counters["points"] = points;
         window.removeFromDesktop();
     }
+}
+
+double LoadAverage()
+{
+    double load = 0;
+    std::ifstream("/proc/loadavg") >> load;
+    return load;
+}
+
+std::shared_ptr<const Toolpath> CamToolpath(long lines)
+{
+    korvtest::TempDir dir;
+    const juce::File file = dir.file("cam.nc");
+    if (!korvbench::WriteCamProgram(file.getFullPathName().toStdString(), lines))
+        return nullptr;
+    HeadlessPreviewOptions options;
+    options.lineLimit = 0;
+    options.timeLimit = 0;
+    options.loopLimit = 0;
+    HeadlessPreviewResult result = RunPreviewHeadless(file, options);
+    return result.Succeeded() ? result.toolpath : nullptr;
+}
+
+void FrameTimeCam(benchmark::State& state)
+{
+    UiSnapshot::InstallStandInApplication();
+    juce::ScopedJuceInitialiser_GUI gui;
+    if (!UiSnapshot::HasDisplay()) {
+        state.SkipWithError("no X display (run under xvfb-run)");
+        return;
+    }
+    const std::shared_ptr<const Toolpath> toolpath = CamToolpath(state.range(0));
+    if (toolpath == nullptr) {
+        state.SkipWithError("the program could not be previewed");
+        return;
+    }
+    const double load0 = LoadAverage();
+    theSettings.displayCameraAngleX = theSettings.displayCameraAngleY = theSettings.displayCameraAngleZ = 0;
+    theSettings.displayCameraFieldOfView = 2.0 * std::atan(120.0 / 10000.0);
+    theSettings.displayCameraPanX = 100;
+    theSettings.displayCameraPanY = 75;
+    theSettings.display3DRefresh = 1;
+    juce::Component window;
+    Comp_OpenGL view([] { return nullptr; });
+    view.inputSource = [toolpath](GCode_Loader*) {
+        View3D::FrameInputs in;
+        in.fixedToolpath = toolpath;
+        return in;
+    };
+    view.machineMoves = [] { return false; };
+    window.addAndMakeVisible(view);
+    window.setBounds(0, 0, 800, 600);
+    view.setBounds(0, 0, 800, 600);
+    window.addToDesktop(0);
+    window.setVisible(true);
+    View3D::OpenGL_Context& renderer = view.Renderer();
+    const double started = juce::Time::getMillisecondCounterHiRes();
+    if (!Pump([&] { view.RepaintNow(); return renderer.IsToolpathComplete() && renderer.HasToolpath(); }, 600000)) {
+        state.SkipWithError("the toolpath was not uploaded");
+        return;
+    }
+    state.counters["upload_s"] = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+    auto frame = [&] {
+        const int before = renderer.framesDrawn.load();
+        view.RepaintNow();
+        Pump([&] { return renderer.framesDrawn.load() > before; }, 600000);
+    };
+    // Whole frames standing still (the first teaches the view its speed).
+    frame();
+    double stillMs = 0;
+    for (int i = 0; i < 3; ++i) {
+        frame();
+        stillMs += renderer.lastFrameMs.load() / 3;
+    }
+    // Turning: each frame a step of the right-button drag.
+    int frames = 0;
+    double turningMs = 0;
+    for (auto _ : state) {
+        Scene::CameraRecord camera = view.GetCamera();
+        camera.angle[0] += 0.02f;
+        camera.angle[1] += 0.01f;
+        view.NoteViewChanging();
+        view.SetCamera(camera);
+        const double t0 = juce::Time::getMillisecondCounterHiRes();
+        frame();
+        turningMs += juce::Time::getMillisecondCounterHiRes() - t0;
+        ++frames;
+    }
+    state.counters["points"] = toolpath->PointCount();
+    state.counters["still_ms"] = stillMs;
+    state.counters["turning_fps"] = frames > 0 ? 1000.0 * frames / turningMs : 0;
+    state.counters["stride"] = renderer.lastStride.load();
+    state.counters["turning_points"] = static_cast<double>(renderer.lastPointsDrawn.load());
+    state.counters["gl_bytes_per_point"] = static_cast<double>(renderer.toolpathBytes.load()) / toolpath->PointCount();
+    state.counters["load"] = (load0 + LoadAverage()) / 2;
+    window.removeFromDesktop();
 }
 
 void GaugeStrip(benchmark::State& state)
@@ -146,3 +256,4 @@ void HistoryStrip(benchmark::State& state)
 BENCHMARK(GaugeStrip)->Arg(600)->Arg(1200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(HistoryStrip)->Unit(benchmark::kMicrosecond);
 BENCHMARK(FrameTime)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(FrameTimeCam)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);

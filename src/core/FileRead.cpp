@@ -28,6 +28,7 @@ juce::String Describe(Failure failure, int64_t maxBytes)
     case Failure::ReadError: return "Read error";
     case Failure::LineTooLong: return "Line too long";
     case Failure::NoMemory: return "Not enough memory";
+    case Failure::Cancelled: return "The read was cancelled";
     }
     return {};
 }

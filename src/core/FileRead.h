@@ -24,11 +24,12 @@ enum class Failure {
     ReadError,   // the read failed
     LineTooLong, // a text line too long for its reader
     NoMemory,    // memory ran out while the file was taken in
+    Cancelled,   // the reader was asked to stop before the end
 };
 
 // What went wrong, for a message: "File not found", "Not a regular file",
 // "File is too large (more than N bytes)", "Cannot open file", "Read error",
-// "Line too long", "Not enough memory".
+// "Line too long", "Not enough memory", "The read was cancelled".
 juce::String Describe(Failure failure, int64_t maxBytes);
 
 // Opens path for binary reading when it names a regular file of at most

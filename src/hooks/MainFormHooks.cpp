@@ -11,6 +11,7 @@ namespace {
 FunctionHook<PostTextFn> postLog;
 FunctionHook<PostTextFn> postStatusText;
 FunctionHook<ProgressFn> progress;
+FunctionHook<LoadProgressFn> loadProgress;
 FunctionHook<StateFn> state;
 FunctionHook<BusyFn> busy;
 std::atomic<double> progressValue{0.0};
@@ -22,6 +23,7 @@ FunctionHook<AlertFn> showAlert;
 void SetPostLog(PostTextFn function) { postLog.Set(function); }
 void SetPostStatusText(PostTextFn function) { postStatusText.Set(function); }
 void SetProgress(ProgressFn function) { progress.Set(function); }
+void SetLoadProgress(LoadProgressFn function) { loadProgress.Set(function); }
 void SetState(StateFn function) { state.Set(function); }
 void SetSetBusy(BusyFn function) { busy.Set(function); }
 void SetShowMessage(MessageFn function) { showMessage.Set(function); }
@@ -57,6 +59,11 @@ bool ShowAlert(int kind, const juce::String& title, const juce::String& text, Al
 void MainForm_Progress_CB(double value, const juce::String& caption)
 {
     MainFormHooks::progress.Call(value, caption);
+}
+
+void MainForm_LoadProgress_CB(double value)
+{
+    MainFormHooks::loadProgress.Call(value);
 }
 
 void MainForm_State_CB(int state, const juce::String& text)

@@ -22,6 +22,10 @@ using PostTextFn = void (*)(const juce::String& text);
 // value 100 shows the busy indicator, 0 hides it, a value between 0 and 1 is
 // the fraction done; the caption may be empty.
 using ProgressFn = void (*)(double value, const juce::String& caption);
+// The progress bar alone, as ProgressFn shows it, but the busy overlay stays
+// as it is: a program's read and its preview, while which the window keeps
+// answering (Stop, E-stop, the menus).
+using LoadProgressFn = void (*)(double value);
 using StateFn = void (*)(int state, const juce::String& text);
 using BusyFn = void (*)(bool busy);
 // Shows a message box with a title and a text and returns at once: the box
@@ -40,6 +44,7 @@ using AlertFn = void (*)(int kind, const juce::String& title, const juce::String
 void SetPostLog(PostTextFn function);
 void SetPostStatusText(PostTextFn function);
 void SetProgress(ProgressFn function);
+void SetLoadProgress(LoadProgressFn function);
 void SetState(StateFn function);
 void SetSetBusy(BusyFn function);
 void SetShowMessage(MessageFn function);
@@ -65,6 +70,7 @@ bool ShowAlert(int kind, const juce::String& title, const juce::String& text, Al
 } // namespace MainFormHooks
 
 void MainForm_Progress_CB(double value, const juce::String& caption = {});
+void MainForm_LoadProgress_CB(double value);
 void MainForm_State_CB(int state, const juce::String& text = {});
 
 // The path of the file the loaded program came from (empty when none): the

@@ -1,6 +1,7 @@
 #include "interpreter/LineList.h"
 
 #include "core/CodePage.h"
+#include "core/LargeBlocks.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -279,33 +280,15 @@ char* PageArena::Reserve(size_t bytes, size_t regionHint)
     Region* const region = new (std::nothrow) Region{};
     if (region == nullptr)
         return nullptr;
-#if defined(KORV_HAVE_MMAP)
-    // Over-map by one huge page and trim, so the region starts on a 2 MB
-    // boundary; its tail beyond the last whole huge page keeps small pages.
-    constexpr size_t hugePage = size_t(2) << 20;
-    const size_t mappingSize = size + hugePage;
-    void* const mapping = mmap(nullptr, mappingSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapping == MAP_FAILED) {
+    // Aligned to 2 MB and offered for huge pages; a block an earlier text or
+    // preview gave back is taken again, since the kernel's clearing of fresh
+    // pages costs more than filling them.
+    try {
+        region->base = static_cast<char*>(LargeBlocks::Map(size));
+    } catch (const std::bad_alloc&) {
         delete region;
         return nullptr;
     }
-    const uintptr_t start = reinterpret_cast<uintptr_t>(mapping);
-    const uintptr_t aligned = (start + hugePage - 1) & ~(uintptr_t(hugePage) - 1);
-    if (aligned > start)
-        munmap(mapping, aligned - start);
-    if (aligned + size < start + mappingSize)
-        munmap(reinterpret_cast<void*>(aligned + size), start + mappingSize - (aligned + size));
-    region->base = reinterpret_cast<char*>(aligned);
-#if defined(MADV_HUGEPAGE)
-    madvise(region->base, size, MADV_HUGEPAGE);
-#endif
-#else
-    region->base = static_cast<char*>(std::calloc(size, 1));
-    if (region->base == nullptr) {
-        delete region;
-        return nullptr;
-    }
-#endif
     region->mapping = region->base;
     region->mappingSize = size;
     region->size = size;
@@ -325,11 +308,7 @@ void PageArena::Release()
 {
     while (current != nullptr) {
         Region* const previous = current->previous;
-#if defined(KORV_HAVE_MMAP)
-        munmap(current->mapping, current->mappingSize);
-#else
-        std::free(current->mapping);
-#endif
+        LargeBlocks::Unmap(current->mapping, current->mappingSize);
         delete current;
         current = previous;
     }
@@ -362,6 +341,27 @@ void LineListCls::Clear()
     }
     chunks.Reset();
     textArena.Release();
+}
+
+void LineListCls::Swap(LineListCls& other)
+{
+    if (&other == this)
+        return;
+    // Both locks, always in the same order, so that two swaps never wait
+    // for each other.
+    LineListCls* const first = this < &other ? this : &other;
+    LineListCls* const second = this < &other ? &other : this;
+    const juce::ScopedWriteLock firstLock(first->lock);
+    const juce::ScopedWriteLock secondLock(second->lock);
+    chunks.Swap(other.chunks);
+    indexBlocks.Swap(other.indexBlocks);
+    lineCount.store(other.lineCount.exchange(lineCount.load(std::memory_order_relaxed)), std::memory_order_release);
+    totalBytes.store(other.totalBytes.exchange(totalBytes.load(std::memory_order_relaxed)), std::memory_order_relaxed);
+    std::swap(openChunk, other.openChunk);
+    std::swap(openLength, other.openLength);
+    std::swap(path, other.path);
+    textArena.Swap(other.textArena);
+    indexArena.Swap(other.indexArena);
 }
 
 // ---------------------------------------------------------------- paths
@@ -416,18 +416,19 @@ int64_t LineListCls::FailLoad(FILE* file)
     return 0;
 }
 
-int64_t LineListCls::LoadFile(const juce::String& filePath, FileRead::Failure* failure, int64_t maxBytes)
+int64_t LineListCls::LoadFile(const juce::String& filePath, FileRead::Failure* failure, int64_t maxBytes,
+                              const ChunkRead& onChunk)
 {
     SetPath(filePath);
-    return ReadFile(FileRead::OpenRegular(filePath, maxBytes, failure), failure, maxBytes);
+    return ReadFile(FileRead::OpenRegular(filePath, maxBytes, failure), failure, maxBytes, onChunk);
 }
 
-int64_t LineListCls::ReadFile(FILE* file, FileRead::Failure* failure, int64_t maxBytes)
+int64_t LineListCls::ReadFile(FILE* file, FileRead::Failure* failure, int64_t maxBytes, const ChunkRead& onChunk)
 {
     if (file == nullptr)
         return -1;
     FileRead::Failure problem = FileRead::Failure::None;
-    const int64_t bytesRead = ReadChunks(file, RemainingFileBytes(file), maxBytes, problem);
+    const int64_t bytesRead = ReadChunks(file, RemainingFileBytes(file), maxBytes, problem, onChunk);
     if (failure != nullptr)
         *failure = problem;
     if (bytesRead < 0)
@@ -440,7 +441,8 @@ int64_t LineListCls::ReadFile(FILE* file, FileRead::Failure* failure, int64_t ma
 // Reads chunks of 256 KB, each extended byte by byte to its line end so that
 // no line spans two chunks. The bytes read, -1 on failure (the reason in
 // failure).
-int64_t LineListCls::ReadChunks(FILE* file, int64_t expectedBytes, int64_t maxBytes, FileRead::Failure& failure)
+int64_t LineListCls::ReadChunks(FILE* file, int64_t expectedBytes, int64_t maxBytes, FileRead::Failure& failure,
+                                const ChunkRead& onChunk)
 {
     const bool inArena = expectedBytes >= arenaTextThreshold;
     int64_t bytesRead = 0;
@@ -484,6 +486,10 @@ int64_t LineListCls::ReadChunks(FILE* file, int64_t expectedBytes, int64_t maxBy
             return -1;
         }
         bytesRead += static_cast<int64_t>(length);
+        if (onChunk && !onChunk(bytesRead)) {
+            failure = FileRead::Failure::Cancelled;
+            return -1;
+        }
     }
     if (bytesRead > maxBytes) {
         failure = FileRead::Failure::TooLarge;

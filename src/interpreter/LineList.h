@@ -27,7 +27,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string_view>
+#include <utility>
 
 namespace Interpreter {
 
@@ -63,6 +65,13 @@ public:
 
     // Frees every block. No reader may be active.
     void Reset();
+
+    // Exchanges the contents of two arrays. No reader may be active.
+    void Swap(PublishedArray& other)
+    {
+        current.store(other.current.exchange(current.load(std::memory_order_relaxed)), std::memory_order_release);
+        count.store(other.count.exchange(count.load(std::memory_order_relaxed)), std::memory_order_release);
+    }
 
 private:
     struct Block {
@@ -127,10 +136,11 @@ void PublishedArray<T>::Reset()
     }
 }
 
-// Memory for large texts and their indexes: mappings aligned to 2 MB and
-// offered to the kernel for transparent huge pages, since faulting in a
-// hundred megabytes page by page costs more than reading them. Handed out
-// front to back and freed only as a whole.
+// Memory for large texts, their indexes and preview points: blocks aligned
+// to 2 MB and offered to the kernel for transparent huge pages, since
+// faulting in a hundred megabytes page by page costs more than reading them;
+// blocks given back are kept for the next store (core/LargeBlocks.h). Handed
+// out front to back and freed only as a whole.
 class PageArena {
 public:
     PageArena() = default;
@@ -138,9 +148,10 @@ public:
     PageArena& operator=(const PageArena&) = delete;
     ~PageArena() { Release(); }
 
-    // At least `bytes` of zeroed memory at the cursor; when the current region
-    // has less room, a new region of at least regionHint bytes. Null when out
-    // of memory. Nothing is used until Commit.
+    // At least `bytes` of memory at the cursor (not cleared: a block may have
+    // served before); when the current region has less room, a new region of
+    // at least regionHint bytes. Null when out of memory. Nothing is used
+    // until Commit.
     char* Reserve(size_t bytes, size_t regionHint);
 
     // Keeps the first bytes of the last reservation.
@@ -148,8 +159,13 @@ public:
 
     void Release();
 
-    // Bytes handed out; the rest of a region is never touched and so takes
-    // no memory.
+    void Swap(PageArena& other)
+    {
+        std::swap(current, other.current);
+        std::swap(committed, other.committed);
+    }
+
+    // Bytes handed out.
     size_t CommittedBytes() const { return committed; }
 
 private:
@@ -186,13 +202,23 @@ public:
     // Empties the path, the text, the open chunk and the index.
     void Clear();
 
+    // Exchanges the whole contents (path, text, index) with another store,
+    // in constant time: a text read and indexed into a store of its own
+    // replaces the program at once, and the old one can be freed elsewhere.
+    // Neither store may be read by another thread meanwhile.
+    void Swap(LineListCls& other);
+
+    // Called after each chunk a load read, with the bytes read so far; false
+    // stops the load (which then fails with Failure::Cancelled).
+    using ChunkRead = std::function<bool(int64_t bytesRead)>;
+
     // Keeps the path (at most 259 units), opens the file for binary reading
     // when it is a regular file of at most maxBytes, and loads it with
     // ReadFile. -1 when the file cannot be opened or is refused; otherwise as
     // ReadFile. *failure, when given, tells why a load gave -1 or failed
     // (None for a loaded or empty file).
     int64_t LoadFile(const juce::String& filePath, FileRead::Failure* failure = nullptr,
-                     int64_t maxBytes = FileRead::kMaxProgramBytes);
+                     int64_t maxBytes = FileRead::kMaxProgramBytes, const ChunkRead& onChunk = {});
 
     // Appends the text of an open file as chunks and closes the file. Each
     // chunk ends on a complete line end: a '\r' at its end takes a following
@@ -201,7 +227,8 @@ public:
     // more than maxBytes, or a line that reaches 512 or more bytes past a
     // 256 KB mark, its line end included), in which case the store is cleared
     // and *failure, when given, is set.
-    int64_t ReadFile(FILE* file, FileRead::Failure* failure = nullptr, int64_t maxBytes = INT64_MAX);
+    int64_t ReadFile(FILE* file, FileRead::Failure* failure = nullptr, int64_t maxBytes = INT64_MAX,
+                     const ChunkRead& onChunk = {});
 
     // Appends a memory block as chunks, cut as ReadFile cuts a file. The
     // bytes taken; 0 when the block is empty or
@@ -306,7 +333,8 @@ private:
     bool LocateLine(int line, const char** text, int32_t* length) const;
     int64_t FailLoad(FILE* file);
     int64_t ClosedChunkBytes() const;
-    int64_t ReadChunks(FILE* file, int64_t expectedBytes, int64_t maxBytes, FileRead::Failure& failure);
+    int64_t ReadChunks(FILE* file, int64_t expectedBytes, int64_t maxBytes, FileRead::Failure& failure,
+                       const ChunkRead& onChunk);
     bool AppendLoadedChunk(char* buffer, size_t length, bool inArena);
 
     mutable juce::ReadWriteLock lock;

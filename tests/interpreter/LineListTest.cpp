@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -652,3 +653,73 @@ TEST(LineList, InputStreamReadsTheChunksInOrder)
 }
 
 } // namespace
+
+// A text read into a store of its own replaces another in one step: lines,
+// index, path, bytes and the store's memory all change sides, for small
+// (heap) and large (page arena) texts alike, and each store stays usable.
+TEST(LineList, SwapExchangesTextIndexAndPath)
+{
+    const std::string big = programText(9u << 20, {"\n"}, 3);
+    const std::string small = "G0 X1\nG1 Y2\nM30";
+    LineListCls a;
+    LineListCls b;
+    ASSERT_GT(a.SetText(big.data(), big.size(), "/big.nc"), 0);
+    ASSERT_GT(b.SetText(small.data(), small.size(), "/small.nc"), 0);
+    a.BuildLineIndex();
+    b.BuildLineIndex();
+    const int64_t bigMemory = a.GetMemoryUsage();
+    const int64_t smallMemory = b.GetMemoryUsage();
+
+    a.Swap(b);
+    expectLines(a, {"G0 X1", "G1 Y2", "M30"});
+    expectLines(b, korvtest::SplitLines(big));
+    EXPECT_EQ(a.GetPath(), "/small.nc");
+    EXPECT_EQ(b.GetPath(), "/big.nc");
+    EXPECT_EQ(a.GetTotalBytes(), static_cast<int64_t>(small.size()));
+    EXPECT_EQ(b.GetTotalBytes(), static_cast<int64_t>(big.size()));
+    EXPECT_EQ(a.GetMemoryUsage(), smallMemory);
+    EXPECT_EQ(b.GetMemoryUsage(), bigMemory);
+
+    // Both go on as stores of their own: appended, indexed and cleared.
+    a.AddLineF("G0 Z%d", 5);
+    EXPECT_EQ(a.BuildLineIndex(), 4);
+    EXPECT_EQ(lineAt(a, 3), "G0 Z5");
+    b.Clear();
+    EXPECT_EQ(b.GetLineCount(), 0);
+    a.Swap(a);
+    EXPECT_EQ(a.GetLineCount(), 4);
+}
+
+// The chunk callback sees the bytes read grow to the whole file; answering
+// false stops the read, which fails as cancelled and leaves the store empty.
+TEST(LineList, ALoadReportsEachChunkAndStopsWhenTold)
+{
+    korvtest::TempDir tmp;
+    const std::string text = programText(3u << 20, {"\n"}, 5);
+    const juce::File file = tmp.file("program.nc");
+    korvtest::writeFile(file, text);
+
+    LineListCls list;
+    std::vector<int64_t> seen;
+    FileRead::Failure failure = FileRead::Failure::NoMemory;
+    EXPECT_EQ(list.LoadFile(file.getFullPathName(), &failure, FileRead::kMaxProgramBytes,
+                            [&](int64_t bytes) {
+                                seen.push_back(bytes);
+                                return true;
+                            }),
+              static_cast<int64_t>(text.size()));
+    EXPECT_EQ(failure, FileRead::Failure::None);
+    ASSERT_GT(seen.size(), 10u);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_EQ(seen.back(), static_cast<int64_t>(text.size()));
+
+    LineListCls stopped;
+    int calls = 0;
+    EXPECT_EQ(stopped.LoadFile(file.getFullPathName(), &failure, FileRead::kMaxProgramBytes,
+                               [&](int64_t) { return ++calls < 3; }),
+              0);
+    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(failure, FileRead::Failure::Cancelled);
+    EXPECT_EQ(stopped.GetChunkCount(), 0);
+    EXPECT_EQ(stopped.GetTotalBytes(), 0);
+}

@@ -237,6 +237,14 @@ void MainForm::SetProgress(double value, const juce::String& caption)
     SetBusy(value != 0.0 || std::isnan(value));
 }
 
+void MainForm::SetLoadProgress(double value)
+{
+    progressValue = value;
+    progressBar.setPercentageDisplay(true);
+    progressBar.setTextToDisplay({});
+    progressBar.repaint();
+}
+
 void MainForm::SetPositionPanelVisible(bool visible)
 {
     layout->MainSplit().SetFirstVisible(visible);

@@ -75,6 +75,9 @@ public:
     // runs its busy animation)
     void SetProgress(double value, const juce::String& caption);
     double GetProgress() const { return progressValue; }
+    // The bar as SetProgress shows it without a caption, but the busy
+    // overlay stays as it is: a program's read and preview.
+    void SetLoadProgress(double value);
     // The value alone, without the busy overlay (the run's progress).
     void SetProgressValue(double value) { progressValue = value; }
 

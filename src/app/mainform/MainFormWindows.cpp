@@ -297,6 +297,14 @@ void ProgressOnForm(double value, const juce::String& caption)
     });
 }
 
+void LoadProgressOnForm(double value)
+{
+    juce::MessageManager::callAsync([value] {
+        if (MainForm* form = theMainForm.load())
+            form->SetLoadProgress(value);
+    });
+}
+
 // An alert with one "OK" button: 1 when that button (or Return) closed it,
 // 0 for Escape or any other way.
 void OpenAlert(int kind, const juce::String& title, const juce::String& text, MainFormHooks::AlertClosedFn onClosed)
@@ -327,6 +335,7 @@ void InstallMainFormHooks()
     MainFormHooks::SetPostStatusText(&MainForm::PostStatusText);
     MainFormHooks::SetSetBusy(&MainFormHookFunctions::SetBusyOnForm);
     MainFormHooks::SetProgress(&MainFormHookFunctions::ProgressOnForm);
+    MainFormHooks::SetLoadProgress(&MainFormHookFunctions::LoadProgressOnForm);
     MainFormHooks::SetShowAlert(&MainFormHookFunctions::ShowAlertOnForm);
     MainFormHooks::SetShowMessage(&MainFormHookFunctions::ShowMessageOnForm);
 }
@@ -335,6 +344,7 @@ void UninstallMainFormHooks()
 {
     MainFormHooks::SetShowMessage(nullptr);
     MainFormHooks::SetShowAlert(nullptr);
+    MainFormHooks::SetLoadProgress(nullptr);
     MainFormHooks::SetProgress(nullptr);
     MainFormHooks::SetSetBusy(nullptr);
     MainFormHooks::SetPostStatusText(nullptr);

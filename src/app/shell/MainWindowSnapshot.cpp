@@ -4,6 +4,7 @@
 // (listing, title, preview) and drawn once its preview is made.
 #include "app/shell/Entry.h"
 #include "app/shell/MainWindow.h"
+#include "commands/files/ProgramFiles.h"
 #include "kit/snapshot/SnapshotPage.h"
 #include "parts/ShellParts.h"
 #include "view3d/loader/GCodeLoader.h"
@@ -19,8 +20,11 @@ void OpenAndPreview(const juce::File& file)
         open(file);
     const auto deadline = juce::Time::getMillisecondCounter() + 20000;
     for (;;) {
+        // The file is read off the message thread first, then previewed.
+        const ProgramFiles* files = TheProgramFiles();
+        const bool reading = files != nullptr && files->IsOpening();
         GCode_Loader* loader = theGCodeLoader.load();
-        if (loader == nullptr || !loader->IsBusy() || juce::Time::getMillisecondCounter() > deadline)
+        if ((!reading && (loader == nullptr || !loader->IsBusy())) || juce::Time::getMillisecondCounter() > deadline)
             break;
         juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
     }

@@ -12,6 +12,8 @@
 #include "settings/SettingsData.h"
 #include "settings/SettingsIO.h"
 
+#include <juce_events/juce_events.h>
+
 #include <cstring>
 
 namespace ProgramFileRules {
@@ -74,6 +76,21 @@ juce::String TextProblem(const void* data, size_t size)
     return {};
 }
 
+juce::String LinesProblem(const Interpreter::LineListCls& text, const std::function<bool()>& shouldStop)
+{
+    const int count = text.GetLineCount();
+    for (int line = 0; line < count; ++line) {
+        if ((line & 8191) == 0 && shouldStop && shouldStop())
+            return {};
+        const std::string_view bytes = text.GetLineView(line);
+        const juce::String problem =
+            LineProblem(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), line);
+        if (problem.isNotEmpty())
+            return problem;
+    }
+    return {};
+}
+
 } // namespace ProgramFileRules
 
 namespace {
@@ -96,8 +113,16 @@ bool IsUsableFile(const juce::String& path)
 
 ProgramFiles::ProgramFiles(ProgramFilesSetup setup)
     : command(*setup.command), chooser(setup.chooser), imports(setup.imports),
-      recent(setup.recentFiles != nullptr ? setup.recentFiles : &theRecentFiles)
+      recent(setup.recentFiles != nullptr ? setup.recentFiles : &theRecentFiles),
+      self(std::make_shared<ProgramFiles*>(this))
 {
+}
+
+ProgramFiles::~ProgramFiles()
+{
+    // Outcomes posted from now on find nobody.
+    self.reset();
+    opener.Cancel();
 }
 
 bool ProgramFiles::Busy() const { return command.IsMachineRunning(); }
@@ -119,12 +144,24 @@ void ProgramFiles::ClearProgram()
             return;
         }
         theInterp.runtime.linesRead = 0;
-        theProgram.Clear();
+        // The old text is freed elsewhere: giving a big one back takes a while.
+        auto old = std::make_unique<Interpreter::LineListCls>();
+        theProgram.Swap(*old);
         theProgram.BuildLineIndex();
         theSourceFilePath.Clear();
+        opener.Dispose(std::move(old));
     }
     if (PreviewPort* preview = command.GetPorts().preview)
         preview->ClearPreview();
+}
+
+void ProgramFiles::CancelOpen()
+{
+    if (opening == 0)
+        return;
+    opening = 0;
+    opener.Cancel();
+    MainForm_LoadProgress_CB(0.0);
 }
 
 void ProgramFiles::OpenOrImport(const juce::String& path)
@@ -139,6 +176,9 @@ void ProgramFiles::OpenOrImport(const juce::String& path)
     case FileKind::NcDrill:
     case FileKind::Csv:
     case FileKind::Settings: {
+        // An import replaces the program: a read still under way would
+        // replace it again afterwards.
+        CancelOpen();
         if (!IsUsableFile(path)) {
             Refuse(path, FileRead::Describe(FileOf(path).exists() ? FileRead::Failure::NotRegular
                                                                      : FileRead::Failure::NotFound,
@@ -168,51 +208,64 @@ bool ProgramFiles::OpenGCodeFile(const juce::String& path)
 {
     if (Busy())
         return false;
+    CancelOpen();
     if (path.isEmpty()) {
         ClearProgram();
         return false;
     }
-    const juce::File file = FileOf(path);
-    const juce::String full = file.getFullPathName();
-    juce::MemoryBlock bytes;
-    FileRead::Failure failure = FileRead::Failure::None;
-    if (!FileRead::ReadAll(file, FileRead::kMaxProgramBytes, bytes, &failure)) {
-        Refuse(full, FileRead::Describe(failure, FileRead::kMaxProgramBytes));
-        return false;
-    }
-    const juce::String problem = ProgramFileRules::TextProblem(bytes.getData(), bytes.getSize());
-    if (problem.isNotEmpty()) {
-        Refuse(full, problem);
-        return false;
-    }
-    if (!ReplaceProgram(bytes.getData(), bytes.getSize(), full))
-        return false;
-    MainFormHooks::PostLog("Program " + full + " loaded, " + juce::String(theProgram.GetLineCount()) + " lines");
+    const std::weak_ptr<ProgramFiles*> target = self;
+    MainForm_LoadProgress_CB(0.0);
+    opening = opener.Start(
+        FileOf(path), [](double fraction) { MainForm_LoadProgress_CB(fraction); },
+        [target](ProgramOpenJob::Outcome outcome) {
+            auto held = std::make_shared<ProgramOpenJob::Outcome>(std::move(outcome));
+            juce::MessageManager::callAsync([target, held] {
+                if (const auto files = target.lock())
+                    (*files)->FinishOpen(std::move(*held));
+            });
+        });
     return true;
 }
 
-bool ProgramFiles::ReplaceProgram(const void* data, size_t size, const juce::String& path)
+void ProgramFiles::FinishOpen(ProgramOpenJob::Outcome outcome)
+{
+    // A newer open, a close or a paste came in between: this read is not
+    // wanted any more.
+    if (outcome.ticket != opening) {
+        opener.Dispose(std::move(outcome.text));
+        return;
+    }
+    opening = 0;
+    MainForm_LoadProgress_CB(0.0);
+    if (Busy()) {
+        MainFormHooks::PostLog("Not opened while the machine runs: " + outcome.path);
+        opener.Dispose(std::move(outcome.text));
+        return;
+    }
+    if (outcome.text == nullptr) {
+        Refuse(outcome.path, outcome.problem);
+        return;
+    }
+    if (ReplaceProgram(std::move(outcome.text), outcome.path))
+        MainFormHooks::PostLog("Program " + outcome.path + " loaded, " + juce::String(theProgram.GetLineCount())
+                               + " lines");
+}
+
+bool ProgramFiles::ReplaceProgram(std::unique_ptr<Interpreter::LineListCls> text, const juce::String& path)
 {
     {
         ProgramWriteScope write(ProgramWriteScope::Then::Nothing);
         if (!write.Granted()) {
             Refuse(path, write.Refusal());
+            opener.Dispose(std::move(text));
             return false;
         }
-        theProgram.Clear();
-        if (size > 0 && theProgram.SetText(data, size, path) == 0) {
-            theProgram.Clear();
-            theProgram.BuildLineIndex();
-            theSourceFilePath.Clear();
-            Refuse(path, FileRead::Describe(FileRead::Failure::NoMemory, 0));
-            if (PreviewPort* preview = command.GetPorts().preview)
-                preview->ClearPreview();
-            return false;
-        }
+        theProgram.Swap(*text);
         theProgram.SetPath(path);
-        theProgram.BuildLineIndex();
         theSourceFilePath.Set(path);
     }
+    // text holds the old program now.
+    opener.Dispose(std::move(text));
     if (PreviewPort* preview = command.GetPorts().preview)
         preview->StartLoading();
     return true;
@@ -222,6 +275,7 @@ bool ProgramFiles::LoadProgramLines(const juce::String& text)
 {
     if (Busy())
         return false;
+    CancelOpen();
     if (text.isEmpty()) {
         ClearProgram();
         return false;
@@ -243,13 +297,19 @@ bool ProgramFiles::LoadProgramLines(const juce::String& text)
         encoded.writeByte('\n');
     }
     // A program given as text has no path.
-    return ReplaceProgram(encoded.getData(), encoded.getDataSize(), {});
+    auto program = std::make_unique<Interpreter::LineListCls>();
+    if (program->SetText(encoded.getData(), encoded.getDataSize()) == 0 || program->BuildLineIndex() <= 0) {
+        Refuse({}, FileRead::Describe(FileRead::Failure::NoMemory, 0));
+        return false;
+    }
+    return ReplaceProgram(std::move(program), {});
 }
 
 void ProgramFiles::CloseProgram()
 {
     if (Busy())
         return;
+    CancelOpen();
     ClearProgram();
 }
 

@@ -2,6 +2,14 @@
 // Opening, closing and recent programs: puts a program into theProgram and
 // starts its preview, or hands a file that is not G-code to its importer.
 //
+// A G-code file is read, indexed and checked off the message thread
+// (ProgramOpenJob); once it stands, its text is swapped into theProgram in
+// one step and its preview starts, and the old text is freed off the message
+// thread as well. A newer open, a close, a paste (program text) or an import
+// cancels a read that has not finished. The read's progress moves the
+// progress bar without covering the window, so Stop, E-stop and the menus
+// answer while a big program opens.
+//
 // The path of the open program has one source: theSourceFilePath, set here
 // when a G-code file was read (and by the importers when an import
 // succeeds); the recent list, the title and the backup take it from there,
@@ -13,6 +21,7 @@
 // refused silently while the machine is busy.
 #include "commands/dispatch/Command.h"
 #include "commands/files/FileChooser.h"
+#include "commands/files/ProgramOpenJob.h"
 
 #include <juce_core/juce_core.h>
 
@@ -39,13 +48,22 @@ struct ProgramFilesSetup {
 class ProgramFiles {
 public:
     explicit ProgramFiles(ProgramFilesSetup setup);
+    ~ProgramFiles();
+    ProgramFiles(const ProgramFiles&) = delete;
+    ProgramFiles& operator=(const ProgramFiles&) = delete;
 
     // Opens or imports one file by its kind.
     void OpenOrImport(const juce::String& path);
-    // Reads the file as the G-code program and starts its preview. True when
-    // it was loaded; a file that cannot be used is refused with a message.
-    // An empty path, or one naming nothing, closes the program.
+    // Starts reading the file as the G-code program (see above); once read
+    // it replaces the program and its preview starts, while a file that
+    // cannot be used is refused with a message naming it and the program
+    // that was open stays. True when the read was started. An empty path
+    // closes the program.
     bool OpenGCodeFile(const juce::String& path);
+    // A read started by OpenGCodeFile has not been taken in yet.
+    bool IsOpening() const { return opening != 0; }
+    // Stops such a read; the program stays as it is.
+    void CancelOpen();
     // The text, split at "\r\n", "\n" or "\r", becomes the program (no path)
     // and its preview starts. A line longer than the interpreter reads is
     // refused with its number, and the old program stays. Empty text closes.
@@ -74,15 +92,21 @@ private:
     bool Busy() const;
     void Refuse(const juce::String& path, const juce::String& reason);
     void ClearProgram();
-    // The bytes become the program with path (empty: none) and its preview
-    // starts; false, with the reason shown, when the program could not be
-    // replaced.
-    bool ReplaceProgram(const void* data, size_t size, const juce::String& path);
+    // The read text (indexed, with its path; empty: none) becomes the program
+    // and its preview starts; false, with the reason shown, when the program
+    // could not be replaced.
+    bool ReplaceProgram(std::unique_ptr<Interpreter::LineListCls> text, const juce::String& path);
+    // The outcome of a read, on the message thread.
+    void FinishOpen(ProgramOpenJob::Outcome outcome);
 
     Command& command;
     FileChooserPort* chooser;
     ImportPort* imports;
     juce::StringArray* recent;
+    ProgramOpenJob opener;
+    uint64_t opening = 0; // ticket of the read whose outcome is awaited; 0 none
+    // What the reads' posted outcomes find; reset before this object goes.
+    std::shared_ptr<ProgramFiles*> self;
 };
 
 // The files part of the program's operations object while it exists (null
@@ -104,5 +128,8 @@ juce::StringArray WithRecent(juce::StringArray list, const juce::String& path, i
 // Why bytes are not a program text, empty when they are: a NUL followed by
 // anything but blanks on its line means a binary file.
 juce::String TextProblem(const void* data, size_t size);
+// The same for an indexed text, line by line; shouldStop (may be empty) is
+// asked every few thousand lines, and a stopped check answers empty.
+juce::String LinesProblem(const Interpreter::LineListCls& text, const std::function<bool()>& shouldStop);
 
 } // namespace ProgramFileRules

@@ -101,9 +101,20 @@ bool Comp_GCode::IsLoaded() const
     return loader != nullptr && loader->IsLoaded();
 }
 
+namespace {
+
+// The rows stand as soon as the program's text does: while its preview is
+// being made too (a big program's takes a while), not after one failed.
+bool ProgramListed(const GCode_Loader* loader)
+{
+    return loader != nullptr && (loader->IsLoaded() || loader->IsBusy());
+}
+
+} // namespace
+
 int Comp_GCode::LineCount() const
 {
-    return IsLoaded() ? theProgram.GetLineCount() : 0;
+    return ProgramListed(ListingLoader()) ? theProgram.GetLineCount() : 0;
 }
 
 ListingRules::LineSource Comp_GCode::Lines() const
@@ -137,9 +148,11 @@ void Comp_GCode::OnProgramLoaded()
         ApplyRowHeight();
     const GCode_Loader* loader = ListingLoader();
     const bool loaded = loader != nullptr && loader->IsLoaded();
-    const int lines = loaded ? theProgram.GetLineCount() : 0;
-    gutterWidth = lineNumberDigitWidth * static_cast<float>(ListingRules::GutterDigits(lines, loaded));
-    if (!loaded || lines <= 0)
+    const bool listed = ProgramListed(loader);
+    const int lines = listed ? theProgram.GetLineCount() : 0;
+    const bool linesChanged = lines != shownLines;
+    gutterWidth = lineNumberDigitWidth * static_cast<float>(ListingRules::GutterDigits(lines, listed));
+    if (!listed || lines <= 0)
         bookmarks.Clear();
     sim.SetLoaded(loaded && lines > 0);
     AxisVector none;
@@ -149,7 +162,8 @@ void Comp_GCode::OnProgramLoaded()
     shownLoaded = loaded;
     shownLines = lines;
     list.updateContent();
-    if (lines > 0) {
+    // The end of a preview keeps the rows where the user scrolled them.
+    if (lines > 0 && linesChanged) {
         list.selectRow(0);
         list.scrollToEnsureRowIsOnscreen(0);
     }
@@ -163,7 +177,7 @@ void Comp_GCode::timerCallback()
     const GCode_Loader* loader = ListingLoader();
     const bool loaded = loader != nullptr && loader->IsLoaded();
     const uint64_t generation = loader != nullptr ? loader->PublishedGeneration() : 0;
-    const int lines = loaded ? theProgram.GetLineCount() : 0;
+    const int lines = ProgramListed(loader) ? theProgram.GetLineCount() : 0;
     if (loaded != shownLoaded || generation != shownGeneration || lines != shownLines)
         OnProgramLoaded();
 }

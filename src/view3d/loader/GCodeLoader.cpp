@@ -8,6 +8,8 @@
 #include "settings/SettingsData.h"
 #include "view3d/loader/ToolpathBuilder.h"
 
+#include <juce_events/juce_events.h>
+
 #include <algorithm>
 #include <chrono>
 #include <new>
@@ -35,13 +37,13 @@ bool OnPreviewMove(void* user, int line, const double position[kAxisCount], int 
 
 void PostFraction(double fraction)
 {
-    MainForm_Progress_CB(fraction);
+    MainForm_LoadProgress_CB(fraction);
 }
 
 void PostCleared()
 {
     MainForm_State_CB(kStateStoreReset);
-    MainForm_Progress_CB(0.0);
+    MainForm_LoadProgress_CB(0.0);
     MainForm_State_CB(kStateCleared);
 }
 
@@ -167,7 +169,7 @@ void GCode_Loader::CancelLocked(Stop why)
 
 void GCode_Loader::StartLoading()
 {
-    MainForm_Progress_CB(kProgressBusy);
+    MainForm_LoadProgress_CB(kProgressBusy);
     {
         const std::lock_guard<std::mutex> guard(jobLock);
         if (exiting)
@@ -180,7 +182,7 @@ void GCode_Loader::StartLoading()
 
 void GCode_Loader::ClearPreview()
 {
-    MainForm_Progress_CB(kProgressBusy);
+    MainForm_LoadProgress_CB(kProgressBusy);
     {
         const std::lock_guard<std::mutex> guard(jobLock);
         CancelLocked(kDropped);
@@ -214,7 +216,7 @@ void GCode_Loader::RequestAbort()
     }
     jobChanged.notify_all();
     if (cancelledWaiting) {
-        MainForm_Progress_CB(0.0);
+        MainForm_LoadProgress_CB(0.0);
         MainForm_State_CB(kStateAborted, kAbortedText);
     }
 }
@@ -278,7 +280,45 @@ void GCode_Loader::Publish(std::unique_ptr<Toolpath> toolpath)
         published = ToolpathSnapshot(std::move(toolpath));
         generation.store(published->generation, std::memory_order_release);
     }
-    // The old toolpath goes here, or with the last reader that holds it.
+    // The old toolpath goes with the last reader that holds it. A big one
+    // takes a while to give back, so the message thread hands its share to
+    // the preview thread.
+    if (old != nullptr && juce::Thread::getCurrentThreadId() != getThreadId() &&
+        juce::MessageManager::existsAndIsCurrentThread()) {
+        {
+            const std::lock_guard<std::mutex> guard(retiredLock);
+            retired.push_back(std::move(old));
+            hasRetired.store(true, std::memory_order_release);
+        }
+        jobChanged.notify_all();
+    }
+}
+
+void GCode_Loader::PublishSketchWhenDue(const ToolpathBuilder& builder,
+                                        std::chrono::steady_clock::time_point& last)
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last < kSketchInterval)
+        return;
+    last = now;
+    std::unique_ptr<Toolpath> sketch = builder.Sketch(kSketchPoints);
+    if (sketch == nullptr)
+        return;
+    // Only while this run is still wanted: a clear or a newer request has
+    // published what belongs on show instead.
+    const std::lock_guard<std::mutex> guard(jobLock);
+    if (stopRequest.load() == kRunOn && !exiting)
+        Publish(std::move(sketch));
+}
+
+void GCode_Loader::FreeRetired()
+{
+    std::vector<ToolpathSnapshot> freeing;
+    {
+        const std::lock_guard<std::mutex> guard(retiredLock);
+        freeing.swap(retired);
+        hasRetired.store(false, std::memory_order_release);
+    }
 }
 
 void GCode_Loader::PublishEmpty()
@@ -419,7 +459,7 @@ void GCode_Loader::EndProgramWrite(int then)
     }
     // The preview of the old text was withdrawn when the write began: either
     // a new one is on its way, or the main form hears that it is gone.
-    MainForm_Progress_CB(kProgressBusy);
+    MainForm_LoadProgress_CB(kProgressBusy);
     if (start)
         EnsureThread();
     else
@@ -431,9 +471,17 @@ void GCode_Loader::run()
 {
     std::unique_lock<std::mutex> lock(jobLock);
     for (;;) {
-        jobChanged.wait(lock, [this] { return exiting || (loadPending && writers == 0); });
+        jobChanged.wait(lock, [this] {
+            return exiting || hasRetired.load(std::memory_order_acquire) || (loadPending && writers == 0);
+        });
         if (exiting)
             return;
+        if (hasRetired.load(std::memory_order_acquire)) {
+            lock.unlock();
+            FreeRetired();
+            lock.lock();
+            continue;
+        }
         loadPending = false;
         runActive = true;
         stopRequest.store(kRunOn);
@@ -449,7 +497,7 @@ void GCode_Loader::run()
 void GCode_Loader::RunPreview(const PreviewSettings& settings)
 {
     const double begun = Now();
-    MainForm_Progress_CB(kProgressBusy);
+    MainForm_LoadProgress_CB(kProgressBusy);
     {
         const std::lock_guard<std::mutex> guard(jobLock);
         PublishEmpty();
@@ -489,7 +537,13 @@ void GCode_Loader::RunPreview(const PreviewSettings& settings)
                 // The limits are looked at between lines only: the first line
                 // always runs.
                 bool first = true;
+                int linesSinceLook = 0;
+                auto lastSketch = std::chrono::steady_clock::now();
                 while (result == 0) {
+                    if (++linesSinceLook == kSketchLookLines) {
+                        linesSinceLook = 0;
+                        PublishSketchWhenDue(builder, lastSketch);
+                    }
                     if (!first) {
                         if (stopWanted()) {
                             result = 2;
@@ -570,7 +624,7 @@ void GCode_Loader::RunPreview(const PreviewSettings& settings)
     }
     if (state == kStateLoaded)
         MainForm_State_CB(kStateStoreReset);
-    MainForm_Progress_CB(0.0);
+    MainForm_LoadProgress_CB(0.0);
     MainForm_State_CB(state, text);
 }
 

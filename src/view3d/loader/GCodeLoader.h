@@ -19,7 +19,10 @@
 // during an upload, the message thread in the listing and the slider) need
 // no lock. PublishedGeneration() is a cheap test for "something new was
 // published". While a preview is being made the published toolpath is an
-// empty one that is not loaded.
+// empty one that is not loaded, and from its first second on a sketch of
+// what has been made so far (every k-th point, no runs, not loaded), made
+// again every second, so that the view shows a big program's preview as it
+// grows.
 //
 // How the readers use it:
 // - The 3D view's render thread compares PublishedGeneration() with the
@@ -56,7 +59,8 @@
 // text; StartRefusal() then tells the start commands why the program may not
 // start, until a preview succeeds.
 //
-// Posts to the main form (MainForm_Progress_CB, MainForm_State_CB): a run
+// Posts to the main form (MainForm_LoadProgress_CB, which moves the
+// progress bar without the busy overlay, and MainForm_State_CB): a run
 // posts progress 100, state 4 (store reset), state 0 (preview cleared),
 // fractions of the program done, and at its end, when it succeeded, state 4,
 // progress 0 and state 1; when it failed, progress 0 and state 2 with the
@@ -69,6 +73,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -84,10 +89,17 @@ enum class PreviewOutcome : int {
     Aborted,  // stopped by the user
 };
 
+class ToolpathBuilder;
+
 class GCode_Loader : private juce::Thread {
 public:
     // The time-out of the thread's stop at destruction.
     static constexpr int kStopTimeoutMs = 30000;
+    // How often a sketch of a preview being made is published, of how many
+    // points at most, and how many lines pass between two looks at the clock.
+    static constexpr std::chrono::milliseconds kSketchInterval{1000};
+    static constexpr int kSketchPoints = 200000;
+    static constexpr int kSketchLookLines = 4096;
 
     // Registers itself as the reader of ProgramWriteScope; the thread starts
     // with the first request.
@@ -168,6 +180,7 @@ private:
     };
 
     void run() override;
+    void PublishSketchWhenDue(const ToolpathBuilder& builder, std::chrono::steady_clock::time_point& last);
     void RunPreview(const PreviewSettings& settings);
     void Publish(std::unique_ptr<Toolpath> toolpath);
     void PublishEmpty();
@@ -207,6 +220,12 @@ private:
 
     mutable std::mutex selectionLock;
     std::shared_ptr<const std::vector<int32_t>> selectedLines;
+
+    // Toolpaths the message thread let go of, freed by the preview thread.
+    void FreeRetired();
+    std::mutex retiredLock;
+    std::vector<ToolpathSnapshot> retired; // guarded by retiredLock
+    std::atomic<bool> hasRetired{false};
 };
 
 // The loader of the main window, set by the shell (null before and after);

@@ -346,6 +346,31 @@ bool ToolpathBuilder::FinishColours()
     return true;
 }
 
+std::unique_ptr<Toolpath> ToolpathBuilder::Sketch(int maxPoints) const
+{
+    auto sketch = std::make_unique<Toolpath>();
+    sketch->figures.lineCount = lineCount;
+    const ToolpathPointStore& points = toolpath->points;
+    const int n = points.PointCount();
+    const int step = maxPoints > 0 ? std::max(1, (n + maxPoints - 1) / maxPoints) : n + 1;
+    const int32_t white = PackPointColour(255, 255, 255, 255);
+    for (int i = 0; i < n; i += step) {
+        ToolpathPoint* const copy = sketch->points.Append();
+        if (copy == nullptr)
+            return nullptr;
+        *copy = *points.Get(i);
+        switch (copy->typeOrColour) {
+        case kMoveTraverse: copy->typeOrColour = ColourOf(settings.colourTraverse, 255); break;
+        case kMoveLine: copy->typeOrColour = ColourOf(settings.colourLine, 255); break;
+        case kMoveArcChord: copy->typeOrColour = ColourOf(settings.colourArc, 255); break;
+        case kMoveSynchronised: copy->typeOrColour = ColourOf(settings.colourSync, 255); break;
+        case kMoveProbe: copy->typeOrColour = ColourOf(settings.colourProbe, 255); break;
+        default: copy->typeOrColour = white; break;
+        }
+    }
+    return sketch;
+}
+
 bool ToolpathBuilder::CopyRuns(bool limitStopped, int stopLine)
 {
     ToolpathRunTable& runs = toolpath->runs;

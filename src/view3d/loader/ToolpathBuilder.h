@@ -65,6 +65,12 @@ public:
     // The reason as the user reads it; empty without a failure.
     juce::String FailureText() const;
 
+    // What has been built so far, for the view while the preview is still
+    // being made: every k-th point stored (at most maxPoints of them), in
+    // the colours of their move types, opaque; no runs, and figures that say
+    // nothing is loaded. Null when the memory is not there.
+    std::unique_ptr<Toolpath> Sketch(int maxPoints) const;
+
     Toolpath& Result() { return *toolpath; }
     std::unique_ptr<Toolpath> Take() { return std::move(toolpath); }
 

@@ -30,13 +30,16 @@ ToolpathPoint* ToolpathPointStore::AppendInNewChunk()
         chunks = array;
         capacity = grown;
     }
-    // Zero-filled. Regions grow with the store, from 4 MB up to 256 MB; the
-    // part of a region no chunk took is never touched and costs nothing.
+    // Regions grow with the store, from 4 MB up to 256 MB, and are taken
+    // again from stores given back (the kernel's clearing of fresh pages
+    // costs more than the points themselves).
     const std::size_t used = static_cast<std::size_t>(chunkCount) * kChunkBytes;
     const std::size_t region = std::min<std::size_t>(std::max<std::size_t>(used, std::size_t(4) << 20), std::size_t(256) << 20);
     auto* const chunk = reinterpret_cast<ToolpathPoint*>(arena.Reserve(kChunkBytes, region));
     if (chunk == nullptr)
         return nullptr;
+    // The region may have held an earlier store's points.
+    std::memset(static_cast<void*>(chunk), 0, kChunkBytes);
     arena.Commit(kChunkBytes);
     chunks[chunkCount++] = chunk;
     next = chunk + 1;

@@ -6,9 +6,10 @@
 // A store is filled by one thread (the preview's) and read only after it
 // has been published (see Toolpath); it has no lock of its own.
 //
-// The chunks are carved out of large zeroed regions aligned to 2 MB, which
-// the kernel backs with huge pages: faulting a large preview in 4 KB at a
-// time would cost more than making it.
+// The chunks are carved out of large regions aligned to 2 MB, which the
+// kernel backs with huge pages (faulting a large preview in 4 KB at a time
+// would cost more than making it), and which earlier stores gave back are
+// reused (core/LargeBlocks.h); each chunk is cleared when it is taken.
 #include "interpreter/LineList.h"
 #include "view3d/loader/ToolpathPoint.h"
 

@@ -28,6 +28,7 @@ void ToolpathRunTable::Release()
     first = nullptr;
     count = nullptr;
     lines = 0;
+    touched = 0;
     std::vector<Node>().swap(nodes);
     std::vector<List>().swap(lists);
 }
@@ -99,6 +100,8 @@ bool ToolpathRunTable::ShareRuns(int from, int to)
 {
     first[to] = first[from];
     count[to] = count[from];
+    if (to >= touched)
+        touched = to + 1;
     return true;
 }
 
@@ -134,7 +137,7 @@ int64_t ToolpathRunTable::TotalRuns() const
 
 int64_t ToolpathRunTable::MemoryBytes() const
 {
-    return static_cast<int64_t>(lines) * static_cast<int64_t>(sizeof(int32_t) + sizeof(uint16_t)) +
+    return static_cast<int64_t>(touched) * static_cast<int64_t>(sizeof(int32_t) + sizeof(uint16_t)) +
            static_cast<int64_t>(nodes.capacity() * sizeof(Node)) +
            static_cast<int64_t>(lists.capacity() * sizeof(List));
 }

@@ -42,6 +42,8 @@ public:
     // memory ran out.
     bool AppendRun(int line, int32_t runFirst, int32_t runCount)
     {
+        if (line >= touched)
+            touched = line + 1;
         if (count[line] == 0 && runCount <= kMaxInlineCount) {
             first[line] = runFirst;
             count[line] = static_cast<uint16_t>(runCount);
@@ -82,6 +84,9 @@ public:
 
     // Runs over all lines (shared ones counted for each line).
     int64_t TotalRuns() const;
+    // Bytes held: the per-line entries up to the last line given runs (the
+    // zeroed pages of the lines after it are never touched, as after a limit
+    // stop), the nodes and the lists.
     int64_t MemoryBytes() const;
 
 private:
@@ -106,6 +111,7 @@ private:
     bool NewNode(int32_t runFirst, int32_t runCount, int32_t& index);
 
     int lines = 0;
+    int touched = 0; // lines up to the last one given runs
     int32_t* first = nullptr;   // per line: the inline run's first point, or the list index
     uint16_t* count = nullptr;  // per line: 0 none, 1 .. kMaxInlineCount the inline run's count, kListMarker a list
     std::vector<Node> nodes;

@@ -13,6 +13,7 @@
 // reader. Any thread; a reader given a stop flag ends soon after it is set,
 // with kStoppedText.
 #include "core/AxisVector.h"
+#include "core/LargeBlocks.h"
 
 #include <juce_core/juce_core.h>
 
@@ -26,7 +27,9 @@ struct Triangle {
     Vec3 vertex[3];
     Vec3 normal;
 };
-using TriangleList = std::vector<Triangle>;
+// A big mesh's list is mapped in huge pages (core/LargeBlocks.h), so that
+// reading it costs the same per triangle whatever its size.
+using TriangleList = std::vector<Triangle, LargeBlockAllocator<Triangle>>;
 
 inline constexpr int64_t kMaxMeshTriangles = 4000000;
 inline constexpr int64_t kMaxMeshFileBytes = int64_t(1) << 30;

@@ -8,6 +8,8 @@
 // more than kMaxDotsPerSegment points for one segment (longer segments get
 // wider spacing) and makes nothing for a range that is not finite, so a
 // stray limit or extent (1e30, NaN) cannot ask for billions of points.
+#include "core/LargeBlocks.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -96,9 +98,11 @@ SegmentList BuildGrid(const SceneLimits& limits, int group);
 // then the 12 edges from the lower to the higher limit of the third axis.
 SegmentList BuildWorkAreaBox(const SceneLimits& limits, int group);
 
+// A placed user mesh may hold millions of vertices: its lists are mapped in
+// huge pages from a few megabytes on (core/LargeBlocks.h).
 struct Mesh {
-    std::vector<LitVertex> vertices;
-    std::vector<uint32_t> indices;
+    std::vector<LitVertex, LargeBlockAllocator<LitVertex>> vertices;
+    std::vector<uint32_t, LargeBlockAllocator<uint32_t>> indices;
 };
 
 // A frustum mantle (or a disc when length is 0) about axis 0 X, 1 Y or 2 Z:

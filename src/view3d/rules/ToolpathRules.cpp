@@ -1,5 +1,8 @@
 #include "view3d/rules/ToolpathRules.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace Scene {
 
 std::vector<ChunkPiece> SplitPointRange(int s, int c)
@@ -65,6 +68,16 @@ Rgba SelectedUnderHover(Rgba selected)
 {
     selected.a = static_cast<uint8_t>(selected.a & 0x80);
     return selected;
+}
+
+int ThinningStride(int64_t points, bool viewMoving, double pointsPerMs, double budgetMs)
+{
+    if (!viewMoving || points <= 0 || !(pointsPerMs > 0.0) || !(budgetMs > 0.0))
+        return 1;
+    const double wholeMs = static_cast<double>(points) / pointsPerMs;
+    if (wholeMs <= budgetMs)
+        return 1;
+    return static_cast<int>(std::min<double>(std::ceil(wholeMs / budgetMs), kMaxThinningStride));
 }
 
 } // namespace Scene

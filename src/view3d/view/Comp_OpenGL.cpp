@@ -8,6 +8,7 @@
 #include "view3d/glx/GlxProbe.h"
 #include "view3d/loader/GCodeLoader.h"
 #include "view3d/rules/RedrawRules.h"
+#include "view3d/view/GaugePainter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -59,6 +60,10 @@ Comp_OpenGL::Comp_OpenGL(std::function<GCode_Loader*()> loader) : loaderSource(s
     machineMoves = &EngineMovesNow;
     inputSource = [](GCode_Loader* l) { return View3D::FrameInputs::FromProgram(l); };
     trailing.fire = [this] { Redraw(); };
+    settle.fire = [this] {
+        viewChanging = false;
+        RepaintNow();
+    };
     CaptureInputs();
     if (DisplayOffersGlx())
         renderer.Attach(*this);
@@ -70,6 +75,7 @@ Comp_OpenGL::~Comp_OpenGL()
 {
     stopTimer();
     trailing.stopTimer();
+    settle.stopTimer();
     renderer.Detach();
     if (theComp_OpenGL == this)
         theComp_OpenGL = nullptr;
@@ -82,8 +88,18 @@ GCode_Loader* Comp_OpenGL::Loader() const
 
 void Comp_OpenGL::CaptureInputs()
 {
-    if (inputSource)
-        renderer.SetInputs(inputSource(Loader()));
+    if (!inputSource)
+        return;
+    View3D::FrameInputs in = inputSource(Loader());
+    in.viewMoving = viewChanging;
+    in.message = message;
+    renderer.SetInputs(in);
+}
+
+void Comp_OpenGL::NoteViewChanging()
+{
+    viewChanging = true;
+    settle.startTimer(kSettleMs);
 }
 
 void Comp_OpenGL::RepaintNow()
@@ -154,6 +170,7 @@ void Comp_OpenGL::UpdateMessage()
     if (next != message) {
         message = next;
         repaint();
+        RepaintNow();
     }
 }
 
@@ -193,14 +210,10 @@ void Comp_OpenGL::timerCallback()
 
 void Comp_OpenGL::paint(juce::Graphics& g)
 {
-    if (message.isEmpty())
+    // While the renderer draws the view, it draws the message too.
+    if (message.isEmpty() || renderer.HasContext())
         return;
-    g.setColour(juce::Colours::black.withAlpha(0.6f));
-    const juce::Rectangle<int> box = getLocalBounds().withSizeKeepingCentre(std::min(getWidth(), 520), 60);
-    g.fillRoundedRectangle(box.toFloat(), 6.0f);
-    g.setColour(juce::Colours::white);
-    g.setFont(15.0f);
-    g.drawFittedText(message, box.reduced(8), juce::Justification::centred, 2);
+    View3D::PaintViewMessage(g, View3D::ViewMessageBox(getWidth(), getHeight()), message);
 }
 
 void Comp_OpenGL::resized()
@@ -239,8 +252,10 @@ void Comp_OpenGL::mouseDrag(const juce::MouseEvent& event)
         return;
     Scene::CameraRecord camera = renderer.GetCamera();
     if (Scene::ApplyDrag(camera, buttons, mods.isAnyModifierKeyDown(), event.x - dragLast.x, event.y - dragLast.y,
-                         getWidth(), getHeight()))
+                         getWidth(), getHeight())) {
+        NoteViewChanging();
         SetCamera(camera);
+    }
     dragLast = event.getPosition();
     Redraw();
 }
@@ -263,6 +278,7 @@ void Comp_OpenGL::mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheel
 {
     Scene::CameraRecord camera = renderer.GetCamera();
     camera.fieldOfView = Scene::WheelFieldOfView(camera.fieldOfView, wheel.deltaY);
+    NoteViewChanging();
     SetCamera(camera);
     Redraw();
 }

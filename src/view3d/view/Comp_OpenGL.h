@@ -13,6 +13,9 @@
 //
 // Message thread only. Redraw is cheap and never blocks: inside the throttle
 // interval it schedules one trailing frame instead of dropping the request.
+// While the user turns, pans or zooms the view (and for a moment after the
+// last such move) frames may draw the toolpath thinned; once the view
+// stands still a frame draws it whole.
 // When there is nothing to draw (no OpenGL context could be made, the
 // preview failed, the program has no moves) the view stays empty and says
 // why in its middle.
@@ -35,6 +38,12 @@ public:
     void Redraw();
     // A frame without the checks (resizes, the position timer).
     void RepaintNow();
+    // The view is being turned, panned or zoomed: frames may thin the
+    // toolpath until it has stood still for kSettleMs, when a whole frame
+    // follows.
+    void NoteViewChanging();
+    bool IsViewChanging() const { return viewChanging; }
+    static constexpr int kSettleMs = 300;
 
     void StartPositionTimer(int milliseconds) { startTimer(std::max(milliseconds, 1)); }
     void StopPositionTimer() { stopTimer(); }
@@ -94,6 +103,8 @@ private:
     Scene::ToolpathHistory history; // before renderer: outlives its render thread
     View3D::OpenGL_Context renderer;
     TrailingFrame trailing;
+    TrailingFrame settle;
+    bool viewChanging = false;
     juce::Point<int> dragLast, moveLast;
     double lastMachine[9] = {}, lastWork[9] = {};
     uint64_t seenGeneration = 0;

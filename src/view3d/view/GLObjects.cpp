@@ -23,6 +23,8 @@ int StrideOf(VertexKind kind)
     switch (kind) {
     case VertexKind::Coloured: return static_cast<int>(sizeof(Scene::ColouredVertex));
     case VertexKind::Lit: return static_cast<int>(sizeof(Scene::LitVertex));
+    case VertexKind::Toolpath: return static_cast<int>(sizeof(ToolpathVertex));
+    case VertexKind::Position: return static_cast<int>(3 * sizeof(float));
     default: return static_cast<int>(sizeof(ToolpathPoint));
     }
 }
@@ -55,7 +57,8 @@ GLGeometry::GLGeometry(const GLFunctions* functions, VertexKind vertexKind, GLen
         }
     } else {
         CompileList(vertices, indexCount > 0 ? indices : nullptr,
-                    kind == VertexKind::ToolpathPoint ? GL_COMPILE_AND_EXECUTE : GL_COMPILE);
+                    kind == VertexKind::ToolpathPoint || kind == VertexKind::Toolpath ? GL_COMPILE_AND_EXECUTE
+                                                                                       : GL_COMPILE);
     }
 }
 
@@ -79,6 +82,12 @@ void GLGeometry::CompileList(const void* vertices, const uint32_t* indices, GLen
             const auto& v = static_cast<const Scene::LitVertex*>(vertices)[i];
             glNormal3f(v.nx, v.ny, v.nz);
             glVertex3f(v.x, v.y, v.z);
+        } else if (kind == VertexKind::Toolpath) {
+            const auto& v = static_cast<const ToolpathVertex*>(vertices)[i];
+            glColor4ubv(v.rgba);
+            glVertex3fv(v.position);
+        } else if (kind == VertexKind::Position) {
+            glVertex3fv(static_cast<const float*>(vertices) + 3 * i);
         } else {
             const auto& p = static_cast<const ToolpathPoint*>(vertices)[i];
             uint8_t rgba[4];
@@ -126,7 +135,8 @@ void GLGeometry::Draw() const
         glDisableClientState(GL_NORMAL_ARRAY);
         glEnableClientState(GL_COLOR_ARRAY);
         glVertexPointer(3, GL_FLOAT, stride, BufferOffset(0));
-        glColorPointer(4, GL_UNSIGNED_BYTE, stride, BufferOffset(kind == VertexKind::Coloured ? 12 : 36));
+        glColorPointer(4, GL_UNSIGNED_BYTE, stride,
+                       BufferOffset(kind == VertexKind::Coloured || kind == VertexKind::Toolpath ? 12 : 36));
     }
     if (indexCount > 0) {
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);

@@ -27,10 +27,22 @@ struct GLFunctions {
     static GLFunctions OfCurrentContext();
 };
 
+// A toolpath point as the toolpath's chunk buffers hold it: XYZ, the
+// colour (bytes red, green, blue, alpha) and the program line, which the
+// picking pass reads as a colour; 20 bytes instead of the store's 48.
+struct ToolpathVertex {
+    float position[3];
+    uint8_t rgba[4];
+    int32_t line;
+};
+static_assert(sizeof(ToolpathVertex) == 20, "the stride of the toolpath's chunk buffers");
+
 enum class VertexKind {
     Coloured,      // Scene::ColouredVertex, stride 16
     Lit,           // Scene::LitVertex, stride 24
     ToolpathPoint, // ToolpathPoint, stride 48; the display list holds XYZ in per-point colours
+    Toolpath,      // ToolpathVertex, stride 20; the display list holds XYZ in per-point colours
+    Position,      // three floats, stride 12 (buffers only: another axis group's positions)
 };
 
 // A byte offset into the bound buffer, as the pointer functions take it.

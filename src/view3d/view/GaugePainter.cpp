@@ -11,6 +11,20 @@ juce::Rectangle<float> RectOf(const Scene::GaugeRect& r)
 
 } // namespace
 
+void PaintViewMessage(juce::Graphics& g, juce::Rectangle<int> box, const juce::String& text)
+{
+    g.setColour(juce::Colours::black.withAlpha(0.6f));
+    g.fillRoundedRectangle(box.toFloat(), 6.0f);
+    g.setColour(juce::Colours::white);
+    g.setFont(15.0f);
+    g.drawFittedText(text, box.reduced(8), juce::Justification::centred, 2);
+}
+
+juce::Rectangle<int> ViewMessageBox(int width, int height)
+{
+    return juce::Rectangle<int>(0, 0, width, height).withSizeKeepingCentre(std::min(width, 520), std::min(height, 60));
+}
+
 void PaintGaugeStrip(juce::Image& image, const std::vector<Scene::Gauge>& gauges, const Scene::GaugeColours& colours,
                      int height, float scale)
 {

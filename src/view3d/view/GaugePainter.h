@@ -15,4 +15,11 @@ namespace View3D {
 void PaintGaugeStrip(juce::Image& image, const std::vector<Scene::Gauge>& gauges, const Scene::GaugeColours& colours,
                      int height, float scale);
 
+// The view's message box (why it draws nothing): a dark rounded box with the
+// text in white, as the component paints it and as the frame copies it in
+// from an image.
+void PaintViewMessage(juce::Graphics& g, juce::Rectangle<int> box, const juce::String& text);
+// The box's place in a view of width x height.
+juce::Rectangle<int> ViewMessageBox(int width, int height);
+
 } // namespace View3D

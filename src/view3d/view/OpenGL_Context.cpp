@@ -125,7 +125,10 @@ OpenGL_Context::OpenGL_Context(Scene::ToolpathHistory& trail) : history(trail)
     context.setPixelFormat(juce::OpenGLPixelFormat(8, 8, 16, 0));
     context.setRenderer(this);
     context.setContinuousRepainting(false);
-    context.setComponentPaintingEnabled(true);
+    // The component paints nothing over the frame (the frame draws the
+    // view's message itself): with component painting on, the framework
+    // would hold the message thread's lock for every whole frame.
+    context.setComponentPaintingEnabled(false);
     frameStartTime = juce::Time::getMillisecondCounter();
 }
 
@@ -253,6 +256,8 @@ void OpenGL_Context::ReleaseScene()
         toolpathUploadRequest = true;
     toolpath.reset();
     toolpathExists = false;
+    toolpathComplete = false;
+    toolpathBytes = 0;
     extentsRebuildRequest = false;
     glStateReady = false;
     sceneReady = false;
@@ -369,8 +374,27 @@ bool OpenGL_Context::SceneComplete() const
     return historyStrips != nullptr;
 }
 
+namespace {
+
+ToolpathUploadKind UploadKindOf(const FrameInputs& in)
+{
+    ToolpathUploadKind kind;
+    for (int g = 0; g < 3; ++g)
+        kind.groups[g] = in.GroupDrawn(g);
+    kind.skin = in.axisLink;
+    return kind;
+}
+
+// Of each frame, the share that uploads chunks at most.
+constexpr double kUploadSliceMs = 40.0;
+
+} // namespace
+
 void OpenGL_Context::SyncToolpath(const FrameInputs& in)
 {
+    // Buffers made for other groups or without the skin are made again.
+    if (toolpath != nullptr && !(UploadKindOf(in) == uploadedKind))
+        toolpathUploadRequest = true;
     GCode_Loader* loader = in.loader;
     ToolpathSnapshot snapshot;
     if (in.fixedToolpath != nullptr) {
@@ -387,6 +411,7 @@ void OpenGL_Context::SyncToolpath(const FrameInputs& in)
     }
     uploadedFrom = loader;
     uploadedGeneration = snapshot != nullptr ? snapshot->Generation() : 0;
+    shownGenerationCopy = uploadedGeneration;
     toolpathUploadRequest = false;
     extentsRebuildRequest = true;
     if (toolpath != nullptr)
@@ -394,6 +419,8 @@ void OpenGL_Context::SyncToolpath(const FrameInputs& in)
     const ToolpathPointStore* store = snapshot != nullptr ? &snapshot->Points() : nullptr;
     if (store == nullptr || store->ChunkCount() == 0) {
         shownToolpath = std::move(snapshot);
+        toolpathComplete = true;
+        toolpathBytes = 0;
         return;
     }
     if (toolpath == nullptr)
@@ -406,11 +433,42 @@ void OpenGL_Context::SyncToolpath(const FrameInputs& in)
     toolpath->selectedColour = Scene::RgbaFromArgb(in.selected);
     toolpath->completedColour = Scene::RgbaFromArgb(in.completed);
     toolpath->hoverColour = Scene::RgbaFromArgb(in.hovered);
-    for (int c = 0; c < store->ChunkCount(); ++c)
-        toolpath->AddChunk(&functions, store->ChunkPoints(c), store->ChunkPointCount(c));
+    uploadedKind = UploadKindOf(in);
+    nextChunk = 0;
+    toolpathComplete = false;
     shownToolpath = std::move(snapshot);
     toolpathExists = true;
+}
+
+void OpenGL_Context::UploadChunks()
+{
+    if (toolpath == nullptr || shownToolpath == nullptr || toolpathComplete)
+        return;
+    const ToolpathPointStore& store = shownToolpath->Points();
+    const double started = juce::Time::getMillisecondCounterHiRes();
+    while (nextChunk < store.ChunkCount()) {
+        toolpath->AddChunk(&functions, store.ChunkPoints(nextChunk), store.ChunkPointCount(nextChunk), uploadedKind);
+        ++nextChunk;
+        if (juce::Time::getMillisecondCounterHiRes() - started > kUploadSliceMs)
+            break;
+    }
+    toolpathBytes = toolpath->UploadedBytes();
+    if (nextChunk < store.ChunkCount()) {
+        context.triggerRepaint();
+        return;
+    }
+    toolpathComplete = true;
     ++toolpathUploads;
+}
+
+void OpenGL_Context::LearnDrawRate(int64_t points, double ms)
+{
+    // Frames of few points say more about the rest of the scene than about
+    // the path.
+    if (points < 50000 || !(ms > 0.0))
+        return;
+    const double rate = static_cast<double>(points) / ms;
+    pointsPerMs = pointsPerMs > 0.0 ? 0.5 * pointsPerMs + 0.5 * rate : rate;
 }
 
 void OpenGL_Context::BuildExtents(const FrameInputs& in)
@@ -449,6 +507,9 @@ void OpenGL_Context::renderOpenGL()
         const std::lock_guard<std::mutex> hold(inputsLock);
         in = inputs;
     }
+    // A capture shows a frame begun after it was asked for (frames run
+    // beside the message thread).
+    const bool capture = captureRequest.exchange(false);
     const bool firstFrame = frameAfterCreation;
     frameAfterCreation = false;
     if (glUseProgram != nullptr)
@@ -459,10 +520,14 @@ void OpenGL_Context::renderOpenGL()
         InitScene(!glStateReady, in);
         if (firstFrame)
             firstFrameAfterCreationDrew = false;
+        if (capture)
+            captureRequest = true;
         return;
     }
     if (!SceneComplete()) {
         sceneReady = false;
+        if (capture)
+            captureRequest = true;
         context.triggerRepaint();
         return;
     }
@@ -470,6 +535,7 @@ void OpenGL_Context::renderOpenGL()
         firstFrameAfterCreationDrew = true;
 
     SyncToolpath(in);
+    UploadChunks();
     if (extentsRebuildRequest)
         BuildExtents(in);
 
@@ -487,10 +553,18 @@ void OpenGL_Context::renderOpenGL()
     DrawScene(in, camera, viewportWidth, viewportHeight);
     if (contextLive && in.gauges.mask > 0)
         DrawGauges(static_cast<float>(scale), in);
-    if (captureRequest.exchange(false))
+    if (contextLive && in.message.isNotEmpty())
+        DrawMessage(in.message, static_cast<float>(scale), viewportWidth, viewportHeight);
+    if (capture)
         Capture(viewportWidth, viewportHeight);
+    // The frame is drawn here, not in the buffer swap that follows: the
+    // framework swaps with the display's lock held, which the message thread
+    // needs for every event, and a software renderer draws a big toolpath
+    // only once it is asked to finish.
+    glFinish();
     ++framesDrawn;
     lastFrameMs = juce::Time::getMillisecondCounterHiRes() - started;
+    LearnDrawRate(lastPointsDrawn.load(), lastFrameMs.load());
 }
 
 void OpenGL_Context::DrawScene(const FrameInputs& in, const Scene::CameraRecord& camera, int viewportWidth,
@@ -579,9 +653,19 @@ void OpenGL_Context::DrawScene(const FrameInputs& in, const Scene::CameraRecord&
             const int firstPoint = shownToolpath->Runs().FirstRun(in.executingLine, first) ? first.first : -1;
             frame.completed = Scene::CompletedPointOf(in.executingLine, shownToolpath->LineCount(), firstPoint);
         }
+        const double rate = fixedRate.load() > 0 ? fixedRate.load() : pointsPerMs;
+        // While chunks are still going up, frames stay short too, so that
+        // the upload goes on at its pace.
+        frame.stride = Scene::ThinningStride(toolpath->PointCount(), in.viewMoving || !toolpathComplete, rate);
         if (in.hover)
             toolpath->DrawHover(frame);
-        toolpath->Draw(frame);
+        lastPointsDrawn = toolpath->Draw(frame);
+        lastStride = frame.stride;
+        if (frame.stride > 1)
+            ++thinnedFrames;
+    } else {
+        lastPointsDrawn = 0;
+        lastStride = 1;
     }
     glDisable(GL_LIGHTING);
     glDisable(GL_DEPTH_TEST);
@@ -660,6 +744,46 @@ void OpenGL_Context::DrawGauges(float scale, const FrameInputs& in)
     texture.release();
     glDisable(GL_TEXTURE_2D);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+void OpenGL_Context::CopyImage(const juce::Image& image, int x, int y, int viewWidth, int viewHeight)
+{
+    GLint previousFramebuffer = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previousFramebuffer);
+    glPolygonMode(GL_FRONT, GL_FILL);
+    glActiveTexture(GL_TEXTURE0);
+    glEnable(GL_TEXTURE_2D);
+    juce::OpenGLTexture texture;
+    texture.loadImage(image);
+    texture.bind();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, viewWidth, viewHeight);
+    glDisable(GL_DEPTH_TEST);
+    if (context.areShadersAvailable()) {
+        const juce::Rectangle<int> area(x, y, texture.getWidth(), texture.getHeight());
+        context.copyTexture(area, area, viewWidth, viewHeight, false);
+    }
+    texture.unbind();
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previousFramebuffer));
+    texture.release();
+    glDisable(GL_TEXTURE_2D);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+void OpenGL_Context::DrawMessage(const juce::String& text, float scale, int viewWidth, int viewHeight)
+{
+    const juce::Rectangle<int> box = ViewMessageBox(renderWidth, renderHeight);
+    const int width = juce::jmax(1, juce::roundToInt(static_cast<float>(box.getWidth()) * scale));
+    const int height = juce::jmax(1, juce::roundToInt(static_cast<float>(box.getHeight()) * scale));
+    if (text != messagePainted || messageImage.getWidth() != width || messageImage.getHeight() != height) {
+        messageImage = juce::Image(juce::Image::ARGB, width, height, true);
+        juce::Graphics g(messageImage);
+        g.addTransform(juce::AffineTransform::scale(scale));
+        PaintViewMessage(g, box.withPosition(0, 0), text);
+        messagePainted = text;
+    }
+    CopyImage(messageImage, (viewWidth - width) / 2, (viewHeight - height) / 2, viewWidth, viewHeight);
+    ++messagesDrawn;
 }
 
 void OpenGL_Context::Capture(int width, int height)

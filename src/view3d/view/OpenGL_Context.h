@@ -69,6 +69,11 @@ public:
 
     // ---- State the component reads.
     bool HasToolpath() const { return toolpathExists.load(); }
+    // Every chunk of the shown toolpath is on the graphics card (they go up
+    // a few at a time, so that no frame waits for all of them).
+    bool IsToolpathComplete() const { return toolpathComplete.load(); }
+    // The generation of the toolpath it shows (0 none).
+    uint64_t ShownGeneration() const { return shownGenerationCopy.load(); }
     int32_t HoveredLine() const;
     bool HasContext() const { return contextLive.load(); }
 
@@ -84,6 +89,16 @@ public:
     std::atomic<int> picksDone{0};
     std::atomic<bool> firstFrameAfterCreationDrew{true}; // false when it only built the scene
     std::atomic<double> lastFrameMs{0};                  // time renderOpenGL took in the last drawn frame
+    std::atomic<int> lastStride{1};                      // the toolpath's thinning in the last drawn frame
+    std::atomic<int64_t> lastPointsDrawn{0};             // toolpath points it submitted
+    std::atomic<int64_t> toolpathBytes{0};               // vertex data of the toolpath on the graphics card
+    std::atomic<int> thinnedFrames{0};                   // frames that drew the toolpath thinned
+    // Fixes the drawing speed the thinning reckons with (points per ms)
+    // instead of learning it from the frames. Before the next frame.
+    void FixDrawRateForTesting(double rate)
+    {
+        fixedRate = rate;
+    }
     juce::String GetRendererText() const;
     // The GL vendor, renderer, version and extensions texts of the last
     // scene set-up (empty before), and whether buffer objects are used.
@@ -100,18 +115,27 @@ public:
     const PositionMarker* SimMarker(int group) const { return simMarkers[group].get(); }
     const HistoryStrips* Strips() const { return historyStrips.get(); }
     std::atomic<int> gaugeStripsDrawn{0};
+    std::atomic<int> messagesDrawn{0};
     const UserObjects& GetUserObjects() const { return userObjects; }
 
 private:
     void ReleaseScene();
     void InitScene(bool setLightsAndMaterials, const FrameInputs& in);
     void SyncToolpath(const FrameInputs& in);
+    // Uploads chunks of the shown toolpath for a slice of the frame; asks
+    // for another frame while some are left.
+    void UploadChunks();
+    void LearnDrawRate(int64_t points, double ms);
     void BuildExtents(const FrameInputs& in);
     void DrawScene(const FrameInputs& in, const Scene::CameraRecord& camera, int viewportWidth, int viewportHeight);
     void BuildMarkers(const FrameInputs& in);
     void DrawMarkers(const FrameInputs& in, const bool (&groups)[3]);
     void ApplyActiveTool(const FrameInputs& in);
     void DrawGauges(float scale, const FrameInputs& in);
+    // Copies an image painted in software into the frame at x, y (top-left
+    // origin) of a viewport of viewWidth x viewHeight.
+    void CopyImage(const juce::Image& image, int x, int y, int viewWidth, int viewHeight);
+    void DrawMessage(const juce::String& text, float scale, int viewWidth, int viewHeight);
     bool SceneComplete() const;
     void Capture(int width, int height);
 
@@ -134,6 +158,8 @@ private:
     std::atomic<bool> sceneRebuildRequest{false};
     std::atomic<bool> captureRequest{false};
     std::atomic<bool> toolpathExists{false};
+    std::atomic<bool> toolpathComplete{false};
+    std::atomic<uint64_t> shownGenerationCopy{0};
     std::atomic<bool> contextLive{false};
     std::atomic<int32_t> hoveredCopy{-1};
 
@@ -153,9 +179,15 @@ private:
     std::unique_ptr<HistoryStrips> historyStrips;
     int toolSeen = -1000; // the active tool the machine markers show
     juce::Image gaugeImage;
+    juce::Image messageImage;
+    juce::String messagePainted;
     std::unique_ptr<Toolpath3D> toolpath;
     ToolpathSnapshot shownToolpath;
     uint64_t uploadedGeneration = 0;
+    int nextChunk = 0;                 // of shownToolpath, the next to upload
+    ToolpathUploadKind uploadedKind;   // what the chunks hold besides XYZ
+    double pointsPerMs = 0;            // toolpath points a frame draws per ms, learned
+    std::atomic<double> fixedRate{0};  // when above 0, the rate instead of pointsPerMs
     GCode_Loader* uploadedFrom = nullptr;
     UserObjects userObjects{context};
 

@@ -1,6 +1,8 @@
 #include "view3d/view/Toolpath3D.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 namespace View3D {
 
@@ -8,7 +10,10 @@ using namespace juce::gl;
 
 namespace {
 
-constexpr GLsizei kStride = static_cast<GLsizei>(sizeof(ToolpathPoint));
+constexpr int kVertexBytes = static_cast<int>(sizeof(ToolpathVertex));
+constexpr int kPositionBytes = static_cast<int>(3 * sizeof(float));
+constexpr std::size_t kColourOffset = offsetof(ToolpathVertex, rgba);
+constexpr std::size_t kLineOffset = offsetof(ToolpathVertex, line);
 
 // 2n lit vertices: per point its UVW then its XYZ, as one triangle strip
 // with the normal of the last triangle each vertex belongs to.
@@ -41,21 +46,53 @@ std::vector<Scene::LitVertex> WireSkinVertices(const ToolpathPoint* points, int 
 
 } // namespace
 
-void Toolpath3D::AddChunk(const GLFunctions* functions, const ToolpathPoint* points, int count)
+void Toolpath3D::AddChunk(const GLFunctions* functions, const ToolpathPoint* points, int count,
+                          const ToolpathUploadKind& kind)
 {
-    chunks.push_back(std::make_unique<GLGeometry>(functions, VertexKind::ToolpathPoint, GL_LINE_STRIP, points,
-                                                  count, nullptr, 0));
-    if (count > 3 && points != nullptr) {
+    if (points == nullptr || count <= 0)
+        return;
+    const std::size_t n = static_cast<std::size_t>(count);
+    scratch.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        ToolpathVertex& v = scratch[i];
+        std::copy(points[i].position, points[i].position + 3, v.position);
+        UnpackPointColour(points[i].typeOrColour, v.rgba);
+        v.line = points[i].line;
+    }
+    Chunk chunk;
+    chunk.points = std::make_unique<GLGeometry>(functions, VertexKind::Toolpath, GL_LINE_STRIP, scratch.data(), count,
+                                                nullptr, 0);
+    uploadedBytes += static_cast<int64_t>(n) * kVertexBytes;
+    for (int g = 1; g < 3; ++g) {
+        if (!kind.groups[g] || !chunk.points->UsesBuffers())
+            continue;
+        std::vector<float> positions(3 * n);
+        for (std::size_t i = 0; i < n; ++i)
+            std::copy(points[i].position + 3 * g, points[i].position + 3 * g + 3, positions.data() + 3 * i);
+        chunk.group[g] = std::make_unique<GLGeometry>(functions, VertexKind::Position, GL_LINE_STRIP, positions.data(),
+                                                      count, nullptr, 0);
+        uploadedBytes += static_cast<int64_t>(n) * kPositionBytes;
+    }
+    chunks.push_back(std::move(chunk));
+    pointCount += count;
+    if (kind.skin && count > 3) {
         const std::vector<Scene::LitVertex> v = WireSkinVertices(points, count);
         skin.push_back(std::make_unique<MeshPart>(functions, VertexKind::Lit, GL_TRIANGLE_STRIP, v.data(),
                                                   static_cast<int>(v.size()), nullptr, 0));
+        uploadedBytes += static_cast<int64_t>(v.size() * sizeof(Scene::LitVertex));
     }
 }
 
 void Toolpath3D::Release()
 {
     ReleaseLineObjects(skin);
-    ReleaseLineObjects(chunks);
+    for (auto it = chunks.rbegin(); it != chunks.rend(); ++it)
+        for (auto* object : {&it->points, &it->group[1], &it->group[2]})
+            if (*object != nullptr)
+                (*object)->Release();
+    chunks.clear();
+    pointCount = 0;
+    uploadedBytes = 0;
     if (pickColourBuffer != 0)
         glDeleteRenderbuffers(1, &pickColourBuffer);
     if (pickFramebuffer != 0)
@@ -64,30 +101,38 @@ void Toolpath3D::Release()
     pickWidth = pickHeight = 0;
 }
 
-void Toolpath3D::DrawStrip(const GLGeometry& chunk, float width, int group, const Scene::Rgba* colour, int first,
-                           int count) const
+int Toolpath3D::DrawStrip(const Chunk& chunk, float width, int group, const Scene::Rgba* colour, int first,
+                          int count, int stride) const
 {
-    if (count <= 0)
-        return;
+    const GLGeometry& main = *chunk.points;
+    const GLGeometry* positions = group == 0 ? &main : chunk.group[group].get();
+    if (count <= 0 || positions == nullptr || first < 0 || first >= main.VertexCount())
+        return 0;
+    const int drawn = (count - 1) / stride + 1;
+    const int positionBytes = group == 0 ? kVertexBytes : kPositionBytes;
     glDisable(GL_LIGHTING);
     glPolygonMode(GL_FRONT, GL_LINE);
     glLineWidth(width);
-    glBindBuffer(GL_ARRAY_BUFFER, chunk.VertexBuffer());
     glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(3, GL_FLOAT, kStride, BufferOffset(static_cast<std::size_t>(group) * 12));
+    glBindBuffer(GL_ARRAY_BUFFER, positions->VertexBuffer());
+    glVertexPointer(3, GL_FLOAT, positionBytes * stride,
+                    BufferOffset(static_cast<std::size_t>(first) * static_cast<std::size_t>(positionBytes)));
     if (colour != nullptr) {
         glDisableClientState(GL_COLOR_ARRAY);
         glColor4ub(colour->r, colour->g, colour->b, colour->a);
     } else {
+        glBindBuffer(GL_ARRAY_BUFFER, main.VertexBuffer());
         glEnableClientState(GL_COLOR_ARRAY);
-        glColorPointer(4, GL_UNSIGNED_BYTE, kStride, BufferOffset(36));
+        glColorPointer(4, GL_UNSIGNED_BYTE, kVertexBytes * stride,
+                       BufferOffset(static_cast<std::size_t>(first) * kVertexBytes + kColourOffset));
     }
     glPushMatrix();
-    glDrawArrays(GL_LINE_STRIP, first, count);
+    glDrawArrays(GL_LINE_STRIP, 0, drawn);
     glPopMatrix();
     glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
+    return drawn;
 }
 
 void Toolpath3D::DrawPieces(const std::vector<Scene::ChunkPiece>& pieces, int chunk, const bool (&groups)[3],
@@ -96,39 +141,42 @@ void Toolpath3D::DrawPieces(const std::vector<Scene::ChunkPiece>& pieces, int ch
     for (const Scene::ChunkPiece& piece : pieces) {
         if (piece.chunk != chunk)
             continue;
-        const GLGeometry& object = *chunks[static_cast<std::size_t>(chunk)];
-        const int count = std::min(piece.count, object.VertexCount() - piece.first);
+        const Chunk& object = chunks[static_cast<std::size_t>(chunk)];
+        const int count = std::min(piece.count, object.Count() - piece.first);
         for (int g = 0; g < 3; ++g)
             if (groups[g])
                 DrawStrip(object, width, g, &colour, piece.first, count);
     }
 }
 
-void Toolpath3D::Draw(const ToolpathFrame& frame) const
+int64_t Toolpath3D::Draw(const ToolpathFrame& frame) const
 {
     const Scene::CompletedPoint& done = frame.completed;
     const int lineCount = frame.toolpath != nullptr ? frame.toolpath->LineCount() : 0;
     const int32_t hovered = hoveredLine.load(std::memory_order_relaxed);
+    const int s = std::max(frame.stride, 1);
+    int64_t submitted = 0;
     for (int i = 0; i < ChunkCount(); ++i) {
-        const GLGeometry& chunk = *chunks[static_cast<std::size_t>(i)];
-        if (chunk.IsInert())
+        const Chunk& chunk = chunks[static_cast<std::size_t>(i)];
+        if (chunk.points->IsInert())
             continue;
-        if (!chunk.UsesBuffers()) {
-            chunk.Draw();
+        if (!chunk.points->UsesBuffers()) {
+            chunk.points->Draw();
+            submitted += chunk.Count();
             continue;
         }
-        const int n = chunk.VertexCount();
+        const int n = chunk.Count();
         for (int g = 0; g < 3; ++g) {
             if (!frame.groups[g])
                 continue;
             if (!done.Exists() || i > done.chunk) {
-                DrawStrip(chunk, normalWidth, g, nullptr, 0, n);
+                submitted += DrawStrip(chunk, normalWidth, g, nullptr, 0, n, s);
             } else if (i < done.chunk) {
-                DrawStrip(chunk, completedWidth, g, &completedColour, 0, n);
+                submitted += DrawStrip(chunk, completedWidth, g, &completedColour, 0, n, s);
             } else {
                 const int a = std::min(done.offset, n - 1);
-                DrawStrip(chunk, completedWidth, g, &completedColour, 0, a + 1);
-                DrawStrip(chunk, normalWidth, g, nullptr, a, n - a);
+                submitted += DrawStrip(chunk, completedWidth, g, &completedColour, 0, a + 1, s);
+                submitted += DrawStrip(chunk, normalWidth, g, nullptr, a, n - a, s);
             }
         }
         if (frame.selection == nullptr || frame.toolpath == nullptr)
@@ -143,6 +191,7 @@ void Toolpath3D::Draw(const ToolpathFrame& frame) const
             });
         }
     }
+    return submitted;
 }
 
 void Toolpath3D::DrawHover(const ToolpathFrame& frame) const
@@ -154,7 +203,7 @@ void Toolpath3D::DrawHover(const ToolpathFrame& frame) const
     // with the last point of the chunk before.
     frame.toolpath->ForEachRun(h, [&](const ToolpathRunSpan& run) {
         for (const Scene::ChunkPiece& piece : Scene::RunPieces(run.first, run.count)) {
-            if (piece.chunk >= ChunkCount() || !chunks[static_cast<std::size_t>(piece.chunk)]->UsesBuffers())
+            if (piece.chunk >= ChunkCount() || !chunks[static_cast<std::size_t>(piece.chunk)].points->UsesBuffers())
                 continue;
             DrawPieces({piece}, piece.chunk, frame.groups, hoverWidth, hoverColour);
         }
@@ -220,23 +269,29 @@ void Toolpath3D::PickLine(const GLFunctions* functions, int x, int y, int width,
     glShadeModel(GL_FLAT);
     glClearColor(1, 1, 1, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    for (const auto& chunk : chunks) {
-        if (!chunk->UsesBuffers() || chunk->VertexBuffer() == 0)
+    // Only the pixel read back is drawn.
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(x, y, 1, 1);
+    for (const Chunk& chunk : chunks) {
+        if (!chunk.points->UsesBuffers() || chunk.points->VertexBuffer() == 0)
             continue;
         for (int g = 0; g < 3; ++g) {
-            if (!groups[g])
+            const GLGeometry* positions = g == 0 ? chunk.points.get() : chunk.group[g].get();
+            if (!groups[g] || positions == nullptr)
                 continue;
             glLineWidth(normalWidth + 4);
-            glBindBuffer(GL_ARRAY_BUFFER, chunk->VertexBuffer());
             glEnableClientState(GL_VERTEX_ARRAY);
-            glVertexPointer(3, GL_FLOAT, kStride, BufferOffset(static_cast<std::size_t>(g) * 12));
+            glBindBuffer(GL_ARRAY_BUFFER, positions->VertexBuffer());
+            glVertexPointer(3, GL_FLOAT, g == 0 ? kVertexBytes : kPositionBytes, BufferOffset(0));
+            glBindBuffer(GL_ARRAY_BUFFER, chunk.points->VertexBuffer());
             glEnableClientState(GL_COLOR_ARRAY);
-            glColorPointer(4, GL_UNSIGNED_BYTE, kStride, BufferOffset(40));
+            glColorPointer(4, GL_UNSIGNED_BYTE, kVertexBytes, BufferOffset(kLineOffset));
             glPushMatrix();
-            glDrawArrays(GL_LINE_STRIP, 0, chunk->VertexCount());
+            glDrawArrays(GL_LINE_STRIP, 0, chunk.Count());
             glPopMatrix();
         }
     }
+    glDisable(GL_SCISSOR_TEST);
     glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
     glBindBuffer(GL_ARRAY_BUFFER, 0);

@@ -1,10 +1,15 @@
 #pragma once
 // The previewed toolpath on the graphics card: one static vertex buffer per
-// 32768-point chunk of the loader's store (the ToolpathPoint records as they
-// are), drawn in the preview's per-point colours, with the part the machine
-// has executed in the completed colour, the listing's selected lines in the
-// selected colour and the line under the mouse in the hover colour; and the
-// picking pass that finds that line.
+// 32768-point chunk of the loader's store, uploaded once, of compact
+// 20-byte vertices (XYZ, colour, program line: ToolpathVertex), and, only
+// while the ABC or UVW group is drawn, a buffer of that group's positions
+// beside it; drawn in the preview's per-point colours, with the part the
+// machine has executed in the completed colour, the listing's selected lines
+// in the selected colour and the line under the mouse in the hover colour;
+// and the picking pass that finds that line. A frame may draw the path
+// thinned, every stride-th point of each chunk, through the vertex
+// pointers' stride alone (the selection and the hover stay whole). The wire
+// skin between the UVW and the XYZ path is built only while it is shown.
 //
 // Picking draws the path into an off-screen RGBA8 framebuffer with every
 // segment coloured by its program line index (offset 40 of the record) and
@@ -17,6 +22,8 @@
 #include "view3d/view/GLObjects.h"
 
 #include <atomic>
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace View3D {
@@ -27,6 +34,17 @@ struct ToolpathFrame {
     const std::vector<int32_t>* selection = nullptr;    // selected lines counted from 1
     Scene::CompletedPoint completed;                    // where the completed part ends
     bool groups[3] = {true, false, false};              // XYZ, ABC, UVW drawn
+    int stride = 1;                                     // every stride-th point of the path (1: all)
+};
+
+// What a chunk's buffers hold besides XYZ.
+struct ToolpathUploadKind {
+    bool groups[3] = {true, false, false}; // position buffers of ABC and UVW
+    bool skin = false;                     // the wire skin
+    bool operator==(const ToolpathUploadKind& o) const
+    {
+        return groups[1] == o.groups[1] && groups[2] == o.groups[2] && skin == o.skin;
+    }
 };
 
 class Toolpath3D {
@@ -36,12 +54,14 @@ public:
     Toolpath3D(const Toolpath3D&) = delete;
     Toolpath3D& operator=(const Toolpath3D&) = delete;
 
-    // Appends the chunk's object and, for more than 3 points, its wire-skin part.
-    void AddChunk(const GLFunctions* functions, const ToolpathPoint* points, int count);
+    // Appends the chunk's buffers (the groups kind asks for) and, when kind
+    // asks for it and the chunk has more than 3 points, its wire-skin part.
+    void AddChunk(const GLFunctions* functions, const ToolpathPoint* points, int count, const ToolpathUploadKind& kind);
     // Releases the chunks, the wire skin and the picking framebuffer.
     void Release();
 
-    void Draw(const ToolpathFrame& frame) const;
+    // The points it submitted to GL (each group counted).
+    int64_t Draw(const ToolpathFrame& frame) const;
     void DrawHover(const ToolpathFrame& frame) const;
     void DrawWireSkin(uint32_t skinArgb) const;
     // hoveredLine from the pixel at (x, y), y counted from the bottom of a
@@ -50,21 +70,34 @@ public:
 
     int ChunkCount() const { return static_cast<int>(chunks.size()); }
     int SkinCount() const { return static_cast<int>(skin.size()); }
+    int PointCount() const { return pointCount; }
+    // Bytes of vertex data uploaded (chunks, group positions, wire skin).
+    int64_t UploadedBytes() const { return uploadedBytes; }
 
     std::atomic<int32_t> hoveredLine{-1};
     float normalWidth = 1, selectedWidth = 1.5f, completedWidth = 1, hoverWidth = 2.5f;
     Scene::Rgba selectedColour, completedColour, hoverColour;
 
 private:
-    // Per-point colours when colour is null.
-    void DrawStrip(const GLGeometry& chunk, float width, int group, const Scene::Rgba* colour, int first,
-                   int count) const;
+    struct Chunk {
+        std::unique_ptr<GLGeometry> points;    // ToolpathVertex
+        std::unique_ptr<GLGeometry> group[3];  // positions of ABC ([1]) and UVW ([2]), while drawn
+        int Count() const { return points->VertexCount(); }
+    };
+
+    // Per-point colours when colour is null; every stride-th point of
+    // first .. first + count - 1. The points submitted.
+    int DrawStrip(const Chunk& chunk, float width, int group, const Scene::Rgba* colour, int first, int count,
+                  int stride = 1) const;
     void DrawPieces(const std::vector<Scene::ChunkPiece>& pieces, int chunk, const bool (&groups)[3], float width,
                     const Scene::Rgba& colour) const;
     bool BindPickBuffer(const GLFunctions* functions, int width, int height);
 
-    GeometryList chunks;
+    std::vector<Chunk> chunks;
     GeometryList skin;
+    std::vector<ToolpathVertex> scratch;
+    int pointCount = 0;
+    int64_t uploadedBytes = 0;
     GLuint pickFramebuffer = 0, pickColourBuffer = 0;
     int pickWidth = 0, pickHeight = 0;
 };

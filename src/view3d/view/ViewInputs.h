@@ -33,6 +33,12 @@ struct FrameInputs {
     // Show flags.
     bool grid = true, axesLines = true, axesCenter = true, limits = true, extents = true, hover = true;
     bool depthTest = false, multisample = true, followPosition = false, axisLink = false;
+    // The user is turning, panning or zooming the view: the toolpath may be
+    // drawn thinned (see Scene::ThinningStride).
+    bool viewMoving = false;
+    // What the view says instead of a toolpath (empty: nothing); drawn
+    // over the frame.
+    juce::String message;
     bool axisEnabled[9] = {true, true, true, false, false, false, false, false, false};
 
     // Colours (ARGB) and the toolpath's line thickness.

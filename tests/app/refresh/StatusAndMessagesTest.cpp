@@ -139,6 +139,27 @@ TEST_F(FormFixture, ProgressMessagesSetTheBarAndTheOverlay)
     EXPECT_FALSE(form->IsBusy());
 }
 
+// A program's read and preview move the bar but never cover the window, so
+// Stop, E-stop and the menus answer meanwhile; an overlay another worker
+// put up stays.
+TEST_F(FormFixture, LoadProgressMovesTheBarAndLeavesTheOverlayAlone)
+{
+    KORV_REQUIRE_DISPLAY();
+    for (double value : {100.0, 0.25, 0.75, 0.0}) {
+        MainForm_LoadProgress_CB(value);
+        korvtest::gui::DrainMessages();
+        EXPECT_FALSE(form->IsBusy()) << value;
+        EXPECT_DOUBLE_EQ(form->GetProgress(), value);
+    }
+    MainForm_Progress_CB(100.0);
+    MainForm_LoadProgress_CB(0.0);
+    korvtest::gui::DrainMessages();
+    EXPECT_TRUE(form->IsBusy());
+    MainForm_Progress_CB(0.0);
+    korvtest::gui::DrainMessages();
+    EXPECT_FALSE(form->IsBusy());
+}
+
 TEST_F(FormFixture, AnErrorAlertDoesNotHoldUpLaterMessages)
 {
     KORV_REQUIRE_DISPLAY();

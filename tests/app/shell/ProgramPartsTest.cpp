@@ -78,6 +78,13 @@ protected:
     std::unique_ptr<MainWindow> window;
 };
 
+// A file's read, which runs off the message thread, has been taken in.
+bool Opened()
+{
+    return korvtest::gui::PumpUntil([] { return TheProgramFiles() != nullptr && !TheProgramFiles()->IsOpening(); },
+                                    30000);
+}
+
 } // namespace
 
 TEST_F(ProgramPartsFixture, AnOpenedProgramIsPreviewedAndClosedAgain)
@@ -93,6 +100,7 @@ TEST_F(ProgramPartsFixture, AnOpenedProgramIsPreviewedAndClosedAgain)
     file.replaceWithText("G21 G90\nG0 X0 Y0\nG1 X10 F600\nG1 Y5\nG1 X0\nG1 Y0\n");
     ASSERT_TRUE(ShellParts::Get().openOrImport);
     ShellParts::Get().openOrImport(file);
+    ASSERT_TRUE(Opened());
     EXPECT_EQ(theProgram.GetLineCount(), 6);
     ASSERT_TRUE(korvtest::gui::PumpUntil([loader] { return loader->IsLoaded(); }, 30000));
     // The loader's progress posts reach the status row and end at 0, which
@@ -137,6 +145,7 @@ TEST_F(ProgramPartsFixture, TextLinesBecomeTheProgram)
     const juce::File file = profile.File("odd name $(x).nc");
     file.replaceWithText("G0 X5\n");
     port.OpenOrImport(file.getFullPathName());
+    ASSERT_TRUE(Opened());
     EXPECT_EQ(theSourceFilePath.Get(), file.getFullPathName());
     EXPECT_EQ(theProgram.GetLineCount(), 1);
     // The protocol's "gcode" with a line longer than the interpreter reads is

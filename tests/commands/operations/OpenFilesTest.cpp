@@ -20,6 +20,7 @@ TEST_F(OpenFiles, MenuRecentListAndLastFileReachThePreviewAndTheRecentList)
     const juce::File a = Write("a.nc", kProgram), b = Write("b.tap", "G0 X1\nG1 Y2 F100\n");
     chooser.answer = juce::URL(a);
     command->Execute(3);
+    ASSERT_TRUE(Opened());
     EXPECT_EQ(1, preview->starts);
     ASSERT_TRUE(Loaded());
     EXPECT_EQ(4, theProgram.GetLineCount());
@@ -64,6 +65,7 @@ TEST_F(OpenFiles, ADroppedOrNamedFileOpensByItsKind)
         "dialog 4 " + gerber.getFullPathName().toStdString(), "dialog 5 " + drill.getFullPathName().toStdString()};
     EXPECT_EQ(expected, imports.calls);
     EXPECT_EQ(0, preview->starts);
+    EXPECT_FALSE(files.IsOpening());
 
     files.OpenOrImport(plain.getFullPathName());
     ASSERT_TRUE(Loaded());
@@ -71,6 +73,53 @@ TEST_F(OpenFiles, ADroppedOrNamedFileOpensByItsKind)
     ASSERT_TRUE(Loaded());
     EXPECT_EQ(2, preview->starts);
     EXPECT_STR(inFolder.getFullPathName(), recent[0]);
+}
+
+// The file is read off this thread: right after the open the old program
+// still stands, and a newer open, a close or a paste cancels the read still
+// under way, so that only the newest one replaces the program.
+TEST_F(OpenFiles, ANewerOpenCloseOrPasteCancelsTheReadStillUnderWay)
+{
+    std::string big;
+    for (int i = 0; i < 400000; ++i)
+        big += "G1 X" + std::to_string(i % 1000) + " Y" + std::to_string(i / 1000) + " F600\n";
+    const juce::File first = Write("first.nc", big), second = Write("second.nc", "G0 X1\nG1 Y2 F100\n");
+    operations->Files().LoadProgramLines("G0 X7");
+    ASSERT_TRUE(Loaded());
+    const int starts = preview->starts;
+
+    ProgramFiles& files = operations->Files();
+    ASSERT_TRUE(files.OpenGCodeFile(first.getFullPathName()));
+    EXPECT_TRUE(files.IsOpening());
+    EXPECT_EQ("G0 X7", Line(0)) << "the old program stands while the file is read";
+    ASSERT_TRUE(files.OpenGCodeFile(second.getFullPathName()));
+    ASSERT_TRUE(Loaded());
+    EXPECT_EQ(starts + 1, preview->starts) << "the first read is never taken in";
+    EXPECT_EQ(2, theProgram.GetLineCount());
+    EXPECT_STR(second.getFullPathName(), theSourceFilePath.Get());
+    korvtest::PumpPending();
+    EXPECT_EQ(2, theProgram.GetLineCount());
+
+    ASSERT_TRUE(files.OpenGCodeFile(first.getFullPathName()));
+    command->Execute(2); // File/Close
+    EXPECT_FALSE(files.IsOpening());
+    ASSERT_TRUE(Opened());
+    korvtest::PumpPending();
+    EXPECT_EQ(0, theProgram.GetLineCount());
+    EXPECT_STR("", theSourceFilePath.Get());
+
+    ASSERT_TRUE(files.OpenGCodeFile(first.getFullPathName()));
+    ASSERT_TRUE(files.LoadProgramLines("G0 X3\nG0 X4\nG0 X5"));
+    ASSERT_TRUE(Loaded());
+    korvtest::PumpPending();
+    EXPECT_EQ(3, theProgram.GetLineCount());
+    EXPECT_EQ("G0 X5", Line(2));
+
+    // Uncancelled, the big file is read, checked and taken in whole.
+    ASSERT_TRUE(files.OpenGCodeFile(first.getFullPathName()));
+    ASSERT_TRUE(Loaded());
+    EXPECT_EQ(400000, theProgram.GetLineCount());
+    EXPECT_EQ("G1 X999 Y399 F600", Line(399999));
 }
 
 TEST_F(OpenFiles, OpenLastFileSkipsASettingsFileAndOnlyRefreshes)
@@ -115,6 +164,7 @@ TEST_F(OpenFiles, BadFilesAreRefusedWithTheirReasonAndTheOpenProgramStays)
     for (const auto& c : cases) {
         messages().clear();
         operations->Files().OpenOrImport(c.path);
+        ASSERT_TRUE(Opened()) << c.path;
         ASSERT_EQ(1u, messages().size()) << c.path;
         EXPECT_TRUE(messages()[0].contains(c.reason)) << messages()[0];
         EXPECT_TRUE(messages()[0].contains(c.path)) << messages()[0];
@@ -136,7 +186,9 @@ TEST_F(OpenFiles, AnUnreadableFileIsRefused)
     const juce::File file = Write("secret.nc", kProgram);
     chmod(file.getFullPathName().toRawUTF8(), 0);
     messages().clear();
-    EXPECT_FALSE(operations->Files().OpenGCodeFile(file.getFullPathName()));
+    operations->Files().OpenGCodeFile(file.getFullPathName());
+    ASSERT_TRUE(Opened());
+    EXPECT_FALSE(Loaded());
     ASSERT_EQ(1u, messages().size());
     EXPECT_TRUE(messages()[0].contains("Cannot open file"));
 }
@@ -192,6 +244,7 @@ TEST_F(OpenFiles, EverythingIsRefusedSilentlyWhileTheMachineRuns)
     recent.add(profile.dir().getChildFile("b.nc").getFullPathName());
     for (int id : {2, 3, 4, 6, 7, 226}) {
         command->Execute(id);
+        EXPECT_FALSE(operations->Files().IsOpening()) << id;
         EXPECT_EQ(4, theProgram.GetLineCount()) << id;
     }
     operations->Files().LoadProgramLines("G0 X5");

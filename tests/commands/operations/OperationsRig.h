@@ -12,6 +12,7 @@
 #include "interpreter/run/Preparation.h"
 #include "settings/SettingsData.h"
 #include "settings/SettingsIO.h"
+#include "support/MessageLoop.h"
 #include "support/TestSupport.h"
 #include "view3d/loader/GCodeLoader.h"
 #include "view3d/loader/PreviewPortAdapter.h"
@@ -216,10 +217,15 @@ protected:
         return file;
     }
 
+    // A file's read has come to its end: taken in (its preview started) or
+    // refused with its message. The read runs off this thread and posts its
+    // outcome, so the message loop runs meanwhile.
+    bool Opened() { return korvtest::PumpUntil([this] { return !operations->Files().IsOpening(); }, 30000); }
+
     // The preview has finished and the main form took "program loaded".
     bool Loaded()
     {
-        if (!loader->WaitUntilIdle(30000) || !loader->IsLoaded())
+        if (!Opened() || !loader->WaitUntilIdle(30000) || !loader->IsLoaded())
             return false;
         operations->Files().ProgramLoaded();
         return true;

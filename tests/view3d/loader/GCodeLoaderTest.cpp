@@ -4,6 +4,7 @@
 // it.
 #include "LoaderTestImporter.h"
 #include "LoaderTestSupport.h"
+#include "support/TestSupport.h"
 #include "view3d/loader/GCodeLoader.h"
 #include "view3d/loader/PreviewPortAdapter.h"
 
@@ -137,6 +138,37 @@ TEST_F(Loader, AnAbortedPreviewKeepsTheProgramAndSaysSo)
     EXPECT_EQ(theProgram.GetLineCount(), loadertest::kEndlessProgramLines);
     EXPECT_FALSE(port.IsLoaded());
     EXPECT_TRUE(port.StartRefusal().contains("aborted"));
+}
+
+// A preview that takes long shows what it has made so far: a sketch,
+// published again every second while it grows, of at most kSketchPoints
+// points of its moves in the program's lines, never loaded, with no runs.
+// A clear ends the sketches at once.
+TEST_F(Loader, ALongPreviewPublishesASketchAsItGrows)
+{
+    theSettings.displayLineLimit = 0;
+    theSettings.displayTimeLimit = 0;
+    theSettings.displayLoopLimit = 0;
+    ASSERT_TRUE(WriteProgram(kEndlessProgram));
+    int previous = 0;
+    for (int sketch = 0; sketch < 2; ++sketch) {
+        ASSERT_TRUE(korvtest::WaitFor([&] { return Shown()->PointCount() > previous; }, kSafetyWaitMs));
+        const ToolpathSnapshot shown = Shown();
+        EXPECT_TRUE(loader.IsBusy());
+        EXPECT_FALSE(shown->IsLoaded());
+        EXPECT_FALSE(loader.IsLoaded());
+        EXPECT_LE(shown->PointCount(), GCode_Loader::kSketchPoints);
+        EXPECT_EQ(shown->RunCount(4), 0);
+        for (int i = 0; i < shown->PointCount(); i += 997) {
+            EXPECT_EQ(shown->Point(i)->line, 4) << i;
+            EXPECT_TRUE(shown->Point(i)->position[1] == 0.0f || shown->Point(i)->position[1] == 1.0f) << i;
+        }
+        previous = shown->PointCount();
+    }
+    loader.ClearPreview();
+    EXPECT_EQ(Shown()->PointCount(), 0);
+    ASSERT_TRUE(loader.WaitUntilIdle(kSafetyWaitMs));
+    EXPECT_EQ(Shown()->PointCount(), 0);
 }
 
 TEST_F(Loader, OutOfMemoryEndsThePreviewAsFailedNotAsAPartialSuccess)

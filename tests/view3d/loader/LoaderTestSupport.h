@@ -40,12 +40,14 @@ public:
     {
         current = this;
         MainFormHooks::SetProgress(&OnProgress);
+        MainFormHooks::SetLoadProgress(&OnLoadProgress);
         MainFormHooks::SetState(&OnState);
     }
     ~PostRecorder()
     {
         Release();
         MainFormHooks::SetProgress(nullptr);
+        MainFormHooks::SetLoadProgress(nullptr);
         MainFormHooks::SetState(nullptr);
         current = nullptr;
     }
@@ -127,6 +129,8 @@ public:
     }
 
 private:
+    // The preview's progress moves the bar without the busy overlay.
+    static void OnLoadProgress(double value) { OnProgress(value, {}); }
     static void OnProgress(double value, const juce::String&)
     {
         PostRecorder* const self = current;

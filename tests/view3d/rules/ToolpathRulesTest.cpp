@@ -116,3 +116,30 @@ TEST(Redraw, APositionWithAnUnsetAxisNeverMoved)
     same[0] = 5e-12;
     EXPECT_FALSE(PositionMoved(same, last));
 }
+
+// A view that stands still draws every point; one being turned thins the
+// path just enough for the frame's budget, never beyond the pointer's
+// stride limit, and not at all while the renderer's speed is not known.
+TEST(Thinning, TurningThinsWhatDoesNotFitTheBudgetAndStandingStillDrawsAll)
+{
+    const struct {
+        int64_t points;
+        bool moving;
+        double pointsPerMs;
+        int stride;
+    } cases[] = {
+        {30000000, false, 1000, 1},   // still: whole
+        {30000000, true, 0, 1},       // speed not known yet: whole, which teaches it
+        {40000, true, 1000, 1},       // fits: 40 ms of 50
+        {50000, true, 1000, 1},       // just fits
+        {50001, true, 1000, 2},
+        {1000000, true, 1000, 20},    // 1000 ms: every 20th point, 50 ms
+        {30000000, true, 1000, 100},  // 600 would be needed: the limit
+        {0, true, 1000, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Scene::ThinningStride(c.points, c.moving, c.pointsPerMs), c.stride)
+            << c.points << " " << c.moving << " " << c.pointsPerMs;
+    EXPECT_EQ(Scene::ThinningStride(1000000, true, 1000, 100.0), 10);
+    EXPECT_EQ(Scene::ThinningStride(1000000, true, std::nan(""), 50.0), 1);
+}

@@ -219,6 +219,43 @@ TEST_F(ViewTest, ADoubleClickSelectsTheHoveredLineOnlyWithHoverOn)
     EXPECT_EQ(selectedByView, 4);
 }
 
+// While a right-button drag turns the view, a toolpath that does not fit
+// the frame time is drawn thinned (every stride-th point); once the view has
+// stood still for a moment a frame draws it whole again.
+TEST_F(ViewTest, TurningDrawsTheThinnedToolpathAndStandingStillTheWholeOne)
+{
+    std::string program = "G21 G90 F1000\nG0 X-40 Y-40\n";
+    for (int i = 0; i < 4000; ++i)
+        program += std::string("G1 X") + (i % 2 != 0 ? "40" : "-40") + " Y" + std::to_string(-40 + i * 0.02) + "\n";
+    Open(program);
+    const int whole = loader->Snapshot()->PointCount();
+    ASSERT_GT(whole, 4000);
+    ASSERT_TRUE(PumpUntil([&] { view->RepaintNow(); return R().IsToolpathComplete(); }, 30000));
+    // A renderer this slow fits 50 points into a frame's budget.
+    R().FixDrawRateForTesting(1.0);
+    auto frameDrawn = [&](const std::function<bool()>& also) {
+        const int before = R().framesDrawn.load();
+        return PumpUntil([&] { view->RepaintNow(); return R().framesDrawn.load() > before && also(); }, 30000);
+    };
+    ASSERT_TRUE(frameDrawn([] { return true; }));
+    EXPECT_EQ(R().lastStride.load(), 1);
+    EXPECT_EQ(R().lastPointsDrawn.load(), whole);
+
+    const auto right = juce::ModifierKeys::rightButtonModifier;
+    window->Press(*view, {100, 100}, right);
+    const int thinned = R().thinnedFrames.load();
+    int x = 100;
+    ASSERT_TRUE(PumpUntil([&] {
+        window->DragTo(*view, {x = x < 190 ? x + 3 : 100, 100}, right);
+        return R().thinnedFrames.load() > thinned;
+    }, 30000));
+    EXPECT_TRUE(view->IsViewChanging());
+    window->Release(*view, {x, 100});
+    ASSERT_TRUE(PumpUntil([&] { return !view->IsViewChanging(); }, 30000));
+    ASSERT_TRUE(frameDrawn([&] { return R().lastStride.load() == 1; }));
+    EXPECT_EQ(R().lastPointsDrawn.load(), whole);
+}
+
 TEST_F(ViewTest, TheFirstFrameAfterContextCreationDrawsNothing)
 {
     Open(kProgram);
@@ -340,7 +377,14 @@ TEST_F(ViewTest, AnEmptyProgramLeavesTheViewEmptyWithAMessage)
     EXPECT_EQ(view->GetMessage(), "The program has no moves to show.");
     EXPECT_FALSE(R().HasToolpath());
     const juce::Image image = Frame();
-    EXPECT_TRUE(Is(image.getPixelAt(Column(0), Row(0)), kBack));
+    EXPECT_TRUE(Is(image.getPixelAt(Column(0), Row(40)), kBack));
+    // The frame draws the message, white in its box in the middle.
+    EXPECT_GT(R().messagesDrawn.load(), 0);
+    int lit = 0;
+    for (int y = kSize / 2 - 10; y <= kSize / 2 + 10; ++y)
+        for (int x = 0; x < kSize; ++x)
+            lit += image.getPixelAt(x, y).getBrightness() > 0.5f ? 1 : 0;
+    EXPECT_GT(lit, 20) << "the message's letters";
 }
 
 TEST_F(ViewTest, AFailedPreviewLeavesTheViewEmptyWithTheError)

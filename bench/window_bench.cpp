@@ -1,0 +1,326 @@
+// The main window built in this process as the program builds it (the
+// program's parts, the simulated controller, a profile of its own), on the X
+// display (run under xvfb-run; skipped without one):
+// - OpenStall/N: a generated CAM-like program of N lines (bench/CamProgram.h)
+//   opened through the program's own open (File/Open's ProgramFiles) until
+//   its preview is loaded and drawn whole by the 3D view. "stall_ms": the
+//   longest the message thread went without running a 1 ms timer meanwhile
+//   (goal: at most 50); "idle_stall_ms": the same over as long with nothing
+//   opening, right before, for the machine's own noise; "listing_s": until
+//   the listing has the rows; "preview_s": until the preview is loaded;
+//   "drawn_s": until the 3D view has drawn it whole; "bytes_per_line": what
+//   the process's resident memory grew by with the program open, over its
+//   lines (text, index, preview store and the view's buffers, all told;
+//   goal: at most 300); "load": the machine's load average meanwhile.
+// - Idle: nothing loaded, nothing running, for 30 s: the whole process's
+//   CPU time as a share of one core in percent (goal: under 5).
+#include "CamProgram.h"
+
+#include "app/mainform/MainForm.h"
+#include "app/shell/Entry.h"
+#include "app/shell/MainWindow.h"
+#include "commands/files/ProgramFiles.h"
+#include "interpreter/LineList.h"
+#include "interpreter/run/HeadlessRun.h"
+#include "kit/snapshot/StandIn.h"
+#include "parts/ShellParts.h"
+#include "settings/SettingsData.h"
+#include "settings/SettingsIO.h"
+#include "support/TestSupport.h"
+#include "view3d/loader/GCodeLoader.h"
+#include "view3d/view/Comp_OpenGL.h"
+
+#include <benchmark/benchmark.h>
+
+#include <dirent.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace juce {
+// The framework's own step of its message loop: handles the next message,
+// waiting for one when none is pending.
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace {
+
+double LoadAverage()
+{
+    double load = 0;
+    std::ifstream("/proc/loadavg") >> load;
+    return load;
+}
+
+double ResidentBytes()
+{
+    long pages = 0, resident = 0;
+    std::ifstream("/proc/self/statm") >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
+double ProcessCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+double NowMs() { return juce::Time::getMillisecondCounterHiRes(); }
+
+// CPU seconds of each thread of this process by its name (threads of one
+// name added up), from /proc/self/task/*/stat.
+std::map<std::string, double> ThreadCpuSeconds()
+{
+    std::map<std::string, double> byName;
+    DIR* tasks = opendir("/proc/self/task");
+    if (tasks == nullptr)
+        return byName;
+    const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+    while (const dirent* entry = readdir(tasks)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        const std::string dir = std::string("/proc/self/task/") + entry->d_name;
+        std::string name;
+        std::getline(std::ifstream(dir + "/comm"), name);
+        std::string line;
+        std::getline(std::ifstream(dir + "/stat"), line);
+        const size_t close = line.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream fields(line.substr(close + 2));
+        std::string skip;
+        for (int i = 0; i < 11; ++i)
+            fields >> skip; // state .. cmajflt
+        double user = 0, system = 0;
+        fields >> user >> system;
+        byName[name] += (user + system) / tick;
+    }
+    closedir(tasks);
+    return byName;
+}
+
+// The longest gap between two callbacks of a 1 ms timer on the message
+// thread: how long the thread was held by anything else.
+class StallWatch : private juce::Timer {
+public:
+    void Begin()
+    {
+        worst = 0;
+        over50 = 0;
+        last = NowMs();
+        startTimer(1);
+    }
+    double End()
+    {
+        stopTimer();
+        return worst;
+    }
+    // When the longest gap ended (NowMs).
+    double WorstAt() const { return worstAt; }
+    // Gaps over 50 ms.
+    int Over50() const { return over50; }
+
+private:
+    void timerCallback() override
+    {
+        const double now = NowMs();
+        if (now - last > 50.0)
+            ++over50;
+        if (now - last > worst) {
+            worst = now - last;
+            worstAt = now;
+        }
+        last = now;
+    }
+    double last = 0;
+    double worst = 0;
+    double worstAt = 0;
+    int over50 = 0;
+};
+
+// Runs the message loop until done() holds or timeoutMs passed.
+bool Pump(const std::function<bool()>& done, double timeoutMs)
+{
+    const double deadline = NowMs() + timeoutMs;
+    while (!done()) {
+        if (NowMs() > deadline)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+    }
+    return true;
+}
+
+// The program's main window, once per process, as the program builds it.
+class Window {
+public:
+    static Window* Get()
+    {
+        static Window window;
+        return window.ready ? &window : nullptr;
+    }
+
+    GCode_Loader* Loader() const { return theGCodeLoader.load(); }
+    ProgramFiles* Files() const { return TheProgramFiles(); }
+    View3D::OpenGL_Context& Renderer() const { return theComp_OpenGL->Renderer(); }
+
+private:
+    Window()
+    {
+        UiSnapshot::InstallStandInApplication();
+        gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+        if (!UiSnapshot::HasDisplay())
+            return;
+        Interpreter::LoadRunSettings({});
+        const juce::File profile = root.dir().getChildFile("Bench");
+        profile.createDirectory();
+        SetSettingText(theSettings.profilesFolder, root.dir().getFullPathName() + juce::File::getSeparatorString());
+        SetSettingText(theSettings.profileName, "Bench");
+        theSettings.connectionPrimaryDevice = 0; // the simulator
+        theSettings.displayLineLimit = 0;
+        theSettings.displayTimeLimit = 0;
+        theSettings.displayLoopLimit = 0;
+        ShellParts::InstallProgramParts(ShellParts::Get());
+        ShellParts::Get().makeTextChannel = nullptr;
+        InstallMainFormHooks();
+        window = std::make_unique<MainWindow>();
+        window->setSize(1280, 900);
+        ready = window->IsReady() && theComp_OpenGL != nullptr && TheProgramFiles() != nullptr &&
+                Pump([] { return theComp_OpenGL->Renderer().HasContext(); }, 60000);
+    }
+
+    korvtest::TempDir root;
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
+    std::unique_ptr<MainWindow> window;
+    bool ready = false;
+};
+
+juce::File CamProgram(long lines)
+{
+    static korvtest::TempDir dir;
+    static std::map<long, juce::File> made;
+    if (auto found = made.find(lines); found != made.end())
+        return found->second;
+    const juce::File file = dir.file("cam" + juce::String(lines) + ".nc");
+    if (!korvbench::WriteCamProgram(file.getFullPathName().toStdString(), lines))
+        return {};
+    made[lines] = file;
+    return file;
+}
+
+bool PreviewDrawnWhole(Window& w)
+{
+    GCode_Loader* loader = w.Loader();
+    return loader != nullptr && !w.Files()->IsOpening() && !loader->IsBusy() && loader->IsLoaded() &&
+           w.Renderer().HasToolpath() && w.Renderer().IsToolpathComplete() &&
+           w.Renderer().ShownGeneration() == loader->PublishedGeneration();
+}
+
+void OpenStall(benchmark::State& state)
+{
+    Window* w = Window::Get();
+    if (w == nullptr) {
+        state.SkipWithError("no X display, or the main window did not start (run under xvfb-run)");
+        return;
+    }
+    const long lines = state.range(0);
+    const juce::File file = CamProgram(lines);
+    if (file == juce::File()) {
+        state.SkipWithError("the program could not be written");
+        return;
+    }
+    StallWatch watch;
+    for (auto _ : state) {
+        w->Files()->CloseProgram();
+        Pump([&] { return !w->Loader()->IsBusy(); }, 60000);
+        Pump([] { return false; }, 3000); // what the close gave back is gone
+        const double residentBefore = ResidentBytes();
+        const double load0 = LoadAverage();
+
+        watch.Begin();
+        const double began = NowMs();
+        Pump([] { return false; }, 5000);
+        state.counters["idle_stall_ms"] = watch.End();
+
+        watch.Begin();
+        const double opened = NowMs();
+        w->Files()->OpenGCodeFile(file.getFullPathName());
+        double listing = 0, preview = 0;
+        const bool drawn = Pump(
+            [&] {
+                const double now = NowMs();
+                if (listing == 0 && !w->Files()->IsOpening() && theProgram.GetLineCount() > 0)
+                    listing = now;
+                if (preview == 0 && w->Loader()->IsLoaded())
+                    preview = now;
+                return PreviewDrawnWhole(*w);
+            },
+            600000);
+        const double done = NowMs();
+        state.counters["stall_ms"] = watch.End();
+        state.counters["stall_at_s"] = (watch.WorstAt() - opened) / 1000.0;
+        state.counters["stalls_over_50ms"] = watch.Over50();
+        if (!drawn) {
+            state.SkipWithError("the preview was not drawn within 10 minutes");
+            return;
+        }
+        state.counters["listing_s"] = (listing - opened) / 1000.0;
+        state.counters["preview_s"] = (preview - opened) / 1000.0;
+        state.counters["drawn_s"] = (done - opened) / 1000.0;
+        state.counters["lines"] = static_cast<double>(theProgram.GetLineCount());
+        state.counters["points"] = w->Loader()->Snapshot()->PointCount();
+        state.counters["bytes_per_line"] = (ResidentBytes() - residentBefore) / static_cast<double>(lines);
+        state.counters["load"] = (load0 + LoadAverage()) / 2.0;
+        (void)began;
+    }
+    w->Files()->CloseProgram();
+    Pump([&] { return !w->Loader()->IsBusy(); }, 60000);
+}
+
+void Idle(benchmark::State& state)
+{
+    Window* w = Window::Get();
+    if (w == nullptr) {
+        state.SkipWithError("no X display, or the main window did not start (run under xvfb-run)");
+        return;
+    }
+    for (auto _ : state) {
+        w->Files()->CloseProgram();
+        Pump([] { return false; }, 3000);
+        const double load0 = LoadAverage();
+        const double cpu0 = ProcessCpuSeconds();
+        const std::map<std::string, double> threads0 = ThreadCpuSeconds();
+        const int frames0 = w->Renderer().framesDrawn.load();
+        const double wall0 = NowMs();
+        // The message loop runs as the program's does, waiting for the next
+        // message (runDispatchLoopUntil would poll every millisecond).
+        while (NowMs() - wall0 < static_cast<double>(state.range(0)) * 1000.0)
+            juce::dispatchNextMessageOnSystemQueue(false);
+        const double wall = (NowMs() - wall0) / 1000.0;
+        state.counters["process_pct"] = 100.0 * (ProcessCpuSeconds() - cpu0) / wall;
+        state.counters["frames_per_s"] = (w->Renderer().framesDrawn.load() - frames0) / wall;
+        // The busiest threads, each as a share of a core.
+        std::vector<std::pair<double, std::string>> shares;
+        for (const auto& [name, seconds] : ThreadCpuSeconds()) {
+            const auto before = threads0.find(name);
+            shares.emplace_back(100.0 * (seconds - (before != threads0.end() ? before->second : 0.0)) / wall, name);
+        }
+        std::sort(shares.rbegin(), shares.rend());
+        for (size_t i = 0; i < shares.size() && i < 4; ++i)
+            state.counters[shares[i].second + "_pct"] = shares[i].first;
+        state.counters["load"] = (load0 + LoadAverage()) / 2.0;
+    }
+}
+
+} // namespace
+
+BENCHMARK(OpenStall)->Arg(1000000)->Arg(10000000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(Idle)->Arg(30)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
