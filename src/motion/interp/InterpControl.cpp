@@ -177,6 +177,8 @@ void Interpolator_v1::AnalyzeSpeedOverride()
         cutHandover = { interpCmd, interpCmd->move.velocityEnd[6], interpCmd->move.holdEnd,
                         next != nullptr && next->IsMove() ? next->move.holdStart : 0.0 };
     }
+    if (IsMove(interpCmd))
+        keptRates = PathPlan::KeepRates(PlanFrame(), *interpCmd);
     CutAtPosition(true);
     const int n = RingN();
     if (!(interpCmd != nullptr && interpCmd->GetLengthMax() > kTiny))

@@ -235,6 +235,9 @@ public:
         double holdEnd;
         double nextHoldStart;
     } cutHandover = {};
+    // The rates of the move cut for the plans made under way, as the plan
+    // it was run with had them (see PathPlan::KeptRates).
+    PathPlan::KeptRates keptRates;
 
 private:
     int RingN() const;

@@ -123,6 +123,9 @@ public:
     double tRegionEnd = 0.0;
     int32_t accelSign = 1;
     double feedOverride = 1.0;
+    // The rates of the move cut for the plans made under way, as the plan
+    // it was run with had them (see PathPlan::KeptRates).
+    PathPlan::KeptRates keptRates;
     double velocity = 0.0;
     double acceleration = 0.0;
     double emittedVelocity = 0.0;

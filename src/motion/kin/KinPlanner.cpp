@@ -241,6 +241,7 @@ PathPlan::Frame Interpolator_v2::PlanFrame() const
     frame.curveTop = kArcCurveTop;
     frame.curveBands = true;
     frame.handoverCare = kHandoverCare;
+    frame.kept = &keptRates;
     return frame;
 }
 
@@ -447,9 +448,14 @@ void Interpolator_v2::AnalyzePause()
 void Interpolator_v2::AnalyzeSpeedOverride()
 {
     TakeOriginFromQueue();
-    velocity = motorInterp.pathSpeed;
+    // The queue plays its path speed in motor length: the plan goes on at
+    // the axis-space speed that is (they differ where the motors' length
+    // per path length is not 1, as with U/V/W moving beside X/Y/Z).
+    velocity = motorInterp.pathSpeed * axisPerMotor;
     dt = motorInterp.stepTime;
     motorPending = 0;
+    if (interpCmd != nullptr && interpCmd->IsMove())
+        keptRates = PathPlan::KeepRates(PlanFrame(), *interpCmd);
     CutAtPosition(true);
     bool lengthLeft = false;
     if (interpCmd != nullptr && interpCmd->IsMove()) {
