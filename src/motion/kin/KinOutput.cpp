@@ -254,6 +254,7 @@ void Interpolator_v2::MotionUpdate()
 {
     const SettingsData& st = *settings;
     MotorInterpolator& q = motorInterp;
+    handedOver = !SamePos(interpPos, lastSentPos);
     lastSentPos = interpPos;
     double prev[kAxes];
     double prevOffset[kAxes];

@@ -289,6 +289,25 @@ void Interpolator_v2::SetHolds(Data& c, Data& next, double speed, double scale)
     }
 }
 
+double Interpolator_v2::KeepCutHandover(Data& c, Data& next, double end)
+{
+    // What the cut leaves of the move (and of its parts' shares of the
+    // path) is no ground for a slower hand-over than the one the motion is
+    // braking to; the stepper steps the path speed by the holds' ratio.
+    const Interpolator_v1::CutHandover& h = cutHandover;
+    const double k = h.holdEnd > kTol && h.nextHoldStart > kTol ? h.nextHoldStart / h.holdEnd : 1.0;
+    const double reach = PathPlan::EntryReach(next, next.GetLengthMax(), h.nextHoldStart * settings->cycleTime);
+    const double kept = std::min({ h.speed, reach / k, next.move.velocityMax[0] / k, c.move.velocityMax[6] });
+    if (!(kept > end))
+        return end;
+    c.move.holdEnd = h.holdEnd;
+    if (next.move.holdStart != h.nextHoldStart) {
+        next.move.holdStart = h.nextHoldStart;
+        PathPlan::BackwardRegions(next, next.GetLengthMax(), settings->cycleTime);
+    }
+    return kept;
+}
+
 void Interpolator_v2::CalcSpeed(RingPos start, RingPos end)
 {
     const PathPlan::Frame frame = PlanFrame();
@@ -324,6 +343,8 @@ void Interpolator_v2::CalcSpeed(RingPos start, RingPos end)
                     SetHolds(*c, *next, 0.0);
             } else {
                 vend[6] = HandoverSpeed(frame, *c, *next, onlyMoves);
+                if (c == cutHandover.move)
+                    vend[6] = KeepCutHandover(*c, *next, vend[6]);
             }
             onlyMoves = true;
             PathPlan::BackwardRegions(*c, lmax, settings->cycleTime);
@@ -451,11 +472,19 @@ void Interpolator_v2::AnalyzeSpeedOverride()
     // The queue plays its path speed in motor length: the plan goes on at
     // the axis-space speed that is (they differ where the motors' length
     // per path length is not 1, as with U/V/W moving beside X/Y/Z).
-    velocity = motorInterp.pathSpeed * axisPerMotor;
+    velocity = motorInterp.playScale > kTol ? motorInterp.pathSpeed / motorInterp.playScale
+                                            : motorInterp.pathSpeed * axisPerMotor;
     dt = motorInterp.stepTime;
     motorPending = 0;
-    if (interpCmd != nullptr && interpCmd->IsMove())
+    cutHandover = {};
+    if (interpCmd != nullptr && interpCmd->IsMove()) {
         keptRates = PathPlan::KeepRates(PlanFrame(), *interpCmd);
+        RingPos after = interpPos;
+        int subCount = SubCountAt(interpPos.index);
+        const Data* next = RingWalk(engine).Next(after, subCount);
+        cutHandover = { interpCmd, interpCmd->move.velocityEnd[6], interpCmd->move.holdEnd,
+                        next != nullptr && next->IsMove() ? next->move.holdStart : 0.0 };
+    }
     CutAtPosition(true);
     bool lengthLeft = false;
     if (interpCmd != nullptr && interpCmd->IsMove()) {
@@ -470,4 +499,5 @@ void Interpolator_v2::AnalyzeSpeedOverride()
         CalcSpeed(windowStart, analyzePos);
     else if (phase == 2 || phase == 6)
         CalcSpeed(windowStart, planEnd);
+    cutHandover = {};
 }
