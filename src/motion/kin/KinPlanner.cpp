@@ -472,8 +472,7 @@ void Interpolator_v2::AnalyzeSpeedOverride()
     // The queue plays its path speed in motor length: the plan goes on at
     // the axis-space speed that is (they differ where the motors' length
     // per path length is not 1, as with U/V/W moving beside X/Y/Z).
-    velocity = motorInterp.playScale > kTol ? motorInterp.pathSpeed / motorInterp.playScale
-                                            : motorInterp.pathSpeed * axisPerMotor;
+    velocity = motorInterp.pathSpeed * axisPerMotor;
     dt = motorInterp.stepTime;
     motorPending = 0;
     cutHandover = {};
