@@ -468,7 +468,15 @@ void Interpolator_v2::AnalyzePause()
 
 void Interpolator_v2::AnalyzeSpeedOverride()
 {
+    // A window planned as covered (phase 3) is played up to where it was
+    // first covered, and ends moving there: the plan made again keeps that
+    // end. Played on to its own end, the queue (which takes the window to
+    // go on beyond it) would end it at the speed of its last interval
+    // instead of at rest, and the next window would start from there.
+    const MotorRef playable = motorInterp.windowEnd;
     TakeOriginFromQueue();
+    if (phase == 3)
+        motorInterp.windowEnd = playable;
     // The queue plays its path speed in motor length: the plan goes on at
     // the axis-space speed that is (they differ where the motors' length
     // per path length is not 1, as with U/V/W moving beside X/Y/Z).
