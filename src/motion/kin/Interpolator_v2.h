@@ -242,6 +242,9 @@ private:
     // limits allow it (as Interpolator_v1::KeepCutHandover).
     double KeepCutHandover(MotionCmd::Data& c, MotionCmd::Data& next, double end);
     Interpolator_v1::CutHandover cutHandover = {};
+    // The next plan is made while the motion goes on with limits that
+    // changed under way: it brakes from the speed the motion has.
+    bool brakeFromMotion = false;
     void SetupRegion();
     // Steps the path speed where the move after `ended` starts.
     void StepSpeedAtHandover(const MotionCmd::Data* ended);

@@ -311,6 +311,24 @@ double Interpolator_v2::KeepCutHandover(Data& c, Data& next, double end)
 void Interpolator_v2::CalcSpeed(RingPos start, RingPos end)
 {
     const PathPlan::Frame frame = PlanFrame();
+    // Planned again under way with lower limits (an override): wherever the
+    // motion, braking as hard as the regions allow, cannot get down to the
+    // limits ahead, they are raised to the speed it brakes to (as the
+    // built-in interpolator's plans made under way do); the moves walked
+    // keep those limits.
+    bool keepLimits = false;
+    RingPos limitsKept = start;
+    if (brakeFromMotion && velocity > kTol) {
+        const Data* before = EntryAt(start);
+        if (before != nullptr && (!before->IsMove() || MaxLength(before) >= kTol))
+            before = nullptr;
+        const RampPlan::Walked raised = RampPlan::RaiseToBraking(frame, RingWalk(engine), start, start.index == FreeIndex(),
+                                                                 before, velocity, settings->cycleTime, &HoldStep);
+        keepLimits = !SamePos(raised.end, start);
+        limitsKept = raised.end;
+    }
+    brakeFromMotion = false;
+    bool keep = false;
     interpPos = end;
     Data* c = EntryAt(interpPos);
     bool first = true;
@@ -322,8 +340,10 @@ void Interpolator_v2::CalcSpeed(RingPos start, RingPos end)
     while (!SamePos(interpPos, start) && slotsLeft >= 0) {
         if (c != nullptr && !c->IsMove())
             onlyMoves = false;
+        keep = keep || (keepLimits && SamePos(interpPos, limitsKept));
         if (c != nullptr && c->IsMove()) {
-            PathPlan::RegionLimits(frame, *c);
+            if (!keep)
+                PathPlan::RegionLimits(frame, *c);
             double* vend = c->move.velocityEnd;
             const double lmax = c->GetLengthMax();
             Data* next = interpCmd;
@@ -502,9 +522,11 @@ void Interpolator_v2::AnalyzeSpeedOverride()
             skipBacklashUpdate = 1;
     }
     windowStart = lengthLeft ? EntryBefore(interpPos, false) : interpPos;
+    brakeFromMotion = true;
     if (phase == 3)
         CalcSpeed(windowStart, analyzePos);
     else if (phase == 2 || phase == 6)
         CalcSpeed(windowStart, planEnd);
+    brakeFromMotion = false;
     cutHandover = {};
 }
