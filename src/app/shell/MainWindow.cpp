@@ -11,6 +11,7 @@
 #include "app/shell/Entry.h"
 #include "app/shell/ShellWindowPort.h"
 #include "app/shell/UiDescription.h"
+#include "platform/Priority.h"
 #include "platform/StartRecords.h"
 #include "app/shell/rules/UiExpressions.h"
 #include "app/toolbar/rules/ButtonFile.h"
@@ -74,6 +75,7 @@ void MainWindow::BuildWindow()
     setComponentID("main");
     menuBar = std::make_unique<juce::MenuBarComponent>(this);
     menuBar->setComponentID("menu");
+    RaisePriorities();
     lookAndFeel = std::make_unique<MyLookAndFeel>();
     lookAndFeel->setUsingNativeAlertWindows(false);
     juce::LookAndFeel::setDefaultLookAndFeel(lookAndFeel.get());
@@ -92,6 +94,32 @@ void MainWindow::BuildWindow()
     // After the limits: the constrainer is the window's own from then on.
     border = std::make_unique<MyResizableBorder>(this, getConstrainer());
     MyResizableBorder::FitToWindow(*border, *this);
+}
+
+namespace {
+
+void LogRefusal(const Platform::PriorityChange& change)
+{
+    if (change.note.isNotEmpty())
+        MainFormHooks::PostLog(change.note);
+}
+
+} // namespace
+
+// The process high, this thread normal within it; where the system refuses
+// a raise, the log says so and the start goes on.
+void MainWindow::RaisePriorities()
+{
+    LogRefusal(Platform::RaiseProcessPriority());
+    LogRefusal(Platform::SetCurrentThreadPriority(Platform::ThreadPriority::normal));
+}
+
+// The message thread yields to the machine's threads from now on. Before
+// the text channel starts: a thread inherits the level of the thread that
+// starts it, and the channel's thread keeps the process's level.
+void MainWindow::LowerMessageThreadPriority()
+{
+    LogRefusal(Platform::SetCurrentThreadPriority(Platform::ThreadPriority::belowNormal));
 }
 
 // The stored placement (kept on a display that is there), else 0.6 of the
@@ -224,6 +252,7 @@ void MainWindow::FinishConstruction()
         uiRefresh->Start(theSettings.displayRefresh);
     if (view != nullptr)
         view->StartTimer(theSettings.display3DRefresh);
+    LowerMessageThreadPriority();
 
     // Only now may other processes reach the program.
     SetWindowDescriber([](const juce::String& filter) { return UiDescription::Describe(filter); });
