@@ -114,9 +114,10 @@ void MainWindow::RaisePriorities()
     LogRefusal(Platform::SetCurrentThreadPriority(Platform::ThreadPriority::normal));
 }
 
-// The message thread yields to the machine's threads from now on. Before
-// the text channel starts: a thread inherits the level of the thread that
-// starts it, and the channel's thread keeps the process's level.
+// The message thread yields to the machine's threads from now on. Last:
+// a thread inherits the level of the thread that starts it, so every thread
+// the construction starts keeps the process's level; those the message
+// thread starts later (the preview, the converters) run below normal too.
 void MainWindow::LowerMessageThreadPriority()
 {
     LogRefusal(Platform::SetCurrentThreadPriority(Platform::ThreadPriority::belowNormal));
@@ -252,7 +253,6 @@ void MainWindow::FinishConstruction()
         uiRefresh->Start(theSettings.displayRefresh);
     if (view != nullptr)
         view->StartTimer(theSettings.display3DRefresh);
-    LowerMessageThreadPriority();
 
     // Only now may other processes reach the program.
     SetWindowDescriber([](const juce::String& filter) { return UiDescription::Describe(filter); });
@@ -260,6 +260,7 @@ void MainWindow::FinishConstruction()
         textChannel = make();
     if (textChannel != nullptr)
         textChannel->Start();
+    LowerMessageThreadPriority();
 }
 
 MainWindow::~MainWindow()
