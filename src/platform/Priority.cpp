@@ -103,7 +103,7 @@ juce::String CurrentThreadName()
 juce::String WhyRefused(const Move& move, int wanted)
 {
     if (move.error != 0 && move.error != EACCES && move.error != EPERM)
-        return "the system refused nice " + juce::String(wanted) + " (" + std::strerror(move.error) + ")";
+        return "the system refused nice " + juce::String(wanted) + " (" + juce::String(std::strerror(move.error)) + ")";
     return "raising it to nice " + juce::String(wanted) + " needs CAP_SYS_NICE or RLIMIT_NICE";
 }
 
@@ -165,8 +165,11 @@ PriorityChange RaiseProcessPriority()
 {
     const pid_t self = CurrentThreadId();
     const int current = CurrentThreadNice();
-    if (current <= kHighProcessNice) {
-        KeepProcessNice(current, false);
+    // Already high: the process as a whole (a thread of it may stand lower).
+    const int stored = processNice.load();
+    const int level = stored != kUnset ? stored : current;
+    if (level <= kHighProcessNice) {
+        KeepProcessNice(level, false);
         PriorityChange unchanged;
         unchanged.nice = current;
         return unchanged;

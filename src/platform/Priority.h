@@ -51,7 +51,8 @@ int ProcessNice();
 
 // Raises every thread of the process by the same number of steps, so that
 // the calling thread gets kHighProcessNice (or as near as permitted);
-// nothing happens when the calling thread is already that high.
+// nothing happens when the process is already that high (a thread of it set
+// below normal stays there).
 PriorityChange RaiseProcessPriority();
 
 // Gives the calling thread the level relative to ProcessNice(): normal is

@@ -185,6 +185,11 @@ TEST(ProcessPriority, ARaiseMovesEveryThreadAndLaterThreadsInheritIt)
                 check.Equal("again note", again.note.isEmpty(), 1);
                 check.Equal("below", Platform::SetCurrentThreadPriority(Platform::ThreadPriority::belowNormal).nice,
                             Platform::kHighProcessNice + Platform::kNiceStepsPerLevel);
+                // The process is high still: a thread below normal moves
+                // nothing.
+                check.Equal("raise below normal changed", Platform::RaiseProcessPriority().changed, 0);
+                check.Equal("still below normal", NiceOf(self), Platform::kHighProcessNice + Platform::kNiceStepsPerLevel);
+                check.Equal("other thread unmoved", NiceOf(lower.Id()), Platform::kHighProcessNice + 3);
                 std::thread([&later] { later = NiceOf(ThreadId()); }).join();
             }
             check.Equal("later thread inherits below normal", later,
