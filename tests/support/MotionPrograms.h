@@ -180,8 +180,8 @@ inline std::string MixedInto(Writer& w, uint32_t seed, int moves)
         } else if (pick < 0.47) {
             const double r = uniform(0.5, 4);
             const double a = uniform(-M_PI, M_PI);
-            const int plane = random() % 2 ? 18 : 19;
             const double sweep = uniform(-3, 3);
+            const int plane = random() % 2 ? 18 : 19;
             w.Arc(plane, r * std::cos(a), r * std::sin(a) - 0.1 * w.pos[2], sweep, 0.0, feed);
         } else if (pick < 0.60) {
             // A run of tiny segments turning a little each.
