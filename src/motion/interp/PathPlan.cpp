@@ -1009,6 +1009,13 @@ void HardVelocities(const Frame& f, const Data& c, double* out)
     std::copy(model.velocity, model.velocity + 7, out);
 }
 
+void LimitVelocities(const Frame& f, const Data& c, double* out)
+{
+    RegionModel model;
+    ModelOf(f, c, model);
+    std::copy(model.velocity, model.velocity + 7, out);
+}
+
 bool KeptRates::Holds(const Data& c) const
 {
     return move == &c && c.IsMove() && c.line == line && std::equal(start, start + 9, c.move.start) &&

@@ -99,6 +99,9 @@ void RegionVelocities(const Frame& f, MotionCmd::Data& c);
 // programmed speed and its override: what a motion braking to a lower
 // limit may not pass on its way.
 void HardVelocities(const Frame& f, const MotionCmd::Data& c, double* out);
+// The region velocity limits the plan gives c (as RegionLimits stores them),
+// without storing them.
+void LimitVelocities(const Frame& f, const MotionCmd::Data& c, double* out);
 void RegionAccelerations(const Frame& f, MotionCmd::Data& c);
 bool RegionDecelerations(const Frame& f, MotionCmd::Data& c);
 

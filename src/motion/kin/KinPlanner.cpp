@@ -374,6 +374,8 @@ void Interpolator_v2::CalcSpeed(RingPos start, RingPos end)
             --slotsLeft;
         StepWindowBack(interpPos, c);
     }
+    if (keepLimits)
+        RampPlan::LowerRaisedLimits(frame, RingWalk(engine), start, start.index == FreeIndex(), limitsKept);
     interpPos = start;
     state = StateInterpolate;
     planReady = nextRegion = 1;
