@@ -149,6 +149,8 @@ bool Interpolator_v1::SetUpRegion(const RingPos& start)
             return false;
         }
         moveEnded = 0;
+        if (keptRates.move == interpCmd)
+            keptRates = {}; // the move cut under way is done
         if (interpPos.sub != interpSubCount) {
             interpPos.sub += 1;
             interpCmd = CommandAt(interpPos);

@@ -176,6 +176,7 @@ void Interpolator_v2::Init(InterpolatorOutputCB cb)
     const RingPos start = { begin->ringIndex, 0 };
     windowStart = planEnd = analyzePos = interpPos = lastSentPos = start;
     handedOver = false;
+    keptRates = {};
     analyzeLimit = begin->ringIndex;
     backlash.analyzeIndex = begin->ringIndex;
 
