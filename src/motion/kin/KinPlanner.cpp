@@ -315,15 +315,17 @@ void Interpolator_v2::CalcSpeed(RingPos start, RingPos end)
     // motion, braking as hard as the regions allow, cannot get down to the
     // limits ahead, they are raised to the speed it brakes to (as the
     // built-in interpolator's plans made under way do); the moves walked
-    // keep those limits.
+    // keep those limits for the plan, then go back to their own
+    // (RampPlan::LowerRaisedLimits).
     bool keepLimits = false;
     RingPos limitsKept = start;
     if (brakeFromMotion && velocity > kTol) {
         const Data* before = EntryAt(start);
         if (before != nullptr && (!before->IsMove() || MaxLength(before) >= kTol))
             before = nullptr;
-        const RampPlan::Walked raised = RampPlan::RaiseToBraking(frame, RingWalk(engine), start, start.index == FreeIndex(),
-                                                                 before, velocity, settings->cycleTime, &HoldStep);
+        const bool startFreed = start.index == FreeIndex();
+        const RampPlan::Walked raised = RampPlan::RaiseToBraking(frame, RingWalk(engine), start, startFreed, before,
+                                                                 velocity, settings->cycleTime, &HoldStep);
         keepLimits = !SamePos(raised.end, start);
         limitsKept = raised.end;
     }
