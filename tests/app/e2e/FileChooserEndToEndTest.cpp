@@ -38,7 +38,7 @@ std::vector<std::string> PopupItems(ProgramSession& program)
     if (!ui)
         return {};
     for (const UiItem& item : ui->items)
-        if (item.path.rfind("menu/", 0) == 0 && !item.text.empty())
+        if (korvtest::e2e::IsMenuPath(item.path) && item.path.find('/') != std::string::npos && !item.text.empty())
             items.push_back(&item);
     std::stable_sort(items.begin(), items.end(), [](const UiItem* a, const UiItem* b) { return a->y < b->y; });
     std::vector<std::string> texts;

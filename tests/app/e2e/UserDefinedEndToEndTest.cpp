@@ -1,8 +1,10 @@
 // The user-defined scripts of "Machine/User Defined" as a user chooses them
 // from the menu bar, by X events: a script whose header says 1 becomes the
 // program as text (the title names no file, the listing shows its lines),
-// and while a floating program dialog (Shift) is open no script is taken:
-// its entry is disabled, a click on it loads and moves nothing.
+// and while a program dialog is open no script is taken: with the floating
+// Shift dialog the submenu is disabled, with the point-pair dialog (which
+// leaves the machine free for jogging) a chosen script is refused and the
+// log says why; nothing loads, nothing moves.
 #include "MenuSteps.h"
 #include "app/shell/kit/ProgramDriver.h"
 
@@ -52,8 +54,9 @@ TEST(UserDefinedEndToEnd, AScriptOfModeOneLoadsAsAProgramWithoutAFile)
     ASSERT_TRUE(korvtest::e2e::ChooseSubmenuItem(program, "Machine", "User Defined", "Load Me"))
         << program.Why() << Dump(program);
 
-    // Its three lines are the program, listed as the script holds them.
-    ASSERT_TRUE(program.WaitForReply("linecount", [](const std::string& r) { return r == "3"; })) << program.Why();
+    // Its lines are the program, listed as the script holds them (the line
+    // end after the last gives one more, empty line, as program text does).
+    ASSERT_TRUE(program.WaitForReply("linecount", [](const std::string& r) { return r == "4"; })) << program.Why();
     EXPECT_TRUE(program.WaitUntilUi("Comp_GCode/RowComponent",
                                     [](const UiItem& row) { return row.text == "1: (name,Load Me, 1)"; }))
         << program.Why();
@@ -74,7 +77,7 @@ TEST(UserDefinedEndToEnd, AScriptOfModeOneLoadsAsAProgramWithoutAFile)
     EXPECT_EQ(program.Terminate(), 0) << program.Output();
 }
 
-TEST(UserDefinedEndToEnd, NoScriptIsTakenWhileTheShiftDialogFloats)
+TEST(UserDefinedEndToEnd, NoScriptIsTakenWhileAProgramDialogIsOpen)
 {
     KORV_REQUIRE_E2E();
     ProgramSession::Options options;
@@ -85,38 +88,48 @@ TEST(UserDefinedEndToEnd, NoScriptIsTakenWhileTheShiftDialogFloats)
     ASSERT_TRUE(program.Start()) << program.Why();
 
     // The machine takes scripts: the entry is enabled before the dialog.
-    const auto enabled = [&](const std::string& item) {
-        return korvtest::e2e::WaitUntil([&] {
-            const auto shown = korvtest::e2e::OpenSubmenuItem(program, "Machine", "User Defined", item);
-            const bool on = shown && shown->Enabled();
-            korvtest::e2e::CloseMenus(program);
-            return on;
-        });
-    };
-    ASSERT_TRUE(enabled("Move Me")) << program.Why() << Dump(program);
+    ASSERT_TRUE(korvtest::e2e::WaitUntil([&] {
+        const auto shown = korvtest::e2e::OpenSubmenuItem(program, "Machine", "User Defined", "Move Me");
+        const bool on = shown && shown->Enabled();
+        korvtest::e2e::CloseMenus(program);
+        return on;
+    })) << program.Why() << Dump(program);
     const double x = MachineX(program);
     ASSERT_FALSE(std::isnan(x));
 
+    // Shift: the whole submenu is disabled; a click on it opens nothing.
     ASSERT_TRUE(korvtest::e2e::ChooseMenuItem(program, "Program", "Shift ...")) << program.Why() << Dump(program);
     ASSERT_TRUE(program.WaitForItem("Korvander Shift")) << program.Why();
+    ASSERT_TRUE(program.ClickItem("Machine")) << program.Why();
+    const auto submenu = korvtest::e2e::WaitForMenuText(program, "User Defined");
+    ASSERT_TRUE(submenu) << Dump(program);
+    EXPECT_FALSE(submenu->Enabled()) << Dump(program);
+    ASSERT_TRUE(Xdo::Move(submenu->CentreX(), submenu->CentreY()));
+    ASSERT_TRUE(Xdo::Click(submenu->CentreX(), submenu->CentreY()));
+    EXPECT_FALSE(korvtest::e2e::WaitForMenuText(program, "Load Me", {}, 3000)) << Dump(program);
+    ASSERT_TRUE(korvtest::e2e::CloseMenus(program)) << Dump(program);
+    EXPECT_EQ(program.Control().Ask("linecount").value_or("?"), "0");
+    EXPECT_DOUBLE_EQ(MachineX(program), x);
+    ASSERT_TRUE(program.ClickItemUntil("Korvander Shift/Cancel", [&] {
+        return !program.Ui("Korvander Shift").value_or(UiSnapshot{}).Find("Korvander Shift");
+    })) << program.Why() << Dump(program);
 
-    for (const char* item : {"Load Me", "Move Me"}) {
-        const auto shown = korvtest::e2e::OpenSubmenuItem(program, "Machine", "User Defined", item);
-        ASSERT_TRUE(shown) << item << " " << program.Why() << Dump(program);
-        EXPECT_FALSE(shown->Enabled()) << item << "\n" << Dump(program);
-        // A click on the disabled entry takes nothing.
-        ASSERT_TRUE(Xdo::Move(shown->CentreX(), shown->CentreY()));
-        ASSERT_TRUE(Xdo::Click(shown->CentreX(), shown->CentreY()));
-        ASSERT_TRUE(korvtest::e2e::CloseMenus(program)) << Dump(program);
+    // Points: the machine stays free for jogging to the points, so the
+    // entries show enabled, but a chosen script is not taken and the log
+    // says why.
+    ASSERT_TRUE(korvtest::e2e::ChooseMenuItem(program, "Program", "Points ...")) << program.Why() << Dump(program);
+    ASSERT_TRUE(program.WaitForItem("Korvander Points")) << program.Why();
+    for (const char* script : {"Load Me", "Move Me"}) {
+        ASSERT_TRUE(korvtest::e2e::ChooseSubmenuItem(program, "Machine", "User Defined", script))
+            << script << " " << program.Why() << Dump(program);
+        const std::string told = "\"" + std::string(script) + "\" was not run: close the program dialog first";
+        EXPECT_TRUE(korvtest::e2e::WaitUntil([&] { return program.Output().find(told) != std::string::npos; }))
+            << program.Output();
     }
-    // Asked once more after the clicks: nothing loaded, nothing moved, the
-    // dialog still open.
-    const std::optional<std::string> lines = program.Control().Ask("linecount");
-    ASSERT_TRUE(lines);
-    EXPECT_EQ(*lines, "0");
+    EXPECT_EQ(program.Control().Ask("linecount").value_or("?"), "0");
     EXPECT_EQ(juce::String(program.Control().Ask("speed").value_or("?")).getDoubleValue(), 0.0);
     EXPECT_DOUBLE_EQ(MachineX(program), x);
-    EXPECT_TRUE(program.Ui("Korvander Shift").value_or(UiSnapshot{}).Find("Korvander Shift")) << Dump(program);
+    EXPECT_TRUE(program.Ui("Korvander Points").value_or(UiSnapshot{}).Find("Korvander Points")) << Dump(program);
 
     EXPECT_EQ(program.Terminate(), 0) << program.Output();
 }

@@ -50,7 +50,7 @@ int ListedFiles(juce::Component& window)
 {
     auto* browser = FindChild<juce::FileBrowserComponent>(window);
     auto* list = browser != nullptr ? dynamic_cast<juce::ListBox*>(browser->getDisplayComponent()) : nullptr;
-    return list != nullptr && list->getListBoxModel() != nullptr ? list->getListBoxModel()->getNumRows() : -1;
+    return list != nullptr && list->getModel() != nullptr ? list->getModel()->getNumRows() : -1;
 }
 
 // What the probe saw of the chooser while its modal loop ran.
