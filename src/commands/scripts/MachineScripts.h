@@ -157,6 +157,7 @@ private:
     void LoadProgram(const juce::File& file);
     int ModifierKeys() const;
     bool CtrlAltHeld() const;
+    static bool HomesNothing(int id, const juce::String& text);
     bool StoreScriptFile(const CommandEntry& entry, const juce::String& text, juce::String* error);
 
     Command& command;
