@@ -250,7 +250,7 @@ void MachineScripts::RunScriptSteps(CommandEntry& entry, MotionEngine::Completio
     }
     if (HomesNothing(entry.id, text)) {
         // The run would end at once without a word: say why instead.
-        MainFormHooks::ShowAlert(3, TranslateWithDefault(kHomeTitle), TranslateWithDefault(kNothingToHome), nullptr);
+        MainFormHooks::ShowAlert(3, TranslateWithDefault(kHomeTitle), kNothingToHome, nullptr);
         return;
     }
     RunText(text, completion);

@@ -42,7 +42,8 @@ bool ChooseEmergencyStop(ProgramSession& program)
     return korvtest::e2e::ChooseMenuItem(program, "Machine", "Emergency Stop");
 }
 
-// The MDI line's text (a key no command is bound to types into it).
+// The MDI line's text (a key no command is bound to types into it; the line
+// shows G-code in capitals).
 std::string MdiText(ProgramSession& program)
 {
     const std::optional<UiSnapshot> ui = program.Ui("Comp_MDI");
@@ -101,7 +102,7 @@ TEST(EmergencyStopEndToEnd, EscapeAndTheSocketsEStopOnlyEngageIt)
     ASSERT_TRUE(EStopIs(program, true)) << program.Why();
     ASSERT_TRUE(Xdo::Key("Escape"));
     ASSERT_TRUE(Xdo::Key("q"));
-    ASSERT_TRUE(korvtest::e2e::WaitUntil([&] { return MdiText(program).find('q') != std::string::npos; }))
+    ASSERT_TRUE(korvtest::e2e::WaitUntil([&] { return MdiText(program).find_first_of("qQ") != std::string::npos; }))
         << program.Ui().value_or(UiSnapshot{}).raw;
     EXPECT_EQ(IsEStop(program), "1");
     EXPECT_TRUE(ButtonShows(program, true)) << program.Why();

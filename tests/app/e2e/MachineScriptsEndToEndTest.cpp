@@ -34,8 +34,13 @@ bool Stands(ProgramSession& program)
 bool AlertGone(ProgramSession& program)
 {
     return korvtest::e2e::WaitUntil([&] {
-        const std::optional<UiSnapshot> now = program.Ui("AlertWindow");
-        return now && now->items.empty();
+        const std::optional<UiSnapshot> now = program.Ui();
+        if (!now)
+            return false;
+        for (const UiItem& item : now->items)
+            if (item.type == "juce::AlertWindow")
+                return false;
+        return true;
     });
 }
 
@@ -55,8 +60,9 @@ TEST(MachineScriptsEndToEnd, HomeWithNoAxisSetToHomeSaysSoAndWhereToSetIt)
     const double x = Number(program, "posmachinex");
 
     ASSERT_TRUE(ChooseHome(program)) << program.Why();
-    const std::optional<UiItem> alert = program.WaitForItem("AlertWindow", [](const UiItem& item) {
-        return item.text.find("No axis is set to home") != std::string::npos;
+    // The alert window, named by its title.
+    const std::optional<UiItem> alert = program.WaitForItem("Home", [](const UiItem& item) {
+        return item.type == "juce::AlertWindow" && item.text.find("No axis is set to home") != std::string::npos;
     });
     ASSERT_TRUE(alert) << program.Why();
     EXPECT_EQ(alert->text.rfind("Home", 0), 0u) << alert->text; // titled as the command
@@ -66,7 +72,7 @@ TEST(MachineScriptsEndToEnd, HomeWithNoAxisSetToHomeSaysSoAndWhereToSetIt)
     EXPECT_EQ(program.Control().Ask("isestop").value_or(""), "0");
 
     // Closed with its button, the machine is as it was.
-    const std::optional<UiItem> ok = program.WaitForItem("AlertWindow/OK");
+    const std::optional<UiItem> ok = program.WaitForItem("Home/OK");
     ASSERT_TRUE(ok) << program.Why();
     ASSERT_TRUE(Xdo::Click(ok->CentreX(), ok->CentreY()));
     EXPECT_TRUE(AlertGone(program));
@@ -95,7 +101,7 @@ TEST(MachineScriptsEndToEnd, CtrlAndAltHeldOnHomeOpenItsScriptInsteadOfMovingThe
     ProgramSession program(options);
     const juce::File script = program.Profile().getChildFile("Scripts/_Home.gcode");
     ASSERT_TRUE(script.getParentDirectory().createDirectory());
-    ASSERT_TRUE(script.replaceWithText("G0 X7\n"));
+    ASSERT_TRUE(script.replaceWithText("G0 X7\n", false, false, "\n"));
     ASSERT_TRUE(program.Start()) << program.Why();
     ASSERT_TRUE(Stands(program)) << program.Why();
     const double x = Number(program, "posmachinex");
@@ -107,7 +113,10 @@ TEST(MachineScriptsEndToEnd, CtrlAndAltHeldOnHomeOpenItsScriptInsteadOfMovingThe
     ASSERT_TRUE(program.FocusMainWindow());
     ASSERT_TRUE(Xdo::KeyDown("ctrl+alt"));
     const bool chosen = ChooseHome(program);
-    const bool opened = korvtest::e2e::WaitUntil([&] { return record.existsAsFile(); });
+    // The command either opens the file or moves the machine: whichever
+    // shows first ends the wait.
+    korvtest::e2e::WaitUntil([&] { return record.existsAsFile() || Number(program, "posmachinex") != x; });
+    const bool opened = record.existsAsFile();
     ASSERT_TRUE(Xdo::KeyUp("ctrl+alt"));
     ASSERT_TRUE(chosen) << program.Why();
     ASSERT_TRUE(opened) << program.Output();
@@ -115,7 +124,7 @@ TEST(MachineScriptsEndToEnd, CtrlAndAltHeldOnHomeOpenItsScriptInsteadOfMovingThe
     ASSERT_TRUE(Stands(program)) << program.Why();
     EXPECT_EQ(Number(program, "posmachinex"), x);
     EXPECT_EQ(program.Control().Param("_x").value_or(std::nan("")), workX);
-    EXPECT_EQ(script.loadFileAsString(), "G0 X7\n"); // the user's script, untouched
+    EXPECT_EQ(script.loadFileAsString().toStdString(), "G0 X7\n"); // the user's script, untouched
 
     // Without them the same item runs the script on the machine.
     ASSERT_TRUE(ChooseHome(program)) << program.Why();

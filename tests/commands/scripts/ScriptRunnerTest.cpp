@@ -172,7 +172,7 @@ TEST_F(ScriptRunner, HomeWithNoAxisSetToHomeSaysWhereToSetItAndRunsNothing)
     ShownAlerts::Texts().clear();
     RunEnabled(kHome, &DoneReload);
     ASSERT_EQ(machine.ran.size(), 1u);
-    EXPECT_EQ(machine.ran[0], LfText(kHome));
+    EXPECT_EQ(juce::String(machine.ran[0]).removeCharacters("\r").toStdString(), LfText(kHome)); // the stored file
     EXPECT_TRUE(ShownAlerts::Texts().empty());
     // The user's own homing script runs whatever the settings say.
     theSettings.homeOrder[2] = 0;
