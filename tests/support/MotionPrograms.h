@@ -171,14 +171,18 @@ inline std::string MixedInto(Writer& w, uint32_t seed, int moves)
         } else if (pick < 0.40) {
             const double r = uniform(0.3, 6);
             const double a = uniform(-M_PI, M_PI);
-            const double sweep = uniform(0.3, 5) * (random() % 2 ? 1 : -1);
+            // One draw a statement: the order of a call's arguments (or of an
+            // operator's operands) differs between compilers.
+            const double turn = uniform(0.3, 5);
+            const double sweep = turn * (random() % 2 ? 1 : -1);
             const double rise = random() % 3 == 0 ? uniform(-1, 1) : 0.0;
             w.Arc(17, r * std::cos(a) - 0.02 * w.pos[0], r * std::sin(a) - 0.02 * w.pos[1], sweep, rise, feed);
         } else if (pick < 0.47) {
             const double r = uniform(0.5, 4);
             const double a = uniform(-M_PI, M_PI);
-            w.Arc(random() % 2 ? 18 : 19, r * std::cos(a), r * std::sin(a) - 0.1 * w.pos[2], uniform(-3, 3), 0.0,
-                  feed);
+            const double sweep = uniform(-3, 3);
+            const int plane = random() % 2 ? 18 : 19;
+            w.Arc(plane, r * std::cos(a), r * std::sin(a) - 0.1 * w.pos[2], sweep, 0.0, feed);
         } else if (pick < 0.60) {
             // A run of tiny segments turning a little each.
             double a = uniform(-M_PI, M_PI);

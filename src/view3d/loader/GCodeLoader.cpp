@@ -606,6 +606,10 @@ void GCode_Loader::RunPreview(const PreviewSettings& settings)
         if (why == kDropped || exiting)
             return;
         loadSeconds = Now() - begun;
+        // A sketch of what was made so far is no preview of the program: a
+        // failed or aborted run shows none.
+        if ((why == kAborted || toolpath == nullptr) && Snapshot()->PointCount() > 0)
+            Publish(std::make_unique<Toolpath>());
         if (why == kAborted) {
             outcome = PreviewOutcome::Aborted;
             errorText = kAbortedText;

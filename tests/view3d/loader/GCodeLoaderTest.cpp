@@ -127,6 +127,8 @@ TEST_F(Loader, AnAbortedPreviewKeepsTheProgramAndSaysSo)
     ASSERT_TRUE(WriteProgram(kEndlessProgram));
     ASSERT_TRUE(posts.WaitForFraction());
     EXPECT_EQ(loader.StartRefusal(), "The program preview is still being made");
+    // Aborted once a sketch of the growing preview is shown: the sketch goes.
+    ASSERT_TRUE(korvtest::WaitFor([&] { return Shown()->PointCount() > 0; }, kSafetyWaitMs));
     PreviewPortAdapter port(loader);
     EXPECT_TRUE(port.IsLoading());
     port.RequestAbort();
@@ -138,6 +140,7 @@ TEST_F(Loader, AnAbortedPreviewKeepsTheProgramAndSaysSo)
     EXPECT_EQ(theProgram.GetLineCount(), loadertest::kEndlessProgramLines);
     EXPECT_FALSE(port.IsLoaded());
     EXPECT_TRUE(port.StartRefusal().contains("aborted"));
+    EXPECT_EQ(Shown()->PointCount(), 0);
 }
 
 // A preview that takes long shows what it has made so far: a sketch,
