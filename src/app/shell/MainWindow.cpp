@@ -12,6 +12,7 @@
 #include "app/shell/Entry.h"
 #include "app/shell/ShellWindowPort.h"
 #include "app/shell/UiDescription.h"
+#include "platform/Priority.h"
 #include "platform/StartRecords.h"
 #include "app/shell/rules/UiExpressions.h"
 #include "app/toolbar/rules/ButtonFile.h"
@@ -76,6 +77,7 @@ void MainWindow::BuildWindow()
     setComponentID("main");
     menuBar = std::make_unique<juce::MenuBarComponent>(this);
     menuBar->setComponentID("menu");
+    RaisePriorities();
     lookAndFeel = std::make_unique<MyLookAndFeel>();
     lookAndFeel->setUsingNativeAlertWindows(false);
     juce::LookAndFeel::setDefaultLookAndFeel(lookAndFeel.get());
@@ -94,6 +96,33 @@ void MainWindow::BuildWindow()
     // After the limits: the constrainer is the window's own from then on.
     border = std::make_unique<MyResizableBorder>(this, getConstrainer());
     MyResizableBorder::FitToWindow(*border, *this);
+}
+
+namespace {
+
+void LogRefusal(const Platform::PriorityChange& change)
+{
+    if (change.note.isNotEmpty())
+        MainFormHooks::PostLog(change.note);
+}
+
+} // namespace
+
+// The process high, this thread normal within it; where the system refuses
+// a raise, the log says so and the start goes on.
+void MainWindow::RaisePriorities()
+{
+    LogRefusal(Platform::RaiseProcessPriority());
+    LogRefusal(Platform::SetCurrentThreadPriority(Platform::ThreadPriority::normal));
+}
+
+// The message thread yields to the machine's threads from now on. Last:
+// a thread inherits the level of the thread that starts it, so every thread
+// the construction starts keeps the process's level; those the message
+// thread starts later (the preview, the converters) run below normal too.
+void MainWindow::LowerMessageThreadPriority()
+{
+    LogRefusal(Platform::SetCurrentThreadPriority(Platform::ThreadPriority::belowNormal));
 }
 
 // The stored placement (kept on a display that is there), else 0.6 of the
@@ -236,6 +265,7 @@ void MainWindow::FinishConstruction()
         textChannel = make();
     if (textChannel != nullptr)
         textChannel->Start();
+    LowerMessageThreadPriority();
 }
 
 MainWindow::~MainWindow()

@@ -95,6 +95,8 @@ public:
 private:
     void BuildWindow();
     void PlaceWindow();
+    void RaisePriorities();
+    void LowerMessageThreadPriority();
     void BuildMachineAndCommands(const juce::File& profileFolder);
     void BuildViews();
     void BuildForm(const juce::File& profileFolder);

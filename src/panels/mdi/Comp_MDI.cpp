@@ -33,6 +33,13 @@ void Comp_MDIHistory::resized()
     list.setBounds(getLocalBounds());
 }
 
+juce::String Comp_MDIHistory::RowText(int row) const
+{
+    if (row < 0 || static_cast<size_t>(row) >= entries.size())
+        return {};
+    return entries[static_cast<size_t>(row)].text.replace("\n", " | ");
+}
+
 void Comp_MDIHistory::paintListBoxItem(int row, juce::Graphics& g, int width, int height, bool selected)
 {
     if (row < 0 || row >= getNumRows())
@@ -43,8 +50,7 @@ void Comp_MDIHistory::paintListBoxItem(int row, juce::Graphics& g, int width, in
     }
     g.setColour(juce::Colours::black);
     g.setFont(font);
-    const juce::String text = entries[static_cast<size_t>(row)].text.replace("\n", " | ");
-    g.drawText(text, 6, 0, width - 2, height, juce::Justification::centredLeft, false);
+    g.drawText(RowText(row), 6, 0, width - 2, height, juce::Justification::centredLeft, false);
 }
 
 bool Comp_MDIHistory::ChooseSelected()

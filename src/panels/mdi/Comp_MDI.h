@@ -29,6 +29,9 @@ public:
     juce::ListBox& List() { return list; }
     // Return on the list: the selected entry is chosen.
     bool ChooseSelected();
+    // What a row shows (its lines joined by " | "); also its accessible
+    // title.
+    juce::String RowText(int row) const;
 
 private:
     class MyListbox final : public juce::ListBox {
@@ -38,6 +41,7 @@ private:
     };
 
     int getNumRows() override { return static_cast<int>(entries.size()); }
+    juce::String getNameForRow(int row) override { return RowText(row); }
     void paintListBoxItem(int row, juce::Graphics& g, int width, int height, bool selected) override;
     bool keyPressed(const juce::KeyPress& key, juce::Component* origin) override;
 

@@ -5,6 +5,8 @@
 // and while a program runs). Every way ends every thread in order and keeps the
 // settings; only a lost display ends with a non-zero status.
 #include "app/shell/kit/ProgramDriver.h"
+#include "platform/Priority.h"
+#include "platform/Realtime.h"
 #include "platform/control/ControlSocket.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +16,11 @@
 #include <csignal>
 #include <random>
 #include <thread>
+#include <map>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -322,4 +328,124 @@ TEST(LifecycleEndToEnd, AClientThatHangsUpNeverEndsTheProgram)
         << program.Why();
     EXPECT_FALSE(program.Process().HasEnded()) << program.Output();
     EXPECT_EQ(program.Terminate(), 0) << program.Output();
+}
+
+namespace {
+
+struct ThreadState {
+    std::string name;
+    int nice = 0;
+};
+
+// The program's threads by id: name and nice value from /proc.
+std::map<int, ThreadState> ThreadsOf(int pid)
+{
+    std::map<int, ThreadState> threads;
+    const juce::File tasks("/proc/" + juce::String(pid) + "/task");
+    for (const juce::File& task : tasks.findChildFiles(juce::File::findDirectories, false)) {
+        const juce::String stat = task.getChildFile("stat").loadFileAsString();
+        // After the name in parentheses: state is field 3, nice field 19.
+        const juce::StringArray fields =
+            juce::StringArray::fromTokens(stat.fromLastOccurrenceOf(")", false, false), " ", "");
+        juce::StringArray words;
+        for (const juce::String& field : fields)
+            if (field.isNotEmpty())
+                words.add(field);
+        if (words.size() < 17)
+            continue;
+        threads[task.getFileName().getIntValue()] = {
+            task.getChildFile("comm").loadFileAsString().trim().toStdString(), words[16].getIntValue()};
+    }
+    return threads;
+}
+
+int ThreadNiceOf(const std::map<int, ThreadState>& threads, const std::string& name)
+{
+    for (const auto& [tid, thread] : threads)
+        if (thread.name == name)
+            return thread.nice;
+    return 1000;
+}
+
+std::string Describe(const std::map<int, ThreadState>& threads)
+{
+    std::string text;
+    for (const auto& [tid, thread] : threads)
+        text += std::to_string(tid) + " " + thread.name + " " + std::to_string(thread.nice) + "\n";
+    return text;
+}
+
+// A program on the PATH, by its full path; empty when there is none.
+std::string OnPath(const std::string& name)
+{
+    const juce::StringArray folders = juce::StringArray::fromTokens(juce::SystemStats::getEnvironmentVariable("PATH", ""), ":", "");
+    for (const juce::String& folder : folders)
+        if (folder.isNotEmpty() && juce::File(folder).getChildFile(name).existsAsFile())
+            return juce::File(folder).getChildFile(name).getFullPathName().toStdString();
+    return {};
+}
+
+// The program's threads as the start leaves them, started from base with a
+// floor it may raise to: the process (its machine and text threads) high
+// or as near as permitted, the message thread (the main one) a level
+// below; a raise short of high is a line of the log.
+void ExpectStartPriorities(ProgramSession& program, int base, int floor)
+{
+    const int process = base <= Platform::kHighProcessNice
+                            ? base
+                            : std::min(base, std::max(Platform::kHighProcessNice, floor));
+    const int message = std::min(Platform::kLowestNice, process + Platform::kNiceStepsPerLevel);
+    const std::map<int, ThreadState> threads = ThreadsOf(program.Process().Pid());
+    ASSERT_EQ(threads.count(program.Process().Pid()), 1u) << Describe(threads);
+    EXPECT_EQ(threads.at(program.Process().Pid()).nice, message) << Describe(threads);
+    EXPECT_EQ(ThreadNiceOf(threads, "MotionEngine"), process) << Describe(threads);
+    EXPECT_EQ(ThreadNiceOf(threads, "Command"), process) << Describe(threads);
+    const std::string output = program.Output();
+    if (process <= Platform::kHighProcessNice)
+        EXPECT_EQ(output.find("Process priority"), std::string::npos) << output;
+    else if (process == base)
+        EXPECT_NE(output.find("Process priority stays at nice " + std::to_string(base)
+                              + ": raising it to nice -10 needs CAP_SYS_NICE or RLIMIT_NICE."),
+                  std::string::npos)
+            << output;
+    else
+        EXPECT_NE(output.find("Process priority raised to nice " + std::to_string(process) + " only"),
+                  std::string::npos)
+            << output;
+}
+
+} // namespace
+
+// The start raises the process to high priority where the system permits
+// it (and says in the log where it does not) and, once the window is
+// built, sets the message thread a level below the others; a refused
+// raise stops nothing. Where this test may raise, a second run without the
+// permission (no CAP_SYS_NICE, RLIMIT_NICE 0) shows the refusal.
+TEST(LifecycleEndToEnd, TheStartRunsTheProcessHighAndTheMessageThreadBelowNormal)
+{
+    KORV_REQUIRE_E2E();
+    const int base = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)));
+    const int floor = Platform::PermittedNiceFloor();
+    {
+        ProgramSession program;
+        ASSERT_TRUE(program.Start()) << program.Why();
+        ExpectStartPriorities(program, base, floor);
+        EXPECT_EQ(program.Terminate(), 0) << program.Output();
+    }
+    if (floor > Platform::kHighProcessNice)
+        return; // that run was refused already
+    const std::string prlimit = OnPath("prlimit");
+    const std::string setpriv = OnPath("setpriv");
+    if (prlimit.empty() || (Platform::HasCapSysNice() && setpriv.empty()))
+        GTEST_SKIP() << "prlimit or setpriv (util-linux) is missing: the refused start is not shown";
+    ProgramSession::Options options;
+    if (Platform::HasCapSysNice())
+        options.launcher = {setpriv, "--inh-caps=-sys_nice", "--bounding-set=-sys_nice", prlimit};
+    else
+        options.launcher = {prlimit};
+    options.launcher.insert(options.launcher.end(), {"--nice=0", "--"});
+    ProgramSession refused(options);
+    ASSERT_TRUE(refused.Start()) << refused.Why();
+    ExpectStartPriorities(refused, base, 20);
+    EXPECT_EQ(refused.Terminate(), 0) << refused.Output();
 }

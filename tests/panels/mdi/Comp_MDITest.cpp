@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -103,6 +104,18 @@ TEST_F(MdiFixture, UpOpensTheHistoryOnlyWithEntries)
     mdi.ClearHistory();
     juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
     EXPECT_FALSE(mdi.IsHistoryOpen());
+}
+
+TEST_F(MdiFixture, HistoryRowsAreNamedByWhatTheyShow)
+{
+    Comp_MDIHistory history({{"G0 X1", 0}, {"G1 X2\nG1 Y3", 0}}, nullptr, mdi.HistoryFont());
+    const std::pair<int, const char*> rows[] = {{0, "G0 X1"}, {1, "G1 X2 | G1 Y3"}, {2, ""}, {-1, ""}};
+    for (const auto& [row, shown] : rows)
+        EXPECT_EQ(history.RowText(row), shown) << row;
+    // The row's accessible title, which the window's description shows.
+    juce::ListBoxModel* list = history.List().getModel();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->getNameForRow(1), "G1 X2 | G1 Y3");
 }
 
 TEST_F(MdiFixture, PickedLoggedCommandRunsOnReturn)

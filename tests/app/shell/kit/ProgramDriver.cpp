@@ -360,7 +360,14 @@ bool ProgramSession::Start()
     // "-P <folder>/<name>" chooses the profile <folder>/Profiles/<name>.
     std::vector<std::string> arguments = {"-P", root.dir().getChildFile("Test").getFullPathName().toStdString()};
     arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
-    process = std::make_unique<ProgramProcess>(arguments, runtime.dir(), options.environment);
+    juce::File executable;
+    if (!options.launcher.empty()) {
+        executable = juce::File(options.launcher.front());
+        std::vector<std::string> launched(options.launcher.begin() + 1, options.launcher.end());
+        launched.push_back(KORV_PROGRAM);
+        arguments.insert(arguments.begin(), launched.begin(), launched.end());
+    }
+    process = std::make_unique<ProgramProcess>(arguments, runtime.dir(), options.environment, executable);
     if (!process->Started()) {
         why = "the program could not be started";
         return false;

@@ -145,6 +145,10 @@ public:
         // the start is complete.
         bool otherWindowsAtStart = false;
         bool ownDisplay = true; // false: the display the test runs on
+        // Words before the program, the first a full path: a program that
+        // runs it with other limits or capabilities ("/usr/bin/prlimit",
+        // "--nice=0", "--") and then becomes it (the process id stays).
+        std::vector<std::string> launcher;
     };
 
     ProgramSession();
