@@ -7,6 +7,7 @@
 #include "app/refresh/UIStateManager.h"
 #include "kit/snapshot/SnapshotPage.h"
 #include "commands/dispatch/Command.h"
+#include "commands/files/FileKinds.h"
 #include "commands/files/ProgramFiles.h"
 #include "commands/machine/MachineSide.h"
 #include "commands/table/CommandIds.h"
@@ -193,12 +194,12 @@ juce::String ProgramTransferPort::ChooseExportFile()
 {
     if (chooseExportFile)
         return chooseExportFile();
+    // The command layer's chooser for settings files, as File/Import
+    // Settings has it: titled "Save", the main form busy while it shows.
     const juce::File folder = juce::File::getSpecialLocation(juce::File::currentExecutableFile).getParentDirectory();
-    juce::FileChooser chooser(TranslateWithDefault("File/Export Settings ..."), folder.getChildFile(".settings"),
-                              "*.settings", theSettings.displayDialogNative != 0);
-    if (!chooser.browseForFileToSave(true))
-        return {};
-    return chooser.getResult().getFullPathName();
+    Command* command = theCommand.load();
+    CommandOperations* operations = command != nullptr ? command->GetPorts().operations : nullptr;
+    return operations != nullptr ? operations->ChooseFile(FileKind::Settings, folder, true) : juce::String();
 }
 
 void ProgramTransferPort::Log(const juce::String& text) { MainFormHooks::PostLog(text); }

@@ -46,8 +46,8 @@ public:
     void Log(const juce::String& text) override;
     void ShowError(const juce::String& title, const juce::String& text) override;
 
-    // The export's file chooser; a modal file chooser when empty (tests set
-    // their own).
+    // The export's file chooser; empty: the command operations' chooser of
+    // settings files (tests set their own).
     std::function<juce::String()> chooseExportFile;
 };
 

@@ -3,6 +3,10 @@
 #include "app/refresh/UIStateManager.h"
 #include "kit/widgets/MyControllerScan.h"
 #include "commands/machine/MachineSide.h"
+#include "commands/dispatch/Command.h"
+#include "commands/files/FileChooser.h"
+#include "commands/files/FileKinds.h"
+#include "commands/operations/gui/ProgramOperationsGui.h"
 #include "commands/ports/NoCommandOperations.h"
 #include "settings/SettingsData.h"
 
@@ -34,9 +38,9 @@ public:
     }
     void ExportSettings() override { SettingsCommands::ExportSettings(); }
     void SelectLanguage(int index) override { SettingsCommands::SelectLanguage(index); }
-    juce::String ChooseFile(int kind, const juce::File& folder) override
+    juce::String ChooseFile(int kind, const juce::File& folder, bool save) override
     {
-        return kind == 1001 ? ChooseSettingsFile(folder) : juce::String();
+        return kind == FileKind::Settings ? ChooseSettingsFile(folder, save) : juce::String();
     }
 };
 
@@ -53,11 +57,13 @@ void ImportSettings(const juce::String& path, bool temporary, std::function<void
 
 void ExportSettings() { Transfer().ExportSettings(); }
 
-juce::String ChooseSettingsFile(const juce::File& folder)
+juce::String ChooseSettingsFile(const juce::File& folder, bool save)
 {
-    juce::FileChooser chooser(TranslateWithDefault("File/Import Settings ..."), folder, "*.settings",
-                              theSettings.displayDialogNative != 0);
-    return chooser.browseForFileToOpen() ? chooser.getResult().getFullPathName() : juce::String();
+    // The command layer's one chooser, as every file command has it.
+    static JuceFileChooser chooser;
+    Command* command = theCommand.load();
+    return FileChoice::Choose(&chooser, command != nullptr ? command->GetPorts().window : nullptr, FileKind::Settings,
+                              folder.getFullPathName(), save);
 }
 
 void SelectLanguage(int index)

@@ -20,8 +20,9 @@ ProgramTransferPort& TransferPort();
 void ImportSettings(const juce::String& path, bool temporary, std::function<void()> done = {});
 void ExportSettings();
 void SelectLanguage(int index);
-// Asks for a settings file to import; empty when none was chosen.
-juce::String ChooseSettingsFile(const juce::File& folder);
+// Asks for a settings file to import or (save) to export to, starting in
+// folder, through the command layer's chooser; empty when none was chosen.
+juce::String ChooseSettingsFile(const juce::File& folder, bool save);
 // Settings are being applied or wait to be.
 bool IsBusy();
 

@@ -118,6 +118,7 @@ MainForm::MainForm(juce::DocumentWindow* ownerWindow, Command* commands, const j
     addChildComponent(*hint);
     bufferBar.setPercentageDisplay(false);
     busyOverlay.setMouseCursor(juce::MouseCursor::WaitCursor);
+    busyOverlay.setComponentID("busyOverlay");
 }
 
 MainForm::~MainForm()

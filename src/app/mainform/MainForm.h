@@ -98,9 +98,11 @@ public:
     void ShowProgramDialog(int kind);
     void ShowControllerParameters(std::function<void()> onClosed);
     bool IsProgramDialogOpen() const { return programDialogWindow != nullptr; }
-    // The open program dialog holds the modal state (the point-pair dialog
-    // never does: it collects positions while the machine jogs).
-    bool IsModalProgramDialogOpen() const { return programDialogWindow != nullptr && programDialogModal; }
+    // The kind of the open program dialog (ShowProgramDialog), -1 none.
+    int GetProgramDialogKind() const { return programDialogWindow != nullptr ? programDialogKind : -1; }
+    // The open program dialog makes the window busy (every kind but the
+    // point-pair dialog, modal or not: MainFormRules::ProgramDialogMakesBusy).
+    bool IsBusyWithProgramDialog() const;
     MyDocumentWindow* GetSettingsWindow() const { return settingsWindow; }
     MyDocumentWindow* GetEditorWindow() const { return editorWindow; }
     MyDocumentWindow* GetCameraWindow() const { return cameraWindow; }
@@ -164,7 +166,7 @@ private:
     MyDocumentWindow* editorWindow = nullptr;
     MyDocumentWindow* cameraWindow = nullptr;
     MyDocumentWindow* programDialogWindow = nullptr;
-    bool programDialogModal = false;
+    int programDialogKind = -1;
     MyDocumentWindow* controllerWindow = nullptr;
     std::function<void()> controllerWindowClosed;
     LogLines logLines;

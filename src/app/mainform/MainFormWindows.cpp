@@ -4,6 +4,7 @@
 // without them); the editor, camera and log windows remember their size and
 // centre when they close.
 #include "app/mainform/MainForm.h"
+#include "app/mainform/rules/MainFormRules.h"
 
 #include "hooks/MainFormHooks.h"
 #include "kit/windows/Displays.h"
@@ -217,12 +218,17 @@ void MainForm::ShowProgramDialog(int kind)
     const juce::String title = "Korvander " + content->getName();
     // Only the tool table stays above the other windows.
     programDialogWindow = OpenWindow(content.release(), kind == 7, false, 0, 0, true, title);
-    programDialogModal = modal;
+    programDialogKind = kind;
     if (command != nullptr)
         command->UpdateStates(0, 0);
     RefreshToolbarButtons();
     if (modal)
         programDialogWindow->enterModalState(true, nullptr, false);
+}
+
+bool MainForm::IsBusyWithProgramDialog() const
+{
+    return MainFormRules::ProgramDialogMakesBusy(GetProgramDialogKind());
 }
 
 void MainForm::ShowControllerParameters(std::function<void()> onClosed)

@@ -10,12 +10,18 @@ bool ShellWindowPort::IsBusy()
     const MainForm* form = window.GetForm();
     if (form == nullptr)
         return false;
-    // An open settings window, a modal program dialog or an apply under way:
-    // nothing may start. A non-modal program dialog leaves the machine free
-    // (the point-pair dialog takes positions the machine is jogged to).
+    // An open settings window, a program dialog (modal or floating) or an
+    // apply under way: nothing may start. The point-pair dialog alone leaves
+    // the machine free: it takes the positions the machine is jogged to.
     const auto& settingsBusy = ShellParts::Get().settingsBusy;
-    return form->IsBusy() || form->IsModalProgramDialogOpen() || form->GetSettingsWindow() != nullptr
+    return form->IsBusy() || form->IsBusyWithProgramDialog() || form->GetSettingsWindow() != nullptr
            || (settingsBusy && settingsBusy());
+}
+
+bool ShellWindowPort::IsProgramDialogOpen()
+{
+    const MainForm* form = window.GetForm();
+    return form != nullptr && form->IsProgramDialogOpen();
 }
 
 void ShellWindowPort::SetBusy(bool busy)

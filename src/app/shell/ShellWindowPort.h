@@ -10,6 +10,7 @@ public:
     explicit ShellWindowPort(MainWindow& window) : window(window) {}
 
     bool IsBusy() override;
+    bool IsProgramDialogOpen() override;
     void SetBusy(bool busy) override;
     void ShowSettings() override;
     void ShowEditor() override;

@@ -59,10 +59,24 @@ juce::String TextOf(juce::Component& component)
     return OneLine(text);
 }
 
+// A popup menu's item is a component that stays enabled when its entry is
+// not: it is enabled when it can be chosen or open its submenu (the menu
+// then gives it a menu item's role with a press action).
+bool IsEnabled(juce::Component& component)
+{
+    if (!component.isEnabled())
+        return false;
+    if (!UiSnapshot::ClassOf(component).endsWith("PopupMenu::HelperClasses::ItemComponent"))
+        return true;
+    const juce::AccessibilityHandler* handler = AccessibilityOf(component);
+    return handler != nullptr && handler->getRole() == juce::AccessibilityRole::menuItem
+           && handler->getActions().contains(juce::AccessibilityActionType::press);
+}
+
 juce::String FlagsOf(juce::Component& component)
 {
     juce::String flags;
-    if (component.isEnabled())
+    if (IsEnabled(component))
         flags << "e";
     if (component.hasKeyboardFocus(false))
         flags << "f";

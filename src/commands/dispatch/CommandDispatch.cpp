@@ -122,7 +122,8 @@ bool Command::DispatchFileAndProgram(int id, bool& result)
         return true;
     case 117:
         if (!IsMachineRunning() && operations != nullptr) {
-            const juce::String path = operations->ChooseFile(1001, juce::File::getSpecialLocation(juce::File::currentExecutableFile).getParentDirectory());
+            const juce::String path = operations->ChooseFile(
+                1001, juce::File::getSpecialLocation(juce::File::currentExecutableFile).getParentDirectory(), false);
             if (path.isNotEmpty())
                 operations->ImportSettings(path, 0);
             else

@@ -95,6 +95,20 @@ std::vector<FilterEntry> ParseFilter(const juce::String& filterText)
     return entries;
 }
 
+std::vector<FilterEntry> ChooserEntries(const juce::String& filterText)
+{
+    std::vector<FilterEntry> entries = ParseFilter(filterText);
+    if (!entries.empty())
+        return entries;
+    FilterEntry only;
+    only.patterns.addTokens(filterText.trim(), ";", "");
+    only.patterns.removeEmptyStrings();
+    if (only.patterns.isEmpty())
+        only.patterns.add("*");
+    only.description = only.patterns.joinIntoString(";") == "*" ? juce::String("All Files") : juce::String();
+    return {only};
+}
+
 juce::String WithDefaultExtension(const juce::String& path, const juce::String& extension)
 {
     if (extension.isEmpty())

@@ -39,6 +39,10 @@ struct FilterEntry {
 };
 // A filter text split into its entries, in order.
 std::vector<FilterEntry> ParseFilter(const juce::String& filterText);
+// What a chooser offers for a filter text: its entries in order; a text
+// without description and pattern pairs ("*", "*.pts;*.txt") is one entry
+// of those patterns, described "All Files" when it is "*" (or empty).
+std::vector<FilterEntry> ChooserEntries(const juce::String& filterText);
 
 // A save name given without an extension gets the kind's default one: when
 // extension is not empty and the file name (after the last '/') holds no

@@ -34,10 +34,10 @@ ProgramOperations::ProgramOperations(ProgramOperationsSetup operationsSetup)
 {
 }
 
-juce::String ProgramOperations::ChooseFile(int kind, const juce::File& folder)
+juce::String ProgramOperations::ChooseFile(int kind, const juce::File& folder, bool save)
 {
     return FileChoice::Choose(setup.chooser, setup.command->GetPorts().window, kind,
-                              folder == juce::File() ? juce::String() : folder.getFullPathName(), false);
+                              folder == juce::File() ? juce::String() : folder.getFullPathName(), save);
 }
 
 void ProgramOperations::ImportSettings(const juce::String& path, int mode)
@@ -56,7 +56,7 @@ void ProgramOperations::StartFirmwareUpdate()
     }
     juce::File package = setup.firmwarePackage ? setup.firmwarePackage() : FirmwarePackageFromSettings();
     if (package == juce::File() || !package.existsAsFile()) {
-        const juce::String chosen = ChooseFile(FileKind::Any, juce::File());
+        const juce::String chosen = ChooseFile(FileKind::Any, juce::File(), false);
         if (chosen.isEmpty()) {
             setup.command->RefreshAll();
             return;

@@ -52,7 +52,7 @@ public:
     void OpenFile() override { files.OpenFile(); }
     void OpenLastFile() override { files.OpenLastFile(); }
     void PasteProgram() override { view.PasteProgram(); }
-    juce::String ChooseFile(int kind, const juce::File& folder) override;
+    juce::String ChooseFile(int kind, const juce::File& folder, bool save) override;
     void ImportSettings(const juce::String& path, int mode) override;
 
     void ZoomView() override { view.ZoomView(); }

@@ -38,9 +38,12 @@ public:
     virtual ~MainWindowPort() = default;
 
     // The busy overlay is shown, or a program dialog window (transformation
-    // .. tool table) is open.
+    // .. tool table; not the point-pair dialog, during which the machine
+    // jogs) is open.
     virtual bool IsBusy() = 0;
     virtual void SetBusy(bool busy) = 0;
+    // A program dialog window of any kind is open.
+    virtual bool IsProgramDialogOpen() { return false; }
 
     virtual void ShowSettings() = 0;
     virtual void ShowEditor() = 0;
@@ -268,9 +271,9 @@ public:
     virtual void Import(int commandId) = 0;
     // 112 G-code, 113 DXF, 114 CSV, 115 STL.
     virtual void Export(int commandId) = 0;
-    // The chosen path of a file of the given kind, starting in folder; empty
-    // when cancelled.
-    virtual juce::String ChooseFile(int kind, const juce::File& folder) = 0;
+    // The chosen path of a file of the given kind, starting in folder, for
+    // opening or (save) for saving; empty when cancelled.
+    virtual juce::String ChooseFile(int kind, const juce::File& folder, bool save) = 0;
     virtual void ImportSettings(const juce::String& path, int mode) = 0;
     virtual void ExportSettings() = 0;
     virtual void BackupProfile() = 0;

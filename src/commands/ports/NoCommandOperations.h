@@ -13,7 +13,7 @@ public:
     void PasteProgram() override {}
     void Import(int) override {}
     void Export(int) override {}
-    juce::String ChooseFile(int, const juce::File&) override { return {}; }
+    juce::String ChooseFile(int, const juce::File&, bool) override { return {}; }
     void ImportSettings(const juce::String&, int) override {}
     void ExportSettings() override {}
     void BackupProfile() override {}

@@ -44,10 +44,11 @@ struct MachineScriptsSetup {
     // preview is rebuilt); null: the refresh of this object's own.
     MotionEngine::CompletionFn done = nullptr;
     MotionEngine::CompletionFn doneReload = nullptr;
-    // Makes a user-defined script file the loaded program and starts its
-    // preview; empty: the file is read into theProgram and the preview port
-    // asked to load it.
-    std::function<void(const juce::File& file)> loadProgram;
+    // Makes a user-defined script's text the loaded program, without a file
+    // path (the script is not the program's file: saving the program must
+    // not replace it), and starts its preview; empty: the text is put into
+    // theProgram and the preview port asked to load it.
+    std::function<void(const juce::String& text)> loadProgram;
 };
 
 class MachineScripts {
@@ -154,7 +155,7 @@ private:
     void SetInterpreterSpindle(int state);
     void SetInterpreterCoolant(bool mist, bool on);
     void RunTool(int menuId, int tool);
-    void LoadProgram(const juce::File& file);
+    void LoadProgram(const juce::String& text);
     int ModifierKeys() const;
     bool CtrlAltHeld() const;
     static bool HomesNothing(int id, const juce::String& text);
@@ -167,7 +168,7 @@ private:
     ScriptDesktop desktop;
     MotionEngine::CompletionFn done;
     MotionEngine::CompletionFn doneReload;
-    std::function<void(const juce::File&)> loadProgram;
+    std::function<void(const juce::String&)> loadProgram;
     std::vector<UserDefinedScript> userDefinedScripts;
     std::shared_ptr<int> lifeToken = std::make_shared<int>(0); // watched by the open dialog's callback
 };

@@ -5,6 +5,7 @@
 #include "hooks/MainFormHooks.h"
 #include "commands/scripts/BuiltInScripts.h"
 #include "commands/table/CommandIds.h"
+#include "core/TextLines.h"
 #include "interpreter/Interp.h"
 #include "interpreter/ProgramWrite.h"
 
@@ -63,22 +64,23 @@ bool MachineScripts::AddUserDefinedScript(const juce::String& text)
     return false;
 }
 
-void MachineScripts::LoadProgram(const juce::File& file)
+void MachineScripts::LoadProgram(const juce::String& text)
 {
     if (loadProgram) {
-        loadProgram(file);
+        loadProgram(text);
         return;
     }
     {
         // The preview stops and waits while the text changes.
         ProgramWriteScope write(ProgramWriteScope::Then::Nothing);
         if (!write.Granted()) {
-            MainFormHooks::PostLog(file.getFullPathName() + ": " + write.Refusal());
+            MainFormHooks::PostLog("The script was not loaded: " + write.Refusal());
             return;
         }
+        // Program text: the program has no file of its own.
         theProgram.Clear();
-        if (file.existsAsFile())
-            theProgram.LoadFile(file.getFullPathName());
+        for (const juce::String& line : SplitTextLines(text))
+            theProgram.AddString(line);
         theProgram.BuildLineIndex();
     }
     if (PreviewPort* preview = command.GetPorts().preview) {
@@ -96,14 +98,19 @@ void MachineScripts::RunUserDefined(int index)
         if (loaded.slot == index)
             script = &loaded;
     MainWindowPort* window = command.GetPorts().window;
-    const bool busy = window != nullptr && window->IsBusy();
+    // Any program dialog, the point-pair dialog too: a script would change
+    // the program or the position the open dialog works on.
+    const bool dialogOpen = window != nullptr && window->IsProgramDialogOpen();
+    const bool busy = dialogOpen || (window != nullptr && window->IsBusy());
+    if (dialogOpen && script != nullptr)
+        MainFormHooks::PostLog("\"" + script->name + "\" was not run: close the program dialog first");
     if (index < kUserDefinedSlots && Enabled(CommandId::kUserDefined.first + index) && !busy && script != nullptr) {
         const juce::File file = ScriptsFolder().getChildFile(UserDefinedFileName(index));
         if (!OpenWithShellIfCtrlAlt(file)) {
             const juce::String text = ScriptFiles::ReadTextFile(file);
             if (script->mode == 1 || (ModifierKeys() & ScriptKeys::kCtrl) != 0) {
                 if (!command.IsMachineRunning())
-                    LoadProgram(file);
+                    LoadProgram(text);
             } else if (machine.CanRunCode()) {
                 RunText(text, done);
             }

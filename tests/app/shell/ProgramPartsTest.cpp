@@ -281,9 +281,10 @@ TEST_F(ProgramPartsFixture, ASettingsApplyCutsTheRecentListAndRenamesItsRows)
     theRecentFiles.clear();
 }
 
-TEST_F(ProgramPartsFixture, OnlyAModalProgramDialogMakesTheMachineBusyAndOnlyTheToolTableStaysOnTop)
+TEST_F(ProgramPartsFixture, EveryProgramDialogButThePointPairsMakesTheMachineBusyAndOnlyTheToolTableStaysOnTop)
 {
     KORV_REQUIRE_DISPLAY();
+    // The shift .. mirror dialogs float beside the main window.
     theSettings.displayDialogOptionModal = 0;
     window = std::make_unique<MainWindow>();
     MainForm* form = window->GetForm();
@@ -293,22 +294,28 @@ TEST_F(ProgramPartsFixture, OnlyAModalProgramDialogMakesTheMachineBusyAndOnlyThe
     ASSERT_TRUE(MachineReady());
     struct Case {
         int kind;
-        bool modal;
+        bool busy;
     };
-    // 3 rotate (non-modal by the setting), 5 point pairs (never modal),
+    // 0 matrix, 1 shift, 2 scale, 3 rotate, 4 mirror (floating by the
+    // setting), 5 point pairs (never modal: the machine jogs to the points),
     // 6 warp and 7 tool table (always modal).
-    for (const Case c : {Case{3, false}, Case{5, false}, Case{6, true}, Case{7, true}}) {
+    for (const Case c : {Case{0, true}, Case{1, true}, Case{2, true}, Case{3, true}, Case{4, true}, Case{5, false},
+                         Case{6, true}, Case{7, true}}) {
         form->ShowProgramDialog(c.kind);
         MyDocumentWindow* dialogWindow = form->GetProgramDialogWindow();
         ASSERT_NE(dialogWindow, nullptr) << c.kind;
         EXPECT_EQ(dialogWindow->isAlwaysOnTop(), c.kind == 7) << c.kind;
-        EXPECT_EQ(port->IsBusy(), c.modal) << c.kind;
+        EXPECT_EQ(port->IsBusy(), c.busy) << c.kind;
+        EXPECT_TRUE(port->IsProgramDialogOpen()) << c.kind;
         command->UpdateStates(0, 0);
-        // Jogging while the point-pair dialog collects positions.
-        EXPECT_EQ(command->GetEntry(1146)->enabled.load(), !c.modal) << c.kind;
+        // Jogging only while the point-pair dialog collects positions; the
+        // scripts wait for every dialog.
+        EXPECT_EQ(command->GetEntry(1146)->enabled.load(), !c.busy) << c.kind;
+        EXPECT_EQ(command->GetEntry(1022)->enabled.load(), !c.busy) << c.kind;
         juce::Component::SafePointer<MyDocumentWindow> watched(dialogWindow);
         dialogWindow->CloseWithResult(MyDocumentWindow::kCancel);
         ASSERT_TRUE(korvtest::gui::PumpUntil([&watched] { return watched == nullptr; })) << c.kind;
         EXPECT_FALSE(port->IsBusy()) << c.kind;
+        EXPECT_FALSE(port->IsProgramDialogOpen()) << c.kind;
     }
 }

@@ -28,6 +28,7 @@ public:
     explicit FakeWindow(CallLog& log) : calls(log) {}
 
     bool busy = false;
+    bool programDialogOpen = false;
     bool overrideControls[2] = {false, false};
     std::vector<ToolbarItem> toolbar;
     struct ItemState {
@@ -39,6 +40,7 @@ public:
     juce::String clipboard;
 
     bool IsBusy() override { return busy; }
+    bool IsProgramDialogOpen() override { return programDialogOpen; }
     void SetBusy(bool b) override
     {
         busy = b;
@@ -284,9 +286,9 @@ public:
     void PasteProgram() override { calls.push_back(Call("PasteProgram")); }
     void Import(int id) override { calls.push_back(Call("Import", id)); }
     void Export(int id) override { calls.push_back(Call("Export", id)); }
-    juce::String ChooseFile(int kind, const juce::File&) override
+    juce::String ChooseFile(int kind, const juce::File&, bool save) override
     {
-        calls.push_back(Call("ChooseFile", kind));
+        calls.push_back(save ? Call("ChooseFileToSave", kind) : Call("ChooseFile", kind));
         return chosenFile;
     }
     void ImportSettings(const juce::String& path, int mode) override

@@ -51,6 +51,59 @@ TEST(FileKinds, FiltersListTheirEntriesInOrder)
     EXPECT_STR("", FileKind::DefaultExtension(42));
 }
 
+TEST(FileKinds, EveryKindOffersItsFilterPairsInOrder)
+{
+    using Entries = std::vector<std::pair<std::string, std::string>>; // description, patterns
+    const std::string gcode = "*.nc;*.tap;*.cnc;*.iso;*.gcode;*.ncf;*.txt";
+    const std::string hpgl = "*.plt;*.plo;*.hg;*.hgl;*.hpg;*.hpgl;*.hpgl2";
+    const std::string gerber = "*.gbr;*.gbl;*.gtl;*.gko;*.grb;*.cmp;*.sol;*.plc;*.pls;*.stc;*.sts;*.smc;*.sms;*.ssc;*.sss";
+    const std::pair<std::string, std::string> all{"All Files", "*"};
+    const struct {
+        int kind;
+        Entries entries;
+    } cases[] = {
+        {FileKind::Any,
+         {all, {"G-Code Files", gcode}, {"DXF Files", "*.dxf"}, {"PLT/HPGL Files", hpgl}, {"Gerber Files", gerber},
+          {"NC Drill Files", "*.ncd;*.nc;*.drl;*.drd"}, {"CSV Files", "*.csv"}}},
+        {FileKind::GCode, {{"G-Code Files", gcode}, all}},
+        {FileKind::Dxf, {{"DXF Files", "*.dxf"}, all}},
+        {FileKind::Hpgl, {{"PLT/HPGL Files", hpgl}, all}},
+        {FileKind::Gerber, {{"Gerber Files", gerber}, all}},
+        {FileKind::NcDrill, {{"NC Drill Files", "*.ncd;*.nc;*.drl;*.drd;*.txt"}, all}},
+        {FileKind::Csv, {{"CSV Files", "*.csv"}, all}},
+        {FileKind::Stl, {{"STL Files", "*.stl"}, all}},
+        {FileKind::Settings, {{"Settings Files", "*.settings"}, all}},
+        {42, {all, {"G-Code Files", gcode}, {"DXF Files", "*.dxf"}, {"PLT/HPGL Files", hpgl},
+              {"Gerber Files", gerber}, {"NC Drill Files", "*.ncd;*.nc;*.drl;*.drd"}, {"CSV Files", "*.csv"}}},
+    };
+    for (const auto& c : cases) {
+        // What the chooser offers is what the filter text lists.
+        Entries offered;
+        for (const FileKind::FilterEntry& entry : FileKind::ChooserEntries(FileKind::FilterText(c.kind)))
+            offered.emplace_back(entry.description.toStdString(), entry.patterns.joinIntoString(";").toStdString());
+        EXPECT_EQ(c.entries, offered) << c.kind;
+    }
+}
+
+TEST(FileKinds, APatternListWithoutDescriptionsIsOneChoice)
+{
+    const struct {
+        const char* filter;
+        const char* description;
+        const char* patterns;
+    } cases[] = {
+        {"*", "All Files", "*"},
+        {"", "All Files", "*"},
+        {"*.pts;*.txt", "", "*.pts;*.txt"},
+    };
+    for (const auto& c : cases) {
+        const auto entries = FileKind::ChooserEntries(c.filter);
+        ASSERT_EQ(1u, entries.size()) << c.filter;
+        EXPECT_STR(c.description, entries[0].description) << c.filter;
+        EXPECT_STR(c.patterns, entries[0].patterns.joinIntoString(";")) << c.filter;
+    }
+}
+
 TEST(FileKinds, ASaveNameWithoutExtensionGetsTheDefaultOne)
 {
     EXPECT_STR("/out/part.nc", FileKind::WithDefaultExtension("/out/part", ".nc"));

@@ -46,9 +46,9 @@ protected:
         scriptSetup.coordDialog = &dialog;
         scriptSetup.done = &CountDone;
         scriptSetup.doneReload = &CountDone;
-        scriptSetup.loadProgram = [this](const juce::File& file) {
-            LoadProgram(korvtest::readFile(file));
-            loaded.push_back(file.getFileName().toStdString());
+        scriptSetup.loadProgram = [this](const juce::String& text) {
+            LoadProgram(text.toStdString());
+            loaded.push_back(text.toStdString());
         };
         scripts = std::make_unique<MachineScripts>(std::move(scriptSetup));
         operations = std::make_unique<ScriptOnlyOperations>(*scripts);

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -141,7 +142,7 @@ public:
     void PasteProgram() override {}
     void Import(int) override {}
     void Export(int) override {}
-    juce::String ChooseFile(int, const juce::File&) override { return {}; }
+    juce::String ChooseFile(int, const juce::File&, bool) override { return {}; }
     void ImportSettings(const juce::String&, int) override {}
     void ExportSettings() override {}
     void BackupProfile() override {}
@@ -177,6 +178,20 @@ struct ShownAlerts {
     }
 };
 
+// Lines posted to the log through the main window's hook.
+struct ShownLogs {
+    static std::vector<std::string>& Lines()
+    {
+        static std::vector<std::string> lines;
+        return lines;
+    }
+    static void Record(const juce::String& text) { Lines().push_back(text.toStdString()); }
+    static bool Contains(const std::string& line)
+    {
+        return std::find(Lines().begin(), Lines().end(), line) != Lines().end();
+    }
+};
+
 class ScriptsFixture : public ::testing::Test {
 protected:
     void SetUp() override
@@ -189,6 +204,8 @@ protected:
         theCommand = command.get();
         ShownAlerts::Texts().clear();
         MainFormHooks::SetShowAlert(&ShownAlerts::Record);
+        ShownLogs::Lines().clear();
+        MainFormHooks::SetPostLog(&ShownLogs::Record);
         MakeScripts();
     }
 
@@ -196,6 +213,7 @@ protected:
     {
         scripts.reset();
         MainFormHooks::SetShowAlert(nullptr);
+        MainFormHooks::SetPostLog(nullptr);
         theCommand = nullptr;
         command.reset();
         theProgram.Clear();
@@ -218,7 +236,7 @@ protected:
         };
         setup.done = &Done;
         setup.doneReload = &DoneReload;
-        setup.loadProgram = [this](const juce::File& file) { loadedPrograms.push_back(file.getFileName().toStdString()); };
+        setup.loadProgram = [this](const juce::String& text) { loadedPrograms.push_back(text.toStdString()); };
         scripts = std::make_unique<MachineScripts>(std::move(setup));
     }
 

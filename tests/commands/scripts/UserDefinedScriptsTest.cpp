@@ -107,7 +107,9 @@ TEST_F(UserDefined, RunningLoadingAndEditing)
     EXPECT_EQ(machine.ran[0], ScriptFiles::ToFileBytes(BuiltInScripts::UserDefinedExamples()[0].text)); // as the file holds it
     EXPECT_EQ(machine.completions[0], &Done);
     Run(2);
-    EXPECT_EQ(loadedPrograms, std::vector<std::string>{"UD2.gcode"});
+    // Loaded as program text, not as the script's file.
+    EXPECT_EQ(loadedPrograms,
+              std::vector<std::string>{ScriptFiles::ToFileBytes(BuiltInScripts::UserDefinedExamples()[1].text)});
     EXPECT_EQ(machine.ran.size(), 1u);
     // Ctrl loads "Square" as the program; Ctrl and Alt open its file.
     keys = ScriptKeys::kCtrl;
@@ -145,6 +147,14 @@ TEST_F(UserDefined, WhenNothingRuns)
     Run(1);
     EXPECT_TRUE(refreshed());
     rig.window.busy = false;
+    // A program dialog that leaves the machine free (the point pairs) still
+    // holds the scripts back: neither run nor load, and the log says why.
+    rig.window.programDialogOpen = true;
+    Run(1);
+    Run(2);
+    EXPECT_TRUE(refreshed());
+    EXPECT_TRUE(ShownLogs::Contains("\"Square\" was not run: close the program dialog first"));
+    rig.window.programDialogOpen = false;
     Run(30); // no record
     EXPECT_TRUE(refreshed());
     machine.canRunCode = false;

@@ -15,4 +15,9 @@ StatusRow PlaceStatusRow(int width, int height)
     return row;
 }
 
+bool ProgramDialogMakesBusy(int kind)
+{
+    return kind >= 0 && kind <= 7 && kind != kPointsDialog;
+}
+
 } // namespace MainFormRules

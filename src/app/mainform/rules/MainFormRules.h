@@ -15,4 +15,14 @@ struct StatusRow {
 };
 StatusRow PlaceStatusRow(int width, int height);
 
+// Program dialogs by kind: 0 transformation, 1 shift, 2 scale, 3 rotate,
+// 4 mirror, 5 points, 6 warp, 7 tool table.
+inline constexpr int kPointsDialog = 5;
+// An open program dialog of this kind makes the window busy, modal or not:
+// commands that change the program or move the machine wait until it is
+// closed. The point-pair dialog alone leaves the machine free, as it
+// collects the positions the operator jogs to; user-defined scripts are
+// refused while any program dialog is open (ShellWindowPort).
+bool ProgramDialogMakesBusy(int kind);
+
 } // namespace MainFormRules

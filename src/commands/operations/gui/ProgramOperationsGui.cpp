@@ -3,6 +3,7 @@
 #include "commands/files/FileChooser.h"
 #include "commands/files/FileKinds.h"
 #include "commands/files/ProgramFiles.h"
+#include "commands/operations/gui/FileChooserWindow.h"
 #include "commands/import/ImportCommands.h"
 #include "settings/SettingsData.h"
 
@@ -18,20 +19,32 @@ juce::String ChooserPatterns(const juce::String& filterText)
 
 juce::URL JuceFileChooser::Choose(const Request& request)
 {
-    juce::FileChooser chooser(request.title, request.initialFile, ChooserPatterns(request.filterText), request.native);
-    const bool chosen = request.save ? chooser.browseForFileToSave(true) : chooser.browseForFileToOpen();
-    return chosen ? chooser.getURLResult() : juce::URL();
+    // The platform's chooser (zenity or kdialog), where one is installed,
+    // takes one wildcard list from JUCE: the first entry's.
+    if (request.native && juce::FileChooser::isPlatformDialogAvailable()) {
+        juce::FileChooser chooser(request.title, request.initialFile, ChooserPatterns(request.filterText), true);
+        const bool chosen = request.save ? chooser.browseForFileToSave(true) : chooser.browseForFileToOpen();
+        return chosen ? chooser.getURLResult() : juce::URL();
+    }
+    FileChooserWindow::Options options;
+    options.title = request.title;
+    options.initialFile = request.initialFile;
+    options.types = FileKind::ChooserEntries(request.filterText);
+    options.save = request.save;
+    const juce::File chosen = FileChooserWindow::RunModal(options);
+    return chosen == juce::File() ? juce::URL() : juce::URL(chosen);
 }
 
 namespace {
 
 ProgramOperations* theOperations = nullptr;
 
-// A user-defined script file becomes the program as an opened file does.
-void LoadScriptFile(const juce::File& file)
+// A user-defined script becomes the program as pasted text does: without
+// a path, so the title names no file and saving asks for one.
+void LoadScriptText(const juce::String& text)
 {
     if (ProgramFiles* files = TheProgramFiles())
-        files->OpenGCodeFile(file.getFullPathName());
+        files->LoadProgramLines(text);
 }
 
 // Members made before the operations object they are handed to.
@@ -42,7 +55,7 @@ struct OperationsParts {
         scriptSetup.command = &command;
         scriptSetup.done = &ProgramDoneCB;
         scriptSetup.doneReload = &ProgramDoneReloadCB;
-        scriptSetup.loadProgram = &LoadScriptFile;
+        scriptSetup.loadProgram = &LoadScriptText;
         scripts = std::make_unique<MachineScripts>(std::move(scriptSetup));
     }
     std::unique_ptr<MachineScripts> scripts;

@@ -1,8 +1,9 @@
 #pragma once
-// The window side of the program's operations: JUCE's file chooser (the
+// The window side of the program's operations: the file chooser (the
 // platform's own, through zenity or kdialog where installed, when
-// displayDialogNative is 1) and the operations object the shell installs
-// with it (the shell hands it the loops question of Start Loop).
+// displayDialogNative is 1; else the framework's browser with a "Files of
+// type" choice, FileChooserWindow) and the operations object the shell
+// installs with it (the shell hands it the loops question of Start Loop).
 #include "commands/operations/ProgramOperations.h"
 
 #include <memory>
@@ -14,7 +15,7 @@ public:
 };
 
 // The first entry's patterns of a filter text, as JUCE's chooser takes them
-// ("*.nc;*.tap"), "*" for none.
+// ("*.nc;*.tap"), "*" for none: what the platform's chooser is given.
 juce::String ChooserPatterns(const juce::String& filterText);
 
 // The operations object of the program: owns its machine scripts (the
