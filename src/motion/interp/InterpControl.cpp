@@ -76,7 +76,14 @@ bool Interpolator_v1::CheckCtrl(Ctrl ctrl)
             ControlSteps::StopHard(*this, ring);
         } else {
             const bool speedChanged = CheckSpeedMode(interpCmd);
-            if (overrideChanged) {
+            if (overrideChanged && handedOver != 0) {
+                // The output has just stepped from one move into the next,
+                // with the jump of the axes whose share of the path changes
+                // there and the cycle held at constant speed after it: a
+                // plan from here would ramp on top of them. It is made a
+                // step later.
+                go = true;
+            } else if (overrideChanged) {
                 feedOverride = s.speedFeedOverride;
                 traverseOverride = s.speedTraverseOverride;
                 AnalyzeSpeedOverride();
@@ -177,6 +184,8 @@ void Interpolator_v1::AnalyzeSpeedOverride()
         cutHandover = { interpCmd, interpCmd->move.velocityEnd[6], interpCmd->move.holdEnd,
                         next != nullptr && next->IsMove() ? next->move.holdStart : 0.0 };
     }
+    if (IsMove(interpCmd))
+        keptRates = PathPlan::KeepRates(PlanFrame(), *interpCmd);
     CutAtPosition(true);
     const int n = RingN();
     if (!(interpCmd != nullptr && interpCmd->GetLengthMax() > kTiny))

@@ -425,6 +425,7 @@ void Interpolator_v1::CalcSpeed(int* fromIndex, int* toIndex)
                                                              IsMove(ended) ? ended : nullptr, velocity,
                                                              settings->cycleTime, &PathPlan::HandoverScale);
     PlanWindow(from, to, &raised.end);
+    RampPlan::LowerRaisedLimits(PlanFrame(), RingWalk(engine), from, startFreed, raised.end);
 }
 
 void Interpolator_v1::PlanWindow(const RingPos from, const RingPos to, const RingPos* limitsKept)

@@ -10,7 +10,10 @@ using MotionCmd::Data;
 
 PathPlan::Frame Interpolator_v1::PlanFrame() const
 {
-    return { settings, { groupInLength[0], groupInLength[1], groupInLength[2] }, feedOverride, traverseOverride };
+    PathPlan::Frame frame{ settings, { groupInLength[0], groupInLength[1], groupInLength[2] }, feedOverride,
+                           traverseOverride };
+    frame.kept = &keptRates;
+    return frame;
 }
 
 void Interpolator_v1::CalcRegions(Data* c) { MoveGeometry::CalcRegions(*c); }

@@ -86,6 +86,7 @@ void Interpolator_v1::FinishRamp(const RingPos& start)
 void Interpolator_v1::Interpolate()
 {
     const RingPos start = interpPos;
+    handedOver = 0;
     if (IsRampPhase() && velocity < kTiny) {
         FinishRamp(start);
         return;
@@ -148,6 +149,8 @@ bool Interpolator_v1::SetUpRegion(const RingPos& start)
             return false;
         }
         moveEnded = 0;
+        if (keptRates.move == interpCmd)
+            keptRates = {}; // the move cut under way is done
         if (interpPos.sub != interpSubCount) {
             interpPos.sub += 1;
             interpCmd = CommandAt(interpPos);
@@ -172,6 +175,7 @@ bool Interpolator_v1::SetUpRegion(const RingPos& start)
         if (interpCmd->IsMove()) {
             if (ended != nullptr)
                 velocity *= PathPlan::HandoverScale(PlanFrame(), *ended, *interpCmd);
+            handedOver = velocity > kTiny ? 1 : 0;
             PrepareMove();
             return state == StateInterpolate;
         }

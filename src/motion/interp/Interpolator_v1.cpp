@@ -127,6 +127,8 @@ void Interpolator_v1::Init(InterpolatorOutputCB cb)
         }
         feedOverride = s.speedFeedOverride;
         traverseOverride = s.speedTraverseOverride;
+        keptRates = {};
+        handedOver = 0;
         const RingPos start{ readCmd->ringIndex, 0 };
         windowStart = planEnd = analyzePos = interpPos = start;
         analyzeLimit = readCmd->ringIndex;

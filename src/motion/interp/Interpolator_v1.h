@@ -235,6 +235,11 @@ public:
         double holdEnd;
         double nextHoldStart;
     } cutHandover = {};
+    // The rates of the move cut for the plans made under way, as the plan
+    // it was run with had them (see PathPlan::KeptRates).
+    PathPlan::KeptRates keptRates;
+    // The last step went from one move into the next while moving.
+    uint8_t handedOver = 0;
 
 private:
     int RingN() const;

@@ -433,6 +433,18 @@ RegionProfile PlanRegion(const Data& c, int r, double s, double v, bool ramp, do
     // Rounding may leave the hold a hair short of a cycle.
     const auto lasts = [&](double h) { return h >= endWith(h) * dt * (1.0 - 1e-6); };
     double hi = std::min(std::max(std::min(m.holdEnd, most), planned) * dt, room);
+    if (hi > kTiny && !lasts(hi) && lasts(room)) {
+        // Entered a little faster than planned (a plan made under way from
+        // the speed the motion has, braking all the way): the hold takes a
+        // cycle at the speed the region can get down to, not none, which
+        // would put the jump at the hand-over beside the ramp.
+        double lo = hi;
+        hi = room;
+        for (int i = 0; i < 40; ++i) {
+            const double mid = (lo + hi) / 2.0;
+            (lasts(mid) ? hi : lo) = mid;
+        }
+    }
     if (!(hi > kTiny) || !lasts(hi)) {
         // No room for the hold: the region runs as planned without it.
         if (in && s - before > kTiny)

@@ -29,6 +29,8 @@ constexpr int kHandoverSteps = 24;
 constexpr double kScaleLow = 0.8;
 constexpr double kScaleHigh = 1.25;
 constexpr double kScaleGain = 0.9;
+// An override no programmed speed reaches: what the axes and curves allow.
+constexpr double kUnlimitedOverride = 1e12;
 
 enum class Limit { Velocity, Acceleration, Deceleration };
 
@@ -833,6 +835,32 @@ struct RegionModel {
     double curve[7];
 };
 
+// The regions of a cut move run at the rates kept (at most as fast as the
+// whole move could): the rates stored move with the velocity limit, so
+// that the region has the kept rates at every speed.
+void KeepRatesOf(const KeptRates& kept, const Data& c, RegionModel& model)
+{
+    const double top = MoveGeometry::kCurveBandTop[MoveGeometry::kCurveBands - 1];
+    for (int r = 0; r < 7; ++r) {
+        if (!kept.mapped[r] || !(MoveGeometry::RegionWidth(c, r) > 0.0))
+            continue;
+        const double v = std::min(model.velocity[r], kept.fastest[r]);
+        const double vc = std::fabs(kept.curve[r]);
+        double scale = 1.0;
+        if (vc > kTiny) {
+            const bool vector = kept.curve[r] < 0.0;
+            const double atFastest = MoveGeometry::CurveShare(std::min(kept.fastest[r] / vc, top), vector);
+            if (!(atFastest > kTiny))
+                continue;
+            scale = MoveGeometry::CurveShare(std::min(v / vc, top), vector) / atFastest;
+        }
+        model.velocity[r] = v;
+        model.accel[r] = kept.accel[r] * scale;
+        model.decel[r] = kept.decel[r] * scale;
+        model.curve[r] = kept.curve[r];
+    }
+}
+
 void ModelOf(const Frame& f, const Data& c, RegionModel& model)
 {
     const SettingsData& s = *f.settings;
@@ -840,6 +868,12 @@ void ModelOf(const Frame& f, const Data& c, RegionModel& model)
     double accel[9];
     double decel[9];
     GroupVelocity(f, c, velocity);
+    // The fastest the axes and the curves let each group go, whatever the
+    // programmed speed and its override.
+    Frame unlimited = f;
+    unlimited.feedOverride = unlimited.traverseOverride = kUnlimitedOverride;
+    double fastest[9];
+    GroupVelocity(unlimited, c, fastest);
     RawAcceleration(f, c, Limit::Acceleration, accel);
     RawAcceleration(f, c, Limit::Deceleration, decel);
     PartCurve curves[9];
@@ -861,6 +895,7 @@ void ModelOf(const Frame& f, const Data& c, RegionModel& model)
         const double lo = RegionLow(c, r);
         const double hi = RegionHigh(c, r);
         double v = programmed;
+        double vFastest = kNoLimit;
         double capAccel = anyAccel;
         double capDecel = anyDecel;
         double vc = kNoLimit;
@@ -878,6 +913,8 @@ void ModelOf(const Frame& f, const Data& c, RegionModel& model)
             const double x = velocity[3 * g + slot];
             if (x > kTiny)
                 v = std::min(v, x * toPath);
+            if (fastest[3 * g + slot] > kTiny)
+                vFastest = std::min(vFastest, fastest[3 * g + slot] * toPath);
             const PartCurve& arc = curves[3 * g + slot];
             if (arc.arc && !f.curveBands) {
                 capAccel = std::min(capAccel, SingleRate(f, c, g, slot, Limit::Acceleration, x) * toPath);
@@ -902,7 +939,13 @@ void ModelOf(const Frame& f, const Data& c, RegionModel& model)
         // The rates fall with the speed; what is stored holds up to the
         // velocity limit.
         const double share = MoveGeometry::CurveShare(v / vc, vector);
-        if (capAccel <= restAccel * share && capDecel <= restDecel * share)
+        // Whether the straight groups' limits hold at every speed is judged
+        // at the fastest the region can ever be run, not at its limit: a
+        // plan made again with another override (while the motion follows
+        // the one made before) must brake at every speed at least as hard
+        // as that one did.
+        const double fastestShare = MoveGeometry::CurveShare(vFastest / vc, vector);
+        if (capAccel <= restAccel * fastestShare && capDecel <= restDecel * fastestShare)
             continue; // the straight groups' limits hold at every speed
         const double a0 = std::min(capAccel, restAccel);
         const double d0 = std::min(capDecel, restDecel);
@@ -912,6 +955,8 @@ void ModelOf(const Frame& f, const Data& c, RegionModel& model)
         model.decel[r] = d0 * share;
         model.curve[r] = f.curveBands ? (vector ? -vc : vc) : 0.0;
     }
+    if (f.kept != nullptr && f.kept->Holds(c))
+        KeepRatesOf(*f.kept, c, model);
 }
 
 } // namespace
@@ -958,10 +1003,47 @@ void HardVelocities(const Frame& f, const Data& c, double* out)
 {
     // The programmed speed, whatever its override, does not limit them.
     Frame hard = f;
-    hard.feedOverride = hard.traverseOverride = 1e12;
+    hard.feedOverride = hard.traverseOverride = kUnlimitedOverride;
     RegionModel model;
     ModelOf(hard, c, model);
     std::copy(model.velocity, model.velocity + 7, out);
+}
+
+void LimitVelocities(const Frame& f, const Data& c, double* out)
+{
+    RegionModel model;
+    ModelOf(f, c, model);
+    std::copy(model.velocity, model.velocity + 7, out);
+}
+
+bool KeptRates::Holds(const Data& c) const
+{
+    return move == &c && c.IsMove() && c.line == line && std::equal(start, start + 9, c.move.start) &&
+           std::equal(end, end + 9, c.move.end);
+}
+
+KeptRates KeepRates(const Frame& f, const Data& c)
+{
+    KeptRates kept;
+    if (!IsMove(&c))
+        return kept;
+    // The fastest the move may go, with the rates that hold there.
+    Frame unlimited = f;
+    unlimited.feedOverride = unlimited.traverseOverride = kUnlimitedOverride;
+    RegionModel model;
+    ModelOf(unlimited, c, model);
+    kept.move = &c;
+    kept.line = c.line;
+    std::copy(c.move.start, c.move.start + 9, kept.start);
+    std::copy(c.move.end, c.move.end + 9, kept.end);
+    for (int r = 0; r < 7; ++r)
+        kept.mapped[r] = MoveGeometry::RegionWidth(c, r) > 0.0 && (f.kept == nullptr || !f.kept->Holds(c) ||
+                                                                   f.kept->mapped[r]);
+    std::copy(model.velocity, model.velocity + 7, kept.fastest);
+    std::copy(model.accel, model.accel + 7, kept.accel);
+    std::copy(model.decel, model.decel + 7, kept.decel);
+    std::copy(model.curve, model.curve + 7, kept.curve);
+    return kept;
 }
 
 bool RegionLimits(const Frame& f, Data& c)

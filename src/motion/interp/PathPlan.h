@@ -26,6 +26,30 @@
 
 namespace PathPlan {
 
+// The rates of a move that the motion has been planned along, kept when the
+// move is cut under way (an override or a spindle speed changed): what the
+// cut leaves of it is part of the same path, and the motion, braking along
+// the plan it follows, must be able to keep braking so whatever the cut
+// does to the geometry the rates are judged by (a shorter sweep of an arc
+// may judge the curve otherwise). Per region of the whole move: the fastest
+// the axes and curves let it go, the rates stored there and its curve speed
+// (MoveGeometry::RatesOf). The cut keeps the regions' order.
+struct KeptRates {
+    const MotionCmd::Data* move = nullptr;
+    int line = -1;
+    double start[9] = {};
+    double end[9] = {};
+    bool mapped[MotionCmd::kRegionCount] = {};
+    double fastest[MotionCmd::kRegionCount] = {};
+    double accel[MotionCmd::kRegionCount] = {};
+    double decel[MotionCmd::kRegionCount] = {};
+    double curve[MotionCmd::kRegionCount] = {};
+
+    // Whether c is the move kept (the ring slot's record may have been
+    // written anew since).
+    bool Holds(const MotionCmd::Data& c) const;
+};
+
 // What a plan is made with: the limits, which groups count in the path
 // length and the override factors in force.
 struct Frame {
@@ -44,6 +68,9 @@ struct Frame {
     // whole limit where the directions are not known (no holds then): for a
     // stepper whose hand-over cycle may run a little of the next ramp.
     double handoverCare = 1.0;
+    // The rates a move cut under way keeps (none: every move is judged by
+    // its geometry).
+    const KeptRates* kept = nullptr;
 
     // The path length of a move: the longest group that counts, else the
     // longest of all.
@@ -72,6 +99,9 @@ void RegionVelocities(const Frame& f, MotionCmd::Data& c);
 // programmed speed and its override: what a motion braking to a lower
 // limit may not pass on its way.
 void HardVelocities(const Frame& f, const MotionCmd::Data& c, double* out);
+// The region velocity limits the plan gives c (as RegionLimits stores them),
+// without storing them.
+void LimitVelocities(const Frame& f, const MotionCmd::Data& c, double* out);
 void RegionAccelerations(const Frame& f, MotionCmd::Data& c);
 bool RegionDecelerations(const Frame& f, MotionCmd::Data& c);
 
@@ -79,6 +109,10 @@ bool RegionDecelerations(const Frame& f, MotionCmd::Data& c);
 // axis's velocity jumps by more than its limits allow within a cycle
 // (both moves with their region limits filled).
 double HandoverLimit(const Frame& f, const MotionCmd::Data& c, const MotionCmd::Data& next);
+
+// The rates of c (uncut, or cut already with rates kept in f) to keep
+// through the cut about to be made.
+KeptRates KeepRates(const Frame& f, const MotionCmd::Data& c);
 
 // The hand-over speed limit, and the higher one that holds where both moves
 // run the cycle beside the hand-over at constant speed (0 where such holds

@@ -142,6 +142,35 @@ Walked RaiseToBraking(const PathPlan::Frame& frame, const RingWalk& ring, RingPo
     return walked;
 }
 
+void LowerRaisedLimits(const PathPlan::Frame& frame, const RingWalk& ring, RingPos start, bool startFreed,
+                       RingPos end)
+{
+    RingPos pos = start;
+    int subCount = startFreed ? 0 : ring.SubCount(start.index);
+    if (startFreed)
+        pos.sub = 0;
+    int slotsLeft = ring.Size();
+    while (!(pos.index == end.index && pos.sub == end.sub)) {
+        if (pos.sub >= subCount && (ring.Size() <= 0 || --slotsLeft < 0))
+            break;
+        Data* c = ring.Next(pos, subCount);
+        if (c == nullptr || c->type == MotionCmd::End)
+            break;
+        if (!c->IsMove())
+            continue;
+        double limits[MotionCmd::kRegionCount];
+        PathPlan::LimitVelocities(frame, *c, limits);
+        // Never below the speed the region is planned to end with: the
+        // stepper brakes within a region from above its limit, but ends it
+        // at most at its limit.
+        for (int r = 0; r < MotionCmd::kRegionCount; ++r) {
+            const double lower = std::max(limits[r], c->move.velocityEnd[r]);
+            if (c->move.velocityMax[r] > lower * (1.0 + 1e-12))
+                LimitRegionToRampSpeed(*c, r, lower);
+        }
+    }
+}
+
 double ThroughRegions(Data& c, double v, double dt)
 {
     // The stepper brakes at the rates of the ramp's velocity limit, over

@@ -45,6 +45,16 @@ Walked Walk(const PathPlan::Frame& frame, const RingWalk& ring, RingPos start, b
 Walked RaiseToBraking(const PathPlan::Frame& frame, const RingWalk& ring, RingPos start, bool startFreed,
                       const MotionCmd::Data* before, double v, double cycleTime, HandoverStep step);
 
+// After the plan made with limits raised by RaiseToBraking (from `start` up
+// to `end`): the limits go back to what the plan gives, with the end
+// velocities the raised ones let the plan have. A raised limit served the
+// plan's region ends, where the motion cannot get down to the limit in
+// time; within the region the stepper brakes to the limit first and keeps
+// to it (held at the raised one, it would cruise there at the speed it
+// entered with).
+void LowerRaisedLimits(const PathPlan::Frame& frame, const RingWalk& ring, RingPos start, bool startFreed,
+                       RingPos end);
+
 // The interpolator runs the ramp walked from its window start: up to the
 // walk's end, from the command at the window start (none where its slot was
 // freed) with the rest of its regions done.

@@ -123,6 +123,9 @@ public:
     double tRegionEnd = 0.0;
     int32_t accelSign = 1;
     double feedOverride = 1.0;
+    // The rates of the move cut for the plans made under way, as the plan
+    // it was run with had them (see PathPlan::KeptRates).
+    PathPlan::KeptRates keptRates;
     double velocity = 0.0;
     double acceleration = 0.0;
     double emittedVelocity = 0.0;
@@ -134,6 +137,8 @@ public:
     uint8_t signalExpected = 0;
     double radiusCorrection[3] = {};
     RingPos lastSentPos = { 0, 0 };
+    // The last output step went from one command into the next.
+    bool handedOver = false;
     MotorInterpolator motorInterp;
     int32_t motorPending = 0;
     double motorPosition[9] = {};
@@ -232,6 +237,14 @@ private:
     double HandoverSpeed(const PathPlan::Frame& frame, MotionCmd::Data& c, MotionCmd::Data& next, bool adjacent);
     // The holds at the speed c ends with; next starts at `scale` times it.
     void SetHolds(MotionCmd::Data& c, MotionCmd::Data& next, double speed, double scale = 1.0);
+    // The hand-over out of the move cut for a re-plan under way, as the plan
+    // it was run with had it, where that is faster than `end` and the new
+    // limits allow it (as Interpolator_v1::KeepCutHandover).
+    double KeepCutHandover(MotionCmd::Data& c, MotionCmd::Data& next, double end);
+    Interpolator_v1::CutHandover cutHandover = {};
+    // The next plan is made while the motion goes on with limits that
+    // changed under way: it brakes from the speed the motion has.
+    bool brakeFromMotion = false;
     void SetupRegion();
     // Steps the path speed where the move after `ended` starts.
     void StepSpeedAtHandover(const MotionCmd::Data* ended);

@@ -254,6 +254,9 @@ void Interpolator_v2::MotionUpdate()
 {
     const SettingsData& st = *settings;
     MotorInterpolator& q = motorInterp;
+    handedOver = !SamePos(interpPos, lastSentPos);
+    if (handedOver && keptRates.move != nullptr && keptRates.move != interpCmd)
+        keptRates = {}; // the output has left the move cut under way
     lastSentPos = interpPos;
     double prev[kAxes];
     double prevOffset[kAxes];

@@ -241,6 +241,7 @@ PathPlan::Frame Interpolator_v2::PlanFrame() const
     frame.curveTop = kArcCurveTop;
     frame.curveBands = true;
     frame.handoverCare = kHandoverCare;
+    frame.kept = &keptRates;
     return frame;
 }
 
@@ -288,9 +289,48 @@ void Interpolator_v2::SetHolds(Data& c, Data& next, double speed, double scale)
     }
 }
 
+double Interpolator_v2::KeepCutHandover(Data& c, Data& next, double end)
+{
+    // What the cut leaves of the move (and of its parts' shares of the
+    // path) is no ground for a slower hand-over than the one the motion is
+    // braking to; the stepper steps the path speed by the holds' ratio.
+    const Interpolator_v1::CutHandover& h = cutHandover;
+    const double k = h.holdEnd > kTol && h.nextHoldStart > kTol ? h.nextHoldStart / h.holdEnd : 1.0;
+    const double reach = PathPlan::EntryReach(next, next.GetLengthMax(), h.nextHoldStart * settings->cycleTime);
+    const double kept = std::min({ h.speed, reach / k, next.move.velocityMax[0] / k, c.move.velocityMax[6] });
+    if (!(kept > end))
+        return end;
+    c.move.holdEnd = h.holdEnd;
+    if (next.move.holdStart != h.nextHoldStart) {
+        next.move.holdStart = h.nextHoldStart;
+        PathPlan::BackwardRegions(next, next.GetLengthMax(), settings->cycleTime);
+    }
+    return kept;
+}
+
 void Interpolator_v2::CalcSpeed(RingPos start, RingPos end)
 {
     const PathPlan::Frame frame = PlanFrame();
+    // Planned again under way with lower limits (an override): wherever the
+    // motion, braking as hard as the regions allow, cannot get down to the
+    // limits ahead, they are raised to the speed it brakes to (as the
+    // built-in interpolator's plans made under way do); the moves walked
+    // keep those limits for the plan, then go back to their own
+    // (RampPlan::LowerRaisedLimits).
+    bool keepLimits = false;
+    RingPos limitsKept = start;
+    if (brakeFromMotion && velocity > kTol) {
+        const Data* before = EntryAt(start);
+        if (before != nullptr && (!before->IsMove() || MaxLength(before) >= kTol))
+            before = nullptr;
+        const bool startFreed = start.index == FreeIndex();
+        const RampPlan::Walked raised = RampPlan::RaiseToBraking(frame, RingWalk(engine), start, startFreed, before,
+                                                                 velocity, settings->cycleTime, &HoldStep);
+        keepLimits = !SamePos(raised.end, start);
+        limitsKept = raised.end;
+    }
+    brakeFromMotion = false;
+    bool keep = false;
     interpPos = end;
     Data* c = EntryAt(interpPos);
     bool first = true;
@@ -302,8 +342,10 @@ void Interpolator_v2::CalcSpeed(RingPos start, RingPos end)
     while (!SamePos(interpPos, start) && slotsLeft >= 0) {
         if (c != nullptr && !c->IsMove())
             onlyMoves = false;
+        keep = keep || (keepLimits && SamePos(interpPos, limitsKept));
         if (c != nullptr && c->IsMove()) {
-            PathPlan::RegionLimits(frame, *c);
+            if (!keep)
+                PathPlan::RegionLimits(frame, *c);
             double* vend = c->move.velocityEnd;
             const double lmax = c->GetLengthMax();
             Data* next = interpCmd;
@@ -323,6 +365,8 @@ void Interpolator_v2::CalcSpeed(RingPos start, RingPos end)
                     SetHolds(*c, *next, 0.0);
             } else {
                 vend[6] = HandoverSpeed(frame, *c, *next, onlyMoves);
+                if (c == cutHandover.move)
+                    vend[6] = KeepCutHandover(*c, *next, vend[6]);
             }
             onlyMoves = true;
             PathPlan::BackwardRegions(*c, lmax, settings->cycleTime);
@@ -332,6 +376,8 @@ void Interpolator_v2::CalcSpeed(RingPos start, RingPos end)
             --slotsLeft;
         StepWindowBack(interpPos, c);
     }
+    if (keepLimits)
+        RampPlan::LowerRaisedLimits(frame, RingWalk(engine), start, start.index == FreeIndex(), limitsKept);
     interpPos = start;
     state = StateInterpolate;
     planReady = nextRegion = 1;
@@ -446,10 +492,30 @@ void Interpolator_v2::AnalyzePause()
 
 void Interpolator_v2::AnalyzeSpeedOverride()
 {
+    // A window planned as covered (phase 3) is played up to where it was
+    // first covered, and ends moving there: the plan made again keeps that
+    // end. Played on to its own end, the queue (which takes the window to
+    // go on beyond it) would end it at the speed of its last interval
+    // instead of at rest, and the next window would start from there.
+    const MotorRef playable = motorInterp.windowEnd;
     TakeOriginFromQueue();
-    velocity = motorInterp.pathSpeed;
+    if (phase == 3)
+        motorInterp.windowEnd = playable;
+    // The queue plays its path speed in motor length: the plan goes on at
+    // the axis-space speed that is (they differ where the motors' length
+    // per path length is not 1, as with U/V/W moving beside X/Y/Z).
+    velocity = motorInterp.pathSpeed * axisPerMotor;
     dt = motorInterp.stepTime;
     motorPending = 0;
+    cutHandover = {};
+    if (interpCmd != nullptr && interpCmd->IsMove()) {
+        keptRates = PathPlan::KeepRates(PlanFrame(), *interpCmd);
+        RingPos after = interpPos;
+        int subCount = SubCountAt(interpPos.index);
+        const Data* next = RingWalk(engine).Next(after, subCount);
+        cutHandover = { interpCmd, interpCmd->move.velocityEnd[6], interpCmd->move.holdEnd,
+                        next != nullptr && next->IsMove() ? next->move.holdStart : 0.0 };
+    }
     CutAtPosition(true);
     bool lengthLeft = false;
     if (interpCmd != nullptr && interpCmd->IsMove()) {
@@ -460,8 +526,11 @@ void Interpolator_v2::AnalyzeSpeedOverride()
             skipBacklashUpdate = 1;
     }
     windowStart = lengthLeft ? EntryBefore(interpPos, false) : interpPos;
+    brakeFromMotion = true;
     if (phase == 3)
         CalcSpeed(windowStart, analyzePos);
     else if (phase == 2 || phase == 6)
         CalcSpeed(windowStart, planEnd);
+    brakeFromMotion = false;
+    cutHandover = {};
 }

@@ -175,6 +175,8 @@ void Interpolator_v2::Init(InterpolatorOutputCB cb)
     feedOverride = st.speedFeedOverride;
     const RingPos start = { begin->ringIndex, 0 };
     windowStart = planEnd = analyzePos = interpPos = lastSentPos = start;
+    handedOver = false;
+    keptRates = {};
     analyzeLimit = begin->ringIndex;
     backlash.analyzeIndex = begin->ringIndex;
 
@@ -273,6 +275,13 @@ bool Interpolator_v2::CheckCtrl(Ctrl ctrl)
                 // Nothing of a ramp or a closing stop is planned again; the
                 // new factor takes effect with the next plan.
                 feedOverride = settings->speedFeedOverride;
+                ok = true;
+            } else if (handedOver) {
+                // The output has just stepped from one move into the next,
+                // with the jump of the axes whose share of the path changes
+                // there: a plan from here would ramp in the very next
+                // cycle, on top of that jump, which the plan the hand-over
+                // was made with kept clear of. It is made a cycle later.
                 ok = true;
             } else if (CheckMotorInterpolator()) {
                 if (state == StateInterpolate) {

@@ -295,6 +295,66 @@ TEST_P(MotionLimitsProperty, MachiningProgramsKeepEveryAxisWithinItsLimits)
     }
 }
 
+namespace {
+
+constexpr double kOverrideTable[] = { 0.25, 0.5, 1.7, 2.0 };
+
+struct OverrideRun {
+    std::unique_ptr<AxisMeasure> axes;
+    MotionRun::Result result;
+    double last[9] = {};
+    int changes = 0;
+};
+
+// The feed and traverse overrides changed through kOverrideTable as the
+// override panel writes them while a program runs: every 401 cycles in the
+// middle of moves, or (atHandover) at the first cycle of a move after 300
+// cycles. The programmed speed measured is twice the point's, the largest
+// override.
+OverrideRun RunWithOverrideChanges(MotionRun::Interpolator which, const std::string& program, bool atHandover)
+{
+    OverrideRun run;
+    SettingsData machine = theSettings;
+    RealisticMachine(machine);
+    const double start[9] = {};
+    run.axes = std::make_unique<AxisMeasure>(machine, start, which == MotionRun::Interpolator::Kinematic);
+    MotionRun::Options options = RealisticOptions(which);
+    int64_t lastChange = 0;
+    int lastRing = -1;
+    bool moveStarted = false;
+    options.beforeStep = [&](int64_t cycles, int state, LocalInterpEngine&) {
+        if (state != StateInterpolate || cycles - lastChange < (atHandover ? 300 : 401))
+            return;
+        if (atHandover && !moveStarted)
+            return;
+        theSettings.speedFeedOverride = theSettings.speedTraverseOverride = kOverrideTable[run.changes % 4];
+        ++run.changes;
+        lastChange = cycles;
+        moveStarted = false;
+    };
+    run.result = MotionRun::RunText(juce::String(program), options, [&](const MotionRun::Point& point) {
+        run.axes->Add(point.position, point.speed * 2.0);
+        moveStarted = moveStarted || point.ringIndex != lastRing;
+        lastRing = point.ringIndex;
+        std::copy(point.position, point.position + 9, run.last);
+    });
+    return run;
+}
+
+void ExpectOverrideRunWithinLimits(MotionRun::Interpolator which, const Program& p, int leastChanges)
+{
+    const char* name = which == MotionRun::Interpolator::Builtin ? "built-in" : "kinematic";
+    for (const bool atHandover : { false, true }) {
+        const std::string where = std::string(name) + " " + p.name + (atHandover ? " at hand-overs" : " mid-move");
+        const OverrideRun run = RunWithOverrideChanges(which, p.text, atHandover);
+        EXPECT_GE(run.changes, leastChanges) << where;
+        ExpectLimitsAndEnd(*run.axes, run.result, run.last, p, where);
+        EXPECT_LE(run.axes->feedRatio, 1.0 + 1e-3) << where << " cycle " << run.axes->feedCycle;
+    }
+}
+
+} // namespace
+
 // The feed and traverse overrides changed under way, as the override panel
 // changes them while a program runs: through 0.25, 0.5, 1.7 and 2.0 every
 // 401 cycles in the middle of moves, and at the first cycle of a move (a
@@ -304,47 +364,25 @@ TEST_P(MotionLimitsProperty, MachiningProgramsKeepEveryAxisWithinItsLimits)
 // the largest override, and the run ends exactly at the programmed end.
 TEST_P(MotionLimitsProperty, OverrideChangesMidRunKeepEveryAxisWithinItsLimits)
 {
-    const char* name = GetParam() == MotionRun::Interpolator::Builtin ? "built-in" : "kinematic";
-    constexpr double kTable[] = { 0.25, 0.5, 1.7, 2.0 };
     const Program programs[] = {
         Make("trochoidal", 0, 0, [](Writer& w) { return TrochoidalInto(w, 150); }),
         Make("segments", 0, 0, [](Writer& w) { return BlendedSegmentsInto(w, 6000, 3600); }),
         Make("reversals", 0, 0, [](Writer& w) { return ReversalsInto(w, 10); }),
     };
-    for (const Program& p : programs) {
-        for (const bool atHandover : { false, true }) {
-            const std::string where = std::string(name) + " " + p.name + (atHandover ? " at hand-overs" : " mid-move");
-            SettingsData machine = theSettings;
-            RealisticMachine(machine);
-            const double start[9] = {};
-            AxisMeasure a(machine, start, GetParam() == MotionRun::Interpolator::Kinematic);
-            MotionRun::Options options = RealisticOptions(GetParam());
-            int changes = 0;
-            int64_t lastChange = 0;
-            int lastRing = -1;
-            bool moveStarted = false;
-            options.beforeStep = [&](int64_t cycles, int state, LocalInterpEngine&) {
-                if (state != StateInterpolate || cycles - lastChange < (atHandover ? 300 : 401))
-                    return;
-                if (atHandover && !moveStarted)
-                    return;
-                // What the override panel writes.
-                theSettings.speedFeedOverride = theSettings.speedTraverseOverride = kTable[changes % 4];
-                ++changes;
-                lastChange = cycles;
-                moveStarted = false;
-            };
-            double last[9] = {};
-            const MotionRun::Result result = MotionRun::RunText(
-                juce::String(p.text), options, [&](const MotionRun::Point& point) {
-                    a.Add(point.position, point.speed * 2.0);
-                    moveStarted = moveStarted || point.ringIndex != lastRing;
-                    lastRing = point.ringIndex;
-                    std::copy(point.position, point.position + 9, last);
-                });
-            EXPECT_GE(changes, 30) << where;
-            ExpectLimitsAndEnd(a, result, last, p, where);
-            EXPECT_LE(a.feedRatio, 1.0 + 1e-3) << where << " cycle " << a.feedCycle;
-        }
-    }
+    for (const Program& p : programs)
+        ExpectOverrideRunWithinLimits(GetParam(), p, 30);
+}
+
+// The same override changes where the axes' shares of the path change at
+// every hand-over: W and U moving with Z and X at their own ratios over a
+// wavy path, and every kind of motion mixed (corners, arcs in every plane,
+// tiny segments, coupled U/V/W, rapid and rotary moves), blended.
+TEST_P(MotionLimitsProperty, OverrideChangesOnCoupledAxesKeepEveryAxisWithinItsLimits)
+{
+    const Program programs[] = {
+        Make("coupled-W", 0, 0, [](Writer& w) { return CoupledInto(w, 11, 400); }),
+        Make("mixed", 0, 0, [](Writer& w) { return MixedInto(w, 5, 400); }),
+    };
+    for (const Program& p : programs)
+        ExpectOverrideRunWithinLimits(GetParam(), p, 10);
 }
