@@ -239,7 +239,7 @@ void Layout_Main::buttonClicked(juce::Button* button)
     const int id = item->getItemId();
     if (id >= 0) {
         if (command != nullptr)
-            command->ExecuteIfEnabled(ToolbarItems::CommandOf(id));
+            command->ExecuteIfEnabled(ToolbarItems::CommandOf(id), nullptr, CommandFlags::kMenuOrButton);
         return;
     }
     const int n = ToolbarItems::ExpressionIndexOf(id);

@@ -85,10 +85,10 @@ MainWindowKeys::~MainWindowKeys()
     stopTimer();
 }
 
-bool MainWindowKeys::ExecuteCommand(int id)
+bool MainWindowKeys::ExecuteCommand(int id, int flags)
 {
     Command* command = theCommand.load();
-    if (command == nullptr || !command->ExecuteIfEnabled(id))
+    if (command == nullptr || !command->ExecuteIfEnabled(id, nullptr, flags))
         return false;
     if (theSettings.displayCommandHistory != 0 && port.addToHistory) {
         const auto line = KeyRules::HistoryLineFor(id, [command](int shown) {

@@ -39,7 +39,8 @@ public:
     explicit MainWindowKeys(Port port);
     ~MainWindowKeys() override;
 
-    bool ExecuteCommand(int id);
+    // flags: CommandFlags::kMenuOrButton for a menu item, 0 for a key.
+    bool ExecuteCommand(int id, int flags = 0);
     // Always true: the key is consumed.
     bool KeyPressed(const juce::KeyPress& key);
     // The direction mask acted on; step tells whether it was a step.

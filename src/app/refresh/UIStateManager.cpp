@@ -111,7 +111,7 @@ void UIStateManager::timerCallback()
     sample.gateOpen = sample.statusValid && sources->InputCommandsAllowed();
     for (int id : edges.Tick(sample, CurrentPins()))
         if (Command* current = sources->GetCommand())
-            current->Execute(id, nullptr, 1);
+            current->Execute(id, nullptr, CommandFlags::kInputPin);
 
     if (!expressionsTaken)
         TakeExpressions();

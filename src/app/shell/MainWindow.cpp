@@ -4,6 +4,7 @@
 #include "motion/lifecycle/ExportGate.h"
 #include "motion/lifecycle/Lifecycle.h"
 #include "app/mainform/MainForm.h"
+#include "app/menus/HeldModifierKeys.h"
 #include "app/menus/MainWindowKeys.h"
 #include "app/menus/XEventNudge.h"
 #include "app/shell/MainMenus.h"
@@ -20,6 +21,7 @@
 #include "kit/windows/Placeholder.h"
 #include "kit/windows/ProgramIcon.h"
 #include "commands/machine/MachineSide.h"
+#include "commands/scripts/ScriptPorts.h"
 #include "commands/text/ProgramText.h"
 #include "interpreter/Interp.h"
 #include "interpreter/LineList.h"
@@ -233,6 +235,9 @@ void MainWindow::FinishConstruction()
     menuBar->toBack();
     resized();
     keys = std::make_unique<MainWindowKeys>(MainWindowKeys::ProgramPort(*this));
+    // Ctrl+Alt on a script command opens its file, Ctrl on a user-defined
+    // script loads it as the program: read from the keyboard when they run.
+    SetHeldModifierKeysSource(&ReadHeldModifierKeys);
     eventQueueWatch = std::make_unique<XEventQueueWatch>(*this);
     ready = true;
     MainWindowState::ready = true;
@@ -275,6 +280,7 @@ MainWindow::~MainWindow()
 void MainWindow::StopInputsAndTimers()
 {
     MainWindowState::ready = false;
+    SetHeldModifierKeysSource(nullptr);
     if (keys != nullptr) {
         keys->StopJog();
         keys.reset();
@@ -476,15 +482,15 @@ juce::PopupMenu MainWindow::getMenuForIndex(int topLevelMenuIndex, const juce::S
 
 void MainWindow::menuItemSelected(int menuItemID, int)
 {
-    ExecuteCommand(menuItemID);
+    ExecuteCommand(menuItemID, CommandFlags::kMenuOrButton);
 }
 
-bool MainWindow::ExecuteCommand(int id)
+bool MainWindow::ExecuteCommand(int id, int flags)
 {
     if (keys != nullptr)
-        return keys->ExecuteCommand(id);
+        return keys->ExecuteCommand(id, flags);
     Command* command = theCommand.load();
-    return command != nullptr && command->ExecuteIfEnabled(id);
+    return command != nullptr && command->ExecuteIfEnabled(id, nullptr, flags);
 }
 
 bool MainWindow::keyPressed(const juce::KeyPress& key, juce::Component*)

@@ -63,8 +63,9 @@ public:
     void activeWindowStatusChanged() override;
 
     // Runs a menu item's or a key's command (enabled ones only) and writes it
-    // into the MDI history; false when it did not run.
-    bool ExecuteCommand(int id);
+    // into the MDI history; false when it did not run. flags:
+    // CommandFlags::kMenuOrButton for a menu item, 0 for a key.
+    bool ExecuteCommand(int id, int flags = 0);
     // The keys and the keyboard jog; null outside the window's completed life.
     MainWindowKeys* GetKeys() { return keys.get(); }
 

@@ -56,6 +56,12 @@ struct CommandSetup {
 // Function the host registers to hear every dispatched command id.
 using CommandHookFn = void (*)(int id);
 
+// The flags of Command::Execute: who asks for the command.
+namespace CommandFlags {
+inline constexpr int kInputPin = 1;     // a controller input pin fired it
+inline constexpr int kMenuOrButton = 2; // a menu item or a toolbar button was chosen
+} // namespace CommandFlags
+
 class Command {
 public:
     explicit Command(CommandSetup setup);
@@ -123,7 +129,10 @@ public:
     // hook with id. False for ids without an action (and outside the table),
     // true for every other id whether or not its operation acted. Tests no
     // enabled state: use ExecuteIfEnabled for what the user and the host ask.
-    // flags: 1 when an input pin fires the command, else 0.
+    // flags: CommandFlags of the caller, 0 for a key and every other caller.
+    // The emergency stop (229) is a toggle only from a menu item or a
+    // toolbar button (kMenuOrButton): those are what the machinist reaches
+    // to release it; from a key, a pin or the host it only engages.
     bool Execute(int id, const CommandValue* value = nullptr, int flags = 0);
     // What menus, keys, toolbar buttons, input pins, MDI aliases and the
     // host's command calls run: the id's rule is evaluated afresh and a
@@ -138,6 +147,12 @@ public:
     void EngageEmergencyStop();
     // Releases an engaged emergency stop: its own, explicit action.
     void ReleaseEmergencyStop();
+    // The red button's and the menu item's emergency stop: a running preview
+    // is asked to stop; then an engaged emergency stop (the engine's control
+    // word 8 or 9, a hard stop asked or done) is released, and in every other
+    // state it is engaged.
+    void ToggleEmergencyStop();
+    static bool IsEmergencyStopEngaged(int ctrl) { return ctrl >= 8; }
     // Queues the spindle's speed again after its override changed (nothing
     // without the operations or a ready machine).
     void QueueSpindleSpeedUpdate()

@@ -119,7 +119,12 @@ bool Command::DispatchMachine(int id, const CommandValue* value, int flags, bool
     MachinePort* machine = ports.machine;
     result = true;
     switch (id) {
-    case 229: EngageEmergencyStop(); return true;
+    case 229:
+        if ((flags & CommandFlags::kMenuOrButton) != 0)
+            ToggleEmergencyStop();
+        else
+            EngageEmergencyStop();
+        return true;
     case 230:
         if (!PreviewRefusesStart(ports))
             WithOperations([&](CommandOperations& o) { o.Start(); });
@@ -313,7 +318,7 @@ bool Command::DispatchJog(int id, const CommandValue* value, int flags, bool& re
     if (id >= CommandId::kJog.first && id <= CommandId::kJog.last) {
         if (machine == nullptr)
             return true;
-        if ((id == 1146 || id == 1147) && flags == 1)
+        if ((id == 1146 || id == 1147) && (flags & CommandFlags::kInputPin) != 0)
             machine->StartJog(id == 1146 ? 1 : 2, std::max(theSettings.jogSpeed, kMinJogSpeed));
         else
             machine->StartJog(0, 0.0);

@@ -128,3 +128,15 @@ void Command::ReleaseEmergencyStop()
         machine->SetEmergencyStop(false);
     RefreshAll();
 }
+
+void Command::ToggleEmergencyStop()
+{
+    MachinePort* machine = ports.machine;
+    if (machine != nullptr && machine->IsConnected() && IsEmergencyStopEngaged(machine->GetCtrl())) {
+        if (PreviewPort* preview = ports.preview; preview != nullptr && preview->IsLoading())
+            preview->RequestAbort();
+        ReleaseEmergencyStop();
+        return;
+    }
+    EngageEmergencyStop();
+}

@@ -189,6 +189,20 @@ juce::String HomeText()
     return text << kHomeTail;
 }
 
+bool HomesAnAxis(const int32_t (&order)[9], const int32_t (&direction)[9])
+{
+    for (int axis = 0; axis < 9; ++axis)
+        if (order[axis] >= 1 && order[axis] <= 9 && (direction[axis] == 1 || direction[axis] == -1))
+            return true;
+    return false;
+}
+
+bool IsBuiltInText(int id, const juce::String& text)
+{
+    const juce::String builtIn = CommandText(id);
+    return builtIn.isNotEmpty() && text.removeCharacters("\r") == builtIn;
+}
+
 juce::String CommandText(int id)
 {
     if (juce::String text = ZeroFamilyText(id); text.isNotEmpty())

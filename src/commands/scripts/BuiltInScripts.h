@@ -9,6 +9,7 @@
 // M72 before every end (also before an M2 that ends it early).
 #include <juce_core/juce_core.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace BuiltInScripts {
@@ -27,6 +28,13 @@ const std::vector<int>& CommandsWithText();
 
 // The texts of the homing and measuring commands (part of CommandText).
 juce::String HomeText();
+// Whether the homing text homes an axis with this home order and direction
+// (the settings homeOrder and homeDir, X .. W): some axis has a place 1 .. 9
+// in the order and the direction -1 or +1.
+bool HomesAnAxis(const int32_t (&order)[9], const int32_t (&direction)[9]);
+// Whether text is the built-in text of the command, line ends aside (the
+// stored script file has CR LF); false for a command without one.
+bool IsBuiltInText(int id, const juce::String& text);
 const char* WorkZMeasureText();
 const char* ToolLengthMeasureText();
 const char* MeasureCoordinateSystemText();

@@ -16,16 +16,23 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <mutex>
 
 namespace {
 
 constexpr const char* kErrorTitle = "Error in G-Code";
 constexpr const char* kUnknownError = "Unknown error!";
+constexpr const char* kHomeTitle = "Home";
+constexpr const char* kNothingToHome =
+    "No axis is set to home. Give at least one axis its place in the order and its direction on the page "
+    "\"Home\" under \"Program Options\" of the settings (\"File/Settings ...\").";
 
 // The scripts folder the engine's hook reads from; set while a scripts
 // object exists. The hook runs on the engine thread, so it keeps its own
 // copy under a lock instead of reaching into the object.
+std::atomic<HeldModifierKeysFn> heldModifierKeys{nullptr};
+
 std::mutex hookFolderLock;
 juce::File hookScriptsFolder; // guarded by hookFolderLock
 
@@ -61,6 +68,14 @@ void PostAfterScriptRun(bool reload)
 }
 
 } // namespace
+
+void SetHeldModifierKeysSource(HeldModifierKeysFn source) { heldModifierKeys = source; }
+
+int InstalledHeldModifierKeys()
+{
+    const HeldModifierKeysFn source = heldModifierKeys.load();
+    return source != nullptr ? source() : 0;
+}
 
 void ScriptRunDone() { PostAfterScriptRun(false); }
 void ScriptRunDoneReload() { PostAfterScriptRun(true); }
@@ -113,7 +128,11 @@ bool MachineScripts::Enabled(int id) const
 
 void MachineScripts::Refresh() { command.RefreshAll(); }
 
-int MachineScripts::ModifierKeys() const { return desktop.modifierKeys ? desktop.modifierKeys() : 0; }
+// Read at each use: what counts is what is held when the command runs.
+int MachineScripts::ModifierKeys() const
+{
+    return desktop.modifierKeys ? desktop.modifierKeys() : InstalledHeldModifierKeys();
+}
 
 // ---------------------------------------------------------------------------
 // Files
@@ -229,7 +248,20 @@ void MachineScripts::RunScriptSteps(CommandEntry& entry, MotionEngine::Completio
         ShowScriptError("The script file " + file.getFullPathName() + " could not be written: " + writeError);
         return;
     }
+    if (HomesNothing(entry.id, text)) {
+        // The run would end at once without a word: say why instead.
+        MainFormHooks::ShowAlert(3, TranslateWithDefault(kHomeTitle), kNothingToHome, nullptr);
+        return;
+    }
     RunText(text, completion);
+}
+
+// The built-in homing text (the user's own script may home as it likes)
+// with no axis set to home in the settings.
+bool MachineScripts::HomesNothing(int id, const juce::String& text)
+{
+    return id == CommandId::kMachineHome && BuiltInScripts::IsBuiltInText(id, text)
+           && !BuiltInScripts::HomesAnAxis(theSettings.homeOrder, theSettings.homeDir);
 }
 
 void MachineScripts::RunScriptCommand(int id, MotionEngine::CompletionFn completion)

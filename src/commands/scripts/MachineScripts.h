@@ -158,6 +158,7 @@ private:
     void LoadProgram(const juce::String& text);
     int ModifierKeys() const;
     bool CtrlAltHeld() const;
+    static bool HomesNothing(int id, const juce::String& text);
     bool StoreScriptFile(const CommandEntry& entry, const juce::String& text, juce::String* error);
 
     Command& command;

@@ -71,10 +71,20 @@ inline constexpr int kCtrl = 2;
 inline constexpr int kAlt = 4;
 } // namespace ScriptKeys
 
+// The program's reader of the modifier keys held now (ScriptKeys flags),
+// installed by the shell at start-up; a scripts object made without a
+// reader of its own uses it. Null removes it: then none count as held.
+// Any thread sets it; it is called on the message thread.
+using HeldModifierKeysFn = int (*)();
+void SetHeldModifierKeysSource(HeldModifierKeysFn source);
+// The installed reader's answer now; 0 without one.
+int InstalledHeldModifierKeys();
+
 // The desktop: the keys held right now and the editor of a file.
 struct ScriptDesktop {
-    // The modifier keys held now (ScriptKeys flags); empty: none held (no
-    // window side, as in the tools and tests).
+    // The modifier keys held now (ScriptKeys flags); empty: the installed
+    // source (InstalledHeldModifierKeys), none held without one (no window
+    // side, as in the tools and tests).
     std::function<int()> modifierKeys;
     // Opens an existing file with the desktop's editor for it and answers
     // whether that could be asked; empty: xdg-open, started without a shell.

@@ -35,6 +35,7 @@ inline constexpr int kMachineStop = 231;
 inline constexpr int kMachinePause = 232;
 inline constexpr int kToolChangeMenu = 278;
 inline constexpr int kToolSelectMenu = 579;
+inline constexpr int kMachineHome = 1006;
 inline constexpr int kUserDefinedMenu = 1021;
 
 // The largest tool number that has a tool-change and a tool-select command.

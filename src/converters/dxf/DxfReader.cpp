@@ -348,6 +348,16 @@ bool Read(std::string_view text, Dxf2GCode& importer, juce::String& error, const
         return Fail(error, "The file is a binary DXF file: only DXF files saved as text can be read");
 
     auto dxf = std::make_unique<DL_Dxf>();
+    // dxflib's constructor leaves the reader's current object and first-call
+    // flag unset; its own whole-stream reader sets them before the first
+    // group. The groups are fed one by one here, so that start is made on
+    // an empty stream (nothing is read); without it the first group could
+    // end an object read from whatever the memory held (an empty path on
+    // layer "0" at the origin, now and then).
+    {
+        std::istringstream none;
+        dxf->in(none, &importer);
+    }
     GroupFeed feed(*dxf);
     Screen screen(importer);
     size_t pos = 0;

@@ -118,10 +118,13 @@ constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
 
 namespace reader {
 
-std::string QuotedTextAt(const char* at)
+std::string QuotedTextAt(const char* text, int pos)
 {
+    // A line fills its buffer without an end mark when it is that long.
+    const char* at = text + pos;
+    const char* const limit = at + std::min(kTextCapacity, kLineTextSize - pos);
     const char* end = at;
-    while (end - at < kTextCapacity && *end != '\0' && !IsSpace(*end))
+    while (end < limit && *end != '\0' && !IsSpace(*end))
         ++end;
     if (end == at)
         return "at the end of the line";
@@ -705,7 +708,7 @@ int LineReaderCls::ReadNumber(double& value)
         }
     }
     if (digitCount == 0)
-        return Fail(kReadNumber, "Invalid number %s", QuotedTextAt(line.text + line.pos).c_str());
+        return Fail(kReadNumber, "Invalid number %s", QuotedTextAt(line.text, line.pos).c_str());
 
     double result = 0.0;
     if (exact && fractionDigits == 0) {

@@ -60,10 +60,10 @@ inline bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <
 inline char ToUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 inline char ToLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// The text at `at` where a number was expected, for "Invalid number %s":
+// The text at `pos` of a line where a number was expected, for "Invalid number %s":
 // the characters up to the next blank, quoted ("'*'"; a long run cut short),
 // or "at the end of the line".
-std::string QuotedTextAt(const char* at);
+std::string QuotedTextAt(const char* text, int pos);
 
 // A single character as a text, for the "'%s'" of messages.
 struct CharText {

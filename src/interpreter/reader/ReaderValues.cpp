@@ -498,7 +498,7 @@ int LineReaderCls::ReadDigitsArgument(const char* function, int base, double& va
         number = number * static_cast<std::uint32_t>(base) + digit;
     }
     if (count == 0)
-        return Fail(function, "Invalid number %s", QuotedTextAt(line.text + line.pos).c_str());
+        return Fail(function, "Invalid number %s", QuotedTextAt(line.text, line.pos).c_str());
     value = number;
     return 0;
 }

@@ -62,20 +62,38 @@ TEST_F(Gate, AnEnabledCommandRunsAndTheHookHearsIt)
     EXPECT_FALSE(command->ExecuteIfEnabled(0));
 }
 
-TEST_F(Gate, TheEmergencyStopIsAlwaysLetThroughAndNeverReleases)
+TEST_F(Gate, TheEmergencyStopReleasesOnlyFromTheMenuOrTheButton)
 {
     rig.machine.MakeReady();
     rig.window.busy = true; // even a busy window does not hold it back
-    EXPECT_TRUE(command->ExecuteIfEnabled(229));
-    EXPECT_EQ(rig.Take(), CallLog{"SetEmergencyStop(true)"});
-    rig.machine.ctrl = 8; // engaged
-    EXPECT_TRUE(command->ExecuteIfEnabled(229));
-    EXPECT_EQ(rig.Take(), CallLog{"SetEmergencyStop(true)"});
-    EXPECT_TRUE(command->GetEntry(229)->ticked);
-    rig.machine.ctrl = 9;
-    command->Execute(229, nullptr, 0);
-    EXPECT_EQ(rig.Take(), CallLog{"SetEmergencyStop(true)"});
-    // Release is its own action.
+    struct Case {
+        int flags;
+        int ctrl; // the engine's control word: 8 and 9 while it is engaged
+        const char* call;
+    };
+    constexpr int kKey = 0, kPin = CommandFlags::kInputPin, kMenu = CommandFlags::kMenuOrButton;
+    for (const Case c : {Case{kKey, 0, "SetEmergencyStop(true)"}, Case{kKey, 8, "SetEmergencyStop(true)"},
+                         Case{kKey, 9, "SetEmergencyStop(true)"}, Case{kPin, 9, "SetEmergencyStop(true)"},
+                         Case{kMenu, 0, "SetEmergencyStop(true)"}, Case{kMenu, 5, "SetEmergencyStop(true)"},
+                         Case{kMenu, 7, "SetEmergencyStop(true)"}, Case{kMenu, 8, "SetEmergencyStop(false)"},
+                         Case{kMenu, 9, "SetEmergencyStop(false)"}}) {
+        rig.machine.ctrl = c.ctrl;
+        EXPECT_TRUE(command->ExecuteIfEnabled(229, nullptr, c.flags)) << c.flags << " " << c.ctrl;
+        EXPECT_EQ(rig.Take(), CallLog{c.call}) << c.flags << " " << c.ctrl;
+        EXPECT_EQ(command->GetEntry(229)->ticked, c.ctrl >= 8) << c.flags << " " << c.ctrl;
+    }
+    // The red button, an engaged stop and a running preview: the preview is
+    // asked to stop as well; without a controller nothing is released.
+    rig.preview.loading = true;
+    rig.machine.ctrl = 8;
+    command->Execute(229, nullptr, kMenu);
+    EXPECT_EQ(rig.Take(), (CallLog{"RequestAbort()", "SetEmergencyStop(false)"}));
+    rig.machine.connected = false;
+    command->Execute(229, nullptr, kMenu);
+    EXPECT_EQ(rig.Take(), CallLog{"RequestAbort()"});
+    // The explicit release of the control socket.
+    rig.machine.connected = true;
+    rig.preview.loading = false;
     command->ReleaseEmergencyStop();
     EXPECT_EQ(rig.Take(), CallLog{"SetEmergencyStop(false)"});
 }
@@ -95,6 +113,12 @@ TEST_F(Gate, TheEmergencyStopAlsoAbortsARunningPreview)
     EXPECT_TRUE(rig.Take().empty());
     // The key bound by default, and the machine side's hook, do the same.
     rig.machine.connected = true;
+    EXPECT_TRUE(command->ExecuteIfEnabled(command->FindCommandByKey(27)));
+    EXPECT_EQ(rig.Take(), CallLog{"SetEmergencyStop(true)"});
+    ToggleEmergencyStop();
+    EXPECT_EQ(rig.Take(), CallLog{"SetEmergencyStop(true)"});
+    // Nor do they release an engaged one.
+    rig.machine.ctrl = 9;
     EXPECT_TRUE(command->ExecuteIfEnabled(command->FindCommandByKey(27)));
     EXPECT_EQ(rig.Take(), CallLog{"SetEmergencyStop(true)"});
     ToggleEmergencyStop();

@@ -43,6 +43,9 @@ TEST_F(ScriptCommands, EachCommandRunsItsOwnScriptWithItsGroupsCompletion)
         int id;
         bool reload;
     };
+    // An axis to home, so that Home runs its text.
+    theSettings.homeOrder[0] = 1;
+    theSettings.homeDir[0] = 1;
     for (const Case c : {Case{882, false}, Case{890, false}, Case{903, false}, Case{905, true}, Case{921, true},
                          Case{922, false}, Case{923, false}, Case{924, false}, Case{926, true}, Case{941, true},
                          Case{944, true}, Case{946, true}, Case{977, true}, Case{978, true}, Case{982, true},

@@ -115,6 +115,81 @@ TEST_F(ScriptRunner, CtrlAndAltOpenTheFileAndRunNothing)
     EXPECT_EQ(opened.size(), 2u);
 }
 
+// The keys the program's installed source reports (the scripts object was
+// made without a reader of its own).
+int installedKeys = 0;
+int InstalledKeys() { return installedKeys; }
+
+TEST_F(ScriptRunner, WithoutAReaderOfItsOwnTheInstalledModifierSourceDecides)
+{
+    MachineScriptsSetup setup;
+    setup.command = command.get();
+    setup.profileFolder = profile.dir();
+    setup.machine = &machine;
+    setup.desktop.openFile = [this](const juce::File& file) {
+        opened.push_back(file.getFileName().toStdString());
+        return true;
+    };
+    scripts = std::make_unique<MachineScripts>(std::move(setup));
+    // None installed: nothing counts as held.
+    installedKeys = ScriptKeys::kCtrl | ScriptKeys::kAlt;
+    RunEnabled();
+    EXPECT_EQ(machine.ran.size(), 1u);
+    SetHeldModifierKeysSource(&InstalledKeys);
+    RunEnabled();
+    EXPECT_EQ(machine.ran.size(), 1u);
+    EXPECT_EQ(opened, std::vector<std::string>{"_Move.To_Zero.gcode"});
+    // Read at each command: let go, the command runs.
+    installedKeys = 0;
+    RunEnabled();
+    EXPECT_EQ(machine.ran.size(), 2u);
+    SetHeldModifierKeysSource(nullptr);
+    EXPECT_EQ(InstalledHeldModifierKeys(), 0);
+}
+
+TEST_F(ScriptRunner, HomeWithNoAxisSetToHomeSaysWhereToSetItAndRunsNothing)
+{
+    constexpr int kHome = 1006;
+    rig.window.toolbar = {MainWindowPort::ToolbarItem{0, 0, kHome}};
+    // The defaults: every axis's place in the order is "---".
+    EXPECT_TRUE(RunEnabled(kHome, &DoneReload));
+    EXPECT_TRUE(machine.ran.empty());
+    const std::vector<std::string> told = {
+        "Home: No axis is set to home. Give at least one axis its place in the order and its direction on the page "
+        "\"Home\" under \"Program Options\" of the settings (\"File/Settings ...\")."};
+    EXPECT_EQ(ShownAlerts::Texts(), told);
+    // The built-in text stored as the file (CR LF) is still the built-in one.
+    ASSERT_TRUE(ScriptFile(kHome).existsAsFile());
+    ShownAlerts::Texts().clear();
+    RunEnabled(kHome, &DoneReload);
+    EXPECT_TRUE(machine.ran.empty());
+    EXPECT_EQ(ShownAlerts::Texts(), told);
+    // A place without a direction homes nothing either; with both it runs.
+    theSettings.homeOrder[2] = 1;
+    RunEnabled(kHome, &DoneReload);
+    EXPECT_TRUE(machine.ran.empty());
+    theSettings.homeDir[2] = -1;
+    ShownAlerts::Texts().clear();
+    RunEnabled(kHome, &DoneReload);
+    ASSERT_EQ(machine.ran.size(), 1u);
+    EXPECT_EQ(juce::String(machine.ran[0]).removeCharacters("\r").toStdString(), LfText(kHome)); // the stored file
+    EXPECT_TRUE(ShownAlerts::Texts().empty());
+    // The user's own homing script runs whatever the settings say.
+    theSettings.homeOrder[2] = 0;
+    WriteScript(kHome, "G28\r\n");
+    RunEnabled(kHome, &DoneReload);
+    ASSERT_EQ(machine.ran.size(), 2u);
+    EXPECT_EQ(machine.ran[1], "G28\r\n");
+    EXPECT_TRUE(ShownAlerts::Texts().empty());
+    // Ctrl+Alt opens the file, with or without an axis to home.
+    ScriptFile(kHome).deleteFile();
+    keys = ScriptKeys::kCtrl | ScriptKeys::kAlt;
+    RunEnabled(kHome, &DoneReload);
+    EXPECT_EQ(opened, std::vector<std::string>{"_Home.gcode"});
+    EXPECT_EQ(machine.ran.size(), 2u);
+    EXPECT_TRUE(ShownAlerts::Texts().empty());
+}
+
 TEST_F(ScriptRunner, ADisabledCommandOrAnEngineThatTakesNoCodeTouchesNoFile)
 {
     keys = ScriptKeys::kCtrl | ScriptKeys::kAlt; // a look at the file would open it

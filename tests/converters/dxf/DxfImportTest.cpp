@@ -7,6 +7,7 @@
 #include "converters/dxf/Dxf2GCodeThread.h"
 #include "converters/options/ImportOptions.h"
 
+#include <dxflib/dl_dxf.h>
 #include <gmock/gmock.h>
 
 #include <cmath>
@@ -608,3 +609,27 @@ TEST_F(DxfProgram, TheProgramFollowsTheDrawing)
 }
 
 } // namespace
+
+// dxflib leaves part of its reader unset until its own whole-stream reader
+// starts; the import feeds it group by group. The reader is made here in
+// memory that last held "point" (dxflib's entity code 100) all over, as a
+// freed block of its size hands it out again: the drawing still gives its
+// one line and nothing on layer "0".
+TEST(DxfReaderStart, TheReadDoesNotDependOnWhatTheReadersMemoryHeld)
+{
+    const std::string text = File(dxftest::Line(1, 2, 3, 4, "Cut").text);
+    Dxf2GCode importer;
+    {
+        void* block = ::operator new(sizeof(DL_Dxf));
+        int32_t* words = static_cast<int32_t*>(block);
+        for (size_t i = 0; i < sizeof(DL_Dxf) / sizeof(int32_t); ++i)
+            words[i] = DL_ENTITY_POINT;
+        ::operator delete(block);
+    }
+    juce::String error;
+    ASSERT_TRUE(DxfReader::Read(text, importer, error)) << error;
+    const ImportLayer* cut = importer.Writer().FindLayer("Cut");
+    ASSERT_NE(cut, nullptr);
+    EXPECT_EQ(cut->Paths.size(), 1u);
+    EXPECT_EQ(importer.Writer().FindLayer("0"), nullptr);
+}

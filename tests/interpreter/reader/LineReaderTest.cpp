@@ -200,6 +200,19 @@ TEST(LineReader, ALineFillingAll512BytesIsReadWithoutItsTerminator)
         interp->reader.ReadSubs(line.get());
         interp->runtime.readerState = 1;
     }
+
+    // A number that is none, running to the end: its message quotes what
+    // the line holds and nothing beyond it.
+    const char* const words[] = {"X", "#1=", "X[1+"};
+    for (const char* word : words) {
+        std::memset(line.get(), ' ', Interpreter::kLineTextSize);
+        const size_t at = Interpreter::kLineTextSize - 12;
+        std::memcpy(line.get() + at, word, std::strlen(word));
+        std::memset(line.get() + at + std::strlen(word), '*', 12 - std::strlen(word));
+        EXPECT_NE(0, interp->reader.ReadLine(line.get(), false)) << word;
+        EXPECT_EQ(std::string(interp->error.message).rfind("Invalid number '*", 0), 0u) << word << ": " << interp->error.message;
+        interp->error.Clear();
+    }
 }
 
 TEST(LineReader, ANullLineHoldsNothing)

@@ -59,3 +59,18 @@ juce::juce_wchar TypedCharacter(juce::juce_wchar textCharacter)
 }
 
 } // namespace KeyRules
+
+int KeyRules::ModifierFlagsOfXMask(unsigned int mask)
+{
+    // X.h: ShiftMask (1 << 0), LockMask (1 << 1), ControlMask (1 << 2),
+    // Mod1Mask (1 << 3).
+    constexpr unsigned int kXShift = 1u << 0, kXControl = 1u << 2, kXMod1 = 1u << 3;
+    int flags = 0;
+    if ((mask & kXShift) != 0)
+        flags |= JuceLinuxKey::kShiftModifier;
+    if ((mask & kXControl) != 0)
+        flags |= JuceLinuxKey::kCtrlModifier;
+    if ((mask & kXMod1) != 0)
+        flags |= JuceLinuxKey::kAltModifier;
+    return flags;
+}

@@ -35,6 +35,12 @@ std::optional<HistoryLine> HistoryLineFor(int id, const std::function<juce::Stri
 // The character an unused key types into the MDI line: 32 .. 127, else 0.
 juce::juce_wchar TypedCharacter(juce::juce_wchar textCharacter);
 
+// The keyboard modifier flags (1 Shift, 2 Ctrl, 4 Alt) of an X pointer
+// query's key-and-button mask (X's ShiftMask, ControlMask and Mod1Mask, the
+// Alt key's usual modifier); lock keys, other modifiers and buttons are left
+// out.
+int ModifierFlagsOfXMask(unsigned int mask);
+
 // Keys the jog poll handles: a press of one runs nothing.
 inline bool IsJogKeyCommand(int id) { return id >= 1146 && id <= 1189; }
 

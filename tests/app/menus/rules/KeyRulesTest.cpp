@@ -101,3 +101,17 @@ TEST(JogKeyCommands, OnlyTheContinuousAndStepAxisKeysAreLeftToThePoll)
     EXPECT_TRUE(KeyRules::IsJogKeyCommand(1189));
     EXPECT_FALSE(KeyRules::IsJogKeyCommand(1190));
 }
+
+TEST(ModifierFlagsOfXMask, ShiftCtrlAndAltOnlyWhateverElseTheServerReports)
+{
+    // X's masks: Shift 1, Lock 2, Control 4, Mod1 (Alt) 8, Mod2 (Num Lock)
+    // 16, Mod4 (Super) 64, Button1 256.
+    struct Case {
+        unsigned int mask;
+        int flags;
+    };
+    const Case cases[] = {{0, 0},       {1, 1},         {4, 2},           {8, 4},  {4 | 8, 6},
+                          {1 | 4 | 8, 7}, {2 | 16, 0}, {4 | 8 | 16 | 2, 6}, {64, 0}, {256 | 4, 2}};
+    for (const Case& c : cases)
+        EXPECT_EQ(KeyRules::ModifierFlagsOfXMask(c.mask), c.flags) << c.mask;
+}
