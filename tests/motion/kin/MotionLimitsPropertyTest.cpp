@@ -462,7 +462,11 @@ InterruptedRun RunInterruptedAt(MotionRun::Interpolator which, const std::string
 //   one puts out a point that has nearly not moved (0.3 mm/s against 8.6
 //   before and 8.3 after); the kinematic one puts out a point that steps
 //   back along the path (X -2.2 mm/s, Y +5.2 against 1.2 and -2.8) and is
-//   off the path the uninterrupted run takes.
+//   off the path the uninterrupted run takes. In the built-in one the rest
+//   of line 4 (cut where the pause began) ends with 0.74 ms of the cycle
+//   left, and line 5 run for that time ends about a cycle's travel short
+//   of where the rest of line 4 ended: the cut rest and the next move no
+//   longer meet. The same cut made for an override change does not show it.
 // - the override changes stay within the margin on both programs.
 TEST_P(MotionLimitsProperty, DISABLED_RampsAcrossCoupledHandoversKeepEveryAxisWithinItsLimits)
 {
