@@ -16,16 +16,12 @@
 namespace {
 
 using korvtest::e2e::ProgramSession;
+using korvtest::e2e::UiDump;
 using korvtest::e2e::UiItem;
 using korvtest::e2e::UiSnapshot;
 namespace Xdo = korvtest::e2e::Xdo;
 
 const char* const kPart = "G21 G90\nG0 X0 Y0 Z1\nG1 Z-1 F300\nG1 X10 F600\nG1 Y10\nG0 Z1\nM30\n";
-
-std::string Dump(ProgramSession& program)
-{
-    return program.Ui().value_or(UiSnapshot{}).raw;
-}
 
 // unzip's test of every entry; its exit code (-1: it did not end).
 int UnzipTest(const juce::File& archive, juce::String& output)
@@ -65,10 +61,10 @@ TEST(BackupEndToEnd, TheMenuWritesAnArchiveUnzipAccepts)
     ASSERT_TRUE(program.Control().Send("open " + part.getFullPathName().toStdString()));
     ASSERT_TRUE(program.WaitForReply("linecount", [](const std::string& r) { return r == "7"; })) << program.Why();
 
-    ASSERT_TRUE(korvtest::e2e::ChooseMenuItem(program, "File", "Backup Profile ...")) << program.Why() << Dump(program);
+    ASSERT_TRUE(korvtest::e2e::ChooseMenuItem(program, "File", "Backup Profile ...")) << program.Why() << UiDump(program);
     ASSERT_TRUE(program.WaitForItem("Save/FileBrowserComponent/TextEditor", [](const UiItem& item) {
         return item.Enabled() && item.Reachable() && item.w > 100;
-    })) << program.Why() << Dump(program);
+    })) << program.Why() << UiDump(program);
     const juce::File folder = program.Root().getChildFile("backups");
     ASSERT_TRUE(folder.createDirectory());
     // A name without an extension: the archive gets ".zip".
@@ -76,7 +72,7 @@ TEST(BackupEndToEnd, TheMenuWritesAnArchiveUnzipAccepts)
         const auto box = program.Ui("Save");
         const UiItem* item = box ? box->Find("Save/FileBrowserComponent/TextEditor") : nullptr;
         return item != nullptr && item->Focused();
-    })) << program.Why() << Dump(program);
+    })) << program.Why() << UiDump(program);
     ASSERT_TRUE(Xdo::Key("ctrl+a"));
     ASSERT_TRUE(Xdo::Type(folder.getChildFile("mill").getFullPathName().toStdString()));
     ASSERT_TRUE(program.WaitUntilUi("Save/FileBrowserComponent/TextEditor", [](const UiItem& item) {
@@ -85,7 +81,7 @@ TEST(BackupEndToEnd, TheMenuWritesAnArchiveUnzipAccepts)
     // The archive takes its name only once it is whole.
     const juce::File archive = folder.getChildFile("mill.zip");
     ASSERT_TRUE(program.ClickTextUntil("Save", "Save/Save", [&] { return archive.existsAsFile(); }))
-        << program.Why() << program.Output() << Dump(program);
+        << program.Why() << program.Output() << UiDump(program);
     EXPECT_FALSE(program.Output().find("The profile backup was not written") != std::string::npos) << program.Output();
     juce::String unzipSaid;
     EXPECT_EQ(UnzipTest(archive, unzipSaid), 0) << unzipSaid;

@@ -10,15 +10,11 @@
 namespace {
 
 using korvtest::e2e::ProgramSession;
+using korvtest::e2e::UiDump;
 using korvtest::e2e::UiItem;
 using korvtest::e2e::UiSnapshot;
 
 const char* const kSquare = "G21 G90\nG0 X0 Y0 Z1\nG1 Z-1 F300\nG1 X10 F600\nG1 Y10\nG1 X0\nG1 Y0\nG0 Z1\n";
-
-std::string Dump(ProgramSession& program)
-{
-    return program.Ui().value_or(UiSnapshot{}).raw;
-}
 
 } // namespace
 
@@ -40,19 +36,19 @@ TEST(ExportEndToEnd, ADxfExportProposesTheProgramsNameAndWritesTheDrawing)
         return juce::String(r).getDoubleValue() == 8.0;
     })) << program.Why();
 
-    ASSERT_TRUE(korvtest::e2e::ChooseMenuItem(program, "File", "Export DXF ...")) << program.Why() << Dump(program);
+    ASSERT_TRUE(korvtest::e2e::ChooseMenuItem(program, "File", "Export DXF ...")) << program.Why() << UiDump(program);
 
     // The chooser opens in the program's folder with its name as a drawing
     // (not a bare ".dxf").
     const auto nameBox = program.WaitForItem("Save/FileBrowserComponent/TextEditor", [](const UiItem& item) {
         return item.Enabled() && item.Reachable() && item.w > 100;
     });
-    ASSERT_TRUE(nameBox) << program.Why() << Dump(program);
-    EXPECT_EQ(nameBox->text, "square.dxf") << Dump(program);
+    ASSERT_TRUE(nameBox) << program.Why() << UiDump(program);
+    EXPECT_EQ(nameBox->text, "square.dxf") << UiDump(program);
     const juce::File drawing = folder.getChildFile("square.dxf");
     ASSERT_TRUE(program.ClickTextUntil("Save", "Save/Save", [&] {
         return drawing.loadFileAsString().trimEnd().endsWith("EOF");
-    })) << program.Why() << program.Output() << Dump(program);
+    })) << program.Why() << program.Output() << UiDump(program);
     const juce::String text = drawing.loadFileAsString();
     // The cut (plunge, square, nothing of the traverses) as a 3D polyline.
     EXPECT_TRUE(text.contains("ENTITIES")) << text;

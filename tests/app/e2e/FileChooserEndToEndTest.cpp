@@ -15,14 +15,10 @@
 namespace {
 
 using korvtest::e2e::ProgramSession;
+using korvtest::e2e::UiDump;
 using korvtest::e2e::UiItem;
 using korvtest::e2e::UiSnapshot;
 namespace Xdo = korvtest::e2e::Xdo;
-
-std::string Dump(ProgramSession& program)
-{
-    return program.Ui().value_or(UiSnapshot{}).raw;
-}
 
 // The platform's chooser (zenity, kdialog) would be another program.
 bool PlatformChooserInstalled()
@@ -105,37 +101,37 @@ TEST(FileChooserEndToEnd, ImportAndOpenOfferTheirKindsTypesInOrder)
     ASSERT_TRUE(program.Start()) << program.Why();
 
     // An import: its drawings first, then every file.
-    ASSERT_TRUE(korvtest::e2e::ChooseMenuItem(program, "File", "Import DXF ...")) << program.Why() << Dump(program);
+    ASSERT_TRUE(korvtest::e2e::ChooseMenuItem(program, "File", "Import DXF ...")) << program.Why() << UiDump(program);
     ASSERT_TRUE(program.WaitUntilUi("Open/filesOfType", [](const UiItem& i) { return i.text == "DXF Files"; }))
         << program.Why();
-    EXPECT_TRUE(Busy(program)) << Dump(program);
+    EXPECT_TRUE(Busy(program)) << UiDump(program);
     EXPECT_EQ(OfferedTypes(program, "Open", "All Files"), (std::vector<std::string>{"DXF Files", "All Files"}))
-        << Dump(program);
-    ASSERT_TRUE(ChoosePopupItem(program, "All Files")) << program.Why() << Dump(program);
+        << UiDump(program);
+    ASSERT_TRUE(ChoosePopupItem(program, "All Files")) << program.Why() << UiDump(program);
     EXPECT_TRUE(program.WaitUntilUi("Open/filesOfType", [](const UiItem& i) { return i.text == "All Files"; }))
         << program.Why();
     ASSERT_TRUE(program.ClickTextUntil("Cancel", "Open", [&] { return !ChooserShows(program, "Open"); }))
-        << program.Why() << Dump(program);
-    EXPECT_TRUE(korvtest::e2e::WaitUntil([&] { return !Busy(program); })) << Dump(program);
+        << program.Why() << UiDump(program);
+    EXPECT_TRUE(korvtest::e2e::WaitUntil([&] { return !Busy(program); })) << UiDump(program);
 
     // File/Open: every file first, then each kind it opens or imports.
-    ASSERT_TRUE(korvtest::e2e::ChooseMenuItem(program, "File", "Open ...")) << program.Why() << Dump(program);
+    ASSERT_TRUE(korvtest::e2e::ChooseMenuItem(program, "File", "Open ...")) << program.Why() << UiDump(program);
     ASSERT_TRUE(program.WaitUntilUi("Open/filesOfType", [](const UiItem& i) { return i.text == "All Files"; }))
         << program.Why();
     EXPECT_EQ(OfferedTypes(program, "Open", "G-Code Files"),
               (std::vector<std::string>{"All Files", "G-Code Files", "DXF Files", "PLT/HPGL Files", "Gerber Files",
                                         "NC Drill Files", "CSV Files"}))
-        << Dump(program);
-    ASSERT_TRUE(ChoosePopupItem(program, "G-Code Files")) << program.Why() << Dump(program);
+        << UiDump(program);
+    ASSERT_TRUE(ChoosePopupItem(program, "G-Code Files")) << program.Why() << UiDump(program);
     ASSERT_TRUE(program.WaitUntilUi("Open/filesOfType", [](const UiItem& i) { return i.text == "G-Code Files"; }))
         << program.Why();
 
     // The chosen file opens.
     const juce::File file = program.Root().getChildFile("square.nc");
     ASSERT_TRUE(file.replaceWithText("G0 X0 Y0\nG1 X10 F300\nG1 Y10\n"));
-    ASSERT_TRUE(TypeIntoNameBox(program, "Open", file)) << program.Why() << Dump(program);
+    ASSERT_TRUE(TypeIntoNameBox(program, "Open", file)) << program.Why() << UiDump(program);
     ASSERT_TRUE(program.ClickTextUntil("Open", "Open/Open", [&] { return !ChooserShows(program, "Open"); }))
-        << program.Why() << Dump(program);
+        << program.Why() << UiDump(program);
     EXPECT_TRUE(program.WaitForReply("linecount", [](const std::string& r) { return r == "3"; })) << program.Why();
 
     EXPECT_EQ(program.Terminate(), 0) << program.Output();
@@ -150,27 +146,27 @@ TEST(FileChooserEndToEnd, ExportSettingsAsksWithTheSaveChooserAndWritesTheFile)
     ASSERT_TRUE(program.Start()) << program.Why();
 
     ASSERT_TRUE(korvtest::e2e::ChooseMenuItem(program, "File", "Export Settings ...")) << program.Why()
-                                                                                        << Dump(program);
+                                                                                        << UiDump(program);
     ASSERT_TRUE(program.WaitUntilUi("Save/filesOfType", [](const UiItem& i) { return i.text == "Settings Files"; }))
-        << program.Why() << Dump(program);
-    EXPECT_TRUE(Busy(program)) << Dump(program);
+        << program.Why() << UiDump(program);
+    EXPECT_TRUE(Busy(program)) << UiDump(program);
     EXPECT_EQ(OfferedTypes(program, "Save", "All Files"), (std::vector<std::string>{"Settings Files", "All Files"}))
-        << Dump(program);
+        << UiDump(program);
     korvtest::e2e::CloseMenus(program);
 
     // A name without extension gets the settings file's.
     const juce::File folder = program.Root().getChildFile("exported");
     ASSERT_TRUE(folder.createDirectory());
-    ASSERT_TRUE(TypeIntoNameBox(program, "Save", folder.getChildFile("machine"))) << program.Why() << Dump(program);
+    ASSERT_TRUE(TypeIntoNameBox(program, "Save", folder.getChildFile("machine"))) << program.Why() << UiDump(program);
     const juce::File written = folder.getChildFile("machine.settings");
     ASSERT_TRUE(program.ClickTextUntil("Save", "Save/Save", [&] {
         return written.loadFileAsString().contains("</Settings>");
-    })) << program.Why() << program.Output() << Dump(program);
+    })) << program.Why() << program.Output() << UiDump(program);
     const juce::String text = written.loadFileAsString();
     // The profile's settings: its description is the window's title.
     EXPECT_TRUE(text.contains("<description>" + program.Title() + "</description>")) << text;
     EXPECT_TRUE(korvtest::e2e::WaitUntil([&] { return !Busy(program) && !ChooserShows(program, "Save"); }))
-        << Dump(program);
+        << UiDump(program);
 
     EXPECT_EQ(program.Terminate(), 0) << program.Output();
 }

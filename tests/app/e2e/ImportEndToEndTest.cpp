@@ -12,6 +12,7 @@
 namespace {
 
 using korvtest::e2e::ProgramSession;
+using korvtest::e2e::UiDump;
 using korvtest::e2e::UiItem;
 using korvtest::e2e::UiSnapshot;
 namespace Xdo = korvtest::e2e::Xdo;
@@ -20,11 +21,6 @@ namespace Xdo = korvtest::e2e::Xdo;
 // default options (checked by the converter's own tests).
 juce::File Drawing() { return korvtest::dataDir().getChildFile("converters/dxf/r12_polylines.dxf"); }
 juce::File ItsProgram() { return korvtest::dataDir().getChildFile("converters/dxf/r12_polylines.gcode"); }
-
-std::string Dump(ProgramSession& program)
-{
-    return program.Ui().value_or(UiSnapshot{}).raw;
-}
 
 } // namespace
 
@@ -41,14 +37,14 @@ TEST(ImportEndToEnd, ADxfImportedThroughItsDialogIsTheProgramListedAndPreviewed)
     ProgramSession program(options);
     ASSERT_TRUE(program.Start()) << program.Why();
 
-    ASSERT_TRUE(korvtest::e2e::ChooseMenuItem(program, "File", "Import DXF ...")) << program.Why() << Dump(program);
+    ASSERT_TRUE(korvtest::e2e::ChooseMenuItem(program, "File", "Import DXF ...")) << program.Why() << UiDump(program);
 
     // The chooser: the drawing's path typed into its file name box, then its
     // "Open" button.
     const auto nameBox = program.WaitForItem("FileBrowserComponent/TextEditor", [](const UiItem& item) {
         return item.Enabled() && item.Reachable() && item.w > 100;
     });
-    ASSERT_TRUE(nameBox) << program.Why() << Dump(program);
+    ASSERT_TRUE(nameBox) << program.Why() << UiDump(program);
     ASSERT_TRUE(Xdo::Click(nameBox->CentreX(), nameBox->CentreY()));
     ASSERT_TRUE(Xdo::Key("ctrl+a"));
     ASSERT_TRUE(Xdo::Type(Drawing().getFullPathName().toStdString()));
@@ -59,11 +55,11 @@ TEST(ImportEndToEnd, ADxfImportedThroughItsDialogIsTheProgramListedAndPreviewed)
         return program.Ui("Korvander Import").value_or(UiSnapshot{}).Find(pattern) != nullptr;
     };
     ASSERT_TRUE(program.ClickTextUntil("Open", "Open/Open", [&] { return shows("Korvander Import/OK"); }))
-        << program.Why() << Dump(program);
+        << program.Why() << UiDump(program);
 
     // The option dialog, in its window "Korvander Import": OK.
     ASSERT_TRUE(program.ClickItemUntil("Korvander Import/OK", [&] { return !shows("Korvander Import/OK"); }))
-        << program.Why() << Dump(program);
+        << program.Why() << UiDump(program);
 
     // The imported program: every line, listed and previewed.
     const std::string lines = std::to_string(expected.size());

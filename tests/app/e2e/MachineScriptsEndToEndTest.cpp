@@ -16,15 +16,10 @@
 namespace {
 
 using korvtest::e2e::ProgramSession;
+using korvtest::e2e::QueryNumber;
 using korvtest::e2e::UiItem;
 using korvtest::e2e::UiSnapshot;
 namespace Xdo = korvtest::e2e::Xdo;
-
-double Number(ProgramSession& program, const std::string& query)
-{
-    const std::optional<std::string> reply = program.Control().Ask(query);
-    return reply ? juce::String(*reply).getDoubleValue() : std::nan("");
-}
 
 bool Stands(ProgramSession& program)
 {
@@ -57,7 +52,7 @@ TEST(MachineScriptsEndToEnd, HomeWithNoAxisSetToHomeSaysSoAndWhereToSetIt)
     ProgramSession program;
     ASSERT_TRUE(program.Start()) << program.Why();
     ASSERT_TRUE(Stands(program)) << program.Why();
-    const double x = Number(program, "posmachinex");
+    const double x = QueryNumber(program, "posmachinex");
 
     ASSERT_TRUE(ChooseHome(program)) << program.Why();
     // The alert window, named by its title.
@@ -68,7 +63,7 @@ TEST(MachineScriptsEndToEnd, HomeWithNoAxisSetToHomeSaysSoAndWhereToSetIt)
     EXPECT_EQ(alert->text.rfind("Home", 0), 0u) << alert->text; // titled as the command
     EXPECT_NE(alert->text.find("on the page \"Home\" under \"Program Options\" of the settings"), std::string::npos)
         << alert->text;
-    EXPECT_EQ(Number(program, "posmachinex"), x);
+    EXPECT_EQ(QueryNumber(program, "posmachinex"), x);
     EXPECT_EQ(program.Control().Ask("isestop").value_or(""), "0");
 
     // Closed with its button, the machine is as it was.
@@ -77,7 +72,7 @@ TEST(MachineScriptsEndToEnd, HomeWithNoAxisSetToHomeSaysSoAndWhereToSetIt)
     ASSERT_TRUE(Xdo::Click(ok->CentreX(), ok->CentreY()));
     EXPECT_TRUE(AlertGone(program));
     EXPECT_EQ(program.Control().Ask("isestop").value_or(""), "0");
-    EXPECT_EQ(Number(program, "posmachinex"), x);
+    EXPECT_EQ(QueryNumber(program, "posmachinex"), x);
 
     EXPECT_EQ(program.Terminate(), 0) << program.Output();
 }
@@ -104,7 +99,7 @@ TEST(MachineScriptsEndToEnd, CtrlAndAltHeldOnHomeOpenItsScriptInsteadOfMovingThe
     ASSERT_TRUE(script.replaceWithText("G0 X7\n", false, false, "\n"));
     ASSERT_TRUE(program.Start()) << program.Why();
     ASSERT_TRUE(Stands(program)) << program.Why();
-    const double x = Number(program, "posmachinex");
+    const double x = QueryNumber(program, "posmachinex");
     ASSERT_NE(x, 7.0);
     const double workX = program.Control().Param("_x").value_or(std::nan(""));
 
@@ -115,14 +110,14 @@ TEST(MachineScriptsEndToEnd, CtrlAndAltHeldOnHomeOpenItsScriptInsteadOfMovingThe
     const bool chosen = ChooseHome(program);
     // The command either opens the file or moves the machine: whichever
     // shows first ends the wait.
-    korvtest::e2e::WaitUntil([&] { return record.existsAsFile() || Number(program, "posmachinex") != x; });
+    korvtest::e2e::WaitUntil([&] { return record.existsAsFile() || QueryNumber(program, "posmachinex") != x; });
     const bool opened = record.existsAsFile();
     ASSERT_TRUE(Xdo::KeyUp("ctrl+alt"));
     ASSERT_TRUE(chosen) << program.Why();
     ASSERT_TRUE(opened) << program.Output();
     EXPECT_EQ(record.loadFileAsString().trim(), script.getFullPathName());
     ASSERT_TRUE(Stands(program)) << program.Why();
-    EXPECT_EQ(Number(program, "posmachinex"), x);
+    EXPECT_EQ(QueryNumber(program, "posmachinex"), x);
     EXPECT_EQ(program.Control().Param("_x").value_or(std::nan("")), workX);
     EXPECT_EQ(script.loadFileAsString().toStdString(), "G0 X7\n"); // the user's script, untouched
 

@@ -13,23 +13,18 @@
 namespace {
 
 using korvtest::e2e::ProgramSession;
+using korvtest::e2e::QueryNumber;
 using korvtest::e2e::UiItem;
 namespace Xdo = korvtest::e2e::Xdo;
 
 constexpr const char* kMdiLine = "Comp_GCode/Comp_MDI";
 constexpr const char* kHistoryRow = "MDI History/RowComponent";
 
-double Number(ProgramSession& program, const std::string& query)
-{
-    const std::optional<std::string> reply = program.Control().Ask(query);
-    return reply ? juce::String(*reply).getDoubleValue() : std::nan("");
-}
-
 // The work position reads x, y (bounded wait).
 bool ReachesXY(ProgramSession& program, double x, double y)
 {
     return korvtest::e2e::WaitUntil([&] {
-        return std::abs(Number(program, "posx") - x) < 1e-6 && std::abs(Number(program, "posy") - y) < 1e-6;
+        return std::abs(QueryNumber(program, "posx") - x) < 1e-6 && std::abs(QueryNumber(program, "posy") - y) < 1e-6;
     });
 }
 
@@ -56,13 +51,13 @@ TEST(MdiEndToEnd, ATypedLineMovesTheMachineAndStandsInTheHistory)
     ProgramSession program;
     ASSERT_TRUE(program.Start()) << program.Why();
     ASSERT_TRUE(program.FocusMainWindow());
-    ASSERT_TRUE(ReachesXY(program, 0.0, 0.0)) << Number(program, "posx") << " " << Number(program, "posy");
+    ASSERT_TRUE(ReachesXY(program, 0.0, 0.0)) << QueryNumber(program, "posx") << " " << QueryNumber(program, "posy");
 
     ASSERT_TRUE(FocusMdiLine(program)) << program.Why();
     ASSERT_TRUE(Xdo::Type("G0 X5 Y3"));
     ASSERT_TRUE(LineShows(program, "G0 X5 Y3")) << program.Why();
     ASSERT_TRUE(Xdo::Key("Return"));
-    EXPECT_TRUE(ReachesXY(program, 5.0, 3.0)) << Number(program, "posx") << " " << Number(program, "posy") << "\n"
+    EXPECT_TRUE(ReachesXY(program, 5.0, 3.0)) << QueryNumber(program, "posx") << " " << QueryNumber(program, "posy") << "\n"
                                               << program.Output();
     // Run, the line is empty again.
     EXPECT_TRUE(LineShows(program, "")) << program.Why();

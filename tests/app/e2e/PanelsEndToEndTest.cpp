@@ -14,18 +14,12 @@
 namespace {
 
 using korvtest::e2e::ProgramSession;
+using korvtest::e2e::QueryNumber;
 using korvtest::e2e::UiItem;
 using korvtest::e2e::UiSnapshot;
 namespace Xdo = korvtest::e2e::Xdo;
 
-// A query's reply as a number (NaN when none came).
-double Number(ProgramSession& program, const std::string& query)
-{
-    const std::optional<std::string> reply = program.Control().Ask(query);
-    return reply ? juce::String(*reply).getDoubleValue() : std::nan("");
-}
-
-double MachineX(ProgramSession& program) { return Number(program, "posmachinex"); }
+double MachineX(ProgramSession& program) { return QueryNumber(program, "posmachinex"); }
 
 // Waits until the machine stands (its speed reads 0).
 bool Stands(ProgramSession& program)
@@ -155,7 +149,7 @@ TEST(PanelsEndToEnd, APositionPanelsTitleZeroesItsAxis)
         << program.Why();
     // The machine did not move and Y kept its work position.
     EXPECT_DOUBLE_EQ(MachineX(program), 12.5);
-    EXPECT_DOUBLE_EQ(Number(program, "posy"), 4.0);
+    EXPECT_DOUBLE_EQ(QueryNumber(program, "posy"), 4.0);
 
     EXPECT_EQ(program.Terminate(), 0) << program.Output();
 }

@@ -17,6 +17,7 @@
 namespace {
 
 using korvtest::e2e::ProgramSession;
+using korvtest::e2e::QueryNumber;
 using korvtest::e2e::UiItem;
 using korvtest::e2e::UiSnapshot;
 namespace Xdo = korvtest::e2e::Xdo;
@@ -70,16 +71,10 @@ double DistanceFromLine(int line, XY at)
     return Distance(at, {a.x + along * (b.x - a.x), a.y + along * (b.y - a.y)});
 }
 
-double Number(ProgramSession& program, const std::string& query)
-{
-    const std::optional<std::string> reply = program.Control().Ask(query);
-    return reply ? juce::String(*reply).getDoubleValue() : std::nan("");
-}
-
 // Where the machine stands in X and Y (read while it stands).
 XY MachineXY(ProgramSession& program)
 {
-    return {Number(program, "posmachinex"), Number(program, "posmachiney")};
+    return {QueryNumber(program, "posmachinex"), QueryNumber(program, "posmachiney")};
 }
 
 // A standing machine is on the path of the listing's line: within the
@@ -198,7 +193,7 @@ TEST(RunEndToEnd, TheListingMarksTheSimulatorsLineThroughStartPauseResumeStopAnd
     ASSERT_TRUE(Stands(program)) << program.Why();
     ASSERT_TRUE(program.WaitForItem("Layout_Main/Toolbar/Start", [](const UiItem& i) { return i.Enabled(); }))
         << program.Why();
-    const double stoppedAt = Number(program, "posmachinex");
+    const double stoppedAt = QueryNumber(program, "posmachinex");
     const XY stoppedXY = MachineXY(program);
     EXPECT_GT(Distance(stoppedXY, ZigzagPoint(kMoves)), 1e-6) << "the run ended before Stop";
     std::optional<int> stoppedLine;

@@ -13,20 +13,11 @@
 namespace {
 
 using korvtest::e2e::ProgramSession;
+using korvtest::e2e::UiDump;
+using korvtest::e2e::QueryNumber;
 using korvtest::e2e::UiItem;
 using korvtest::e2e::UiSnapshot;
 namespace Xdo = korvtest::e2e::Xdo;
-
-std::string Dump(ProgramSession& program)
-{
-    return program.Ui().value_or(UiSnapshot{}).raw;
-}
-
-double Number(ProgramSession& program, const std::string& query)
-{
-    const std::optional<std::string> reply = program.Control().Ask(query);
-    return reply ? juce::String(*reply).getDoubleValue() : std::nan("");
-}
 
 bool Reads(ProgramSession& program, const std::string& query, double value)
 {
@@ -59,7 +50,7 @@ TEST(SettingsEndToEnd, AValueChangedInTheWindowIsInTheFileAfterOk)
     ASSERT_TRUE(program.Start()) << program.Why();
     const juce::File file = program.Profile().getChildFile("Settings.settings");
     ASSERT_FALSE(file.loadFileAsString().contains("Belt changed")) << file.loadFileAsString();
-    ASSERT_TRUE(OpenSettings(program)) << program.Why() << Dump(program);
+    ASSERT_TRUE(OpenSettings(program)) << program.Why() << UiDump(program);
 
     // The General page: a note typed, the units switched to inches.
     const std::string notes = "Korvander Settings/Set\\General/MyTextMulti";
@@ -67,7 +58,7 @@ TEST(SettingsEndToEnd, AValueChangedInTheWindowIsInTheFileAfterOk)
         const auto ui = program.Ui("Korvander Settings");
         const UiItem* item = ui ? ui->Find(notes) : nullptr;
         return item != nullptr && item->Focused();
-    })) << program.Why() << Dump(program);
+    })) << program.Why() << UiDump(program);
     ASSERT_TRUE(Xdo::Type("Belt changed 7"));
     ASSERT_TRUE(program.WaitUntilUi(notes, [](const UiItem& i) { return i.text == "Belt changed 7"; })) << program.Why();
     ASSERT_TRUE(program.ClickItem("Korvander Settings/Imperial (in)")) << program.Why();
@@ -109,7 +100,7 @@ TEST(SettingsEndToEnd, OkWithoutAChangeKeepsTheWorkZero)
     ASSERT_TRUE(Reads(program, "posx", 0.0) && Reads(program, "posy", 0.0)) << program.Why();
     ASSERT_TRUE(Reads(program, "param _workoff_x", 12.0) && Reads(program, "param _workoff_y", 4.0)) << program.Why();
 
-    ASSERT_TRUE(OpenSettings(program)) << program.Why() << Dump(program);
+    ASSERT_TRUE(OpenSettings(program)) << program.Why() << UiDump(program);
     // The apply has run once it closed the program (the window's answer to a
     // "ui" query comes after the whole apply).
     ASSERT_TRUE(program.ClickItemUntil("Korvander Settings/OK", [&] {
@@ -118,8 +109,8 @@ TEST(SettingsEndToEnd, OkWithoutAChangeKeepsTheWorkZero)
     ASSERT_TRUE(program.Ui());
 
     // The offsets are as they were, and the work position follows them.
-    EXPECT_DOUBLE_EQ(Number(program, "param _workoff_x"), 12.0);
-    EXPECT_DOUBLE_EQ(Number(program, "param _workoff_y"), 4.0);
+    EXPECT_DOUBLE_EQ(QueryNumber(program, "param _workoff_x"), 12.0);
+    EXPECT_DOUBLE_EQ(QueryNumber(program, "param _workoff_y"), 4.0);
     EXPECT_TRUE(Reads(program, "posx", 0.0)) << program.Why();
     EXPECT_TRUE(PanelShows(program, "X", "0.000")) << program.Why();
     EXPECT_TRUE(PanelShows(program, "Y", "0.000")) << program.Why();

@@ -15,6 +15,7 @@
 namespace {
 
 using korvtest::e2e::ProgramSession;
+using korvtest::e2e::UiDump;
 using korvtest::e2e::UiItem;
 using korvtest::e2e::UiSnapshot;
 namespace Xdo = korvtest::e2e::Xdo;
@@ -22,11 +23,6 @@ namespace Xdo = korvtest::e2e::Xdo;
 // UD1 loads as the program, UD2 runs at once.
 const char* const kLoadScript = "(name,Load Me, 1)\r\nG0 X1\r\nG0 X2 Y3\r\n";
 const char* const kRunScript = "(name,Move Me, 2)\r\nG0 X5\r\n";
-
-std::string Dump(ProgramSession& program)
-{
-    return program.Ui().value_or(UiSnapshot{}).raw;
-}
 
 void WriteScripts(ProgramSession& program)
 {
@@ -52,7 +48,7 @@ TEST(UserDefinedEndToEnd, AScriptOfModeOneLoadsAsAProgramWithoutAFile)
     ASSERT_TRUE(program.Start()) << program.Why();
 
     ASSERT_TRUE(korvtest::e2e::ChooseSubmenuItem(program, "Machine", "User Defined", "Load Me"))
-        << program.Why() << Dump(program);
+        << program.Why() << UiDump(program);
 
     // Its lines are the program, listed as the script holds them (the line
     // end after the last gives one more, empty line, as program text does).
@@ -93,35 +89,35 @@ TEST(UserDefinedEndToEnd, NoScriptIsTakenWhileAProgramDialogIsOpen)
         const bool on = shown && shown->Enabled();
         korvtest::e2e::CloseMenus(program);
         return on;
-    })) << program.Why() << Dump(program);
+    })) << program.Why() << UiDump(program);
     const double x = MachineX(program);
     ASSERT_FALSE(std::isnan(x));
 
     // Shift: the whole submenu is disabled; a click on it opens nothing.
-    ASSERT_TRUE(korvtest::e2e::ChooseMenuItem(program, "Program", "Shift ...")) << program.Why() << Dump(program);
+    ASSERT_TRUE(korvtest::e2e::ChooseMenuItem(program, "Program", "Shift ...")) << program.Why() << UiDump(program);
     ASSERT_TRUE(program.WaitForItem("Korvander Shift")) << program.Why();
     ASSERT_TRUE(program.ClickItem("Machine")) << program.Why();
     const auto submenu = korvtest::e2e::WaitForMenuText(program, "User Defined");
-    ASSERT_TRUE(submenu) << Dump(program);
-    EXPECT_FALSE(submenu->Enabled()) << Dump(program);
+    ASSERT_TRUE(submenu) << UiDump(program);
+    EXPECT_FALSE(submenu->Enabled()) << UiDump(program);
     ASSERT_TRUE(Xdo::Move(submenu->CentreX(), submenu->CentreY()));
     ASSERT_TRUE(Xdo::Click(submenu->CentreX(), submenu->CentreY()));
-    EXPECT_FALSE(korvtest::e2e::WaitForMenuText(program, "Load Me", {}, 3000)) << Dump(program);
-    ASSERT_TRUE(korvtest::e2e::CloseMenus(program)) << Dump(program);
+    EXPECT_FALSE(korvtest::e2e::WaitForMenuText(program, "Load Me", {}, 3000)) << UiDump(program);
+    ASSERT_TRUE(korvtest::e2e::CloseMenus(program)) << UiDump(program);
     EXPECT_EQ(program.Control().Ask("linecount").value_or("?"), "0");
     EXPECT_DOUBLE_EQ(MachineX(program), x);
     ASSERT_TRUE(program.ClickItemUntil("Korvander Shift/Cancel", [&] {
         return !program.Ui("Korvander Shift").value_or(UiSnapshot{}).Find("Korvander Shift");
-    })) << program.Why() << Dump(program);
+    })) << program.Why() << UiDump(program);
 
     // Points: the machine stays free for jogging to the points, so the
     // entries show enabled, but a chosen script is not taken and the log
     // says why.
-    ASSERT_TRUE(korvtest::e2e::ChooseMenuItem(program, "Program", "Points ...")) << program.Why() << Dump(program);
+    ASSERT_TRUE(korvtest::e2e::ChooseMenuItem(program, "Program", "Points ...")) << program.Why() << UiDump(program);
     ASSERT_TRUE(program.WaitForItem("Korvander Points")) << program.Why();
     for (const char* script : {"Load Me", "Move Me"}) {
         ASSERT_TRUE(korvtest::e2e::ChooseSubmenuItem(program, "Machine", "User Defined", script))
-            << script << " " << program.Why() << Dump(program);
+            << script << " " << program.Why() << UiDump(program);
         const std::string told = "\"" + std::string(script) + "\" was not run: close the program dialog first";
         EXPECT_TRUE(korvtest::e2e::WaitUntil([&] { return program.Output().find(told) != std::string::npos; }))
             << program.Output();
@@ -129,7 +125,7 @@ TEST(UserDefinedEndToEnd, NoScriptIsTakenWhileAProgramDialogIsOpen)
     EXPECT_EQ(program.Control().Ask("linecount").value_or("?"), "0");
     EXPECT_EQ(juce::String(program.Control().Ask("speed").value_or("?")).getDoubleValue(), 0.0);
     EXPECT_DOUBLE_EQ(MachineX(program), x);
-    EXPECT_TRUE(program.Ui("Korvander Points").value_or(UiSnapshot{}).Find("Korvander Points")) << Dump(program);
+    EXPECT_TRUE(program.Ui("Korvander Points").value_or(UiSnapshot{}).Find("Korvander Points")) << UiDump(program);
 
     EXPECT_EQ(program.Terminate(), 0) << program.Output();
 }

@@ -6,6 +6,7 @@
 #include "platform/control/ControlSocket.h"
 
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <sys/stat.h>
@@ -551,6 +552,17 @@ const std::vector<std::string>& FullTeardown()
         "listing deleted",              "main form deleted",     "preview loader deleted", "command layer deleted",
         "machine side deleted",         "settings saved",        "done"};
     return steps;
+}
+
+double QueryNumber(ProgramSession& program, const std::string& query)
+{
+    const std::optional<std::string> reply = program.Control().Ask(query);
+    return reply ? juce::String(*reply).getDoubleValue() : std::nan("");
+}
+
+std::string UiDump(ProgramSession& program)
+{
+    return program.Ui().value_or(UiSnapshot{}).raw;
 }
 
 } // namespace korvtest::e2e

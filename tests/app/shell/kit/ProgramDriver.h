@@ -238,6 +238,11 @@ std::vector<std::string> TeardownSteps(const std::string& output);
 // The full teardown of a clean quit.
 const std::vector<std::string>& FullTeardown();
 
+// A control query's reply as a number (NaN when none came).
+double QueryNumber(ProgramSession& program, const std::string& query);
+// The ui query's whole reply, for a failure's message (empty when none came).
+std::string UiDump(ProgramSession& program);
+
 } // namespace korvtest::e2e
 
 // Skips the test when the program cannot be driven here (fails it where
