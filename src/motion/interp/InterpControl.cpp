@@ -139,6 +139,16 @@ void Interpolator_v1::CutAtPosition(bool clearRadius)
             skipBacklashUpdate = 1;
 }
 
+bool Interpolator_v1::WithinStartHold() const
+{
+    if (!IsMove(interpCmd) || !(interpCmd->move.holdStart > 0.0) || nextRegion != 0)
+        return false;
+    if (region != MoveGeometry::FirstRegion(*interpCmd) || profile.count < 2)
+        return false;
+    // The hold is the first phase of the region's plan, at constant speed.
+    return profile.accel[0] == 0.0 && regionTime < profile.end[0];
+}
+
 void Interpolator_v1::AnalyzePause()
 {
     // Within a region the point of this cycle has gone out and what is
@@ -147,7 +157,14 @@ void Interpolator_v1::AnalyzePause()
     // emitted nothing, does the rest of the cycle carry over.
     if (nextRegion == 0)
         dt = settings->cycleTime;
+    const double holdStart = WithinStartHold() ? interpCmd->move.holdStart : 0.0;
     CutAtPosition(false);
+    // A pause begun within the cycle at constant speed after a hand-over
+    // keeps it: braking at once would add the ramp to the jump of the axes
+    // whose shares of the path changed there.
+    startHoldKept = holdStart > 0.0;
+    if (startHoldKept)
+        interpCmd->move.holdStart = holdStart;
     const int n = RingN();
     MotionEngineBuffer* ring = engine != nullptr ? engine->Ring() : nullptr;
     if (interpPos.sub > 0) {
@@ -213,7 +230,9 @@ void Interpolator_v1::CalcSpeedPause()
     // stepper does; it starts within a move.
     moveEnded = 0;
     const RampPlan::Walked walked = RampPlan::Walk(PlanFrame(), RingWalk(engine), windowStart, startFreed, nullptr,
-                                                   velocity, settings->cycleTime, &PathPlan::HandoverScale);
+                                                   velocity, settings->cycleTime, &PathPlan::HandoverScale,
+                                                   startHoldKept);
+    startHoldKept = false;
     if (!walked.ok) {
         state = StateOutputFailed;
         return;
@@ -231,6 +250,7 @@ void Interpolator_v1::InitPause()
     const int n = RingN();
     MotionEngineBuffer* ring = engine != nullptr ? engine->Ring() : nullptr;
     backlash.InitPause();
+    startHoldKept = false;
     const bool following = readCmd != nullptr && readCmd->IsMove() && readCmd->move.speedMode == 4;
     if (state == StatePaused) {
         if (!(following && region == 3))

@@ -99,6 +99,8 @@ public:
     bool CheckCtrlAbort(unsigned abort);
     void InitPause();
     void AnalyzePause();
+    // Whether the output is in the cycle at constant speed a move starts with after a hand-over.
+    bool WithinStartHold() const;
     void CalcSpeedPause();
     void AnalyzeSpeedOverride();
 
@@ -216,6 +218,8 @@ public:
     MoveGeometry::ArcFollow arcFollow = {};
     // The time plan of the region being run.
     MoveGeometry::RegionProfile profile = {};
+    // A pause begun within a move's start hold keeps the hold for its ramp.
+    bool startHoldKept = false;
     // The move in progress ran to its end: where a move follows directly,
     // the path speed steps by their hand-over's scale (PathPlan::HandoverScale).
     uint8_t moveEnded = 0;

@@ -27,7 +27,7 @@ void KeepHolds(Data& c, const Data* before, const Data* after)
 } // namespace
 
 Walked Walk(const PathPlan::Frame& frame, const RingWalk& ring, RingPos start, bool startFreed, const Data* before,
-            double v, double cycleTime, HandoverStep step)
+            double v, double cycleTime, HandoverStep step, bool keepStartHold)
 {
     Walked walked;
     RingPos pos = start;
@@ -57,7 +57,11 @@ Walked Walk(const PathPlan::Frame& frame, const RingWalk& ring, RingPos start, b
         const bool ramps = PathPlan::RegionLimits(frame, *c);
         RingPos ahead = pos;
         int aheadCount = subCount;
+        const double holdStart = c->move.holdStart;
         KeepHolds(*c, before, ring.Next(ahead, aheadCount));
+        if (keepStartHold)
+            c->move.holdStart = holdStart;
+        keepStartHold = false;
         if (before != nullptr)
             v *= step(frame, *before, *c);
         before = c;
@@ -90,14 +94,21 @@ double BrakeThrough(const Data& c, int r, double v, double entry, double dt)
     if (r == MoveGeometry::LastRegion(c) && c.move.holdEnd > kTiny) {
         // A cycle at the end speed, or at the hold's speed where that is
         // higher (as the stepper counts it); none where it does not fit.
+        // The end speed rises as the hold takes room from the braking: the
+        // hold is the shortest one that lasts a cycle at the speed braked
+        // to over the rest (a hold a hair short would leave the region
+        // without it here, while the stepper, seeing it fit, holds).
         const double held = std::min(c.move.holdEnd, entry);
-        double hold = 0.0;
-        for (int i = 0; i < 4; ++i) {
-            hold = std::min(std::max(held, end) * dt, room);
-            end = rates.FallSpeed(v, room - hold);
+        const auto lasts = [&](double h) { return h >= std::max(held, rates.FallSpeed(v, room - h)) * dt; };
+        if (room > kTiny && lasts(room)) {
+            double lo = 0.0;
+            double hi = room;
+            for (int i = 0; i < 60; ++i) {
+                const double mid = (lo + hi) / 2.0;
+                (lasts(mid) ? hi : lo) = mid;
+            }
+            end = rates.FallSpeed(v, room - hi);
         }
-        if (hold < end * dt * (1.0 - 1e-6))
-            end = rates.FallSpeed(v, room);
     }
     return end;
 }

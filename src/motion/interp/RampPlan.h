@@ -30,9 +30,11 @@ struct Walked {
 // The walk from `start` (the entry before the motion in progress, its
 // sub-records counted when `startFreed` is false) at the speed v; `before`
 // is the move the output stands at the end of, if any. Fills the
-// velocityEnd of every move walked.
+// velocityEnd of every move walked. With `keepStartHold` the first move
+// walked keeps its start hold where it has one (the output is within it).
 Walked Walk(const PathPlan::Frame& frame, const RingWalk& ring, RingPos start, bool startFreed,
-            const MotionCmd::Data* before, double v, double cycleTime, HandoverStep step);
+            const MotionCmd::Data* before, double v, double cycleTime, HandoverStep step,
+            bool keepStartHold = false);
 
 // After the speed factors changed under way (an override, a spindle's
 // speed): wherever the motion, braking as hard as the regions allow from the
