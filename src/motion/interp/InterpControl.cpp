@@ -139,14 +139,21 @@ void Interpolator_v1::CutAtPosition(bool clearRadius)
             skipBacklashUpdate = 1;
 }
 
-bool Interpolator_v1::WithinStartHold() const
+PathPlan::Within Interpolator_v1::WithinHold() const
 {
-    if (!IsMove(interpCmd) || !(interpCmd->move.holdStart > 0.0) || nextRegion != 0)
-        return false;
-    if (region != MoveGeometry::FirstRegion(*interpCmd) || profile.count < 2)
-        return false;
-    // The hold is the first phase of the region's plan, at constant speed.
-    return profile.accel[0] == 0.0 && regionTime < profile.end[0];
+    if (!IsMove(interpCmd) || nextRegion != 0 || profile.count < 2)
+        return PathPlan::Within::Regions;
+    const MotionCmd::MovePayload& m = interpCmd->move;
+    // The holds are the first and the last phase of the region's plan, at
+    // constant speed.
+    const int last = profile.count - 1;
+    if (m.holdEnd > 0.0 && region == MoveGeometry::LastRegion(*interpCmd) && profile.accel[last] == 0.0 &&
+        regionTime >= profile.end[last - 1])
+        return PathPlan::Within::EndHold;
+    if (m.holdStart > 0.0 && region == MoveGeometry::FirstRegion(*interpCmd) && profile.accel[0] == 0.0 &&
+        regionTime < profile.end[0])
+        return PathPlan::Within::StartHold;
+    return PathPlan::Within::Regions;
 }
 
 void Interpolator_v1::AnalyzePause()
@@ -157,13 +164,13 @@ void Interpolator_v1::AnalyzePause()
     // emitted nothing, does the rest of the cycle carry over.
     if (nextRegion == 0)
         dt = settings->cycleTime;
-    const double holdStart = WithinStartHold() ? interpCmd->move.holdStart : 0.0;
-    CutAtPosition(false);
-    // A pause begun within the cycle at constant speed after a hand-over
+    // A pause begun within a cycle at constant speed beside a hand-over
     // keeps it: braking at once would add the ramp to the jump of the axes
-    // whose shares of the path changed there.
-    startHoldKept = holdStart > 0.0;
-    if (startHoldKept)
+    // whose shares of the path change there.
+    pauseWithin = WithinHold();
+    const double holdStart = IsMove(interpCmd) ? interpCmd->move.holdStart : 0.0;
+    CutAtPosition(false);
+    if (pauseWithin == PathPlan::Within::StartHold)
         interpCmd->move.holdStart = holdStart;
     const int n = RingN();
     MotionEngineBuffer* ring = engine != nullptr ? engine->Ring() : nullptr;
@@ -231,8 +238,8 @@ void Interpolator_v1::CalcSpeedPause()
     moveEnded = 0;
     const RampPlan::Walked walked = RampPlan::Walk(PlanFrame(), RingWalk(engine), windowStart, startFreed, nullptr,
                                                    velocity, settings->cycleTime, &PathPlan::HandoverScale,
-                                                   startHoldKept);
-    startHoldKept = false;
+                                                   pauseWithin);
+    pauseWithin = PathPlan::Within::Regions;
     if (!walked.ok) {
         state = StateOutputFailed;
         return;
@@ -250,7 +257,7 @@ void Interpolator_v1::InitPause()
     const int n = RingN();
     MotionEngineBuffer* ring = engine != nullptr ? engine->Ring() : nullptr;
     backlash.InitPause();
-    startHoldKept = false;
+    pauseWithin = PathPlan::Within::Regions;
     const bool following = readCmd != nullptr && readCmd->IsMove() && readCmd->move.speedMode == 4;
     if (state == StatePaused) {
         if (!(following && region == 3))

@@ -99,8 +99,8 @@ public:
     bool CheckCtrlAbort(unsigned abort);
     void InitPause();
     void AnalyzePause();
-    // Whether the output is in the cycle at constant speed a move starts with after a hand-over.
-    bool WithinStartHold() const;
+    // Whether the output is within a cycle at constant speed beside a hand-over.
+    PathPlan::Within WithinHold() const;
     void CalcSpeedPause();
     void AnalyzeSpeedOverride();
 
@@ -218,8 +218,8 @@ public:
     MoveGeometry::ArcFollow arcFollow = {};
     // The time plan of the region being run.
     MoveGeometry::RegionProfile profile = {};
-    // A pause begun within a move's start hold keeps the hold for its ramp.
-    bool startHoldKept = false;
+    // Where in the move in progress a pause began: within a hold, its ramp keeps it.
+    PathPlan::Within pauseWithin = PathPlan::Within::Regions;
     // The move in progress ran to its end: where a move follows directly,
     // the path speed steps by their hand-over's scale (PathPlan::HandoverScale).
     uint8_t moveEnded = 0;

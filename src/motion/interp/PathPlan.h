@@ -26,6 +26,10 @@
 
 namespace PathPlan {
 
+// Where the output stands in a move: within its regions, or within the
+// cycle at constant speed at its start or at its end beside a hand-over.
+enum class Within { Regions, StartHold, EndHold };
+
 // The rates of a move that the motion has been planned along, kept when the
 // move is cut under way (an override or a spindle speed changed): what the
 // cut leaves of it is part of the same path, and the motion, braking along

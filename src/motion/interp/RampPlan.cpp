@@ -27,7 +27,7 @@ void KeepHolds(Data& c, const Data* before, const Data* after)
 } // namespace
 
 Walked Walk(const PathPlan::Frame& frame, const RingWalk& ring, RingPos start, bool startFreed, const Data* before,
-            double v, double cycleTime, HandoverStep step, bool keepStartHold)
+            double v, double cycleTime, HandoverStep step, Within within)
 {
     Walked walked;
     RingPos pos = start;
@@ -59,9 +59,10 @@ Walked Walk(const PathPlan::Frame& frame, const RingWalk& ring, RingPos start, b
         int aheadCount = subCount;
         const double holdStart = c->move.holdStart;
         KeepHolds(*c, before, ring.Next(ahead, aheadCount));
-        if (keepStartHold)
+        if (within == Within::StartHold)
             c->move.holdStart = holdStart;
-        keepStartHold = false;
+        const bool holdRest = within == Within::EndHold;
+        within = Within::Regions;
         if (before != nullptr)
             v *= step(frame, *before, *c);
         before = c;
@@ -71,7 +72,7 @@ Walked Walk(const PathPlan::Frame& frame, const RingWalk& ring, RingPos start, b
             std::fill(c->move.velocityEnd, c->move.velocityEnd + MotionCmd::kRegionCount, 0.0);
             break;
         }
-        v = ThroughRegions(*c, v, cycleTime);
+        v = ThroughRegions(*c, v, cycleTime, holdRest);
     }
     walked.end = pos;
     return walked;
@@ -182,7 +183,7 @@ void LowerRaisedLimits(const PathPlan::Frame& frame, const RingWalk& ring, RingP
     }
 }
 
-double ThroughRegions(Data& c, double v, double dt)
+double ThroughRegions(Data& c, double v, double dt, bool holdRest)
 {
     // The stepper brakes at the rates of the ramp's velocity limit, over
     // what the holds leave of the regions beside a hand-over (one cycle at
@@ -190,7 +191,8 @@ double ThroughRegions(Data& c, double v, double dt)
     const double entry = v; // the highest velocity limit of the ramp's regions
     for (int r = 0; r < MotionCmd::kRegionCount; ++r) {
         LimitRegionToRampSpeed(c, r, v);
-        v = BrakeThrough(c, r, v, entry, dt);
+        if (!(holdRest && r == MoveGeometry::LastRegion(c)))
+            v = BrakeThrough(c, r, v, entry, dt);
         c.move.velocityEnd[r] = v;
     }
     return v;

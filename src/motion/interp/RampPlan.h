@@ -30,11 +30,13 @@ struct Walked {
 // The walk from `start` (the entry before the motion in progress, its
 // sub-records counted when `startFreed` is false) at the speed v; `before`
 // is the move the output stands at the end of, if any. Fills the
-// velocityEnd of every move walked. With `keepStartHold` the first move
-// walked keeps its start hold where it has one (the output is within it).
+// velocityEnd of every move walked. `within` tells where the output stands
+// in the first move walked: within its start hold, it keeps the hold; within
+// its end hold, the rest of the move runs at v (the hold goes on).
+using PathPlan::Within;
 Walked Walk(const PathPlan::Frame& frame, const RingWalk& ring, RingPos start, bool startFreed,
             const MotionCmd::Data* before, double v, double cycleTime, HandoverStep step,
-            bool keepStartHold = false);
+            Within within = Within::Regions);
 
 // After the speed factors changed under way (an override, a spindle's
 // speed): wherever the motion, braking as hard as the regions allow from the
@@ -79,7 +81,8 @@ void Start(Interp& ip, const Walked& walked, bool startFreed, const RingWalk& ri
 
 // The speed a ramp entering c at v ends c with, braking at the rates of its
 // regions over what their holds leave of them; fills c's velocityEnd.
-double ThroughRegions(MotionCmd::Data& c, double v, double cycleTime);
+// With `holdRest` the last region runs at v (the output is within its hold).
+double ThroughRegions(MotionCmd::Data& c, double v, double cycleTime, bool holdRest = false);
 
 // A ramp never speeds up: region r of c gets the speed v it is entered with
 // as its velocity limit, with the rates that hold at that speed.

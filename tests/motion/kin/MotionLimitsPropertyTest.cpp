@@ -438,42 +438,18 @@ InterruptedRun RunInterruptedAt(MotionRun::Interpolator which, const std::string
     return run;
 }
 
-} // namespace
-
 // A pause ramp begun at every cycle of short coupled programs, and the
 // overrides changed at every cycle of them (to 0.25, 0.5, 1.7 and 2.0 in
 // turn): where the ramp or the change of speed meets a hand-over at which
 // the axes' shares of the path change, the jump there and the braking or
 // accelerating in the same cycle together are to keep every axis within its
 // acceleration limit in every cycle, and a paused run on the path.
-//
-// Disabled: it shows faults not mended yet. Measured (worst cycle of all
-// the runs of each kind):
-// - kinematic, "V share drops", a pause begun at cycle 743: V changes by
-//   569 mm/s^2 against 500 (1.138x) in the hand-over cycle of lines 3 and 4.
-//   The ramp walked plans that hand-over at the hold speed (0.836 mm/s,
-//   the next move stepping to 1.25 times it); the stepper reaches it at
-//   about 1.2 mm/s, braking at some 300 mm/s^2 right up to the joint, with
-//   no cycle at constant speed on either side, so the jump of V's share
-//   adds to the braking.
-// - both interpolators, "coupled-W", a pause begun some ten cycles before
-//   the hand-over of lines 4 and 5 (built-in at 611, kinematic at 608): the
-//   hand-over cycle goes far off the limits (about 16x on Y). The built-in
-//   one puts out a point that has nearly not moved (0.3 mm/s against 8.6
-//   before and 8.3 after); the kinematic one puts out a point that steps
-//   back along the path (X -2.2 mm/s, Y +5.2 against 1.2 and -2.8) and is
-//   off the path the uninterrupted run takes. In the built-in one the rest
-//   of line 4 (cut where the pause began) ends with 0.74 ms of the cycle
-//   left, and line 5 run for that time ends about a cycle's travel short
-//   of where the rest of line 4 ended: the cut rest and the next move no
-//   longer meet. The same cut made for an override change does not show it.
-// - the override changes stay within the margin on both programs.
-TEST_P(MotionLimitsProperty, DISABLED_RampsAcrossCoupledHandoversKeepEveryAxisWithinItsLimits)
+void ExpectRampsAcrossCoupledHandoversWithinLimits(MotionRun::Interpolator which)
 {
-    const char* name = GetParam() == MotionRun::Interpolator::Builtin ? "built-in" : "kinematic";
+    const char* name = which == MotionRun::Interpolator::Builtin ? "built-in" : "kinematic";
     for (const Program& p : CoupledHandoverPrograms()) {
         MotionRun::Result whole;
-        const pathfollow::PathFollower reference = ReferencePath(GetParam(), p.text, &whole);
+        const pathfollow::PathFollower reference = ReferencePath(which, p.text, &whole);
         ASSERT_FALSE(whole.Failed()) << p.name << ": " << whole.errorText;
         // The worst run of each kind: pauses, override changes.
         double worst[2] = {};
@@ -482,7 +458,7 @@ TEST_P(MotionLimitsProperty, DISABLED_RampsAcrossCoupledHandoversKeepEveryAxisWi
             for (const int kind : { 0, 1 }) {
                 const double factor = kind == 0 ? 0.0 : kOverrideTable[at % 4];
                 pathfollow::PathFollower followed = reference;
-                const InterruptedRun run = RunInterruptedAt(GetParam(), p.text, at, factor, followed);
+                const InterruptedRun run = RunInterruptedAt(which, p.text, at, factor, followed);
                 ASSERT_FALSE(run.result.Failed()) << p.name << " at " << at << ": " << run.result.errorText;
                 if (run.axes->WorstAccel() > worst[kind]) {
                     worst[kind] = run.axes->WorstAccel();
@@ -503,4 +479,29 @@ TEST_P(MotionLimitsProperty, DISABLED_RampsAcrossCoupledHandoversKeepEveryAxisWi
             EXPECT_LE(worst[kind], kMargin) << name << " " << p.name << " (" << whole.cycles
                                             << " cycles): " << worstAt[kind];
     }
+}
+
+} // namespace
+
+TEST(MotionLimitsRamps, BuiltinRampsAcrossCoupledHandoversKeepEveryAxisWithinItsLimits)
+{
+    ExpectRampsAcrossCoupledHandoversWithinLimits(MotionRun::Interpolator::Builtin);
+}
+
+// Disabled: it shows faults of the kinematic interpolator not mended yet.
+// Measured (worst cycle of all the runs of each kind):
+// - "V share drops", a pause begun at cycle 743: V changes by 569 mm/s^2
+//   against 500 (1.138x) in the hand-over cycle of lines 3 and 4. The ramp
+//   walked plans that hand-over at the hold speed (0.836 mm/s, the next
+//   move stepping to 1.25 times it); the stepper reaches it at about
+//   1.2 mm/s, braking at some 300 mm/s^2 right up to the joint, with no
+//   cycle at constant speed on either side, so the jump of V's share adds
+//   to the braking.
+// - "coupled-W", a pause begun at cycle 391: W goes 1.54x beyond its limit
+//   at cycle 464.
+// - the override changes stay within the margin on both programs, and every
+//   paused run stays on the path.
+TEST(MotionLimitsRamps, DISABLED_KinematicRampsAcrossCoupledHandoversKeepEveryAxisWithinItsLimits)
+{
+    ExpectRampsAcrossCoupledHandoversWithinLimits(MotionRun::Interpolator::Kinematic);
 }
