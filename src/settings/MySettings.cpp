@@ -135,7 +135,7 @@ std::string DecodeKey(const std::string& name)
 std::string EncodeKey(const juce::String& key)
 {
     const std::string bytes = key.toStdString();
-    if (IsXmlName(key) && DecodeKey(bytes) == bytes)
+    if (IsXmlName(key) && (bytes.find("_x") == std::string::npos || DecodeKey(bytes) == bytes))
         return bytes;
     return EscapeKey(key);
 }
@@ -242,6 +242,20 @@ bool MySettings::KeepUnreadableFile()
     return true;
 }
 
+// The property set offers no append that does not first search every key,
+// so the store writes its arrays itself (they are the set's own members; the
+// two stay the same length) and keeps the index of their places.
+namespace {
+juce::StringArray& Keys(juce::StringPairArray& pairs)
+{
+    return const_cast<juce::StringArray&>(pairs.getAllKeys());
+}
+juce::StringArray& Values(juce::StringPairArray& pairs)
+{
+    return const_cast<juce::StringArray&>(pairs.getAllValues());
+}
+} // namespace
+
 bool MySettings::LoadXml(const juce::File& source, juce::String* error)
 {
     // Only a regular file of bounded size is read: a FIFO or device would
@@ -256,25 +270,19 @@ bool MySettings::LoadXml(const juce::File& source, juce::String* error)
         return Fail(error, source.getFullPathName() + ": " + reason);
 
     const juce::ScopedLock lock(getLock());
+    // Room for every new key at once, rather than growing (and moving) the
+    // arrays and rehashing the index again and again on a large file.
+    auto& properties = getAllProperties();
+    const int room = properties.size() + static_cast<int>(pairs.size());
+    Keys(properties).ensureStorageAllocated(room);
+    Values(properties).ensureStorageAllocated(room);
+    IndexOf(juce::String()); // brings the index up to date before it grows
+    keyIndex.reserve(static_cast<size_t>(room));
     for (const auto& [key, value] : pairs)
         if (key.isNotEmpty())
             Put(key, value);
     return true;
 }
-
-// The property set offers no append that does not first search every key,
-// so the store writes its arrays itself (they are the set's own members; the
-// two stay the same length) and keeps the index of their places.
-namespace {
-juce::StringArray& Keys(juce::StringPairArray& pairs)
-{
-    return const_cast<juce::StringArray&>(pairs.getAllKeys());
-}
-juce::StringArray& Values(juce::StringPairArray& pairs)
-{
-    return const_cast<juce::StringArray&>(pairs.getAllValues());
-}
-} // namespace
 
 int MySettings::IndexOf(const juce::String& key) const
 {
@@ -344,17 +352,17 @@ std::string MySettings::ToXml(const Pairs& pairs, const juce::String& tag)
         if (key.isEmpty())
             continue;
         const auto name = EncodeKey(key);
-        const size_t before = out.size();
-        out += "  <" + name + ">";
-        const size_t contentStart = out.size();
+        out.append("  <").append(name);
+        const size_t contentStart = out.size() + 1;
+        out += '>';
         AppendEscapedText(out, value);
         if (out.size() == contentStart)
         {
-            out.resize(before);
-            out += "  <" + name + "/>\n";
+            out.resize(contentStart - 1);
+            out.append("/>\n");
         }
         else
-            out += "</" + name + ">\n";
+            out.append("</").append(name).append(">\n");
     }
     out += "</" + root + ">\n";
     return out;
@@ -376,19 +384,51 @@ bool MySettings::ParseXml(const void* data, size_t size, const juce::String& tag
     // without a buffer.)
     if (size > 0 && (std::memchr(bytes, 0, size) != nullptr || !IsStrictUtf8(bytes, size)))
         return Fail(error, "not UTF-8 text");
-    return ParseUtf8(std::string(reinterpret_cast<const char*>(bytes), size), tag, out, error);
+    return ParseUtf8(std::string_view(reinterpret_cast<const char*>(bytes), size), tag, out, error);
 }
 
-bool MySettings::ParseUtf8(const std::string& text, const juce::String& tag, Pairs& out, juce::String* error)
+namespace {
+
+juce::String StringOfUtf8(const std::string& bytes)
+{
+    return juce::String::fromUTF8(bytes.data(), static_cast<int>(bytes.size()));
+}
+
+// Builds the pairs of a document as its reader hands them over. A value
+// that repeats the one before shares its text (juce::String counts its
+// users), which spares a file of millions of "0" and "1" as many copies.
+class PairCollector
+{
+public:
+    explicit PairCollector(MySettings::Pairs& into) : pairs(into) {}
+
+    void Add(const std::string& name, const std::string& value)
+    {
+        const bool escaped = name.find("_x") != std::string::npos;
+        juce::String key = StringOfUtf8(escaped ? DecodeKey(name) : name);
+        if (pairs.empty() || value != lastValue)
+        {
+            lastValue = value;
+            lastText = StringOfUtf8(value);
+        }
+        pairs.emplace_back(std::move(key), lastText);
+    }
+
+private:
+    MySettings::Pairs& pairs;
+    std::string lastValue;
+    juce::String lastText;
+};
+
+} // namespace
+
+bool MySettings::ParseUtf8(std::string_view text, const juce::String& tag, Pairs& out, juce::String* error)
 {
     Pairs pairs;
     std::string rootName;
     std::string reason;
-    const auto child = [&pairs](std::string&& name, std::string&& value) {
-        const std::string key = DecodeKey(name);
-        pairs.emplace_back(juce::String::fromUTF8(key.data(), static_cast<int>(key.size())),
-                           juce::String::fromUTF8(value.data(), static_cast<int>(value.size())));
-    };
+    PairCollector collector(pairs);
+    const auto child = [&collector](std::string&& name, std::string&& value) { collector.Add(name, value); };
     if (!ReadXmlPairs(text, rootName, child, reason))
         return Fail(error, "not a well-formed XML document: " + juce::String::fromUTF8(reason.c_str()));
     if (rootName != EncodeKey(tag))
