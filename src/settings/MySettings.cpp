@@ -345,6 +345,13 @@ MySettings::Pairs MySettings::Snapshot() const
 std::string MySettings::ToXml(const Pairs& pairs, const juce::String& tag)
 {
     std::string out;
+    // Room for the usual case (names as they are, values without references)
+    // at once: growing a document of many megabytes step by step copies it
+    // again and again.
+    size_t expected = 64 + 2 * tag.getNumBytesAsUTF8();
+    for (const auto& [key, value] : pairs)
+        expected += 2 * key.getNumBytesAsUTF8() + value.getNumBytesAsUTF8() + 8;
+    out.reserve(expected);
     const auto root = EncodeKey(tag);
     out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<" + root + ">\n";
     for (const auto& [key, value] : pairs)
