@@ -70,9 +70,19 @@ void AppendUtf8(std::string& out, juce::juce_wchar c)
 
 void AppendEscape(std::string& out, juce::juce_wchar c)
 {
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "_x%06X_", static_cast<unsigned>(c));
-    out += hex;
+    if (static_cast<uint32_t>(c) > 0xffffff)
+    {
+        char wide[24];
+        std::snprintf(wide, sizeof wide, "_x%06X_", static_cast<unsigned>(c));
+        out += wide;
+        return;
+    }
+    static const char digits[] = "0123456789ABCDEF";
+    char escape[9] = {'_', 'x', 0, 0, 0, 0, 0, 0, '_'};
+    auto code = static_cast<uint32_t>(c);
+    for (int i = 7; i >= 2; --i, code >>= 4)
+        escape[i] = digits[code & 0xf];
+    out.append(escape, sizeof escape);
 }
 
 // The character of an escape "_x" + six hexadecimal digits + "_" at at, or 0.
@@ -413,16 +423,26 @@ public:
     {
         const bool escaped = name.find("_x") != std::string::npos;
         juce::String key = StringOfUtf8(escaped ? DecodeKey(name) : name);
-        if (pairs.empty() || value != lastValue)
+        // Only short values are kept for the comparison: a long one would be
+        // copied for nothing.
+        if (value.size() > kSharedValueBytes)
+        {
+            pairs.emplace_back(std::move(key), StringOfUtf8(value));
+            return;
+        }
+        if (!haveLast || value != lastValue)
         {
             lastValue = value;
             lastText = StringOfUtf8(value);
+            haveLast = true;
         }
         pairs.emplace_back(std::move(key), lastText);
     }
 
 private:
+    static constexpr size_t kSharedValueBytes = 64;
     MySettings::Pairs& pairs;
+    bool haveLast = false;
     std::string lastValue;
     juce::String lastText;
 };
