@@ -386,3 +386,121 @@ TEST_P(MotionLimitsProperty, OverrideChangesOnCoupledAxesKeepEveryAxisWithinItsL
     for (const Program& p : programs)
         ExpectOverrideRunWithinLimits(GetParam(), p, 10);
 }
+
+namespace {
+
+// Short programs whose blended hand-overs change the axes' shares of the
+// path: V moving with X/Y at one ratio and then at a much smaller one (the
+// feed doubling there), and W and U moving with Z and X over a wavy path.
+std::vector<Program> CoupledHandoverPrograms()
+{
+    const std::string shares = "G21 G90 G17 G64\n"
+                               "G0 X19.5001 Y-5.4110 Z-0.8816 U10.4782 V-0.4442 W-1.8354\n"
+                               "G1 X22.6580 Y-11.5264 Z-0.7677 F6000\n"
+                               "G1 X26.6352 Y-10.5253 Z0.2616 U13.3176 V-2.6313 W0.5233 F3000\n"
+                               "G1 X25.3567 Y-15.4220 Z-0.1571 U12.6784 V-3.8555 W-0.3143 F6000\n"
+                               "G1 X22.5445 Y-20.2400 Z-0.2878 U11.2722 V-5.0600 W-0.5757 F6000\n"
+                               "M30\n";
+    std::vector<Program> list;
+    Program p{ "V share drops", shares, { 22.5445, -20.24, -0.2878, 0, 0, 0, 11.2722, -5.06, -0.5757 } };
+    list.push_back(p);
+    list.push_back(Make("coupled-W", 0, 0, [](Writer& w) { return CoupledInto(w, 11, 12); }));
+    return list;
+}
+
+// One run of a program with something done to it at one cycle: a pause
+// begun there (resumed after 20 paused steps), or the overrides set to
+// `factor` there.
+InterruptedRun RunInterruptedAt(MotionRun::Interpolator which, const std::string& program, int64_t at, double factor,
+                                pathfollow::PathFollower& path)
+{
+    bool done = false;
+    int pausedSteps = 0;
+    theSettings.speedFeedOverride = theSettings.speedTraverseOverride = 1.0;
+    const auto control = [&](int64_t cycles, int state, LocalInterpEngine& engine, InterruptedRun& run) {
+        if (state == StatePaused) {
+            if (++pausedSteps == 20) {
+                engine.SetCtrl(MotionCmd::Ctrl::PauseEnd);
+                ++run.pauses;
+            }
+            return;
+        }
+        if (done || cycles < at || state != StateInterpolate)
+            return;
+        done = true;
+        if (factor > 0.0)
+            theSettings.speedFeedOverride = theSettings.speedTraverseOverride = factor;
+        else
+            engine.SetCtrl(MotionCmd::Ctrl::PauseBegin);
+    };
+    InterruptedRun run = RunInterrupted(which, program, control, path);
+    theSettings.speedFeedOverride = theSettings.speedTraverseOverride = 1.0;
+    return run;
+}
+
+} // namespace
+
+// A pause ramp begun at every cycle of short coupled programs, and the
+// overrides changed at every cycle of them (to 0.25, 0.5, 1.7 and 2.0 in
+// turn): where the ramp or the change of speed meets a hand-over at which
+// the axes' shares of the path change, the jump there and the braking or
+// accelerating in the same cycle together are to keep every axis within its
+// acceleration limit in every cycle, and a paused run on the path.
+//
+// Disabled: it shows faults not mended yet. Measured (worst cycle of all
+// the runs of each kind):
+// - kinematic, "V share drops", a pause begun at cycle 743: V changes by
+//   569 mm/s^2 against 500 (1.138x) in the hand-over cycle of lines 3 and 4.
+//   The ramp walked plans that hand-over at the hold speed (0.836 mm/s,
+//   the next move stepping to 1.25 times it); the stepper reaches it at
+//   about 1.2 mm/s, braking at some 300 mm/s^2 right up to the joint, with
+//   no cycle at constant speed on either side, so the jump of V's share
+//   adds to the braking.
+// - both interpolators, "coupled-W", a pause begun some ten cycles before
+//   the hand-over of lines 4 and 5 (built-in at 611, kinematic at 608): the
+//   hand-over cycle goes far off the limits (about 16x on Y). The built-in
+//   one puts out a point that has nearly not moved (0.3 mm/s against 8.6
+//   before and 8.3 after); the kinematic one puts out a point that steps
+//   back along the path (X -2.2 mm/s, Y +5.2 against 1.2 and -2.8) and is
+//   off the path the uninterrupted run takes. In the built-in one the rest
+//   of line 4 (cut where the pause began) ends with 0.74 ms of the cycle
+//   left, and line 5 run for that time ends about a cycle's travel short
+//   of where the rest of line 4 ended: the cut rest and the next move no
+//   longer meet. The same cut made for an override change does not show it.
+// - the override changes stay within the margin on both programs.
+TEST_P(MotionLimitsProperty, DISABLED_RampsAcrossCoupledHandoversKeepEveryAxisWithinItsLimits)
+{
+    const char* name = GetParam() == MotionRun::Interpolator::Builtin ? "built-in" : "kinematic";
+    for (const Program& p : CoupledHandoverPrograms()) {
+        MotionRun::Result whole;
+        const pathfollow::PathFollower reference = ReferencePath(GetParam(), p.text, &whole);
+        ASSERT_FALSE(whole.Failed()) << p.name << ": " << whole.errorText;
+        // The worst run of each kind: pauses, override changes.
+        double worst[2] = {};
+        std::string worstAt[2];
+        for (int64_t at = 1; at < whole.cycles; ++at) {
+            for (const int kind : { 0, 1 }) {
+                const double factor = kind == 0 ? 0.0 : kOverrideTable[at % 4];
+                pathfollow::PathFollower followed = reference;
+                const InterruptedRun run = RunInterruptedAt(GetParam(), p.text, at, factor, followed);
+                ASSERT_FALSE(run.result.Failed()) << p.name << " at " << at << ": " << run.result.errorText;
+                if (run.axes->WorstAccel() > worst[kind]) {
+                    worst[kind] = run.axes->WorstAccel();
+                    worstAt[kind] = std::string(kind == 1 ? "override " + std::to_string(factor) : "pause") +
+                                    " at cycle " + std::to_string(at) + ", axis " +
+                                    std::to_string(run.axes->worstAxis) + " cycle " +
+                                    std::to_string(run.axes->worstCycle);
+                }
+                // The overrides change the blends' speeds, not the path;
+                // only a paused run follows the reference point by point.
+                if (kind == 0) {
+                    EXPECT_EQ(followed.pointsOff, 0) << name << " " << p.name << " pause at " << at << ": "
+                                                     << followed.worst << " mm off at cycle " << followed.worstCycle;
+                }
+            }
+        }
+        for (const int kind : { 0, 1 })
+            EXPECT_LE(worst[kind], kMargin) << name << " " << p.name << " (" << whole.cycles
+                                            << " cycles): " << worstAt[kind];
+    }
+}
