@@ -15,6 +15,7 @@
 //   as before, for comparison.
 #include "motion/engine/EngineTestSupport.h"
 #include "motion/interp/run/MotionRun.h"
+#include "ThreadCpu.h"
 
 #include <juce_events/juce_events.h>
 #include <benchmark/benchmark.h>
@@ -42,49 +43,6 @@ double ProcessCpuSeconds()
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-// CPU seconds of each thread of this process by its name (threads of one
-// name added up): the time on a processor from schedstat, or user and
-// system time from stat where schedstat is missing.
-std::map<std::string, double> ThreadCpuSeconds()
-{
-    std::map<std::string, double> byName;
-    DIR* tasks = opendir("/proc/self/task");
-    if (tasks == nullptr)
-        return byName;
-    const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
-    while (const dirent* entry = readdir(tasks)) {
-        if (entry->d_name[0] == '.')
-            continue;
-        const std::string dir = std::string("/proc/self/task/") + entry->d_name;
-        std::string name;
-        std::getline(std::ifstream(dir + "/comm"), name);
-        double seconds = -1;
-        if (std::ifstream schedstat(dir + "/schedstat"); schedstat) {
-            double ns = 0;
-            if (schedstat >> ns)
-                seconds = ns * 1e-9;
-        }
-        if (seconds < 0) {
-            std::string line;
-            std::getline(std::ifstream(dir + "/stat"), line);
-            const size_t close = line.rfind(')');
-            if (close == std::string::npos)
-                continue;
-            std::istringstream fields(line.substr(close + 2));
-            std::string skip;
-            for (int i = 0; i < 11; ++i)
-                fields >> skip; // state .. cmajflt
-            double user = 0;
-            double system = 0;
-            fields >> user >> system;
-            seconds = (user + system) / tick;
-        }
-        byName[name] += seconds;
-    }
-    closedir(tasks);
-    return byName;
 }
 
 // The machine of the program with its default settings: the simulator as
@@ -137,13 +95,13 @@ void MeasureIdle(benchmark::State& state, SimulatedMachine& m, double seconds)
     // Let the start settle: the first passes after the connect.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const double process0 = ProcessCpuSeconds();
-    const std::map<std::string, double> threads0 = ThreadCpuSeconds();
+    const std::map<std::string, double> threads0 = korvbench::ThreadCpuSeconds();
     const uint32_t passes0 = m.engine->GetPassCount();
     const auto start = Clock::now();
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
     const double process1 = ProcessCpuSeconds();
-    std::map<std::string, double> threads1 = ThreadCpuSeconds();
+    std::map<std::string, double> threads1 = korvbench::ThreadCpuSeconds();
     const auto share = [&](const std::string& name) {
         return 100.0 * (threads1[name] - (threads0.count(name) != 0 ? threads0.at(name) : 0.0)) / wall;
     };

@@ -68,6 +68,44 @@ bool Pump(const std::function<bool()>& done, int timeoutMs)
     return true;
 }
 
+// An 800x600 window on the desktop with a 3D view showing one fixed
+// toolpath, uploaded and drawn on demand.
+struct ToolpathWindow {
+    juce::Component window;
+    Comp_OpenGL view{[] { return nullptr; }};
+
+    explicit ToolpathWindow(std::shared_ptr<const Toolpath> toolpath)
+    {
+        view.inputSource = [toolpath](GCode_Loader*) {
+            View3D::FrameInputs in;
+            in.fixedToolpath = toolpath;
+            return in;
+        };
+        view.machineMoves = [] { return false; };
+        window.addAndMakeVisible(view);
+        window.setBounds(0, 0, 800, 600);
+        view.setBounds(0, 0, 800, 600);
+        window.addToDesktop(0);
+        window.setVisible(true);
+    }
+    ~ToolpathWindow() { window.removeFromDesktop(); }
+
+    View3D::OpenGL_Context& Renderer() { return view.Renderer(); }
+    // Repaints until the whole toolpath is uploaded; false when it never was.
+    bool Upload()
+    {
+        return Pump([&] { view.RepaintNow(); return Renderer().IsToolpathComplete() && Renderer().HasToolpath(); },
+                    600000);
+    }
+    // One frame drawn after the request.
+    void Frame()
+    {
+        const int before = Renderer().framesDrawn.load();
+        view.RepaintNow();
+        Pump([&] { return Renderer().framesDrawn.load() > before; }, 600000);
+    }
+};
+
 void FrameTime(benchmark::State& state)
 {
     UiSnapshot::InstallStandInApplication();
@@ -85,40 +123,22 @@ void FrameTime(benchmark::State& state)
     theSettings.displayCameraAngleX = theSettings.displayCameraAngleY = theSettings.displayCameraAngleZ = 0;
     theSettings.displayCameraFieldOfView = 2.0 * std::atan(320.0 / 10000.0);
     theSettings.display3DRefresh = 50;
-    {
-        juce::Component window;
-        Comp_OpenGL view([] { return nullptr; });
-        view.inputSource = [toolpath](GCode_Loader*) {
-            View3D::FrameInputs in;
-            in.fixedToolpath = toolpath;
-            return in;
-        };
-        view.machineMoves = [] { return false; };
-        window.addAndMakeVisible(view);
-        window.setBounds(0, 0, 800, 600);
-        view.setBounds(0, 0, 800, 600);
-        window.addToDesktop(0);
-        window.setVisible(true);
-        View3D::OpenGL_Context& renderer = view.Renderer();
-        const double started = juce::Time::getMillisecondCounterHiRes();
-        if (!Pump([&] { view.RepaintNow(); return renderer.IsToolpathComplete() && renderer.HasToolpath(); }, 600000)) {
-            state.SkipWithError("no frame was drawn");
-            return;
-        }
-        state.counters["upload_s"] = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
-        double renderMs = 0;
-        int frames = 0;
-        for (auto _ : state) {
-            const int before = renderer.framesDrawn.load();
-            view.RepaintNow();
-            Pump([&] { return renderer.framesDrawn.load() > before; }, 600000);
-            renderMs += renderer.lastFrameMs.load();
-            ++frames;
-        }
-        state.counters["render_ms"] = frames > 0 ? renderMs / frames : 0;
-        state.counters["points"] = points;
-        window.removeFromDesktop();
+    ToolpathWindow shown(toolpath);
+    const double started = juce::Time::getMillisecondCounterHiRes();
+    if (!shown.Upload()) {
+        state.SkipWithError("no frame was drawn");
+        return;
     }
+    state.counters["upload_s"] = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+    double renderMs = 0;
+    int frames = 0;
+    for (auto _ : state) {
+        shown.Frame();
+        renderMs += shown.Renderer().lastFrameMs.load();
+        ++frames;
+    }
+    state.counters["render_ms"] = frames > 0 ? renderMs / frames : 0;
+    state.counters["points"] = points;
 }
 
 double LoadAverage()
@@ -161,31 +181,16 @@ void FrameTimeCam(benchmark::State& state)
     theSettings.displayCameraPanX = 100;
     theSettings.displayCameraPanY = 75;
     theSettings.display3DRefresh = 1;
-    juce::Component window;
-    Comp_OpenGL view([] { return nullptr; });
-    view.inputSource = [toolpath](GCode_Loader*) {
-        View3D::FrameInputs in;
-        in.fixedToolpath = toolpath;
-        return in;
-    };
-    view.machineMoves = [] { return false; };
-    window.addAndMakeVisible(view);
-    window.setBounds(0, 0, 800, 600);
-    view.setBounds(0, 0, 800, 600);
-    window.addToDesktop(0);
-    window.setVisible(true);
-    View3D::OpenGL_Context& renderer = view.Renderer();
+    ToolpathWindow shown(toolpath);
+    Comp_OpenGL& view = shown.view;
+    View3D::OpenGL_Context& renderer = shown.Renderer();
     const double started = juce::Time::getMillisecondCounterHiRes();
-    if (!Pump([&] { view.RepaintNow(); return renderer.IsToolpathComplete() && renderer.HasToolpath(); }, 600000)) {
+    if (!shown.Upload()) {
         state.SkipWithError("the toolpath was not uploaded");
         return;
     }
     state.counters["upload_s"] = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
-    auto frame = [&] {
-        const int before = renderer.framesDrawn.load();
-        view.RepaintNow();
-        Pump([&] { return renderer.framesDrawn.load() > before; }, 600000);
-    };
+    const auto frame = [&shown] { shown.Frame(); };
     // Whole frames standing still (the first teaches the view its speed).
     frame();
     double stillMs = 0;
@@ -214,7 +219,6 @@ void FrameTimeCam(benchmark::State& state)
     state.counters["turning_points"] = static_cast<double>(renderer.lastPointsDrawn.load());
     state.counters["gl_bytes_per_point"] = static_cast<double>(renderer.toolpathBytes.load()) / toolpath->PointCount();
     state.counters["load"] = (load0 + LoadAverage()) / 2;
-    window.removeFromDesktop();
 }
 
 void GaugeStrip(benchmark::State& state)

@@ -15,6 +15,7 @@
 // - Idle: nothing loaded, nothing running, for 30 s: the whole process's
 //   CPU time as a share of one core in percent (goal: under 5).
 #include "CamProgram.h"
+#include "ThreadCpu.h"
 
 #include "app/mainform/MainForm.h"
 #include "app/shell/Entry.h"
@@ -75,38 +76,6 @@ double ProcessCpuSeconds()
 }
 
 double NowMs() { return juce::Time::getMillisecondCounterHiRes(); }
-
-// CPU seconds of each thread of this process by its name (threads of one
-// name added up), from /proc/self/task/*/stat.
-std::map<std::string, double> ThreadCpuSeconds()
-{
-    std::map<std::string, double> byName;
-    DIR* tasks = opendir("/proc/self/task");
-    if (tasks == nullptr)
-        return byName;
-    const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
-    while (const dirent* entry = readdir(tasks)) {
-        if (entry->d_name[0] == '.')
-            continue;
-        const std::string dir = std::string("/proc/self/task/") + entry->d_name;
-        std::string name;
-        std::getline(std::ifstream(dir + "/comm"), name);
-        std::string line;
-        std::getline(std::ifstream(dir + "/stat"), line);
-        const size_t close = line.rfind(')');
-        if (close == std::string::npos)
-            continue;
-        std::istringstream fields(line.substr(close + 2));
-        std::string skip;
-        for (int i = 0; i < 11; ++i)
-            fields >> skip; // state .. cmajflt
-        double user = 0, system = 0;
-        fields >> user >> system;
-        byName[name] += (user + system) / tick;
-    }
-    closedir(tasks);
-    return byName;
-}
 
 // The longest gap between two callbacks of a 1 ms timer on the message
 // thread: how long the thread was held by anything else.
@@ -297,7 +266,7 @@ void Idle(benchmark::State& state)
         Pump([] { return false; }, 3000);
         const double load0 = LoadAverage();
         const double cpu0 = ProcessCpuSeconds();
-        const std::map<std::string, double> threads0 = ThreadCpuSeconds();
+        const std::map<std::string, double> threads0 = korvbench::ThreadCpuSeconds();
         const int frames0 = w->Renderer().framesDrawn.load();
         const double wall0 = NowMs();
         // The message loop runs as the program's does, waiting for the next
@@ -309,7 +278,7 @@ void Idle(benchmark::State& state)
         state.counters["frames_per_s"] = (w->Renderer().framesDrawn.load() - frames0) / wall;
         // The busiest threads, each as a share of a core.
         std::vector<std::pair<double, std::string>> shares;
-        for (const auto& [name, seconds] : ThreadCpuSeconds()) {
+        for (const auto& [name, seconds] : korvbench::ThreadCpuSeconds()) {
             const auto before = threads0.find(name);
             shares.emplace_back(100.0 * (seconds - (before != threads0.end() ? before->second : 0.0)) / wall, name);
         }

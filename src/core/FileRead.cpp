@@ -1,5 +1,6 @@
 #include "core/FileRead.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -73,18 +74,24 @@ bool ReadAll(const juce::File& file, int64_t maxBytes, juce::MemoryBlock& out, F
     std::FILE* const in = OpenRegular(file.getFullPathName(), maxBytes, failure);
     if (in == nullptr)
         return false;
-    char buffer[65536];
+    // The block grows by doubling and the file is read straight into it: a
+    // block grown by each chunk is copied whole again and again.
+    constexpr size_t kChunk = 65536;
+    const size_t most = static_cast<size_t>(std::max<int64_t>(maxBytes, 0)) + kChunk;
+    size_t used = 0;
     bool ok = true;
     for (;;) {
-        const size_t got = std::fread(buffer, 1, sizeof buffer, in);
+        if (out.getSize() - used < kChunk)
+            out.setSize(std::min(std::max(out.getSize() * 2, used + kChunk), std::max(most, used + kChunk)));
+        const size_t got = std::fread(static_cast<char*>(out.getData()) + used, 1, kChunk, in);
         // A file that grows while it is read must still keep to the limit.
-        if (static_cast<int64_t>(out.getSize() + got) > maxBytes) {
+        if (static_cast<int64_t>(used + got) > maxBytes) {
             Report(failure, Failure::TooLarge);
             ok = false;
             break;
         }
-        out.append(buffer, got);
-        if (got < sizeof buffer) {
+        used += got;
+        if (got < kChunk) {
             if (std::ferror(in) != 0) {
                 Report(failure, Failure::ReadError);
                 ok = false;
@@ -93,7 +100,9 @@ bool ReadAll(const juce::File& file, int64_t maxBytes, juce::MemoryBlock& out, F
         }
     }
     std::fclose(in);
-    if (!ok)
+    if (ok)
+        out.setSize(used);
+    else
         out.reset();
     return ok;
 }

@@ -70,9 +70,19 @@ void AppendUtf8(std::string& out, juce::juce_wchar c)
 
 void AppendEscape(std::string& out, juce::juce_wchar c)
 {
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "_x%06X_", static_cast<unsigned>(c));
-    out += hex;
+    if (static_cast<uint32_t>(c) > 0xffffff)
+    {
+        char wide[24];
+        std::snprintf(wide, sizeof wide, "_x%06X_", static_cast<unsigned>(c));
+        out += wide;
+        return;
+    }
+    static const char digits[] = "0123456789ABCDEF";
+    char escape[9] = {'_', 'x', 0, 0, 0, 0, 0, 0, '_'};
+    auto code = static_cast<uint32_t>(c);
+    for (int i = 7; i >= 2; --i, code >>= 4)
+        escape[i] = digits[code & 0xf];
+    out.append(escape, sizeof escape);
 }
 
 // The character of an escape "_x" + six hexadecimal digits + "_" at at, or 0.
@@ -135,7 +145,7 @@ std::string DecodeKey(const std::string& name)
 std::string EncodeKey(const juce::String& key)
 {
     const std::string bytes = key.toStdString();
-    if (IsXmlName(key) && DecodeKey(bytes) == bytes)
+    if (IsXmlName(key) && (bytes.find("_x") == std::string::npos || DecodeKey(bytes) == bytes))
         return bytes;
     return EscapeKey(key);
 }
@@ -242,6 +252,20 @@ bool MySettings::KeepUnreadableFile()
     return true;
 }
 
+// The property set offers no append that does not first search every key,
+// so the store writes its arrays itself (they are the set's own members; the
+// two stay the same length) and keeps the index of their places.
+namespace {
+juce::StringArray& Keys(juce::StringPairArray& pairs)
+{
+    return const_cast<juce::StringArray&>(pairs.getAllKeys());
+}
+juce::StringArray& Values(juce::StringPairArray& pairs)
+{
+    return const_cast<juce::StringArray&>(pairs.getAllValues());
+}
+} // namespace
+
 bool MySettings::LoadXml(const juce::File& source, juce::String* error)
 {
     // Only a regular file of bounded size is read: a FIFO or device would
@@ -256,25 +280,19 @@ bool MySettings::LoadXml(const juce::File& source, juce::String* error)
         return Fail(error, source.getFullPathName() + ": " + reason);
 
     const juce::ScopedLock lock(getLock());
+    // Room for every new key at once, rather than growing (and moving) the
+    // arrays and rehashing the index again and again on a large file.
+    auto& properties = getAllProperties();
+    const int room = properties.size() + static_cast<int>(pairs.size());
+    Keys(properties).ensureStorageAllocated(room);
+    Values(properties).ensureStorageAllocated(room);
+    IndexOf(juce::String()); // brings the index up to date before it grows
+    keyIndex.reserve(static_cast<size_t>(room));
     for (const auto& [key, value] : pairs)
         if (key.isNotEmpty())
             Put(key, value);
     return true;
 }
-
-// The property set offers no append that does not first search every key,
-// so the store writes its arrays itself (they are the set's own members; the
-// two stay the same length) and keeps the index of their places.
-namespace {
-juce::StringArray& Keys(juce::StringPairArray& pairs)
-{
-    return const_cast<juce::StringArray&>(pairs.getAllKeys());
-}
-juce::StringArray& Values(juce::StringPairArray& pairs)
-{
-    return const_cast<juce::StringArray&>(pairs.getAllValues());
-}
-} // namespace
 
 int MySettings::IndexOf(const juce::String& key) const
 {
@@ -337,6 +355,13 @@ MySettings::Pairs MySettings::Snapshot() const
 std::string MySettings::ToXml(const Pairs& pairs, const juce::String& tag)
 {
     std::string out;
+    // Room for the usual case (names as they are, values without references)
+    // at once: growing a document of many megabytes step by step copies it
+    // again and again.
+    size_t expected = 64 + 2 * tag.getNumBytesAsUTF8();
+    for (const auto& [key, value] : pairs)
+        expected += 2 * key.getNumBytesAsUTF8() + value.getNumBytesAsUTF8() + 8;
+    out.reserve(expected);
     const auto root = EncodeKey(tag);
     out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<" + root + ">\n";
     for (const auto& [key, value] : pairs)
@@ -344,17 +369,17 @@ std::string MySettings::ToXml(const Pairs& pairs, const juce::String& tag)
         if (key.isEmpty())
             continue;
         const auto name = EncodeKey(key);
-        const size_t before = out.size();
-        out += "  <" + name + ">";
-        const size_t contentStart = out.size();
+        out.append("  <").append(name);
+        const size_t contentStart = out.size() + 1;
+        out += '>';
         AppendEscapedText(out, value);
         if (out.size() == contentStart)
         {
-            out.resize(before);
-            out += "  <" + name + "/>\n";
+            out.resize(contentStart - 1);
+            out.append("/>\n");
         }
         else
-            out += "</" + name + ">\n";
+            out.append("</").append(name).append(">\n");
     }
     out += "</" + root + ">\n";
     return out;
@@ -376,19 +401,61 @@ bool MySettings::ParseXml(const void* data, size_t size, const juce::String& tag
     // without a buffer.)
     if (size > 0 && (std::memchr(bytes, 0, size) != nullptr || !IsStrictUtf8(bytes, size)))
         return Fail(error, "not UTF-8 text");
-    return ParseUtf8(std::string(reinterpret_cast<const char*>(bytes), size), tag, out, error);
+    return ParseUtf8(std::string_view(reinterpret_cast<const char*>(bytes), size), tag, out, error);
 }
 
-bool MySettings::ParseUtf8(const std::string& text, const juce::String& tag, Pairs& out, juce::String* error)
+namespace {
+
+juce::String StringOfUtf8(const std::string& bytes)
+{
+    return juce::String::fromUTF8(bytes.data(), static_cast<int>(bytes.size()));
+}
+
+// Builds the pairs of a document as its reader hands them over. A value
+// that repeats the one before shares its text (juce::String counts its
+// users), which spares a file of millions of "0" and "1" as many copies.
+class PairCollector
+{
+public:
+    explicit PairCollector(MySettings::Pairs& into) : pairs(into) {}
+
+    void Add(const std::string& name, const std::string& value)
+    {
+        const bool escaped = name.find("_x") != std::string::npos;
+        juce::String key = StringOfUtf8(escaped ? DecodeKey(name) : name);
+        // Only short values are kept for the comparison: a long one would be
+        // copied for nothing.
+        if (value.size() > kSharedValueBytes)
+        {
+            pairs.emplace_back(std::move(key), StringOfUtf8(value));
+            return;
+        }
+        if (!haveLast || value != lastValue)
+        {
+            lastValue = value;
+            lastText = StringOfUtf8(value);
+            haveLast = true;
+        }
+        pairs.emplace_back(std::move(key), lastText);
+    }
+
+private:
+    static constexpr size_t kSharedValueBytes = 64;
+    MySettings::Pairs& pairs;
+    bool haveLast = false;
+    std::string lastValue;
+    juce::String lastText;
+};
+
+} // namespace
+
+bool MySettings::ParseUtf8(std::string_view text, const juce::String& tag, Pairs& out, juce::String* error)
 {
     Pairs pairs;
     std::string rootName;
     std::string reason;
-    const auto child = [&pairs](std::string&& name, std::string&& value) {
-        const std::string key = DecodeKey(name);
-        pairs.emplace_back(juce::String::fromUTF8(key.data(), static_cast<int>(key.size())),
-                           juce::String::fromUTF8(value.data(), static_cast<int>(value.size())));
-    };
+    PairCollector collector(pairs);
+    const auto child = [&collector](std::string&& name, std::string&& value) { collector.Add(name, value); };
     if (!ReadXmlPairs(text, rootName, child, reason))
         return Fail(error, "not a well-formed XML document: " + juce::String::fromUTF8(reason.c_str()));
     if (rootName != EncodeKey(tag))

@@ -16,6 +16,7 @@
 #include <juce_events/juce_events.h>
 
 #include <cstdint>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -97,7 +98,7 @@ private:
     // Appends a new key or replaces the value of an existing one, keeping
     // the index (under the lock); false when the value was already the same.
     bool Put(const juce::String& key, const juce::String& value);
-    static bool ParseUtf8(const std::string& text, const juce::String& rootTag, Pairs& out, juce::String* error);
+    static bool ParseUtf8(std::string_view text, const juce::String& rootTag, Pairs& out, juce::String* error);
     bool KeepUnreadableFile();
     Pairs Snapshot() const;
 

@@ -51,7 +51,7 @@ void AppendUtf8(std::string& out, uint32_t c)
 class Reader
 {
 public:
-    Reader(const std::string& t, std::string& root, const XmlChildFn& child) : text(t), rootName(root), onChild(child)
+    Reader(std::string_view t, std::string& root, const XmlChildFn& child) : text(t), rootName(root), onChild(child)
     {
     }
 
@@ -79,7 +79,8 @@ private:
 
     bool StartsWith(const char* s) const
     {
-        return text.compare(pos, std::char_traits<char>::length(s), s) == 0;
+        const size_t length = std::char_traits<char>::length(s);
+        return text.size() - pos >= length && std::memcmp(text.data() + pos, s, length) == 0;
     }
 
     void SkipBlanks()
@@ -92,7 +93,7 @@ private:
     bool SkipPast(const char* terminator)
     {
         const auto end = text.find(terminator, pos);
-        if (end == std::string::npos)
+        if (end == std::string_view::npos)
             return false;
         pos = end + std::char_traits<char>::length(terminator);
         return true;
@@ -134,14 +135,16 @@ private:
         }
     }
 
-    bool Name(std::string& name)
+    // A name is kept as the place of its bytes in the text: a document of
+    // millions of elements then opens and closes them without copying.
+    bool Name(std::string_view& name)
     {
         const size_t start = pos;
         if (pos >= text.size() || !IsNameStartByte(static_cast<unsigned char>(text[pos])))
             return Error("name expected");
         while (pos < text.size() && IsNameByte(static_cast<unsigned char>(text[pos])))
             ++pos;
-        name.assign(text, start, pos - start);
+        name = text.substr(start, pos - start);
         return true;
     }
 
@@ -167,21 +170,21 @@ private:
             }
             if (pos == before)
                 return Error("blank expected before an attribute");
-            std::string attribute;
+            std::string_view attribute;
             if (!Name(attribute))
                 return false;
             SkipBlanks();
             if (!StartsWith("="))
-                return Error("'=' expected after attribute " + attribute);
+                return Error("'=' expected after attribute " + std::string(attribute));
             ++pos;
             SkipBlanks();
             if (pos >= text.size() || (text[pos] != '"' && text[pos] != '\''))
-                return Error("quoted value expected for attribute " + attribute);
+                return Error("quoted value expected for attribute " + std::string(attribute));
             const char quote = text[pos++];
             const auto end = text.find(quote, pos);
             // Only the value itself is searched for a '<': a search to the
             // next '<' of the document would make many attributes quadratic.
-            if (end == std::string::npos || std::memchr(text.data() + pos, '<', end - pos) != nullptr)
+            if (end == std::string_view::npos || std::memchr(text.data() + pos, '<', end - pos) != nullptr)
                 return Error("unterminated attribute value");
             pos = end + 1;
         }
@@ -190,9 +193,9 @@ private:
     bool Reference(std::string& out)
     {
         const auto end = text.find(';', pos);
-        if (end == std::string::npos || end - pos > 12)
+        if (end == std::string_view::npos || end - pos > 12)
             return Error("unterminated entity reference");
-        const std::string entity = text.substr(pos + 1, end - pos - 1);
+        const std::string_view entity = text.substr(pos + 1, end - pos - 1);
         pos = end + 1;
         if (entity == "amp")
             out += '&';
@@ -234,7 +237,7 @@ private:
             AppendUtf8(out, code);
         }
         else
-            return Error("unknown entity &" + entity + ";");
+            return Error("unknown entity &" + std::string(entity) + ";");
         return true;
     }
 
@@ -248,11 +251,11 @@ private:
         {
             // A run of plain characters goes in whole.
             const size_t plain = text.find_first_of("<&\r", pos);
-            const size_t end = plain == std::string::npos ? text.size() : plain;
+            const size_t end = plain == std::string_view::npos ? text.size() : plain;
             if (end > pos)
             {
                 if (out != nullptr)
-                    into.append(text, pos, end - pos);
+                    into.append(text.data() + pos, end - pos);
                 pos = end;
                 continue;
             }
@@ -279,12 +282,12 @@ private:
     // stack holds the names of the open elements.
     bool Element()
     {
-        std::vector<std::string> open;
+        std::vector<std::string_view> open;
         std::string* value = nullptr; // text of the current child of the root
         for (;;)
         {
             if (pos >= text.size())
-                return Error("unexpected end inside <" + (open.empty() ? std::string() : open.back()) + ">");
+                return Error("unexpected end inside <" + (open.empty() ? std::string() : std::string(open.back())) + ">");
             bool skipped = false;
             if (!SkipCommentOrInstruction(skipped))
                 return false;
@@ -294,16 +297,16 @@ private:
             {
                 pos += 9;
                 const auto end = text.find("]]>", pos);
-                if (end == std::string::npos)
+                if (end == std::string_view::npos)
                     return Error("unterminated CDATA section");
                 if (value != nullptr)
-                    value->append(text, pos, end - pos);
+                    value->append(text.data() + pos, end - pos);
                 pos = end + 3;
             }
             else if (StartsWith("</"))
             {
                 pos += 2;
-                std::string name;
+                std::string_view name;
                 if (!Name(name))
                     return false;
                 SkipBlanks();
@@ -311,7 +314,8 @@ private:
                     return Error("'>' expected");
                 ++pos;
                 if (open.empty() || name != open.back())
-                    return Error("</" + name + "> does not close <" + (open.empty() ? "" : open.back()) + ">");
+                    return Error("</" + std::string(name) + "> does not close <"
+                                 + (open.empty() ? std::string() : std::string(open.back())) + ">");
                 open.pop_back();
                 if (open.size() == 1 && value != nullptr)
                     EndChild(value);
@@ -323,20 +327,20 @@ private:
             else if (StartsWith("<"))
             {
                 ++pos;
-                std::string name;
+                std::string_view name;
                 bool selfClosing = false;
                 if (!Name(name) || !RestOfStartTag(selfClosing))
                     return false;
                 if (open.size() == 1)
                 {
-                    childName = name;
+                    childName.assign(name.data(), name.size());
                     childValue.clear();
                     value = &childValue;
                 }
                 if (open.empty())
-                    rootName = name;
+                    rootName.assign(name.data(), name.size());
                 if (!selfClosing)
-                    open.push_back(std::move(name));
+                    open.push_back(name);
                 else if (open.empty())
                     return true;
                 else if (open.size() == 1)
@@ -356,7 +360,7 @@ private:
         value = nullptr;
     }
 
-    const std::string& text;
+    const std::string_view text;
     std::string& rootName;
     const XmlChildFn& onChild;
     std::string childName, childValue;
@@ -365,7 +369,7 @@ private:
 
 } // namespace
 
-bool ReadXmlPairs(const std::string& text, std::string& rootName, const XmlChildFn& child, std::string& error)
+bool ReadXmlPairs(std::string_view text, std::string& rootName, const XmlChildFn& child, std::string& error)
 {
     rootName.clear();
     Reader reader(text, rootName, child);

@@ -8,6 +8,7 @@
 // and it refuses document type declarations rather than expanding entities.
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -26,4 +27,4 @@ bool ReadXmlPairs(const std::string& text, XmlPairsDocument& out, std::string& e
 // turns out not to be well-formed, child has seen the children before the
 // fault: the caller takes them only when the result is true.
 using XmlChildFn = std::function<void(std::string&& name, std::string&& value)>;
-bool ReadXmlPairs(const std::string& text, std::string& rootName, const XmlChildFn& child, std::string& error);
+bool ReadXmlPairs(std::string_view text, std::string& rootName, const XmlChildFn& child, std::string& error);
