@@ -380,22 +380,26 @@ double Interpolator_v1::JunctionVelocity(Data& c, Data& next, bool adjacent)
     return hold ? held : plain;
 }
 
-double Interpolator_v1::KeepCutHandover(Data& c, Data& next, double end, bool adjacent)
+double Interpolator_v1::CutHandover::Keep(Data& c, Data& next, double end, double k, double nextLength,
+                                          double holdDistance, double cycleTime) const
 {
-    // As fast as the plan the move was run with passed it, where the new
-    // limits and what next can still run allow it, with its holds.
-    const CutHandover& h = cutHandover;
-    const double k = adjacent ? PathPlan::HandoverScale(PlanFrame(), c, next) : 1.0;
-    const double reach = PathPlan::EntryReach(next, GetLengthMax(&next), k * h.nextHoldStart * settings->cycleTime);
-    const double kept = std::min({ h.speed, reach / k, next.move.velocityMax[0] / k, c.move.velocityMax[6] });
+    const double reach = PathPlan::EntryReach(next, nextLength, holdDistance);
+    const double kept = std::min({ speed, reach / k, next.move.velocityMax[0] / k, c.move.velocityMax[6] });
     if (!(kept > end))
         return end;
-    c.move.holdEnd = h.holdEnd;
-    if (next.move.holdStart != h.nextHoldStart) {
-        next.move.holdStart = h.nextHoldStart;
-        PathPlan::BackwardRegions(next, GetLengthMax(&next), settings->cycleTime);
+    c.move.holdEnd = holdEnd;
+    if (next.move.holdStart != nextHoldStart) {
+        next.move.holdStart = nextHoldStart;
+        PathPlan::BackwardRegions(next, nextLength, cycleTime);
     }
     return kept;
+}
+
+double Interpolator_v1::KeepCutHandover(Data& c, Data& next, double end, bool adjacent)
+{
+    const double k = adjacent ? PathPlan::HandoverScale(PlanFrame(), c, next) : 1.0;
+    const double dt = settings->cycleTime;
+    return cutHandover.Keep(c, next, end, k, GetLengthMax(&next), k * cutHandover.nextHoldStart * dt, dt);
 }
 
 void Interpolator_v1::SetHolds(Data& c, Data& next, double speed, double scale)

@@ -238,6 +238,13 @@ public:
         double speed;
         double holdEnd;
         double nextHoldStart;
+        // The hand-over speed kept where it is faster than `end`: as fast as
+        // the plan the move was run with passed it, where the new limits and
+        // what `next` can still run allow it, with its holds put back. `k`
+        // steps the path speed at the hand-over; `nextLength` is next's
+        // length and `holdDistance` what its start hold takes of it.
+        double Keep(MotionCmd::Data& c, MotionCmd::Data& next, double end, double k, double nextLength,
+                    double holdDistance, double cycleTime) const;
     } cutHandover = {};
     // The rates of the move cut for the plans made under way, as the plan
     // it was run with had them (see PathPlan::KeptRates).

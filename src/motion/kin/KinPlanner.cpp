@@ -296,16 +296,8 @@ double Interpolator_v2::KeepCutHandover(Data& c, Data& next, double end)
     // braking to; the stepper steps the path speed by the holds' ratio.
     const Interpolator_v1::CutHandover& h = cutHandover;
     const double k = h.holdEnd > kTol && h.nextHoldStart > kTol ? h.nextHoldStart / h.holdEnd : 1.0;
-    const double reach = PathPlan::EntryReach(next, next.GetLengthMax(), h.nextHoldStart * settings->cycleTime);
-    const double kept = std::min({ h.speed, reach / k, next.move.velocityMax[0] / k, c.move.velocityMax[6] });
-    if (!(kept > end))
-        return end;
-    c.move.holdEnd = h.holdEnd;
-    if (next.move.holdStart != h.nextHoldStart) {
-        next.move.holdStart = h.nextHoldStart;
-        PathPlan::BackwardRegions(next, next.GetLengthMax(), settings->cycleTime);
-    }
-    return kept;
+    const double dt = settings->cycleTime;
+    return h.Keep(c, next, end, k, next.GetLengthMax(), h.nextHoldStart * dt, dt);
 }
 
 void Interpolator_v2::CalcSpeed(RingPos start, RingPos end)
