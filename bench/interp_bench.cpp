@@ -10,6 +10,7 @@
 // cycle (pre-pass, then read, execute, go round again).
 #include "interpreter/Interp.h"
 #include "interpreter/run/RecordJson.h"
+#include "support/TestSupport.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_core/juce_core.h>
@@ -478,6 +479,58 @@ void WhileLoopWithSinCosMod(benchmark::State& state)
     RunWhileLoop(state, "sin[#1] * cos[#1] + [#1 mod 7]");
 }
 BENCHMARK(WhileLoopWithSinCosMod)->Unit(benchmark::kMillisecond);
+
+// The program of the comparison with rs274, as gcode-run runs it: a while
+// loop of kPasses passes reading numbered and named parameters, with sine,
+// cosine and modulo, and a G1 move a pass. Its records go to a counting sink,
+// and as JSON lines as gcode-run prints them.
+std::string SinCosModMovesProgram()
+{
+    return korvtest::readFile(korvtest::dataDir().getChildFile("interpreter/loops/sincos_mod_while.gcode"));
+}
+
+// Runs the loop program with its records going to onRecord's user.
+void RunLoopWithMoves(benchmark::State& state, void* user, bool (*onRecord)(void*, const MotionCmd::Data*),
+                      void (*restart)(void*))
+{
+    const std::string program = SinCosModMovesProgram();
+    if (program.empty()) {
+        state.SkipWithError("the loop program is missing (KORV_TEST_DATA)");
+        return;
+    }
+    auto text = std::make_unique<Interpreter::LineListCls>();
+    text->SetText(program.data(), program.size());
+    text->BuildLineIndex();
+    auto interp = std::make_unique<Interpreter::InterpCls>();
+    for (auto _ : state) {
+        restart(user);
+        interp->Init(text.get(), nullptr, nullptr);
+        interp->setup.loopLimit = 0;
+        interp->motionUser = user;
+        interp->motionCallback = onRecord;
+        if (interp->RunToEnd() != -1) {
+            state.SkipWithError(interp->GetErrorText().toRawUTF8());
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kPasses);
+}
+
+void WhileLoopSinCosModMoves(benchmark::State& state)
+{
+    CountingSink sink;
+    RunLoopWithMoves(state, &sink, &CountRecord, [](void* user) { static_cast<CountingSink*>(user)->records = 0; });
+    state.counters["records"] = static_cast<double>(sink.records);
+}
+BENCHMARK(WhileLoopSinCosModMoves)->Unit(benchmark::kMillisecond);
+
+void WhileLoopSinCosModMovesToJson(benchmark::State& state)
+{
+    JsonSink sink;
+    RunLoopWithMoves(state, &sink, &JsonRecord, [](void* user) { static_cast<JsonSink*>(user)->bytes = 0; });
+    state.counters["json_MB"] = sink.bytes / 1e6;
+}
+BENCHMARK(WhileLoopSinCosModMovesToJson)->Unit(benchmark::kMillisecond);
 
 void SubCalledFromRepeat(benchmark::State& state)
 {

@@ -106,9 +106,10 @@ bool InvertMatrix4(const Matrix4& m, Matrix4& out)
 
 bool MatrixIsNotIdentity(const Matrix4& m)
 {
+    // Asked for every move while a transformation is enabled.
+    static constexpr Matrix4 kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     for (int i = 0; i < 16; ++i) {
-        const double expected = (i % 5 == 0) ? 1.0 : 0.0;
-        if (!(m[i] == expected))
+        if (!(m[i] == kIdentity[i]))
             return true;
     }
     return false;

@@ -109,11 +109,15 @@ void NamedParamMap::Clear()
 {
     // Every call and return of a sub clears a frame's locals, mostly empty
     // already; only Clear removes entries, so an empty map holds no buckets
-    // worth releasing.
+    // worth releasing. A few buckets are kept: the parsed line's named
+    // assignments are cleared after every line that assigns one, and would
+    // otherwise give their buckets back and take them again each time.
+    constexpr std::size_t kKeptBuckets = 16;
     if (entries.empty())
         return;
     entries.clear();
-    entries.rehash(0);
+    if (entries.bucket_count() > kKeptBuckets)
+        entries.rehash(0);
 }
 
 } // namespace Interpreter

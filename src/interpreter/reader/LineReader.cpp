@@ -107,6 +107,13 @@ std::string NotWholeText(double value)
     return std::string("'") + number + "' (a whole number is needed)";
 }
 
+// A character of a parameter name that is kept as it is: not the end of the
+// line and none of the characters that close, nest, refer or give a precision.
+bool IsPlainNameCharacter(char c)
+{
+    return c != '\0' && c != '>' && c != '<' && c != '#' && c != ',';
+}
+
 // Powers of ten that are exact doubles.
 constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
@@ -141,8 +148,12 @@ void BoundedText::Append(char c)
 
 void BoundedText::Append(const char* text, int count)
 {
-    for (int i = 0; i < count; ++i)
-        Append(text[i]);
+    const int kept = std::min(count, capacity - length);
+    if (kept <= 0)
+        return;
+    std::memcpy(data + length, text, static_cast<std::size_t>(kept));
+    length += kept;
+    data[length] = '\0';
 }
 
 int FormatFixed(char* out, int size, double value, int decimals)
@@ -448,12 +459,13 @@ int LineReaderCls::ReadG()
 
     const int stored = static_cast<int>(code);
     const int group = gcodeDefs[gcodeIndex[stored]].group;
-    const GCodeText text(stored);
+    // The code's own text only for a message: every G word of a program
+    // comes here.
     auto conflictWithM = [&](int takenSlot) {
-        return Fail(kReadG, kSameLineConflict, MCodeText(line.slots[takenSlot]).text, text.text);
+        return Fail(kReadG, kSameLineConflict, MCodeText(line.slots[takenSlot]).text, GCodeText(stored).text);
     };
     if (line.slots[group] != kSlotEmpty)
-        return Fail(kReadG, kSameLineConflict, GCodeText(line.slots[group]).text, text.text);
+        return Fail(kReadG, kSameLineConflict, GCodeText(line.slots[group]).text, GCodeText(stored).text);
     for (const int slot : {kUserMSlot, kMSlotProgramControl}) {
         if (line.slots[slot] != kSlotEmpty)
             return conflictWithM(slot);
@@ -488,9 +500,8 @@ int LineReaderCls::ReadM()
     const MCodeDef* row = FindMCodeDef(number);
     const int group = row != nullptr ? row->group : kUserMGroup;
     const int slot = kMSlotFirst + group;
-    const MCodeText text(number);
     auto conflictWithM = [&](int takenSlot) {
-        return Fail(kReadM, kSameLineConflict, MCodeText(line.slots[takenSlot]).text, text.text);
+        return Fail(kReadM, kSameLineConflict, MCodeText(line.slots[takenSlot]).text, MCodeText(number).text);
     };
 
     if (line.slots[slot] != kSlotEmpty)
@@ -515,7 +526,7 @@ int LineReaderCls::ReadM()
         }
         for (int taken = 0; taken < kGSlotCount; ++taken) {
             if (line.slots[taken] != kSlotEmpty)
-                return Fail(kReadM, kSameLineConflict, GCodeText(line.slots[taken]).text, text.text);
+                return Fail(kReadM, kSameLineConflict, GCodeText(line.slots[taken]).text, MCodeText(number).text);
         }
     } else {
         for (const int taken : {kUserMSlot, kMSlotProgramControl}) {
@@ -656,8 +667,12 @@ int LineReaderCls::ReadParameterName(char* name, int& length, int& precision)
             ++line.pos;
             break;
         } else {
-            text.Append(c);
-            ++line.pos;
+            // The run of plain characters up to the next one that means
+            // something, in one piece.
+            const int start = line.pos;
+            while (IsPlainNameCharacter(At(line.pos)))
+                ++line.pos;
+            text.Append(line.text + start, line.pos - start);
         }
     }
     length = text.Length();

@@ -148,6 +148,23 @@ double CalendarField(double seconds, int function)
     }
 }
 
+// C's fmod of a and b. Loop counters and indices are whole numbers, whose
+// remainder the integer division gives exactly as fmod does, with the sign
+// of a (a zero remainder too).
+double ExactRemainder(double a, double b)
+{
+    constexpr double kExactIntegers = 9007199254740992.0; // 2^53
+    if (std::fabs(a) < kExactIntegers && std::fabs(b) < kExactIntegers) {
+        const auto wholeA = static_cast<std::int64_t>(a);
+        const auto wholeB = static_cast<std::int64_t>(b);
+        if (wholeB != 0 && static_cast<double>(wholeA) == a && static_cast<double>(wholeB) == b) {
+            const std::int64_t remainder = wholeA % wholeB;
+            return remainder != 0 ? static_cast<double>(remainder) : std::copysign(0.0, a);
+        }
+    }
+    return std::fmod(a, b);
+}
+
 bool IsWordCharacter(char c)
 {
     return IsLetter(c) || c == '-' || c == '.' || c == '_';
@@ -373,7 +390,7 @@ int LineReaderCls::ExecBinary(double& left, int op, double right)
         left = a / b;
         break;
     case kOpMod: {
-        double remainder = std::fmod(a, b);
+        double remainder = ExactRemainder(a, b);
         if (remainder < 0)
             remainder += std::fabs(b);
         left = remainder;

@@ -8,8 +8,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <map>
-#include <mutex>
 #include <string_view>
 
 namespace Interpreter {
@@ -100,6 +98,12 @@ private:
     }
     void AppendNumber(double value)
     {
+        // Most axes of a move are 0: its text needs no conversion. A negative
+        // zero keeps its sign, as SPrintNumber writes it.
+        if (value == 0.0 && !std::signbit(value)) {
+            text.append("0.0", 3);
+            return;
+        }
         char buffer[kNumberTextSize];
         const int length = std::isfinite(value) ? SPrintNumber(buffer, value) : 0;
         if (length > 0)
@@ -117,18 +121,35 @@ private:
     std::string text;
 };
 
-// The names of the record types, converted once.
-const std::string& TypeName(MotionCmd::Type type)
-{
-    static std::mutex lock;
-    static std::map<int, std::string> names;
-    const std::lock_guard<std::mutex> guard(lock);
-    auto it = names.find(static_cast<int>(type));
-    if (it == names.end()) {
-        const std::string name = type == MotionCmd::Marker ? "Marker" : MotionCmd::Typ2Str(type).toStdString();
-        it = names.emplace(static_cast<int>(type), name).first;
+// The names of the record types, converted once: every record asks. Every
+// value outside the table has the one name of an unknown type.
+class TypeNames {
+public:
+    TypeNames() : unknown(Convert(static_cast<MotionCmd::Type>(-1)))
+    {
+        for (int type = 0; type < kNamed; ++type)
+            names[type] = Convert(static_cast<MotionCmd::Type>(type));
     }
-    return it->second;
+    std::string_view Get(MotionCmd::Type type) const
+    {
+        const int index = static_cast<int>(type);
+        return index >= 0 && index < kNamed ? names[index] : unknown;
+    }
+
+private:
+    static std::string Convert(MotionCmd::Type type)
+    {
+        return type == MotionCmd::Marker ? "Marker" : MotionCmd::Typ2Str(type).toStdString();
+    }
+    static constexpr int kNamed = MotionCmd::Comment + 1;
+    std::string names[kNamed];
+    std::string unknown;
+};
+
+std::string_view TypeName(MotionCmd::Type type)
+{
+    static const TypeNames names;
+    return names.Get(type);
 }
 
 void AddMove(JsonObject& json, const MotionCmd::Data& record)
