@@ -12,7 +12,10 @@
 //
 // A line is at most 512 bytes and NUL-terminated or not: reading stops at the
 // NUL or at position 512, whichever comes first, and never looks beyond.
+#include "interpreter/reader/ExprCache.h"
+
 #include <cstdint>
+#include <string_view>
 
 namespace Interpreter {
 
@@ -96,6 +99,13 @@ public:
     // it was confirmed or none was needed, 2 otherwise.
     int RunGCodeDialog();
 
+    // Bracket expressions met again at the same place of the same text are
+    // evaluated from the steps of their first reading (on by default); off,
+    // every expression is read from its text.
+    void SetExpressionCache(bool on) { cacheExpressions = on; }
+    // How many expressions were evaluated from their steps so far.
+    long long ExpressionReplays() const { return replays; }
+
     // Inner readers of a line.
     int ReadG();
     int ReadM();
@@ -171,7 +181,28 @@ private:
     int ApplyIntegerRule(const char* function, double value, int& out);
     bool ReadPlainDigits(int& value);
 
+    // The outcome of a function or an operator on its arguments, before
+    // anything is reported.
+    struct Outcome {
+        const char* refused = nullptr; // the name for "Invalid argument for '%s'"; null when accepted
+        bool alwaysRefused = false;    // refused on every run, not only on machine runs
+        bool unexpected = false;       // a code without a rule
+    };
+    Outcome FunctionValue(int function, double a, double b, double& value) const;
+    static Outcome BinaryValue(double& left, int op, double right);
+    // The value of a named parameter that exists, as a reference reads it.
+    bool LookUpNamed(std::string_view name, double& value);
+    // A bracket expression through the expression cache.
+    int ReadCachedExpression(double& value);
+    // The recorded steps of an expression; false when one of them would
+    // fail, so that the text is read instead.
+    bool ReplayExpression(const ExprRecord& record, double& value);
+
     int nesting = 0; // values being read inside values
+    ExprTrace* trace = nullptr; // the steps of the expression being recorded
+    bool cacheExpressions = true;
+    long long replays = 0;
+    ExprCache expressions;
 };
 
 } // namespace Interpreter

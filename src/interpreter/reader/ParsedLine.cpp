@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -25,10 +26,11 @@ void ParsedLine::ResetScalars()
     pos = 0;
     itemCount = 0;
     commandCount = 0;
-    for (int32_t& slot : slots)
-        slot = kSlotEmpty;
-    for (WordSlot& word : words)
-        word = {0, 0.0};
+    // Every line starts here: the arrays are filled as blocks (an empty
+    // slot is -1, all bits set; an absent word is all zero bytes).
+    static_assert(kSlotEmpty == -1, "empty slots are filled with set bits");
+    std::memset(slots, 0xff, sizeof slots);
+    std::memset(static_cast<void*>(words), 0, sizeof words);
     N = {0, 0};
     F = {0, 0.0};
     S = {0, 0.0};

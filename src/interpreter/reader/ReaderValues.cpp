@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <ctime>
 #include <limits>
+#include <string_view>
+#include <utility>
 
 namespace Interpreter {
 
@@ -202,15 +204,22 @@ int LineReaderCls::ReadNumberValue(double& value)
         ++line.pos;
         result = ReadNumberValue(value);
         value = -value;
+        if (trace != nullptr)
+            trace->Add(ExprStep::kNegate);
     } else if (IsLetter(c)) {
         result = ReadFunction(value);
     } else if (c == '[') {
-        result = ReadExpression(value);
+        // Inside an expression being recorded the steps belong to it.
+        result = trace != nullptr || !cacheExpressions ? ReadExpression(value) : ReadCachedExpression(value);
     } else {
         result = ReadNumber(value);
+        if (trace != nullptr)
+            trace->Add(ExprStep::kConstant, 0, value);
     }
     if (result != 0)
         return PassOn(result, kReadNumberValue);
+    if (trace != nullptr)
+        trace->Add(ExprStep::kCheckFinite);
     if (interp->setup.machinePositions) {
         if (std::isnan(value))
             return Fail(kReadNumberValue, "Invalid number %s", "'NAN'");
@@ -234,6 +243,9 @@ int LineReaderCls::ReadParameter(double& value, int& precision, bool mustExist)
     ++line.pos;
     SkipWhiteSpace();
 
+    // A number or a name computed from other values cannot be replayed.
+    const std::size_t stepsBefore = trace != nullptr ? trace->Size() : 0;
+    auto computedFromValues = [&] { return trace->Size() != stepsBefore; };
     if (Current() != '<') {
         int number = 0;
         if (const int result = ReadIntegerValue(number))
@@ -241,6 +253,12 @@ int LineReaderCls::ReadParameter(double& value, int& precision, bool mustExist)
         if (number < 0 || number > kMaxNumberedParam)
             return Fail(kReadParameter, "Parameter is out of range '%d'", number);
         value = runtime.numbered[number];
+        if (trace != nullptr) {
+            if (computedFromValues())
+                trace->MarkUnusable();
+            else
+                trace->Add(ExprStep::kNumbered, number);
+        }
         return 0;
     }
 
@@ -253,29 +271,43 @@ int LineReaderCls::ReadParameter(double& value, int& precision, bool mustExist)
         return Fail(kReadParameter, "Invalid parameter name");
     const std::string_view key(name, static_cast<std::size_t>(length));
     value = kNaN;
-    bool found = false;
-    if (name[0] == '_') {
-        if (const NamedParam* parameter = runtime.systemParams.Find(key)) {
-            found = true;
-            value = parameter->value;
-            // Stored values are millimetres; an inch program reads inches.
-            if (runtime.modal.units == 1) {
-                if (parameter->unitClass == kUnitLength)
-                    value /= kInchToMm;
-                else if (parameter->unitClass == kUnitStepsPerLength)
-                    value *= kInchToMm;
-            }
-        }
-    } else if (runtime.top >= 0 && runtime.top <= kMaxFrameIndex) {
-        if (const NamedParam* parameter = runtime.frames[runtime.top].locals.Find(key)) {
-            found = true;
-            value = parameter->value;
-        }
-    }
+    const bool found = LookUpNamed(key, value);
     if (mustExist && !found)
         return Fail(kReadParameter, "Parameter does not exist '%s'", name);
+    if (trace != nullptr) {
+        if (computedFromValues() || !mustExist)
+            trace->MarkUnusable();
+        else
+            trace->AddNamed(key);
+    }
     precision = namePrecision;
     return 0;
+}
+
+bool LineReaderCls::LookUpNamed(std::string_view name, double& value)
+{
+    RuntimeState& runtime = interp->runtime;
+    if (name[0] == '_') {
+        const NamedParam* parameter = runtime.systemParams.Find(name);
+        if (parameter == nullptr)
+            return false;
+        value = parameter->value;
+        // Stored values are millimetres; an inch program reads inches.
+        if (runtime.modal.units == 1) {
+            if (parameter->unitClass == kUnitLength)
+                value /= kInchToMm;
+            else if (parameter->unitClass == kUnitStepsPerLength)
+                value *= kInchToMm;
+        }
+        return true;
+    }
+    if (runtime.top < 0 || runtime.top > kMaxFrameIndex)
+        return false;
+    const NamedParam* parameter = runtime.frames[runtime.top].locals.Find(name);
+    if (parameter == nullptr)
+        return false;
+    value = parameter->value;
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -301,6 +333,8 @@ int LineReaderCls::ReadExpression(double& value)
     auto reduce = [&](int index) {
         if (const int result = ExecBinary(values[index - 1], operators[index - 1], values[index]))
             return result;
+        if (trace != nullptr)
+            trace->Add(ExprStep::kBinary, operators[index - 1]);
         operators[index - 1] = operators[index];
         return 0;
     };
@@ -376,17 +410,18 @@ int LineReaderCls::BinaryOperatorPrecedence(int op, int& precedence)
     return 0;
 }
 
-int LineReaderCls::ExecBinary(double& left, int op, double right)
+LineReaderCls::Outcome LineReaderCls::BinaryValue(double& left, int op, double right)
 {
     const double a = left;
     const double b = right;
+    Outcome outcome;
     switch (op) {
     case kOpPlus: left = a + b; break;
     case kOpMinus: left = a - b; break;
     case kOpTimes: left = a * b; break;
     case kOpDivide:
         if (b == 0.0)
-            return Fail(kExecBinary, "Invalid argument for '%s'", "/");
+            return {"/", true, false};
         left = a / b;
         break;
     case kOpMod: {
@@ -398,7 +433,7 @@ int LineReaderCls::ExecBinary(double& left, int op, double right)
     }
     case kOpPower:
         if (a < 0 && b != std::floor(b))
-            return Fail(kExecBinary, "Invalid argument for '%s'", "**");
+            return {"**", true, false};
         left = std::pow(a, b);
         break;
     case kOpEq: left = std::fabs(a - b) < kEqualTolerance ? 1.0 : 0.0; break;
@@ -411,8 +446,18 @@ int LineReaderCls::ExecBinary(double& left, int op, double right)
     case kOpAnd: left = (a != 0.0 && b != 0.0) ? 1.0 : 0.0; break;
     case kOpOr: left = (a != 0.0 || b != 0.0) ? 1.0 : 0.0; break;
     case kOpXor: left = ((a != 0.0) != (b != 0.0)) ? 1.0 : 0.0; break;
-    default: return Fail(kExecBinary, "Unexpected");
+    default: outcome.unexpected = true; break;
     }
+    return outcome;
+}
+
+int LineReaderCls::ExecBinary(double& left, int op, double right)
+{
+    const Outcome outcome = BinaryValue(left, op, right);
+    if (outcome.unexpected)
+        return Fail(kExecBinary, "Unexpected");
+    if (outcome.refused != nullptr)
+        return Fail(kExecBinary, "Invalid argument for '%s'", outcome.refused);
     return 0;
 }
 
@@ -537,6 +582,9 @@ int LineReaderCls::ExecFuction(int function, int argumentCount, double& value)
     ParsedLine& line = interp->parsedLine;
     if (argumentCount > 2 || function < 0 || function >= kFnCount)
         return Fail(kExecFuction, "Unexpected");
+    // These read their argument's text themselves: no steps to replay.
+    if ((function == kFnHex || function == kFnBin || function == kFnExists) && trace != nullptr)
+        trace->MarkUnusable();
     if (function == kFnHex)
         return ReadDigitsArgument(kReadHex, 16, value);
     if (function == kFnBin)
@@ -557,18 +605,31 @@ int LineReaderCls::ExecFuction(int function, int argumentCount, double& value)
         return result;
     }
 
-    // Domain errors stop a machine run; the preview and the exporters go on
-    // with NaN.
-    const bool strict = interp->setup.machinePositions != 0;
-    auto domainError = [&](const char* name) {
-        if (strict)
-            return Fail(kExecFuction, "Invalid argument for '%s'", name);
+    const Outcome outcome = FunctionValue(function, a, b, value);
+    if (outcome.unexpected)
+        return Fail(kExecFuction, "Unexpected");
+    if (outcome.refused != nullptr) {
+        // Domain errors stop a machine run; the preview and the exporters go
+        // on with NaN.
+        if (outcome.alwaysRefused || interp->setup.machinePositions != 0)
+            return Fail(kExecFuction, "Invalid argument for '%s'", outcome.refused);
         value = kNaN;
-        return 0;
-    };
+    }
+    if (trace != nullptr)
+        trace->Add(ExprStep::kFunction, function, 0.0, argumentCount);
+    return 0;
+}
+
+LineReaderCls::Outcome LineReaderCls::FunctionValue(int function, double a, double b, double& value) const
+{
+    auto domainError = [](const char* name) { return Outcome{name, false, false}; };
     switch (function) {
     case kFnAbs: value = std::fabs(a); break;
-    case kFnSqrt: return a < 0 ? domainError("SQRT") : (value = std::sqrt(a), 0);
+    case kFnSqrt:
+        if (a < 0)
+            return domainError("SQRT");
+        value = std::sqrt(a);
+        break;
     case kFnSqr: value = a * a; break;
     case kFnSin: value = std::sin(Radians(a)); break;
     case kFnCos: value = std::cos(Radians(a)); break;
@@ -576,17 +637,37 @@ int LineReaderCls::ExecFuction(int function, int argumentCount, double& value)
     case kFnAsin: value = Degrees(std::asin(a)); break;
     case kFnAcos: value = Degrees(std::acos(a)); break;
     case kFnAtan: value = Degrees(std::atan(a)); break;
-    case kFnAtan2: return (a == 0 && b == 0) ? domainError("ATAN2") : (value = Degrees(std::atan2(a, b)), 0);
+    case kFnAtan2:
+        if (a == 0 && b == 0)
+            return domainError("ATAN2");
+        value = Degrees(std::atan2(a, b));
+        break;
     case kFnPi: value = kPi; break;
     case kFnDeg: value = Degrees(a); break;
     case kFnRad: value = Radians(a); break;
-    case kFnPow: return (a < 0 && b != std::floor(b)) ? domainError("POW") : (value = std::pow(a, b), 0);
+    case kFnPow:
+        if (a < 0 && b != std::floor(b))
+            return domainError("POW");
+        value = std::pow(a, b);
+        break;
     case kFnExp: value = std::exp(a); break;
     case kFnExp10: value = std::pow(10.0, a); break;
     case kFnExp2: value = std::exp2(a); break;
-    case kFnLog: return a <= 0 ? domainError("LOG") : (value = std::log(a), 0);
-    case kFnLog10: return a <= 0 ? domainError("LOG10") : (value = std::log10(a), 0);
-    case kFnLog2: return a <= 0 ? domainError("LOG2") : (value = std::log2(a), 0);
+    case kFnLog:
+        if (a <= 0)
+            return domainError("LOG");
+        value = std::log(a);
+        break;
+    case kFnLog10:
+        if (a <= 0)
+            return domainError("LOG10");
+        value = std::log10(a);
+        break;
+    case kFnLog2:
+        if (a <= 0)
+            return domainError("LOG2");
+        value = std::log2(a);
+        break;
     case kFnDatetime: value = static_cast<double>(std::time(nullptr)); break;
     case kFnYear: case kFnMonth: case kFnDay: case kFnHour: case kFnMinute: case kFnSecond:
         value = CalendarField(a, function);
@@ -608,7 +689,7 @@ int LineReaderCls::ExecFuction(int function, int argumentCount, double& value)
     case kFnToMachine: case kFnToWork: {
         const double axis = std::round(b);
         if (!(axis >= 0 && axis <= kAxisCount - 1))
-            return Fail(kExecFuction, "Invalid argument for '%s'", function == kFnToMachine ? "TOMACHINE" : "TOWORK");
+            return Outcome{function == kFnToMachine ? "TOMACHINE" : "TOWORK", true, false};
         const int index = static_cast<int>(axis);
         const RuntimeState& runtime = interp->runtime;
         AxisVector from = function == kFnToMachine ? runtime.workPosition : runtime.machinePosition;
@@ -621,9 +702,107 @@ int LineReaderCls::ExecFuction(int function, int argumentCount, double& value)
         value = to.GetAxis(index);
         break;
     }
-    default: return Fail(kExecFuction, "Unexpected");
+    default: return Outcome{nullptr, false, true};
     }
-    return 0;
+    return {};
+}
+
+// ---------------------------------------------------------------------------
+// The expression cache
+
+namespace {
+
+// Points the reader's recording at a trace while an expression is read.
+class Recording {
+public:
+    Recording(ExprTrace*& slot, ExprTrace& trace) : recording(slot) { recording = &trace; }
+    ~Recording() { recording = nullptr; }
+    Recording(const Recording&) = delete;
+    Recording& operator=(const Recording&) = delete;
+
+private:
+    ExprTrace*& recording;
+};
+
+} // namespace
+
+int LineReaderCls::ReadCachedExpression(double& value)
+{
+    ParsedLine& line = interp->parsedLine;
+    const int start = line.pos;
+    if (line.text == nullptr || start < 0 || start >= kLineTextSize)
+        return ReadExpression(value);
+    const uint64_t key = ExprCache::KeyAt(line.text, start, kLineTextSize, nesting);
+    if (const ExprRecord* record = expressions.Find(key, line.text, start, nesting)) {
+        if (ReplayExpression(*record, value)) {
+            ++replays;
+            line.pos = start + static_cast<int>(record->text.size());
+            return 0;
+        }
+        // A step would fail: the text says how.
+        return ReadExpression(value);
+    }
+    if (!expressions.MetBefore(key))
+        return ReadExpression(value);
+    ExprTrace steps;
+    int result = 0;
+    {
+        const Recording recording(trace, steps);
+        result = ReadExpression(value);
+    }
+    if (result == 0 && steps.Usable())
+        expressions.Store(key, line.text, start, line.pos - start, nesting, std::move(steps));
+    return result;
+}
+
+bool LineReaderCls::ReplayExpression(const ExprRecord& record, double& value)
+{
+    const ExprTrace& steps = record.trace;
+    const bool strict = interp->setup.machinePositions != 0;
+    double stack[ExprTrace::kMaxDepth];
+    int depth = 0;
+    for (const ExprStep& step : steps.Steps()) {
+        switch (step.kind) {
+        case ExprStep::kConstant: stack[depth++] = step.value; break;
+        case ExprStep::kNumbered: stack[depth++] = interp->runtime.numbered[step.code]; break;
+        case ExprStep::kNamed:
+            stack[depth] = kNaN;
+            if (!LookUpNamed(steps.Name(step.code), stack[depth]))
+                return false;
+            ++depth;
+            break;
+        case ExprStep::kNegate: stack[depth - 1] = -stack[depth - 1]; break;
+        case ExprStep::kBinary: {
+            const Outcome outcome = BinaryValue(stack[depth - 2], step.code, stack[depth - 1]);
+            if (outcome.unexpected || outcome.refused != nullptr)
+                return false;
+            --depth;
+            break;
+        }
+        case ExprStep::kFunction: {
+            const double a = step.count >= 1 ? stack[depth - step.count] : kNaN;
+            const double b = step.count == 2 ? stack[depth - 1] : kNaN;
+            depth -= step.count;
+            double result = kNaN;
+            const Outcome outcome = FunctionValue(step.code, a, b, result);
+            if (outcome.unexpected)
+                return false;
+            if (outcome.refused != nullptr) {
+                if (outcome.alwaysRefused || strict)
+                    return false;
+                result = kNaN;
+            }
+            stack[depth++] = result;
+            break;
+        }
+        case ExprStep::kCheckFinite:
+            if (strict && !std::isfinite(stack[depth - 1]))
+                return false;
+            break;
+        }
+    }
+    value = stack[0];
+    return true;
 }
 
 } // namespace Interpreter

@@ -14,26 +14,24 @@ namespace Interpreter {
 
 namespace {
 
-// Builds one object in one string: every value is appended in place, since
-// a long program turns into millions of these.
+// Builds one object in one string. A long program turns into millions of
+// these: the text is put together in a buffer on the stack and goes into
+// the string in a few large pieces.
 class JsonObject {
 public:
-    JsonObject()
-    {
-        text.reserve(384);
-        text += '{';
-    }
+    JsonObject() { Put('{'); }
 
     std::string Close()
     {
-        text += '}';
+        Put('}');
+        Flush();
         return std::move(text);
     }
 
     void Raw(const char* key, std::string_view value)
     {
         Key(key);
-        text += value;
+        Put(value.data(), value.size());
     }
     void Number(const char* key, double value)
     {
@@ -48,76 +46,109 @@ public:
     void Array(const char* key, const double* values, int count)
     {
         Key(key);
-        text += '[';
+        Put('[');
         for (int i = 0; i < count; ++i) {
             if (i > 0)
-                text += ',';
+                Put(',');
             AppendNumber(values[i]);
         }
-        text += ']';
+        Put(']');
     }
     void Bytes(const char* key, const uint8_t* bytes, int count)
     {
         Key(key);
-        text += '[';
+        Put('[');
         for (int i = 0; i < count; ++i) {
             if (i > 0)
-                text += ',';
+                Put(',');
             AppendInt(bytes[i]);
         }
-        text += ']';
+        Put(']');
     }
     void String(const char* key, std::string_view utf8)
     {
         Key(key);
-        text += '"';
+        Put('"');
         for (const char c : utf8) {
             const auto u = static_cast<unsigned char>(c);
             if (c == '"' || c == '\\') {
-                text += '\\';
-                text += c;
+                Put('\\');
+                Put(c);
             } else if (u < 0x20) {
                 char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
-                text += escaped;
+                const int length = std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
+                Put(escaped, static_cast<std::size_t>(length));
             } else {
-                text += c;
+                Put(c);
             }
         }
-        text += '"';
+        Put('"');
     }
 
 private:
+    static constexpr std::size_t kStaged = 1024;
+
+    void Flush()
+    {
+        text.append(staged, used);
+        used = 0;
+    }
+    // Room for count more bytes in the buffer.
+    void MakeRoom(std::size_t count)
+    {
+        if (count > kStaged - used)
+            Flush();
+    }
+    void Put(char c)
+    {
+        MakeRoom(1);
+        staged[used++] = c;
+    }
+    void Put(const char* bytes, std::size_t count)
+    {
+        if (count > kStaged) {
+            Flush();
+            text.append(bytes, count);
+            return;
+        }
+        MakeRoom(count);
+        std::memcpy(staged + used, bytes, count);
+        used += count;
+    }
     void Key(const char* key)
     {
-        if (text.size() > 1)
-            text += ',';
-        text += '"';
-        text += key;
-        text += "\":";
+        if (!empty)
+            Put(',');
+        empty = false;
+        Put('"');
+        Put(key, std::strlen(key));
+        Put("\":", 2);
     }
     void AppendNumber(double value)
     {
         // Most axes of a move are 0: its text needs no conversion. A negative
         // zero keeps its sign, as SPrintNumber writes it.
         if (value == 0.0 && !std::signbit(value)) {
-            text.append("0.0", 3);
+            Put("0.0", 3);
             return;
         }
-        char buffer[kNumberTextSize];
-        const int length = std::isfinite(value) ? SPrintNumber(buffer, value) : 0;
+        MakeRoom(kNumberTextSize);
+        const int length = std::isfinite(value) ? SPrintNumber(staged + used, kStaged - used, value) : 0;
         if (length > 0)
-            text.append(buffer, static_cast<std::size_t>(length));
+            used += static_cast<std::size_t>(length);
         else
-            text += "null";
+            Put("null", 4);
     }
     void AppendInt(long long value)
     {
         char buffer[24];
         const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-        text.append(buffer, result.ptr);
+        Put(buffer, static_cast<std::size_t>(result.ptr - buffer));
     }
 
+    char staged[kStaged];
+    std::size_t used = 0;
+    bool empty = true;
     std::string text;
 };
 
