@@ -1,5 +1,6 @@
 #include "interpreter/reader/ExprCache.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace Interpreter {
@@ -43,6 +44,17 @@ uint64_t ExprCache::KeyAt(const char* text, int pos, int lineSize, int nesting)
     const int end = pos + kKeyCharacters < lineSize ? pos + kKeyCharacters : lineSize;
     for (int p = pos; p < end && text[p] != '\0'; ++p)
         key = key * 131u + static_cast<unsigned char>(text[p]);
+    key ^= key >> 33;
+    key *= 0xff51afd7ed558ccdull;
+    key ^= key >> 33;
+    return key;
+}
+
+uint64_t ExprCache::KeyOfSource(const void* source, int line, int pos, int nesting)
+{
+    uint64_t key = static_cast<uint64_t>(reinterpret_cast<std::uintptr_t>(source));
+    key = key * 31u + static_cast<uint64_t>(static_cast<uint32_t>(line));
+    key = key * 1024u + static_cast<uint64_t>(pos) * 128u + static_cast<uint64_t>(nesting);
     key ^= key >> 33;
     key *= 0xff51afd7ed558ccdull;
     key ^= key >> 33;

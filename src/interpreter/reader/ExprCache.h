@@ -74,6 +74,9 @@ public:
     // the nesting depth. text is a line of at most lineSize bytes, ended by
     // a NUL or by its size.
     static uint64_t KeyAt(const char* text, int pos, int lineSize, int nesting);
+    // The key of the expression at pos of a line known by its program text
+    // and line index.
+    static uint64_t KeyOfSource(const void* source, int line, int pos, int nesting);
 
     // The record of key whose text stands at pos of text, or null.
     const ExprRecord* Find(uint64_t key, const char* text, int pos, int nesting) const;

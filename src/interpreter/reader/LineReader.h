@@ -103,6 +103,14 @@ public:
     // evaluated from the steps of their first reading (on by default); off,
     // every expression is read from its text.
     void SetExpressionCache(bool on) { cacheExpressions = on; }
+    // The program text and line index of the line read next, or none: the
+    // expression cache then finds the line's expressions by them instead of
+    // by their first characters.
+    void SetLineSource(const void* text, int line)
+    {
+        sourceText = text;
+        sourceLine = line;
+    }
     // How many expressions were evaluated from their steps so far.
     long long ExpressionReplays() const { return replays; }
 
@@ -201,6 +209,8 @@ private:
     int nesting = 0; // values being read inside values
     ExprTrace* trace = nullptr; // the steps of the expression being recorded
     bool cacheExpressions = true;
+    const void* sourceText = nullptr;
+    int sourceLine = -1;
     long long replays = 0;
     ExprCache expressions;
 };

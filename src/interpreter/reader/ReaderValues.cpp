@@ -732,7 +732,10 @@ int LineReaderCls::ReadCachedExpression(double& value)
     const int start = line.pos;
     if (line.text == nullptr || start < 0 || start >= kLineTextSize)
         return ReadExpression(value);
-    const uint64_t key = ExprCache::KeyAt(line.text, start, kLineTextSize, nesting);
+    // The record found is the one whose text stands here; the key only
+    // chooses where to look.
+    const uint64_t key = sourceText != nullptr ? ExprCache::KeyOfSource(sourceText, sourceLine, start, nesting)
+                                               : ExprCache::KeyAt(line.text, start, kLineTextSize, nesting);
     if (const ExprRecord* record = expressions.Find(key, line.text, start, nesting)) {
         if (ReplayExpression(*record, value)) {
             ++replays;

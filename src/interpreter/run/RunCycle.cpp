@@ -169,7 +169,12 @@ int InterpCls::ProcessLine()
     }
 
     LineTextGuard guard(parsedLine);
+    if (fromScript)
+        reader.SetLineSource(nullptr, -1);
+    else
+        reader.SetLineSource(runtime.CurrentFrame().text, runtime.CurrentFrame().lineCounter);
     int result = reader.ReadLine(buffer, fromScript);
+    reader.SetLineSource(nullptr, -1);
     if (result == 0) {
         result = exec.ExecLine();
         for (int pass = 1; result == 0 && parsedLine.reexecute != 0; ++pass) {
