@@ -122,6 +122,7 @@ void BM_Overrides(benchmark::State& state)
     constexpr double kTable[] = { 0.25, 0.5, 1.7, 2.0 };
     double worstAccel = 0.0;
     int64_t cyclesOver = 0;
+    double machineTime = 0.0;
     bool finished = false;
     for (auto _ : state) {
         SettingsData machine = theSettings;
@@ -144,13 +145,15 @@ void BM_Overrides(benchmark::State& state)
         finished = !result.Failed();
         worstAccel = axes.WorstAccel();
         cyclesOver = axes.cyclesOver;
+        machineTime = result.time;
     }
     state.counters["worstAccel"] = worstAccel;
     state.counters["cyclesOver"] = static_cast<double>(cyclesOver);
+    state.counters["machineTime"] = machineTime;
     const char* name = which == MotionRun::Interpolator::Builtin ? "built-in" : "kinematic";
     std::printf("%-15s %-10s overrides changed under way: finished %d  worst acceleration %.4f x limit  "
-                "cycles beyond 1.01x %lld\n",
-                ProgramName(program), name, finished ? 1 : 0, worstAccel, static_cast<long long>(cyclesOver));
+                "cycles beyond 1.01x %lld  time %.3f s\n",
+                ProgramName(program), name, finished ? 1 : 0, worstAccel, static_cast<long long>(cyclesOver), machineTime);
 }
 
 BENCHMARK(BM_Overrides)

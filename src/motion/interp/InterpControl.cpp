@@ -76,12 +76,18 @@ bool Interpolator_v1::CheckCtrl(Ctrl ctrl)
             ControlSteps::StopHard(*this, ring);
         } else {
             const bool speedChanged = CheckSpeedMode(interpCmd);
-            if (overrideChanged && handedOver != 0) {
-                // The output has just stepped from one move into the next,
-                // with the jump of the axes whose share of the path changes
-                // there and the cycle held at constant speed after it: a
-                // plan from here would ramp on top of them. It is made a
-                // step later.
+            // Beside a hand-over the output runs a cycle at constant speed
+            // on both sides of the jump of the axes whose share of the path
+            // changes there: within the one before it (what is left of it
+            // is less than the cycle a hold needs, so a plan from there
+            // would have none and ramp right up to the jump), at the end
+            // of the move (a cut there would lose the step of the path
+            // speed at the hand-over), or just past the jump. A plan made
+            // there would ramp on top of the jump; it is made once the
+            // output is past the hand-over.
+            const bool besideHandover = handedOver != 0 || (nextRegion != 0 && moveEnded != 0) ||
+                                        WithinHold() == PathPlan::Within::EndHold;
+            if (overrideChanged && besideHandover) {
                 go = true;
             } else if (overrideChanged) {
                 feedOverride = s.speedFeedOverride;
