@@ -114,7 +114,8 @@ BENCHMARK(BM_Limits)
     ->Unit(benchmark::kSecond);
 
 // The feed and traverse overrides changed under way as the override panel
-// changes them: through 0.25, 0.5, 1.7 and 2.0 every 401 cycles.
+// changes them: through 0.25, 0.5, 1.7 and 2.0 every 401 cycles; the worst
+// acceleration, the cycles beyond 1.01x of a limit and the machine time.
 void BM_Overrides(benchmark::State& state)
 {
     const int program = static_cast<int>(state.range(0));

@@ -77,14 +77,14 @@ bool Interpolator_v1::CheckCtrl(Ctrl ctrl)
         } else {
             const bool speedChanged = CheckSpeedMode(interpCmd);
             // Beside a hand-over the output runs a cycle at constant speed
-            // on both sides of the jump of the axes whose share of the path
-            // changes there: within the one before it (what is left of it
-            // is less than the cycle a hold needs, so a plan from there
-            // would have none and ramp right up to the jump), at the end
-            // of the move (a cut there would lose the step of the path
-            // speed at the hand-over), or just past the jump. A plan made
-            // there would ramp on top of the jump; it is made once the
-            // output is past the hand-over.
+            // on each side of the jump of the axes whose share of the path
+            // changes there. A plan made within the one before the jump
+            // would have no hold (what is left of it is less than the
+            // cycle a hold needs) and ramp right up to the jump; one made
+            // where the move has just ended would cut it there and lose
+            // the step of the path speed at the hand-over; one made just
+            // past the jump would ramp on top of it. The plan is made once
+            // the output is past the hand-over.
             const bool besideHandover = handedOver != 0 || (nextRegion != 0 && moveEnded != 0) ||
                                         WithinHold() == PathPlan::Within::EndHold;
             if (overrideChanged && besideHandover) {
