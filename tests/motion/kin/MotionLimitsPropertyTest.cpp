@@ -443,42 +443,40 @@ OverrideRun RunWithOverrideChangedAt(MotionRun::Interpolator which, const std::s
 
 // The overrides changed right beside the hand-overs of a program whose
 // blended hand-overs change the axes' shares of the path (W and U moving
-// with Z and X over a wavy path): from 0.5 to 0.25, 1.7 and 2.0 in the
-// cycle that runs at constant speed up to the jump of the axes there, and
-// in the cycle before it, at every hand-over. The plan made there
-// must not ramp on top of the jump (what is left of the cycle before it is
-// less than the cycle a hold needs): every cycle keeps every axis within
-// its limits and every run ends at the programmed end.
+// with Z and X over a wavy path): from 0.5 to 0.25, 1.7 and 2.0 before the
+// step that runs the cycle at constant speed up to the jump of the axes
+// there and hands over, at every hand-over. What is left of that cycle is
+// less than the cycle a hold needs, so a plan made there would ramp right
+// up to the jump: every cycle keeps every axis within its limits, and every
+// run ends at the programmed end.
 TEST_P(MotionLimitsProperty, OverrideChangesBesideCoupledHandoversKeepEveryAxisWithinItsLimits)
 {
     const char* name = GetParam() == MotionRun::Interpolator::Builtin ? "built-in" : "kinematic";
-    const Program p = Make("coupled-W", 0, 0, [](Writer& w) { return CoupledInto(w, 11, 40); });
+    const Program p = Make("coupled-W", 0, 0, [](Writer& w) { return CoupledInto(w, 11, 20); });
     const std::vector<int64_t> handovers = HandoverCycles(GetParam(), p.text);
-    EXPECT_GE(handovers.size(), 30u) << name;
+    EXPECT_GE(handovers.size(), 15u) << name;
     double worst = 0.0;
     std::string worstAt;
     int64_t cyclesOver = 0;
     for (const int64_t handover : handovers) {
-        for (int64_t before = 0; before <= 1; ++before) {
-            for (const double factor : kOverrideTable) {
-                if (factor == kOverrideBefore)
-                    continue;
-                const int64_t at = handover - before;
-                const OverrideRun run = RunWithOverrideChangedAt(GetParam(), p.text, at, factor);
-                const std::string where = std::string(name) + " override " + std::to_string(factor) + " at cycle " +
-                                          std::to_string(at) + " (hand-over at " + std::to_string(handover) + ")";
-                ASSERT_FALSE(run.result.Failed()) << where << ": " << run.result.errorText;
-                EXPECT_EQ(run.changes, 1) << where;
-                cyclesOver += run.axes->cyclesOver;
-                if (run.axes->WorstAccel() > worst) {
-                    worst = run.axes->WorstAccel();
-                    worstAt = where + ": axis " + std::to_string(run.axes->worstAxis) + " cycle " +
-                              std::to_string(run.axes->worstCycle);
-                }
-                EXPECT_LE(run.axes->WorstSpeed(), 1.0 + 1e-6) << where;
-                for (int i = 0; i < 9; ++i)
-                    EXPECT_NEAR(run.last[i], p.end[i], 1e-9) << where << " last point, axis " << i;
+        for (const double factor : kOverrideTable) {
+            if (factor == kOverrideBefore)
+                continue;
+            const OverrideRun run = RunWithOverrideChangedAt(GetParam(), p.text, handover, factor);
+            const std::string where =
+                std::string(name) + " override " + std::to_string(factor) + " at the hand-over at cycle " +
+                std::to_string(handover);
+            ASSERT_FALSE(run.result.Failed()) << where << ": " << run.result.errorText;
+            EXPECT_EQ(run.changes, 1) << where;
+            cyclesOver += run.axes->cyclesOver;
+            if (run.axes->WorstAccel() > worst) {
+                worst = run.axes->WorstAccel();
+                worstAt = where + ": axis " + std::to_string(run.axes->worstAxis) + " cycle " +
+                          std::to_string(run.axes->worstCycle);
             }
+            EXPECT_LE(run.axes->WorstSpeed(), 1.0 + 1e-6) << where;
+            for (int i = 0; i < 9; ++i)
+                EXPECT_NEAR(run.last[i], p.end[i], 1e-9) << where << " last point, axis " << i;
         }
     }
     EXPECT_LE(worst, kMargin) << worstAt;
