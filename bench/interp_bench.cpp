@@ -7,7 +7,9 @@
 // parameters (by name,
 // as G-code and the panels do, and inside an expression text, as the toolbar
 // and the periodic expressions do); and O-word loops through the whole run
-// cycle (pre-pass, then read, execute, go round again).
+// cycle (pre-pass, then read, execute, go round again), among them the loop
+// of the comparison with rs274 (tests/data/interpreter/loops, compared by
+// bench/rs274/compare.sh), which makes a move a pass.
 #include "interpreter/Interp.h"
 #include "interpreter/run/RecordJson.h"
 #include "support/TestSupport.h"
