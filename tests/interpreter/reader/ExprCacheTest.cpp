@@ -24,6 +24,7 @@ Outcome RunProgram(const std::string& program, bool cached, bool machineRun)
     exectest::ProgramRun run(program);
     run.interp->RegisterSystemParams();
     run.interp->setup.machinePositions = machineRun ? 1 : 0;
+    run.interp->setup.runScripts = 1;
     run.interp->reader.SetExpressionCache(cached);
     Outcome out;
     out.result = run.Whole(20000);
@@ -118,6 +119,8 @@ std::vector<CacheCase> Cases()
          false, nullptr},
         {"nesting beyond the limit", kLoopHead + "G1 X" + Repeat("[", 62) + "#1 + 1" + Repeat("]", 62) + " F100\n" + kLoopTail,
          false, "nested too deeply", true},
+        {"lines a script writes", kLoopHead + "!GCode.Add('G1 X[#1 * 2 + 1] Y[[#1 mod 4] - 0.5] F100');\n" + kLoopTail,
+         false, nullptr},
         {"operands of O-words, call arguments and return values",
          "o<t> sub\n"
          "G1 X[#1 + #2] Y[#2 * 2] F100\n"
