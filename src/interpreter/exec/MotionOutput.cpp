@@ -149,12 +149,12 @@ int LineExecCls::MotionCmd_FlushPending(bool separately)
         }
     } else {
         // One line from the chain's start to its newest end; speeds, line
-        // and flags are the newest move's.
-        MotionCmd::Data combined(pendingLast);
-        CopyAxes(combined.move.start, chainStart);
-        CalcMoveLength(combined);
+        // and flags are the newest move's. The newest move becomes that line
+        // in place: the chain is cleared right after, and a record is large.
+        CopyAxes(pendingLast.move.start, chainStart);
+        CalcMoveLength(pendingLast);
         if (interp->runtime.outputOn)
-            result = MotionCmd_Output(combined);
+            result = MotionCmd_Output(pendingLast);
     }
     ClearPending();
     if (result != 0)

@@ -4,6 +4,7 @@
 #include "core/CodePage.h"
 #include "core/NumberText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -69,6 +70,13 @@ public:
     {
         Key(key);
         Put('"');
+        // Type names and most texts need no escape: in one piece.
+        auto needsEscape = [](char c) { return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20; };
+        if (std::none_of(utf8.begin(), utf8.end(), needsEscape)) {
+            Put(utf8.data(), utf8.size());
+            Put('"');
+            return;
+        }
         for (const char c : utf8) {
             const auto u = static_cast<unsigned char>(c);
             if (c == '"' || c == '\\') {
