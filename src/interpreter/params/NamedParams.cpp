@@ -22,15 +22,53 @@ double NamedParamMap::LookupSystemValue(int32_t systemId) const
     return owner != nullptr ? owner->utils.GetLookupParam(systemId) : 0.0;
 }
 
+NamedParam* NamedParamMap::FindRecent(std::string_view name) const
+{
+    // The same test as comparing KeyOf(name) with the key, without making it.
+    const std::size_t length = name.size() < kMaxParamNameLength ? name.size() : kMaxParamNameLength;
+    for (const RecentEntry& known : recent) {
+        if (known.entry == nullptr || known.key.size() != length)
+            continue;
+        std::size_t i = 0;
+        for (; i < length; ++i) {
+            const char c = name[i];
+            const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+            if (lower != known.key[i])
+                break;
+        }
+        if (i == length)
+            return known.entry;
+    }
+    return nullptr;
+}
+
+void NamedParamMap::Remember(const std::string& key, NamedParam* entry)
+{
+    RecentEntry& slot = recent[nextRecent];
+    slot.key = key;
+    slot.entry = entry;
+    nextRecent = (nextRecent + 1) % kRecentCount;
+}
+
+void NamedParamMap::ForgetRecent()
+{
+    for (RecentEntry& known : recent)
+        known.entry = nullptr;
+}
+
 NamedParam* NamedParamMap::Find(std::string_view name)
 {
-    const auto it = entries.find(KeyOf(name));
-    if (it == entries.end())
-        return nullptr;
-    NamedParam& entry = it->second;
-    if (entry.systemId > 0)
-        entry.value = LookupSystemValue(entry.systemId);
-    return &entry;
+    NamedParam* entry = FindRecent(name);
+    if (entry == nullptr) {
+        const auto it = entries.find(KeyOf(name));
+        if (it == entries.end())
+            return nullptr;
+        entry = &it->second;
+        Remember(it->first, entry);
+    }
+    if (entry->systemId > 0)
+        entry->value = LookupSystemValue(entry->systemId);
+    return entry;
 }
 
 double NamedParamMap::Get(std::string_view name)
@@ -42,8 +80,15 @@ double NamedParamMap::Get(std::string_view name)
 NamedParam* NamedParamMap::Set(std::string_view name, double value, int32_t systemId, double* boundValue,
                                int32_t unitClass, bool persistent)
 {
-    auto [it, inserted] = entries.try_emplace(KeyOf(name));
-    NamedParam& entry = it->second;
+    NamedParam* known = FindRecent(name);
+    bool inserted = false;
+    if (known == nullptr) {
+        const auto [it, added] = entries.try_emplace(KeyOf(name));
+        inserted = added;
+        known = &it->second;
+        Remember(it->first, known);
+    }
+    NamedParam& entry = *known;
     if (inserted) {
         entry.systemId = systemId;
         entry.boundValue = boundValue;
@@ -115,6 +160,7 @@ void NamedParamMap::Clear()
     constexpr std::size_t kKeptBuckets = 16;
     if (entries.empty())
         return;
+    ForgetRecent();
     entries.clear();
     if (entries.bucket_count() > kKeptBuckets)
         entries.rehash(0);

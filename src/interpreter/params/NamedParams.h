@@ -80,7 +80,11 @@ public:
     std::size_t Count() const { return entries.size(); }
     // The entries by lower-cased name, for walks over the map (registration,
     // saving, panels). The order is not defined.
-    Entries& GetEntries() { return entries; }
+    Entries& GetEntries()
+    {
+        ForgetRecent(); // the caller may remove entries
+        return entries;
+    }
     const Entries& GetEntries() const { return entries; }
 
     // The key of a name: lower case (A-Z only), cut to kMaxParamNameLength.
@@ -92,7 +96,21 @@ private:
     double LookupSystemValue(int32_t systemId) const;
     double* RebindToOwner(double* bound, const NamedParamMap& source) const;
 
+    // The entries found last, by their keys: a loop reads and writes the
+    // same few names again and again. An entry stays where it is in the map
+    // until it is removed, and only Clear removes entries.
+    struct RecentEntry {
+        std::string key;
+        NamedParam* entry = nullptr;
+    };
+    static constexpr int kRecentCount = 4;
+    NamedParam* FindRecent(std::string_view name) const;
+    void Remember(const std::string& key, NamedParam* entry);
+    void ForgetRecent();
+
     Entries entries;
+    RecentEntry recent[kRecentCount];
+    int nextRecent = 0;
 };
 
 } // namespace Interpreter
