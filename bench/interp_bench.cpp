@@ -11,6 +11,7 @@
 // of the comparison with rs274 (tests/data/interpreter/loops, compared by
 // bench/rs274/compare.sh), which makes a move a pass.
 #include "interpreter/Interp.h"
+#include "interpreter/run/HeadlessRun.h"
 #include "interpreter/run/RecordJson.h"
 #include "support/TestSupport.h"
 
@@ -503,11 +504,20 @@ void RunLoopWithMoves(benchmark::State& state, void* user, bool (*onRecord)(void
     auto text = std::make_unique<Interpreter::LineListCls>();
     text->SetText(program.data(), program.size());
     text->BuildLineIndex();
+    // Prepared as gcode-run prepares its interpreter, with the default
+    // settings and no profile.
+    const Interpreter::SettingsRestorer restorer;
+    const juce::String settingsError = Interpreter::LoadRunSettings(juce::File());
     auto interp = std::make_unique<Interpreter::InterpCls>();
     for (auto _ : state) {
         restart(user);
-        interp->Init(text.get(), nullptr, nullptr);
-        interp->setup.loopLimit = 0;
+        const juce::String error = settingsError.isNotEmpty()
+                                       ? settingsError
+                                       : Interpreter::PrepareHeadlessInterp(*interp, text.get(), juce::File(), 0);
+        if (error.isNotEmpty()) {
+            state.SkipWithError(error.toRawUTF8());
+            return;
+        }
         interp->motionUser = user;
         interp->motionCallback = onRecord;
         if (interp->RunToEnd() != -1) {
