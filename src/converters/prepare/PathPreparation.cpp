@@ -49,7 +49,47 @@ void WidenMax(double& bound, double value)
 // ---- Ordering by nearest start
 
 // A flag on an index of NearestPathOrder: the path is taken reversed.
-constexpr size_t kReversedPath = ~(~size_t(0) >> 1);
+constexpr size_t kReversedPath = kImportPathReversed;
+
+// A path's end point as NearestPathOrder measures it.
+struct EndPoint {
+    double X, Y, Z;
+};
+
+// Three-dimensional distance as Distance3.
+double EndDistance(const EndPoint& a, const EndPoint& b)
+{
+    const double dz = std::isnan(a.Z) || std::isnan(b.Z) ? 0.0 : a.Z - b.Z;
+    const double d = std::sqrt((a.X - b.X) * (a.X - b.X) + (a.Y - b.Y) * (a.Y - b.Y) + dz * dz);
+    return std::isnan(d) ? std::numeric_limits<double>::infinity() : d;
+}
+
+// The ends of ImportPaths.
+class VertexEnds {
+public:
+    explicit VertexEnds(const std::vector<std::unique_ptr<ImportPath>>& layerPaths) : paths(layerPaths) {}
+    size_t Count() const { return paths.size(); }
+    bool Empty(size_t i) const { return paths[i]->Vertices.empty(); }
+    EndPoint First(size_t i) const { return Of(paths[i]->Vertices.front()); }
+    EndPoint Last(size_t i) const { return Of(paths[i]->Vertices.back()); }
+
+private:
+    static EndPoint Of(const ImportVertex& v) { return {v.X, v.Y, v.Z}; }
+    const std::vector<std::unique_ptr<ImportPath>>& paths;
+};
+
+// Ends given as they are.
+class GivenEnds {
+public:
+    explicit GivenEnds(const std::vector<ImportPathEnds>& pathEnds) : ends(pathEnds) {}
+    size_t Count() const { return ends.size(); }
+    bool Empty(size_t i) const { return ends[i].Empty; }
+    EndPoint First(size_t i) const { return {ends[i].FirstX, ends[i].FirstY, ends[i].FirstZ}; }
+    EndPoint Last(size_t i) const { return {ends[i].LastX, ends[i].LastY, ends[i].LastZ}; }
+
+private:
+    const std::vector<ImportPathEnds>& ends;
+};
 
 // The order in which ImportLayer::SortPaths takes the paths: from the origin,
 // each time the remaining path whose first vertex (or, with allowReverse,
@@ -59,24 +99,25 @@ constexpr size_t kReversedPath = ~(~size_t(0) >> 1);
 // point, until a ring cannot hold anything nearer than the best found (the
 // distance in X and Y never exceeds the three-dimensional one), so each
 // choice is the one a scan of all remaining paths would make.
-std::vector<size_t> NearestPathOrder(const std::vector<std::unique_ptr<ImportPath>>& paths, bool allowReverse)
+template <typename Ends>
+std::vector<size_t> NearestPathOrder(const Ends& paths, bool allowReverse)
 {
     struct End {
         size_t path;
         size_t cell = 0;
         bool indexed = false;
     };
-    const size_t count = paths.size();
+    const size_t count = paths.Count();
     std::vector<End> ends;
     ends.reserve(count * 2);
     double minX = HUGE_VAL, minY = HUGE_VAL, maxX = -HUGE_VAL, maxY = -HUGE_VAL;
     size_t remaining = 0;
     for (size_t i = 0; i < count; ++i) {
-        if (paths[i]->Vertices.empty())
+        if (paths.Empty(i))
             continue;
         ++remaining;
         for (int which = 0; which < (allowReverse ? 2 : 1); ++which) {
-            const ImportVertex& v = which == 0 ? paths[i]->Vertices.front() : paths[i]->Vertices.back();
+            const EndPoint v = which == 0 ? paths.First(i) : paths.Last(i);
             End end{i};
             end.indexed = std::isfinite(v.X) && std::isfinite(v.Y);
             if (end.indexed) {
@@ -125,7 +166,7 @@ std::vector<size_t> NearestPathOrder(const std::vector<std::unique_ptr<ImportPat
         if (!end.indexed)
             continue;
         const bool last = allowReverse && (e % 2) == 1;
-        const ImportVertex& v = last ? paths[end.path]->Vertices.back() : paths[end.path]->Vertices.front();
+        const EndPoint v = last ? paths.Last(end.path) : paths.First(end.path);
         end.cell = row(v.Y) * columns + column(v.X);
         cells[end.cell].push_back(e);
     }
@@ -153,18 +194,16 @@ std::vector<size_t> NearestPathOrder(const std::vector<std::unique_ptr<ImportPat
         }
     };
 
-    ImportVertex reference;
-    reference.X = reference.Y = reference.Z = 0.0;
+    EndPoint reference{0.0, 0.0, 0.0};
     while (order.size() < remaining) {
         size_t best = count;
         double bestDistance = HUGE_VAL;
         bool bestReversed = false;
         auto consider = [&](size_t i) {
-            const ImportPath& path = *paths[i];
-            double distance = Distance3(path.Vertices.front(), reference);
+            double distance = EndDistance(paths.First(i), reference);
             bool reversed = false;
             if (allowReverse) {
-                const double toEnd = Distance3(path.Vertices.back(), reference);
+                const double toEnd = EndDistance(paths.Last(i), reference);
                 if (toEnd < distance) {
                     distance = toEnd;
                     reversed = true;
@@ -210,7 +249,7 @@ std::vector<size_t> NearestPathOrder(const std::vector<std::unique_ptr<ImportPat
         }
         if (best == count || !std::isfinite(bestDistance)) {
             // Nothing at a known distance: the earliest remaining path.
-            while (taken[lowest] || paths[lowest]->Vertices.empty())
+            while (taken[lowest] || paths.Empty(lowest))
                 ++lowest;
             best = lowest;
             bestReversed = false;
@@ -221,12 +260,17 @@ std::vector<size_t> NearestPathOrder(const std::vector<std::unique_ptr<ImportPat
         if (allowReverse)
             remove(first + 1);
         order.push_back(best | (bestReversed ? kReversedPath : 0));
-        reference = bestReversed ? paths[best]->Vertices.front() : paths[best]->Vertices.back();
+        reference = bestReversed ? paths.First(best) : paths.Last(best);
     }
     return order;
 }
 
 } // namespace
+
+std::vector<size_t> ImportPathOrder(const std::vector<ImportPathEnds>& ends, bool allowReverse)
+{
+    return NearestPathOrder(GivenEnds(ends), allowReverse);
+}
 
 // ---- Paths
 
@@ -383,7 +427,7 @@ void ImportLayer::SortPaths(bool allowReverse, bool merge, double minDX, double 
 {
     std::vector<std::unique_ptr<ImportPath>> ordered;
     ordered.reserve(Paths.size());
-    const std::vector<size_t> order = NearestPathOrder(Paths, allowReverse);
+    const std::vector<size_t> order = NearestPathOrder(VertexEnds(Paths), allowReverse);
     for (const size_t entry : order) {
         const size_t index = entry & ~kReversedPath;
         std::unique_ptr<ImportPath> taken = std::move(Paths[index]);

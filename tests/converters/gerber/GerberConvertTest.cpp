@@ -33,7 +33,12 @@ protected:
 
     std::string Text() { return convtest::ProgramText(program); }
 
-    const ImportLayer* Layer(const char* name) const { return converter.FindLayer(name); }
+    // The layer as written: the outline layers with their paths in order.
+    const ImportLayer* Layer(const char* name)
+    {
+        converter.MoveOutlinesToLayers();
+        return converter.FindLayer(name);
+    }
 
     convtest::DefaultSettings settings;
     korvtest::TempDir temp;
