@@ -256,6 +256,9 @@ bool ImportThread::Commit(Interpreter::LineListCls& staged, juce::String& error)
         return false;
     }
     staged.Clear(); // its memory is needed for the new program
+    // The staged chunks came from the heap: given back to the system now,
+    // the text is not held three times over while it is stored.
+    malloc_trim(0);
     theProgram.Clear();
     if (size > 0 && theProgram.SetText(text, size) <= 0) {
         theProgram.Clear();
