@@ -1527,6 +1527,10 @@ Paths GerberUnite(std::vector<Paths> pieces, double cleanDistance)
     // box stand alone; large groups of boxes that meet are split further
     // into the pieces that share points (MeetingGroups).
     Paths united;
+    size_t rings = 0;
+    for (const Paths& piece : pieces)
+        rings += piece.size();
+    united.reserve(rings);
     auto take = [&united](Paths part) {
         united.insert(united.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
     };
@@ -1576,6 +1580,7 @@ bool BuildGerberCopper(const GerberObjectList& objects, const GerberCopperSelect
         // Every selected object as one clean polygon set, outer rings
         // counter-clockwise, with its place in the file.
         std::vector<Piece> pieces;
+        pieces.reserve(objects.size());
         ShapeCache shapes(selection.usePadsWithHoles, offset, tolerance);
         Paths polygons;
         for (size_t i = 0; i < objects.size(); ++i) {
