@@ -157,10 +157,12 @@ std::vector<size_t> NearestPathOrder(const Ends& paths, bool allowReverse)
         const double r = std::floor((y - minY) / cell);
         return static_cast<size_t>(std::clamp(std::isfinite(r) ? r : 0.0, 0.0, static_cast<double>(rows - 1)));
     };
-    std::vector<std::vector<size_t>> cells(anyIndexed ? columns * rows : 0);
-    // Each cell lists its end points in path order. A taken end stays in its
-    // list, marked, until most of the list is taken; the taken ones at its
-    // head are skipped for good.
+    const size_t cellCount = anyIndexed ? columns * rows : 0;
+    // Each cell lists its end points in path order, the lists one after
+    // another in one array: cell c holds cellEntries[cellStart[c]] up to
+    // before cellEnd[c]. A taken end stays in its list, marked, until most
+    // of the list is taken; the taken ones at its head are skipped for good.
+    std::vector<size_t> cellStart(cellCount + 1, 0), cellEnd(cellCount, 0);
     for (size_t e = 0; e < ends.size(); ++e) {
         End& end = ends[e];
         if (!end.indexed)
@@ -168,9 +170,18 @@ std::vector<size_t> NearestPathOrder(const Ends& paths, bool allowReverse)
         const bool last = allowReverse && (e % 2) == 1;
         const EndPoint v = last ? paths.Last(end.path) : paths.First(end.path);
         end.cell = row(v.Y) * columns + column(v.X);
-        cells[end.cell].push_back(e);
+        ++cellStart[end.cell + 1];
     }
-    std::vector<size_t> cellHead(cells.size(), 0), cellTaken(cells.size(), 0);
+    for (size_t c = 0; c < cellCount; ++c)
+        cellStart[c + 1] += cellStart[c];
+    std::vector<size_t> cellEntries(cellCount > 0 ? cellStart[cellCount] : 0);
+    for (size_t c = 0; c < cellCount; ++c)
+        cellEnd[c] = cellStart[c];
+    for (size_t e = 0; e < ends.size(); ++e)
+        if (ends[e].indexed)
+            cellEntries[cellEnd[ends[e].cell]++] = e;
+    std::vector<size_t> cellHead(cellStart.begin(), cellStart.end() - (cellCount > 0 ? 1 : 0));
+    std::vector<size_t> cellTaken(cellCount, 0);
     std::vector<bool> endTaken(ends.size(), false);
 
     std::vector<bool> taken(count, false);
@@ -183,14 +194,17 @@ std::vector<size_t> NearestPathOrder(const Ends& paths, bool allowReverse)
         if (!end.indexed)
             return;
         endTaken[e] = true;
-        std::vector<size_t>& list = cells[end.cell];
-        size_t& head = cellHead[end.cell];
-        while (head < list.size() && endTaken[list[head]])
+        const size_t c = end.cell;
+        size_t& head = cellHead[c];
+        while (head < cellEnd[c] && endTaken[cellEntries[head]])
             ++head;
-        if (++cellTaken[end.cell] * 2 > list.size()) {
-            list.erase(std::remove_if(list.begin(), list.end(), [&](size_t i) { return endTaken[i]; }), list.end());
-            head = 0;
-            cellTaken[end.cell] = 0;
+        if (++cellTaken[c] * 2 > cellEnd[c] - cellStart[c]) {
+            const auto first = cellEntries.begin() + static_cast<std::ptrdiff_t>(cellStart[c]);
+            const auto last = cellEntries.begin() + static_cast<std::ptrdiff_t>(cellEnd[c]);
+            cellEnd[c] = static_cast<size_t>(std::remove_if(first, last, [&](size_t i) { return endTaken[i]; }) -
+                                              cellEntries.begin());
+            head = cellStart[c];
+            cellTaken[c] = 0;
         }
     };
 
@@ -221,11 +235,10 @@ std::vector<size_t> NearestPathOrder(const Ends& paths, bool allowReverse)
             // An end on the reference point itself lies in its cell: met in
             // path order there, the first one is the choice.
             const auto scan = [&](size_t c, bool own) {
-                const std::vector<size_t>& list = cells[c];
-                for (size_t k = cellHead[c]; k < list.size(); ++k) {
-                    if (endTaken[list[k]])
+                for (size_t k = cellHead[c]; k < cellEnd[c]; ++k) {
+                    if (endTaken[cellEntries[k]])
                         continue;
-                    consider(ends[list[k]].path);
+                    consider(ends[cellEntries[k]].path);
                     if (own && bestDistance == 0.0)
                         return true;
                 }
