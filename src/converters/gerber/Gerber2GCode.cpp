@@ -365,12 +365,6 @@ ClipperLib::Paths& Gerber2GCode::OutlinePolygons(const juce::String& layerName)
     return outlineLayers.back().polygons;
 }
 
-const ClipperLib::Paths* Gerber2GCode::FindOutlinePolygons(const juce::String& layerName) const
-{
-    const OutlineLayer* layer = FindOutlineLayer(layerName);
-    return layer != nullptr ? &layer->polygons : nullptr;
-}
-
 Gerber2GCode::OutlineLayer* Gerber2GCode::FindOutlineLayer(const juce::String& layerName)
 {
     for (OutlineLayer& layer : outlineLayers)

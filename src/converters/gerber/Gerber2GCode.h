@@ -59,7 +59,6 @@ public:
     // the memory of path vertices, until they are written. The layer of the
     // same name gives the tool; its own paths stay empty.
     ClipperLib::Paths& OutlinePolygons(const juce::String& layerName);
-    const ClipperLib::Paths* FindOutlinePolygons(const juce::String& layerName) const;
     // Mirrors every outline about x = width / 2 (x becomes width - x), as
     // MirrorX does with the layers' paths.
     void MirrorOutlines(double width);
