@@ -12,8 +12,10 @@
 //   the process's resident memory grew by with the program open, over its
 //   lines (text, index, preview store and the view's buffers, all told;
 //   goal: at most 300); "load": the machine's load average meanwhile.
-// - Idle: nothing loaded, nothing running, for 30 s: the whole process's
-//   CPU time as a share of one core in percent (goal: under 5).
+// - Idle: nothing loaded, nothing running, for 30 s, the main window alone
+//   (the start-up checks' alerts closed; "windows": the windows on the
+//   desktop meanwhile): the whole process's CPU time as a share of one core
+//   in percent (goal: under 5), and the busiest threads' shares.
 #include "CamProgram.h"
 #include "ThreadCpu.h"
 
@@ -254,6 +256,18 @@ void OpenStall(benchmark::State& state)
     Pump([&] { return !w->Loader()->IsBusy(); }, 60000);
 }
 
+// Closes the alerts that are open (the start-up checks' warnings about the
+// bench's own profile): an idle program shows its main window alone, and
+// every window on the desktop has a frame timer of its own.
+void CloseAlerts()
+{
+    auto& modal = *juce::ModalComponentManager::getInstance();
+    for (int i = modal.getNumModalComponents(); --i >= 0;)
+        if (auto* alert = dynamic_cast<juce::AlertWindow*>(modal.getModalComponent(i)))
+            alert->exitModalState(0);
+    Pump([] { return false; }, 500);
+}
+
 void Idle(benchmark::State& state)
 {
     Window* w = Window::Get();
@@ -264,6 +278,7 @@ void Idle(benchmark::State& state)
     for (auto _ : state) {
         w->Files()->CloseProgram();
         Pump([] { return false; }, 3000);
+        CloseAlerts();
         const double load0 = LoadAverage();
         const double cpu0 = ProcessCpuSeconds();
         const std::map<std::string, double> threads0 = korvbench::ThreadCpuSeconds();
@@ -286,6 +301,7 @@ void Idle(benchmark::State& state)
         for (size_t i = 0; i < shares.size() && i < 4; ++i)
             state.counters[shares[i].second + "_pct"] = shares[i].first;
         state.counters["load"] = (load0 + LoadAverage()) / 2.0;
+        state.counters["windows"] = juce::Desktop::getInstance().getNumComponents();
     }
 }
 
