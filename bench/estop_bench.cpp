@@ -5,8 +5,11 @@
 // inside the machine-state lock. Each trial stops the run at a different
 // moment of the stream:
 // - the emergency stop (MachineState::SetEStop): from the request to the
-//   arrival of the e-stop frame at the board; the goal is 50 ms in every
-//   trial;
+//   arrival of the e-stop frame at the board's socket (the system's stamp of
+//   the datagram, which a board of its own would see at once, however long
+//   the loaded host then keeps the fake board's thread from reading it); the
+//   goal is 50 ms in every trial. Beside it, when the board's thread took
+//   the frame;
 // - a hard stop and a soft stop (the engine's stop requests): from the
 //   request to the last command the board's queue ran before it came to a
 //   stand; beside it, how much motion the board's buffer held at the
@@ -375,9 +378,12 @@ struct StallMs {
 // One emergency-stop trial: the time from the request to the e-stop
 // frame's arrival at the board, and how many of the engine's frames reached
 // the board after the request and before it; negative when the trial failed.
-// A repeated send of the e-stop request (the exchange's retry after a quiet
-// wait) is the same request: its first frame's arrival counts.
-double EStopTrial(BusyBoardMachine& m, int trial, EStopSplit& split, Stalls& stalls, StallMs& stallMs)
+// A repeated send of the e-stop request (the one sent ahead and its repeat
+// under the lock, or the exchange's retry after a quiet wait) is the same
+// request: its first frame's arrival counts. takenMs: the same up to the
+// board's thread taking that frame.
+double EStopTrial(BusyBoardMachine& m, int trial, EStopSplit& split, Stalls& stalls, StallMs& stallMs,
+                  double& takenMs)
 {
     if (!m.StartLongMoveAndWaitBusy())
         return m.Fail("the long move did not get busy");
@@ -394,6 +400,7 @@ double EStopTrial(BusyBoardMachine& m, int trial, EStopSplit& split, Stalls& sta
     if (estops.size() != estopsBefore + 1)
         return m.Fail(("not one e-stop request but " + std::to_string(estops.size() - estopsBefore)).c_str());
     const double ms = Milliseconds(estops.back().at - pressed);
+    takenMs = Milliseconds(estops.back().taken - pressed);
     split = SplitAt(m.fake->Frames(), framesBefore, pressed);
     if (!m.WaitRunEnded())
         return m.Fail("the run did not end");
@@ -414,11 +421,16 @@ void BM_EStopBusyBoard(benchmark::State& state)
     StallMs longestStall;
     double longestExchange = 0;
     double longestAfter = 0;
+    double longestTaken = 0;
+    int takenOver50 = 0;
     Stalls stalls;
     const bool done = RunTrials(state, ms, [&](BusyBoardMachine& m, int trial) {
         EStopSplit split;
         StallMs stallMs;
-        const double t = EStopTrial(m, trial, split, stalls, stallMs);
+        double takenMs = 0;
+        const double t = EStopTrial(m, trial, split, stalls, stallMs, takenMs);
+        longestTaken = std::max(longestTaken, takenMs);
+        takenOver50 += takenMs > 50.0 ? 1 : 0;
         mostAhead = std::max(mostAhead, split.ahead);
         longestExchange = std::max(longestExchange, split.exchangeMs);
         longestAfter = std::max(longestAfter, split.afterMs);
@@ -443,6 +455,10 @@ void BM_EStopBusyBoard(benchmark::State& state)
     state.counters["max_exchange_ahead_ms"] = longestExchange;
     state.counters["max_after_exchange_ms"] = longestAfter;
     state.counters["most_frames_ahead"] = static_cast<double>(mostAhead);
+    // When the fake board's thread took the e-stop frame: the frame's
+    // arrival plus how long the host kept that thread from reading it.
+    state.counters["max_taken_ms"] = longestTaken;
+    state.counters["taken_over_50ms"] = takenOver50;
 }
 
 } // namespace
