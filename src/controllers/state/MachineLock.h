@@ -21,6 +21,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -55,6 +56,10 @@ public:
     class Urgent {
     public:
         explicit Urgent(const MachineLock& lock);
+        // Runs onceRaised after the lane is raised (from then on every holder
+        // that asks UrgentWaitsForAnotherThread hears yes) and before the
+        // wait for the lock.
+        Urgent(const MachineLock& lock, const std::function<void()>& onceRaised);
         ~Urgent();
         Urgent(const Urgent&) = delete;
         Urgent& operator=(const Urgent&) = delete;
