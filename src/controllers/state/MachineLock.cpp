@@ -67,12 +67,13 @@ thread_local bool MachineLock::inUrgentLane = false;
 MachineLock::Urgent::Urgent(const MachineLock& l) : Urgent(l, nullptr) {}
 
 MachineLock::Urgent::Urgent(const MachineLock& l, const std::function<void()>& onceRaised)
-    : realtime(kUrgentRealtimeLevel), lock(l), wasInUrgentLane(MachineLock::inUrgentLane)
+    : lock(l), wasInUrgentLane(MachineLock::inUrgentLane)
 {
     MachineLock::inUrgentLane = true;
     lock.urgent.fetch_add(1);
     if (onceRaised)
         onceRaised();
+    realtime.emplace(kUrgentRealtimeLevel);
     lock.TakeMutex();
 }
 
