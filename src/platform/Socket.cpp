@@ -206,13 +206,27 @@ bool Socket::StampArrivals()
 
 namespace {
 
-// A wall-clock stamp of the system as a time of the steady clock: the two
-// clocks' distance now, taken within the microseconds of the call.
+// A wall-clock stamp of the system as a time of the steady clock, through
+// the two clocks' distance now: the steady clock read between two reads of
+// the wall clock, taken where those lie closest together (a thread held off
+// the processor between two reads would shift the result by that long).
 std::chrono::steady_clock::time_point SteadyTimeOf(const timespec& stamp)
 {
     using namespace std::chrono;
-    const auto steadyNow = steady_clock::now();
-    const auto wallNow = system_clock::now();
+    constexpr int kTries = 5;
+    steady_clock::time_point steadyNow;
+    system_clock::time_point wallNow;
+    system_clock::duration closest = system_clock::duration::max();
+    for (int i = 0; i < kTries; ++i) {
+        const auto wallBefore = system_clock::now();
+        const auto steady = steady_clock::now();
+        const auto wallAfter = system_clock::now();
+        if (wallAfter - wallBefore < closest) {
+            closest = wallAfter - wallBefore;
+            steadyNow = steady;
+            wallNow = wallBefore + closest / 2;
+        }
+    }
     const auto wallStamp = system_clock::time_point(duration_cast<system_clock::duration>(
         seconds(stamp.tv_sec) + nanoseconds(stamp.tv_nsec)));
     return steadyNow - duration_cast<steady_clock::duration>(wallNow - wallStamp);

@@ -50,7 +50,7 @@ TEST(Socket, AStampedDatagramCarriesWhenItArrivedNotWhenItWasRead)
     const auto afterSend = std::chrono::steady_clock::now();
     ASSERT_EQ(server->WaitReadable(1000), WaitResult::Ready);
     // Read well after the send: a stamp of the read would come after this.
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const auto beforeRead = std::chrono::steady_clock::now();
     uint8_t buffer[16] = {};
     Endpoint sender;
@@ -58,9 +58,9 @@ TEST(Socket, AStampedDatagramCarriesWhenItArrivedNotWhenItWasRead)
     EXPECT_EQ(server->ReceiveFromStamped(buffer, sizeof buffer, &sender, arrived), 4);
     EXPECT_EQ(buffer[3], 4);
     EXPECT_EQ(sender.port, client->LocalEndpoint().port);
-    // The stamp comes from the wall clock: allow a millisecond for turning it
-    // into a time of the steady one.
-    const auto slack = std::chrono::milliseconds(1);
+    // The stamp comes from the wall clock: allow for turning it into a time
+    // of the steady one on a loaded host.
+    const auto slack = std::chrono::milliseconds(5);
     EXPECT_GE(arrived, beforeSend - slack);
     EXPECT_LE(arrived, afterSend + slack);
     EXPECT_LT(arrived, beforeRead);

@@ -175,7 +175,9 @@ TEST_F(FaultyBoardTest, EStopReachesTheBoardWhileTheLockHolderCannotRun)
     EXPECT_EQ(answeredWhileHeld, -1); // the confirmation waits for the lock
     EXPECT_EQ(confirmed.load(), 1);
     EXPECT_EQ(fake->RequestsOf(kEStop).size(), 1u);
-    EXPECT_GE(fake->FramesOf(kEStop).size(), 2u); // sent ahead, and repeated under the lock
+    // Sent ahead, and repeated under the lock (the repeat may be answered by
+    // the reply to the request ahead before the board takes it).
+    EXPECT_TRUE(boardtest::WaitFor([&] { return fake->FramesOf(kEStop).size() >= 2; }));
     EXPECT_TRUE(state->IsConnected());
     EXPECT_TRUE(state->SetEStop(false));
     EXPECT_FALSE(fake->With([](fakeboard::BoardModel& m) { return m.estop; }));
