@@ -5,8 +5,11 @@
 // inside the machine-state lock. Each trial stops the run at a different
 // moment of the stream:
 // - the emergency stop (MachineState::SetEStop): from the request to the
-//   arrival of the e-stop frame at the board; the goal is 50 ms in every
-//   trial;
+//   arrival of the e-stop frame at the board's socket (the system's stamp of
+//   the datagram, which a board of its own would see at once, however long
+//   the loaded host then keeps the fake board's thread from reading it); the
+//   goal is 50 ms in every trial. Beside it, when the board's thread took
+//   the frame;
 // - a hard stop and a soft stop (the engine's stop requests): from the
 //   request to the last command the board's queue ran before it came to a
 //   stand; beside it, how much motion the board's buffer held at the
@@ -372,18 +375,28 @@ struct StallMs {
     double realtime = 0;
 };
 
+// What the board saw of an e-stop request besides its arrival.
+struct EStopSeen {
+    double takenMs = 0;       // until the board's thread took its first frame
+    bool oneFrameOnly = false; // it was not sent ahead (nor repeated)
+};
+
 // One emergency-stop trial: the time from the request to the e-stop
 // frame's arrival at the board, and how many of the engine's frames reached
 // the board after the request and before it; negative when the trial failed.
-// A repeated send of the e-stop request (the exchange's retry after a quiet
-// wait) is the same request: its first frame's arrival counts.
-double EStopTrial(BusyBoardMachine& m, int trial, EStopSplit& split, Stalls& stalls, StallMs& stallMs)
+// A repeated send of the e-stop request (the one sent ahead and its repeat
+// under the lock, or the exchange's retry after a quiet wait) is the same
+// request: its first frame's arrival counts. seen: the time up to the
+// board's thread taking that frame, and whether it came in one frame only.
+double EStopTrial(BusyBoardMachine& m, int trial, EStopSplit& split, Stalls& stalls, StallMs& stallMs,
+                  EStopSeen& seen)
 {
     if (!m.StartLongMoveAndWaitBusy())
         return m.Fail("the long move did not get busy");
     WaitIntoTheStream(trial);
     const size_t framesBefore = m.fake->Frames().size();
     const size_t estopsBefore = m.fake->RequestsOf(kEStopCommand).size();
+    const size_t estopFramesBefore = m.fake->FramesOf(kEStopCommand).size();
     stalls.Reset();
     const auto pressed = Clock::now();
     if (!m.machine->SetEStop(true))
@@ -394,15 +407,22 @@ double EStopTrial(BusyBoardMachine& m, int trial, EStopSplit& split, Stalls& sta
     if (estops.size() != estopsBefore + 1)
         return m.Fail(("not one e-stop request but " + std::to_string(estops.size() - estopsBefore)).c_str());
     const double ms = Milliseconds(estops.back().at - pressed);
+    seen.takenMs = Milliseconds(estops.back().taken - pressed);
     split = SplitAt(m.fake->Frames(), framesBefore, pressed);
     if (!m.WaitRunEnded())
         return m.Fail("the run did not end");
+    // Counted once the run has ended: the repeat under the lock may be
+    // answered by the reply to the request ahead before the board's thread
+    // takes it.
+    seen.oneFrameOnly = m.fake->FramesOf(kEStopCommand).size() == estopFramesBefore + 1;
     if (!m.machine->SetEStop(false))
         return m.Fail("the release was not confirmed");
     if (!korvtest::WaitFor([&] { return m.engine->GetCtrl() == 0; }))
         return m.Fail("the word did not return to 0");
     m.fake->ClearFrames(); // the record stays small over many trials
-    return ms;
+    // The arrival comes from the system's wall-clock stamp: a frame sent at
+    // once may show microseconds before the request.
+    return std::max(ms, 0.0);
 }
 
 void BM_EStopBusyBoard(benchmark::State& state)
@@ -414,11 +434,18 @@ void BM_EStopBusyBoard(benchmark::State& state)
     StallMs longestStall;
     double longestExchange = 0;
     double longestAfter = 0;
+    double longestTaken = 0;
+    int takenOver50 = 0;
+    int oneFrameOnly = 0;
     Stalls stalls;
     const bool done = RunTrials(state, ms, [&](BusyBoardMachine& m, int trial) {
         EStopSplit split;
         StallMs stallMs;
-        const double t = EStopTrial(m, trial, split, stalls, stallMs);
+        EStopSeen seen;
+        const double t = EStopTrial(m, trial, split, stalls, stallMs, seen);
+        longestTaken = std::max(longestTaken, seen.takenMs);
+        takenOver50 += seen.takenMs > 50.0 ? 1 : 0;
+        oneFrameOnly += seen.oneFrameOnly ? 1 : 0;
         mostAhead = std::max(mostAhead, split.ahead);
         longestExchange = std::max(longestExchange, split.exchangeMs);
         longestAfter = std::max(longestAfter, split.afterMs);
@@ -443,6 +470,13 @@ void BM_EStopBusyBoard(benchmark::State& state)
     state.counters["max_exchange_ahead_ms"] = longestExchange;
     state.counters["max_after_exchange_ms"] = longestAfter;
     state.counters["most_frames_ahead"] = static_cast<double>(mostAhead);
+    // When the fake board's thread took the e-stop frame: the frame's
+    // arrival plus how long the host kept that thread from reading it.
+    state.counters["max_taken_ms"] = longestTaken;
+    state.counters["taken_over_50ms"] = takenOver50;
+    // E-stop requests that reached the board in one frame: not sent ahead of
+    // the exchange under the lock.
+    state.counters["estops_not_sent_ahead"] = oneFrameOnly;
 }
 
 } // namespace

@@ -1,11 +1,15 @@
 #include "platform/Socket.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstring>
+#include <ctime>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -191,6 +195,71 @@ long Socket::ReceiveFrom(void* buffer, size_t capacity, Endpoint* sender)
         return -1;
     if (sender != nullptr)
         *sender = size >= sizeof from && from.sin_family == AF_INET ? FromSockaddr(from) : Endpoint{};
+    return static_cast<long>(length);
+}
+
+bool Socket::StampArrivals()
+{
+    const int on = 1;
+    return ::setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on) == 0;
+}
+
+namespace {
+
+// A wall-clock stamp of the system as a time of the steady clock, through
+// the two clocks' distance now: the steady clock read between two reads of
+// the wall clock, taken where those lie closest together (a thread held off
+// the processor between two reads would shift the result by that long).
+std::chrono::steady_clock::time_point SteadyTimeOf(const timespec& stamp)
+{
+    using namespace std::chrono;
+    constexpr int kTries = 5;
+    steady_clock::time_point steadyNow;
+    system_clock::time_point wallNow;
+    system_clock::duration closest = system_clock::duration::max();
+    for (int i = 0; i < kTries; ++i) {
+        const auto wallBefore = system_clock::now();
+        const auto steady = steady_clock::now();
+        const auto wallAfter = system_clock::now();
+        if (wallAfter - wallBefore < closest) {
+            closest = wallAfter - wallBefore;
+            steadyNow = steady;
+            wallNow = wallBefore + closest / 2;
+        }
+    }
+    const auto wallStamp = system_clock::time_point(duration_cast<system_clock::duration>(
+        seconds(stamp.tv_sec) + nanoseconds(stamp.tv_nsec)));
+    return steadyNow - duration_cast<steady_clock::duration>(wallNow - wallStamp);
+}
+
+} // namespace
+
+long Socket::ReceiveFromStamped(void* buffer, size_t capacity, Endpoint* sender,
+                                std::chrono::steady_clock::time_point& arrived)
+{
+    sockaddr_in from{};
+    iovec data{buffer, capacity};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+    msghdr message{};
+    message.msg_name = &from;
+    message.msg_namelen = sizeof from;
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    const ssize_t length = ::recvmsg(fd, &message, MSG_DONTWAIT | MSG_TRUNC);
+    arrived = std::chrono::steady_clock::now();
+    if (length < 0)
+        return -1;
+    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
+        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
+            timespec stamp{};
+            std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
+            arrived = std::min(arrived, SteadyTimeOf(stamp));
+        }
+    }
+    if (sender != nullptr)
+        *sender = message.msg_namelen >= sizeof from && from.sin_family == AF_INET ? FromSockaddr(from) : Endpoint{};
     return static_cast<long>(length);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // IPv4 UDP and TCP sockets over POSIX, with bounded waits. Used to talk to
 // network controllers and, in the tests, to play one on the loopback address.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -58,6 +59,14 @@ public:
     // which may exceed capacity (only capacity bytes are copied), and its
     // sender; -1 when none is waiting or on failure.
     long ReceiveFrom(void* buffer, size_t capacity, Endpoint* sender);
+    // Has the system note the time each datagram reaches this socket (for a
+    // peer on this host: the moment the peer sent it, whenever this side's
+    // thread gets to read it).
+    bool StampArrivals();
+    // ReceiveFrom, and when the datagram reached the socket on the steady
+    // clock; the time of the call where the system gave no stamp.
+    long ReceiveFromStamped(void* buffer, size_t capacity, Endpoint* sender,
+                            std::chrono::steady_clock::time_point& arrived);
     // Reads waiting stream bytes without blocking: the count read, 0 when the
     // peer closed the connection, -1 when nothing is waiting or on failure.
     long Receive(void* buffer, size_t capacity);

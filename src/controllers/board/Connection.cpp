@@ -24,6 +24,7 @@ ControllerKorvander::ControllerKorvander(Clock pollClock) : clock(pollClock)
 
 ControllerKorvander::~ControllerKorvander()
 {
+    CloseEStopAhead();
     BoardState::Reset();
     if (device != nullptr) {
         DevClose(device);
@@ -40,6 +41,7 @@ void ControllerKorvander::SetTarget(int serialNumber, int ipAddress, int portNum
 
 bool ControllerKorvander::Connect()
 {
+    CloseEStopAhead();
     if (device != nullptr) {
         DevClose(device);
         BoardState::Reset();
@@ -80,6 +82,7 @@ bool ControllerKorvander::ConnectWith(ControllerDevicePtr opened)
         const MachineState* state = BoardState::Get();
         return state != nullptr && state->lock.UrgentWaitsForAnotherThread();
     };
+    OpenEStopAhead();
     serial = device->Serial;
     version = device->VersionMain;
     versionExpected = kVersionRequired;
@@ -90,6 +93,7 @@ bool ControllerKorvander::ConnectWith(ControllerDevicePtr opened)
 
 void ControllerKorvander::Disconnect()
 {
+    CloseEStopAhead();
     BoardState::Reset();
     if (device != nullptr) {
         DevClose(device);

@@ -10,6 +10,9 @@
 #include "controllers/transport/ControllerDevice.h"
 
 #include <cstdint>
+#include <memory>
+
+class BoardEStopAhead;
 
 struct SettingsData;
 
@@ -135,8 +138,13 @@ private:
                     bool withBacklash);
     void ClearBatch();
     void StampPoll();
+    // Leaves the machine state the way ahead for the emergency stop over the
+    // connection's link, and takes it back.
+    void OpenEStopAhead();
+    void CloseEStopAhead();
 
     ControllerDevicePtr device;
+    std::shared_ptr<BoardEStopAhead> eStopAhead; // while connected and configured
     int32_t ip = 0;
     int32_t port = 0;
     int32_t kind = 0;

@@ -1,6 +1,8 @@
 // Board driver: runs, motion segments singly and in batches, sync, e-stop,
 // set position, probe and dwell.
+#include "controllers/board/BoardEStopAhead.h"
 #include "controllers/board/BoardMath.h"
+#include "controllers/board/BoardState.h"
 #include "controllers/board/ControllerKorvander.h"
 #include "controllers/board/StatusBlock.h"
 
@@ -15,6 +17,8 @@
 namespace {
 
 constexpr int kCmdEStop = 0x03;
+constexpr int kEStopOn = 1;
+constexpr int kEStopOff = 2;
 constexpr int kCmdSetPosition = 0x10;
 constexpr int kCmdRun = 0x1A;
 constexpr int kRunBegin = 0x80;
@@ -223,13 +227,40 @@ bool ControllerKorvander::CmdSync(int id)
 
 bool ControllerKorvander::SetEStop(bool on)
 {
-    if (!Prepare(kCmdEStop, 0, on ? 1 : 2) || !ExchangeAndDecode())
+    if (!Prepare(kCmdEStop, 0, on ? kEStopOn : kEStopOff))
+        return false;
+    // The request that went ahead and this one are the same request: the
+    // board runs it once and answers the repeat as a duplicate.
+    const int ahead = on && eStopAhead != nullptr ? eStopAhead->TakeSentSequence() : -1;
+    if (ahead >= 0)
+        DevRepeatAhead(device.get(), static_cast<uint8_t>(ahead));
+    if (!ExchangeAndDecode())
         return false;
     // The operator's release also releases a hard stop the engine was asked
     // for; the board's own stop ends when its status no longer shows it.
     if (!on)
         ControllerSignals::EngineEStopReleased();
     return true;
+}
+
+void ControllerKorvander::OpenEStopAhead()
+{
+    MachineState* state = BoardState::Get();
+    if (state == nullptr || device == nullptr || device->connection == nullptr)
+        return;
+    uint8_t request[Frame::kSize];
+    DevBuildRequest(request, kCmdEStop, 0, kEStopOn);
+    eStopAhead = std::make_shared<BoardEStopAhead>(device->connection, request);
+    state->SetEStopAhead(eStopAhead);
+}
+
+void ControllerKorvander::CloseEStopAhead()
+{
+    if (eStopAhead == nullptr)
+        return;
+    if (MachineState* state = BoardState::Get())
+        state->ClearEStopAhead(*eStopAhead);
+    eStopAhead.reset();
 }
 
 bool ControllerKorvander::CmdSetPosition(int id, int axisMask, const int32_t steps[kAxisCount])

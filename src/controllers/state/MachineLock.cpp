@@ -64,11 +64,16 @@ constexpr int kUrgentRealtimeLevel = 10;
 
 thread_local bool MachineLock::inUrgentLane = false;
 
-MachineLock::Urgent::Urgent(const MachineLock& l)
-    : realtime(kUrgentRealtimeLevel), lock(l), wasInUrgentLane(MachineLock::inUrgentLane)
+MachineLock::Urgent::Urgent(const MachineLock& l) : Urgent(l, nullptr) {}
+
+MachineLock::Urgent::Urgent(const MachineLock& l, const std::function<void()>& onceRaised)
+    : lock(l), wasInUrgentLane(MachineLock::inUrgentLane)
 {
     MachineLock::inUrgentLane = true;
     lock.urgent.fetch_add(1);
+    if (onceRaised)
+        onceRaised();
+    realtime.emplace(kUrgentRealtimeLevel);
     lock.TakeMutex();
 }
 

@@ -21,7 +21,9 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 class MachineLock {
@@ -55,14 +57,20 @@ public:
     class Urgent {
     public:
         explicit Urgent(const MachineLock& lock);
+        // Runs onceRaised after the lane is raised (from then on every holder
+        // that asks UrgentWaitsForAnotherThread hears yes) and before the
+        // wait for the lock, and before the thread's move to real time, so
+        // that nothing comes before it but the lane.
+        Urgent(const MachineLock& lock, const std::function<void()>& onceRaised);
         ~Urgent();
         Urgent(const Urgent&) = delete;
         Urgent& operator=(const Urgent&) = delete;
 
     private:
-        Platform::ScopedRealtime realtime;
         const MachineLock& lock;
         const bool wasInUrgentLane;
+        std::optional<Platform::ScopedRealtime> realtime; // from before the wait until the lock is let go
+
     };
 
 private:

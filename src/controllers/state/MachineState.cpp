@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <iterator>
 #include <limits>
+#include <utility>
 
 std::atomic<MachineState*> theMachineState{nullptr};
 
@@ -105,6 +106,7 @@ void MachineState::Disconnect()
 {
     const MachineLock::ScopedLock held(lock);
     Reset();
+    SetEStopAhead(nullptr);
     if (controller != nullptr) {
         controller->Disconnect();
         // reset() clears the pointer before deleting, so a driver whose
@@ -146,11 +148,43 @@ bool MachineState::CmdSync(int id)
     return WithConnectedDriver([&](ControllerBase& d) { return d.CmdSync(id); });
 }
 
+void MachineState::SetEStopAhead(std::shared_ptr<EStopAhead> ahead)
+{
+    std::shared_ptr<EStopAhead> previous;
+    {
+        const std::lock_guard<Platform::InheritingMutex> held(eStopAheadLock);
+        previous = std::exchange(eStopAhead, std::move(ahead));
+    }
+    // The previous way goes (and closes what it holds) outside the lock.
+}
+
+void MachineState::ClearEStopAhead(const EStopAhead& ahead)
+{
+    std::shared_ptr<EStopAhead> previous;
+    {
+        const std::lock_guard<Platform::InheritingMutex> held(eStopAheadLock);
+        if (eStopAhead.get() == &ahead)
+            previous = std::move(eStopAhead);
+    }
+}
+
+std::shared_ptr<EStopAhead> MachineState::CurrentEStopAhead()
+{
+    const std::lock_guard<Platform::InheritingMutex> held(eStopAheadLock);
+    return eStopAhead;
+}
+
 bool MachineState::SetEStop(bool on)
 {
     if (!on)
         return WithConnectedDriver([](ControllerBase& d) { return d.SetEStop(false); });
-    const MachineLock::Urgent held(lock);
+    // The way ahead is taken once the urgent lane is raised: from then on an
+    // exchange on another thread begins no new request, which the request
+    // sent ahead relies on.
+    const MachineLock::Urgent held(lock, [this] {
+        if (const std::shared_ptr<EStopAhead> ahead = CurrentEStopAhead())
+            ahead->Send();
+    });
     ControllerBase* const driver = controller.get();
     const bool confirmed = driver != nullptr && driver->IsConnected() && driver->SetEStop(true);
     // The engine stops and holds whatever the controller answered: a stop

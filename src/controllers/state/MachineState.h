@@ -9,6 +9,7 @@
 // other takes the lock.
 #include "controllers/state/ControllerBase.h"
 #include "controllers/state/ControllerFactory.h"
+#include "controllers/state/EStopAhead.h"
 #include "controllers/state/MachineLock.h"
 #include "controllers/state/StatusField.h"
 
@@ -17,6 +18,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 class MachineState {
 public:
@@ -65,10 +67,20 @@ public:
     // otherwise the driver operation's result.
     bool CmdSync(int id);
     // Takes the lock through its urgent lane when switching the emergency
-    // stop on: it goes before the engine's next exchange. Switching it on
-    // also asks the engine for a hard stop, held until the release, even
-    // when the controller is not there or does not confirm (then false).
+    // stop on: it goes before the engine's next exchange. Where the connected
+    // controller left a way ahead (SetEStopAhead), the request goes out on it
+    // at once, before the wait for the lock, and the exchange under the lock
+    // repeats it. Switching it on also asks the engine for a hard stop, held
+    // until the release, even when the controller is not there or does not
+    // confirm (then false).
     bool SetEStop(bool on);
+    // The connected controller's way ahead for the emergency stop, or null;
+    // a driver sets it when it connects and clears it when it disconnects,
+    // and Disconnect clears it before the driver goes. Takes no lock but
+    // its own, which nothing else is taken under.
+    void SetEStopAhead(std::shared_ptr<EStopAhead> ahead);
+    // Clears the way ahead when it is this one (a driver taking back its own).
+    void ClearEStopAhead(const EStopAhead& ahead);
     bool CmdEnd();
     bool ClearMoves();
     bool CmdMove(int id, const int32_t steps[kAxisCount], const int16_t backlash[kAxisCount], float velocity,
@@ -151,7 +163,11 @@ public:
     MachineLock lock;
 
 private:
+    std::shared_ptr<EStopAhead> CurrentEStopAhead();
+
     int64_t lastConnectTime = 0; // guarded by lock
+    Platform::InheritingMutex eStopAheadLock;
+    std::shared_ptr<EStopAhead> eStopAhead; // guarded by eStopAheadLock
 };
 
 // Created by the main window before the motion engine and deleted after it;

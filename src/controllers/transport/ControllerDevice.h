@@ -4,7 +4,8 @@
 //
 // A device is used by one thread at a time: the board driver's device under
 // the machine-state lock, a firmware update's or a controller command's only
-// by the thread that opened it.
+// by the thread that opened it. Only its link is also sent on from another
+// thread, by DevSendAhead, which touches nothing of the device.
 #include "controllers/transport/Frame.h"
 #include "controllers/transport/FrameTransport.h"
 
@@ -44,7 +45,9 @@ public:
     ControllerDevice(const ControllerDevice&) = delete;
     ControllerDevice& operator=(const ControllerDevice&) = delete;
 
-    std::unique_ptr<FrameTransport> connection; // owned; closed with the device
+    // Shared with the emergency stop's way to the board beside the exchange
+    // (DevSendAhead); closed when the device and that way both let it go.
+    std::shared_ptr<FrameTransport> connection;
     int32_t Type = 0;        // kTransportUsb, kTransportUdp, kTransportTcp
     int32_t SubType = 0;
     int32_t Serial = 0;
@@ -147,6 +150,23 @@ int DevTransferNet(ControllerDevice* device);
 // p2 (16 bits); 0, kDevBadRequest for a command outside 0..255 (the request
 // is left as it was), kDevNotPrepared without a device.
 int DevPrepareRequest(ControllerDevice* device, int command, int p1, int p2);
+// The same into a frame of its own (Frame::kSize bytes).
+int DevBuildRequest(uint8_t* frame, int command, int p1, int p2);
+
+// --- A request beside the exchange ------------------------------------------
+
+// Sends a request built by DevBuildRequest over link at once, from a thread
+// other than the device's, while the device's exchange may be under way:
+// the caller has first asked that thread to give up (its giveUp answers
+// true), so at most the request it was beginning goes out after this one.
+// The frame gets the sequence number two past the request the exchange
+// began last, which is neither that request's nor the next one's, so the
+// board runs it; answers that number, or kDevNoDevice when it did not go out.
+int DevSendAhead(FrameTransport& link, uint8_t* frame);
+// The device's next exchange repeats a request that went ahead with this
+// sequence number (the same request): a board that ran it answers the
+// repeat as a duplicate, one that did not get it runs it now.
+void DevRepeatAhead(ControllerDevice* device, uint8_t sequence);
 
 // Status poll; on success the status block is copied and a waiting extended
 // block fetched (answering that request's result). Other results unchanged.

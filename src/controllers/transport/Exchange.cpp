@@ -22,6 +22,9 @@ constexpr int kNetListenLimitMs = 500;
 // that an exchange under way lets an emergency stop go first within about
 // this time instead of after its reply.
 constexpr int kGiveUpSliceMs = 2;
+// A request sent beside the exchange waits at most this long for the link
+// (a stream send of the exchange part way through its bytes).
+constexpr int kAheadSendMs = 5;
 
 // Stamps the sequence number and the checksum; repeated sends of this
 // exchange reuse the frame unchanged, so a board that already executed it
@@ -31,6 +34,7 @@ void BeginExchange(ControllerDevice& device)
     ++device.sequence;
     device.request[Frame::kSequence] = device.sequence;
     device.request[Frame::kChecksum] = Frame::Checksum(device.request);
+    device.connection->NoteRequestSequence(device.sequence);
 }
 
 bool KnownStatus(uint8_t status)
@@ -161,6 +165,9 @@ int DevTransferNet(ControllerDevice* device)
     int sendRepeats = 0;
     int readRepeats = 0;
     for (int send = 0; send < kNetSends && !listening.UsedUp(); ++send) {
+        // A repeat would reach the board after the request it gives way to.
+        if (send > 0 && MustGiveUp(*device))
+            return GiveUp(*device, sendRepeats, readRepeats);
         if (send > 0)
             ++sendRepeats;
         if (link.Send(device->request, Frame::kSize, kNetWaitMs) != Frame::kSize) {
@@ -188,6 +195,22 @@ int DevTransferNet(ControllerDevice* device)
         }
     }
     return Finish(*device, nullptr, sendRepeats, readRepeats);
+}
+
+int DevSendAhead(FrameTransport& link, uint8_t* frame)
+{
+    const uint8_t sequence = static_cast<uint8_t>(link.LastRequestSequence() + 2);
+    frame[Frame::kSequence] = sequence;
+    frame[Frame::kChecksum] = Frame::Checksum(frame);
+    if (link.SendBeside(frame, Frame::kSize, kAheadSendMs) != Frame::kSize)
+        return kDevNoDevice;
+    return sequence;
+}
+
+void DevRepeatAhead(ControllerDevice* device, uint8_t sequence)
+{
+    if (device != nullptr)
+        device->sequence = static_cast<uint8_t>(sequence - 1); // the exchange increments it first
 }
 
 int DevTransfer(ControllerDevice* device)

@@ -3,6 +3,7 @@
 // UDP or TCP socket, or a scripted fake in the tests. The exchange logic
 // (retries, sequence and checksum tests, counters) sits above it, so every
 // link runs the same code.
+#include <atomic>
 #include <cstdint>
 
 class FrameTransport {
@@ -26,8 +27,24 @@ public:
     // than the board; the count restarts at 0.
     virtual int TakeDroppedForeign() { return 0; }
 
+    // Sends one frame from another thread than the one exchanging over this
+    // link, while its exchange may be under way (a request that must not
+    // wait for that exchange to end): the bytes sent, or kFailed, also where
+    // the link cannot send beside its exchange. Never waits longer than
+    // timeoutMs for the link.
+    virtual int SendBeside(const uint8_t* /*frame*/, int /*length*/, int /*timeoutMs*/) { return kFailed; }
+
+    // The sequence number of the request the exchange began last, noted by
+    // the exchange before the request's first send; read by SendBeside's
+    // caller on another thread.
+    void NoteRequestSequence(uint8_t sequence) { requestSequence.store(sequence); }
+    uint8_t LastRequestSequence() const { return requestSequence.load(); }
+
 protected:
     FrameTransport() = default;
     FrameTransport(const FrameTransport&) = delete;
     FrameTransport& operator=(const FrameTransport&) = delete;
+
+private:
+    std::atomic<uint8_t> requestSequence{0};
 };

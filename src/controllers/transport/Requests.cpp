@@ -3,18 +3,23 @@
 
 #include <cstring>
 
+int DevBuildRequest(uint8_t* frame, int command, int p1, int p2)
+{
+    if (command < 0 || command > 0xFF)
+        return kDevBadRequest;
+    std::memset(frame, 0, Frame::kSize);
+    frame[0] = Frame::kRequestMark;
+    frame[Frame::kCommand] = static_cast<uint8_t>(command);
+    frame[Frame::kParam1] = static_cast<uint8_t>(p1);
+    Frame::PutU16(frame, Frame::kParam2, static_cast<uint16_t>(p2));
+    return kDevOk;
+}
+
 int DevPrepareRequest(ControllerDevice* device, int command, int p1, int p2)
 {
     if (device == nullptr)
         return kDevNotPrepared;
-    if (command < 0 || command > 0xFF)
-        return kDevBadRequest;
-    std::memset(device->request, 0, sizeof device->request);
-    device->request[0] = Frame::kRequestMark;
-    device->request[Frame::kCommand] = static_cast<uint8_t>(command);
-    device->request[Frame::kParam1] = static_cast<uint8_t>(p1);
-    Frame::PutU16(device->request, Frame::kParam2, static_cast<uint16_t>(p2));
-    return kDevOk;
+    return DevBuildRequest(device->request, command, p1, p2);
 }
 
 int DevRequestStatusExt(ControllerDevice* device)

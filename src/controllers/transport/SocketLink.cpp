@@ -3,6 +3,7 @@
 #include "controllers/transport/Deadline.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace {
@@ -42,11 +43,27 @@ SocketLink::SocketLink(std::unique_ptr<Platform::Socket> s, Platform::Endpoint p
 {
 }
 
-int SocketLink::Send(const uint8_t* frame, int length, int /*timeoutMs*/)
+int SocketLink::SendOnce(const uint8_t* frame, int length)
 {
     const long sent = udp ? socket->SendTo(frame, static_cast<size_t>(length), peer)
                           : socket->Send(frame, static_cast<size_t>(length));
     return sent < 0 ? kFailed : static_cast<int>(sent);
+}
+
+int SocketLink::Send(const uint8_t* frame, int length, int /*timeoutMs*/)
+{
+    if (udp)
+        return SendOnce(frame, length);
+    const std::lock_guard<std::timed_mutex> held(streamSend);
+    return SendOnce(frame, length);
+}
+
+int SocketLink::SendBeside(const uint8_t* frame, int length, int timeoutMs)
+{
+    if (udp)
+        return SendOnce(frame, length);
+    const std::unique_lock<std::timed_mutex> held(streamSend, std::chrono::milliseconds(timeoutMs));
+    return held.owns_lock() ? SendOnce(frame, length) : kFailed;
 }
 
 int SocketLink::Receive(uint8_t* reply, int capacity, int timeoutMs)

@@ -5,6 +5,7 @@
 #include "platform/Socket.h"
 
 #include <memory>
+#include <mutex>
 
 class SocketLink : public FrameTransport {
 public:
@@ -13,6 +14,9 @@ public:
     static std::unique_ptr<SocketLink> Open(Platform::Endpoint peer, bool udp);
 
     int Send(const uint8_t* frame, int length, int timeoutMs) override;
+    // A datagram goes out whole beside any other; on a stream the frame waits
+    // (at most timeoutMs) until no other send is part way through its bytes.
+    int SendBeside(const uint8_t* frame, int length, int timeoutMs) override;
     // UDP: a datagram from any other address or port is dropped and counted,
     // and the wait goes on until timeoutMs has passed. TCP: stream bytes are
     // gathered until a whole frame of capacity bytes is there; a partial frame
@@ -27,6 +31,7 @@ private:
     SocketLink(std::unique_ptr<Platform::Socket> socket, Platform::Endpoint peer, bool udp);
     int ReceiveDatagram(uint8_t* reply, int capacity, int timeoutMs);
     int ReceiveStream(uint8_t* reply, int capacity, int timeoutMs);
+    int SendOnce(const uint8_t* frame, int length);
 
     std::unique_ptr<Platform::Socket> socket;
     Platform::Endpoint peer;
@@ -34,4 +39,7 @@ private:
     int droppedForeign = 0;
     uint8_t pending[Frame::kSize] = {};
     int pendingLength = 0;
+    // Held across a stream send, so that the bytes of two frames sent from two
+    // threads never mix.
+    std::timed_mutex streamSend;
 };

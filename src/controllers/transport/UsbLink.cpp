@@ -161,6 +161,11 @@ int UsbLink::Send(const uint8_t* frame, int length, int timeoutMs)
     return kFailed;
 }
 
+int UsbLink::SendBeside(const uint8_t* frame, int length, int timeoutMs)
+{
+    return Send(frame, length, timeoutMs);
+}
+
 int UsbLink::Receive(uint8_t* reply, int capacity, int timeoutMs)
 {
     int transferred = 0;

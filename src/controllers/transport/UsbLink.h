@@ -16,6 +16,9 @@ public:
 
     // A short send answers the bytes that went out.
     int Send(const uint8_t* frame, int length, int timeoutMs) override;
+    // libusb takes bulk transfers from several threads at once, each whole:
+    // the same transfer as Send.
+    int SendBeside(const uint8_t* frame, int length, int timeoutMs) override;
     int Receive(uint8_t* reply, int capacity, int timeoutMs) override;
 
 private:

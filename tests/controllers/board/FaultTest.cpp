@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <future>
 #include <thread>
 
 using fakeboard::Faults;
@@ -144,6 +145,55 @@ TEST_F(FaultyBoardTest, AnExchangeWaitingForItsReplyLetsAnEStopGoFirst)
     EXPECT_TRUE(state->SetEStop(false));
     EXPECT_TRUE(state->CmdSync(10));
     EXPECT_TRUE(state->IsConnected());
+}
+
+// A loaded host can keep a thread off the processor while it holds the lock
+// (an exchange under way would give way within milliseconds, but only once
+// its thread runs). The e-stop's request does not wait for that thread: it
+// reaches the board while the lock is still held, and the driver's exchange
+// under the lock afterwards repeats it as the same request, which the board
+// runs once. After the release the next command is answered.
+TEST_F(FaultyBoardTest, EStopReachesTheBoardWhileTheLockHolderCannotRun)
+{
+    constexpr uint8_t kEStop = 0x03;
+    std::promise<void> letGo;
+    std::atomic<bool> holding{false};
+    std::thread holder([&] {
+        const MachineLock::ScopedLock held(state->lock);
+        holding = true;
+        letGo.get_future().wait_for(std::chrono::seconds(60));
+    });
+    ASSERT_TRUE(boardtest::WaitFor([&] { return holding.load(); }));
+    std::atomic<int> confirmed{-1};
+    std::thread stopper([&] { confirmed = state->SetEStop(true) ? 1 : 0; });
+    const bool reachedWhileHeld = boardtest::WaitFor([&] { return fake->With([](fakeboard::BoardModel& m) { return m.estop; }); });
+    const int answeredWhileHeld = confirmed.load();
+    letGo.set_value();
+    holder.join();
+    stopper.join();
+    EXPECT_TRUE(reachedWhileHeld);
+    EXPECT_EQ(answeredWhileHeld, -1); // the confirmation waits for the lock
+    EXPECT_EQ(confirmed.load(), 1);
+    EXPECT_EQ(fake->RequestsOf(kEStop).size(), 1u);
+    // Sent ahead, and repeated under the lock (the repeat may be answered by
+    // the reply to the request ahead before the board takes it).
+    EXPECT_TRUE(boardtest::WaitFor([&] { return fake->FramesOf(kEStop).size() >= 2; }));
+    EXPECT_TRUE(state->IsConnected());
+    EXPECT_TRUE(state->SetEStop(false));
+    EXPECT_FALSE(fake->With([](fakeboard::BoardModel& m) { return m.estop; }));
+    EXPECT_TRUE(state->CmdSync(10));
+}
+
+// A driver that lost its connection takes its way ahead back with it: an
+// e-stop then sends nothing to the board it left.
+TEST_F(FaultyBoardTest, ADriverThatLostItsBoardSendsNoEStopAhead)
+{
+    SetFaults([](Faults& f) { f.silent = true; });
+    Poll();
+    ASSERT_FALSE(state->IsConnected());
+    fake->ClearFrames();
+    EXPECT_FALSE(state->SetEStop(true));
+    EXPECT_TRUE(fake->FramesOf(0x03).empty());
 }
 
 // The board executes its queue in real time and answers each request after

@@ -34,6 +34,7 @@ FakeBoard::FakeBoard(Identity identity) : model(identity)
     listener = Platform::Socket::ListenTcp(Platform::LoopbackEndpoint(0));
     if (udp == nullptr || foreignUdp == nullptr || listener == nullptr)
         throw std::runtime_error("fake board: no loopback sockets");
+    udp->StampArrivals();
     udpPort = udp->LocalEndpoint().port;
     tcpPort = listener->LocalEndpoint().port;
     thread = std::thread([this] { Loop(); });
@@ -137,9 +138,10 @@ void FakeBoard::Loop()
         AdvanceClock();
         if (udp->WaitReadable(kPollMs) == Platform::WaitResult::Ready) {
             Platform::Endpoint sender;
-            const long length = udp->ReceiveFrom(buffer, sizeof buffer, &sender);
+            std::chrono::steady_clock::time_point arrived;
+            const long length = udp->ReceiveFromStamped(buffer, sizeof buffer, &sender, arrived);
             if (length >= 0) {
-                Serve(buffer, static_cast<size_t>(std::min<long>(length, sizeof buffer)),
+                Serve(buffer, static_cast<size_t>(std::min<long>(length, sizeof buffer)), arrived,
                       [&](const Bytes& reply) { udp->SendTo(reply.data(), reply.size(), sender); },
                       [&](const Bytes& reply) { foreignUdp->SendTo(reply.data(), reply.size(), sender); });
             }
@@ -160,21 +162,22 @@ void FakeBoard::Loop()
             continue;
         streamLength += static_cast<size_t>(length);
         while (streamLength >= static_cast<size_t>(Frame::kSize)) {
-            Serve(streamBuffer, Frame::kSize, [&](const Bytes& reply) { client->Send(reply.data(), reply.size()); },
-                  nullptr);
+            Serve(streamBuffer, Frame::kSize, std::chrono::steady_clock::now(),
+                  [&](const Bytes& reply) { client->Send(reply.data(), reply.size()); }, nullptr);
             streamLength -= Frame::kSize;
             std::memmove(streamBuffer, streamBuffer + Frame::kSize, streamLength);
         }
     }
 }
 
-void FakeBoard::Serve(const uint8_t* frame, size_t length, const SendFn& send, const SendFn& sendForeign)
+void FakeBoard::Serve(const uint8_t* frame, size_t length, std::chrono::steady_clock::time_point arrived,
+                      const SendFn& send, const SendFn& sendForeign)
 {
     Outgoing out;
     AdvanceClock();
     {
         const std::lock_guard<Platform::InheritingMutex> held(mutex);
-        frames.push_back(Received{Bytes(frame, frame + length), std::chrono::steady_clock::now(),
+        frames.push_back(Received{Bytes(frame, frame + length), arrived, std::chrono::steady_clock::now(),
                                   arrivalMark ? arrivalMark() : false});
         if (faults.silent)
             return;

@@ -21,8 +21,12 @@ namespace fakeboard {
 
 struct Received {
     Bytes frame;
+    // When the frame reached the board's socket (the system's stamp of a
+    // datagram: the moment its sender sent it, however late the host lets
+    // the board's thread read it), and when the board's thread took it.
     std::chrono::steady_clock::time_point at;
-    bool marked = false; // the mark of MarkArrivals held as it arrived
+    std::chrono::steady_clock::time_point taken;
+    bool marked = false; // the mark of MarkArrivals held as the board's thread took it
 };
 
 // How many frames, from index `from` on, arrived marked before the first
@@ -86,7 +90,8 @@ private:
     void Loop();
     void AdvanceClock();
     using SendFn = std::function<void(const Bytes&)>;
-    void Serve(const uint8_t* frame, size_t length, const SendFn& send, const SendFn& sendForeign);
+    void Serve(const uint8_t* frame, size_t length, std::chrono::steady_clock::time_point arrived,
+               const SendFn& send, const SendFn& sendForeign);
 
     // The board's thread runs in real time: a test thread that holds this
     // when the host's load takes the processor from it is lent the board's

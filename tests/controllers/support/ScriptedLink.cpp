@@ -27,6 +27,11 @@ int ScriptedLink::Send(const uint8_t* frame, int length, int /*timeoutMs*/)
     return length;
 }
 
+int ScriptedLink::SendBeside(const uint8_t* frame, int length, int timeoutMs)
+{
+    return Send(frame, length, timeoutMs);
+}
+
 Bytes ScriptedLink::HandMade(uint8_t status) const
 {
     Bytes reply(Frame::kSize, 0);

@@ -34,6 +34,8 @@ public:
     explicit ScriptedLink(BoardModel* board = nullptr) : board(board) {}
 
     int Send(const uint8_t* frame, int length, int timeoutMs) override;
+    // The same as Send (the scripted exchange runs on one thread).
+    int SendBeside(const uint8_t* frame, int length, int timeoutMs) override;
     int Receive(uint8_t* reply, int capacity, int timeoutMs) override;
     int TakeDroppedForeign() override;
 

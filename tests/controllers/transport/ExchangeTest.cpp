@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -14,9 +15,9 @@ using fakeboard::ScriptedLink;
 namespace {
 
 struct ScriptedDevice {
-    explicit ScriptedDevice(int transport = kTransportUsb, int subType = 6)
+    explicit ScriptedDevice(int transport = kTransportUsb, int subType = 6, fakeboard::BoardModel* board = nullptr)
     {
-        auto owned = std::make_unique<ScriptedLink>();
+        auto owned = std::make_unique<ScriptedLink>(board);
         link = owned.get();
         device = DevNew(std::move(owned), transport, subType, 123);
         DevPrepareRequest(device.get(), kCmdStatus, 0, kStatusPoll);
@@ -261,4 +262,64 @@ TEST(PrepareRequest, RefusesCommandsOutsideAByteAndMissingDevices)
     EXPECT_EQ(DevPrepareRequest(d.device.get(), -1, 0, 0), kDevBadRequest);
     EXPECT_EQ(d.device->request[9], 0x77);
     EXPECT_EQ(DevPrepareRequest(nullptr, 1, 0, 0), kDevNotPrepared);
+}
+
+// A request sent ahead beside the exchange (an emergency stop that does not
+// wait for the exchange under way) gets the sequence number two past the
+// request the exchange began last, so the board runs it whether or not that
+// exchange's next request reaches the board in between; the repeat of the
+// same request by the next exchange is answered as a duplicate, or as done
+// where another request came between. The sequence goes on from there.
+TEST(ExchangeAhead, TheBoardRunsTheRequestAheadAndAnswersItsRepeat)
+{
+    constexpr uint8_t kEStop = 0x03;
+    struct Case {
+        int transport;
+        bool requestBetween; // the request the exchange under way began reaches the board after the one ahead
+        int repeatAnswer;
+    };
+    const Case cases[] = {
+        {kTransportUdp, false, kDevDuplicate},
+        {kTransportUdp, true, kDevOk},
+        {kTransportUsb, false, kDevDuplicate},
+        {kTransportUsb, true, kDevOk},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "transport " << c.transport << ", between " << c.requestBetween);
+        fakeboard::BoardModel board;
+        ScriptedDevice d(c.transport, 6, &board);
+        ASSERT_EQ(d.Transfer(), kDevOk); // sequence 1
+        uint8_t ahead[Frame::kSize];
+        ASSERT_EQ(DevBuildRequest(ahead, kEStop, 0, 1), kDevOk);
+        const int sequence = DevSendAhead(*d.link, ahead);
+        EXPECT_EQ(sequence, 3);
+        EXPECT_TRUE(board.estop);
+        if (c.requestBetween) {
+            DevPrepareRequest(d.device.get(), kCmdStatus, 0, kStatusPoll);
+            EXPECT_EQ(d.Transfer(), kDevOk);
+            EXPECT_EQ(d.link->sent.back()[Frame::kSequence], 2);
+        }
+        DevPrepareRequest(d.device.get(), kEStop, 0, 1);
+        DevRepeatAhead(d.device.get(), static_cast<uint8_t>(sequence));
+        EXPECT_EQ(d.Transfer(), c.repeatAnswer);
+        EXPECT_EQ(d.link->sent.back()[Frame::kSequence], 3);
+        EXPECT_TRUE(std::equal(ahead, ahead + Frame::kSize, d.link->sent.back().begin())); // the same request
+        EXPECT_TRUE(board.estop);
+        DevPrepareRequest(d.device.get(), kCmdStatus, 0, kStatusPoll);
+        EXPECT_EQ(d.Transfer(), kDevOk);
+        EXPECT_EQ(d.link->sent.back()[Frame::kSequence], 4);
+    }
+}
+
+// A link that cannot send beside its exchange sends nothing ahead.
+TEST(ExchangeAhead, ALinkWithoutASecondSenderSendsNothingAhead)
+{
+    class OneSender : public FrameTransport {
+    public:
+        int Send(const uint8_t*, int length, int) override { return length; }
+        int Receive(uint8_t*, int, int) override { return kTimedOut; }
+    } link;
+    uint8_t ahead[Frame::kSize];
+    DevBuildRequest(ahead, 0x03, 0, 1);
+    EXPECT_EQ(DevSendAhead(link, ahead), kDevNoDevice);
 }
