@@ -488,20 +488,13 @@ TEST(MotionLimitsRamps, BuiltinRampsAcrossCoupledHandoversKeepEveryAxisWithinIts
     ExpectRampsAcrossCoupledHandoversWithinLimits(MotionRun::Interpolator::Builtin);
 }
 
-// Disabled: it shows faults of the kinematic interpolator not mended yet.
-// Measured (worst cycle of all the runs of each kind):
-// - "V share drops", a pause begun at cycle 743: V changes by 569 mm/s^2
-//   against 500 (1.138x) in the hand-over cycle of lines 3 and 4. The ramp
-//   walked plans that hand-over at the hold speed (0.836 mm/s, the next
-//   move stepping to 1.25 times it); the stepper reaches it at about
-//   1.2 mm/s, braking at some 300 mm/s^2 right up to the joint, with no
-//   cycle at constant speed on either side, so the jump of V's share adds
-//   to the braking.
-// - "coupled-W", a pause begun at cycle 391: W goes 1.54x beyond its limit
-//   at cycle 464.
-// - the override changes stay within the margin on both programs, and every
-//   paused run stays on the path.
-TEST(MotionLimitsRamps, DISABLED_KinematicRampsAcrossCoupledHandoversKeepEveryAxisWithinItsLimits)
+// The motor queue plays a ramp along its plan's speeds, the cycles held at
+// constant speed beside a hand-over included, from the speed the output has
+// (failed before at 1.138x on V where V's share drops, a pause begun at
+// cycle 743, and at 1.54x on W on the coupled-W program, one begun at 391:
+// the queue braked by the nominal times' deceleration, half an interval
+// behind the plan, and reached the hand-over faster than planned, braking).
+TEST(MotionLimitsRamps, KinematicRampsAcrossCoupledHandoversKeepEveryAxisWithinItsLimits)
 {
     ExpectRampsAcrossCoupledHandoversWithinLimits(MotionRun::Interpolator::Kinematic);
 }
