@@ -484,6 +484,13 @@ void Interpolator_v2::AnalyzePause()
     // speed the output does not have ends where the output still moves).
     velocity = PlayedSpeed();
     dt = motorInterp.stepTime;
+    // The ramp brakes along what the cut leaves of the move at the rates the
+    // motion was planned along (as a re-plan after an override change does):
+    // the rest of an arc judged anew may get rates of another form, lower at
+    // the speed it has, and the ramp would then run on past a stop the plan
+    // was braking to.
+    if (interpCmd != nullptr && interpCmd->IsMove())
+        keptRates = PathPlan::KeepRates(PlanFrame(), *interpCmd);
     CutAtPosition(false);
     if (interpCmd != nullptr && interpCmd->IsMove()) {
         double totals[3];
