@@ -599,9 +599,10 @@ TEST(MotionLimitsRamps, KinematicRampsAcrossCoupledHandoversKeepEveryAxisWithinI
 // (nearly along Z) judged anew by itself gets rates of another form, lower
 // at the speed it has: a pause ramp begun on it brakes at the rates the
 // motion was planned along, and stops where the plan would before the
-// sharp corner at its end (failed before at 1.50x on Z, a pause begun at
-// cycle 647: the ramp ran through the corner).
-TEST(MotionLimitsRamps, KinematicRampsOnAnArcBeforeACornerKeepEveryAxisWithinItsLimits)
+// sharp corner at its end (failed before, the ramp running through the
+// corner: kinematic 1.50x on Z, a pause begun at cycle 647; built-in 29.4x
+// on Z, one begun at 586).
+TEST(MotionLimitsRamps, RampsOnAnArcBeforeACornerKeepEveryAxisWithinItsLimits)
 {
     const std::string text = "G21 G90 G17 G64\n"
                              "G0 X-8.4469 Y-4.9817 Z1.1377\n"
@@ -613,5 +614,6 @@ TEST(MotionLimitsRamps, KinematicRampsOnAnArcBeforeACornerKeepEveryAxisWithinIts
                              "G1 X-15.2734 Y-6.6436 Z1.8909\n"
                              "M30\n";
     const Program arc{ "arc before a corner", text, { -15.2734, -6.6436, 1.8909, 0, 0, 0, 0, 0, 0 } };
-    ExpectRampsWithinLimits(MotionRun::Interpolator::Kinematic, { arc });
+    for (const MotionRun::Interpolator which : { MotionRun::Interpolator::Builtin, MotionRun::Interpolator::Kinematic })
+        ExpectRampsWithinLimits(which, { arc });
 }
