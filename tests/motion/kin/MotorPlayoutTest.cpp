@@ -280,6 +280,45 @@ TEST(MotorPlayout, PauseRampPlaysItsPlansHoldsAndComesToRest)
     EXPECT_FALSE(q.IncreaseInterpolationInterval());
 }
 
+// A pause ramp begun at a hand-over whose next move starts at 1.2 times the
+// speed (the axes whose share of the path changes there jump less), held
+// for a cycle and braked on: the queue plays the stepped speed through the
+// hold (carried on at the speed before the step, it braked within it).
+TEST(MotorPlayout, PauseRampPlaysTheSpeedStepOfAHandover)
+{
+    SettingsData s = QuietSettings();
+    s.motorMaxAcceleration[0] = s.motorMaxDeceleration[0] = 1e5;
+    Queue t(s);
+    t.Start();
+    MotorInterpolator& q = *t.q;
+    q.status = 4;
+    q.pointSpeed[0] = 10.0;
+    std::vector<double> plan = { 12.0 }; // the plan's speed at the end of each cycle
+    for (int n = 1; n <= 24; ++n)
+        plan.push_back(12.0 - 0.5 * n);
+    double x = 0.0;
+    double before = 12.0;
+    for (size_t n = 0; n < plan.size(); ++n) {
+        if (n == 0)
+            q.pendingSpeedStep = 1.2;
+        const double step = (before + plan[n]) / 2.0 * 0.001;
+        q.pendingPointSpeed = plan[n];
+        q.pendingStepLength = step;
+        x += step;
+        t.Add(XYZ(x, 0));
+        before = plan[n];
+    }
+    t.Replan(4);
+    q.pathSpeed = 10.0;
+    q.stepTime = 0.001;
+    const std::vector<Axes> out = t.PlayOut();
+    ASSERT_GE(out.size(), plan.size());
+    EXPECT_NEAR(out[0][0] / 0.001, 12.0, 1e-6); // the hold
+    EXPECT_NEAR((out[1][0] - out[0][0]) / 0.001, 11.75, 1e-6);
+    EXPECT_EQ(q.pointSpeed[static_cast<int>(plan.size())], 0.0);
+    EXPECT_EQ(out.back()[0], x);
+}
+
 TEST(MotorPlayout, ResetMakesThePlayedPointTheNewStart)
 {
     Queue t;
