@@ -5,11 +5,12 @@
 // the same limits (a forward and a backward pass), over milling programs and
 // what machinists run besides (threads, rigid taps, tiny helices, V-carving,
 // straight reversals); and the worst acceleration while the overrides are
-// changed under way. The figures are printed and kept as the benchmark's
+// changed under way, and while the run is paused and resumed under way. The figures are printed and kept as the benchmark's
 // counters; the wall time is what a run costs.
 #include "motion/interp/Interpolator_v1.h"
 #include "motion/interp/run/MotionRun.h"
 
+#include "support/InterruptedRun.h"
 #include "support/MotionProgramsRun.h"
 
 #include <benchmark/benchmark.h>
@@ -158,6 +159,59 @@ void BM_Overrides(benchmark::State& state)
 }
 
 BENCHMARK(BM_Overrides)
+    ->ArgsProduct({ { 1, 2, 3, 9 }, { 0, 1 } })
+    ->ArgNames({ "program", "kinematic" })
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+// Pauses begun under way as the window's pause button begins them, every
+// 397 cycles, each resumed after 20 paused steps: the ramps to standstill
+// meet hand-overs, blends and arcs at every stage of their plans.
+void BM_Pauses(benchmark::State& state)
+{
+    const int program = static_cast<int>(state.range(0));
+    const auto which = state.range(1) == 0 ? MotionRun::Interpolator::Builtin : MotionRun::Interpolator::Kinematic;
+    double worstAccel = 0.0;
+    int64_t cyclesOver = 0;
+    int pauses = 0;
+    bool finished = false;
+    for (auto _ : state) {
+        int pausedSteps = 0;
+        int64_t lastPause = 0;
+        const double start[9] = {};
+        pathfollow::PathFollower path(start);
+        const auto control = [&](int64_t cycles, int interpState, LocalInterpEngine& engine, InterruptedRun& run) {
+            if (interpState == StatePaused) {
+                if (++pausedSteps == 20) {
+                    engine.SetCtrl(MotionCmd::Ctrl::PauseEnd);
+                    ++run.pauses;
+                }
+                return;
+            }
+            pausedSteps = 0;
+            if (interpState == StateInterpolate && cycles - lastPause >= 397) {
+                engine.SetCtrl(MotionCmd::Ctrl::PauseBegin);
+                lastPause = cycles;
+            }
+        };
+        const InterruptedRun run = RunInterrupted(which, Program(program), control, path);
+        finished = !run.result.Failed();
+        worstAccel = run.axes->WorstAccel();
+        cyclesOver = run.axes->cyclesOver;
+        pauses = run.pauses;
+    }
+    state.counters["worstAccel"] = worstAccel;
+    state.counters["cyclesOver"] = static_cast<double>(cyclesOver);
+    state.counters["pauses"] = pauses;
+    const char* name = which == MotionRun::Interpolator::Builtin ? "built-in" : "kinematic";
+    std::printf("%-15s %-10s paused under way: finished %d  pauses %d  worst acceleration %.4f x limit  "
+                "cycles beyond 1.01x %lld\n",
+                ProgramName(program), name, finished ? 1 : 0, pauses, worstAccel, static_cast<long long>(cyclesOver));
+    if (!finished)
+        state.SkipWithError("the run did not reach the program's end");
+}
+
+BENCHMARK(BM_Pauses)
     ->ArgsProduct({ { 1, 2, 3, 9 }, { 0, 1 } })
     ->ArgNames({ "program", "kinematic" })
     ->Iterations(1)

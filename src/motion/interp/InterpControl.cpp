@@ -175,6 +175,12 @@ void Interpolator_v1::AnalyzePause()
     // whose shares of the path change there.
     pauseWithin = WithinHold();
     const double holdStart = IsMove(interpCmd) ? interpCmd->move.holdStart : 0.0;
+    // The ramp brakes along what the cut leaves of the move at the rates the
+    // motion was planned along, as a re-plan after an override change does
+    // (the rest of an arc judged anew may get lower rates at its speed, and
+    // the ramp would run on past a stop the plan was braking to).
+    if (IsMove(interpCmd))
+        keptRates = PathPlan::KeepRates(PlanFrame(), *interpCmd);
     CutAtPosition(false);
     if (pauseWithin == PathPlan::Within::StartHold)
         interpCmd->move.holdStart = holdStart;

@@ -430,8 +430,7 @@ RegionProfile PlanRegion(const Data& c, int r, double s, double v, bool ramp, do
     const double most = *std::max_element(m.velocityMax, m.velocityMax + MotionCmd::kRegionCount);
     const double planned = std::max(m.velocityEnd[r], 0.0);
     const auto endWith = [&](double h) { return EndSpeed(PlanInner(c, r, s - before - h, v, ramp), v); };
-    // Rounding may leave the hold a hair short of a cycle.
-    const auto lasts = [&](double h) { return h >= endWith(h) * dt * (1.0 - 1e-6); };
+    const auto lasts = [&](double h) { return HoldLasts(h, endWith(h), dt); };
     double hi = std::min(std::max(std::min(m.holdEnd, most), planned) * dt, room);
     if (hi > kTiny && !lasts(hi) && lasts(room)) {
         // Entered a little faster than planned (a plan made under way from

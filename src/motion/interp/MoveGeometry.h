@@ -106,6 +106,12 @@ int LastRegion(const MotionCmd::Data& c);
 // hand-over's speed limit.
 double HoldIn(const MotionCmd::Data& c, int r, double dt);
 
+// Whether a hold of path length h lasts a cycle dt at `speed`: the rule the
+// stepper (PlanRegion) and the ramp's plan both judge an end hold by, so
+// that the plan never leaves out a hold the stepper then runs. Rounding
+// may leave a hold a hair short of a cycle.
+inline bool HoldLasts(double h, double speed, double dt) { return h >= speed * dt * (1.0 - 1e-6); }
+
 // The time plan of region r of c of length s, entered at v: up to
 // velocityMax, ending at velocityEnd, within the region's rates; in a ramp
 // to standstill it only brakes towards velocityEnd. With a cycle time dt

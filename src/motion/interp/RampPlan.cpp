@@ -100,7 +100,9 @@ double BrakeThrough(const Data& c, int r, double v, double entry, double dt)
         // to over the rest (a hold a hair short would leave the region
         // without it here, while the stepper, seeing it fit, holds).
         const double held = std::min(c.move.holdEnd, entry);
-        const auto lasts = [&](double h) { return h >= std::max(held, rates.FallSpeed(v, room - h)) * dt; };
+        const auto lasts = [&](double h) {
+            return MoveGeometry::HoldLasts(h, std::max(held, rates.FallSpeed(v, room - h)), dt);
+        };
         if (room > kTiny && lasts(room)) {
             double lo = 0.0;
             double hi = room;

@@ -230,6 +230,9 @@ private:
     void AxisPositionOf(const double* motor, const double* offset, double* axis);
     void TakeOriginFromQueue();
     void CutAtPosition(bool clearRadius);
+    // The path speed of the motion the queue plays, in the plan's axis
+    // space.
+    double PlayedSpeed() const;
     RingPos EntryBefore(RingPos pos, bool freeSlotRule) const;
     void StepWindowBack(RingPos& pos, MotionCmd::Data*& c) const;
     // The speed at which c hands over to next (adjacent: only moves lie

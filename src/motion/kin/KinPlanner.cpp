@@ -463,11 +463,34 @@ RingPos Interpolator_v2::EntryBefore(RingPos pos, bool freeSlotRule) const
     return { index, SubCountAt(index) };
 }
 
+double Interpolator_v2::PlayedSpeed() const
+{
+    // The queue's path speed is in motor length: the motor length per path
+    // length of the interval the output stands at the end of turns it into
+    // the plan's (the ratio over the last output step mixes two intervals'
+    // where it spans a hand-over).
+    const double scale = motorInterp.pointScale[0];
+    if (scale > kTol)
+        return motorInterp.pathSpeed / scale;
+    return motorInterp.pathSpeed * axisPerMotor;
+}
+
 void Interpolator_v2::AnalyzePause()
 {
     TakeOriginFromQueue();
-    velocity = emittedVelocity;
+    // The ramp starts at the speed the output has: the queue plays it along
+    // the ramp's speeds from there (the speed measured over the last output
+    // step lags behind by half a step of acceleration, and a ramp from a
+    // speed the output does not have ends where the output still moves).
+    velocity = PlayedSpeed();
     dt = motorInterp.stepTime;
+    // The ramp brakes along what the cut leaves of the move at the rates the
+    // motion was planned along (as a re-plan after an override change does):
+    // the rest of an arc judged anew may get rates of another form, lower at
+    // the speed it has, and the ramp would then run on past a stop the plan
+    // was braking to.
+    if (interpCmd != nullptr && interpCmd->IsMove())
+        keptRates = PathPlan::KeepRates(PlanFrame(), *interpCmd);
     CutAtPosition(false);
     if (interpCmd != nullptr && interpCmd->IsMove()) {
         double totals[3];

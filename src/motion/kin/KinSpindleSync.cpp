@@ -266,7 +266,6 @@ bool Interpolator_v2::FollowSpindleSpeed()
         syncFailing = 1;
         phase = 5;
         AnalyzePause();
-        velocity = std::min(velocity, motorInterp.pathSpeed * axisPerMotor);
         CalcSpeedPause();
         return true;
     }

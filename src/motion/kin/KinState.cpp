@@ -250,12 +250,6 @@ bool Interpolator_v2::CheckCtrl(Ctrl ctrl)
                     if (state != StateInterpolate)
                         break; // a point was refused while the interval was finished
                     AnalyzePause();
-                    // The speed measured over the last output step lags
-                    // behind the played motion's by half a step of its
-                    // acceleration: while braking it is the higher, and a
-                    // ramp from it reaches a stop the plan makes (a corner)
-                    // too fast.
-                    velocity = std::min(velocity, motorInterp.pathSpeed * axisPerMotor);
                     if (rampEnabled) {
                         CalcSpeedPause();
                     } else {

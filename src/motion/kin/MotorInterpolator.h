@@ -176,6 +176,9 @@ private:
     bool StartIntervalTiming();
     // Duration and acceleration from the speeds at both ends.
     void FinishIntervalTiming();
+    // A pause or soft-stop ramp through interval pointIndex along the speed
+    // its plan has at the interval's end, braking at most at `decel`.
+    void FollowRampPlan(double decel);
     // Moves slot from to slot to, every per-point array.
     void MoveSlot(int from, int to);
     // Steps the path speed to interval pointIndex's scale.

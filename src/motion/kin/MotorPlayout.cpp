@@ -10,6 +10,9 @@ using namespace KinMath;
 
 namespace {
 
+// The part of what a cycle of braking takes off the speed below which a
+// ramp's plan stands still.
+constexpr double kRampRest = 1e-3;
 
 double SignedRoot(double q)
 {
@@ -139,6 +142,14 @@ void MotorInterpolator::CalculateIntervalTimePause()
     const double length = pointLength[k];
     const double vs = pathSpeed;
     double d = PathLimit(settings->motorMaxDeceleration, k);
+    // Where the stepper gave the plan's speed at the point, the queue plays
+    // the plan; the deceleration judged from the nominal times below lags
+    // half an interval behind the plan's, and so ran into the cycles the
+    // plan holds at constant speed beside a hand-over.
+    if (pointPlanSpeed[k] >= 0.0) {
+        FollowRampPlan(d);
+        return;
+    }
     if (k < lastIndex && pointSpeed[k] > kTol) {
         // The deceleration the nominal plan has between this and the next
         // interval. Where the path speed steps between them (the motor
@@ -159,6 +170,26 @@ void MotorInterpolator::CalculateIntervalTimePause()
     } else {
         pointSpeed[k] = vs; // the speed is held
     }
+    FinishIntervalTiming();
+    if (pointSpeed[k] < kTol)
+        lastIndex = k; // standstill reached
+}
+
+void MotorInterpolator::FollowRampPlan(double decel)
+{
+    // The ramp's plan brakes where its regions allow and holds the cycles
+    // beside a hand-over at constant speed; its speed at the interval's end
+    // is taken, never above the speed the queue has (a ramp does not speed
+    // up) and never below what the motors' deceleration reaches. The plan's
+    // standstill is the queue's: a ramp's last speed is a rounding's rest
+    // above 0, and a queue kept moving at it would never come to rest.
+    const int k = pointIndex;
+    const double vs = pathSpeed;
+    const double braked = decel > kTol ? SignedRoot(vs * vs - 2.0 * decel * pointLength[k]) : vs;
+    const double planned = pointPlanSpeed[k];
+    const double rest = decel * settings->cycleTime * kRampRest;
+    const double v = planned <= rest ? 0.0 : std::min(vs, std::max(planned, braked));
+    pointSpeed[k] = v <= kTol ? 0.0 : std::min(pointSpeed[k], v);
     FinishIntervalTiming();
     if (pointSpeed[k] < kTol)
         lastIndex = k; // standstill reached

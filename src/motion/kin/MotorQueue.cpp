@@ -233,10 +233,14 @@ void MotorInterpolator::CalcEndVelocityForward(int j)
         return;
     const SettingsData& st = *settings;
     // A ramp to standstill (a pause or a soft stop) is timed as it is
-    // played, from the speed the queue has; the plan's speeds of its points
-    // start from the measured speed, which lags behind.
+    // played, from the speed the queue has (CalculateIntervalTimePause);
+    // here its points get only the corners' limits, above the speed carried
+    // on from the start as the path speed steps where a move hands over to
+    // one whose motors share the path otherwise (held at the speed before
+    // the step, the motors would brake within the cycle the plan holds).
     const bool ramp = status == 4 || status == 5;
-    pointSpeed[j] = ramp ? pointSpeed[j - 1] : (pointPlanSpeed[j] >= 0.0 || pointTime[j] > kTol ? NominalSpeed(j) : pointSpeed[j - 1]);
+    pointSpeed[j] = ramp ? pointSpeed[j - 1] * ScaleStep(j - 1, j)
+                         : (pointPlanSpeed[j] >= 0.0 || pointTime[j] > kTol ? NominalSpeed(j) : pointSpeed[j - 1]);
     if (j <= 1 || pointLength[j] <= kTol)
         return;
 

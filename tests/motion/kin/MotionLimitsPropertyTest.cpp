@@ -540,10 +540,10 @@ InterruptedRun RunInterruptedAt(MotionRun::Interpolator which, const std::string
 // the axes' shares of the path change, the jump there and the braking or
 // accelerating in the same cycle together are to keep every axis within its
 // acceleration limit in every cycle, and a paused run on the path.
-void ExpectRampsAcrossCoupledHandoversWithinLimits(MotionRun::Interpolator which)
+void ExpectRampsWithinLimits(MotionRun::Interpolator which, const std::vector<Program>& programs)
 {
     const char* name = which == MotionRun::Interpolator::Builtin ? "built-in" : "kinematic";
-    for (const Program& p : CoupledHandoverPrograms()) {
+    for (const Program& p : programs) {
         MotionRun::Result whole;
         const pathfollow::PathFollower reference = ReferencePath(which, p.text, &whole);
         ASSERT_FALSE(whole.Failed()) << p.name << ": " << whole.errorText;
@@ -581,23 +581,39 @@ void ExpectRampsAcrossCoupledHandoversWithinLimits(MotionRun::Interpolator which
 
 TEST(MotionLimitsRamps, BuiltinRampsAcrossCoupledHandoversKeepEveryAxisWithinItsLimits)
 {
-    ExpectRampsAcrossCoupledHandoversWithinLimits(MotionRun::Interpolator::Builtin);
+    ExpectRampsWithinLimits(MotionRun::Interpolator::Builtin, CoupledHandoverPrograms());
 }
 
-// Disabled: it shows faults of the kinematic interpolator not mended yet.
-// Measured (worst cycle of all the runs of each kind):
-// - "V share drops", a pause begun at cycle 743: V changes by 569 mm/s^2
-//   against 500 (1.138x) in the hand-over cycle of lines 3 and 4. The ramp
-//   walked plans that hand-over at the hold speed (0.836 mm/s, the next
-//   move stepping to 1.25 times it); the stepper reaches it at about
-//   1.2 mm/s, braking at some 300 mm/s^2 right up to the joint, with no
-//   cycle at constant speed on either side, so the jump of V's share adds
-//   to the braking.
-// - "coupled-W", a pause begun at cycle 391: W goes 1.54x beyond its limit
-//   at cycle 464.
-// - the override changes stay within the margin on both programs, and every
-//   paused run stays on the path.
-TEST(MotionLimitsRamps, DISABLED_KinematicRampsAcrossCoupledHandoversKeepEveryAxisWithinItsLimits)
+// The motor queue plays a ramp along its plan's speeds, the cycles held at
+// constant speed beside a hand-over included, from the speed the output has
+// (failed before at 1.138x on V where V's share drops, a pause begun at
+// cycle 743, and at 1.54x on W on the coupled-W program, one begun at 391:
+// the queue braked by the nominal times' deceleration, half an interval
+// behind the plan, and reached the hand-over faster than planned, braking).
+TEST(MotionLimitsRamps, KinematicRampsAcrossCoupledHandoversKeepEveryAxisWithinItsLimits)
 {
-    ExpectRampsAcrossCoupledHandoversWithinLimits(MotionRun::Interpolator::Kinematic);
+    ExpectRampsWithinLimits(MotionRun::Interpolator::Kinematic, CoupledHandoverPrograms());
+}
+
+// An arc in the Y/Z plane, run at the rates of its whole sweep, whose rest
+// (nearly along Z) judged anew by itself gets rates of another form, lower
+// at the speed it has: a pause ramp begun on it brakes at the rates the
+// motion was planned along, and stops where the plan would before the
+// sharp corner at its end (failed before, the ramp running through the
+// corner: kinematic 1.50x on Z, a pause begun at cycle 647; built-in 29.4x
+// on Z, one begun at 586).
+TEST(MotionLimitsRamps, RampsOnAnArcBeforeACornerKeepEveryAxisWithinItsLimits)
+{
+    const std::string text = "G21 G90 G17 G64\n"
+                             "G0 X-8.4469 Y-4.9817 Z1.1377\n"
+                             "G1 X-15.1820 Y-7.4733 Z1.1651 F4800\n"
+                             "G19 G3 Y-6.6208 Z1.8912 J0.3068 K0.5033\n"
+                             "G17\n"
+                             "G1 X-15.1991 Y-6.6284 Z1.8908 F6000\n"
+                             "G1 X-15.2082 Y-6.6310 Z1.8971\n"
+                             "G1 X-15.2734 Y-6.6436 Z1.8909\n"
+                             "M30\n";
+    const Program arc{ "arc before a corner", text, { -15.2734, -6.6436, 1.8909, 0, 0, 0, 0, 0, 0 } };
+    for (const MotionRun::Interpolator which : { MotionRun::Interpolator::Builtin, MotionRun::Interpolator::Kinematic })
+        ExpectRampsWithinLimits(which, { arc });
 }

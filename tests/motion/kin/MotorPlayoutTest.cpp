@@ -229,6 +229,96 @@ TEST(MotorPlayout, SoftStopRampEndsWhereTheSpeedReachesZero)
     EXPECT_FALSE(t.q->IncreaseInterpolationInterval());
 }
 
+// A pause ramp whose plan brakes, holds two cycles at constant speed (the
+// cycles beside a hand-over) and brakes on to a rest: the queue plays the
+// plan's speeds, the hold at constant speed, and stands still at the plan's
+// last point, whose speed is a rounding's rest above 0 (the deceleration
+// judged from the nominal times lagged half an interval behind the plan
+// and braked into the hold).
+TEST(MotorPlayout, PauseRampPlaysItsPlansHoldsAndComesToRest)
+{
+    SettingsData s = QuietSettings();
+    s.motorMaxAcceleration[0] = s.motorMaxDeceleration[0] = 1000.0;
+    Queue t(s);
+    t.Start();
+    MotorInterpolator& q = *t.q;
+    std::vector<double> plan; // the plan's speed at the end of each cycle
+    for (int n = 1; n <= 5; ++n)
+        plan.push_back(10.0 - 0.5 * n);
+    plan.push_back(7.5);
+    plan.push_back(7.5);
+    for (int n = 1; n <= 15; ++n)
+        plan.push_back(7.5 - 0.5 * n);
+    plan.back() = 1e-7;
+    double x = 0.0;
+    double before = 10.0;
+    for (const double v : plan) {
+        const double step = (before + v) / 2.0 * 0.001;
+        q.pendingPointSpeed = v;
+        q.pendingStepLength = step;
+        x += step;
+        t.Add(XYZ(x, 0));
+        before = v;
+    }
+    const int last = static_cast<int>(plan.size());
+    t.Replan(4);
+    q.pathSpeed = 10.0;
+    q.stepTime = 0.001;
+    const std::vector<Axes> out = t.PlayOut();
+    ASSERT_GE(out.size(), plan.size());
+    double position = 0.0;
+    double speed = 10.0;
+    for (size_t n = 0; n + 1 < plan.size(); ++n) {
+        const double v = (out[n][0] - position) / 0.001;
+        EXPECT_NEAR(v, (speed + plan[n]) / 2.0, 1e-6) << n;
+        position = out[n][0];
+        speed = plan[n];
+    }
+    EXPECT_EQ(q.lastIndex, last);
+    EXPECT_EQ(q.pointSpeed[last], 0.0);
+    EXPECT_EQ(out.back()[0], x);
+    EXPECT_FALSE(q.IncreaseInterpolationInterval());
+}
+
+// A pause ramp begun at a hand-over whose next move starts at 1.2 times the
+// speed (the axes whose share of the path changes there jump less), held
+// for a cycle and braked on: the queue plays the stepped speed through the
+// hold (carried on at the speed before the step, it braked within it).
+TEST(MotorPlayout, PauseRampPlaysTheSpeedStepOfAHandover)
+{
+    SettingsData s = QuietSettings();
+    s.motorMaxAcceleration[0] = s.motorMaxDeceleration[0] = 1e5;
+    Queue t(s);
+    t.Start();
+    MotorInterpolator& q = *t.q;
+    q.status = 4;
+    q.pointSpeed[0] = 10.0;
+    std::vector<double> plan = { 12.0 }; // the plan's speed at the end of each cycle
+    for (int n = 1; n <= 24; ++n)
+        plan.push_back(12.0 - 0.5 * n);
+    double x = 0.0;
+    double before = 12.0;
+    for (size_t n = 0; n < plan.size(); ++n) {
+        if (n == 0)
+            q.pendingSpeedStep = 1.2;
+        const double step = (before + plan[n]) / 2.0 * 0.001;
+        q.pendingPointSpeed = plan[n];
+        q.pendingStepLength = step;
+        x += step;
+        t.Add(XYZ(x, 0));
+        before = plan[n];
+    }
+    t.Replan(4);
+    q.pathSpeed = 10.0;
+    q.stepTime = 0.001;
+    const std::vector<Axes> out = t.PlayOut();
+    ASSERT_GE(out.size(), plan.size());
+    EXPECT_NEAR(out[0][0] / 0.001, 12.0, 1e-6); // the hold
+    EXPECT_NEAR((out[1][0] - out[0][0]) / 0.001, 11.75, 1e-6);
+    EXPECT_EQ(q.pointSpeed[static_cast<int>(plan.size())], 0.0);
+    EXPECT_EQ(out.back()[0], x);
+}
+
 TEST(MotorPlayout, ResetMakesThePlayedPointTheNewStart)
 {
     Queue t;
