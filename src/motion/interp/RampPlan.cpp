@@ -72,7 +72,7 @@ Walked Walk(const PathPlan::Frame& frame, const RingWalk& ring, RingPos start, b
             std::fill(c->move.velocityEnd, c->move.velocityEnd + MotionCmd::kRegionCount, 0.0);
             break;
         }
-        v = ThroughRegions(*c, v, cycleTime, holdRest);
+        v = ThroughRegions(*c, v, cycleTime, frame.PathLength(*c), holdRest);
     }
     walked.end = pos;
     return walked;
@@ -83,11 +83,15 @@ namespace {
 // The speed braking from v over region r of c reaches, over what its holds
 // leave of it (one cycle at the speed the region starts with where the move
 // starts with a hold, one at the speed it ends with where it ends with one).
-double BrakeThrough(const Data& c, int r, double v, double entry, double dt)
+// The region's width is measured along the path the stepper runs it by
+// (`pathLength`, the longest group that counts): measured along a longer
+// group that does not count (the rotary axes), the ramp would brake over
+// more room than the region has and run on past its end.
+double BrakeThrough(const Data& c, int r, double v, double entry, double dt, double pathLength)
 {
     const double* b = c.move.regionEnd;
     const MoveGeometry::RegionRates rates = MoveGeometry::RatesOf(c, r);
-    const double w = c.GetLengthMax() * (b[r] - (r > 0 ? b[r - 1] : 0.0));
+    const double w = pathLength * (b[r] - (r > 0 ? b[r - 1] : 0.0));
     double room = w;
     if (r == MoveGeometry::FirstRegion(c) && c.move.holdStart > kTiny && v > kTiny && w - v * dt > kTiny)
         room -= v * dt;
@@ -147,10 +151,11 @@ Walked RaiseToBraking(const PathPlan::Frame& frame, const RingWalk& ring, RingPo
         double hard[MotionCmd::kRegionCount];
         PathPlan::HardVelocities(frame, *c, hard);
         const double entry = v;
+        const double pathLength = frame.PathLength(*c);
         for (int r = 0; r < MotionCmd::kRegionCount; ++r) {
             if (v > c->move.velocityMax[r])
                 LimitRegionToRampSpeed(*c, r, std::min(v, hard[r]));
-            v = BrakeThrough(*c, r, v, entry, cycleTime);
+            v = BrakeThrough(*c, r, v, entry, cycleTime, pathLength);
         }
     }
     return walked;
@@ -185,7 +190,7 @@ void LowerRaisedLimits(const PathPlan::Frame& frame, const RingWalk& ring, RingP
     }
 }
 
-double ThroughRegions(Data& c, double v, double dt, bool holdRest)
+double ThroughRegions(Data& c, double v, double dt, double pathLength, bool holdRest)
 {
     // The stepper brakes at the rates of the ramp's velocity limit, over
     // what the holds leave of the regions beside a hand-over (one cycle at
@@ -194,7 +199,7 @@ double ThroughRegions(Data& c, double v, double dt, bool holdRest)
     for (int r = 0; r < MotionCmd::kRegionCount; ++r) {
         LimitRegionToRampSpeed(c, r, v);
         if (!(holdRest && r == MoveGeometry::LastRegion(c)))
-            v = BrakeThrough(c, r, v, entry, dt);
+            v = BrakeThrough(c, r, v, entry, dt, pathLength);
         c.move.velocityEnd[r] = v;
     }
     return v;

@@ -80,9 +80,11 @@ void Start(Interp& ip, const Walked& walked, bool startFreed, const RingWalk& ri
 }
 
 // The speed a ramp entering c at v ends c with, braking at the rates of its
-// regions over what their holds leave of them; fills c's velocityEnd.
+// regions over what their holds leave of them; fills c's velocityEnd. The
+// regions are as wide as their shares of `pathLength` (the frame's path
+// length of c, which the stepper runs them by).
 // With `holdRest` the last region runs at v (the output is within its hold).
-double ThroughRegions(MotionCmd::Data& c, double v, double cycleTime, bool holdRest = false);
+double ThroughRegions(MotionCmd::Data& c, double v, double cycleTime, double pathLength, bool holdRest = false);
 
 // A ramp never speeds up: region r of c gets the speed v it is entered with
 // as its velocity limit, with the rates that hold at that speed.

@@ -617,3 +617,35 @@ TEST(MotionLimitsRamps, RampsOnAnArcBeforeACornerKeepEveryAxisWithinItsLimits)
     for (const MotionRun::Interpolator which : { MotionRun::Interpolator::Builtin, MotionRun::Interpolator::Kinematic })
         ExpectRampsWithinLimits(which, { arc });
 }
+
+// A move whose rotary axis turns further (in degrees) than its linear axes
+// travel, blended into a corner: the path runs along the linear axes, and a
+// pause ramp begun near the blend brakes over the regions as long as the
+// stepper runs them (failed before, built-in, at 225.6x, a pause begun at
+// cycle 160, and off the path: the ramp measured the regions along A, ran
+// past the straight part and jumped back onto the blend's arc).
+TEST_P(MotionLimitsProperty, PauseRampsBeforeABlendOnAMoveLongestInARotaryAxisKeepEveryAxisWithinItsLimits)
+{
+    const std::string text = "G21 G90 G17 G64\n"
+                             "G1 X-1.6 A-2.7 F600\n"
+                             "G1 X-1.72 Y-0.08\n"
+                             "G1 X-1.72 Y-0.9\n"
+                             "M30\n";
+    MotionRun::Result whole;
+    const pathfollow::PathFollower reference = ReferencePath(GetParam(), text, &whole);
+    ASSERT_FALSE(whole.Failed()) << whole.errorText;
+    double worst = 0.0;
+    int64_t worstAt = -1;
+    for (int64_t at = 1; at < whole.cycles; ++at) {
+        pathfollow::PathFollower followed = reference;
+        const InterruptedRun run = RunInterruptedAt(GetParam(), text, at, 0.0, followed);
+        ASSERT_FALSE(run.result.Failed()) << "pause at " << at << ": " << run.result.errorText;
+        EXPECT_EQ(followed.pointsOff, 0) << "pause at " << at << ": " << followed.worst << " mm off at cycle "
+                                         << followed.worstCycle;
+        if (run.axes->WorstAccel() > worst) {
+            worst = run.axes->WorstAccel();
+            worstAt = at;
+        }
+    }
+    EXPECT_LE(worst, kMargin) << "a pause begun at cycle " << worstAt << " of " << whole.cycles;
+}
