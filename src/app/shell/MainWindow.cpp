@@ -1,5 +1,7 @@
 #include "app/shell/MainWindow.h"
 
+#include "kit/windows/PaintBufferKeeper.h"
+
 #include "hooks/MainFormHooks.h"
 #include "motion/lifecycle/ExportGate.h"
 #include "motion/lifecycle/Lifecycle.h"
@@ -239,6 +241,7 @@ void MainWindow::FinishConstruction()
     // script loads it as the program: read from the keyboard when they run.
     SetHeldModifierKeysSource(&ReadHeldModifierKeys);
     eventQueueWatch = std::make_unique<XEventQueueWatch>(*this);
+    paintBufferKeeper = std::make_unique<PaintBufferKeeper>(*this);
     ready = true;
     MainWindowState::ready = true;
     if (theSettings.displayState == 1)
@@ -281,6 +284,7 @@ void MainWindow::StopInputsAndTimers()
 {
     MainWindowState::ready = false;
     SetHeldModifierKeysSource(nullptr);
+    paintBufferKeeper.reset();
     if (keys != nullptr) {
         keys->StopJog();
         keys.reset();
