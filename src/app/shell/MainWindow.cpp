@@ -1,6 +1,7 @@
 #include "app/shell/MainWindow.h"
 
 #include "kit/windows/PaintBufferKeeper.h"
+#include "kit/x11/MinimisedStateCache.h"
 
 #include "hooks/MainFormHooks.h"
 #include "motion/lifecycle/ExportGate.h"
@@ -76,6 +77,9 @@ MainWindow::MainWindow(bool hidden)
 // The window, its menu bar, look-and-feel, title, icon and border.
 void MainWindow::BuildWindow()
 {
+    // Before the 3D view's render thread starts: the cache takes its place
+    // in front of the framework's X calls once.
+    MinimisedStateCache::Install();
     setComponentID("main");
     menuBar = std::make_unique<juce::MenuBarComponent>(this);
     menuBar->setComponentID("menu");
