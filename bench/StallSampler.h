@@ -146,7 +146,7 @@ public:
     }
 
 private:
-    static constexpr int kSamples = 8192;
+    static constexpr int kSamples = 65536;
     static constexpr int kFrames = 40;
     static constexpr size_t kShownFrames = 22;
 

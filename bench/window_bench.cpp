@@ -14,7 +14,9 @@
 //   "drawn_s": until the 3D view has drawn it whole; "bytes_per_line": what
 //   the process's resident memory grew by with the program open, over its
 //   lines (text, index, preview store and the view's buffers, all told;
-//   goal: at most 300); "load": the machine's load average meanwhile.
+//   goal: at most 300); "load": the machine's load average meanwhile;
+//   "message_thread_nice": the message thread's nice value (the program
+//   raises itself only with CAP_SYS_NICE).
 //   With KORV_STALL_SAMPLES=1 each open also prints its longest gaps: how
 //   long, when, how much of it the message thread ran, waited for a
 //   processor or was blocked, and the stacks sampled from it and from the
@@ -42,6 +44,8 @@
 #include <benchmark/benchmark.h>
 
 #include <dirent.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -332,6 +336,8 @@ void OpenStall(benchmark::State& state)
         state.counters["points"] = w->Loader()->Snapshot()->PointCount();
         state.counters["bytes_per_line"] = (ResidentBytes() - residentBefore) / static_cast<double>(lines);
         state.counters["load"] = (load0 + LoadAverage()) / 2.0;
+        // The process raises itself only with CAP_SYS_NICE (or a nice limit).
+        state.counters["message_thread_nice"] = getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
         (void)began;
     }
     w->Files()->CloseProgram();
