@@ -1,24 +1,68 @@
 // Gerber board conversion: reading (a long aperture macro too) and the
 // copper union of a grid of pads and tracks, of a generated board of real
 // size (a clear-cut pour, pads, a macro, vias, tracks and arcs), of many
-// flashes of a large macro, of a board of many small flashes (and its whole
-// conversion into a program), and of one fine arc track under pens up to far
-// larger than the arc.
+// flashes of a large macro, of a board of many small flashes (its whole
+// conversion into a program, and its whole import as import-run runs it),
+// and of one fine arc track under pens up to far larger than the arc.
 #include "converters/gerber/Gerber2GCode.h"
 #include "converters/gerber/GerberGeometry.h"
 #include "converters/gerber/GerberReader.h"
+#include "converters/threads/HeadlessImport.h"
 #include "GerberBenchBoard.h"
 #include "interpreter/LineList.h"
 #include "settings/SettingsData.h"
 #include "settings/SettingsIO.h"
 
 #include <benchmark/benchmark.h>
+#include <juce_events/juce_events.h>
 
+#include <fstream>
+#include <malloc.h>
 #include <string>
 
 #include <sys/resource.h>
 
 namespace {
+
+// The process's resident memory and its peak since ResetPeak (bytes), from
+// /proc/self/status; 0 where the system does not tell.
+double StatusBytes(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0)
+            return std::stod(line.substr(std::string(field).size())) * 1024.0;
+    return 0.0;
+}
+
+// Freed memory goes back to the system and the peak starts again from the
+// memory in use, so that a row's peak is its own, not an earlier row's.
+void ResetPeak()
+{
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// User and system time of the process so far, ended threads included.
+double ProcessCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The peak growth over the memory in use at ResetPeak, per flash.
+struct PeakPerFlash {
+    double before = 0.0;
+    void Start()
+    {
+        ResetPeak();
+        before = StatusBytes("VmRSS:");
+    }
+    double GrowthPerFlash(double flashes) const { return (StatusBytes("VmHWM:") - before) / flashes; }
+};
 
 // A grid of pads, every second one joined to its right neighbour by a
 // track: objects = pads + tracks.
@@ -131,20 +175,70 @@ void BM_GerberManyFlashesConvert(benchmark::State& state)
     ImportGerberOptions options;
     options.LoadFromSettings(theSettings);
     options.FileName = file.getFullPathName();
+    const double flashes = static_cast<double>(state.range(0));
+    PeakPerFlash peak;
+    double programBytes = 0.0;
     for (auto _ : state) {
+        peak.Start();
         Interpreter::LineListCls program;
         Gerber2GCode converter;
         juce::String error;
         if (!ConvertGerber(converter, options, program, error))
             state.SkipWithError(error.toRawUTF8());
+        programBytes = static_cast<double>(program.GetTotalBytes());
         benchmark::DoNotOptimize(program.GetTotalBytes());
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    state.counters["peak_bytes_per_flash"] = static_cast<double>(usage.ru_maxrss) * 1024.0 / static_cast<double>(state.range(0));
+    state.counters["peak_bytes_per_flash"] = static_cast<double>(usage.ru_maxrss) * 1024.0 / flashes;
+    // The conversion's own peak (the program it writes included) over the
+    // memory in use before it, and the program text's share.
+    state.counters["grown_bytes_per_flash"] = peak.GrowthPerFlash(flashes);
+    state.counters["program_bytes_per_flash"] = programBytes / flashes;
     file.deleteFile();
 }
-BENCHMARK(BM_GerberManyFlashesConvert)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_GerberManyFlashesConvert)
+    ->Arg(20000)
+    ->Arg(50000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// The whole import of the many-flash board as import-run runs it: the
+// converter thread, the program checked and stored in theProgram with its
+// line index (not copied out). The peak memory it grows by per flash holds
+// the stored program; the time per flash should stay level from 20 000 to
+// 200 000 flashes.
+void BM_GerberManyFlashesImport(benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juceRuntime;
+    const juce::File file = juce::File::createTempFile(".gbr");
+    file.replaceWithText(gerberbench::ManySmallFlashes(static_cast<int>(state.range(0))));
+    const double flashes = static_cast<double>(state.range(0));
+    PeakPerFlash peak;
+    double cpu = 0.0;
+    for (auto _ : state) {
+        peak.Start();
+        const double before = ProcessCpuSeconds();
+        const HeadlessImportResult result = RunImportHeadless(file, "gerber", {}, -1, false);
+        cpu = ProcessCpuSeconds() - before;
+        if (!result.Finished())
+            state.SkipWithError(result.error.toRawUTF8());
+    }
+    state.counters["grown_bytes_per_flash"] = peak.GrowthPerFlash(flashes);
+    state.counters["program_bytes_per_flash"] = static_cast<double>(theProgram.GetTotalBytes()) / flashes;
+    // User and system time of the whole process, the worker's included.
+    state.counters["cpu_ns_per_flash"] = cpu * 1e9 / flashes;
+    theProgram.Clear();
+    file.deleteFile();
+}
+BENCHMARK(BM_GerberManyFlashesImport)
+    ->Arg(20000)
+    ->Arg(50000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 // Reading one aperture macro written over range(0) lines (not flashed).
 void BM_GerberLongMacroRead(benchmark::State& state)

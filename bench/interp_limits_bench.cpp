@@ -114,7 +114,8 @@ BENCHMARK(BM_Limits)
     ->Unit(benchmark::kSecond);
 
 // The feed and traverse overrides changed under way as the override panel
-// changes them: through 0.25, 0.5, 1.7 and 2.0 every 401 cycles.
+// changes them: through 0.25, 0.5, 1.7 and 2.0 every 401 cycles; the worst
+// acceleration, the cycles beyond 1.01x of a limit and the machine time.
 void BM_Overrides(benchmark::State& state)
 {
     const int program = static_cast<int>(state.range(0));
@@ -122,6 +123,7 @@ void BM_Overrides(benchmark::State& state)
     constexpr double kTable[] = { 0.25, 0.5, 1.7, 2.0 };
     double worstAccel = 0.0;
     int64_t cyclesOver = 0;
+    double machineTime = 0.0;
     bool finished = false;
     for (auto _ : state) {
         SettingsData machine = theSettings;
@@ -144,13 +146,15 @@ void BM_Overrides(benchmark::State& state)
         finished = !result.Failed();
         worstAccel = axes.WorstAccel();
         cyclesOver = axes.cyclesOver;
+        machineTime = result.time;
     }
     state.counters["worstAccel"] = worstAccel;
     state.counters["cyclesOver"] = static_cast<double>(cyclesOver);
+    state.counters["machineTime"] = machineTime;
     const char* name = which == MotionRun::Interpolator::Builtin ? "built-in" : "kinematic";
     std::printf("%-15s %-10s overrides changed under way: finished %d  worst acceleration %.4f x limit  "
-                "cycles beyond 1.01x %lld\n",
-                ProgramName(program), name, finished ? 1 : 0, worstAccel, static_cast<long long>(cyclesOver));
+                "cycles beyond 1.01x %lld  time %.3f s\n",
+                ProgramName(program), name, finished ? 1 : 0, worstAccel, static_cast<long long>(cyclesOver), machineTime);
 }
 
 BENCHMARK(BM_Overrides)

@@ -47,17 +47,32 @@ bool ScaledMicros(double value, std::uint64_t& micros)
     return true;
 }
 
-// The decimal digits of value into out (no terminator); their count.
+// The two decimal digits of every number below 100, one pair after another.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// The decimal digits of value into out (no terminator); their count. Two
+// digits a step: a coordinate's digits cost a division each otherwise.
 int WriteDigits(char* out, std::uint64_t value)
 {
     char digits[20];
-    int count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    for (int i = 0; i < count; ++i)
-        out[i] = digits[count - 1 - i];
+    char* const end = digits + sizeof digits;
+    char* first = end;
+    while (value >= 100) {
+        first -= 2;
+        std::memcpy(first, kDigitPairs + 2 * (value % 100), 2);
+        value /= 100;
+    }
+    if (value >= 10) {
+        first -= 2;
+        std::memcpy(first, kDigitPairs + 2 * value, 2);
+    } else {
+        *--first = static_cast<char>('0' + value);
+    }
+    const int count = static_cast<int>(end - first);
+    std::memcpy(out, first, static_cast<std::size_t>(count));
     return count;
 }
 
@@ -74,17 +89,17 @@ int FastNumberText(char (&text)[kNumberTextSize], double value)
         text[length++] = '-';
     length += WriteDigits(text + length, micros / 1000000u);
     text[length++] = '.';
-    auto fraction = static_cast<std::uint32_t>(micros % 1000000u);
-    int decimals = 6;
-    while (decimals > 1 && fraction % 10 == 0) {
-        fraction /= 10;
-        --decimals;
-    }
-    for (int i = decimals - 1; i >= 0; --i) {
-        text[length + i] = static_cast<char>('0' + fraction % 10);
-        fraction /= 10;
-    }
-    length += decimals;
+    // The six decimals as three pairs, then the trailing zeros cut down to
+    // one digit.
+    const auto fraction = static_cast<std::uint32_t>(micros % 1000000u);
+    char* const decimals = text + length;
+    std::memcpy(decimals, kDigitPairs + 2 * (fraction / 10000u), 2);
+    std::memcpy(decimals + 2, kDigitPairs + 2 * (fraction / 100u % 100u), 2);
+    std::memcpy(decimals + 4, kDigitPairs + 2 * (fraction % 100u), 2);
+    int count = 6;
+    while (count > 1 && decimals[count - 1] == '0')
+        --count;
+    length += count;
     text[length] = '\0';
     return length;
 }

@@ -96,6 +96,11 @@ TEST(SPrintNumber, ExactHalvesAndModestValuesMatchPrintf)
     for (double value : {0.0078125, -0.0078125, 0.0000025, 1.0000005, 1099511627776.0, 1099511627775.9999,
                          1099511627777.5, 2199023255552.25, 4.9e-7, 5.1e-7, 0.9999995, 999999.9999995})
         EXPECT_EQ(NumberString(value), ReferenceText(value)) << value;
+    // Every count of decimals and of whole digits, the zeros inside kept
+    // and those at the end cut.
+    for (double value : {0.1, 0.12, 0.103, 0.1204, 0.00001, 0.000101, 10.00001, 99.99, 100.0, 101.000102, 7.5,
+                         12345678.5, 123456789012.25, -3.05, -40.0004})
+        EXPECT_EQ(NumberString(value), ReferenceText(value)) << value;
 }
 
 TEST(SPrintNumber, NaNWritesNothing)

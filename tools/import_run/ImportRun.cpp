@@ -70,14 +70,16 @@ int main(int argc, char** argv)
     if (!AvailableImportKinds().contains(effectiveKind))
         return Usage(("no importer for \"" + effectiveKind + "\" in this build").toRawUTF8());
 
-    const HeadlessImportResult result = RunImportHeadless(source, effectiveKind, profile, units);
+    // The program goes to standard output from where the import stored it:
+    // a copy of a large program would double the memory the run needs.
+    const HeadlessImportResult result = RunImportHeadless(source, effectiveKind, profile, units, false);
     for (const juce::String& message : result.messages)
         std::cerr << message.toStdString() << "\n";
     // A program that did not reach standard output whole (a full disk, a
     // closed pipe) is a failed import for whoever reads it; the system's
     // reason is kept for the message.
     errno = 0;
-    bool written = std::fwrite(result.program.data(), 1, result.program.size(), stdout) == result.program.size();
+    bool written = !result.Finished() || WriteImportedProgram(stdout);
     int writeError = written ? 0 : errno;
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
         if (written)

@@ -7,6 +7,7 @@
 #include "interpreter/LineList.h"
 #include "settings/SettingsData.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -88,15 +89,18 @@ bool ClearCopper(Gerber2GCode& converter, const ImportGerberOptions& o)
         return false;
     converter.base = 3.0 / converter.phases;
 
-    ImportLayer& outline = *converter.FindLayer(kClearCopper);
-    if (outline.Paths.empty())
+    const size_t count = converter.CountOutlines(kClearCopper);
+    if (count == 0)
         return true;
     std::vector<GerberPointList> outlines;
-    outlines.reserve(outline.Paths.size());
-    for (const auto& path : outline.Paths) {
+    outlines.reserve(count);
+    std::vector<ImportVertex> path;
+    for (size_t i = 0; i < count; ++i) {
+        path.clear();
+        converter.OutlinePath(kClearCopper, i, path);
         GerberPointList points;
-        points.reserve(path->Vertices.size());
-        for (const ImportVertex& v : path->Vertices)
+        points.reserve(path.size());
+        for (const ImportVertex& v : path)
             points.push_back(Vec3{v.X, v.Y, 0.0});
         outlines.push_back(std::move(points));
     }
@@ -145,7 +149,7 @@ void SetWriterOptions(Gerber2GCode& w, const ImportGerberOptions& o)
 bool HasPaths(const Gerber2GCode& converter, const char* name)
 {
     const ImportLayer* layer = converter.FindLayer(name);
-    return layer != nullptr && !layer->Paths.empty();
+    return layer != nullptr && (!layer->Paths.empty() || converter.CountOutlines(name) > 0);
 }
 
 // ";  Isolation   : Tool: 3; Dia: 0.2000 mm" per layer with paths.
@@ -179,16 +183,21 @@ void SortLayers(Gerber2GCode& converter, const ImportGerberOptions& o)
         else
             layer->SortPaths(true, false, 0.0, 0.0, 0.0, 0.0);
     }
+    for (const char* name : {kIsolation, kClearCopper})
+        converter.SortOutlines(name);
 }
 
 void WriteProgram(Gerber2GCode& converter, const ImportGerberOptions& o)
 {
     MainForm_Progress_CB(0.99);
     SetWriterOptions(converter, o);
-    if (o.Mirror)
+    if (o.Mirror) {
         MirrorBoard(converter, o.PCBSizeX); // the drill import's reference too
+        converter.MirrorOutlines(BoardMirrorWidth(o.PCBSizeX));
+    }
     SortLayers(converter, o);
-    if (converter.CountPaths() == 0) {
+    if (converter.CountPaths() == 0 && converter.CountOutlines(kIsolation) == 0 &&
+        converter.CountOutlines(kClearCopper) == 0) {
         converter.Printf("(no elements)");
         converter.FlushLine();
         return;
@@ -204,12 +213,12 @@ void WriteProgram(Gerber2GCode& converter, const ImportGerberOptions& o)
     converter.CutHeight = o.ClearCopperCutHeight;
     converter.UseToolChangePause = o.ClearCopperPause;
     if (o.ClearCopperOutline)
-        converter.WriteLayer(kClearCopper, 0);
+        converter.WriteOutlineLayer(kClearCopper, 0);
     converter.WriteLayer(kClearCopperClean, 0);
     converter.CutHeight = o.CutModeCutHeight;
     converter.UseToolChangePause = o.CutModePause;
     converter.WriteLayer(kCenterline, 0);
-    converter.WriteLayer(kIsolation, 0);
+    converter.WriteOutlineLayer(kIsolation, 0);
     converter.WriteFooter();
 }
 
@@ -334,19 +343,138 @@ bool BuildGerberOutlines(Gerber2GCode& converter, bool usePolygons, bool useTrac
         converter.FlushLine();
         return false;
     }
-    // Each polygon a closed path in millimetres (its first vertex repeated at
-    // the end), the polygon freed as soon as it is taken.
-    ImportLayer& layer = converter.GetLayer(layerName);
-    for (ClipperLib::Path& polygon : copper) {
-        ImportPath& path = layer.AddPath();
-        path.Vertices.reserve(polygon.size() + 1);
-        for (const ClipperLib::IntPoint& p : polygon)
-            path.AddXYZ(p.X / kGerberIntScale, p.Y / kGerberIntScale, kAxisUnset, 0.0);
-        if (polygon.size() > 2 && !(polygon.back() == polygon.front()))
-            path.AddXYZ(polygon.front().X / kGerberIntScale, polygon.front().Y / kGerberIntScale, kAxisUnset, 0.0);
-        ClipperLib::Path().swap(polygon);
+    // The polygons are kept as they are until they are written: each a
+    // closed path of the layer.
+    converter.GetLayer(layerName);
+    ClipperLib::Paths& outlines = converter.OutlinePolygons(layerName);
+    if (outlines.empty()) {
+        outlines.swap(copper);
+    } else {
+        outlines.reserve(outlines.size() + copper.size());
+        for (ClipperLib::Path& polygon : copper)
+            outlines.push_back(std::move(polygon));
     }
     return true;
+}
+
+ClipperLib::Paths& Gerber2GCode::OutlinePolygons(const juce::String& layerName)
+{
+    if (OutlineLayer* layer = FindOutlineLayer(layerName))
+        return layer->polygons;
+    outlineLayers.push_back(OutlineLayer{layerName, {}, {}});
+    return outlineLayers.back().polygons;
+}
+
+Gerber2GCode::OutlineLayer* Gerber2GCode::FindOutlineLayer(const juce::String& layerName)
+{
+    for (OutlineLayer& layer : outlineLayers)
+        if (layer.name == layerName)
+            return &layer;
+    return nullptr;
+}
+
+const Gerber2GCode::OutlineLayer* Gerber2GCode::FindOutlineLayer(const juce::String& layerName) const
+{
+    for (const OutlineLayer& layer : outlineLayers)
+        if (layer.name == layerName)
+            return &layer;
+    return nullptr;
+}
+
+void Gerber2GCode::MirrorOutlines(double width)
+{
+    outlinesMirrored = true;
+    outlineMirrorWidth = width;
+}
+
+size_t Gerber2GCode::CountOutlines(const juce::String& layerName) const
+{
+    const OutlineLayer* layer = FindOutlineLayer(layerName);
+    if (layer == nullptr)
+        return 0;
+    return layer->order.empty() ? layer->polygons.size() : layer->order.size();
+}
+
+void Gerber2GCode::PolygonPath(const ClipperLib::Path& polygon, bool reversed, std::vector<ImportVertex>& vertices) const
+{
+    // The values a path of the layer would hold: millimetres, then mirrored.
+    auto add = [&](const ClipperLib::IntPoint& p) {
+        ImportVertex vertex;
+        vertex.X = p.X / kGerberIntScale;
+        if (outlinesMirrored)
+            vertex.X = outlineMirrorWidth - vertex.X;
+        vertex.Y = p.Y / kGerberIntScale;
+        vertex.Bulge = 0.0;
+        vertices.push_back(vertex);
+    };
+    vertices.reserve(vertices.size() + polygon.size() + 1);
+    for (const ClipperLib::IntPoint& p : polygon)
+        add(p);
+    if (polygon.size() > 2 && !(polygon.back() == polygon.front()))
+        add(polygon.front());
+    if (reversed)
+        std::reverse(vertices.begin(), vertices.end()); // every bulge is 0
+}
+
+void Gerber2GCode::SortOutlines(const juce::String& layerName)
+{
+    OutlineLayer* layer = FindOutlineLayer(layerName);
+    if (layer == nullptr || layer->polygons.empty())
+        return;
+    std::vector<ImportPathEnds> ends(layer->polygons.size());
+    std::vector<ImportVertex> path;
+    for (size_t i = 0; i < layer->polygons.size(); ++i) {
+        const ClipperLib::Path& polygon = layer->polygons[i];
+        if (polygon.empty())
+            continue;
+        // The first vertex and the last one of the path (the first again
+        // when the polygon is closed by it).
+        path.clear();
+        PolygonPath(ClipperLib::Path{polygon.front(), polygon.back()}, false, path);
+        const ImportVertex& first = path.front();
+        const ImportVertex& last = polygon.size() > 2 && !(polygon.back() == polygon.front()) ? path.front() : path.back();
+        ends[i] = ImportPathEnds{first.X, first.Y, first.Z, last.X, last.Y, last.Z, false};
+    }
+    layer->order = ImportPathOrder(ends, true);
+    // Every outline is taken: with no empty polygon the order holds them all.
+    if (layer->order.empty())
+        layer->polygons.clear();
+}
+
+void Gerber2GCode::OutlinePath(const juce::String& layerName, size_t i, std::vector<ImportVertex>& vertices) const
+{
+    const OutlineLayer* layer = FindOutlineLayer(layerName);
+    if (layer == nullptr)
+        return;
+    if (layer->order.empty()) {
+        PolygonPath(layer->polygons[i], false, vertices);
+        return;
+    }
+    const size_t entry = layer->order[i];
+    PolygonPath(layer->polygons[entry & ~kImportPathReversed], (entry & kImportPathReversed) != 0, vertices);
+}
+
+void Gerber2GCode::WriteOutlineLayer(const juce::String& layerName, int loopNumber)
+{
+    const ImportLayer* layer = FindLayer(layerName);
+    if (layer == nullptr)
+        return;
+    WriteLayerPaths(*layer, CountOutlines(layerName),
+                    [this, &layerName](size_t i, std::vector<ImportVertex>& vertices) {
+                        OutlinePath(layerName, i, vertices);
+                    },
+                    loopNumber);
+}
+
+void Gerber2GCode::MoveOutlinesToLayers()
+{
+    for (OutlineLayer& outline : outlineLayers) {
+        ImportLayer& layer = GetLayer(outline.name);
+        for (size_t i = 0; i < CountOutlines(outline.name); ++i)
+            OutlinePath(outline.name, i, layer.AddPath().Vertices);
+        outline.polygons.clear();
+        outline.order.clear();
+    }
 }
 
 bool ConvertGerber(Gerber2GCode& converter, const ImportGerberOptions& o, Interpreter::LineListCls& program,

@@ -11,6 +11,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <vector>
+
 namespace Interpreter {
 class LineListCls;
 }
@@ -52,7 +54,43 @@ public:
     // Posts base + fraction / phases, at most every 100 ms.
     void PostProgress(double fraction, double limit = 1.0);
 
+    // The copper outlines of a layer (the isolation contours, the clearing's
+    // outline) as closed integer polygons: held in this form, a fifth of
+    // the memory of path vertices, until they are written. The layer of the
+    // same name gives the tool; its own paths stay empty.
+    ClipperLib::Paths& OutlinePolygons(const juce::String& layerName);
+    // Mirrors every outline about x = width / 2 (x becomes width - x), as
+    // MirrorX does with the layers' paths.
+    void MirrorOutlines(double width);
+    // Orders the outlines of a layer as ImportLayer::SortPaths orders paths
+    // (each may be taken reversed).
+    void SortOutlines(const juce::String& layerName);
+    // Writes the outline layer as WriteLayer writes a layer of its paths in
+    // that order.
+    void WriteOutlineLayer(const juce::String& layerName, int loopNumber);
+    // Outline i of the layer in the order set by SortOutlines, as the path
+    // that is written: vertices in millimetres, the first repeated at the end.
+    void OutlinePath(const juce::String& layerName, size_t i, std::vector<ImportVertex>& vertices) const;
+    size_t CountOutlines(const juce::String& layerName) const;
+    // Moves every outline into the paths of its layer, in written order, as
+    // a layer of the writer holds them (for inspection after a conversion).
+    void MoveOutlinesToLayers();
+
 private:
+    struct OutlineLayer {
+        juce::String name;
+        ClipperLib::Paths polygons;
+        std::vector<size_t> order; // entries of ImportPathOrder; empty: as made
+    };
+    OutlineLayer* FindOutlineLayer(const juce::String& layerName);
+    const OutlineLayer* FindOutlineLayer(const juce::String& layerName) const;
+    // The path vertices of one polygon, mirrored when asked.
+    void PolygonPath(const ClipperLib::Path& polygon, bool reversed, std::vector<ImportVertex>& vertices) const;
+
+    std::vector<OutlineLayer> outlineLayers;
+    bool outlinesMirrored = false;
+    double outlineMirrorWidth = 0.0;
+
     juce::uint32 lastProgress = 0;
     bool progressPosted = false;
 };

@@ -278,12 +278,43 @@ uint64_t ZOrder(const Box& box, const Box& all)
     return code;
 }
 
-// One object's share of the copper.
+Box MovedBox(const Box& box, cInt dx, cInt dy)
+{
+    if (box.Empty())
+        return box;
+    Box moved;
+    moved.minX = box.minX + dx;
+    moved.maxX = box.maxX + dx;
+    moved.minY = box.minY + dy;
+    moved.maxY = box.maxY + dy;
+    return moved;
+}
+
+// An aperture's shape and its box.
+struct FlashShape {
+    Paths polygons;
+    Box box;
+};
+
+// One object's share of the copper: its polygons, or for a flash the
+// shape of its aperture and where it is placed; the polygons of a flash
+// are made only where they are cut or united with others.
 struct Piece {
     Paths polygons;
+    const FlashShape* shape = nullptr;
+    cInt dx = 0, dy = 0;
     Box box;
     size_t index = 0;  // place in the file
     bool clear = false;
+
+    // The polygons made from the shape, when they are not yet.
+    void Place()
+    {
+        if (shape == nullptr)
+            return;
+        TranslateInto(shape->polygons, dx, dy, polygons);
+        shape = nullptr;
+    }
 };
 
 // The shape of each aperture, made once per polarity (with its hole cut
@@ -293,27 +324,36 @@ public:
     ShapeCache(bool withHoles, double growBy, double chordTolerance)
         : holes(withHoles), offset(growBy), tolerance(chordTolerance) {}
 
-    void Flash(const GerberObject& object, Paths& out)
+    // The flash's shape placed on its point; false (nothing) without one
+    // point and an aperture or when the shape is empty.
+    bool Flash(const GerberObject& object, Piece& piece)
     {
-        out.clear();
         if (object.points.size() != 1 || object.aperture == nullptr)
-            return;
+            return false;
         const auto key = std::make_pair(object.aperture, object.clear);
         auto found = shapes.find(key);
         if (found == shapes.end()) {
-            Paths pad = GerberFlashShape(*object.aperture, object.clear, offset, tolerance, holes);
-            OrientPositive(pad);
-            found = shapes.emplace(key, std::move(pad)).first;
+            FlashShape shape;
+            shape.polygons = GerberFlashShape(*object.aperture, object.clear, offset, tolerance, holes);
+            OrientPositive(shape.polygons);
+            shape.box = BoxOf(shape.polygons);
+            found = shapes.emplace(key, std::move(shape)).first;
         }
+        if (found->second.polygons.empty())
+            return false;
         const Vec3& at = object.points[0];
-        TranslateInto(found->second, GerberToInt(at.x), GerberToInt(at.y), out);
+        piece.shape = &found->second;
+        piece.dx = GerberToInt(at.x);
+        piece.dy = GerberToInt(at.y);
+        piece.box = MovedBox(found->second.box, piece.dx, piece.dy);
+        return true;
     }
 
 private:
     bool holes;
     double offset;
     double tolerance;
-    std::map<std::pair<const GerberAperture*, bool>, Paths> shapes;
+    std::map<std::pair<const GerberAperture*, bool>, FlashShape> shapes;
 };
 
 // The clear pieces on a grid of cells, to find those that overlap a box.
@@ -412,6 +452,7 @@ void CutLaterClearPieces(std::vector<Piece>& pieces)
         grid.Overlapping(piece.box, piece.index, later);
         if (later.empty())
             continue;
+        piece.Place();
         Paths cut;
         for (size_t c : later)
             cut.insert(cut.end(), pieces[c].polygons.begin(), pieces[c].polygons.end());
@@ -1108,6 +1149,51 @@ void ForEachOverlap(const std::vector<Box>& boxes, Pair&& pair)
                 pair(large[k], i);
 }
 
+// The members of one group: a range of indices.
+class Group {
+public:
+    Group(const size_t* first, const size_t* last) : from(first), to(last) {}
+    const size_t* begin() const { return from; }
+    const size_t* end() const { return to; }
+    size_t size() const { return static_cast<size_t>(to - from); }
+    size_t operator[](size_t k) const { return from[k]; }
+
+private:
+    const size_t* from;
+    const size_t* to;
+};
+
+// Groups held one after another in one list, so that a great many small
+// groups cost no allocation each.
+struct GroupList {
+    std::vector<size_t> members;
+    std::vector<size_t> starts{0}; // group g: members[starts[g]] to members[starts[g + 1] - 1]
+
+    size_t size() const { return starts.size() - 1; }
+    Group operator[](size_t g) const
+    {
+        return Group(members.data() + starts[g], members.data() + starts[g + 1]);
+    }
+
+    class Iterator {
+    public:
+        Iterator(const GroupList& list, size_t at) : groups(list), g(at) {}
+        Group operator*() const { return groups[g]; }
+        Iterator& operator++()
+        {
+            ++g;
+            return *this;
+        }
+        bool operator!=(const Iterator& other) const { return g != other.g; }
+
+    private:
+        const GroupList& groups;
+        size_t g;
+    };
+    Iterator begin() const { return Iterator(*this, 0); }
+    Iterator end() const { return Iterator(*this, size()); }
+};
+
 // Sets of pieces joined pair by pair.
 class JoinedSets {
 public:
@@ -1126,19 +1212,31 @@ public:
     bool Same(size_t a, size_t b) { return Root(a) == Root(b); }
     void Join(size_t a, size_t b) { parent[Root(a)] = Root(b); }
 
-    // The members of each set, in ascending order.
-    std::vector<std::vector<size_t>> Groups()
+    // The members of each set, in ascending order; the sets in the order of
+    // their first members.
+    GroupList Groups()
     {
-        std::vector<std::vector<size_t>> groups;
-        std::vector<size_t> groupOfRoot(parent.size(), SIZE_MAX);
-        for (size_t i = 0; i < parent.size(); ++i) {
+        GroupList groups;
+        const size_t count = parent.size();
+        std::vector<size_t> groupOf(count);
+        std::vector<size_t> groupOfRoot(count, SIZE_MAX);
+        std::vector<size_t> sizes;
+        for (size_t i = 0; i < count; ++i) {
             size_t& g = groupOfRoot[Root(i)];
             if (g == SIZE_MAX) {
-                g = groups.size();
-                groups.emplace_back();
+                g = sizes.size();
+                sizes.push_back(0);
             }
-            groups[g].push_back(i);
+            groupOf[i] = g;
+            ++sizes[g];
         }
+        groups.starts.resize(sizes.size() + 1, 0);
+        for (size_t g = 0; g < sizes.size(); ++g)
+            groups.starts[g + 1] = groups.starts[g] + sizes[g];
+        groups.members.resize(count);
+        std::vector<size_t> next(groups.starts.begin(), groups.starts.end() - 1);
+        for (size_t i = 0; i < count; ++i)
+            groups.members[next[groupOf[i]]++] = i;
         return groups;
     }
 
@@ -1341,7 +1439,7 @@ bool StartsInside(const Paths& inner, const std::vector<RingLocator>& outer)
 // bounds the union as it bounds its own set, and a ring that does meets, by
 // the same test, the rings around it (a hole's outer ring holds the hole's
 // area), so they go to the union together.
-std::vector<std::vector<size_t>> MeetingGroups(const std::vector<Paths>& pieces, const std::vector<Box>& boxes,
+GroupList MeetingGroups(const std::vector<Paths>& pieces, const std::vector<Box>& boxes,
                                                const std::vector<size_t>* setOf = nullptr)
 {
     JoinedSets sets(pieces.size());
@@ -1401,7 +1499,7 @@ size_t VertexCount(const Paths& polygons)
 }
 
 // Groups of boxes that overlap, directly or through others.
-std::vector<std::vector<size_t>> OverlapGroups(const std::vector<Box>& boxes)
+GroupList OverlapGroups(const std::vector<Box>& boxes)
 {
     JoinedSets sets(boxes.size());
     ForEachOverlap(boxes, [&](size_t p, size_t q) { sets.Join(p, q); });
@@ -1455,7 +1553,7 @@ Paths UniteNeighbours(std::vector<Paths>& sets, size_t first, size_t last)
     for (Path& ring : meeting)
         rings.push_back(Paths{std::move(ring)});
     Paths group;
-    for (const std::vector<size_t>& members : MeetingGroups(rings, boxes, &setOf)) {
+    for (const Group members : MeetingGroups(rings, boxes, &setOf)) {
         const bool alone =
             std::all_of(members.begin(), members.end(), [&](size_t i) { return setOf[i] == setOf[members[0]]; });
         Paths& into = alone ? kept : group;
@@ -1475,7 +1573,7 @@ Paths UniteNeighbours(std::vector<Paths>& sets, size_t first, size_t last)
 // results kFan at a time, level by level. Each union then meets only the edges of
 // one area, and the whole is built once instead of being united again with
 // every new piece.
-Paths UniteGroup(std::vector<Paths>& pieces, const std::vector<Box>& boxes, const std::vector<size_t>& members,
+Paths UniteGroup(std::vector<Paths>& pieces, const std::vector<Box>& boxes, const Group& members,
                  double cleanDistance)
 {
     Box all;
@@ -1514,34 +1612,70 @@ Paths UniteGroup(std::vector<Paths>& pieces, const std::vector<Box>& boxes, cons
 
 } // namespace
 
-Paths GerberUnite(std::vector<Paths> pieces, double cleanDistance)
+namespace {
+
+// Appends the piece's rings to `into`: a flash's shape moved to its place,
+// else its own polygons.
+void TakePiece(Piece& piece, Paths& into)
 {
-    pieces.erase(std::remove_if(pieces.begin(), pieces.end(), [](const Paths& p) { return p.empty(); }),
-                 pieces.end());
+    if (piece.shape != nullptr) {
+        for (const Path& ring : piece.shape->polygons) {
+            into.emplace_back(ring.size());
+            Path& to = into.back();
+            for (size_t i = 0; i < ring.size(); ++i)
+                to[i] = IntPoint(ring[i].X + piece.dx, ring[i].Y + piece.dy);
+        }
+        piece.shape = nullptr;
+        return;
+    }
+    into.insert(into.end(), std::make_move_iterator(piece.polygons.begin()),
+                std::make_move_iterator(piece.polygons.end()));
+    Paths().swap(piece.polygons);
+}
+
+size_t RingCount(const Piece& piece)
+{
+    return piece.shape != nullptr ? piece.shape->polygons.size() : piece.polygons.size();
+}
+
+// GerberUnite of the pieces, their boxes given; a flash's polygons are made
+// only when its box meets another piece's.
+Paths UnitePieces(std::vector<Piece>& placed, double cleanDistance)
+{
+    placed.erase(std::remove_if(placed.begin(), placed.end(), [](const Piece& p) { return RingCount(p) == 0; }),
+                 placed.end());
     std::vector<Box> boxes;
-    boxes.reserve(pieces.size());
-    for (const Paths& piece : pieces)
-        boxes.push_back(BoxOf(piece));
+    boxes.reserve(placed.size());
+    for (const Piece& piece : placed)
+        boxes.push_back(piece.box);
     // Groups that share no point need no union with each other: their
     // polygons are simply put together. Pieces whose boxes meet no other
     // box stand alone; large groups of boxes that meet are split further
     // into the pieces that share points (MeetingGroups).
     Paths united;
+    size_t rings = 0;
+    for (const Piece& piece : placed)
+        rings += RingCount(piece);
+    united.reserve(rings);
     auto take = [&united](Paths part) {
         united.insert(united.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
     };
+    // The polygons of the pieces in groups of several.
+    std::vector<Paths> pieces(placed.size());
     std::vector<Paths> large;
     std::vector<Box> largeBoxes;
-    for (const std::vector<size_t>& group : OverlapGroups(boxes)) {
+    for (const Group group : OverlapGroups(boxes)) {
         // A piece that meets no other is already clean: the polygon library
         // made it, or it is one convex outline turned counter-clockwise.
         if (group.size() == 1) {
-            take(std::move(pieces[group[0]]));
+            TakePiece(placed[group[0]], united);
             continue;
         }
         size_t vertices = 0;
-        for (size_t i : group)
+        for (size_t i : group) {
+            TakePiece(placed[i], pieces[i]);
             vertices += VertexCount(pieces[i]);
+        }
         if (vertices <= kFineSplitVertices) {
             take(UniteGroup(pieces, boxes, group, cleanDistance));
             continue;
@@ -1552,13 +1686,27 @@ Paths GerberUnite(std::vector<Paths> pieces, double cleanDistance)
         }
     }
     std::vector<Paths>().swap(pieces);
-    for (const std::vector<size_t>& group : MeetingGroups(large, largeBoxes)) {
+    std::vector<Piece>().swap(placed);
+    for (const Group group : MeetingGroups(large, largeBoxes)) {
         if (group.size() == 1)
             take(std::move(large[group[0]]));
         else
             take(UniteGroup(large, largeBoxes, group, cleanDistance));
     }
     return united;
+}
+
+} // namespace
+
+Paths GerberUnite(std::vector<Paths> pieces, double cleanDistance)
+{
+    std::vector<Piece> placed(pieces.size());
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        placed[i].polygons.swap(pieces[i]);
+        placed[i].box = BoxOf(placed[i].polygons);
+    }
+    std::vector<Paths>().swap(pieces);
+    return UnitePieces(placed, cleanDistance);
 }
 
 bool BuildGerberCopper(const GerberObjectList& objects, const GerberCopperSelection& selection, double offset,
@@ -1576,6 +1724,7 @@ bool BuildGerberCopper(const GerberObjectList& objects, const GerberCopperSelect
         // Every selected object as one clean polygon set, outer rings
         // counter-clockwise, with its place in the file.
         std::vector<Piece> pieces;
+        pieces.reserve(objects.size());
         ShapeCache shapes(selection.usePadsWithHoles, offset, tolerance);
         Paths polygons;
         for (size_t i = 0; i < objects.size(); ++i) {
@@ -1583,31 +1732,36 @@ bool BuildGerberCopper(const GerberObjectList& objects, const GerberCopperSelect
             // Clear objects shrink where dark ones grow, so that a contour
             // keeps its distance from the copper on both sides of an edge.
             const double objectOffset = object.clear ? -offset : offset;
-            bool selected = false;
             if (object.kind == GerberObject::Flash) {
-                selected = selection.usePads;
-                if (selected)
-                    shapes.Flash(object, polygons);
-            } else {
-                selected = SelectedPolygons(object, selection, objectOffset, tolerance, polygons);
+                Piece piece;
+                piece.index = i;
+                piece.clear = object.clear;
+                if (selection.usePads && shapes.Flash(object, piece)) {
+                    // A clear flash cuts the pieces before it: its polygons
+                    // are needed.
+                    if (piece.clear)
+                        piece.Place();
+                    pieces.push_back(std::move(piece));
+                }
+            } else if (SelectedPolygons(object, selection, objectOffset, tolerance, polygons)) {
                 OrientPositive(polygons);
-            }
-            if (selected && !polygons.empty()) {
-                pieces.push_back(Piece{std::move(polygons), {}, i, object.clear});
-                pieces.back().box = BoxOf(pieces.back().polygons);
+                if (!polygons.empty()) {
+                    Piece piece;
+                    piece.polygons = std::move(polygons);
+                    piece.box = BoxOf(piece.polygons);
+                    piece.index = i;
+                    piece.clear = object.clear;
+                    pieces.push_back(std::move(piece));
+                }
             }
             polygons.clear();
             report(0.5 * static_cast<double>(i + 1) / static_cast<double>(objects.size()));
         }
         CutLaterClearPieces(pieces);
         report(0.75);
-        std::vector<Paths> dark;
-        dark.reserve(pieces.size());
-        for (Piece& piece : pieces)
-            if (!piece.clear)
-                dark.push_back(std::move(piece.polygons));
-        std::vector<Piece>().swap(pieces);
-        copper = GerberUnite(std::move(dark), CleanDistance(tolerance));
+        pieces.erase(std::remove_if(pieces.begin(), pieces.end(), [](const Piece& p) { return p.clear; }),
+                     pieces.end());
+        copper = UnitePieces(pieces, CleanDistance(tolerance));
         ThinPaths(copper, thinning);
         report(1.0);
     } catch (const ClipperLib::clipperException&) {

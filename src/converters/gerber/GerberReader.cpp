@@ -964,9 +964,23 @@ bool GerberBlockFeeder::Emit(bool parameter)
 
 bool GerberBlockFeeder::Feed(std::string_view bytes)
 {
-    for (const char c : bytes) {
+    const char* const end = bytes.data() + bytes.size();
+    for (const char* at = bytes.data(); at < end; ++at) {
         if (stopped)
             return false;
+        if (!inParameter) {
+            // The run of ordinary characters of a word goes in at once.
+            const char* run = at;
+            while (run < end && *run != '*' && *run != '%' && !IsLineBreak(*run))
+                ++run;
+            if (run != at) {
+                text.append(at, static_cast<size_t>(run - at));
+                at = run;
+                if (at == end)
+                    break;
+            }
+        }
+        const char c = *at;
         if (inParameter) {
             if (c == '%') {
                 inParameter = false;

@@ -49,7 +49,47 @@ void WidenMax(double& bound, double value)
 // ---- Ordering by nearest start
 
 // A flag on an index of NearestPathOrder: the path is taken reversed.
-constexpr size_t kReversedPath = ~(~size_t(0) >> 1);
+constexpr size_t kReversedPath = kImportPathReversed;
+
+// A path's end point as NearestPathOrder measures it.
+struct EndPoint {
+    double X, Y, Z;
+};
+
+// Three-dimensional distance as Distance3.
+double EndDistance(const EndPoint& a, const EndPoint& b)
+{
+    const double dz = std::isnan(a.Z) || std::isnan(b.Z) ? 0.0 : a.Z - b.Z;
+    const double d = std::sqrt((a.X - b.X) * (a.X - b.X) + (a.Y - b.Y) * (a.Y - b.Y) + dz * dz);
+    return std::isnan(d) ? std::numeric_limits<double>::infinity() : d;
+}
+
+// The ends of ImportPaths.
+class VertexEnds {
+public:
+    explicit VertexEnds(const std::vector<std::unique_ptr<ImportPath>>& layerPaths) : paths(layerPaths) {}
+    size_t Count() const { return paths.size(); }
+    bool Empty(size_t i) const { return paths[i]->Vertices.empty(); }
+    EndPoint First(size_t i) const { return Of(paths[i]->Vertices.front()); }
+    EndPoint Last(size_t i) const { return Of(paths[i]->Vertices.back()); }
+
+private:
+    static EndPoint Of(const ImportVertex& v) { return {v.X, v.Y, v.Z}; }
+    const std::vector<std::unique_ptr<ImportPath>>& paths;
+};
+
+// Ends given as they are.
+class GivenEnds {
+public:
+    explicit GivenEnds(const std::vector<ImportPathEnds>& pathEnds) : ends(pathEnds) {}
+    size_t Count() const { return ends.size(); }
+    bool Empty(size_t i) const { return ends[i].Empty; }
+    EndPoint First(size_t i) const { return {ends[i].FirstX, ends[i].FirstY, ends[i].FirstZ}; }
+    EndPoint Last(size_t i) const { return {ends[i].LastX, ends[i].LastY, ends[i].LastZ}; }
+
+private:
+    const std::vector<ImportPathEnds>& ends;
+};
 
 // The order in which ImportLayer::SortPaths takes the paths: from the origin,
 // each time the remaining path whose first vertex (or, with allowReverse,
@@ -59,24 +99,25 @@ constexpr size_t kReversedPath = ~(~size_t(0) >> 1);
 // point, until a ring cannot hold anything nearer than the best found (the
 // distance in X and Y never exceeds the three-dimensional one), so each
 // choice is the one a scan of all remaining paths would make.
-std::vector<size_t> NearestPathOrder(const std::vector<std::unique_ptr<ImportPath>>& paths, bool allowReverse)
+template <typename Ends>
+std::vector<size_t> NearestPathOrder(const Ends& paths, bool allowReverse)
 {
     struct End {
         size_t path;
         size_t cell = 0;
         bool indexed = false;
     };
-    const size_t count = paths.size();
+    const size_t count = paths.Count();
     std::vector<End> ends;
     ends.reserve(count * 2);
     double minX = HUGE_VAL, minY = HUGE_VAL, maxX = -HUGE_VAL, maxY = -HUGE_VAL;
     size_t remaining = 0;
     for (size_t i = 0; i < count; ++i) {
-        if (paths[i]->Vertices.empty())
+        if (paths.Empty(i))
             continue;
         ++remaining;
         for (int which = 0; which < (allowReverse ? 2 : 1); ++which) {
-            const ImportVertex& v = which == 0 ? paths[i]->Vertices.front() : paths[i]->Vertices.back();
+            const EndPoint v = which == 0 ? paths.First(i) : paths.Last(i);
             End end{i};
             end.indexed = std::isfinite(v.X) && std::isfinite(v.Y);
             if (end.indexed) {
@@ -116,20 +157,31 @@ std::vector<size_t> NearestPathOrder(const std::vector<std::unique_ptr<ImportPat
         const double r = std::floor((y - minY) / cell);
         return static_cast<size_t>(std::clamp(std::isfinite(r) ? r : 0.0, 0.0, static_cast<double>(rows - 1)));
     };
-    std::vector<std::vector<size_t>> cells(anyIndexed ? columns * rows : 0);
-    // Each cell lists its end points in path order. A taken end stays in its
-    // list, marked, until most of the list is taken; the taken ones at its
-    // head are skipped for good.
+    const size_t cellCount = anyIndexed ? columns * rows : 0;
+    // Each cell lists its end points in path order, the lists one after
+    // another in one array: cell c holds cellEntries[cellStart[c]] up to
+    // before cellEnd[c]. A taken end stays in its list, marked, until most
+    // of the list is taken; the taken ones at its head are skipped for good.
+    std::vector<size_t> cellStart(cellCount + 1, 0), cellEnd(cellCount, 0);
     for (size_t e = 0; e < ends.size(); ++e) {
         End& end = ends[e];
         if (!end.indexed)
             continue;
         const bool last = allowReverse && (e % 2) == 1;
-        const ImportVertex& v = last ? paths[end.path]->Vertices.back() : paths[end.path]->Vertices.front();
+        const EndPoint v = last ? paths.Last(end.path) : paths.First(end.path);
         end.cell = row(v.Y) * columns + column(v.X);
-        cells[end.cell].push_back(e);
+        ++cellStart[end.cell + 1];
     }
-    std::vector<size_t> cellHead(cells.size(), 0), cellTaken(cells.size(), 0);
+    for (size_t c = 0; c < cellCount; ++c)
+        cellStart[c + 1] += cellStart[c];
+    std::vector<size_t> cellEntries(cellCount > 0 ? cellStart[cellCount] : 0);
+    for (size_t c = 0; c < cellCount; ++c)
+        cellEnd[c] = cellStart[c];
+    for (size_t e = 0; e < ends.size(); ++e)
+        if (ends[e].indexed)
+            cellEntries[cellEnd[ends[e].cell]++] = e;
+    std::vector<size_t> cellHead(cellStart.begin(), cellStart.end() - (cellCount > 0 ? 1 : 0));
+    std::vector<size_t> cellTaken(cellCount, 0);
     std::vector<bool> endTaken(ends.size(), false);
 
     std::vector<bool> taken(count, false);
@@ -142,29 +194,30 @@ std::vector<size_t> NearestPathOrder(const std::vector<std::unique_ptr<ImportPat
         if (!end.indexed)
             return;
         endTaken[e] = true;
-        std::vector<size_t>& list = cells[end.cell];
-        size_t& head = cellHead[end.cell];
-        while (head < list.size() && endTaken[list[head]])
+        const size_t c = end.cell;
+        size_t& head = cellHead[c];
+        while (head < cellEnd[c] && endTaken[cellEntries[head]])
             ++head;
-        if (++cellTaken[end.cell] * 2 > list.size()) {
-            list.erase(std::remove_if(list.begin(), list.end(), [&](size_t i) { return endTaken[i]; }), list.end());
-            head = 0;
-            cellTaken[end.cell] = 0;
+        if (++cellTaken[c] * 2 > cellEnd[c] - cellStart[c]) {
+            const auto first = cellEntries.begin() + static_cast<std::ptrdiff_t>(cellStart[c]);
+            const auto last = cellEntries.begin() + static_cast<std::ptrdiff_t>(cellEnd[c]);
+            cellEnd[c] = static_cast<size_t>(std::remove_if(first, last, [&](size_t i) { return endTaken[i]; }) -
+                                              cellEntries.begin());
+            head = cellStart[c];
+            cellTaken[c] = 0;
         }
     };
 
-    ImportVertex reference;
-    reference.X = reference.Y = reference.Z = 0.0;
+    EndPoint reference{0.0, 0.0, 0.0};
     while (order.size() < remaining) {
         size_t best = count;
         double bestDistance = HUGE_VAL;
         bool bestReversed = false;
         auto consider = [&](size_t i) {
-            const ImportPath& path = *paths[i];
-            double distance = Distance3(path.Vertices.front(), reference);
+            double distance = EndDistance(paths.First(i), reference);
             bool reversed = false;
             if (allowReverse) {
-                const double toEnd = Distance3(path.Vertices.back(), reference);
+                const double toEnd = EndDistance(paths.Last(i), reference);
                 if (toEnd < distance) {
                     distance = toEnd;
                     reversed = true;
@@ -182,11 +235,10 @@ std::vector<size_t> NearestPathOrder(const std::vector<std::unique_ptr<ImportPat
             // An end on the reference point itself lies in its cell: met in
             // path order there, the first one is the choice.
             const auto scan = [&](size_t c, bool own) {
-                const std::vector<size_t>& list = cells[c];
-                for (size_t k = cellHead[c]; k < list.size(); ++k) {
-                    if (endTaken[list[k]])
+                for (size_t k = cellHead[c]; k < cellEnd[c]; ++k) {
+                    if (endTaken[cellEntries[k]])
                         continue;
-                    consider(ends[list[k]].path);
+                    consider(ends[cellEntries[k]].path);
                     if (own && bestDistance == 0.0)
                         return true;
                 }
@@ -210,7 +262,7 @@ std::vector<size_t> NearestPathOrder(const std::vector<std::unique_ptr<ImportPat
         }
         if (best == count || !std::isfinite(bestDistance)) {
             // Nothing at a known distance: the earliest remaining path.
-            while (taken[lowest] || paths[lowest]->Vertices.empty())
+            while (taken[lowest] || paths.Empty(lowest))
                 ++lowest;
             best = lowest;
             bestReversed = false;
@@ -221,12 +273,17 @@ std::vector<size_t> NearestPathOrder(const std::vector<std::unique_ptr<ImportPat
         if (allowReverse)
             remove(first + 1);
         order.push_back(best | (bestReversed ? kReversedPath : 0));
-        reference = bestReversed ? paths[best]->Vertices.front() : paths[best]->Vertices.back();
+        reference = bestReversed ? paths.First(best) : paths.Last(best);
     }
     return order;
 }
 
 } // namespace
+
+std::vector<size_t> ImportPathOrder(const std::vector<ImportPathEnds>& ends, bool allowReverse)
+{
+    return NearestPathOrder(GivenEnds(ends), allowReverse);
+}
 
 // ---- Paths
 
@@ -383,7 +440,7 @@ void ImportLayer::SortPaths(bool allowReverse, bool merge, double minDX, double 
 {
     std::vector<std::unique_ptr<ImportPath>> ordered;
     ordered.reserve(Paths.size());
-    const std::vector<size_t> order = NearestPathOrder(Paths, allowReverse);
+    const std::vector<size_t> order = NearestPathOrder(VertexEnds(Paths), allowReverse);
     for (const size_t entry : order) {
         const size_t index = entry & ~kReversedPath;
         std::unique_ptr<ImportPath> taken = std::move(Paths[index]);

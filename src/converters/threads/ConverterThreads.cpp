@@ -170,6 +170,15 @@ namespace {
 
 constexpr int kProgramLineBytes = 511; // what the interpreter reads of a line
 
+// The error for a line longer than a program line holds: line `number`
+// (from 1) of `length` bytes.
+juce::String LongLineError(int number, size_t length)
+{
+    return "Line " + juce::String(number) + " of the imported program has " +
+           juce::String(static_cast<juce::int64>(length)) + " characters, more than the " +
+           juce::String(kProgramLineBytes) + " a program line holds";
+}
+
 // The number (from 1) and length of the first line of the text longer than a
 // program line holds; 0 when there is none. A line ends at "\n", "\r\n"
 // or a lone '\r', as the program store cuts it.
@@ -217,9 +226,7 @@ const char* ProgramWithComment(const Interpreter::LineListCls& staged, const std
     }
     size_t length = 0;
     if (const int line = FirstLongLine(text, stagedBytes, length)) {
-        error = "Line " + juce::String(line) + " of the imported program has " +
-                juce::String(static_cast<juce::int64>(length)) + " characters, more than the " +
-                juce::String(kProgramLineBytes) + " a program line holds";
+        error = LongLineError(line, length);
         return nullptr;
     }
     size = stagedBytes + commentBytes;
@@ -237,13 +244,49 @@ const char* ProgramWithComment(const Interpreter::LineListCls& staged, const std
 
 } // namespace
 
+bool ImportThread::StoreStaged(Interpreter::LineListCls& staged, juce::String& error)
+{
+    // Indexed where it was written, the staged text becomes the program by
+    // an exchange: no copy of it is made, however long it is.
+    const int lines = staged.BuildLineIndex();
+    if (lines < 0) {
+        error = "The import was stopped";
+        return false;
+    }
+    if (lines == 0 && staged.GetTotalBytes() > 0) {
+        error = "Out of memory: the imported program could not be stored";
+        return false;
+    }
+    for (int i = 0; i < lines; ++i) {
+        const std::string_view line = staged.GetLineView(i);
+        if (line.size() > static_cast<size_t>(kProgramLineBytes)) {
+            error = LongLineError(i + 1, line.size());
+            return false;
+        }
+    }
+    // Stops a running preview and previews the new program afterwards.
+    ProgramWriteScope write(ProgramWriteScope::Then::Preview);
+    if (!write.Granted()) {
+        error = write.Refusal();
+        return false;
+    }
+    theProgram.Clear();
+    theProgram.Swap(staged);
+    return true;
+}
+
 bool ImportThread::Commit(Interpreter::LineListCls& staged, juce::String& error)
 {
     // theProgram is replaced only by a text it can hold and the interpreter
     // can read, so that a refused program never costs the loaded one.
+    const std::vector<juce::String> comment = LeftOutComment(leftOut);
+    if (comment.empty())
+        return StoreStaged(staged, error);
+    // The comment lines go after the opening "%" line: the text is made
+    // again with them.
     Interpreter::Detail::PageArena arena;
     size_t size = 0;
-    const char* const text = ProgramWithComment(staged, LeftOutComment(leftOut), arena, size, error);
+    const char* const text = ProgramWithComment(staged, comment, arena, size, error);
     if (text == nullptr) {
         if (error.isEmpty())
             error = "Out of memory while the program was written";
@@ -256,6 +299,9 @@ bool ImportThread::Commit(Interpreter::LineListCls& staged, juce::String& error)
         return false;
     }
     staged.Clear(); // its memory is needed for the new program
+    // The staged chunks came from the heap: given back to the system now,
+    // the text is not held three times over while it is stored.
+    malloc_trim(0);
     theProgram.Clear();
     if (size > 0 && theProgram.SetText(text, size) <= 0) {
         theProgram.Clear();

@@ -82,6 +82,9 @@ protected:
 private:
     void run() final;
     bool Commit(Interpreter::LineListCls& staged, juce::String& error);
+    // Commit without comment lines: the staged store, indexed, becomes
+    // theProgram.
+    bool StoreStaged(Interpreter::LineListCls& staged, juce::String& error);
 
     juce::uint32 lastProgressMs = 0;
     juce::String sourcePath;

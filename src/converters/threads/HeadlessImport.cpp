@@ -158,7 +158,7 @@ juce::StringArray AvailableImportKinds()
 }
 
 HeadlessImportResult RunImportHeadless(const juce::File& file, const juce::String& kindName, const juce::File& profile,
-                                       int units)
+                                       int units, bool copyProgram)
 {
     HeadlessImportResult result;
     const juce::String name = kindName.isNotEmpty() ? kindName.toLowerCase() : ImportKindOfFile(file);
@@ -217,7 +217,7 @@ HeadlessImportResult RunImportHeadless(const juce::File& file, const juce::Strin
         result.warning = last.warning;
     }
     // A finished import leaves theProgram indexed.
-    if (result.state == 5) {
+    if (result.state == 5 && copyProgram) {
         size_t bytes = 0;
         for (int i = 0; i < theProgram.GetLineCount(); ++i)
             bytes += theProgram.GetLineView(i).size() + 1;
@@ -231,4 +231,25 @@ HeadlessImportResult RunImportHeadless(const juce::File& file, const juce::Strin
         }
     }
     return result;
+}
+
+bool WriteImportedProgram(std::FILE* out)
+{
+    // Lines gathered into blocks: one write call per block, not per line.
+    constexpr size_t kBlock = 256 * 1024;
+    std::string block;
+    block.reserve(kBlock + Interpreter::LineListCls::addedLineLimit + 2);
+    auto flush = [&] {
+        const bool written = std::fwrite(block.data(), 1, block.size(), out) == block.size();
+        block.clear();
+        return written;
+    };
+    const int lines = theProgram.GetLineCount();
+    for (int i = 0; i < lines; ++i) {
+        block += theProgram.GetLineView(i);
+        block += '\n';
+        if (block.size() >= kBlock && !flush())
+            return false;
+    }
+    return flush();
 }

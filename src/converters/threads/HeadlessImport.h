@@ -9,6 +9,7 @@
 // written to the profile.
 #include <juce_core/juce_core.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,7 @@ struct HeadlessImportResult {
     int state = 0;                     // 5 finished, 6 failed, 0 not started
     juce::String error;                // why it failed (or why nothing started)
     juce::String warning;              // what a finished import left out (the text of state 5)
-    std::string program;               // the program text, each line ending "\n", when finished
+    std::string program;               // the program text, each line ending "\n", when finished and asked for
     std::vector<juce::String> messages; // log lines and script messages, in order
 
     bool Finished() const { return state == 5; }
@@ -31,5 +32,11 @@ juce::StringArray AvailableImportKinds();
 
 // Imports file as kind (empty: by its extension) with the options of the
 // profile folder (none: every default). units: -1 the profile's, 0 mm, 1 inches.
+// Without copyProgram the result's program stays empty: the imported program
+// is only in theProgram (WriteImportedProgram writes it out without a copy).
 HeadlessImportResult RunImportHeadless(const juce::File& file, const juce::String& kind, const juce::File& profile,
-                                       int units = -1);
+                                       int units = -1, bool copyProgram = true);
+
+// Writes the lines of theProgram, each ending "\n", to out; false when a
+// write failed (errno then tells why).
+bool WriteImportedProgram(std::FILE* out);

@@ -94,6 +94,19 @@ struct ImportLayer {
     bool AddTabs(double distance, double size, double firstOffset);
 };
 
+// The end points of a path, for ordering paths that are not (yet) held as
+// ImportPath vertices.
+struct ImportPathEnds {
+    double FirstX = kAxisUnset, FirstY = kAxisUnset, FirstZ = kAxisUnset;
+    double LastX = kAxisUnset, LastY = kAxisUnset, LastZ = kAxisUnset;
+    bool Empty = true; // a path without vertices: left out of the order
+};
+
+// The order in which ImportLayer::SortPaths (without merge) takes paths with
+// these ends: path indices, kImportPathReversed set on those taken reversed.
+std::vector<size_t> ImportPathOrder(const std::vector<ImportPathEnds>& ends, bool allowReverse);
+inline constexpr size_t kImportPathReversed = ~(~size_t(0) >> 1);
+
 // An arc given by its end points and bulge.
 struct BulgeArc {
     double Radius = 0.0;     // negative for arcs of more than half a turn

@@ -360,66 +360,81 @@ void ImportWriter::WriteLayer(const juce::String& layerName, int loopNumber)
     if (layer == nullptr || layer->Paths.empty())
         return;
     LayerChange(*layer, loopNumber);
+    for (const auto& pathPointer : layer->Paths)
+        WritePath(pathPointer->Vertices);
+}
+
+void ImportWriter::WriteLayerPaths(const ImportLayer& layer, size_t count, const PathSource& pathAt, int loopNumber)
+{
+    if (count == 0)
+        return;
+    LayerChange(layer, loopNumber);
+    std::vector<ImportVertex> vertices;
+    for (size_t i = 0; i < count; ++i) {
+        vertices.clear();
+        pathAt(i, vertices);
+        WritePath(vertices);
+    }
+}
+
+void ImportWriter::WritePath(const std::vector<ImportVertex>& v)
+{
+    if (v.empty())
+        return;
     const bool knife = TangKnifeEnabled && Mode == 0;
     // 3D output without a safe height still lifts before each traverse.
     const bool lift3D = !SafeHeightEnabled && Mode == 1;
-
-    for (const auto& pathPointer : layer->Paths) {
-        const std::vector<ImportVertex>& v = pathPointer->Vertices;
-        if (v.empty())
-            continue;
-        AxisVector target = Scaled(v[0], Scale);
-        if (lift3D)
-            RetractBeforeTraverse3D(target);
-        if (SafeHeightEnabled || lift3D) {
-            target.Z = FromOutput(current.Z);
-            if (lift3D && AxesUVW)
-                target.W = FromOutput(current.W);
-        }
-        MoveLine(true, target);
-
-        if (SafeHeightEnabled || Mode == 0 || lift3D) {
-            AxisVector down = target;
-            if (Mode == 1)
-                down.Z = v[0].Z * Scale;
-            if (knife && v.size() >= 2)
-                TangentKnifeRotate(v[0], v[1], true);
-            MoveDown(&down);
-            if (lift3D && AxesUVW && Known(v[0].W)) {
-                const double w = ToOutput(v[0].W * Scale);
-                if (Differs(current.W, w, kPositionTolerance)) {
-                    Printf("G01 W");
-                    AppendNumber(w);
-                    AppendFeedIfChanged(ToOutput(PlungeSpeed));
-                    FlushLine();
-                    current.W = w;
-                }
-            }
-        }
-
-        for (size_t k = 0; k + 1 < v.size(); ++k) {
-            const AxisVector end = Scaled(v[k + 1], Scale);
-            if (std::fabs(v[k].Bulge) > kArcBulge) {
-                const double sx = v[k].X * Scale;
-                const double sy = v[k].Y * Scale;
-                const BulgeArc arc = BulgeToArc(sx, sy, end.X, end.Y, v[k].Bulge);
-                const double i = arc.CenterX - sx;
-                const double j = arc.CenterY - sy;
-                if (!(i == 0.0 && j == 0.0)) {
-                    if (knife && k > 0)
-                        TangentKnifeRotate(v[k], v[k + 1], false);
-                    MoveArc(v[k].Bulge > 0.0, end, i, j, arc.Angle);
-                    continue;
-                }
-            }
-            if (knife && k > 0)
-                TangentKnifeRotate(v[k], v[k + 1], false);
-            MoveLine(false, end);
-        }
-
-        if (SafeHeightEnabled || Mode == 0)
-            MoveUp();
+    AxisVector target = Scaled(v[0], Scale);
+    if (lift3D)
+        RetractBeforeTraverse3D(target);
+    if (SafeHeightEnabled || lift3D) {
+        target.Z = FromOutput(current.Z);
+        if (lift3D && AxesUVW)
+            target.W = FromOutput(current.W);
     }
+    MoveLine(true, target);
+
+    if (SafeHeightEnabled || Mode == 0 || lift3D) {
+        AxisVector down = target;
+        if (Mode == 1)
+            down.Z = v[0].Z * Scale;
+        if (knife && v.size() >= 2)
+            TangentKnifeRotate(v[0], v[1], true);
+        MoveDown(&down);
+        if (lift3D && AxesUVW && Known(v[0].W)) {
+            const double w = ToOutput(v[0].W * Scale);
+            if (Differs(current.W, w, kPositionTolerance)) {
+                Printf("G01 W");
+                AppendNumber(w);
+                AppendFeedIfChanged(ToOutput(PlungeSpeed));
+                FlushLine();
+                current.W = w;
+            }
+        }
+    }
+
+    for (size_t k = 0; k + 1 < v.size(); ++k) {
+        const AxisVector end = Scaled(v[k + 1], Scale);
+        if (std::fabs(v[k].Bulge) > kArcBulge) {
+            const double sx = v[k].X * Scale;
+            const double sy = v[k].Y * Scale;
+            const BulgeArc arc = BulgeToArc(sx, sy, end.X, end.Y, v[k].Bulge);
+            const double i = arc.CenterX - sx;
+            const double j = arc.CenterY - sy;
+            if (!(i == 0.0 && j == 0.0)) {
+                if (knife && k > 0)
+                    TangentKnifeRotate(v[k], v[k + 1], false);
+                MoveArc(v[k].Bulge > 0.0, end, i, j, arc.Angle);
+                continue;
+            }
+        }
+        if (knife && k > 0)
+            TangentKnifeRotate(v[k], v[k + 1], false);
+        MoveLine(false, end);
+    }
+
+    if (SafeHeightEnabled || Mode == 0)
+        MoveUp();
 }
 
 void ImportWriter::WriteDrillLayer(const juce::String& layerName)

@@ -24,6 +24,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -147,6 +148,12 @@ public:
     // ---- Output, in calling order
     void WriteHeader();
     void WriteLayer(const juce::String& layerName, int loopNumber);
+    // Writes the layer as WriteLayer would if it held `count` paths, each
+    // handed over only when it is written: pathAt(i, vertices) fills the
+    // empty vertex list with path i. A converter with many paths keeps them
+    // in a smaller form of its own until then.
+    using PathSource = std::function<void(size_t, std::vector<ImportVertex>&)>;
+    void WriteLayerPaths(const ImportLayer& layer, size_t count, const PathSource& pathAt, int loopNumber);
     void WriteDrillLayer(const juce::String& layerName);
     void WriteFooter();
 
@@ -196,6 +203,9 @@ private:
     friend class ImportScript;
     friend struct ImportScriptBindings;
 
+    // One path of a layer: the traverse to its start, the plunge, its moves
+    // and the lift.
+    void WritePath(const std::vector<ImportVertex>& vertices);
     double ToOutput(double millimetres) const { return inchOutput ? millimetres / 25.4 : millimetres; }
     double FromOutput(double value) const { return inchOutput ? value * 25.4 : value; }
     AxisVector TargetToOutput(const AxisVector& target) const;

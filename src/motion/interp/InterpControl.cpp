@@ -76,12 +76,18 @@ bool Interpolator_v1::CheckCtrl(Ctrl ctrl)
             ControlSteps::StopHard(*this, ring);
         } else {
             const bool speedChanged = CheckSpeedMode(interpCmd);
-            if (overrideChanged && handedOver != 0) {
-                // The output has just stepped from one move into the next,
-                // with the jump of the axes whose share of the path changes
-                // there and the cycle held at constant speed after it: a
-                // plan from here would ramp on top of them. It is made a
-                // step later.
+            // Beside a hand-over the output runs a cycle at constant speed
+            // on each side of the jump of the axes whose share of the path
+            // changes there. A plan made within the one before the jump
+            // would have no hold (what is left of it is less than the
+            // cycle a hold needs) and ramp right up to the jump; one made
+            // where the move has just ended would cut it there and lose
+            // the step of the path speed at the hand-over; one made just
+            // past the jump would ramp on top of it. The plan is made once
+            // the output is past the hand-over.
+            const bool besideHandover = handedOver != 0 || (nextRegion != 0 && moveEnded != 0) ||
+                                        WithinHold() == PathPlan::Within::EndHold;
+            if (overrideChanged && besideHandover) {
                 go = true;
             } else if (overrideChanged) {
                 feedOverride = s.speedFeedOverride;

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <new>
+#include <type_traits>
 
 std::atomic<MotionEngineBuffer*> theMotionEngineBuffer{nullptr};
 
@@ -39,10 +41,20 @@ double AngleBetween(const double* a, const double* b)
 
 } // namespace
 
+// A slot is a lock-free pointer whose all-zero bytes are null, with nothing
+// to construct or destroy: calloc's pages come zeroed from the system as they
+// are first touched, so a ring of a million slots costs time and memory only
+// for the part a program reaches.
+static_assert(std::is_trivially_default_constructible_v<MotionEngineBuffer::Slot> &&
+              std::is_trivially_destructible_v<MotionEngineBuffer::Slot> &&
+              MotionEngineBuffer::Slot::is_always_lock_free);
+
 MotionEngineBuffer::Slot* MotionEngineBuffer::AllocateSlots(int count)
 {
-    return new (std::nothrow) Slot[static_cast<size_t>(count)]();
+    return static_cast<Slot*>(std::calloc(static_cast<size_t>(count), sizeof(Slot)));
 }
+
+void MotionEngineBuffer::FreeSlots::operator()(Slot* slots) const { std::free(slots); }
 
 MotionEngineBuffer::Allocation MotionEngineBuffer::AllocateHalving(int requestedSize, SlotAllocator allocate)
 {
@@ -75,7 +87,11 @@ MotionEngineBuffer::~MotionEngineBuffer()
 {
     DropPending();
     std::fill(std::begin(nextDir), std::end(nextDir), std::numeric_limits<double>::quiet_NaN());
-    for (int i = 0; i < size; ++i)
+    // Records are held only from freeIdx up to writeIdx; the other slots
+    // are null (and their pages perhaps never touched).
+    if (size == 0)
+        return;
+    for (int i = GetFreeIdx(); i != GetWriteIdx(); i = (i + 1) % size)
         delete items[i].exchange(nullptr);
 }
 

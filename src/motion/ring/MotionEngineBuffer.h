@@ -35,7 +35,8 @@ public:
     static constexpr int kMaxSize = 1048576;
 
     using Slot = std::atomic<MotionCmd::Data*>;
-    // Allocates count null slots (with new[]); null when that fails.
+    // Allocates count null slots (with calloc, given back with free); null
+    // when that fails.
     using SlotAllocator = Slot* (*)(int count);
     // Called by Write while the ring has no room for a record that must be
     // committed: waits a short, bounded time for the reader side to free
@@ -114,7 +115,10 @@ public:
     // Written, not yet committed records, in arrival order. Guarded by lock.
     std::vector<MotionCmd::Data*> pending;
     const int32_t size;
-    std::unique_ptr<Slot[]> items;
+    struct FreeSlots {
+        void operator()(Slot* slots) const;
+    };
+    std::unique_ptr<Slot[], FreeSlots> items;
     juce::CriticalSection lock;
     std::atomic<int32_t> writeIdx{0};
     std::atomic<int32_t> readIdx{0};

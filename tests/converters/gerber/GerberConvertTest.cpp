@@ -33,7 +33,12 @@ protected:
 
     std::string Text() { return convtest::ProgramText(program); }
 
-    const ImportLayer* Layer(const char* name) const { return converter.FindLayer(name); }
+    // The layer as written: the outline layers with their paths in order.
+    const ImportLayer* Layer(const char* name)
+    {
+        converter.MoveOutlinesToLayers();
+        return converter.FindLayer(name);
+    }
 
     convtest::DefaultSettings settings;
     korvtest::TempDir temp;
@@ -144,6 +149,67 @@ TEST_F(GerberConvert, MarksDrillsAndMirror)
     EXPECT_NE(text.find(";  DrillPads   : Tool: 2\n"), std::string::npos);
     // Marks come before drills.
     EXPECT_LT(text.find("X80"), text.find("X90"));
+}
+
+// The isolation contours and the clearing's outline are mirrored with the
+// rest of the board: every vertex of the mirrored run lies at W - x of one
+// of the plain run, and the program's first traverse of the layer goes to
+// the first vertex of its first path.
+TEST_F(GerberConvert, MirrorMovesTheContoursAndTheClearingOutline)
+{
+    const std::string board = std::string(kFlashes) + "%ADD12C,0.3*%\nD12*\nX100000Y50000D02*\nX200000Y50000D01*\n";
+    auto vertices = [this](const char* name, bool mirrored) {
+        std::vector<std::pair<double, double>> points;
+        for (const auto& path : Layer(name)->Paths)
+            for (const ImportVertex& v : path->Vertices)
+                points.emplace_back(mirrored ? 100.0 - v.X : v.X, v.Y);
+        std::sort(points.begin(), points.end());
+        return points;
+    };
+    options.ClearCopperEnabled = true;
+    options.ClearCopperToolDiameter = 1.0;
+    options.PCBSizeX = 100;
+    ASSERT_TRUE(Convert(board)) << error;
+    const auto plainIsolation = vertices("Isolation", false);
+    const auto plainOutline = vertices("ClearCopper", false);
+    ASSERT_FALSE(plainIsolation.empty());
+    ASSERT_FALSE(plainOutline.empty());
+
+    Gerber2GCode mirroredConverter;
+    Interpreter::LineListCls mirroredProgram;
+    options.Mirror = true;
+    ASSERT_TRUE(ConvertGerber(mirroredConverter, options, mirroredProgram, error)) << error;
+    const std::string text = convtest::ProgramText(mirroredProgram);
+    mirroredConverter.MoveOutlinesToLayers();
+    const ImportLayer* isolation = mirroredConverter.FindLayer("Isolation");
+    ASSERT_NE(isolation, nullptr);
+    ASSERT_FALSE(isolation->Paths.empty());
+    std::vector<std::pair<double, double>> mirroredIsolation, mirroredOutline;
+    for (const auto& path : isolation->Paths)
+        for (const ImportVertex& v : path->Vertices)
+            mirroredIsolation.emplace_back(100.0 - v.X, v.Y);
+    for (const auto& path : mirroredConverter.FindLayer("ClearCopper")->Paths)
+        for (const ImportVertex& v : path->Vertices)
+            mirroredOutline.emplace_back(100.0 - v.X, v.Y);
+    std::sort(mirroredIsolation.begin(), mirroredIsolation.end());
+    std::sort(mirroredOutline.begin(), mirroredOutline.end());
+    ASSERT_EQ(plainIsolation.size(), mirroredIsolation.size());
+    for (size_t k = 0; k < plainIsolation.size(); ++k) {
+        EXPECT_NEAR(plainIsolation[k].first, mirroredIsolation[k].first, 1e-9) << k;
+        EXPECT_EQ(plainIsolation[k].second, mirroredIsolation[k].second) << k;
+    }
+    ASSERT_EQ(plainOutline.size(), mirroredOutline.size());
+    for (size_t k = 0; k < plainOutline.size(); ++k)
+        EXPECT_NEAR(plainOutline[k].first, mirroredOutline[k].first, 1e-9) << k;
+    const ImportVertex& start = isolation->Paths[0]->Vertices[0];
+    char traverse[64];
+    std::snprintf(traverse, sizeof traverse, "G00 X%.6f", start.X);
+    std::string expected = traverse;
+    while (expected.back() == '0' && expected[expected.size() - 2] != '.')
+        expected.pop_back();
+    const size_t layer = text.find(";  Layer: Isolation");
+    ASSERT_NE(layer, std::string::npos);
+    EXPECT_EQ(text.find("G00 X", layer), text.find(expected, layer)) << expected;
 }
 
 // The finding's file: drawing with aperture D55, never defined, is refused

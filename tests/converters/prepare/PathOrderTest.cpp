@@ -111,6 +111,35 @@ TEST(PathOrder, TheGridMakesTheChoicesOfTheScan)
             ExpectTheScansOrder(Scattered(c.seed, c.count, c.spread, c.odd), reverse, std::to_string(c.seed));
 }
 
+// Paths given by their end points alone (as a converter that holds its
+// paths in a form of its own hands them over) are ordered as the layer's
+// own paths with those ends.
+TEST(PathOrder, EndPointsAloneGiveTheOrderOfTheLayersPaths)
+{
+    struct Case {
+        unsigned seed;
+        int count;
+        double spread;
+        bool odd;
+    };
+    const Case cases[] = {{11, 700, 1000, false}, {12, 500, 3, true}, {13, 1, 10, true}, {14, 0, 10, false}};
+    for (const Case& c : cases) {
+        for (const bool reverse : {false, true}) {
+            const ImportLayer layer = Scattered(c.seed, c.count, c.spread, c.odd);
+            std::vector<ImportPathEnds> ends(layer.Paths.size());
+            for (size_t i = 0; i < layer.Paths.size(); ++i) {
+                const std::vector<ImportVertex>& v = layer.Paths[i]->Vertices;
+                if (!v.empty())
+                    ends[i] = {v.front().X, v.front().Y, v.front().Z, v.back().X, v.back().Y, v.back().Z, false};
+            }
+            std::vector<std::pair<size_t, bool>> given;
+            for (const size_t entry : ImportPathOrder(ends, reverse))
+                given.emplace_back(entry & ~kImportPathReversed, (entry & kImportPathReversed) != 0);
+            EXPECT_EQ(ScanOrder(layer, reverse), given) << c.seed << " " << reverse;
+        }
+    }
+}
+
 TEST(PathOrder, CopiesOnOneSpotAndEndsOnOneLineAreOrderedAsByTheScan)
 {
     // An array insert without spacing: copies of one path on top of each other.

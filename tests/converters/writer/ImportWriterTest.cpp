@@ -211,6 +211,57 @@ TEST_F(ImportWriterMoves, InchOutputDividesLengthsAndSpeedsButNotAnglesOrDwells)
     EXPECT_EQ(expected, Lines());
 }
 
+// A layer whose paths are handed over one at a time is written line for
+// line as the same paths held by the layer: traverse, plunge, lines, arcs,
+// lifts, and a path without vertices left out; no paths, no layer comment.
+TEST(ImportWriterLayers, PathsHandedOverOneAtATimeAreWrittenAsTheLayersOwn)
+{
+    convtest::DefaultSettings settings;
+    auto fill = [](ImportLayer& layer) {
+        layer.ToolNumber = 3;
+        layer.ToolDiameter = 0.2;
+        ImportPath& square = layer.AddPath();
+        for (const auto& [x, y] : {std::pair{0.0, 0.0}, {4.0, 0.0}, {4.0, 4.0}, {0.0, 4.0}, {0.0, 0.0}})
+            square.AddXYZ(x, y, kAxisUnset, 0.0);
+        layer.AddPath();
+        ImportPath& arc = layer.AddPath();
+        arc.AddXYZ(10.0, 0.0, kAxisUnset, 0.5);
+        arc.AddXYZ(12.0, 0.0, kAxisUnset, 0.0);
+        layer.AddPath().AddXYZ(20.0, 1.5, kAxisUnset, 0.0);
+    };
+    auto write = [&](bool handedOver, bool empty) {
+        Interpreter::LineListCls program;
+        ImportWriter writer;
+        writer.SetOutput(&program);
+        writer.UseToolChange = true;
+        ImportLayer& layer = writer.GetLayer("Contours");
+        ImportLayer paths;
+        fill(handedOver ? paths : layer);
+        if (handedOver) {
+            layer.ToolNumber = paths.ToolNumber;
+            layer.ToolDiameter = paths.ToolDiameter;
+        }
+        writer.WriteHeader();
+        if (!handedOver) {
+            writer.WriteLayer("Contours", 0);
+        } else {
+            writer.WriteLayerPaths(layer, empty ? 0 : paths.Paths.size(),
+                                   [&](size_t i, std::vector<ImportVertex>& vertices) {
+                                       EXPECT_TRUE(vertices.empty());
+                                       vertices = paths.Paths[i]->Vertices;
+                                   },
+                                   0);
+        }
+        writer.WriteFooter();
+        return convtest::ProgramText(program);
+    };
+    const std::string own = write(false, false);
+    EXPECT_THAT(own, HasSubstr(";  Layer: Contours"));
+    EXPECT_THAT(own, HasSubstr("G03 X12.0"));
+    EXPECT_EQ(own, write(true, false));
+    EXPECT_THAT(write(true, true), Not(HasSubstr("Layer: Contours")));
+}
+
 TEST(ImportWriterLayers, GetLayerCreatesOnceAndTheWalkFollowsTheHashMap)
 {
     convtest::DefaultSettings settings;

@@ -389,6 +389,102 @@ TEST_P(MotionLimitsProperty, OverrideChangesOnCoupledAxesKeepEveryAxisWithinItsL
 
 namespace {
 
+// The override in force before a change beside a hand-over.
+constexpr double kOverrideBefore = 0.5;
+
+// The first cycle of every move after the first: where the points step
+// from one move into the next, in a run at the override kOverrideBefore.
+std::vector<int64_t> HandoverCycles(MotionRun::Interpolator which, const std::string& program)
+{
+    std::vector<int64_t> cycles;
+    int lastRing = -1;
+    MotionRun::Options options = RealisticOptions(which);
+    options.beforeStep = [](int64_t, int, LocalInterpEngine&) {
+        theSettings.speedFeedOverride = theSettings.speedTraverseOverride = kOverrideBefore;
+    };
+    const MotionRun::Result result = MotionRun::RunText(juce::String(program), options, [&](const MotionRun::Point& p) {
+        if (lastRing >= 0 && p.ringIndex != lastRing)
+            cycles.push_back(p.cycle);
+        lastRing = p.ringIndex;
+    });
+    theSettings.speedFeedOverride = theSettings.speedTraverseOverride = 1.0;
+    EXPECT_FALSE(result.Failed()) << result.errorText;
+    return cycles;
+}
+
+// A run at the override kOverrideBefore, set to `factor` before the step
+// that puts out point `at`.
+OverrideRun RunWithOverrideChangedAt(MotionRun::Interpolator which, const std::string& program, int64_t at,
+                                     double factor)
+{
+    OverrideRun run;
+    SettingsData machine = theSettings;
+    RealisticMachine(machine);
+    const double start[9] = {};
+    run.axes = std::make_unique<AxisMeasure>(machine, start, which == MotionRun::Interpolator::Kinematic);
+    MotionRun::Options options = RealisticOptions(which);
+    options.beforeStep = [&](int64_t cycles, int state, LocalInterpEngine&) {
+        if (run.changes == 0 && cycles >= at - 1 && state == StateInterpolate) {
+            theSettings.speedFeedOverride = theSettings.speedTraverseOverride = factor;
+            run.changes = 1;
+        } else if (run.changes == 0) {
+            theSettings.speedFeedOverride = theSettings.speedTraverseOverride = kOverrideBefore;
+        }
+    };
+    run.result = MotionRun::RunText(juce::String(program), options, [&](const MotionRun::Point& point) {
+        run.axes->Add(point.position, point.speed);
+        std::copy(point.position, point.position + 9, run.last);
+    });
+    theSettings.speedFeedOverride = theSettings.speedTraverseOverride = 1.0;
+    return run;
+}
+
+} // namespace
+
+// The overrides changed right beside the hand-overs of a program whose
+// blended hand-overs change the axes' shares of the path (W and U moving
+// with Z and X over a wavy path): from 0.5 to 0.25, 1.7 and 2.0 before the
+// step that runs the cycle at constant speed up to the jump of the axes
+// there and hands over, at every hand-over. What is left of that cycle is
+// less than the cycle a hold needs, so a plan made there would ramp right
+// up to the jump: every cycle keeps every axis within its limits, and every
+// run ends at the programmed end.
+TEST_P(MotionLimitsProperty, OverrideChangesBesideCoupledHandoversKeepEveryAxisWithinItsLimits)
+{
+    const char* name = GetParam() == MotionRun::Interpolator::Builtin ? "built-in" : "kinematic";
+    const Program p = Make("coupled-W", 0, 0, [](Writer& w) { return CoupledInto(w, 11, 20); });
+    const std::vector<int64_t> handovers = HandoverCycles(GetParam(), p.text);
+    EXPECT_GE(handovers.size(), 15u) << name;
+    double worst = 0.0;
+    std::string worstAt;
+    int64_t cyclesOver = 0;
+    for (const int64_t handover : handovers) {
+        for (const double factor : kOverrideTable) {
+            if (factor == kOverrideBefore)
+                continue;
+            const OverrideRun run = RunWithOverrideChangedAt(GetParam(), p.text, handover, factor);
+            const std::string where =
+                std::string(name) + " override " + std::to_string(factor) + " at the hand-over at cycle " +
+                std::to_string(handover);
+            ASSERT_FALSE(run.result.Failed()) << where << ": " << run.result.errorText;
+            EXPECT_EQ(run.changes, 1) << where;
+            cyclesOver += run.axes->cyclesOver;
+            if (run.axes->WorstAccel() > worst) {
+                worst = run.axes->WorstAccel();
+                worstAt = where + ": axis " + std::to_string(run.axes->worstAxis) + " cycle " +
+                          std::to_string(run.axes->worstCycle);
+            }
+            EXPECT_LE(run.axes->WorstSpeed(), 1.0 + 1e-6) << where;
+            for (int i = 0; i < 9; ++i)
+                EXPECT_NEAR(run.last[i], p.end[i], 1e-9) << where << " last point, axis " << i;
+        }
+    }
+    EXPECT_LE(worst, kMargin) << worstAt;
+    EXPECT_EQ(cyclesOver, 0) << name;
+}
+
+namespace {
+
 // Short programs whose blended hand-overs change the axes' shares of the
 // path: V moving with X/Y at one ratio and then at a much smaller one (the
 // feed doubling there), and W and U moving with Z and X over a wavy path.

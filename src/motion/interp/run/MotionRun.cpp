@@ -23,6 +23,27 @@ namespace {
 // more than the look-ahead needs to read and analyse a full window.
 constexpr int64_t kStepsWithoutProgress = 4000000;
 
+// The kinematic interpolator of a run on this thread, kept for its next
+// run. Its motor queue is tens of megabytes: made afresh for every run, the
+// system would map, zero and unmap it each time, which costs short runs
+// (tests and benches make thousands) far more than the motion. A kept one
+// is first set to the state of a new one, so a run never sees another's.
+std::unique_ptr<MotionInterpKin>& KeptKinematic()
+{
+    thread_local std::unique_ptr<MotionInterpKin> kept;
+    return kept;
+}
+
+std::unique_ptr<MotionInterpKin> TakeKinematic()
+{
+    std::unique_ptr<MotionInterpKin> taken = std::move(KeptKinematic());
+    if (taken == nullptr)
+        return std::make_unique<MotionInterpKin>();
+    thread_local const std::unique_ptr<const MotionInterpKin> fresh = std::make_unique<const MotionInterpKin>();
+    *taken = *fresh;
+    return taken;
+}
+
 bool IsFinal(int state)
 {
     return state != StateWaitBegin && state != StateAnalyze && state != StateInterpolate;
@@ -89,8 +110,7 @@ public:
         : options(runOptions), sink(pointSink), ring(ringSize), engine(&ring, &Runner::Collect)
     {
         if (options.interpolator == Interpolator::Kinematic) {
-            // The kinematic interpolator's motor queue is large: on the heap, once.
-            kinematic = std::make_unique<MotionInterpKin>();
+            kinematic = TakeKinematic();
             kinematic->interpolator.SetEngine(&engine);
             kinematic->interpolator.SetKinematics(ProfileKinematics());
             interp = kinematic.get();
@@ -105,6 +125,8 @@ public:
     {
         ring.SetRoomWait(nullptr, nullptr);
         Current() = nullptr;
+        if (kinematic != nullptr)
+            KeptKinematic() = std::move(kinematic);
     }
 
     MotionEngineBuffer& Ring() { return ring; }

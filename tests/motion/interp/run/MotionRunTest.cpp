@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -332,4 +333,42 @@ TEST(MotionRun, ChordArcsAreSplitByTheMachinesCurveTolerance)
         EXPECT_NEAR(result.end[0], 10.0, 1e-9);
         EXPECT_NEAR(result.end[1], 0.0, 1e-9);
     }
+}
+
+// A thread's runs share one kinematic interpolator: a run after others,
+// one ended by a soft stop and one by a hard stop, moves exactly as the
+// first run on a fresh thread did.
+TEST(MotionRun, AKinematicRunAfterOthersOnItsThreadMovesAsTheFirstDid)
+{
+    const juce::String program = Polygon("G64 P0.05", 4, 6, 2400);
+    const auto run = [&](MotionCmd::Ctrl stop, int64_t at) {
+        ProgramRun r;
+        MotionRun::Options options;
+        options.interpolator = MotionRun::Interpolator::Kinematic;
+        options.adjustSettings = [](SettingsData& s) { s.motorBacklashType = 0; };
+        if (at > 0)
+            options.beforeStep = [stop, at](int64_t cycles, int, LocalInterpEngine& engine) {
+                if (cycles == at)
+                    engine.SetCtrl(stop);
+            };
+        r.result = MotionRun::RunText(program, options, [&r](const MotionRun::Point& p) { r.points.push_back(p); });
+        return r;
+    };
+    ProgramRun first, stoppedSoft, stoppedHard, later;
+    std::thread thread([&] {
+        first = run(MotionCmd::Ctrl::NoRequest, 0);
+        stoppedSoft = run(MotionCmd::Ctrl::StopSoftBegin, 200);
+        stoppedHard = run(MotionCmd::Ctrl::StopHardBegin, 300);
+        later = run(MotionCmd::Ctrl::NoRequest, 0);
+    });
+    thread.join();
+    ASSERT_EQ(first.result.state, StateFinished) << first.result.errorText;
+    EXPECT_LT(stoppedSoft.result.cycles, first.result.cycles);
+    EXPECT_LT(stoppedHard.result.cycles, first.result.cycles);
+    ASSERT_EQ(later.result.state, StateFinished) << later.result.errorText;
+    ASSERT_EQ(later.points.size(), first.points.size());
+    for (size_t i = 0; i < first.points.size(); ++i)
+        for (int axis = 0; axis < 9; ++axis)
+            ASSERT_EQ(later.points[i].position[axis], first.points[i].position[axis]) << "point " << i;
+    EXPECT_EQ(later.result.cycles, first.result.cycles);
 }
