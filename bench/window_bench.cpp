@@ -21,8 +21,10 @@
 //   long, when, how much of it the message thread ran, waited for a
 //   processor or was blocked, and the stacks sampled from it and from the
 //   framework's timer thread meanwhile (StallSampler.h).
-// - Idle: nothing loaded, nothing running, for 30 s: the whole process's
-//   CPU time as a share of one core in percent (goal: under 5).
+// - Idle: nothing loaded, nothing running, for 30 s, the main window alone
+//   (the start-up checks' alerts closed; "windows": the windows on the
+//   desktop meanwhile): the whole process's CPU time as a share of one core
+//   in percent (goal: under 5), and the busiest threads' shares.
 #include "CamProgram.h"
 #include "StallSampler.h"
 #include "ThreadCpu.h"
@@ -344,6 +346,18 @@ void OpenStall(benchmark::State& state)
     Pump([&] { return !w->Loader()->IsBusy(); }, 60000);
 }
 
+// Closes the alerts that are open (the start-up checks' warnings about the
+// bench's own profile): an idle program shows its main window alone, and
+// every window on the desktop has a frame timer of its own.
+void CloseAlerts()
+{
+    auto& modal = *juce::ModalComponentManager::getInstance();
+    for (int i = modal.getNumModalComponents(); --i >= 0;)
+        if (auto* alert = dynamic_cast<juce::AlertWindow*>(modal.getModalComponent(i)))
+            alert->exitModalState(0);
+    Pump([] { return false; }, 500);
+}
+
 void Idle(benchmark::State& state)
 {
     Window* w = Window::Get();
@@ -354,6 +368,7 @@ void Idle(benchmark::State& state)
     for (auto _ : state) {
         w->Files()->CloseProgram();
         Pump([] { return false; }, 3000);
+        CloseAlerts();
         const double load0 = LoadAverage();
         const double cpu0 = ProcessCpuSeconds();
         const std::map<std::string, double> threads0 = korvbench::ThreadCpuSeconds();
@@ -376,6 +391,7 @@ void Idle(benchmark::State& state)
         for (size_t i = 0; i < shares.size() && i < 4; ++i)
             state.counters[shares[i].second + "_pct"] = shares[i].first;
         state.counters["load"] = (load0 + LoadAverage()) / 2.0;
+        state.counters["windows"] = juce::Desktop::getInstance().getNumComponents();
     }
 }
 

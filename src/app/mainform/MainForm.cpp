@@ -98,8 +98,6 @@ MainForm::MainForm(juce::DocumentWindow* ownerWindow, Command* commands, const j
     : juce::TabbedComponent(juce::TabbedButtonBar::TabsAtBottom),
       owner(ownerWindow),
       command(commands),
-      progressBar(progressValue),
-      bufferBar(bufferValue),
       hint(std::make_unique<juce::BubbleMessageComponent>(500))
 {
     layout = std::make_unique<Layout_Main>(commands, profileFolder, view, listing, this);
@@ -227,7 +225,7 @@ void MainForm::ClearLog()
 
 void MainForm::SetProgress(double value, const juce::String& caption)
 {
-    progressValue = value;
+    progressBar.SetValue(value);
     if (caption.isEmpty()) {
         progressBar.setPercentageDisplay(true);
         progressBar.setTextToDisplay({});
@@ -240,7 +238,7 @@ void MainForm::SetProgress(double value, const juce::String& caption)
 
 void MainForm::SetLoadProgress(double value)
 {
-    progressValue = value;
+    progressBar.SetValue(value);
     progressBar.setPercentageDisplay(true);
     progressBar.setTextToDisplay({});
     progressBar.repaint();

@@ -10,6 +10,7 @@
 // copy the text and post it. Everything else runs on the message thread.
 #include "app/layout/MainLayouts.h"
 #include "app/mainform/rules/LogLines.h"
+#include "kit/widgets/MyProgressBar.h"
 #include "kit/windows/MyDocumentWindow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -75,12 +76,12 @@ public:
     // ---- Progress (value 0 hides the busy overlay; outside 0..1 the bar
     // runs its busy animation)
     void SetProgress(double value, const juce::String& caption);
-    double GetProgress() const { return progressValue; }
+    double GetProgress() const { return progressBar.GetValue(); }
     // The bar as SetProgress shows it without a caption, but the busy
     // overlay stays as it is: a program's read and preview.
     void SetLoadProgress(double value);
     // The value alone, without the busy overlay (the run's progress).
-    void SetProgressValue(double value) { progressValue = value; }
+    void SetProgressValue(double value) { progressBar.SetValue(value); }
 
     // ---- Panels
     void SetPositionPanelVisible(bool visible);
@@ -142,13 +143,12 @@ public:
 
     Layout_Main& GetLayout() { return *layout; }
     StatusLamp& GetLamp() { return lamp; }
-    juce::ProgressBar& GetProgressBar() { return progressBar; }
-    juce::ProgressBar& GetBufferBar() { return bufferBar; }
+    MyProgressBar& GetProgressBar() { return progressBar; }
+    MyProgressBar& GetBufferBar() { return bufferBar; }
     juce::Label& GetStatusLabel() { return statusLabel; }
     juce::Component& GetBusyOverlay() { return busyOverlay; }
     // Counts refresh ticks before the start-up checks run.
     int startupCountdown = 10;
-    double bufferValue = 0.0;
 
 private:
     void OnSettingsClosed(int result, SettingsData* copy);
@@ -167,9 +167,8 @@ private:
     bool busy = false;
     std::unique_ptr<Layout_Main> layout;
     juce::Label statusLabel;
-    double progressValue = 0.0;
-    juce::ProgressBar progressBar;
-    juce::ProgressBar bufferBar;
+    MyProgressBar progressBar;
+    MyProgressBar bufferBar;
     StatusLamp lamp;
     std::unique_ptr<juce::BubbleMessageComponent> hint;
     MyDocumentWindow* settingsWindow = nullptr;

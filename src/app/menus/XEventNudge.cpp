@@ -48,17 +48,12 @@ bool XEventsWaitInQueue()
     return juce::X11Symbols::getInstance()->xEventsQueued(display, QueuedAlready) > 0;
 }
 
-XEventQueueWatch::XEventQueueWatch(juce::Component& watched) : window(&watched)
+XEventQueueWatch::XEventQueueWatch(juce::Component& watched)
+    : window(&watched), blank(&watched, [this] { Look(); })
 {
-    startTimer(kPeriodMs);
 }
 
-XEventQueueWatch::~XEventQueueWatch()
-{
-    stopTimer();
-}
-
-void XEventQueueWatch::timerCallback()
+void XEventQueueWatch::Look()
 {
     if (window != nullptr && XEventsWaitInQueue())
         NudgeXEventQueue(*window);

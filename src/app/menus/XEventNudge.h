@@ -16,20 +16,22 @@ void NudgeXEventQueue(juce::Component& window);
 // taken (a local count: no round trip).
 bool XEventsWaitInQueue();
 
-// Looks every few milliseconds for events left waiting in Xlib's queue and
-// has them read: no click, key or expose waits for an event that may never
-// come. Lives on the message thread with the window it nudges.
-class XEventQueueWatch : private juce::Timer {
+// Looks for events left waiting in Xlib's queue and has them read: no
+// click, key or expose waits for an event that may never come. It looks at
+// every vertical blank of the window's display, on the timer JUCE runs for
+// each window anyway (that timer's own X calls are what leaves events in the
+// queue), so it adds no wake-up of its own while the program is idle. Lives
+// on the message thread with the window it nudges; nothing while the window
+// has no peer.
+class XEventQueueWatch {
 public:
-    static constexpr int kPeriodMs = 50;
-
     explicit XEventQueueWatch(juce::Component& window);
-    ~XEventQueueWatch() override;
     XEventQueueWatch(const XEventQueueWatch&) = delete;
     XEventQueueWatch& operator=(const XEventQueueWatch&) = delete;
 
 private:
-    void timerCallback() override;
+    void Look();
 
     juce::Component::SafePointer<juce::Component> window;
+    juce::VBlankAttachment blank;
 };

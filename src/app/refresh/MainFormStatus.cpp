@@ -110,15 +110,12 @@ void MainFormStatus::SetLampText(const juce::String& text)
 
 void MainFormStatus::SetBufferValue(double value)
 {
-    if (form.bufferValue != value) {
-        form.bufferValue = value;
-        form.GetBufferBar().repaint();
-    }
+    form.GetBufferBar().SetValue(value);
 }
 
 double MainFormStatus::GetBufferValue()
 {
-    return form.bufferValue;
+    return form.GetBufferBar().GetValue();
 }
 
 void MainFormStatus::RefreshCommands()
@@ -145,7 +142,7 @@ void MainFormStatus::SetProgress(double value)
 
 void MainFormStatus::SetProgressText(const juce::String& text, bool percentage)
 {
-    juce::ProgressBar& bar = form.GetProgressBar();
+    MyProgressBar& bar = form.GetProgressBar();
     bar.setPercentageDisplay(percentage);
     bar.setTextToDisplay(text);
     bar.repaint();

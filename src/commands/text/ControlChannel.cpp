@@ -110,6 +110,7 @@ void ControlSocketChannel::Start()
         return;
     }
     listening = true;
+    stopWake.Lower(); // raised by an earlier Stop
     startThread(juce::Thread::Priority::low);
 }
 
@@ -121,6 +122,7 @@ bool ControlSocketChannel::WaitForThread(int timeoutMs)
 void ControlSocketChannel::Stop(int timeoutMs)
 {
     signalThreadShouldExit();
+    stopWake.Raise();
     if (!WaitForThread(timeoutMs)) {
         Log("Control socket: its thread is still ending after " + juce::String(timeoutMs) + " ms; waiting for it");
         if (!WaitForThread(kFinalStopMs))
@@ -143,7 +145,9 @@ void ControlSocketChannel::run()
             descriptors.push_back(client->ended || full ? -1 : client->connection->Descriptor());
             linesWaiting = linesWaiting || !client->lines.empty();
         }
-        if (Platform::WaitAnyReadable(descriptors, linesWaiting ? 0 : kPollMs, ready)) {
+        descriptors.push_back(stopWake.Descriptor());
+        const int idleWaitMs = stopWake.Valid() ? kIdleWaitMs : kPollMs;
+        if (Platform::WaitAnyReadable(descriptors, linesWaiting ? 0 : idleWaitMs, ready)) {
             // What has arrived is read first, before newcomers are taken.
             const size_t served = clients.size();
             for (size_t i = 0; i < served; ++i)

@@ -52,7 +52,10 @@ public:
     };
 
     static constexpr int kReplyTimeoutMs = 250;
+    // How long the thread sleeps at most while nothing arrives: Stop wakes
+    // it at once; without a wake descriptor it looks every kPollMs.
     static constexpr int kPollMs = 100;
+    static constexpr int kIdleWaitMs = 2000;
     static constexpr int kIdleGraceMs = 5000;
 
     explicit ControlSocketChannel(Options options);
@@ -95,6 +98,7 @@ private:
     Options options;
     std::string path;
     std::unique_ptr<Platform::ControlServer> server;
+    Platform::WakeDescriptor stopWake; // raised by Stop
     std::vector<std::unique_ptr<Client>> clients; // the thread's own
     std::atomic<bool> listening{false};
     std::atomic<int> connectionCount{0};

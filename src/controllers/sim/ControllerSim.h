@@ -103,8 +103,9 @@ public:
         // with Pump (tests step it cycle by cycle with a clock of their own).
         bool runThread = true;
         // The longest the thread sleeps with nothing to play; a new record
-        // or a spindle change wakes it at once.
-        int idleSleepMs = 100;
+        // or a spindle change wakes it at once, and nothing else changes
+        // while it sleeps (the status is read from the caller's thread).
+        int idleSleepMs = 1000;
     };
 
     ControllerSim();

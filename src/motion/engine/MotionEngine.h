@@ -52,10 +52,11 @@ public:
     // How long the end of a run waits at most for the controller to report
     // its buffer empty (tests lengthen it).
     static inline std::atomic<int> drainTimeoutMs{1000};
-    // The longest an idle engine sleeps between two passes; it wakes sooner
-    // when the keep-alive poll is due, and every request of another thread
-    // wakes it at once (tests lengthen it to show that).
-    static inline std::atomic<int> idleSleepMs{50};
+    // The longest an idle engine sleeps between two passes: the keep-alive
+    // period, so that an idle pass is the keep-alive poll and nothing
+    // between. It wakes sooner when the poll is due, and every request of
+    // another thread wakes it at once (tests lengthen it to show that).
+    static inline std::atomic<int> idleSleepMs{100};
     // The alert of a run whose motion commands found no room in the ring.
     static constexpr const char* kRingFullText = "Motion commands could not be queued: the command buffer stayed full.";
 

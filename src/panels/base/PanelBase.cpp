@@ -24,8 +24,63 @@ void RefreshList::Unregister(Refreshable* panel)
     panels.erase(std::remove(panels.begin(), panels.end(), panel), panels.end());
 }
 
+namespace {
+
+// The minimised state of each window asked during the refresh round under
+// way (message thread only).
+struct ShowingRound {
+    int depth = 0;
+    std::vector<std::pair<const juce::ComponentPeer*, bool>> minimised;
+};
+
+ShowingRound& Round()
+{
+    static ShowingRound round;
+    return round;
+}
+
+class RoundScope {
+public:
+    RoundScope() { ++Round().depth; }
+    ~RoundScope()
+    {
+        if (--Round().depth == 0)
+            Round().minimised.clear();
+    }
+    RoundScope(const RoundScope&) = delete;
+    RoundScope& operator=(const RoundScope&) = delete;
+};
+
+bool Minimised(juce::ComponentPeer& peer)
+{
+    ShowingRound& round = Round();
+    if (round.depth == 0)
+        return peer.isMinimised();
+    for (const auto& [asked, minimised] : round.minimised)
+        if (asked == &peer)
+            return minimised;
+    const bool minimised = peer.isMinimised();
+    round.minimised.emplace_back(&peer, minimised);
+    return minimised;
+}
+
+} // namespace
+
+bool IsShowing(const juce::Component& component)
+{
+    const juce::Component* top = &component;
+    for (const juce::Component* c = &component; c != nullptr; c = c->getParentComponent()) {
+        if (!c->isVisible())
+            return false;
+        top = c;
+    }
+    juce::ComponentPeer* peer = top->getPeer();
+    return peer != nullptr && !Minimised(*peer);
+}
+
 void RefreshList::RefreshAll()
 {
+    const RoundScope round;
     // A copy: a refresh may rebuild a page and so change the list.
     const std::vector<Refreshable*> now = panels;
     for (Refreshable* panel : now)
@@ -483,7 +538,7 @@ Comp_FeedPanel::Comp_FeedPanel()
 
 void Comp_FeedPanel::refresh()
 {
-    if (!isShowing())
+    if (!Panels::IsShowing(*this))
         return;
     Comp_BasePanel::refresh();
     const MachineState* machine = theMachineState.load();
@@ -506,7 +561,7 @@ Comp_SpindlePanel::Comp_SpindlePanel()
 
 void Comp_SpindlePanel::refresh()
 {
-    if (!isShowing())
+    if (!Panels::IsShowing(*this))
         return;
     Comp_BasePanel::refresh();
     if (const MachineState* m = theMachineState.load())

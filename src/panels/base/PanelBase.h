@@ -35,6 +35,13 @@ private:
     std::vector<Refreshable*> panels;
 };
 
+// Whether component is on the screen, as juce::Component::isShowing answers.
+// That asks the X server on every call whether the window is minimised: a
+// round trip per panel on every tick. Within a refresh round
+// (RefreshList::RefreshAll, nested ones included) each window is asked once
+// and its answer kept until the round ends.
+bool IsShowing(const juce::Component& component);
+
 // The colour set's colours the panels use (ARGB).
 juce::Colour TextColour();
 juce::Colour LightColour();

@@ -261,7 +261,7 @@ void Comp_ValueIO::SetTextColour(juce::Colour colour)
 
 void Comp_ValueIO::refresh()
 {
-    if (!isShowing())
+    if (!Panels::IsShowing(*this))
         return;
     if (followsThemeText && Panels::TextColour() != textColour)
         SetTextColour(Panels::TextColour());

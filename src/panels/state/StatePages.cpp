@@ -101,7 +101,7 @@ void Comp_BaseText::resized()
 
 void Comp_BaseText::refresh()
 {
-    if (!isShowing())
+    if (!Panels::IsShowing(*this))
         return;
     if (followsThemeText && Panels::TextColour() != textColour)
         SetTextColour(Panels::TextColour());
@@ -174,7 +174,7 @@ void Comp_BaseValue::resized()
 
 void Comp_BaseValue::refresh()
 {
-    if (!isShowing())
+    if (!Panels::IsShowing(*this))
         return;
     if (followsThemeText && Panels::TextColour() != textColour)
         SetTextColour(Panels::TextColour());
@@ -183,7 +183,7 @@ void Comp_BaseValue::refresh()
 
 void Comp_ValueLabel::refresh()
 {
-    if (isShowing() && followsThemeText && Panels::TextColour() != textColour)
+    if (Panels::IsShowing(*this) && followsThemeText && Panels::TextColour() != textColour)
         SetTextColour(Panels::TextColour());
 }
 

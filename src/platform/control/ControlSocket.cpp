@@ -1,12 +1,14 @@
 #include "platform/control/ControlSocket.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -394,6 +396,31 @@ bool WaitAnyReadable(const std::vector<int>& descriptors, int timeoutMs, std::ve
     for (size_t i = 0; i < waits.size(); ++i)
         ready[i] = (waits[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
     return true;
+}
+
+WakeDescriptor::WakeDescriptor() : fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+WakeDescriptor::~WakeDescriptor()
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
+void WakeDescriptor::Raise()
+{
+    if (fd < 0)
+        return;
+    const uint64_t one = 1;
+    // Nonblocking: a counter already at its top is raised already.
+    [[maybe_unused]] const ssize_t written = ::write(fd, &one, sizeof one);
+}
+
+void WakeDescriptor::Lower()
+{
+    if (fd < 0)
+        return;
+    uint64_t count = 0;
+    [[maybe_unused]] const ssize_t read = ::read(fd, &count, sizeof count);
 }
 
 } // namespace Platform

@@ -122,6 +122,29 @@ std::unique_ptr<ControlConnection> ConnectControlSocket(const std::string& path,
 
 // Waits at most timeoutMs until one of the descriptors has something to read
 // (or its peer closed); ready[i] tells which. False when none became ready.
+// A descriptor of -1 is left out.
 bool WaitAnyReadable(const std::vector<int>& descriptors, int timeoutMs, std::vector<bool>& ready);
+
+// A descriptor that another thread makes readable to end a WaitAnyReadable
+// at once (an eventfd): a thread that waits for its sockets sleeps until
+// something arrives or it is asked to end, not in short slices. Raised stays
+// raised until Lower. Without one (Valid false) the waiter has to wake in
+// slices.
+class WakeDescriptor {
+public:
+    WakeDescriptor();
+    ~WakeDescriptor();
+    WakeDescriptor(const WakeDescriptor&) = delete;
+    WakeDescriptor& operator=(const WakeDescriptor&) = delete;
+
+    bool Valid() const { return fd >= 0; }
+    int Descriptor() const { return fd; }
+    // Any thread.
+    void Raise();
+    void Lower();
+
+private:
+    int fd;
+};
 
 } // namespace Platform

@@ -99,10 +99,10 @@ TEST_F(FormFixture, TheStatusRowOnTheForm)
     MainFormStatus status(*form, Fake(in, facts, warnings));
     for (int i = 1; i < StatusRow::kStartupTicks; ++i)
         status.refresh();
-    EXPECT_DOUBLE_EQ(form->bufferValue, 0.0);
+    EXPECT_DOUBLE_EQ(form->GetBufferBar().GetValue(), 0.0);
     EXPECT_TRUE(warnings.isEmpty());
     status.refresh();
-    EXPECT_DOUBLE_EQ(form->bufferValue, 0.01);
+    EXPECT_DOUBLE_EQ(form->GetBufferBar().GetValue(), 0.01);
     EXPECT_EQ(form->GetLamp().GetColour().getARGB(), StatusRow::kLampBuffer);
     EXPECT_EQ(warnings, juce::StringArray{"Computer with at least 1GB memory is recommended for this software!"});
     EXPECT_EQ(GetSettingText(theSettings.os), "Linux (64 bit)");
@@ -120,6 +120,12 @@ TEST_F(FormFixture, TheStatusRowOnTheForm)
     in.running = false;
     status.refresh();
     EXPECT_DOUBLE_EQ(form->GetProgress(), 0.0);
+    // Nothing runs: neither bar draws again until its value changes.
+    korvtest::gui::PumpUntil([&] { return !form->GetBufferBar().IsDrawing(); });
+    for (int i = 0; i < 3; ++i)
+        status.refresh();
+    EXPECT_FALSE(form->GetProgressBar().IsDrawing());
+    EXPECT_FALSE(form->GetBufferBar().IsDrawing());
 }
 
 TEST_F(FormFixture, ProgressMessagesSetTheBarAndTheOverlay)
@@ -151,6 +157,9 @@ TEST_F(FormFixture, LoadProgressMovesTheBarAndLeavesTheOverlayAlone)
         korvtest::gui::DrainMessages();
         EXPECT_FALSE(form->IsBusy()) << value;
         EXPECT_DOUBLE_EQ(form->GetProgress(), value);
+        // Busy moves the bar; a value dropped to stands still at once.
+        if (value != 0.75)
+            EXPECT_EQ(form->GetProgressBar().IsDrawing(), value == 100.0) << value;
     }
     MainForm_Progress_CB(100.0);
     MainForm_LoadProgress_CB(0.0);

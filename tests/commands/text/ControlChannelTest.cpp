@@ -543,6 +543,26 @@ TEST(ControlChannelStart, ASquattedPathIsRefusedWithAMessageAndTheProgramGoesOn)
     channel.Stop(500); // harmless without a thread
 }
 
+// While nothing arrives the thread sleeps in one long wait, not in slices;
+// stopping it wakes it at once, also after a restart.
+TEST(ControlChannelStart, AnIdleChannelSleepsUntilItIsStopped)
+{
+    korvtest::TempDir sockets;
+    juce::StringArray logged;
+    ControlSocketChannel::Options options;
+    options.socketPath = sockets.file("control.sock").getFullPathName().toStdString();
+    options.log = [&](const juce::String& text) { logged.add(text); };
+    ControlSocketChannel channel(options);
+    for (int start = 0; start < 2; ++start) {
+        channel.Start();
+        ASSERT_TRUE(channel.IsListening());
+        // Well inside the thread's own wait: only the wake ends it in time.
+        channel.Stop(ControlSocketChannel::kIdleWaitMs / 2);
+        EXPECT_FALSE(channel.IsListening()) << start;
+        EXPECT_TRUE(logged.isEmpty()) << logged.joinIntoString("\n").toStdString();
+    }
+}
+
 TEST(ControlChannelStart, TheDefaultPlaceIsAPrivateFolderWithAPrivateSocket)
 {
     korvtest::TempDir runtime;

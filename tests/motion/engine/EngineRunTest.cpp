@@ -331,6 +331,7 @@ TEST_F(EngineHeld, AnIdleEngineSleepsUntilAskedAndEveryRequestWakesIt)
 {
     struct LongIdleSleep {
         RecordingDriver& driver;
+        const int sleepBefore = MotionEngine::idleSleepMs.load();
         explicit LongIdleSleep(RecordingDriver& d) : driver(d)
         {
             MotionEngine::idleSleepMs = 600000;
@@ -338,7 +339,7 @@ TEST_F(EngineHeld, AnIdleEngineSleepsUntilAskedAndEveryRequestWakesIt)
         }
         ~LongIdleSleep()
         {
-            MotionEngine::idleSleepMs = 50;
+            MotionEngine::idleSleepMs = sleepBefore;
             driver.untilUpdateDueMs = -1;
         }
     } sleeping(*driver);
@@ -364,7 +365,7 @@ TEST_F(EngineHeld, AnIdleEngineSleepsUntilAskedAndEveryRequestWakesIt)
     EXPECT_EQ(engine->GetCtrl(), 0);
 
     HoldRunning();
-    MotionEngine::idleSleepMs = 50; // the passes after the run are counted
+    MotionEngine::idleSleepMs = sleeping.sleepBefore; // the passes after the run are counted
     driver->untilUpdateDueMs = -1;
     FinishHeld();
     EXPECT_EQ(completions, 1);

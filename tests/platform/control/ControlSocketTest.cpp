@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <poll.h>
@@ -473,4 +474,23 @@ TEST(ControlSocketClient, ASocketOfAnotherUserIsNotConnectedTo)
     EXPECT_NE(error.find("not a socket of this user"), std::string::npos) << error;
     std::vector<bool> ready;
     EXPECT_FALSE(Platform::WaitAnyReadable({server->Descriptor()}, 200, ready)); // nobody knocked
+}
+
+// A raised wake descriptor ends a wait at once, from any thread, and stays
+// raised until lowered; a descriptor of -1 in the list is left out.
+TEST(WakeDescriptor, ARaisedWakeEndsTheWaitUntilLowered)
+{
+    Platform::WakeDescriptor wake;
+    ASSERT_TRUE(wake.Valid());
+    std::vector<bool> ready;
+    EXPECT_FALSE(Platform::WaitAnyReadable({-1, wake.Descriptor()}, 0, ready));
+    std::thread raiser([&] { wake.Raise(); });
+    raiser.join();
+    wake.Raise(); // twice is still raised once
+    for (int look = 0; look < 2; ++look) {
+        ASSERT_TRUE(Platform::WaitAnyReadable({-1, wake.Descriptor()}, 60000, ready)) << look;
+        EXPECT_EQ(ready, (std::vector<bool>{false, true})) << look;
+    }
+    wake.Lower();
+    EXPECT_FALSE(Platform::WaitAnyReadable({-1, wake.Descriptor()}, 0, ready));
 }

@@ -7,6 +7,7 @@
 #include "kit/widgets/MyAddressWidgets.h"
 #include "kit/widgets/MyColorPicker.h"
 #include "kit/widgets/MyControllerScan.h"
+#include "kit/widgets/MyProgressBar.h"
 #include "kit/widgets/MySlider.h"
 #include "kit/widgets/MyWidgets.h"
 #include "settings/SettingsData.h"
@@ -221,7 +222,8 @@ private:
         addAndMakeVisible(window);
         window.setBounds(20, top + 28, 480, 70);
 
-        progress = 0.35;
+        progressBar.SetValue(0.35);
+        busyBar.SetValue(1.0);
         addAndMakeVisible(progressBar);
         progressBar.setBounds(520, top + 28, 240, 20);
         addAndMakeVisible(busyBar);
@@ -282,10 +284,8 @@ private:
     std::unique_ptr<MyControllerScan> scan;
 
     juce::DocumentWindow window{"Korvander", juce::Colours::black, juce::DocumentWindow::closeButton, false};
-    double progress = 0;
-    double busy = 1.0;
-    juce::ProgressBar progressBar{progress};
-    juce::ProgressBar busyBar{busy};
+    MyProgressBar progressBar;
+    MyProgressBar busyBar;
     juce::Slider barSlider{juce::Slider::LinearBar, juce::Slider::NoTextBox};
     juce::Toolbar toolbar;
     std::vector<std::unique_ptr<juce::Drawable>> buttonImages;
