@@ -38,6 +38,8 @@
 #include <thread>
 #include <vector>
 
+#include "ThreadCpu.h"
+
 namespace korvbench {
 
 class StallSampler {
@@ -262,22 +264,14 @@ private:
     {
         pid_t found = 0;
         double busiest = -1;
-        if (DIR* tasks = opendir("/proc/self/task")) {
-            while (const dirent* entry = readdir(tasks)) {
-                if (entry->d_name[0] == '.')
-                    continue;
-                const std::string dir = std::string("/proc/self/task/") + entry->d_name;
-                std::string name;
-                std::getline(std::ifstream(dir + "/comm"), name);
-                double ran = 0;
-                std::ifstream(dir + "/schedstat") >> ran;
-                if (name == wanted && ran > busiest) {
-                    busiest = ran;
-                    found = static_cast<pid_t>(std::atoi(entry->d_name));
-                }
+        ForEachThread([&](int id, const std::string& dir, const std::string& name) {
+            double ran = 0;
+            std::ifstream(dir + "/schedstat") >> ran;
+            if (name == wanted && ran > busiest) {
+                busiest = ran;
+                found = static_cast<pid_t>(id);
             }
-            closedir(tasks);
-        }
+        });
         return found;
     }
 
