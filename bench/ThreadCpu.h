@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -11,46 +12,60 @@
 
 namespace korvbench {
 
-// CPU seconds of each thread of this process by its name (threads of one
-// name added up): the time on a processor from schedstat, or user and
-// system time from stat where schedstat is missing.
-inline std::map<std::string, double> ThreadCpuSeconds()
+// Calls visit(id, dir, name) for each thread of this process: its id, its
+// folder under /proc/self/task and its name.
+template <typename Visit>
+void ForEachThread(Visit visit)
 {
-    std::map<std::string, double> byName;
     DIR* tasks = opendir("/proc/self/task");
     if (tasks == nullptr)
-        return byName;
-    const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+        return;
     while (const dirent* entry = readdir(tasks)) {
         if (entry->d_name[0] == '.')
             continue;
         const std::string dir = std::string("/proc/self/task/") + entry->d_name;
         std::string name;
         std::getline(std::ifstream(dir + "/comm"), name);
-        double seconds = -1;
-        if (std::ifstream schedstat(dir + "/schedstat"); schedstat) {
-            double ns = 0;
-            if (schedstat >> ns)
-                seconds = ns * 1e-9;
-        }
-        if (seconds < 0) {
-            std::string line;
-            std::getline(std::ifstream(dir + "/stat"), line);
-            const size_t close = line.rfind(')');
-            if (close == std::string::npos)
-                continue;
-            std::istringstream fields(line.substr(close + 2));
-            std::string skip;
-            for (int i = 0; i < 11; ++i)
-                fields >> skip; // state .. cmajflt
-            double user = 0;
-            double system = 0;
-            fields >> user >> system;
-            seconds = (user + system) / tick;
-        }
-        byName[name] += seconds;
+        visit(std::atoi(entry->d_name), dir, name);
     }
     closedir(tasks);
+}
+
+// CPU seconds of a thread's folder: the time on a processor from
+// schedstat, or user and system time from stat where schedstat is missing;
+// below 0 when neither can be read.
+inline double ThreadCpuSecondsOf(const std::string& dir)
+{
+    if (std::ifstream schedstat(dir + "/schedstat"); schedstat) {
+        double ns = 0;
+        if (schedstat >> ns)
+            return ns * 1e-9;
+    }
+    std::string line;
+    std::getline(std::ifstream(dir + "/stat"), line);
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos)
+        return -1;
+    std::istringstream fields(line.substr(close + 2));
+    std::string skip;
+    for (int i = 0; i < 11; ++i)
+        fields >> skip; // state .. cmajflt
+    double user = 0;
+    double system = 0;
+    fields >> user >> system;
+    return (user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// CPU seconds of each thread of this process by its name (threads of one
+// name added up).
+inline std::map<std::string, double> ThreadCpuSeconds()
+{
+    std::map<std::string, double> byName;
+    ForEachThread([&byName](int, const std::string& dir, const std::string& name) {
+        const double seconds = ThreadCpuSecondsOf(dir);
+        if (seconds >= 0)
+            byName[name] += seconds;
+    });
     return byName;
 }
 

@@ -6,17 +6,27 @@
 //   its preview is loaded and drawn whole by the 3D view. "stall_ms": the
 //   longest the message thread went without running a 1 ms timer meanwhile
 //   (goal: at most 50); "idle_stall_ms": the same over as long with nothing
-//   opening, right before, for the machine's own noise; "listing_s": until
+//   opening, right before, for the machine's own noise; "message_wait_ms"
+//   (and "idle_message_wait_ms"): the longest a message posted every 2 ms
+//   from another thread waited before the message thread handled it, which
+//   leaves out how late the framework's timer thread was; "listing_s": until
 //   the listing has the rows; "preview_s": until the preview is loaded;
 //   "drawn_s": until the 3D view has drawn it whole; "bytes_per_line": what
 //   the process's resident memory grew by with the program open, over its
 //   lines (text, index, preview store and the view's buffers, all told;
-//   goal: at most 300); "load": the machine's load average meanwhile.
+//   goal: at most 300); "load": the machine's load average meanwhile;
+//   "message_thread_nice": the message thread's nice value (the program
+//   raises itself only with CAP_SYS_NICE).
+//   With KORV_STALL_SAMPLES=1 each open also prints its longest gaps: how
+//   long, when, how much of it the message thread ran, waited for a
+//   processor or was blocked, and the stacks sampled from it and from the
+//   framework's timer thread meanwhile (StallSampler.h).
 // - Idle: nothing loaded, nothing running, for 30 s, the main window alone
 //   (the start-up checks' alerts closed; "windows": the windows on the
 //   desktop meanwhile): the whole process's CPU time as a share of one core
 //   in percent (goal: under 5), and the busiest threads' shares.
 #include "CamProgram.h"
+#include "StallSampler.h"
 #include "ThreadCpu.h"
 
 #include "app/mainform/MainForm.h"
@@ -36,16 +46,23 @@
 #include <benchmark/benchmark.h>
 
 #include <dirent.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace juce {
@@ -80,21 +97,29 @@ double ProcessCpuSeconds()
 double NowMs() { return juce::Time::getMillisecondCounterHiRes(); }
 
 // The longest gap between two callbacks of a 1 ms timer on the message
-// thread: how long the thread was held by anything else.
+// thread: how long the thread was held by anything else; with sampling on,
+// also what held it (korvbench::StallSampler).
 class StallWatch : private juce::Timer {
 public:
+    explicit StallWatch(bool sampling) : sampling(sampling) {}
     void Begin()
     {
         worst = 0;
         over50 = 0;
         last = NowMs();
+        if (sampling)
+            sampler.Begin();
         startTimer(1);
     }
     double End()
     {
         stopTimer();
+        sampler.End();
         return worst;
     }
+    // The longest gaps and the stacks sampled within them, times counted
+    // from originMs (korvbench::StallSampler::NowMs).
+    std::string Report(double originMs) const { return sampling ? sampler.Report(originMs) : std::string(); }
     // When the longest gap ended (NowMs).
     double WorstAt() const { return worstAt; }
     // Gaps over 50 ms.
@@ -103,6 +128,8 @@ public:
 private:
     void timerCallback() override
     {
+        if (sampling)
+            sampler.Tick();
         const double now = NowMs();
         if (now - last > 50.0)
             ++over50;
@@ -116,6 +143,54 @@ private:
     double worst = 0;
     double worstAt = 0;
     int over50 = 0;
+    const bool sampling;
+    korvbench::StallSampler sampler;
+};
+
+// The longest a message posted to the message thread waited there before it
+// was handled: a thread of its own posts one every 2 ms with the time it
+// was posted. Unlike the timer's gaps this leaves out how late the
+// framework's timer thread is, so it is the message thread's own hold (and
+// how long it waited for a processor).
+class MessageLatency {
+public:
+    void Begin()
+    {
+        End();
+        state = std::make_shared<State>();
+        poster = std::thread([s = state] {
+            while (s->posting.load()) {
+                const double posted = NowMs();
+                juce::MessageManager::callAsync([s, posted] {
+                    const double waited = NowMs() - posted;
+                    if (waited > s->worst.load())
+                        s->worst.store(waited);
+                });
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+    }
+    // The longest wait; messages still on their way count no more.
+    double End()
+    {
+        if (state == nullptr)
+            return 0;
+        state->posting.store(false);
+        if (poster.joinable())
+            poster.join();
+        const double worst = state->worst.load();
+        state.reset();
+        return worst;
+    }
+    ~MessageLatency() { End(); }
+
+private:
+    struct State {
+        std::atomic<bool> posting{true};
+        std::atomic<double> worst{0};
+    };
+    std::shared_ptr<State> state;
+    std::thread poster;
 };
 
 // Runs the message loop until done() holds or timeoutMs passed.
@@ -208,7 +283,12 @@ void OpenStall(benchmark::State& state)
         state.SkipWithError("the program could not be written");
         return;
     }
-    StallWatch watch;
+    // KORV_STALL_SAMPLES=1: print the longest gaps of each open and what the
+    // message thread ran in them.
+    const char* const samplingSetting = std::getenv("KORV_STALL_SAMPLES");
+    const bool sampling = samplingSetting != nullptr && std::string(samplingSetting) == "1";
+    StallWatch watch(sampling);
+    MessageLatency latency;
     for (auto _ : state) {
         w->Files()->CloseProgram();
         Pump([&] { return !w->Loader()->IsBusy(); }, 60000);
@@ -217,12 +297,16 @@ void OpenStall(benchmark::State& state)
         const double load0 = LoadAverage();
 
         watch.Begin();
+        latency.Begin();
         const double began = NowMs();
         Pump([] { return false; }, 5000);
         state.counters["idle_stall_ms"] = watch.End();
+        state.counters["idle_message_wait_ms"] = latency.End();
 
         watch.Begin();
+        latency.Begin();
         const double opened = NowMs();
+        const double sampleOrigin = korvbench::StallSampler::NowMs();
         w->Files()->OpenGCodeFile(file.getFullPathName());
         double listing = 0, preview = 0;
         const bool drawn = Pump(
@@ -237,8 +321,12 @@ void OpenStall(benchmark::State& state)
             600000);
         const double done = NowMs();
         state.counters["stall_ms"] = watch.End();
+        state.counters["message_wait_ms"] = latency.End();
         state.counters["stall_at_s"] = (watch.WorstAt() - opened) / 1000.0;
         state.counters["stalls_over_50ms"] = watch.Over50();
+        if (sampling)
+            std::fprintf(stderr, "OpenStall/%ld, the message thread's longest gaps:\n%s", lines,
+                         watch.Report(sampleOrigin).c_str());
         if (!drawn) {
             state.SkipWithError("the preview was not drawn within 10 minutes");
             return;
@@ -250,6 +338,8 @@ void OpenStall(benchmark::State& state)
         state.counters["points"] = w->Loader()->Snapshot()->PointCount();
         state.counters["bytes_per_line"] = (ResidentBytes() - residentBefore) / static_cast<double>(lines);
         state.counters["load"] = (load0 + LoadAverage()) / 2.0;
+        // The process raises itself only with CAP_SYS_NICE (or a nice limit).
+        state.counters["message_thread_nice"] = getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
         (void)began;
     }
     w->Files()->CloseProgram();

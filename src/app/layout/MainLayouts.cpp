@@ -108,7 +108,13 @@ void Layout_MainRight::paint(juce::Graphics&)
 void Layout_MainRight::resized()
 {
     stopTimer();
-    split.LayOut(getLocalBounds());
+    const KitRect area = ShellDisplays::FromJuce(getLocalBounds());
+    const PanelSplitRules::Placement placement = PanelSplitRules::LayOut(split.rules, area);
+    const bool viewStays = split.first != nullptr && split.first->isVisible() &&
+                           MainLayoutRules::ViewStaysPut(
+                               ShellDisplays::FromJuce(split.first->getBounds()),
+                               MainLayoutRules::ViewPanel(area, placement.first, split.rules.secondVisible));
+    split.LayOut(getLocalBounds(), !viewStays);
     theSettings.displayBar2 = split.rules.size;
     repaint();
     layoutPending = true;
@@ -118,7 +124,7 @@ void Layout_MainRight::resized()
 void Layout_MainRight::timerCallback()
 {
     if (layoutPending && split.first != nullptr && split.first->isVisible()) {
-        const KitRect panel = split.rules.secondVisible ? split.GetFirstBounds() : split.GetArea();
+        const KitRect panel = MainLayoutRules::ViewPanel(split.GetArea(), split.GetFirstBounds(), split.rules.secondVisible);
         split.first->setBounds(ShellDisplays::ToJuce(MainLayoutRules::InsetViewBounds(panel)));
     }
     layoutPending = false;

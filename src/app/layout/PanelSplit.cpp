@@ -2,12 +2,12 @@
 
 #include "kit/windows/Displays.h"
 
-void PanelSplit::LayOut(juce::Rectangle<int> bounds)
+void PanelSplit::LayOut(juce::Rectangle<int> bounds, bool placeFirst)
 {
     area = ShellDisplays::FromJuce(bounds);
     const PanelSplitRules::Placement placement = PanelSplitRules::LayOut(rules, area);
     firstBounds = placement.first;
-    if (placement.placeFirst && first != nullptr)
+    if (placeFirst && placement.placeFirst && first != nullptr)
         first->setBounds(ShellDisplays::ToJuce(placement.first));
     if (placement.showBar) {
         barBounds = placement.bar;

@@ -16,8 +16,9 @@ public:
     PanelManagerBar* bar = nullptr;
 
     // Places the panels and the bar inside area (in their parent's
-    // coordinates); a missing panel is skipped.
-    void LayOut(juce::Rectangle<int> area);
+    // coordinates); a missing panel is skipped, and so is the first one
+    // when placeFirst is false (its owner places it).
+    void LayOut(juce::Rectangle<int> area, bool placeFirst = true);
     // Store the flag, show or hide that panel; the bar shows exactly while
     // both do.
     void SetFirstVisible(bool visible);

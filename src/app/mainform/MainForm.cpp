@@ -303,6 +303,39 @@ void MainForm::RefreshToolbarButtons()
     }
 }
 
+std::vector<double> MainForm::UISizesInputs() const
+{
+    const SettingsData& s = theSettings;
+    std::vector<double> inputs = {
+        double(s.displayMenuSize), double(s.displayMenuDlgSize), double(s.displayColorSet),
+        double(s.displayColorCustom), double(s.displayToolbarSize), double(s.displayToolbarButtons),
+        double(s.displayPositionSize), double(s.displaySpeedSize), double(s.displaySpindleSize),
+        double(s.displayJogSize), double(s.displayJogCrossXY), double(s.displayJogCrossUV),
+        double(s.displayNumberOfPosRows), double(s.displayJogPanel), double(s.displayGCodeTextSize),
+        double(s.displayPanelPos), double(s.displayPanel3D), double(s.displayPanelGCode),
+        double(s.displayBar1), double(s.displayBar2), double(getWidth()), double(getHeight()),
+    };
+    for (const juce::Component* window : {static_cast<const juce::Component*>(owner), static_cast<const juce::Component*>(settingsWindow),
+                                          static_cast<const juce::Component*>(editorWindow), static_cast<const juce::Component*>(cameraWindow),
+                                          static_cast<const juce::Component*>(logWindow), static_cast<const juce::Component*>(programDialogWindow)}) {
+        inputs.push_back(window != nullptr ? 1.0 : 0.0);
+        inputs.push_back(window != nullptr ? window->getWidth() : 0);
+        inputs.push_back(window != nullptr ? window->getHeight() : 0);
+    }
+    return inputs;
+}
+
+bool MainForm::ApplyUISizesIfChanged()
+{
+    if (!appliedSizes.empty() && UISizesInputs() == appliedSizes) {
+        if (viewPanel != nullptr)
+            viewPanel->RepaintContext();
+        return false;
+    }
+    ApplyUISizes();
+    return true;
+}
+
 void MainForm::ApplyUISizes()
 {
     if (owner != nullptr) {
@@ -322,6 +355,8 @@ void MainForm::ApplyUISizes()
     layout->Right().resized();
     if (viewPanel != nullptr)
         viewPanel->RepaintContext();
+    // After the layouts, which store the splits' sizes.
+    appliedSizes = UISizesInputs();
 }
 
 bool MainForm::isInterestedInFileDrag(const juce::StringArray& files)

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class Command;
 struct SettingsData;
@@ -90,6 +91,12 @@ public:
     // The size settings applied to the window, the floating windows and
     // the layouts.
     void ApplyUISizes();
+    // ApplyUISizes when something it applies differs from its last run (a
+    // size setting, the colour set, a window's size, the floating windows
+    // open); true when it ran. For the full refresh after a program
+    // changed: laying the whole window out again and repainting it holds
+    // the message thread for tens of milliseconds and shows nothing new.
+    bool ApplyUISizesIfChanged();
 
     // ---- Floating windows (each opener does nothing while its window is open)
     void ShowSettings();
@@ -148,8 +155,11 @@ private:
     MyDocumentWindow* OpenWindow(juce::Component* content, bool alwaysOnTop, bool resizable, int width, int height,
                                  bool dialog, const juce::String& title);
     void ApplyColours();
+    // What ApplyUISizes reads and lays out, in a fixed order.
+    std::vector<double> UISizesInputs() const;
 
     juce::DocumentWindow* owner;
+    std::vector<double> appliedSizes; // UISizesInputs at the last ApplyUISizes
     Command* command;
     ShellParts::ViewPanel* viewPanel = nullptr;
     juce::uint32 lastBackground = 0;

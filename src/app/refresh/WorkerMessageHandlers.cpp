@@ -22,8 +22,10 @@ public:
                 listing->OnProgramLoaded();
             command->RefreshAll();
         }
+        // The program changed, not the sizes: they are applied again only
+        // when one of them differs from the last time.
         if (MainForm* form = theMainForm.load())
-            form->ApplyUISizes();
+            form->ApplyUISizesIfChanged();
     }
     void CommandRefresh() override
     {

@@ -1,5 +1,8 @@
 #include "app/shell/MainWindow.h"
 
+#include "kit/windows/PaintBufferKeeper.h"
+#include "kit/x11/MinimisedStateCache.h"
+
 #include "hooks/MainFormHooks.h"
 #include "motion/lifecycle/ExportGate.h"
 #include "motion/lifecycle/Lifecycle.h"
@@ -74,6 +77,9 @@ MainWindow::MainWindow(bool hidden)
 // The window, its menu bar, look-and-feel, title, icon and border.
 void MainWindow::BuildWindow()
 {
+    // Before the 3D view's render thread starts: the cache takes its place
+    // in front of the framework's X calls once.
+    MinimisedStateCache::Install();
     setComponentID("main");
     menuBar = std::make_unique<juce::MenuBarComponent>(this);
     menuBar->setComponentID("menu");
@@ -239,6 +245,7 @@ void MainWindow::FinishConstruction()
     // script loads it as the program: read from the keyboard when they run.
     SetHeldModifierKeysSource(&ReadHeldModifierKeys);
     eventQueueWatch = std::make_unique<XEventQueueWatch>(*this);
+    paintBufferKeeper = std::make_unique<PaintBufferKeeper>(*this);
     ready = true;
     MainWindowState::ready = true;
     if (theSettings.displayState == 1)
@@ -281,6 +288,7 @@ void MainWindow::StopInputsAndTimers()
 {
     MainWindowState::ready = false;
     SetHeldModifierKeysSource(nullptr);
+    paintBufferKeeper.reset();
     if (keys != nullptr) {
         keys->StopJog();
         keys.reset();

@@ -31,6 +31,7 @@
 class MainForm;
 class MainWindowKeys;
 class XEventQueueWatch;
+class PaintBufferKeeper;
 class ShellWindowPort;
 
 class MainWindow : public juce::DocumentWindow,
@@ -130,6 +131,7 @@ private:
     std::unique_ptr<MainForm> form;
     std::unique_ptr<MainWindowKeys> keys;
     std::unique_ptr<XEventQueueWatch> eventQueueWatch;
+    std::unique_ptr<PaintBufferKeeper> paintBufferKeeper;
 };
 
 // The main window while it exists (message thread).

@@ -107,7 +107,7 @@ bool Finite3(const Scene::Vec3f& p)
 
 } // namespace
 
-OpenGL_Context::OpenGL_Context(Scene::ToolpathHistory& trail) : history(trail)
+OpenGL_Context::OpenGL_Context(Scene::ToolpathHistory& trail) : history(trail), renderTypeface(MakeOwnTypeface())
 {
     const SettingsData& s = theSettings;
     fieldOfView = Scene::ClampFieldOfView(SettingFloat(s.displayCameraFieldOfView, Scene::kDefaultFieldOfView));
@@ -721,7 +721,7 @@ void OpenGL_Context::DrawGauges(float scale, const FrameInputs& in)
     gauges.height = renderHeight;
     std::copy(std::begin(in.machine), std::end(in.machine), std::begin(gauges.position));
     PaintGaugeStrip(gaugeImage, Scene::LayoutGauges(gauges), Scene::GaugeColoursOf(in.gaugeColour), gauges.height,
-                    scale);
+                    scale, renderTypeface);
 
     GLint previousFramebuffer = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previousFramebuffer);
@@ -779,7 +779,7 @@ void OpenGL_Context::DrawMessage(const juce::String& text, float scale, int view
         messageImage = juce::Image(juce::Image::ARGB, width, height, true);
         juce::Graphics g(messageImage);
         g.addTransform(juce::AffineTransform::scale(scale));
-        PaintViewMessage(g, box.withPosition(0, 0), text);
+        PaintViewMessage(g, box.withPosition(0, 0), text, renderTypeface);
         messagePainted = text;
     }
     CopyImage(messageImage, (viewWidth - width) / 2, (viewHeight - height) / 2, viewWidth, viewHeight);

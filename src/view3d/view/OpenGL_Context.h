@@ -179,6 +179,9 @@ private:
     std::unique_ptr<HistoryStrips> historyStrips;
     int toolSeen = -1000; // the active tool the machine markers show
     juce::Image gaugeImage;
+    // The render thread's own typeface for the gauges and the message: made
+    // with the context, then used on the render thread alone.
+    juce::Typeface::Ptr renderTypeface;
     juce::Image messageImage;
     juce::String messagePainted;
     std::unique_ptr<Toolpath3D> toolpath;

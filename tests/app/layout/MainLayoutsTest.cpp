@@ -237,3 +237,38 @@ TEST_F(MainLayout, TheViewEndsUpOnePixelInsideItsArea)
     EXPECT_EQ(view.getWidth(), right.getWidth());
     EXPECT_FALSE(listing.isVisible());
 }
+
+// A layout again of an area that did not change (a full refresh after a
+// program was opened) leaves the corrected view as it is: every change of
+// its size makes the 3D view's renderer rebuild its buffers.
+TEST_F(MainLayout, ALayoutThatChangesNothingLeavesTheViewAlone)
+{
+    KORV_REQUIRE_DISPLAY();
+    theSettings.displayToolbarButtons = 0;
+    Build();
+    korvtest::gui::TestWindow window(*layout, 1000, 600);
+    Layout_MainRight& right = layout->Right();
+    right.resized();
+    ASSERT_TRUE(korvtest::gui::PumpUntil([&right] { return !right.IsCorrectionPending(); }));
+    const juce::Rectangle<int> settled = view.getBounds();
+
+    struct SizeLog : juce::ComponentListener {
+        int changes = 0;
+        void componentMovedOrResized(juce::Component&, bool, bool) override { ++changes; }
+    } log;
+    view.addComponentListener(&log);
+    right.resized();
+    layout->resized();
+    EXPECT_EQ(view.getBounds(), settled);
+    EXPECT_TRUE(korvtest::gui::PumpUntil([&right] { return !right.IsCorrectionPending(); }));
+    EXPECT_EQ(view.getBounds(), settled);
+    EXPECT_EQ(log.changes, 0);
+
+    // A real change still stretches the view first and corrects it after.
+    layout->setSize(900, 600);
+    EXPECT_EQ(view.getY(), 0);
+    EXPECT_TRUE(korvtest::gui::PumpUntil([&right] { return !right.IsCorrectionPending(); }));
+    EXPECT_EQ(view.getY(), 1);
+    EXPECT_EQ(view.getHeight(), right.getHeight() - 2);
+    view.removeComponentListener(&log);
+}

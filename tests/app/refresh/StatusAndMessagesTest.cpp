@@ -1,6 +1,7 @@
 // The main form's status row and the workers' messages on a real main form.
 #include "hooks/MainFormHooks.h"
 #include "app/mainform/MainForm.h"
+#include "app/layout/MainLayouts.h"
 #include "app/refresh/MainFormStatus.h"
 #include "app/refresh/WorkerMessageHandlers.h"
 #include "kit/windows/Placeholder.h"
@@ -167,6 +168,41 @@ TEST_F(FormFixture, LoadProgressMovesTheBarAndLeavesTheOverlayAlone)
     MainForm_Progress_CB(0.0);
     korvtest::gui::DrainMessages();
     EXPECT_FALSE(form->IsBusy());
+}
+
+// The full refresh after a program was read or previewed lays the window
+// out again (and repaints it whole) only when a size it applies changed
+// since the last time: the program changed, not the sizes.
+TEST_F(FormFixture, AProgramStateLaysTheWindowOutAgainOnlyWhenASizeChanged)
+{
+    KORV_REQUIRE_DISPLAY();
+    korvtest::gui::TestWindow window(*form, 1000, 700);
+    Layout_MainRight& right = form->GetLayout().Right();
+    const auto settle = [&right] { return korvtest::gui::PumpUntil([&right] { return !right.IsCorrectionPending(); }); };
+
+    // The first full refresh applies the sizes.
+    HandleWorkerState(WorkerMessages::kProgramRead, {});
+    EXPECT_TRUE(right.IsCorrectionPending());
+    ASSERT_TRUE(settle());
+
+    for (int state : {WorkerMessages::kProgramRead, WorkerMessages::kProgramLoaded}) {
+        HandleWorkerState(state, {});
+        EXPECT_FALSE(right.IsCorrectionPending()) << state;
+    }
+
+    const int size = theSettings.displayPositionSize;
+    theSettings.displayPositionSize = size + 2;
+    HandleWorkerState(WorkerMessages::kProgramRead, {});
+    EXPECT_TRUE(right.IsCorrectionPending());
+    ASSERT_TRUE(settle());
+    theSettings.displayPositionSize = size;
+
+    // So does a window of another size.
+    form->setSize(900, 700);
+    ASSERT_TRUE(settle());
+    HandleWorkerState(WorkerMessages::kProgramLoaded, {});
+    EXPECT_TRUE(right.IsCorrectionPending());
+    ASSERT_TRUE(settle());
 }
 
 TEST_F(FormFixture, AnErrorAlertDoesNotHoldUpLaterMessages)

@@ -732,8 +732,12 @@ TEST_F(EngineRun, AStepJogMovesOneStepInProgramUnits)
     for (const int units : {0, 1}) {
         const double before = SimX();
         theInterp.runtime.modal.units = units;
-        ASSERT_TRUE(engine->StartJogStep(0x2, 1.0, 20.0));
-        EXPECT_FALSE(engine->StartJogStep(0x2, 1.0, 20.0)); // one at a time
+        // The first step at 1 unit/s lasts a second: however loaded the
+        // machine, the second request comes while it still runs.
+        ASSERT_TRUE(engine->StartJogStep(0x2, 1.0, units == 0 ? 1.0 : 20.0));
+        if (units == 0) {
+            EXPECT_FALSE(engine->StartJogStep(0x2, 1.0, 20.0)); // one at a time
+        }
         ASSERT_TRUE(WaitIdle());
         ASSERT_TRUE(WaitFor([&] { return Sim()->PendingCount() == 0; }));
         EXPECT_NEAR(SimX() - before, units == 1 ? 25.4 : 1.0, 1e-9);

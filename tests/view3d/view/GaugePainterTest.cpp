@@ -128,3 +128,37 @@ TEST(GaugePainter, ANewHeightMakesTheImageAgainAndOldMarksGo)
     EXPECT_EQ(image.getHeight(), 206);
     EXPECT_EQ(Pixel(image, 10, 12), kGauges);
 }
+
+// The render thread paints in a typeface of its own, never the one the
+// message thread draws with (whose glyph tables grow as it draws, without a
+// lock), and paints the same strip with it.
+TEST(GaugePainter, TheRenderThreadsTypefaceIsItsOwnAndPaintsTheSameStrip)
+{
+    const juce::Typeface::Ptr own = View3D::MakeOwnTypeface();
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own.get(), juce::Font(12.0f).getTypefacePtr().get());
+    EXPECT_NE(own.get(), View3D::MakeOwnTypeface().get());
+
+    const GaugeInputs in = Inputs(7, 300);
+    const juce::Image shared = Paint(in);
+    juce::Image separate;
+    View3D::PaintGaugeStrip(separate, LayoutGauges(in), GaugeColoursOf(kGauges), in.height, 1.0f, own);
+    ASSERT_EQ(separate.getBounds(), shared.getBounds());
+    const std::vector<Gauge> gauges = LayoutGauges(in);
+    const auto inLetter = [&gauges](int x, int y) {
+        for (const Gauge& g : gauges)
+            if (x >= g.letterBox.x - 1 && x <= g.letterBox.x + g.letterBox.w + 1 && y >= g.letterBox.y - 1 &&
+                y <= g.letterBox.y + g.letterBox.h + 1)
+                return true;
+        return false;
+    };
+    int differing = 0, letterInk = 0;
+    for (int y = 0; y < shared.getHeight(); ++y)
+        for (int x = 0; x < shared.getWidth(); ++x) {
+            differing += Pixel(shared, x, y) != Pixel(separate, x, y) ? 1 : 0;
+            if (inLetter(x, y))
+                letterInk += separate.getPixelAt(x, y).getAlpha() > 0 ? 1 : 0;
+        }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(letterInk, 3 * static_cast<int>(gauges.size()));
+}

@@ -82,6 +82,16 @@ KitRect InsetViewBounds(const KitRect& panel)
     return {panel.x, panel.y + 1, std::max(0, panel.w), panel.h < 3 ? 0 : panel.h - 2};
 }
 
+KitRect ViewPanel(const KitRect& area, const KitRect& firstBounds, bool listingVisible)
+{
+    return listingVisible ? firstBounds : area;
+}
+
+bool ViewStaysPut(const KitRect& viewBounds, const KitRect& newPanel)
+{
+    return viewBounds == InsetViewBounds(newPanel);
+}
+
 HintPoint PlaceHint(int buttonLeft, int buttonWidth, int centreY, int formWidth)
 {
     const int half = buttonWidth / 2;

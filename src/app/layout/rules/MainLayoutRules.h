@@ -55,6 +55,16 @@ LeftColumnPlacement PlaceLeftColumn(const LeftColumnInput& input);
 // below 3), a negative width 0.
 KitRect InsetViewBounds(const KitRect& panel);
 
+// The panel the view's bounds come from: the first panel's bounds when the
+// listing shows, else the whole area.
+KitRect ViewPanel(const KitRect& area, const KitRect& firstBounds, bool listingVisible);
+
+// Whether a new layout of the right area leaves the view where it stands:
+// it already stands one pixel inside the panel the layout gives it. Such a
+// view is not first stretched to its panel and corrected later, since each
+// change of its size makes the renderer rebuild its buffers.
+bool ViewStaysPut(const KitRect& viewBounds, const KitRect& newPanel);
+
 // ---- Toolbar hints.
 
 // A hint for a button at buttonLeft (in form coordinates) of buttonWidth,

@@ -90,6 +90,30 @@ TEST(MainLayoutRules, ViewOnePixelInside)
     EXPECT_EQ(InsetViewBounds({5, 5, -3, 2}), (KitRect{5, 6, 0, 0}));
 }
 
+TEST(MainLayoutRules, AViewAlreadyInsideItsNewPanelStaysPut)
+{
+    const KitRect area{0, 0, 800, 600};
+    const KitRect first{0, 0, 500, 600};
+    EXPECT_EQ(ViewPanel(area, first, true), first);
+    EXPECT_EQ(ViewPanel(area, first, false), area);
+    struct Case {
+        KitRect view;
+        KitRect panel;
+        bool stays;
+    };
+    const Case cases[] = {
+        {{0, 1, 500, 598}, first, true},         // corrected for this very panel
+        {{0, 0, 500, 600}, first, false},        // stretched, correction pending
+        {{0, 1, 480, 598}, first, false},        // the panel grew
+        {{0, 1, 500, 598}, area, false},         // the listing went
+        {{0, 1, 800, 598}, area, true},
+        {{0, 0, 0, 0}, KitRect{0, 0, 0, 2}, false}, // inset of a flat panel is (0, 1, 0, 0)
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ViewStaysPut(c.view, c.panel), c.stays) << c.view.x << "," << c.view.y << " " << c.view.w << "x"
+                                                           << c.view.h;
+}
+
 TEST(MainLayoutRules, HintsPointAwayFromTheRightEdge)
 {
     const auto right = MainLayoutRules::PlaceHint(100, 41, 20, 1000);
