@@ -22,6 +22,15 @@ inline MotionRun::Options RealisticOptions(MotionRun::Interpolator which)
     return options;
 }
 
+// The measure of every axis of a run on the realistic machine, from the origin.
+inline std::unique_ptr<AxisMeasure> RealisticAxes(MotionRun::Interpolator which)
+{
+    SettingsData machine = theSettings;
+    RealisticMachine(machine);
+    const double start[9] = {};
+    return std::make_unique<AxisMeasure>(machine, start, which == MotionRun::Interpolator::Kinematic);
+}
+
 // The points of an uninterrupted run of a program: the path every
 // interrupted run of it must follow.
 inline pathfollow::PathFollower ReferencePath(MotionRun::Interpolator which, const std::string& program,
@@ -50,10 +59,7 @@ inline InterruptedRun RunInterrupted(MotionRun::Interpolator which, const std::s
                                      pathfollow::PathFollower& path)
 {
     InterruptedRun run;
-    SettingsData machine = theSettings;
-    RealisticMachine(machine);
-    const double start[9] = {};
-    run.axes = std::make_unique<AxisMeasure>(machine, start, which == MotionRun::Interpolator::Kinematic);
+    run.axes = RealisticAxes(which);
     MotionRun::Options options = RealisticOptions(which);
     options.beforeStep = [&](int64_t cycles, int state, LocalInterpEngine& engine) {
         beforeStep(cycles, state, engine, run);

@@ -314,10 +314,7 @@ struct OverrideRun {
 OverrideRun RunWithOverrideChanges(MotionRun::Interpolator which, const std::string& program, bool atHandover)
 {
     OverrideRun run;
-    SettingsData machine = theSettings;
-    RealisticMachine(machine);
-    const double start[9] = {};
-    run.axes = std::make_unique<AxisMeasure>(machine, start, which == MotionRun::Interpolator::Kinematic);
+    run.axes = RealisticAxes(which);
     MotionRun::Options options = RealisticOptions(which);
     int64_t lastChange = 0;
     int lastRing = -1;
@@ -418,10 +415,7 @@ OverrideRun RunWithOverrideChangedAt(MotionRun::Interpolator which, const std::s
                                      double factor)
 {
     OverrideRun run;
-    SettingsData machine = theSettings;
-    RealisticMachine(machine);
-    const double start[9] = {};
-    run.axes = std::make_unique<AxisMeasure>(machine, start, which == MotionRun::Interpolator::Kinematic);
+    run.axes = RealisticAxes(which);
     MotionRun::Options options = RealisticOptions(which);
     options.beforeStep = [&](int64_t cycles, int state, LocalInterpEngine&) {
         if (run.changes == 0 && cycles >= at - 1 && state == StateInterpolate) {
