@@ -67,16 +67,19 @@ void OrientPositive(Paths& polygons)
         ClipperLib::ReversePath(polygons[0]);
 }
 
+class TrackPenCache;
+void TrackPolygons(const GerberObject& object, double offset, double tolerance, Paths& out, TrackPenCache& cache);
+
 // The polygons of a track or region; false when the object is not selected.
 bool SelectedPolygons(const GerberObject& object, const GerberCopperSelection& selection, double offset,
-                      double tolerance, Paths& polygons)
+                      double tolerance, Paths& polygons, TrackPenCache& pens)
 {
     polygons.clear();
     switch (object.kind) {
     case GerberObject::Track:
         if (!selection.useTracks || object.aperture == nullptr)
             return false;
-        GetTrackPolygons(object, offset, tolerance, polygons);
+        TrackPolygons(object, offset, tolerance, polygons, pens);
         return true;
     case GerberObject::Region:
         if (!selection.usePolygons)
@@ -765,18 +768,15 @@ double ChordDeviation(const GerberPointList& points, const GerberArc& arc)
 class TrackPens {
 public:
     TrackPens(const GerberObject& object, const GerberPointList& pen, double tolerance)
-        : clear(object.clear), base(GerberToPath(pen, 0.0, 0.0))
+        : track(object), clear(object.clear), base(GerberToPath(pen, 0.0, 0.0)),
+          penDeficit(PenDeficit(*object.aperture, tolerance))
     {
-        const double penDeficit = PenDeficit(*object.aperture, tolerance);
         if (clear)
             straight = Changed(penDeficit);
         else
             straight = base;
-        for (const GerberArc& arc : object.arcs) {
-            const double deviation = ChordDeviation(object.points, arc);
-            const Path pen = clear ? Changed(penDeficit + deviation) : Changed(-deviation);
-            arcs.push_back(Span{arc.first, arc.last, pen});
-        }
+        for (const GerberArc& arc : object.arcs)
+            arcs.push_back(Span{arc.first, arc.last, &arc, false, {}});
     }
 
     // The pen of straight segments.
@@ -787,14 +787,25 @@ public:
     {
         while (span < arcs.size() && arcs[span].last < i)
             ++span;
-        if (span < arcs.size() && arcs[span].first < i && i <= arcs[span].last)
-            return arcs[span].pen;
+        if (span < arcs.size() && arcs[span].first < i && i <= arcs[span].last) {
+            // Made when first asked for: the arcs a round pen sweeps whole
+            // need none.
+            Span& arc = arcs[span];
+            if (!arc.made) {
+                const double deviation = ChordDeviation(track.points, *arc.arc);
+                arc.pen = clear ? Changed(penDeficit + deviation) : Changed(-deviation);
+                arc.made = true;
+            }
+            return arc.pen;
+        }
         return straight;
     }
 
 private:
     struct Span {
         size_t first, last;
+        const GerberArc* arc;
+        bool made;
         Path pen;
     };
 
@@ -811,8 +822,10 @@ private:
         return result.size() == 1 ? result[0] : Path();
     }
 
+    const GerberObject& track;
     bool clear;
     Path base;
+    double penDeficit;
     Path straight;
     std::vector<Span> arcs;
     size_t span = 0;
@@ -904,15 +917,64 @@ private:
     Path ends;
 };
 
+// The pens of the apertures that draw tracks, made once for all tracks
+// of one copper shape (one chord tolerance, one offset).
+class TrackPenCache {
+public:
+    // The aperture's pen outline; nullptr when it draws no tracks.
+    const GerberPointList* Outline(const GerberAperture& aperture, double tolerance)
+    {
+        Entry& entry = EntryOf(aperture);
+        if (!entry.outlineMade) {
+            entry.outlineMade = true;
+            entry.hasOutline = aperture.GetStrokeOutline(entry.outline, tolerance) && !entry.outline.empty();
+        }
+        return entry.hasOutline ? &entry.outline : nullptr;
+    }
+
+    // The round pen of the given radius that sweeps the aperture's
+    // straight segments.
+    GrownRoundPen& Grown(const GerberAperture& aperture, double radius, double tolerance)
+    {
+        Entry& entry = EntryOf(aperture);
+        if (!entry.grown || entry.grownRadius != radius) {
+            entry.grown = std::make_unique<GrownRoundPen>(radius, tolerance);
+            entry.grownRadius = radius;
+        }
+        return *entry.grown;
+    }
+
+private:
+    struct Entry {
+        bool outlineMade = false;
+        bool hasOutline = false;
+        GerberPointList outline;
+        double grownRadius = 0.0;
+        std::unique_ptr<GrownRoundPen> grown;
+    };
+
+    Entry& EntryOf(const GerberAperture& aperture) { return entries[&aperture]; }
+
+    std::map<const GerberAperture*, Entry> entries;
+};
+
 } // namespace
 
 void GetTrackPolygons(const GerberObject& object, double offset, double tolerance, Paths& out)
 {
+    TrackPenCache cache;
+    TrackPolygons(object, offset, tolerance, out, cache);
+}
+
+namespace {
+
+void TrackPolygons(const GerberObject& object, double offset, double tolerance, Paths& out, TrackPenCache& cache)
+{
     out.clear();
-    GerberPointList pen;
-    if (object.aperture == nullptr || !object.aperture->GetStrokeOutline(pen, tolerance) || pen.empty())
+    const GerberPointList* pen = object.aperture != nullptr ? cache.Outline(*object.aperture, tolerance) : nullptr;
+    if (pen == nullptr)
         return;
-    TrackPens pens(object, pen, tolerance);
+    TrackPens pens(object, *pen, tolerance);
     // Arcs of a dark track with a round pen are swept whole: chords of the
     // centre line would bring the copper inside the arc's inner edge or
     // take far more off its outer one.
@@ -927,9 +989,9 @@ void GetTrackPolygons(const GerberObject& object, double offset, double toleranc
         }
     }
     // The straight segments of a dark round pen, grown as they are made.
-    std::unique_ptr<GrownRoundPen> grownPen;
+    GrownRoundPen* grownPen = nullptr;
     if (penRadius > 0.0 && offset >= 0.0 && object.aperture->GetType() == GerberAperture::Circle)
-        grownPen = std::make_unique<GrownRoundPen>(penRadius + offset, tolerance);
+        grownPen = &cache.Grown(*object.aperture, penRadius + offset, tolerance);
     Paths grown;
     size_t span = 0;
     Path ends;
@@ -1002,6 +1064,8 @@ void GetTrackPolygons(const GerberObject& object, double offset, double toleranc
     }
     out.swap(parts.front());
 }
+
+} // namespace
 
 bool ConvexHullMelkman(const Path& sorted, Path& hull)
 {
@@ -1423,8 +1487,15 @@ private:
 
     void CloseRun(size_t index)
     {
+        // A run holds a few points: sorted by insertion.
         sorted.assign(run.begin(), run.end());
-        std::sort(sorted.begin(), sorted.end(), PointLess);
+        for (size_t i = 1; i < sorted.size(); ++i) {
+            const IntPoint p = sorted[i];
+            size_t k = i;
+            for (; k > 0 && PointLess(p, sorted[k - 1]); --k)
+                sorted[k] = sorted[k - 1];
+            sorted[k] = p;
+        }
         const size_t count = MonotoneChain(sorted.data(), sorted.size(), chain);
         const size_t first = hullPoints.size();
         hullPoints.insert(hullPoints.end(), chain.begin(), chain.begin() + static_cast<std::ptrdiff_t>(count));
@@ -1827,6 +1898,7 @@ bool BuildGerberCopper(const GerberObjectList& objects, const GerberCopperSelect
         std::vector<Piece> pieces;
         pieces.reserve(objects.size());
         ShapeCache shapes(selection.usePadsWithHoles, offset, tolerance);
+        TrackPenCache pens;
         Paths polygons;
         for (size_t i = 0; i < objects.size(); ++i) {
             const GerberObject& object = *objects[i];
@@ -1844,7 +1916,7 @@ bool BuildGerberCopper(const GerberObjectList& objects, const GerberCopperSelect
                         piece.Place();
                     pieces.push_back(std::move(piece));
                 }
-            } else if (SelectedPolygons(object, selection, objectOffset, tolerance, polygons)) {
+            } else if (SelectedPolygons(object, selection, objectOffset, tolerance, polygons, pens)) {
                 OrientPositive(polygons);
                 if (!polygons.empty()) {
                     Piece piece;
