@@ -1370,7 +1370,6 @@ bool ConvexMeet(const PointSpan& a, const PointSpan& b)
 // outline. A run ends after kSidesOfAPart sides, or before its box would
 // grow past kPartReach, so that a part stays close to the outline it holds.
 struct PiecePart {
-    PointSpan hull; // the piece's own ring, or a hull of the part list
     Box box;
     size_t piece;
 };
@@ -1406,8 +1405,10 @@ size_t MonotoneChain(const IntPoint* sorted, size_t n, Path& chain)
     return k > 1 ? k - 1 : k;
 }
 
-// The parts of the pieces, their hulls in one list of points, so that the
-// many small hulls of a long outline cost no allocation each.
+// The parts of the pieces. A part's hull is made only when its box meets
+// the box of another piece's part, and kept with the others in one list of
+// points, so that the many small hulls of a long outline cost no
+// allocation each, and the parts far from everything cost no hull at all.
 class PartList {
 public:
     // Adds the parts of a piece; true when the piece is one convex ring.
@@ -1416,11 +1417,11 @@ public:
         if (IsConvexPiece(piece)) {
             const Path& ring = piece[0];
             if (ClipperLib::Orientation(ring)) {
-                AddPart(PointSpan{ring.data(), ring.size()}, index);
+                AddPart(Part{&ring, 0, ring.size(), kOwnRing}, index);
             } else {
                 const size_t first = hullPoints.size();
                 hullPoints.insert(hullPoints.end(), ring.rbegin(), ring.rend());
-                AddHullPart(first, index);
+                AddPart(Part{&ring, 0, ring.size(), first}, index);
             }
             return true;
         }
@@ -1428,84 +1429,108 @@ public:
             const size_t n = ring.size();
             if (n == 0)
                 continue;
-            run.assign(1, ring[0]);
+            // The run: ring[start] and the `count - 1` points after it
+            // (round the ring's end).
+            size_t start = 0, count = 1;
             Box box;
             box.Add(ring[0]);
             for (size_t k = 1; k <= n; ++k) {
                 const IntPoint& next = ring[k % n];
                 Box grown = box;
                 grown.Add(next);
-                if (run.size() > kSidesOfAPart ||
+                if (count > kSidesOfAPart ||
                     std::max(grown.maxX - grown.minX, grown.maxY - grown.minY) > kPartReach) {
                     // The side to `next` starts the next run.
-                    if (run.size() > 1)
-                        CloseRun(index);
-                    const IntPoint last = run.back();
-                    run.assign(1, last);
+                    if (count > 1)
+                        AddRun(ring, start, count, box, index);
+                    start = k - 1;
+                    count = 1;
                     box = Box();
-                    box.Add(last);
+                    box.Add(ring[start]);
                     grown = box;
                     grown.Add(next);
                 }
-                run.push_back(next);
+                ++count;
                 box = grown;
             }
-            if (run.size() > 1)
-                CloseRun(index);
+            if (count > 1)
+                AddRun(ring, start, count, box, index);
         }
         return false;
     }
 
-    // The parts, their hulls pointing into the list; the list must not
-    // grow any more.
-    const std::vector<PiecePart>& Parts()
+    const std::vector<PiecePart>& Parts() const { return parts; }
+
+    // The hull of part k, made when first asked for; valid until the next
+    // hull is made.
+    PointSpan Hull(size_t k)
     {
-        for (size_t k = 0; k < parts.size(); ++k)
-            if (hullStart[k] != kOwnRing)
-                parts[k].hull.points = hullPoints.data() + hullStart[k];
-        return parts;
+        Part& part = made[k];
+        if (part.first == kNotMade)
+            MakeHull(part);
+        if (part.first == kOwnRing)
+            return PointSpan{part.ring->data(), part.count};
+        return PointSpan{hullPoints.data() + part.first, part.count};
+    }
+
+    // Makes the hulls of parts a and b, so that both can be asked for.
+    void Prepare(size_t a, size_t b)
+    {
+        Hull(a);
+        Hull(b);
     }
 
 private:
     static constexpr size_t kOwnRing = SIZE_MAX;
+    static constexpr size_t kNotMade = SIZE_MAX - 1;
 
-    void AddPart(const PointSpan& hull, size_t index)
+    // Where a part's points come from and where its hull is.
+    struct Part {
+        const Path* ring;
+        size_t start;
+        size_t count;  // of the run; of the hull once it is made
+        size_t first;  // the hull in hullPoints, kOwnRing or kNotMade
+    };
+
+    void AddPart(const Part& part, size_t index)
     {
-        PiecePart part{hull, {}, index};
-        for (size_t k = 0; k < hull.count; ++k)
-            part.box.Add(hull.points[k]);
-        parts.push_back(part);
-        hullStart.push_back(kOwnRing);
+        PiecePart piece{{}, index};
+        const IntPoint* points = part.first == kOwnRing ? part.ring->data() : hullPoints.data() + part.first;
+        for (size_t k = 0; k < part.count; ++k)
+            piece.box.Add(points[k]);
+        parts.push_back(piece);
+        made.push_back(part);
     }
 
-    // The points from `first` to the end of the list as a part.
-    void AddHullPart(size_t first, size_t index)
+    void AddRun(const Path& ring, size_t start, size_t count, const Box& box, size_t index)
     {
-        AddPart(PointSpan{hullPoints.data() + first, hullPoints.size() - first}, index);
-        hullStart.back() = first;
+        parts.push_back(PiecePart{box, index});
+        made.push_back(Part{&ring, start, count, kNotMade});
     }
 
-    void CloseRun(size_t index)
+    void MakeHull(Part& part)
     {
         // A run holds a few points: sorted by insertion.
-        sorted.assign(run.begin(), run.end());
-        for (size_t i = 1; i < sorted.size(); ++i) {
-            const IntPoint p = sorted[i];
-            size_t k = i;
-            for (; k > 0 && PointLess(p, sorted[k - 1]); --k)
-                sorted[k] = sorted[k - 1];
-            sorted[k] = p;
+        const Path& ring = *part.ring;
+        sorted.clear();
+        for (size_t k = 0; k < part.count; ++k) {
+            const IntPoint p = ring[(part.start + k) % ring.size()];
+            size_t at = sorted.size();
+            sorted.push_back(p);
+            for (; at > 0 && PointLess(p, sorted[at - 1]); --at)
+                sorted[at] = sorted[at - 1];
+            sorted[at] = p;
         }
         const size_t count = MonotoneChain(sorted.data(), sorted.size(), chain);
-        const size_t first = hullPoints.size();
+        part.first = hullPoints.size();
+        part.count = count;
         hullPoints.insert(hullPoints.end(), chain.begin(), chain.begin() + static_cast<std::ptrdiff_t>(count));
-        AddHullPart(first, index);
     }
 
     std::vector<PiecePart> parts;
-    std::vector<size_t> hullStart; // per part: where its hull begins in hullPoints, or kOwnRing
+    std::vector<Part> made;
     Path hullPoints;
-    Path run, sorted, chain;
+    Path sorted, chain;
 };
 
 // Where points lie against a ring taken as the area it encloses. The sides
@@ -1631,7 +1656,10 @@ GroupList MeetingGroups(const std::vector<Paths>& pieces, const std::vector<Box>
         partBoxes.push_back(part.box);
     ForEachOverlap(partBoxes, [&](size_t a, size_t b) {
         const size_t p = parts[a].piece, q = parts[b].piece;
-        if (!oneSet(p, q) && !sets.Same(p, q) && ConvexMeet(parts[a].hull, parts[b].hull))
+        if (oneSet(p, q) || sets.Same(p, q))
+            return;
+        partList.Prepare(a, b);
+        if (ConvexMeet(partList.Hull(a), partList.Hull(b)))
             sets.Join(p, q);
     });
     // A piece inside another has its box inside the other's box. The
