@@ -1113,15 +1113,17 @@ bool ConvexHullMelkman(const Path& sorted, Path& hull)
     return true;
 }
 
-bool ConvexHullMonotoneChain(const Path& sorted, Path& hull)
+namespace {
+
+// Andrew's monotone chain over n sorted points into `chain` (its storage
+// reused), the hull's points in chain[0] to chain[count - 1]; the count.
+size_t MonotoneChain(const IntPoint* sorted, size_t n, Path& chain)
 {
-    hull.clear();
-    const size_t n = sorted.size();
     if (n < 3) {
-        hull = sorted;
-        return !hull.empty();
+        chain.assign(sorted, sorted + n);
+        return n;
     }
-    Path chain(2 * n);
+    chain.resize(2 * n);
     size_t k = 0;
     for (size_t i = 0; i < n; ++i) {
         while (k >= 2 && Turn(chain[k - 2], chain[k - 1], sorted[i]) <= 0)
@@ -1133,9 +1135,17 @@ bool ConvexHullMonotoneChain(const Path& sorted, Path& hull)
             --k;
         chain[k++] = sorted[i];
     }
-    chain.resize(k > 1 ? k - 1 : k);
+    return k > 1 ? k - 1 : k;
+}
+
+} // namespace
+
+bool ConvexHullMonotoneChain(const Path& sorted, Path& hull)
+{
+    Path chain;
+    chain.resize(MonotoneChain(sorted.data(), sorted.size(), chain));
     hull.swap(chain);
-    return true;
+    return !hull.empty();
 }
 
 namespace {
@@ -1380,29 +1390,6 @@ constexpr cInt kPartReach = 1000000;
 bool IsConvexPiece(const Paths& piece)
 {
     return piece.size() == 1 && IsConvex(piece[0]);
-}
-
-// Andrew's monotone chain over n sorted points into `chain` (its storage
-// reused), the hull's points in chain[0] to chain[count - 1]; the count.
-size_t MonotoneChain(const IntPoint* sorted, size_t n, Path& chain)
-{
-    if (n < 3) {
-        chain.assign(sorted, sorted + n);
-        return n;
-    }
-    chain.resize(2 * n);
-    size_t k = 0;
-    for (size_t i = 0; i < n; ++i) {
-        while (k >= 2 && Turn(chain[k - 2], chain[k - 1], sorted[i]) <= 0)
-            --k;
-        chain[k++] = sorted[i];
-    }
-    for (size_t i = n - 1, lower = k + 1; i-- > 0;) {
-        while (k >= lower && Turn(chain[k - 2], chain[k - 1], sorted[i]) <= 0)
-            --k;
-        chain[k++] = sorted[i];
-    }
-    return k > 1 ? k - 1 : k;
 }
 
 // The parts of the pieces. A part's hull is made only when its box meets

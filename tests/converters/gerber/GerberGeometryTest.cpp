@@ -201,6 +201,30 @@ double AreaOf(const Paths& paths)
     return area / 1e12;
 }
 
+// GerberUnite of the pieces covers what one union of all of them at once
+// covers (at least minArea mm2): the same area, and nothing but rounding
+// (below tolerance mm2) in one and not the other.
+void ExpectTheCopperOfOneUnion(const std::vector<Paths>& pieces, double minArea, double tolerance)
+{
+    Paths all;
+    for (const Paths& piece : pieces)
+        all.insert(all.end(), piece.begin(), piece.end());
+    Paths reference;
+    ClipperLib::Clipper once;
+    once.AddPaths(all, ClipperLib::ptSubject, true);
+    once.Execute(ClipperLib::ctUnion, reference, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+    const Paths united = GerberUnite(pieces);
+    const double area = AreaOf(reference);
+    ASSERT_GT(area, minArea);
+    EXPECT_NEAR(AreaOf(united), area, tolerance);
+    ClipperLib::Clipper c;
+    c.AddPaths(united, ClipperLib::ptSubject, true);
+    c.AddPaths(reference, ClipperLib::ptClip, true);
+    Paths differ;
+    c.Execute(ClipperLib::ctXor, differ, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+    EXPECT_LT(AreaOf(differ), tolerance);
+}
+
 // Pads, a macro pad, tracks and a region with clear objects between them:
 // the united copper covers the same area as the object-by-object union, and
 // the difference of the two is empty but for slivers along the edges.
@@ -312,30 +336,14 @@ TEST(GerberGeometry, UnitingApartWhatSharesNoPointGivesTheUnionOfAll)
         }
         }
     }
-    Paths all;
-    for (const Paths& piece : pieces)
-        all.insert(all.end(), piece.begin(), piece.end());
-    Paths reference;
-    ClipperLib::Clipper once;
-    once.AddPaths(all, ClipperLib::ptSubject, true);
-    once.Execute(ClipperLib::ctUnion, reference, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
-
     // Enough outline for the union to look for the pieces that share no
     // point instead of uniting everything at once.
     size_t vertices = 0;
-    for (const Path& ring : all)
-        vertices += ring.size();
+    for (const Paths& piece : pieces)
+        for (const Path& ring : piece)
+            vertices += ring.size();
     ASSERT_GT(vertices, 25000u);
-    const Paths united = GerberUnite(pieces);
-    const double area = AreaOf(reference);
-    ASSERT_GT(area, 100.0);
-    EXPECT_NEAR(AreaOf(united), area, 1e-4);
-    ClipperLib::Clipper c;
-    c.AddPaths(united, ClipperLib::ptSubject, true);
-    c.AddPaths(reference, ClipperLib::ptClip, true);
-    Paths differ;
-    c.Execute(ClipperLib::ctXor, differ, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
-    EXPECT_LT(AreaOf(differ), 1e-4);
+    ExpectTheCopperOfOneUnion(pieces, 100.0, 1e-4);
 }
 
 // A long outline (a comb of 160 teeth with stepped tops, one ring of
@@ -384,25 +392,9 @@ TEST(GerberGeometry, PadsAlongALongOutlineMeetItWhereTheyTouchIt)
         default: pieces.push_back({rectangle(x + 250000, 300000, x + 350000, 400000)}); break;
         }
     }
-    Paths all;
-    for (const Paths& piece : pieces)
-        all.insert(all.end(), piece.begin(), piece.end());
-    Paths reference;
-    ClipperLib::Clipper once;
-    once.AddPaths(all, ClipperLib::ptSubject, true);
-    once.Execute(ClipperLib::ctUnion, reference, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
-    const Paths united = GerberUnite(pieces);
-    const double area = AreaOf(reference);
-    ASSERT_GT(area, 30.0);
     // Whole units everywhere: the two agree but for the rounding of the
     // sums (a pad counted twice is 0.01 mm2).
-    EXPECT_NEAR(AreaOf(united), area, 1e-6);
-    ClipperLib::Clipper c;
-    c.AddPaths(united, ClipperLib::ptSubject, true);
-    c.AddPaths(reference, ClipperLib::ptClip, true);
-    Paths differ;
-    c.Execute(ClipperLib::ctXor, differ, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
-    EXPECT_LT(AreaOf(differ), 1e-6);
+    ExpectTheCopperOfOneUnion(pieces, 30.0, 1e-6);
 }
 
 // Tracks of one aperture, round, rectangular and polygonal, straight and
