@@ -479,6 +479,18 @@ RegionProfile PlanInner(const Data& c, int r, double s, double v, bool ramp)
     double vE = m.velocityEnd[k];
     const double vM = m.velocityMax[k];
     if (rates.bands == 1) {
+        if (ramp && vE >= v && s > kTiny && v > kTiny) {
+            // Nothing to brake (the rest of a cycle held at constant speed
+            // before a hand-over): the region passes at its speed, as on an
+            // arc. A ramp that only brakes would take no time over it and
+            // leave its rest behind.
+            p.velocity = v;
+            p.count = 1;
+            p.end[0] = p.tCruiseEnd = s / v;
+            p.accel[0] = 0.0;
+            p.jumpAtEnd = rates.decel[0] < kTiny;
+            return p;
+        }
         const RegionTimes t = PlanRegionTimes(vE, vM, rates.accel[0], rates.decel[0], s, v, ramp);
         p.velocity = t.velocity;
         p.tAccelEnd = t.tAccelEnd;

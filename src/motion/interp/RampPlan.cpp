@@ -103,12 +103,21 @@ double BrakeThrough(const Data& c, int r, double v, double entry, double dt, dou
         // hold is the shortest one that lasts a cycle at the speed braked
         // to over the rest (a hold a hair short would leave the region
         // without it here, while the stepper, seeing it fit, holds).
+        // Whether a hold lasts is not monotonic in its length: one of a
+        // cycle at the hold's speed lasts where the braking before it gets
+        // down to that speed, a slightly longer one leaves less room and
+        // ends faster, and only a much longer one lasts again, at a far
+        // higher speed. The shortest is taken first; only where it does not
+        // last is the next one searched, beyond it.
         const double held = std::min(c.move.holdEnd, entry);
         const auto lasts = [&](double h) {
             return MoveGeometry::HoldLasts(h, std::max(held, rates.FallSpeed(v, room - h)), dt);
         };
-        if (room > kTiny && lasts(room)) {
-            double lo = 0.0;
+        const double shortest = held * dt;
+        if (shortest < room && lasts(shortest)) {
+            end = rates.FallSpeed(v, room - shortest);
+        } else if (room > kTiny && lasts(room)) {
+            double lo = std::min(shortest, room);
             double hi = room;
             for (int i = 0; i < 60; ++i) {
                 const double mid = (lo + hi) / 2.0;

@@ -643,3 +643,65 @@ TEST_P(MotionLimitsProperty, PauseRampsBeforeABlendOnAMoveLongestInARotaryAxisKe
     }
     EXPECT_LE(worst, kMargin) << "a pause begun at cycle " << worstAt << " of " << whole.cycles;
 }
+
+namespace {
+
+// The first cycle of every program line a run reaches, by line.
+std::vector<int64_t> LineStarts(MotionRun::Interpolator which, const std::string& program)
+{
+    std::vector<int64_t> starts;
+    MotionRun::RunText(juce::String(program), RealisticOptions(which), [&](const MotionRun::Point& p) {
+        if (p.line >= 0 && static_cast<size_t>(p.line) >= starts.size())
+            starts.resize(static_cast<size_t>(p.line) + 1, p.cycle);
+    });
+    return starts;
+}
+
+} // namespace
+
+// A climb along Z blended into a short X move that turns A much further (a
+// sequence of the generated mixed program): the blend arc brakes towards a
+// hand-over whose speed limit is a small fraction of the arc's, set by A's
+// share of the next move, and that move's last cycle hands over to a slow
+// feed again. A pause begun at any cycle from the climb on brakes over the
+// arc at least as far as the plan it replaces, keeps the one cycle held at
+// the hand-over's speed, and reaches the next move no faster than it
+// allows (failed before, built-in, at 11.8x on A, a pause begun 90 cycles
+// before the hand-over: the ramp's end hold was found at the far speed at
+// which a hold lasts a cycle, 0.42 mm/s, not at the hand-over's 0.03).
+TEST_P(MotionLimitsProperty, PauseRampsOverABlendIntoARotaryMoveKeepEveryAxisWithinItsLimits)
+{
+    const std::string text = "G21 G90 G17 G64\n"
+                             "G0 X-7.5769 Y0.8766 Z-2.2089\n"
+                             "G1 X-7.5557 Y0.8347 Z-2.2132 F3000\n"
+                             "G1 Z-0.5044 F1500\n"
+                             "G1 X-6.8715 A-12.8077 F6000\n"
+                             "G1 X-6.8325 Y0.8321 Z-0.4967 F600\n"
+                             "M30\n";
+    const double end[9] = { -6.8325, 0.8321, -0.4967, -12.8077, 0, 0, 0, 0, 0 };
+    MotionRun::Result whole;
+    const pathfollow::PathFollower reference = ReferencePath(GetParam(), text, &whole);
+    ASSERT_FALSE(whole.Failed()) << whole.errorText;
+    const std::vector<int64_t> starts = LineStarts(GetParam(), text);
+    ASSERT_EQ(starts.size(), 6u);
+    double worst = 0.0;
+    std::string worstAt;
+    for (int64_t at = starts[3]; at < whole.cycles; ++at) {
+        pathfollow::PathFollower followed = reference;
+        const InterruptedRun run = RunInterruptedAt(GetParam(), text, at, 0.0, followed);
+        const std::string where = "pause at " + std::to_string(at);
+        ASSERT_FALSE(run.result.Failed()) << where << ": " << run.result.errorText;
+        EXPECT_EQ(followed.pointsOff, 0) << where << ": " << followed.worst << " mm off at cycle "
+                                         << followed.worstCycle;
+        EXPECT_LE(run.axes->WorstSpeed(), 1.0 + 1e-6) << where;
+        for (int i = 0; i < 9; ++i)
+            EXPECT_NEAR(run.last[i], end[i], 1e-9) << where << " last point, axis " << i;
+        if (run.axes->WorstAccel() > worst) {
+            worst = run.axes->WorstAccel();
+            worstAt = where + ": axis " + std::to_string(run.axes->worstAxis) + " cycle " +
+                      std::to_string(run.axes->worstCycle);
+        }
+    }
+    EXPECT_LE(worst, kMargin) << worstAt << " (the climb from cycle " << starts[3] << ", the hand-over at "
+                              << starts[4] << ", of " << whole.cycles << ")";
+}
