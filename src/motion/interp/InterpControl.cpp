@@ -174,6 +174,11 @@ void Interpolator_v1::AnalyzePause()
     // keeps it: braking at once would add the ramp to the jump of the axes
     // whose shares of the path change there.
     pauseWithin = WithinHold();
+    startHoldMove = nullptr;
+    if (pauseWithin == PathPlan::Within::StartHold) {
+        startHoldMove = interpCmd;
+        startHoldLeft = std::max(0.0, profile.end[0] - regionTime);
+    }
     const double holdStart = IsMove(interpCmd) ? interpCmd->move.holdStart : 0.0;
     // The ramp brakes along what the cut leaves of the move at the rates the
     // motion was planned along, as a re-plan after an override change does
@@ -248,9 +253,10 @@ void Interpolator_v1::CalcSpeedPause()
     // The ramp steps the speed where one move hands over to the next as the
     // stepper does; it starts within a move.
     moveEnded = 0;
+    const double holdLeft = startHoldMove != nullptr ? startHoldLeft : -1.0;
     const RampPlan::Walked walked = RampPlan::Walk(PlanFrame(), RingWalk(engine), windowStart, startFreed, nullptr,
                                                    velocity, settings->cycleTime, &PathPlan::HandoverScale,
-                                                   pauseWithin);
+                                                   pauseWithin, holdLeft);
     pauseWithin = PathPlan::Within::Regions;
     if (!walked.ok) {
         state = StateOutputFailed;
@@ -270,6 +276,7 @@ void Interpolator_v1::InitPause()
     MotionEngineBuffer* ring = engine != nullptr ? engine->Ring() : nullptr;
     backlash.InitPause();
     pauseWithin = PathPlan::Within::Regions;
+    startHoldMove = nullptr;
     const bool following = readCmd != nullptr && readCmd->IsMove() && readCmd->move.speedMode == 4;
     if (state == StatePaused) {
         if (!(following && region == 3))
