@@ -705,3 +705,48 @@ TEST_P(MotionLimitsProperty, PauseRampsOverABlendIntoARotaryMoveKeepEveryAxisWit
     EXPECT_LE(worst, kMargin) << worstAt << " (the climb from cycle " << starts[3] << ", the hand-over at "
                               << starts[4] << ", of " << whole.cycles << ")";
 }
+
+// Coupled moves (W and U moving with Z and X) blended at hand-overs where
+// the axes' shares of the path change, so that each move starts with a
+// cycle held at constant speed: a pause begun at any cycle of two of them,
+// also part of a cycle into such a hold, brakes no later than the plan it
+// replaces and reaches the hand-overs ahead no faster than they allow
+// (failed before, built-in, at 2.0x on W, a pause begun in the cycle after
+// a hand-over: the ramp held a whole cycle more where part of it had run).
+TEST_P(MotionLimitsProperty, PausesBegunWithinTheHoldAfterACoupledHandoverKeepEveryAxisWithinItsLimits)
+{
+    const std::string text = "G21 G90 G17 G64\n"
+                             "G0 X-8.0132 Y-30.9311 Z0.3271 U-2.4039 W0.4906\n"
+                             "G1 X-6.1971 Y-28.8073 Z-0.0918 U-1.8591 W-0.1376 F3000\n"
+                             "G1 X-4.4678 Y-26.8449 Z-0.3631 U-1.3403 W-0.5447\n"
+                             "G1 X-3.1139 Y-26.0567 Z-0.3256 U-0.9342 W-0.4884\n"
+                             "G1 X-1.2785 Y-25.9568 Z0.0866 U-0.3836 W0.1299\n"
+                             "G1 X-0.4434 Y-25.6457 Z0.2722 U-0.1330 W0.4082\n"
+                             "M30\n";
+    const double end[9] = { -0.4434, -25.6457, 0.2722, 0, 0, 0, -0.1330, 0, 0.4082 };
+    MotionRun::Result whole;
+    const pathfollow::PathFollower reference = ReferencePath(GetParam(), text, &whole);
+    ASSERT_FALSE(whole.Failed()) << whole.errorText;
+    const std::vector<int64_t> starts = LineStarts(GetParam(), text);
+    ASSERT_EQ(starts.size(), 7u);
+    double worst = 0.0;
+    std::string worstAt;
+    for (int64_t at = starts[3]; at <= starts[5]; ++at) {
+        pathfollow::PathFollower followed = reference;
+        const InterruptedRun run = RunInterruptedAt(GetParam(), text, at, 0.0, followed);
+        const std::string where = "pause at " + std::to_string(at);
+        ASSERT_FALSE(run.result.Failed()) << where << ": " << run.result.errorText;
+        EXPECT_EQ(run.pauses, 1) << where;
+        EXPECT_EQ(followed.pointsOff, 0) << where << ": " << followed.worst << " mm off at cycle "
+                                         << followed.worstCycle;
+        for (int i = 0; i < 9; ++i)
+            EXPECT_NEAR(run.last[i], end[i], 1e-9) << where << " last point, axis " << i;
+        if (run.axes->WorstAccel() > worst) {
+            worst = run.axes->WorstAccel();
+            worstAt = where + ": axis " + std::to_string(run.axes->worstAxis) + " cycle " +
+                      std::to_string(run.axes->worstCycle);
+        }
+    }
+    EXPECT_LE(worst, kMargin) << worstAt << " (the hand-overs at cycles " << starts[4] << " and " << starts[5]
+                              << ")";
+}
