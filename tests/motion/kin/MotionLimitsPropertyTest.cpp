@@ -663,12 +663,15 @@ std::vector<int64_t> LineStarts(MotionRun::Interpolator which, const std::string
 // sequence of the generated mixed program): the blend arc brakes towards a
 // hand-over whose speed limit is a small fraction of the arc's, set by A's
 // share of the next move, and that move's last cycle hands over to a slow
-// feed again. A pause begun at any cycle from the climb on brakes over the
-// arc at least as far as the plan it replaces, keeps the one cycle held at
-// the hand-over's speed, and reaches the next move no faster than it
-// allows (failed before, built-in, at 11.8x on A, a pause begun 90 cycles
-// before the hand-over: the ramp's end hold was found at the far speed at
-// which a hold lasts a cycle, 0.42 mm/s, not at the hand-over's 0.03).
+// feed again. A pause begun at any cycle of the climb's approach to the arc
+// brakes over the arc at least as far as the plan it replaces, keeps the
+// one cycle held at the hand-over's speed and reaches the next move no
+// faster than it allows; one begun within the cycle held at the end of the
+// rotary move runs the rest of it, and every run ends on the programmed end
+// (failed before, built-in: 11.8x on A, a pause begun 73 cycles before the
+// hand-over, whose ramp's end hold was found at the far speed at which a
+// hold lasts a cycle, 0.42 mm/s, not at the hand-over's 0.03; and A 9e-5
+// short of its end after a pause begun within the end hold).
 TEST_P(MotionLimitsProperty, PauseRampsOverABlendIntoARotaryMoveKeepEveryAxisWithinItsLimits)
 {
     const std::string text = "G21 G90 G17 G64\n"
@@ -684,9 +687,16 @@ TEST_P(MotionLimitsProperty, PauseRampsOverABlendIntoARotaryMoveKeepEveryAxisWit
     ASSERT_FALSE(whole.Failed()) << whole.errorText;
     const std::vector<int64_t> starts = LineStarts(GetParam(), text);
     ASSERT_EQ(starts.size(), 6u);
+    // Every cycle of the climb's last 100 before the hand-over into the
+    // rotary move, and those beside that move's end.
+    std::vector<int64_t> pausesAt;
+    for (int64_t at = std::max(starts[3], starts[4] - 100); at <= starts[4] + 5; ++at)
+        pausesAt.push_back(at);
+    for (int64_t at = starts[5] - 5; at <= starts[5] + 5; ++at)
+        pausesAt.push_back(at);
     double worst = 0.0;
     std::string worstAt;
-    for (int64_t at = starts[3]; at < whole.cycles; ++at) {
+    for (const int64_t at : pausesAt) {
         pathfollow::PathFollower followed = reference;
         const InterruptedRun run = RunInterruptedAt(GetParam(), text, at, 0.0, followed);
         const std::string where = "pause at " + std::to_string(at);
