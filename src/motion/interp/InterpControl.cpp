@@ -164,6 +164,16 @@ PathPlan::Within Interpolator_v1::WithinHold() const
 
 void Interpolator_v1::AnalyzePause()
 {
+    // A plan whose first region is not set up yet (just made, or made again
+    // after a resume) stands at the end of the command at the window start,
+    // which the output has finished: there is nothing to cut, and the
+    // window start is in front of the motion already. Cut and stepped back
+    // over, that command would be run again from where the output stands.
+    if (region == 7 && nextRegion != 0 && SamePos(interpPos, windowStart)) {
+        pauseWithin = PathPlan::Within::Regions;
+        startHoldMove = nullptr;
+        return;
+    }
     // Within a region the point of this cycle has gone out and what is
     // left in dt is a rest already spent: whatever is planned from here
     // starts with a whole cycle. Only at a region's end, where the step

@@ -760,3 +760,78 @@ TEST_P(MotionLimitsProperty, PausesBegunWithinTheHoldAfterACoupledHandoverKeepEv
     EXPECT_LE(worst, kMargin) << worstAt << " (the hand-overs at cycles " << starts[4] << " and " << starts[5]
                               << ")";
 }
+
+namespace {
+
+// A run paused at cycle `at`, resumed after 20 paused steps, and paused
+// again in the first step that runs the motion after the resume, before it
+// has put out a point; resumed again after 20 steps.
+InterruptedRun RunPausedAgainAtTheResume(MotionRun::Interpolator which, const std::string& program, int64_t at,
+                                         pathfollow::PathFollower& path)
+{
+    int pauses = 0;
+    int pausedSteps = 0;
+    bool again = false;
+    const auto control = [&](int64_t cycles, int state, LocalInterpEngine& engine, InterruptedRun& run) {
+        if (state == StatePaused) {
+            if (++pausedSteps == 20) {
+                engine.SetCtrl(MotionCmd::Ctrl::PauseEnd);
+                ++run.pauses;
+                again = pauses == 1;
+            }
+            return;
+        }
+        pausedSteps = 0;
+        if (state != StateInterpolate || pauses >= 2 || (pauses == 0 && cycles < at) || (pauses == 1 && !again))
+            return;
+        engine.SetCtrl(MotionCmd::Ctrl::PauseBegin);
+        ++pauses;
+        again = false;
+    };
+    return RunInterrupted(which, program, control, path);
+}
+
+} // namespace
+
+// A pause begun again at once after a resume, where the plan made from the
+// resume point has not set up its first region yet: the output stands at
+// the end of the command the plan starts behind, and the motion goes on
+// from where it stands, on the path, within every limit, to the programmed
+// end (failed before, built-in: that finished command was cut at the
+// position the output had reached in the next one and run again, the axes
+// jumping back along the path, 2624x over their limits and 0.52 mm off it).
+TEST_P(MotionLimitsProperty, APauseBegunAgainAtTheResumeGoesOnFromWhereTheOutputStands)
+{
+    const std::string text = "G21 G90 G17 G64\n"
+                             "G0 X-8.0132 Y-30.9311 Z0.3271 U-2.4039 W0.4906\n"
+                             "G1 X-6.1971 Y-28.8073 Z-0.0918 U-1.8591 W-0.1376 F3000\n"
+                             "G1 X-4.4678 Y-26.8449 Z-0.3631 U-1.3403 W-0.5447\n"
+                             "G1 X-3.1139 Y-26.0567 Z-0.3256 U-0.9342 W-0.4884\n"
+                             "G1 X-1.2785 Y-25.9568 Z0.0866 U-0.3836 W0.1299\n"
+                             "G1 X-0.4434 Y-25.6457 Z0.2722 U-0.1330 W0.4082\n"
+                             "M30\n";
+    const double end[9] = { -0.4434, -25.6457, 0.2722, 0, 0, 0, -0.1330, 0, 0.4082 };
+    MotionRun::Result whole;
+    const pathfollow::PathFollower reference = ReferencePath(GetParam(), text, &whole);
+    ASSERT_FALSE(whole.Failed()) << whole.errorText;
+    const std::vector<int64_t> starts = LineStarts(GetParam(), text);
+    ASSERT_EQ(starts.size(), 7u);
+    double worst = 0.0;
+    std::string worstAt;
+    for (int64_t at = starts[2]; at < whole.cycles; at += 7) {
+        pathfollow::PathFollower followed = reference;
+        const InterruptedRun run = RunPausedAgainAtTheResume(GetParam(), text, at, followed);
+        const std::string where = "pause at " + std::to_string(at);
+        ASSERT_FALSE(run.result.Failed()) << where << ": " << run.result.errorText;
+        EXPECT_EQ(followed.pointsOff, 0) << where << ": " << followed.worst << " mm off at cycle "
+                                         << followed.worstCycle;
+        for (int i = 0; i < 9; ++i)
+            EXPECT_NEAR(run.last[i], end[i], 1e-9) << where << " last point, axis " << i;
+        if (run.axes->WorstAccel() > worst) {
+            worst = run.axes->WorstAccel();
+            worstAt = where + ": axis " + std::to_string(run.axes->worstAxis) + " cycle " +
+                      std::to_string(run.axes->worstCycle);
+        }
+    }
+    EXPECT_LE(worst, kMargin) << worstAt;
+}
