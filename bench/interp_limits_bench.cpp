@@ -15,10 +15,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace motionprograms;
 
@@ -165,12 +168,14 @@ BENCHMARK(BM_Overrides)
     ->Unit(benchmark::kSecond);
 
 // Pauses begun under way as the window's pause button begins them, every
-// 397 cycles, each resumed after 20 paused steps: the ramps to standstill
-// meet hand-overs, blends and arcs at every stage of their plans.
+// 397 cycles (or every `period` cycles), each resumed after 20 paused
+// steps: the ramps to standstill meet hand-overs, blends and arcs at every
+// stage of their plans.
 void BM_Pauses(benchmark::State& state)
 {
     const int program = static_cast<int>(state.range(0));
     const auto which = state.range(1) == 0 ? MotionRun::Interpolator::Builtin : MotionRun::Interpolator::Kinematic;
+    const int64_t period = state.range(2);
     double worstAccel = 0.0;
     int64_t cyclesOver = 0;
     int pauses = 0;
@@ -190,7 +195,7 @@ void BM_Pauses(benchmark::State& state)
                 return;
             }
             pausedSteps = 0;
-            if (interpState == StateInterpolate && cycles - lastPause >= 397) {
+            if (interpState == StateInterpolate && cycles - lastPause >= period) {
                 engine.SetCtrl(MotionCmd::Ctrl::PauseBegin);
                 lastPause = cycles;
             }
@@ -207,17 +212,36 @@ void BM_Pauses(benchmark::State& state)
     state.counters["pauses"] = pauses;
     state.counters["machineTime"] = machineTime;
     const char* name = which == MotionRun::Interpolator::Builtin ? "built-in" : "kinematic";
-    std::printf("%-15s %-10s paused under way: finished %d  pauses %d  worst acceleration %.4f x limit  "
+    std::printf("%-15s %-10s paused every %lld cycles: finished %d  pauses %d  worst acceleration %.4f x limit  "
                 "cycles beyond 1.01x %lld  time %.3f s\n",
-                ProgramName(program), name, finished ? 1 : 0, pauses, worstAccel, static_cast<long long>(cyclesOver),
-                machineTime);
+                ProgramName(program), name, static_cast<long long>(period), finished ? 1 : 0, pauses, worstAccel,
+                static_cast<long long>(cyclesOver), machineTime);
     if (!finished)
         state.SkipWithError("the run did not reach the program's end");
 }
 
+// The default rows pause every 397 cycles; KORV_PAUSE_PERIODS (periods
+// separated by commas, e.g. "113,409") adds rows with other periods.
+std::vector<int64_t> PausePeriods()
+{
+    std::vector<int64_t> periods{ 397 };
+    const char* const given = std::getenv("KORV_PAUSE_PERIODS");
+    if (given == nullptr)
+        return periods;
+    std::string list(given);
+    for (std::size_t at = 0; at < list.size();) {
+        const std::size_t comma = std::min(list.find(',', at), list.size());
+        const long long period = std::atoll(list.substr(at, comma - at).c_str());
+        if (period > 0 && std::find(periods.begin(), periods.end(), period) == periods.end())
+            periods.push_back(period);
+        at = comma + 1;
+    }
+    return periods;
+}
+
 BENCHMARK(BM_Pauses)
-    ->ArgsProduct({ { 1, 2, 3, 9 }, { 0, 1 } })
-    ->ArgNames({ "program", "kinematic" })
+    ->ArgsProduct({ { 1, 2, 3, 9 }, { 0, 1 }, PausePeriods() })
+    ->ArgNames({ "program", "kinematic", "period" })
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 

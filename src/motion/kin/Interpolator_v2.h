@@ -245,6 +245,24 @@ private:
     // limits allow it (as Interpolator_v1::KeepCutHandover).
     double KeepCutHandover(MotionCmd::Data& c, MotionCmd::Data& next, double end);
     Interpolator_v1::CutHandover cutHandover = {};
+    // Where in the move cut for a pause the output stands (HoldAtCut): within
+    // a cycle held at constant speed beside a hand-over, the ramp keeps it,
+    // within the hold at the move's start only its rest (startHoldLeft
+    // seconds, on the first region of startHoldMove).
+    PathPlan::Within pauseWithin = PathPlan::Within::Regions;
+    const MotionCmd::Data* startHoldMove = nullptr;
+    double startHoldLeft = 0.0;
+    // Whether the output, standing on region `cutRegion` of the move in
+    // progress with `lengthLeft` of it to go (of `length` before the cut,
+    // which started at the hold speed `holdStart`), is within one of its
+    // holds; sets startHoldLeft for a start hold.
+    PathPlan::Within HoldAtCut(int cutRegion, double length, double lengthLeft, double holdStart);
+    // The move a pause cut last and the axis position it was cut at: a
+    // pause begun again before the output has moved on (at the standstill
+    // a ramp ends with) leaves the move as it was cut.
+    const MotionCmd::Data* pauseCutMove = nullptr;
+    double pauseCutAt[9] = {};
+    bool CutForPauseAlready() const;
     // The next plan is made while the motion goes on with limits that
     // changed under way: it brakes from the speed the motion has.
     bool brakeFromMotion = false;

@@ -257,6 +257,8 @@ void Interpolator_v2::MotionUpdate()
     handedOver = !SamePos(interpPos, lastSentPos);
     if (handedOver && keptRates.move != nullptr && keptRates.move != interpCmd)
         keptRates = {}; // the output has left the move cut under way
+    if (handedOver && pauseCutMove != interpCmd)
+        pauseCutMove = nullptr;
     lastSentPos = interpPos;
     double prev[kAxes];
     double prevOffset[kAxes];

@@ -387,8 +387,10 @@ void Interpolator_v2::CalcSpeedPause()
     const Data* before = EntryAt(windowStart);
     if (before != nullptr && (!before->IsMove() || MaxLength(before) >= kTol))
         before = nullptr;
+    const double holdLeft = startHoldMove != nullptr ? startHoldLeft : -1.0;
     const RampPlan::Walked walked = RampPlan::Walk(PlanFrame(), RingWalk(engine), windowStart, startFreed, before,
-                                                   velocity, settings->cycleTime, &HoldStep);
+                                                   velocity, settings->cycleTime, &HoldStep, pauseWithin, holdLeft);
+    pauseWithin = PathPlan::Within::Regions;
     if (!walked.ok) {
         state = StateOutputFailed;
         return;
@@ -489,9 +491,26 @@ void Interpolator_v2::AnalyzePause()
     // the rest of an arc judged anew may get rates of another form, lower at
     // the speed it has, and the ramp would then run on past a stop the plan
     // was braking to.
-    if (interpCmd != nullptr && interpCmd->IsMove())
+    const bool inMove = interpCmd != nullptr && interpCmd->IsMove();
+    if (inMove)
         keptRates = PathPlan::KeepRates(PlanFrame(), *interpCmd);
-    CutAtPosition(false);
+    const int cutRegion = region;
+    const double length = MaxLength(interpCmd);
+    const double holdStart = inMove ? interpCmd->move.holdStart : 0.0;
+    // Cut once more where it was cut, the move would be judged by the
+    // region layout of its whole length against the lengths of its rest,
+    // and its parts would be measured anew from the wrong part's end.
+    if (!CutForPauseAlready())
+        CutAtPosition(false);
+    pauseCutMove = inMove ? interpCmd : nullptr;
+    std::copy(position, position + kAxes, pauseCutAt);
+    // A pause begun within a cycle the plan holds at constant speed beside
+    // a hand-over keeps it, as the plan does: braking at once would add the
+    // ramp to the jump of the axes whose shares of the path change there.
+    pauseWithin = HoldAtCut(cutRegion, length, MaxLength(interpCmd), holdStart);
+    startHoldMove = pauseWithin == PathPlan::Within::StartHold ? interpCmd : nullptr;
+    if (startHoldMove != nullptr)
+        interpCmd->move.holdStart = holdStart;
     if (interpCmd != nullptr && interpCmd->IsMove()) {
         double totals[3];
         CalcTotalDistance(interpCmd, totals);
@@ -503,6 +522,40 @@ void Interpolator_v2::AnalyzePause()
     // without motion, which holds the output for the rest of its step.
     const bool done = interpCmd != nullptr && interpCmd->IsMove() && MaxLength(interpCmd) < kTol;
     windowStart = done ? interpPos : EntryBefore(interpPos, true);
+}
+
+bool Interpolator_v2::CutForPauseAlready() const
+{
+    if (interpCmd == nullptr || interpCmd != pauseCutMove)
+        return false;
+    for (int i = 0; i < kAxes; ++i)
+        if (std::fabs(position[i] - pauseCutAt[i]) > kTol)
+            return false;
+    return true;
+}
+
+PathPlan::Within Interpolator_v2::HoldAtCut(int cutRegion, double length, double lengthLeft, double holdStart)
+{
+    if (interpCmd == nullptr || !interpCmd->IsMove() || !(velocity > kTol) || !(lengthLeft > kTol))
+        return PathPlan::Within::Regions;
+    const MotionCmd::MovePayload& m = interpCmd->move;
+    const double cycle = settings->cycleTime;
+    // The output plays the hold at its speed; a little faster is the same
+    // speed rounded (the queue's speed turned back into path speed).
+    const auto heldAt = [this](double speed) { return speed > kTol && velocity <= speed * (1.0 + 1e-6); };
+    // The last cycle of the move, at the hand-over's speed: what is left of
+    // the move is at most a cycle of it.
+    if (m.holdEnd > kTol && cutRegion == MoveGeometry::LastRegion(*interpCmd) && heldAt(m.holdEnd) &&
+        lengthLeft <= velocity * cycle * (1.0 + 1e-9))
+        return PathPlan::Within::EndHold;
+    // The first cycle of the move, at the speed it was handed over with.
+    const double run = length - lengthLeft;
+    if (holdStart > kTol && cutRegion == MoveGeometry::FirstRegion(*interpCmd) && heldAt(holdStart) &&
+        run < velocity * cycle) {
+        startHoldLeft = std::max(0.0, cycle - run / velocity);
+        return PathPlan::Within::StartHold;
+    }
+    return PathPlan::Within::Regions;
 }
 
 void Interpolator_v2::AnalyzeSpeedOverride()

@@ -383,6 +383,8 @@ void Interpolator_v2::InitPause()
     feedOverride = settings->speedFeedOverride;
     nextRegion = 1;
     queueCut = false;
+    pauseWithin = PathPlan::Within::Regions;
+    startHoldMove = nullptr;
 
     if (interpCmd == nullptr || !interpCmd->IsMove() || interpCmd->GetLengthMax() < kTol)
         windowStart = analyzePos = interpPos;

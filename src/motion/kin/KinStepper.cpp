@@ -160,6 +160,9 @@ void Interpolator_v2::StepSpeedAtHandover(const Data* ended)
     // the path speed: the ratio of the holds.
     if (ended == nullptr || !(ended->move.holdEnd > kTol) || !(interpCmd->move.holdStart > kTol))
         return;
+    // A ramp begun within the hold at the start of a move has had its step.
+    if (interpCmd == startHoldMove)
+        return;
     const double k = interpCmd->move.holdStart / ended->move.holdEnd;
     if (std::fabs(k - 1.0) < 1e-12)
         return;
@@ -194,7 +197,11 @@ void Interpolator_v2::CalcTimes(Data* cmd)
     // The region's own limits, as the plan made them; the holds beside
     // hand-overs are kept (one cycle at constant speed), in a ramp too.
     const bool ramp = phase == 4 || phase == 5 || phase == 9;
-    ControlSteps::PlanRegionTimes(*this, *cmd, cmd->GetLengthMax(), ramp, settings->cycleTime);
+    double holdIn = -1.0;
+    if (cmd == startHoldMove && region == MoveGeometry::FirstRegion(*cmd))
+        holdIn = startHoldLeft;
+    startHoldMove = nullptr;
+    ControlSteps::PlanRegionTimes(*this, *cmd, cmd->GetLengthMax(), ramp, settings->cycleTime, holdIn);
 }
 
 void Interpolator_v2::InterpolateNextRegion()
