@@ -757,8 +757,7 @@ TEST_P(MotionLimitsProperty, PausesBegunWithinTheHoldAfterACoupledHandoverKeepEv
                       std::to_string(run.axes->worstCycle);
         }
     }
-    EXPECT_LE(worst, kMargin) << worstAt << " (the hand-overs at cycles " << starts[4] << " and " << starts[5]
-                              << ")";
+    EXPECT_LE(worst, kMargin) << worstAt << " (the hand-over at cycle " << starts[5] << ")";
 }
 
 namespace {
@@ -834,4 +833,109 @@ TEST_P(MotionLimitsProperty, APauseBegunAgainAtTheResumeGoesOnFromWhereTheOutput
         }
     }
     EXPECT_LE(worst, kMargin) << worstAt;
+}
+
+namespace {
+
+// A run paused at cycle `at`, and paused again in the step after its ramp
+// has come to rest (the last point moved less than 0.5 um), before the
+// interpolator has seen the standstill; each pause resumed after 20 paused
+// steps.
+InterruptedRun RunPausedAgainAtTheRampsEnd(MotionRun::Interpolator which, const std::string& program, int64_t at,
+                                           pathfollow::PathFollower& path, bool& pausedAgain)
+{
+    int pauses = 0;
+    int pausedSteps = 0;
+    bool resting = false;
+    pausedAgain = false;
+    double last[9] = {};
+    const auto control = [&](int64_t cycles, int state, LocalInterpEngine& engine, InterruptedRun& run) {
+        if (state == StatePaused) {
+            if (++pausedSteps == 20) {
+                engine.SetCtrl(MotionCmd::Ctrl::PauseEnd);
+                ++run.pauses;
+            }
+            return;
+        }
+        pausedSteps = 0;
+        if (state != StateInterpolate)
+            return;
+        if (pauses == 0 && cycles >= at) {
+            engine.SetCtrl(MotionCmd::Ctrl::PauseBegin);
+            pauses = 1;
+        } else if (pauses == 1 && run.pauses == 0 && resting) {
+            engine.SetCtrl(MotionCmd::Ctrl::PauseBegin);
+            pauses = 2;
+            pausedAgain = true;
+        }
+    };
+    InterruptedRun run;
+    run.axes = RealisticAxes(which);
+    MotionRun::Options options = RealisticOptions(which);
+    options.beforeStep = [&](int64_t cycles, int state, LocalInterpEngine& engine) {
+        control(cycles, state, engine, run);
+    };
+    run.result = MotionRun::RunText(juce::String(program), options, [&](const MotionRun::Point& p) {
+        run.axes->Add(p.position, p.speed);
+        path.Follow(p.position, p.cycle);
+        double moved = 0.0;
+        for (int i = 0; i < 9; ++i)
+            moved = std::max(moved, std::fabs(p.position[i] - last[i]));
+        resting = pauses == 1 && moved < 5e-4;
+        std::copy(p.position, p.position + 9, last);
+        std::copy(p.position, p.position + 9, run.last);
+    });
+    run.axes->Add(run.last, 0.0);
+    return run;
+}
+
+} // namespace
+
+// Coupled moves blended at hand-overs (a stretch of the generated coupled-W
+// program): a pause begun again in the step after a ramp has come to rest,
+// before the interpolator has seen the standstill, leaves the move the first
+// ramp cut as it was cut, and the run goes on from there on the path, within
+// every limit, to the programmed end (failed before, kinematic: the move was
+// cut once more by the layout of its whole length, its rest measured anew
+// from the wrong part's end, 1.50x over X's limit and 0.05 mm off the path).
+TEST_P(MotionLimitsProperty, APauseBegunAgainAtARampsStandstillGoesOnAlongThePath)
+{
+    const std::string text = "G21 G90 G17 G64\n"
+                             "G0 X-34.3367 Y-13.0050 Z-0.0891 U-10.3010 W-0.1336\n"
+                             "G1 X-32.8375 Y-14.4949 Z-0.5571 U-9.8512 W-0.8356 F3000\n"
+                             "G1 X-30.7892 Y-15.3426 Z-1.1842 U-9.2368 W-1.7764\n"
+                             "G1 X-29.8366 Y-15.4659 Z-1.4551 U-8.9510 W-2.1826\n"
+                             "G1 X-28.4827 Y-15.7348 Z-1.7707 U-8.5448 W-2.6561\n"
+                             "G1 X-25.4729 Y-16.2281 Z-1.9722 U-7.6419 W-2.9583\n"
+                             "M30\n";
+    const double end[9] = { -25.4729, -16.2281, -1.9722, 0, 0, 0, -7.6419, 0, -2.9583 };
+    MotionRun::Result whole;
+    const pathfollow::PathFollower reference = ReferencePath(GetParam(), text, &whole);
+    ASSERT_FALSE(whole.Failed()) << whole.errorText;
+    const std::vector<int64_t> starts = LineStarts(GetParam(), text);
+    ASSERT_EQ(starts.size(), 7u);
+    double worst = 0.0;
+    std::string worstAt;
+    int pausedAgain = 0;
+    // The first pause at every cycle of the last 60 before the blended
+    // hand-over into the fourth move and of the first 20 after it.
+    for (int64_t at = starts[5] - 60; at <= starts[5] + 20; ++at) {
+        pathfollow::PathFollower followed = reference;
+        bool again = false;
+        const InterruptedRun run = RunPausedAgainAtTheRampsEnd(GetParam(), text, at, followed, again);
+        const std::string where = "pause at " + std::to_string(at);
+        ASSERT_FALSE(run.result.Failed()) << where << ": " << run.result.errorText;
+        pausedAgain += again ? 1 : 0;
+        EXPECT_EQ(followed.pointsOff, 0) << where << ": " << followed.worst << " mm off at cycle "
+                                         << followed.worstCycle;
+        for (int i = 0; i < 9; ++i)
+            EXPECT_NEAR(run.last[i], end[i], 1e-9) << where << " last point, axis " << i;
+        if (run.axes->WorstAccel() > worst) {
+            worst = run.axes->WorstAccel();
+            worstAt = where + ": axis " + std::to_string(run.axes->worstAxis) + " cycle " +
+                      std::to_string(run.axes->worstCycle);
+        }
+    }
+    EXPECT_GT(pausedAgain, 0);
+    EXPECT_LE(worst, kMargin) << worstAt << " (the hand-over at cycle " << starts[5] << ")";
 }
