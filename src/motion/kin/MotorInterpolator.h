@@ -183,9 +183,10 @@ private:
     void MoveSlot(int from, int to);
     // Steps the path speed to interval pointIndex's scale.
     void StepSpeedToScale();
-    // How the path speed steps from the last interval with a length at or
-    // before `before` to interval k: the ratio of their scales (1 where one
-    // is not known) times the driver's step where interval k starts.
+    // How the path speed steps from the last interval with a length and a
+    // known scale at or before `before` to interval k: the ratio of their
+    // scales (1 where k's is not known) times the driver's step where
+    // interval k starts.
     double ScaleStep(int before, int k) const;
     // pointLength[k] / pointTime[k], 0 when the time is not above 1e-11.
     double AverageSpeed(int k) const;

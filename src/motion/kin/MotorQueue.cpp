@@ -334,8 +334,10 @@ double MotorInterpolator::ScaleStep(int before, int k) const
 {
     if (k < 0)
         return 1.0;
+    // An interval too short to measure its scale by keeps the scale before
+    // it (AnalyzeNewPoint): the step is judged from the last known one.
     int p = before;
-    while (p > 0 && pointLength[p] <= kTol)
+    while (p > 0 && (pointLength[p] <= kTol || pointScale[p] <= kTol))
         --p;
     const double step = pointSpeedStep[k];
     if (p < 0 || pointScale[p] <= kTol || pointScale[k] <= kTol)
