@@ -12,6 +12,8 @@ using namespace KinMath;
 namespace {
 // The shortest driver step whose motor length per path length is taken.
 constexpr double kScaleStep = 1e-7;
+// Intervals of unknown scale ScaleStep looks back over.
+constexpr int kUnknownScales = 4;
 } // namespace
 
 MotorInterpolator::MotorInterpolator()
@@ -335,9 +337,11 @@ double MotorInterpolator::ScaleStep(int before, int k) const
     if (k < 0)
         return 1.0;
     // An interval too short to measure its scale by keeps the scale before
-    // it (AnalyzeNewPoint): the step is judged from the last known one.
+    // it (AnalyzeNewPoint): the step is judged from the last known one (a
+    // few slivers back at most; a crawl of such intervals has none).
     int p = before;
-    while (p > 0 && (pointLength[p] <= kTol || pointScale[p] <= kTol))
+    int unknown = 0;
+    while (p > 0 && (pointLength[p] <= kTol || (pointScale[p] <= kTol && unknown++ < kUnknownScales)))
         --p;
     const double step = pointSpeedStep[k];
     if (p < 0 || pointScale[p] <= kTol || pointScale[k] <= kTol)
