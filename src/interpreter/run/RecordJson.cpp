@@ -3,6 +3,7 @@
 #include "core/AxisVector.h"
 #include "core/CodePage.h"
 #include "core/NumberText.h"
+#include "interpreter/run/NumberTextCache.h"
 
 #include <algorithm>
 #include <charconv>
@@ -17,10 +18,11 @@ namespace {
 
 // Builds one object in one string. A long program turns into millions of
 // these: the text is put together in a buffer on the stack and goes into
-// the string in a few large pieces.
+// the string in a few large pieces. Keys are string literals, their lengths
+// known when compiling.
 class JsonObject {
 public:
-    JsonObject() { Put('{'); }
+    explicit JsonObject(NumberTextCache& numberTexts) : numbers(numberTexts) { Put('{'); }
 
     std::string Close()
     {
@@ -29,33 +31,40 @@ public:
         return std::move(text);
     }
 
-    void Raw(const char* key, std::string_view value)
+    template <std::size_t N>
+    void Raw(const char (&key)[N], std::string_view value)
     {
         Key(key);
         Put(value.data(), value.size());
     }
-    void Number(const char* key, double value)
+    template <std::size_t N>
+    void Number(const char (&key)[N], double value)
     {
         Key(key);
         AppendNumber(value);
     }
-    void Int(const char* key, long long value)
+    template <std::size_t N>
+    void Int(const char (&key)[N], long long value)
     {
         Key(key);
         AppendInt(value);
     }
-    void Array(const char* key, const double* values, int count)
+    template <std::size_t N>
+    void Array(const char (&key)[N], const double* values, int count)
     {
         Key(key);
         Put('[');
         for (int i = 0; i < count; ++i) {
+            // One check of the room for the comma and the number.
+            MakeRoom(kNumberTextSize + 1);
             if (i > 0)
-                Put(',');
-            AppendNumber(values[i]);
+                staged[used++] = ',';
+            WriteNumber(values[i]);
         }
         Put(']');
     }
-    void Bytes(const char* key, const uint8_t* bytes, int count)
+    template <std::size_t N>
+    void Bytes(const char (&key)[N], const uint8_t* bytes, int count)
     {
         Key(key);
         Put('[');
@@ -66,7 +75,8 @@ public:
         }
         Put(']');
     }
-    void String(const char* key, std::string_view utf8)
+    template <std::size_t N>
+    void String(const char (&key)[N], std::string_view utf8)
     {
         Key(key);
         Put('"');
@@ -123,29 +133,46 @@ private:
         std::memcpy(staged + used, bytes, count);
         used += count;
     }
-    void Key(const char* key)
+    // ,"key": (no comma before the first key) in one piece.
+    template <std::size_t N>
+    void Key(const char (&key)[N])
     {
+        constexpr std::size_t length = N - 1;
+        MakeRoom(length + 4);
         if (!empty)
-            Put(',');
+            staged[used++] = ',';
         empty = false;
-        Put('"');
-        Put(key, std::strlen(key));
-        Put("\":", 2);
+        staged[used++] = '"';
+        std::memcpy(staged + used, key, length);
+        used += length;
+        staged[used++] = '"';
+        staged[used++] = ':';
     }
     void AppendNumber(double value)
+    {
+        MakeRoom(kNumberTextSize);
+        WriteNumber(value);
+    }
+    // The text of value where the buffer has room for kNumberTextSize bytes.
+    void WriteNumber(double value)
     {
         // Most axes of a move are 0: its text needs no conversion. A negative
         // zero keeps its sign, as SPrintNumber writes it.
         if (value == 0.0 && !std::signbit(value)) {
-            Put("0.0", 3);
+            PutUnchecked("0.0");
             return;
         }
-        MakeRoom(kNumberTextSize);
-        const int length = std::isfinite(value) ? SPrintNumber(staged + used, kStaged - used, value) : 0;
+        const int length = std::isfinite(value) ? numbers.Write(staged + used, value) : 0;
         if (length > 0)
             used += static_cast<std::size_t>(length);
         else
-            Put("null", 4);
+            PutUnchecked("null");
+    }
+    template <std::size_t N>
+    void PutUnchecked(const char (&literal)[N])
+    {
+        std::memcpy(staged + used, literal, N - 1);
+        used += N - 1;
     }
     void AppendInt(long long value)
     {
@@ -154,11 +181,16 @@ private:
         Put(buffer, static_cast<std::size_t>(result.ptr - buffer));
     }
 
+    NumberTextCache& numbers;
     char staged[kStaged];
     std::size_t used = 0;
     bool empty = true;
     std::string text;
 };
+
+// Consecutive records of a thread share their numbers' texts: a move starts
+// where the one before ended.
+thread_local NumberTextCache recentNumbers;
 
 // The names of the record types, converted once: every record asks. Every
 // value outside the table has the one name of an unknown type.
@@ -311,7 +343,7 @@ std::string JsonNumber(double value)
 
 std::string RecordToJson(const MotionCmd::Data& record)
 {
-    JsonObject json;
+    JsonObject json(recentNumbers);
     json.String("type", TypeName(record.type));
     if (record.line >= 0)
         json.Int("line", static_cast<long long>(record.line) + 1);

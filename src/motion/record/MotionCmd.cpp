@@ -201,13 +201,20 @@ Data::Data(Data&& other) noexcept
 }
 
 // Both assignments build the new contents in a temporary first, so assigning
-// a record's own sub-record to it never reads freed memory.
+// a record's own sub-record to it never reads freed memory. Between records
+// without sub-records (nearly all of them) the copy is the bytes alone, with
+// the same result: no list, count 0.
 Data& Data::operator=(const Data& other)
 {
-    if (this != &other) {
-        Data copy(other);
-        TakeOver(copy);
+    if (this == &other)
+        return *this;
+    if (dataEx == nullptr && other.dataEx == nullptr) {
+        std::memcpy(static_cast<void*>(this), &other, sizeof(Data));
+        dataExCount = 0;
+        return *this;
     }
+    Data copy(other);
+    TakeOver(copy);
     return *this;
 }
 
