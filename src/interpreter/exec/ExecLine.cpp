@@ -194,18 +194,21 @@ int LineExecCls::CheckLineWords()
         return 0;
     WordUseCounts used{};
 
-    // Most slots of a line are empty: only the taken ones are checked.
-    for (int slot = 0; slot < kGSlotCount; ++slot) {
-        if (line.slots[slot] == kSlotEmpty)
-            continue;
-        if (const int result = CheckGCode(line.slots[slot], used))
-            return PassOn(result);
-    }
-    for (int slot = kMSlotFirst; slot < kSlotCount; ++slot) {
-        if (line.slots[slot] == kSlotEmpty)
-            continue;
-        if (const int result = CheckMCode(line.slots[slot], used))
-            return PassOn(result);
+    // Most slots of a line are empty: only the taken ones are checked, and
+    // none on a line without codes (an O-word line).
+    if (line.HasSlotCode()) {
+        for (int slot = 0; slot < kGSlotCount; ++slot) {
+            if (line.slots[slot] == kSlotEmpty)
+                continue;
+            if (const int result = CheckGCode(line.slots[slot], used))
+                return PassOn(result);
+        }
+        for (int slot = kMSlotFirst; slot < kSlotCount; ++slot) {
+            if (line.slots[slot] == kSlotEmpty)
+                continue;
+            if (const int result = CheckMCode(line.slots[slot], used))
+                return PassOn(result);
+        }
     }
 
     // The rest is about words, which O-word lines and many others do not have.

@@ -484,8 +484,9 @@ void Data::CalcLength()
     for (int g = 0; g < 3; ++g) {
         move.length[g] = Norm3(move.delta + 3 * g);
         GroupDirection(move.delta + 3 * g, move.length[g], move.dirStart + 3 * g);
-        GroupDirection(move.delta + 3 * g, move.length[g], move.dirEnd + 3 * g);
     }
+    // A straight move leaves in the direction it starts in.
+    std::copy(std::begin(move.dirStart), std::end(move.dirStart), move.dirEnd);
     if (type == MoveArc)
         CalcArcLength();
     else
