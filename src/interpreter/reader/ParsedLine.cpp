@@ -26,11 +26,18 @@ void ParsedLine::ResetScalars()
     pos = 0;
     itemCount = 0;
     commandCount = 0;
-    // Every line starts here: the arrays are filled as blocks (an empty
-    // slot is -1, all bits set; an absent word is all zero bytes).
+    // Every line starts here. The slots are filled as a block (an empty
+    // slot is -1, all bits set). The words get plain stores, one run
+    // without a loop: a block fill of their size becomes a string
+    // instruction whose start-up costs more than the stores themselves.
     static_assert(kSlotEmpty == -1, "empty slots are filled with set bits");
     std::memset(slots, 0xff, sizeof slots);
-    std::memset(static_cast<void*>(words), 0, sizeof words);
+    static_assert(kWordCount == 21, "the unroll count is the number of words");
+#pragma GCC unroll 21
+    for (WordSlot& word : words) {
+        word.present = 0;
+        word.value = 0.0;
+    }
     N = {0, 0};
     F = {0, 0.0};
     S = {0, 0.0};

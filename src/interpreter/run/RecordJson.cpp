@@ -16,19 +16,40 @@ namespace Interpreter {
 
 namespace {
 
+// The text of the nine-axis array written last, with the bits of its
+// values: a move starts where the move before it ended, so the start of a
+// record is mostly the array the record before it ended with.
+struct AxisArrayText {
+    static constexpr std::size_t kLongestKept = 256; // nine short numbers fit
+    double values[kAxisCount] = {};
+    std::size_t length = 0; // 0: no text kept
+    char text[kLongestKept] = {};
+};
+
+// What consecutive records of a thread share.
+struct RecentTexts {
+    NumberTextCache numbers;
+    AxisArrayText axes;
+};
+
 // Builds one object in one string. A long program turns into millions of
 // these: the text is put together in a buffer on the stack and goes into
 // the string in a few large pieces. Keys are string literals, their lengths
 // known when compiling.
 class JsonObject {
 public:
-    explicit JsonObject(NumberTextCache& numberTexts) : numbers(numberTexts) { Put('{'); }
+    // The object replaces out's text; out keeps its storage.
+    JsonObject(RecentTexts& recentTexts, std::string& out)
+        : numbers(recentTexts.numbers), lastAxes(recentTexts.axes), text(out)
+    {
+        text.clear();
+        Put('{');
+    }
 
-    std::string Close()
+    void Close()
     {
         Put('}');
         Flush();
-        return std::move(text);
     }
 
     template <std::size_t N>
@@ -62,6 +83,39 @@ public:
             WriteNumber(values[i]);
         }
         Put(']');
+    }
+    // The nine axes X to W. The same values as the array before give the
+    // same text, copied; A to W all 0.0 are written in one piece.
+    template <std::size_t N>
+    void AxisArray(const char (&key)[N], const double (&values)[kAxisCount])
+    {
+        Key(key);
+        if (lastAxes.length != 0 && std::memcmp(lastAxes.values, values, sizeof values) == 0) {
+            Put(lastAxes.text, lastAxes.length);
+            return;
+        }
+        MakeRoom(AxisArrayText::kLongestKept);
+        const std::size_t begin = used;
+        const int flushesBefore = flushes;
+        Put('[');
+        constexpr int kLinearAxes = 3;
+        for (int i = 0; i < kLinearAxes; ++i) {
+            MakeRoom(kNumberTextSize + 1);
+            if (i > 0)
+                staged[used++] = ',';
+            WriteNumber(values[i]);
+        }
+        if (AllPositiveZero(values + kLinearAxes, kAxisCount - kLinearAxes)) {
+            Put(",0.0,0.0,0.0,0.0,0.0,0.0", 24);
+        } else {
+            for (int i = kLinearAxes; i < kAxisCount; ++i) {
+                MakeRoom(kNumberTextSize + 1);
+                staged[used++] = ',';
+                WriteNumber(values[i]);
+            }
+        }
+        Put(']');
+        Keep(values, begin, flushesBefore);
     }
     template <std::size_t N>
     void Bytes(const char (&key)[N], const uint8_t* bytes, int count)
@@ -110,6 +164,32 @@ private:
     {
         text.append(staged, used);
         used = 0;
+        ++flushes;
+    }
+    // The array text written from begin on becomes the one kept, when it
+    // is still whole in the buffer and short enough.
+    void Keep(const double (&values)[kAxisCount], std::size_t begin, int flushesBefore)
+    {
+        const std::size_t length = used - begin;
+        if (flushes != flushesBefore || length > AxisArrayText::kLongestKept) {
+            lastAxes.length = 0;
+            return;
+        }
+        std::memcpy(lastAxes.values, values, sizeof values);
+        std::memcpy(lastAxes.text, staged + begin, length);
+        lastAxes.length = length;
+    }
+    // True when all count values are 0.0 with a positive sign: their bits
+    // are all zero.
+    static bool AllPositiveZero(const double* values, int count)
+    {
+        std::uint64_t any = 0;
+        for (int i = 0; i < count; ++i) {
+            std::uint64_t bits = 0;
+            std::memcpy(&bits, &values[i], sizeof bits);
+            any |= bits;
+        }
+        return any == 0;
     }
     // Room for count more bytes in the buffer.
     void MakeRoom(std::size_t count)
@@ -182,15 +262,15 @@ private:
     }
 
     NumberTextCache& numbers;
+    AxisArrayText& lastAxes;
     char staged[kStaged];
     std::size_t used = 0;
+    int flushes = 0;
     bool empty = true;
-    std::string text;
+    std::string& text;
 };
 
-// Consecutive records of a thread share their numbers' texts: a move starts
-// where the one before ended.
-thread_local NumberTextCache recentNumbers;
+thread_local RecentTexts recentTexts;
 
 // The names of the record types, converted once: every record asks. Every
 // value outside the table has the one name of an unknown type.
@@ -226,8 +306,8 @@ std::string_view TypeName(MotionCmd::Type type)
 void AddMove(JsonObject& json, const MotionCmd::Data& record)
 {
     const MotionCmd::MovePayload& m = record.move;
-    json.Array("start", m.start, kAxisCount);
-    json.Array("end", m.end, kAxisCount);
+    json.AxisArray("start", m.start);
+    json.AxisArray("end", m.end);
     json.Number("speed", m.speed);
     json.Int("speedMode", m.speedMode);
     json.Number("speedValue", m.speedValue);
@@ -265,8 +345,8 @@ void AddPayload(JsonObject& json, const MotionCmd::Data& r)
     case MoveLine:
     case MoveArc: AddMove(json, r); break;
     case Begin:
-        json.Array("position", r.begin.position, kAxisCount);
-        json.Array("backlash", r.begin.backlashState, kAxisCount);
+        json.AxisArray("position", r.begin.position);
+        json.AxisArray("backlash", r.begin.backlashState);
         json.Int("value", r.begin.beginValue);
         break;
     case Probe:
@@ -279,7 +359,7 @@ void AddPayload(JsonObject& json, const MotionCmd::Data& r)
         break;
     case SetPosition:
         json.Int("mask", r.setPosition.axisMask);
-        json.Array("position", r.setPosition.position, kAxisCount);
+        json.AxisArray("position", r.setPosition.position);
         break;
     case Pause: json.Int("optional", r.pause.optional); break;
     case Spindle:
@@ -341,16 +421,23 @@ std::string JsonNumber(double value)
     return buffer;
 }
 
-std::string RecordToJson(const MotionCmd::Data& record)
+void WriteRecordJson(const MotionCmd::Data& record, std::string& out)
 {
-    JsonObject json(recentNumbers);
+    JsonObject json(recentTexts, out);
     json.String("type", TypeName(record.type));
     if (record.line >= 0)
         json.Int("line", static_cast<long long>(record.line) + 1);
     else
         json.Raw("line", "null");
     AddPayload(json, record);
-    return json.Close();
+    json.Close();
+}
+
+std::string RecordToJson(const MotionCmd::Data& record)
+{
+    std::string text;
+    WriteRecordJson(record, text);
+    return text;
 }
 
 } // namespace Interpreter
