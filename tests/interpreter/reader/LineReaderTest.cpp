@@ -130,6 +130,64 @@ TEST(ParsedLineWords, TheG65MArgumentIsAnUnusedWordUntilTaken)
     EXPECT_EQ(0, interp->parsedLine.FindUnusedWord(counts));
 }
 
+TEST(ParsedLineWords, UnusedWordIsTheFirstInReportOrderForEveryPairOfWords)
+{
+    // The report order written out, and each letter's use counter.
+    const std::string order = "XYZABCUVW@^IJKPQRDEHLM";
+    auto counterOf = [](char letter) {
+        const std::string counters = "XYZABCUVW@^IJKPQRDEHLNFSTM";
+        return static_cast<int>(WordUseCounts::kX + counters.find(letter));
+    };
+    auto setPresent = [](ParsedLine& line, char letter) {
+        if (letter == 'M')
+            line.M.present = 1;
+        else
+            line.words[Interpreter::WordIndexOf(letter)].present = 1;
+    };
+    for (const char first : order) {
+        for (const char second : order) {
+            SCOPED_TRACE(std::string("words ") + first + second);
+            ParsedLine line;
+            setPresent(line, first);
+            setPresent(line, second);
+            WordUseCounts counts{};
+            const char earlier = order.find(first) < order.find(second) ? first : second;
+            const char later = earlier == first ? second : first;
+            EXPECT_EQ(earlier, line.FindUnusedWord(counts));
+            counts.counts[counterOf(earlier)] = 1;
+            EXPECT_EQ(first == second ? 0 : later, line.FindUnusedWord(counts));
+            counts.counts[counterOf(later)] = 1;
+            EXPECT_EQ(0, line.FindUnusedWord(counts));
+        }
+    }
+}
+
+TEST(ParsedLineReset, EmptiesEverySlotAndWordWhateverTheLineHeld)
+{
+    auto interp = NewInterp();
+    ASSERT_EQ(0, interp->reader.ReadLine("N5 G1 G91 X1 Y2 Z3 A4 B5 C6 U7 V8 W9 I1 J2 K3 F100 S5 T2 M3 M8", false));
+    ParsedLine& line = interp->parsedLine;
+    EXPECT_TRUE(line.HasSlotCode());
+    EXPECT_TRUE(line.HasValueWord());
+    line.Reset();
+    EXPECT_FALSE(line.HasSlotCode());
+    EXPECT_FALSE(line.HasValueWord());
+    for (int slot = 0; slot < Interpreter::kSlotCount; ++slot)
+        EXPECT_EQ(Interpreter::kSlotEmpty, line.slots[slot]) << slot;
+    for (int word = 0; word < Interpreter::kWordCount; ++word) {
+        EXPECT_EQ(0, line.words[word].present) << word;
+        EXPECT_EQ(0.0, line.words[word].value) << word;
+        EXPECT_FALSE(std::signbit(line.words[word].value)) << word;
+    }
+    EXPECT_EQ("items=0", Interpreter::DescribeParsedLine(line));
+    // Any one slot taken is seen, the first and the last too.
+    for (int slot = 0; slot < Interpreter::kSlotCount; ++slot) {
+        line.Reset();
+        line.slots[slot] = 0;
+        EXPECT_TRUE(line.HasSlotCode()) << slot;
+    }
+}
+
 TEST(ParsedLineCopy, CopyKeepsTheJoinedCommentAndItsCount)
 {
     auto interp = NewInterp();

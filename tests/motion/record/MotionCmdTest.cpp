@@ -195,6 +195,40 @@ TEST(MotionCmdCopy, EmptyListRecordCopiesByteForByte)
     EXPECT_EQ(std::memcmp(&assigned, &d, sizeof(Data)), 0);
 }
 
+TEST(MotionCmdCopy, AssignmentBetweenRecordsWithoutSubRecordsGivesTheCopysBytes)
+{
+    // Records without sub-records are assigned as their bytes; the result
+    // must be the copy's, whatever the target held, a count left in a
+    // record without list included.
+    Data move;
+    move.type = MotionCmd::MoveLine;
+    move.line = 12;
+    move.ringIndex = 3;
+    for (int i = 0; i < 9; ++i) {
+        move.move.start[i] = -0.5 * i;
+        move.move.end[i] = 2.0 * i;
+    }
+    move.CalcLength();
+    Data comment;
+    comment.type = MotionCmd::Comment;
+    comment.comment.SetText("msg,hello");
+    Data strayCount;
+    strayCount.dataExCount = 5; // written by outside code, no list behind it
+    const Data* sources[] = {&move, &comment, &strayCount};
+    for (const Data* source : sources) {
+        const Data copy(*source);
+        Data fresh;
+        fresh = *source;
+        EXPECT_EQ(std::memcmp(&fresh, &copy, sizeof(Data)), 0) << source->type;
+        Data used = move;
+        used.line = 99;
+        used.move.speed = 7.0;
+        used = *source;
+        EXPECT_EQ(std::memcmp(&used, &copy, sizeof(Data)), 0) << source->type;
+        EXPECT_EQ(used.DataExCount(), 0);
+    }
+}
+
 TEST(MotionCmdCopy, CopyOwnsItsOwnSubRecords)
 {
     auto source = std::make_unique<Data>();
