@@ -188,6 +188,35 @@ TEST(ParsedLineReset, EmptiesEverySlotAndWordWhateverTheLineHeld)
     }
 }
 
+TEST(LineReaderOWords, KeywordWithoutItsNumberIsRefusedOnlyWhereAKeywordBegins)
+{
+    // Every keyword in every case as a line's first word is refused; words
+    // that merely begin like one, and lines of other letters, are not.
+    const char* const keywords[] = {"sub",    "return", "endsub", "call",     "if",        "elseif",
+                                    "else",   "endif",  "do",     "while",    "endwhile",  "repeat",
+                                    "endrepeat", "break", "continue"};
+    for (const char* keyword : keywords) {
+        std::string upper = keyword;
+        for (char& c : upper)
+            c = static_cast<char>(c - 'a' + 'A');
+        std::string mixed = keyword;
+        mixed[0] = upper[0];
+        for (const std::string& text : {std::string(keyword), upper, mixed + " [1]"}) {
+            SCOPED_TRACE(text);
+            auto interp = NewInterp();
+            EXPECT_NE(0, interp->reader.ReadLine(text.c_str(), false));
+            EXPECT_STREQ(interp->error.message, ("O-word '" + std::string(keyword) + "' without O-number").c_str());
+        }
+    }
+    for (const char* text : {"G1 X1", "X5 Y2", "F100", "M2", "subx1", "do_", "iffy", "T1 M6", "(comment)"}) {
+        SCOPED_TRACE(text);
+        auto interp = NewInterp();
+        interp->reader.ReadLine(text, false);
+        EXPECT_EQ(std::string(interp->error.message).find("without O-number"), std::string::npos)
+            << interp->error.message;
+    }
+}
+
 TEST(ParsedLineCopy, CopyKeepsTheJoinedCommentAndItsCount)
 {
     auto interp = NewInterp();
