@@ -509,7 +509,10 @@ void Data::CalcLineLength()
 
     const double longest = std::max({ move.length[0], move.length[1], move.length[2] });
     for (int g = 0; g < 3; ++g) {
-        if (longest > 0.0)
+        // A group that does not move has the ratios 0 * 0 / longest, which
+        // are 0.0: written without the divisions (most moves leave two
+        // groups where they are).
+        if (longest > 0.0 && move.length[g] != 0.0)
             GroupRatio(move, g, longest, move.ratio);
         else
             std::fill(move.ratio + 3 * g, move.ratio + 3 * g + 3, 0.0);
