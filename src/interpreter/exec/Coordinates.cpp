@@ -307,9 +307,9 @@ int UtilsCls::CalcTargetPosition(const AxisVector& startMachine, const AxisVecto
     // It is computed as the start plus the change the words make, so that
     // an axis the words do not move keeps its machine position exactly
     // instead of picking up rounding from the conversions.
+    const Frame frame = FrameOf(m);
     // An identity matrix changes no point (ApplyTransformation skips it):
     // it is tested once here, not at each of the three conversions.
-    const Frame frame = FrameOf(m);
     const bool transformed = m.transformationEnabled == 1 && MatrixIsNotIdentity(interp->transformation.matrix);
     AxisVector start = startMachine;
     if (transformed)

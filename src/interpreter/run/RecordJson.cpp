@@ -106,7 +106,9 @@ public:
             WriteNumber(values[i]);
         }
         if (AllPositiveZero(values + kLinearAxes, kAxisCount - kLinearAxes)) {
-            Put(",0.0,0.0,0.0,0.0,0.0,0.0", 24);
+            constexpr std::string_view kOtherAxesAtZero = ",0.0,0.0,0.0,0.0,0.0,0.0";
+            static_assert(kOtherAxesAtZero.size() == 4 * (kAxisCount - kLinearAxes));
+            Put(kOtherAxesAtZero.data(), kOtherAxesAtZero.size());
         } else {
             for (int i = kLinearAxes; i < kAxisCount; ++i) {
                 MakeRoom(kNumberTextSize + 1);
