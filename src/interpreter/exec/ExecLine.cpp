@@ -328,6 +328,9 @@ int LineExecCls::ClearUsedWords(int code)
 int LineExecCls::CheckCompletion()
 {
     const ParsedLine& line = interp->parsedLine;
+    // Executed codes leave their slots: mostly none is left to look at.
+    if (!line.HasSlotCode())
+        return 0;
     for (int slot = kSlotFirstMachineGroup; slot < kSlotCount; ++slot) {
         if (line.slots[slot] != kSlotEmpty) {
             char codeText[16];
