@@ -205,11 +205,6 @@ int RuntimeState::GetLineNumber() const
     return CurrentFrame().lineCounter;
 }
 
-void RuntimeState::NextLine()
-{
-    ++CurrentFrame().lineCounter;
-}
-
 void RuntimeState::SetLineNumber(int line)
 {
     CurrentFrame().lineCounter = line;

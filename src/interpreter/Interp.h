@@ -127,7 +127,7 @@ struct RuntimeState {
     const CallFrame& CurrentFrame() const { return frames[top >= 0 && top <= kMaxFrameIndex ? top : 0]; }
     // The current frame's line counter, and its changes.
     int GetLineNumber() const;
-    void NextLine();
+    void NextLine() { ++CurrentFrame().lineCounter; }
     void SetLineNumber(int line);
     // -1 when the text is not a program, else frame 0's line counter: the
     // line every command and motion record carries.
