@@ -50,25 +50,36 @@ void ScriptCls::CreateContext()
     errorText.reset();
     ResetEngine();
     stopRequested.store(false, std::memory_order_relaxed);
-
-    auto created = std::make_unique<Script::Engine>(limits, this);
-    created->WatchStopFlag(&stopRequested);
-    if (created->Context() != nullptr) {
-        auto registerAll = [this](duk_context* ctx) {
-            Script::RegisterGlobalFunctions(ctx);
-            if (enableUtils != 0)
-                Script::RegisterUtils(ctx, this);
-            if (enableMath != 0)
-                Script::RegisterMath(ctx, this);
-            RegisterInterpreterObjects(*this, ctx);
-        };
-        std::string failure;
-        if (created->Run(registerAll, failure)) {
-            engine = std::move(created);
-            context = engine->Context();
-        }
-    }
+    // Most runs hold no script block: the heap is made when the first block
+    // is prepared, not with every interpreter set up for a run.
+    engineWanted = true;
     EmptyTexts();
+}
+
+void ScriptCls::MakeWantedEngine()
+{
+    if (!engineWanted)
+        return;
+    engineWanted = false;
+    auto created = std::make_unique<Script::Engine>(limits, this);
+    if (created->Context() == nullptr)
+        return;
+    auto registerAll = [this](duk_context* ctx) {
+        Script::RegisterGlobalFunctions(ctx);
+        if (enableUtils != 0)
+            Script::RegisterUtils(ctx, this);
+        if (enableMath != 0)
+            Script::RegisterMath(ctx, this);
+        RegisterInterpreterObjects(*this, ctx);
+    };
+    std::string failure;
+    if (!created->Run(registerAll, failure))
+        return;
+    // Watched from here on: a stop asked for before the first block ends
+    // that block, as it would have with a heap made beforehand.
+    created->WatchStopFlag(&stopRequested);
+    engine = std::move(created);
+    context = engine->Context();
 }
 
 void ScriptCls::RegisterObject(duk_context* ctx, const char* name, const Script::FunctionEntry* table,
@@ -102,6 +113,7 @@ void ScriptCls::SetError(const char* text, std::size_t length)
 bool ScriptCls::Prepare()
 {
     errorText.reset();
+    MakeWantedEngine();
     if (context == nullptr) {
         SetError(std::string("Context not valid"));
     } else {
@@ -132,6 +144,7 @@ bool ScriptCls::Evaluate()
     output.Clear();
     readIndex = 0;
     outputReady = 0;
+    MakeWantedEngine();
     if (!engine || context == nullptr) {
         SetError(std::string("Context not valid"));
         return false;

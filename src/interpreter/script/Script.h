@@ -41,9 +41,10 @@ public:
     ScriptCls(const ScriptCls&) = delete;
     ScriptCls& operator=(const ScriptCls&) = delete;
 
-    // Clears output ready and the error text, replaces the engine heap (with
-    // the current limits) and registers the globals and the enabled objects,
-    // empties the source and the output and sets the read index to 0. When
+    // Clears output ready and the error text, drops the engine heap, empties
+    // the source and the output and sets the read index to 0. A new heap
+    // (with the current limits, the globals and the enabled objects
+    // registered) is made when the next block is prepared or evaluated. When
     // no heap can be made, context stays null and every Prepare fails with
     // "Context not valid".
     void CreateContext();
@@ -79,14 +80,15 @@ public:
     // blocks fail too until the next CreateContext.
     void RequestStop();
 
-    // The engine of this context; null when none could be created.
+    // The engine of this context; null before its first block and when
+    // none could be created.
     Script::Engine* GetEngine() const { return engine.get(); }
 
     LineListCls source;                // script text of the current block, one line per script line
     LineListCls output;                // G-code lines the script generated
     int readIndex;                     // next output line the interpreter reads
     InterpCls* interp;
-    duk_hthread* context;              // null when none could be created
+    duk_hthread* context;              // null before the first block, or when none could be created
     std::unique_ptr<char[]> errorText; // kScriptErrorSize bytes; null when there is no error
     unsigned char outputReady;         // set after a successful evaluation
     unsigned char enableUtils;
@@ -100,11 +102,14 @@ private:
     void SetError(const std::string& text) { SetError(text.data(), text.size()); }
     void EmptyTexts();
     void ResetEngine();
+    // Makes the heap CreateContext asked for, once.
+    void MakeWantedEngine();
     std::string SourceText() const;
 
     std::unique_ptr<Script::Engine> engine;
     Script::Limits limits;
     std::size_t outputLimitBytes;
+    bool engineWanted = false; // CreateContext asked for a heap not made yet
     std::atomic<bool> stopRequested{false};
 };
 
@@ -123,7 +128,7 @@ bool RunKinematicsScript(const juce::File& file);
 } // namespace Interpreter
 
 // Builds theKinematicsScript when the library loads: interpreter theInterp,
-// Utils and Math only; its context is created at once.
+// Utils and Math only.
 Interpreter::ScriptCls& InitTheKinematicsScript();
 // The context that runs "Kinematics.txt".
 extern Interpreter::ScriptCls& theKinematicsScript;

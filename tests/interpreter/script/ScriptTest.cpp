@@ -171,6 +171,28 @@ TEST(Script, GlobalsStayUntilTheContextIsCreatedAnew)
     EXPECT_EQ(std::string(script.GetErrorText()).compare(0, 14, "ReferenceError"), 0) << script.GetErrorText();
 }
 
+// Most runs hold no script block: the heap is made for the first block and
+// kept for the blocks after it until the context is created anew; a stop
+// asked for before that first block still ends it.
+TEST(Script, TheHeapIsMadeForTheFirstBlockAndKeptUntilTheContextIsCreatedAnew)
+{
+    auto interp = MakeInterp();
+    ScriptCls& script = interp->script;
+    EXPECT_EQ(script.GetEngine(), nullptr);
+    ASSERT_TRUE(RunBlock(script, "var x = 7;")) << script.GetErrorText();
+    Script::Engine* const made = script.GetEngine();
+    ASSERT_NE(made, nullptr);
+    ASSERT_TRUE(RunBlock(script, "GCode.Add('G0 X' + x);")) << script.GetErrorText();
+    EXPECT_EQ(script.GetEngine(), made);
+    EXPECT_EQ(OutputLines(script), (std::vector<std::string>{"G0 X7"}));
+
+    script.CreateContext();
+    EXPECT_EQ(script.GetEngine(), nullptr);
+    script.RequestStop();
+    EXPECT_FALSE(RunBlock(script, "GCode.Add('G0');"));
+    EXPECT_STREQ(script.GetErrorText(), "Script stopped");
+}
+
 TEST(Script, NoContextWhenTheHeapCannotBeMade)
 {
     auto interp = MakeInterp();
