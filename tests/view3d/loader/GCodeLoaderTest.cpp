@@ -360,8 +360,10 @@ TEST_F(Loader, ALoadRequestMadeWhileAWriterIsAtWorkRunsAfterIt)
 TEST_F(Loader, ASecondLoadRequestDuringARunIsNotLost)
 {
     // The run is held inside its first progress post while the second
-    // request, with another display origin, comes in.
-    theSettings.displayLineLimit = 300000;
+    // request, with another display origin, comes in. The first run has no
+    // line limit, so that it reaches that post however fast it goes; the
+    // second request's limit ends the second run.
+    theSettings.displayLineLimit = 0;
     theSettings.displayTimeLimit = 0;
     theSettings.displayLoopLimit = 0;
     ASSERT_TRUE(WriteProgram(kEndlessProgram, ProgramWriteScope::Then::Nothing));
@@ -369,6 +371,7 @@ TEST_F(Loader, ASecondLoadRequestDuringARunIsNotLost)
     loader.StartLoading();
     ASSERT_TRUE(posts.WaitUntilHeld());
     theSettings.displayAxisOrigin[1] = 100.0;
+    theSettings.displayLineLimit = 300000;
     loader.StartLoading();
     posts.Release();
     ASSERT_TRUE(loader.WaitUntilIdle(kSafetyWaitMs));
