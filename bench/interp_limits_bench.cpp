@@ -174,6 +174,7 @@ void BM_Pauses(benchmark::State& state)
     double worstAccel = 0.0;
     int64_t cyclesOver = 0;
     int pauses = 0;
+    double machineTime = 0.0;
     bool finished = false;
     for (auto _ : state) {
         int pausedSteps = 0;
@@ -199,14 +200,17 @@ void BM_Pauses(benchmark::State& state)
         worstAccel = run.axes->WorstAccel();
         cyclesOver = run.axes->cyclesOver;
         pauses = run.pauses;
+        machineTime = run.result.time;
     }
     state.counters["worstAccel"] = worstAccel;
     state.counters["cyclesOver"] = static_cast<double>(cyclesOver);
     state.counters["pauses"] = pauses;
+    state.counters["machineTime"] = machineTime;
     const char* name = which == MotionRun::Interpolator::Builtin ? "built-in" : "kinematic";
     std::printf("%-15s %-10s paused under way: finished %d  pauses %d  worst acceleration %.4f x limit  "
-                "cycles beyond 1.01x %lld\n",
-                ProgramName(program), name, finished ? 1 : 0, pauses, worstAccel, static_cast<long long>(cyclesOver));
+                "cycles beyond 1.01x %lld  time %.3f s\n",
+                ProgramName(program), name, finished ? 1 : 0, pauses, worstAccel, static_cast<long long>(cyclesOver),
+                machineTime);
     if (!finished)
         state.SkipWithError("the run did not reach the program's end");
 }

@@ -6,7 +6,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <deque>
 #include <iterator>
 #include <limits>
 #include <map>
@@ -68,16 +67,19 @@ void OrientPositive(Paths& polygons)
         ClipperLib::ReversePath(polygons[0]);
 }
 
+class TrackPenCache;
+void TrackPolygons(const GerberObject& object, double offset, double tolerance, Paths& out, TrackPenCache& cache);
+
 // The polygons of a track or region; false when the object is not selected.
 bool SelectedPolygons(const GerberObject& object, const GerberCopperSelection& selection, double offset,
-                      double tolerance, Paths& polygons)
+                      double tolerance, Paths& polygons, TrackPenCache& pens)
 {
     polygons.clear();
     switch (object.kind) {
     case GerberObject::Track:
         if (!selection.useTracks || object.aperture == nullptr)
             return false;
-        GetTrackPolygons(object, offset, tolerance, polygons);
+        TrackPolygons(object, offset, tolerance, polygons, pens);
         return true;
     case GerberObject::Region:
         if (!selection.usePolygons)
@@ -766,18 +768,15 @@ double ChordDeviation(const GerberPointList& points, const GerberArc& arc)
 class TrackPens {
 public:
     TrackPens(const GerberObject& object, const GerberPointList& pen, double tolerance)
-        : clear(object.clear), base(GerberToPath(pen, 0.0, 0.0))
+        : track(object), clear(object.clear), base(GerberToPath(pen, 0.0, 0.0)),
+          penDeficit(PenDeficit(*object.aperture, tolerance))
     {
-        const double penDeficit = PenDeficit(*object.aperture, tolerance);
         if (clear)
             straight = Changed(penDeficit);
         else
             straight = base;
-        for (const GerberArc& arc : object.arcs) {
-            const double deviation = ChordDeviation(object.points, arc);
-            const Path pen = clear ? Changed(penDeficit + deviation) : Changed(-deviation);
-            arcs.push_back(Span{arc.first, arc.last, pen});
-        }
+        for (const GerberArc& arc : object.arcs)
+            arcs.push_back(Span{arc.first, arc.last, &arc, false, {}});
     }
 
     // The pen of straight segments.
@@ -788,14 +787,25 @@ public:
     {
         while (span < arcs.size() && arcs[span].last < i)
             ++span;
-        if (span < arcs.size() && arcs[span].first < i && i <= arcs[span].last)
-            return arcs[span].pen;
+        if (span < arcs.size() && arcs[span].first < i && i <= arcs[span].last) {
+            // Made when first asked for: the arcs a round pen sweeps whole
+            // need none.
+            Span& arc = arcs[span];
+            if (!arc.made) {
+                const double deviation = ChordDeviation(track.points, *arc.arc);
+                arc.pen = clear ? Changed(penDeficit + deviation) : Changed(-deviation);
+                arc.made = true;
+            }
+            return arc.pen;
+        }
         return straight;
     }
 
 private:
     struct Span {
         size_t first, last;
+        const GerberArc* arc;
+        bool made;
         Path pen;
     };
 
@@ -812,8 +822,10 @@ private:
         return result.size() == 1 ? result[0] : Path();
     }
 
+    const GerberObject& track;
     bool clear;
     Path base;
+    double penDeficit;
     Path straight;
     std::vector<Span> arcs;
     size_t span = 0;
@@ -905,15 +917,64 @@ private:
     Path ends;
 };
 
+// The pens of the apertures that draw tracks, made once for all tracks
+// of one copper shape (one chord tolerance, one offset).
+class TrackPenCache {
+public:
+    // The aperture's pen outline; nullptr when it draws no tracks.
+    const GerberPointList* Outline(const GerberAperture& aperture, double tolerance)
+    {
+        Entry& entry = EntryOf(aperture);
+        if (!entry.outlineMade) {
+            entry.outlineMade = true;
+            entry.hasOutline = aperture.GetStrokeOutline(entry.outline, tolerance) && !entry.outline.empty();
+        }
+        return entry.hasOutline ? &entry.outline : nullptr;
+    }
+
+    // The round pen of the given radius that sweeps the aperture's
+    // straight segments.
+    GrownRoundPen& Grown(const GerberAperture& aperture, double radius, double tolerance)
+    {
+        Entry& entry = EntryOf(aperture);
+        if (!entry.grown || entry.grownRadius != radius) {
+            entry.grown = std::make_unique<GrownRoundPen>(radius, tolerance);
+            entry.grownRadius = radius;
+        }
+        return *entry.grown;
+    }
+
+private:
+    struct Entry {
+        bool outlineMade = false;
+        bool hasOutline = false;
+        GerberPointList outline;
+        double grownRadius = 0.0;
+        std::unique_ptr<GrownRoundPen> grown;
+    };
+
+    Entry& EntryOf(const GerberAperture& aperture) { return entries[&aperture]; }
+
+    std::map<const GerberAperture*, Entry> entries;
+};
+
 } // namespace
 
 void GetTrackPolygons(const GerberObject& object, double offset, double tolerance, Paths& out)
 {
+    TrackPenCache cache;
+    TrackPolygons(object, offset, tolerance, out, cache);
+}
+
+namespace {
+
+void TrackPolygons(const GerberObject& object, double offset, double tolerance, Paths& out, TrackPenCache& cache)
+{
     out.clear();
-    GerberPointList pen;
-    if (object.aperture == nullptr || !object.aperture->GetStrokeOutline(pen, tolerance) || pen.empty())
+    const GerberPointList* pen = object.aperture != nullptr ? cache.Outline(*object.aperture, tolerance) : nullptr;
+    if (pen == nullptr)
         return;
-    TrackPens pens(object, pen, tolerance);
+    TrackPens pens(object, *pen, tolerance);
     // Arcs of a dark track with a round pen are swept whole: chords of the
     // centre line would bring the copper inside the arc's inner edge or
     // take far more off its outer one.
@@ -928,9 +989,9 @@ void GetTrackPolygons(const GerberObject& object, double offset, double toleranc
         }
     }
     // The straight segments of a dark round pen, grown as they are made.
-    std::unique_ptr<GrownRoundPen> grownPen;
+    GrownRoundPen* grownPen = nullptr;
     if (penRadius > 0.0 && offset >= 0.0 && object.aperture->GetType() == GerberAperture::Circle)
-        grownPen = std::make_unique<GrownRoundPen>(penRadius + offset, tolerance);
+        grownPen = &cache.Grown(*object.aperture, penRadius + offset, tolerance);
     Paths grown;
     size_t span = 0;
     Path ends;
@@ -1004,6 +1065,8 @@ void GetTrackPolygons(const GerberObject& object, double offset, double toleranc
     out.swap(parts.front());
 }
 
+} // namespace
+
 bool ConvexHullMelkman(const Path& sorted, Path& hull)
 {
     hull.clear();
@@ -1050,15 +1113,17 @@ bool ConvexHullMelkman(const Path& sorted, Path& hull)
     return true;
 }
 
-bool ConvexHullMonotoneChain(const Path& sorted, Path& hull)
+namespace {
+
+// Andrew's monotone chain over n sorted points into `chain` (its storage
+// reused), the hull's points in chain[0] to chain[count - 1]; the count.
+size_t MonotoneChain(const IntPoint* sorted, size_t n, Path& chain)
 {
-    hull.clear();
-    const size_t n = sorted.size();
     if (n < 3) {
-        hull = sorted;
-        return !hull.empty();
+        chain.assign(sorted, sorted + n);
+        return n;
     }
-    Path chain(2 * n);
+    chain.resize(2 * n);
     size_t k = 0;
     for (size_t i = 0; i < n; ++i) {
         while (k >= 2 && Turn(chain[k - 2], chain[k - 1], sorted[i]) <= 0)
@@ -1070,9 +1135,17 @@ bool ConvexHullMonotoneChain(const Path& sorted, Path& hull)
             --k;
         chain[k++] = sorted[i];
     }
-    chain.resize(k > 1 ? k - 1 : k);
+    return k > 1 ? k - 1 : k;
+}
+
+} // namespace
+
+bool ConvexHullMonotoneChain(const Path& sorted, Path& hull)
+{
+    Path chain;
+    chain.resize(MonotoneChain(sorted.data(), sorted.size(), chain));
     hull.swap(chain);
-    return true;
+    return !hull.empty();
 }
 
 namespace {
@@ -1109,27 +1182,49 @@ void ForEachOverlap(const std::vector<Box>& boxes, Pair&& pair)
         return std::clamp<cInt>(static_cast<cInt>(static_cast<double>(y - all.minY) / cellHeight), 0, rows - 1);
     };
     constexpr cInt kMostCellsOfABox = 256;
-    std::vector<std::vector<size_t>> cells(static_cast<size_t>(columns * rows));
+    // The boxes of each cell one after another (cellStart[c] to
+    // cellStart[c + 1] - 1 in cellBoxes), in ascending order: counted, then
+    // placed.
+    const size_t cellCount = static_cast<size_t>(columns * rows);
+    std::vector<size_t> cellStart(cellCount + 1, 0);
     std::vector<size_t> large;
+    auto forEachCell = [&](auto&& visit) {
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            const Box& b = boxes[i];
+            if (b.Empty())
+                continue;
+            const cInt x0 = column(b.minX), x1 = column(b.maxX), y0 = row(b.minY), y1 = row(b.maxY);
+            if ((x1 - x0 + 1) * (y1 - y0 + 1) > kMostCellsOfABox)
+                continue;
+            for (cInt y = y0; y <= y1; ++y)
+                for (cInt x = x0; x <= x1; ++x)
+                    visit(static_cast<size_t>(y * columns + x), i);
+        }
+    };
+    forEachCell([&](size_t cell, size_t) { ++cellStart[cell + 1]; });
+    for (size_t c = 0; c < cellCount; ++c)
+        cellStart[c + 1] += cellStart[c];
+    std::vector<size_t> cellBoxes(cellStart[cellCount]);
+    {
+        std::vector<size_t> next(cellStart.begin(), cellStart.end() - 1);
+        forEachCell([&](size_t cell, size_t i) { cellBoxes[next[cell]++] = i; });
+    }
     for (size_t i = 0; i < boxes.size(); ++i) {
         const Box& b = boxes[i];
         if (b.Empty())
             continue;
         const cInt x0 = column(b.minX), x1 = column(b.maxX), y0 = row(b.minY), y1 = row(b.maxY);
-        if ((x1 - x0 + 1) * (y1 - y0 + 1) > kMostCellsOfABox) {
+        if ((x1 - x0 + 1) * (y1 - y0 + 1) > kMostCellsOfABox)
             large.push_back(i);
-            continue;
-        }
-        for (cInt y = y0; y <= y1; ++y)
-            for (cInt x = x0; x <= x1; ++x)
-                cells[static_cast<size_t>(y * columns + x)].push_back(i);
     }
     for (cInt y = 0; y < rows; ++y) {
         for (cInt x = 0; x < columns; ++x) {
-            const std::vector<size_t>& cell = cells[static_cast<size_t>(y * columns + x)];
-            for (size_t a = 0; a < cell.size(); ++a) {
-                for (size_t b = a + 1; b < cell.size(); ++b) {
-                    const Box& p = boxes[cell[a]];
+            const size_t c = static_cast<size_t>(y * columns + x);
+            const size_t* cell = cellBoxes.data() + cellStart[c];
+            const size_t size = cellStart[c + 1] - cellStart[c];
+            for (size_t a = 0; a < size; ++a) {
+                const Box& p = boxes[cell[a]];
+                for (size_t b = a + 1; b < size; ++b) {
                     const Box& q = boxes[cell[b]];
                     // The pair belongs to the cell of the corner where
                     // both boxes begin.
@@ -1244,16 +1339,22 @@ private:
     std::vector<size_t> parent;
 };
 
+// Points held elsewhere: a ring, or a hull in a shared list.
+struct PointSpan {
+    const IntPoint* points = nullptr;
+    size_t count = 0;
+};
+
 // Whether some side of the convex counter-clockwise polygon a has every
 // point of b strictly outside it.
-bool SideSeparates(const Path& a, const Path& b)
+bool SideSeparates(const PointSpan& a, const PointSpan& b)
 {
-    for (size_t i = 0; i < a.size(); ++i) {
-        const IntPoint& from = a[i];
-        const IntPoint& to = a[i + 1 < a.size() ? i + 1 : 0];
+    for (size_t i = 0; i < a.count; ++i) {
+        const IntPoint& from = a.points[i];
+        const IntPoint& to = a.points[i + 1 < a.count ? i + 1 : 0];
         bool allOutside = true;
-        for (const IntPoint& p : b) {
-            if (Turn(from, to, p) >= 0) {
+        for (size_t k = 0; k < b.count; ++k) {
+            if (Turn(from, to, b.points[k]) >= 0) {
                 allOutside = false;
                 break;
             }
@@ -1267,9 +1368,9 @@ bool SideSeparates(const Path& a, const Path& b)
 // Whether two convex counter-clockwise polygons (a segment or a point
 // counts as one) share a point; hulls of fewer than two points may meet
 // anything their boxes meet.
-bool ConvexMeet(const Path& a, const Path& b)
+bool ConvexMeet(const PointSpan& a, const PointSpan& b)
 {
-    if (a.size() < 2 || b.size() < 2)
+    if (a.count < 2 || b.count < 2)
         return true;
     return !SideSeparates(a, b) && !SideSeparates(b, a);
 }
@@ -1279,7 +1380,6 @@ bool ConvexMeet(const Path& a, const Path& b)
 // outline. A run ends after kSidesOfAPart sides, or before its box would
 // grow past kPartReach, so that a part stays close to the outline it holds.
 struct PiecePart {
-    const Path* hull; // the piece's own ring, or one of the hulls made for it
     Box box;
     size_t piece;
 };
@@ -1292,64 +1392,133 @@ bool IsConvexPiece(const Paths& piece)
     return piece.size() == 1 && IsConvex(piece[0]);
 }
 
-// Adds the parts of a piece, their hulls kept in `hulls` where the piece's
-// own ring is not one; true when the piece is one convex ring.
-bool AddParts(const Paths& piece, size_t index, std::vector<PiecePart>& parts, std::deque<Path>& hulls)
-{
-    auto add = [&](const Path& hull) {
-        PiecePart part{&hull, {}, index};
-        for (const IntPoint& p : hull)
-            part.box.Add(p);
-        parts.push_back(part);
-    };
-    if (IsConvexPiece(piece)) {
-        if (ClipperLib::Orientation(piece[0])) {
-            add(piece[0]);
-        } else {
-            hulls.emplace_back(piece[0].rbegin(), piece[0].rend());
-            add(hulls.back());
-        }
-        return true;
-    }
-    Path run, sorted;
-    auto closeRun = [&] {
-        sorted = run;
-        std::sort(sorted.begin(), sorted.end(), PointLess);
-        hulls.emplace_back();
-        ConvexHullMonotoneChain(sorted, hulls.back());
-        add(hulls.back());
-    };
-    for (const Path& ring : piece) {
-        const size_t n = ring.size();
-        if (n == 0)
-            continue;
-        run.assign(1, ring[0]);
-        Box box;
-        box.Add(ring[0]);
-        for (size_t k = 1; k <= n; ++k) {
-            const IntPoint& next = ring[k % n];
-            Box grown = box;
-            grown.Add(next);
-            if (run.size() > kSidesOfAPart ||
-                std::max(grown.maxX - grown.minX, grown.maxY - grown.minY) > kPartReach) {
-                // The side to `next` starts the next run.
-                if (run.size() > 1)
-                    closeRun();
-                const IntPoint last = run.back();
-                run.assign(1, last);
-                box = Box();
-                box.Add(last);
-                grown = box;
-                grown.Add(next);
+// The parts of the pieces. A part's hull is made only when its box meets
+// the box of another piece's part, and kept with the others in one list of
+// points, so that the many small hulls of a long outline cost no
+// allocation each, and the parts far from everything cost no hull at all.
+class PartList {
+public:
+    // Adds the parts of a piece; true when the piece is one convex ring.
+    bool Add(const Paths& piece, size_t index)
+    {
+        if (IsConvexPiece(piece)) {
+            const Path& ring = piece[0];
+            if (ClipperLib::Orientation(ring)) {
+                AddPart(Part{&ring, 0, ring.size(), kOwnRing}, index);
+            } else {
+                const size_t first = hullPoints.size();
+                hullPoints.insert(hullPoints.end(), ring.rbegin(), ring.rend());
+                AddPart(Part{&ring, 0, ring.size(), first}, index);
             }
-            run.push_back(next);
-            box = grown;
+            return true;
         }
-        if (run.size() > 1)
-            closeRun();
+        for (const Path& ring : piece) {
+            const size_t n = ring.size();
+            if (n == 0)
+                continue;
+            // The run: ring[start] and the `count - 1` points after it
+            // (round the ring's end).
+            size_t start = 0, count = 1;
+            Box box;
+            box.Add(ring[0]);
+            for (size_t k = 1; k <= n; ++k) {
+                const IntPoint& next = ring[k % n];
+                Box grown = box;
+                grown.Add(next);
+                if (count > kSidesOfAPart ||
+                    std::max(grown.maxX - grown.minX, grown.maxY - grown.minY) > kPartReach) {
+                    // The side to `next` starts the next run.
+                    if (count > 1)
+                        AddRun(ring, start, count, box, index);
+                    start = k - 1;
+                    count = 1;
+                    box = Box();
+                    box.Add(ring[start]);
+                    grown = box;
+                    grown.Add(next);
+                }
+                ++count;
+                box = grown;
+            }
+            if (count > 1)
+                AddRun(ring, start, count, box, index);
+        }
+        return false;
     }
-    return false;
-}
+
+    const std::vector<PiecePart>& Parts() const { return parts; }
+
+    // The hull of part k, made when first asked for; valid until the next
+    // hull is made.
+    PointSpan Hull(size_t k)
+    {
+        Part& part = made[k];
+        if (part.first == kNotMade)
+            MakeHull(part);
+        if (part.first == kOwnRing)
+            return PointSpan{part.ring->data(), part.count};
+        return PointSpan{hullPoints.data() + part.first, part.count};
+    }
+
+    // Makes the hulls of parts a and b, so that both can be asked for.
+    void Prepare(size_t a, size_t b)
+    {
+        Hull(a);
+        Hull(b);
+    }
+
+private:
+    static constexpr size_t kOwnRing = SIZE_MAX;
+    static constexpr size_t kNotMade = SIZE_MAX - 1;
+
+    // Where a part's points come from and where its hull is.
+    struct Part {
+        const Path* ring;
+        size_t start;
+        size_t count;  // of the run; of the hull once it is made
+        size_t first;  // the hull in hullPoints, kOwnRing or kNotMade
+    };
+
+    void AddPart(const Part& part, size_t index)
+    {
+        PiecePart piece{{}, index};
+        const IntPoint* points = part.first == kOwnRing ? part.ring->data() : hullPoints.data() + part.first;
+        for (size_t k = 0; k < part.count; ++k)
+            piece.box.Add(points[k]);
+        parts.push_back(piece);
+        made.push_back(part);
+    }
+
+    void AddRun(const Path& ring, size_t start, size_t count, const Box& box, size_t index)
+    {
+        parts.push_back(PiecePart{box, index});
+        made.push_back(Part{&ring, start, count, kNotMade});
+    }
+
+    void MakeHull(Part& part)
+    {
+        // A run holds a few points: sorted by insertion.
+        const Path& ring = *part.ring;
+        sorted.clear();
+        for (size_t k = 0; k < part.count; ++k) {
+            const IntPoint p = ring[(part.start + k) % ring.size()];
+            size_t at = sorted.size();
+            sorted.push_back(p);
+            for (; at > 0 && PointLess(p, sorted[at - 1]); --at)
+                sorted[at] = sorted[at - 1];
+            sorted[at] = p;
+        }
+        const size_t count = MonotoneChain(sorted.data(), sorted.size(), chain);
+        part.first = hullPoints.size();
+        part.count = count;
+        hullPoints.insert(hullPoints.end(), chain.begin(), chain.begin() + static_cast<std::ptrdiff_t>(count));
+    }
+
+    std::vector<PiecePart> parts;
+    std::vector<Part> made;
+    Path hullPoints;
+    Path sorted, chain;
+};
 
 // Where points lie against a ring taken as the area it encloses. The sides
 // are kept in bands of y, so that a query looks only at the sides that
@@ -1361,16 +1530,26 @@ public:
         for (const IntPoint& p : ring)
             box.Add(p);
         const size_t n = ring.size();
-        bands.resize(std::max<size_t>(1, n / kSidesPerBand));
+        bandCount = std::max<size_t>(1, n / kSidesPerBand);
+        bandStart.assign(bandCount + 1, 0);
         if (box.Empty())
             return;
-        bandHeight = (box.maxY - box.minY) / static_cast<cInt>(bands.size()) + 1;
-        for (size_t i = 0; i < n; ++i) {
-            const IntPoint& a = ring[i];
-            const IntPoint& b = ring[i + 1 < n ? i + 1 : 0];
-            for (size_t band = Band(std::min(a.Y, b.Y)); band <= Band(std::max(a.Y, b.Y)); ++band)
-                bands[band].push_back(static_cast<uint32_t>(i));
-        }
+        bandHeight = (box.maxY - box.minY) / static_cast<cInt>(bandCount) + 1;
+        // The sides of each band one after another: counted, then placed.
+        auto forEachBand = [&](auto&& visit) {
+            for (size_t i = 0; i < n; ++i) {
+                const IntPoint& a = ring[i];
+                const IntPoint& b = ring[i + 1 < n ? i + 1 : 0];
+                for (size_t band = Band(std::min(a.Y, b.Y)); band <= Band(std::max(a.Y, b.Y)); ++band)
+                    visit(band, i);
+            }
+        };
+        forEachBand([&](size_t band, size_t) { ++bandStart[band + 1]; });
+        for (size_t band = 0; band < bandCount; ++band)
+            bandStart[band + 1] += bandStart[band];
+        sides.resize(bandStart[bandCount]);
+        std::vector<size_t> next(bandStart.begin(), bandStart.end() - 1);
+        forEachBand([&](size_t band, size_t i) { sides[next[band]++] = static_cast<uint32_t>(i); });
     }
 
     // 1 inside, 0 outside, -1 on the ring.
@@ -1380,7 +1559,9 @@ public:
             return 0;
         const size_t n = ring.size();
         bool inside = false;
-        for (uint32_t i : bands[Band(p.Y)]) {
+        const size_t band = Band(p.Y);
+        for (size_t s = bandStart[band]; s < bandStart[band + 1]; ++s) {
+            const uint32_t i = sides[s];
             const IntPoint& a = ring[i];
             const IntPoint& b = ring[i + 1 < n ? i + 1 : 0];
             const __int128 cross = Turn(a, b, p);
@@ -1400,13 +1581,16 @@ private:
 
     size_t Band(cInt y) const
     {
-        return static_cast<size_t>(std::clamp<cInt>((y - box.minY) / bandHeight, 0, static_cast<cInt>(bands.size()) - 1));
+        return static_cast<size_t>(std::clamp<cInt>((y - box.minY) / bandHeight, 0, static_cast<cInt>(bandCount) - 1));
     }
 
     const Path& ring;
     Box box;
     cInt bandHeight = 1;
-    std::vector<std::vector<uint32_t>> bands;
+    size_t bandCount = 1;
+    // The sides that reach band b: sides[bandStart[b]] to sides[bandStart[b + 1] - 1].
+    std::vector<size_t> bandStart;
+    std::vector<uint32_t> sides;
 };
 
 // Whether a ring of `inner` starts inside the area of `outer` (even-odd over
@@ -1447,19 +1631,22 @@ GroupList MeetingGroups(const std::vector<Paths>& pieces, const std::vector<Box>
     // A piece whose box meets no other box meets nothing: it needs no parts.
     std::vector<bool> near(pieces.size(), false);
     ForEachOverlap(boxes, [&](size_t p, size_t q) { near[p] = near[q] = true; });
-    std::vector<PiecePart> parts;
-    std::deque<Path> hulls;
+    PartList partList;
     std::vector<bool> convex(pieces.size());
     for (size_t i = 0; i < pieces.size(); ++i)
         if (near[i])
-            convex[i] = AddParts(pieces[i], i, parts, hulls);
+            convex[i] = partList.Add(pieces[i], i);
+    const std::vector<PiecePart>& parts = partList.Parts();
     std::vector<Box> partBoxes;
     partBoxes.reserve(parts.size());
     for (const PiecePart& part : parts)
         partBoxes.push_back(part.box);
     ForEachOverlap(partBoxes, [&](size_t a, size_t b) {
         const size_t p = parts[a].piece, q = parts[b].piece;
-        if (!oneSet(p, q) && !sets.Same(p, q) && ConvexMeet(*parts[a].hull, *parts[b].hull))
+        if (oneSet(p, q) || sets.Same(p, q))
+            return;
+        partList.Prepare(a, b);
+        if (ConvexMeet(partList.Hull(a), partList.Hull(b)))
             sets.Join(p, q);
     });
     // A piece inside another has its box inside the other's box. The
@@ -1726,6 +1913,7 @@ bool BuildGerberCopper(const GerberObjectList& objects, const GerberCopperSelect
         std::vector<Piece> pieces;
         pieces.reserve(objects.size());
         ShapeCache shapes(selection.usePadsWithHoles, offset, tolerance);
+        TrackPenCache pens;
         Paths polygons;
         for (size_t i = 0; i < objects.size(); ++i) {
             const GerberObject& object = *objects[i];
@@ -1743,7 +1931,7 @@ bool BuildGerberCopper(const GerberObjectList& objects, const GerberCopperSelect
                         piece.Place();
                     pieces.push_back(std::move(piece));
                 }
-            } else if (SelectedPolygons(object, selection, objectOffset, tolerance, polygons)) {
+            } else if (SelectedPolygons(object, selection, objectOffset, tolerance, polygons, pens)) {
                 OrientPositive(polygons);
                 if (!polygons.empty()) {
                     Piece piece;

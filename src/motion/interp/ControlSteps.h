@@ -163,13 +163,14 @@ void StepByState(Interp& ip, MotionCmd::Ctrl ctrl, InterpEngine* engine, Unread 
 
 // The time plan of the region the interpolator is in (of a move whose path
 // length is pathLength), entered at its velocity, and the trapezoid's times
-// it keeps of it.
+// it keeps of it. holdIn: see MoveGeometry::PlanRegion.
 template <class Interp>
-void PlanRegionTimes(Interp& ip, const MotionCmd::Data& cmd, double pathLength, bool ramp, double cycleTime)
+void PlanRegionTimes(Interp& ip, const MotionCmd::Data& cmd, double pathLength, bool ramp, double cycleTime,
+                     double holdIn = -1.0)
 {
     const int r = std::clamp<int>(ip.region, 0, MotionCmd::kRegionCount - 1);
     ip.profile = MoveGeometry::PlanRegion(cmd, r, MoveGeometry::RegionWidth(cmd, r) * pathLength, ip.velocity, ramp,
-                                          cycleTime);
+                                          cycleTime, holdIn);
     ip.tAccelEnd = ip.profile.tAccelEnd;
     ip.tCruiseEnd = ip.profile.tCruiseEnd;
     ip.tRegionEnd = ip.profile.Duration();

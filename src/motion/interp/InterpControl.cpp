@@ -164,6 +164,16 @@ PathPlan::Within Interpolator_v1::WithinHold() const
 
 void Interpolator_v1::AnalyzePause()
 {
+    // A plan whose first region is not set up yet (just made, or made again
+    // after a resume) stands at the end of the command at the window start,
+    // which the output has finished: there is nothing to cut, and the
+    // window start is in front of the motion already. Cut and stepped back
+    // over, that command would be run again from where the output stands.
+    if (region == 7 && nextRegion != 0 && SamePos(interpPos, windowStart)) {
+        pauseWithin = PathPlan::Within::Regions;
+        startHoldMove = nullptr;
+        return;
+    }
     // Within a region the point of this cycle has gone out and what is
     // left in dt is a rest already spent: whatever is planned from here
     // starts with a whole cycle. Only at a region's end, where the step
@@ -174,6 +184,11 @@ void Interpolator_v1::AnalyzePause()
     // keeps it: braking at once would add the ramp to the jump of the axes
     // whose shares of the path change there.
     pauseWithin = WithinHold();
+    startHoldMove = nullptr;
+    if (pauseWithin == PathPlan::Within::StartHold) {
+        startHoldMove = interpCmd;
+        startHoldLeft = std::max(0.0, profile.end[0] - regionTime);
+    }
     const double holdStart = IsMove(interpCmd) ? interpCmd->move.holdStart : 0.0;
     // The ramp brakes along what the cut leaves of the move at the rates the
     // motion was planned along, as a re-plan after an override change does
@@ -248,9 +263,10 @@ void Interpolator_v1::CalcSpeedPause()
     // The ramp steps the speed where one move hands over to the next as the
     // stepper does; it starts within a move.
     moveEnded = 0;
+    const double holdLeft = startHoldMove != nullptr ? startHoldLeft : -1.0;
     const RampPlan::Walked walked = RampPlan::Walk(PlanFrame(), RingWalk(engine), windowStart, startFreed, nullptr,
                                                    velocity, settings->cycleTime, &PathPlan::HandoverScale,
-                                                   pauseWithin);
+                                                   pauseWithin, holdLeft);
     pauseWithin = PathPlan::Within::Regions;
     if (!walked.ok) {
         state = StateOutputFailed;
@@ -270,6 +286,7 @@ void Interpolator_v1::InitPause()
     MotionEngineBuffer* ring = engine != nullptr ? engine->Ring() : nullptr;
     backlash.InitPause();
     pauseWithin = PathPlan::Within::Regions;
+    startHoldMove = nullptr;
     const bool following = readCmd != nullptr && readCmd->IsMove() && readCmd->move.speedMode == 4;
     if (state == StatePaused) {
         if (!(following && region == 3))

@@ -237,7 +237,11 @@ void Interpolator_v1::SetArcRotation() { MoveGeometry::ArcRotation(*interpCmd, r
 
 void Interpolator_v1::CalcTimes(Data* cmd)
 {
-    ControlSteps::PlanRegionTimes(*this, *cmd, GetLengthMax(cmd), IsRampPhase(), settings->cycleTime);
+    double holdIn = -1.0;
+    if (cmd == startHoldMove && region == MoveGeometry::FirstRegion(*cmd))
+        holdIn = startHoldLeft;
+    startHoldMove = nullptr;
+    ControlSteps::PlanRegionTimes(*this, *cmd, GetLengthMax(cmd), IsRampPhase(), settings->cycleTime, holdIn);
 }
 
 // ---------------------------------------------------------------------------

@@ -220,6 +220,12 @@ public:
     MoveGeometry::RegionProfile profile = {};
     // Where in the move in progress a pause began: within a hold, its ramp keeps it.
     PathPlan::Within pauseWithin = PathPlan::Within::Regions;
+    // A ramp begun within the hold at the start of a move keeps only what
+    // is left of it (seconds, on the first region of startHoldMove); the
+    // whole hold again would brake a part of a cycle later than the plan
+    // it replaces and reach the hand-overs ahead faster than they allow.
+    const MotionCmd::Data* startHoldMove = nullptr;
+    double startHoldLeft = 0.0;
     // The move in progress ran to its end: where a move follows directly,
     // the path speed steps by their hand-over's scale (PathPlan::HandoverScale).
     uint8_t moveEnded = 0;

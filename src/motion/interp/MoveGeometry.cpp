@@ -407,18 +407,19 @@ double HoldIn(const Data& c, int r, double dt)
     return hold;
 }
 
-RegionProfile PlanRegion(const Data& c, int r, double s, double v, bool ramp, double dt)
+RegionProfile PlanRegion(const Data& c, int r, double s, double v, bool ramp, double dt, double holdIn)
 {
     const MotionCmd::MovePayload& m = c.move;
-    const bool in = dt > 0.0 && m.holdStart > 0.0 && v > kTiny && r == FirstRegion(c);
+    const double heldIn = holdIn >= 0.0 ? std::min(holdIn, dt) : dt;
+    const bool in = dt > 0.0 && heldIn > 0.0 && m.holdStart > 0.0 && v > kTiny && r == FirstRegion(c);
     const bool out = dt > 0.0 && m.holdEnd > 0.0 && r == LastRegion(c);
     if (!in && !out)
         return PlanInner(c, r, s, v, ramp);
-    const double before = in ? v * dt : 0.0;
+    const double before = in ? v * heldIn : 0.0;
     if (!out) {
         if (s - before <= kTiny)
             return PlanInner(c, r, s, v, ramp);
-        return WithHolds(PlanInner(c, r, s - before, v, ramp), dt, 0.0);
+        return WithHolds(PlanInner(c, r, s - before, v, ramp), heldIn, 0.0);
     }
     // The last cycle at the speed the region ends with: a hold h with
     // h >= dt x the end speed of the plan over s - h. The planner kept
@@ -447,7 +448,7 @@ RegionProfile PlanRegion(const Data& c, int r, double s, double v, bool ramp, do
     if (!(hi > kTiny) || !lasts(hi)) {
         // No room for the hold: the region runs as planned without it.
         if (in && s - before > kTiny)
-            return WithHolds(PlanInner(c, r, s - before, v, ramp), dt, 0.0);
+            return WithHolds(PlanInner(c, r, s - before, v, ramp), heldIn, 0.0);
         return PlanInner(c, r, s, v, ramp);
     }
     if (endWith(hi) < planned * 0.999) {
@@ -465,7 +466,7 @@ RegionProfile PlanRegion(const Data& c, int r, double s, double v, bool ramp, do
         return PlanInner(c, r, s, v, ramp);
     const double vEnd = EndSpeed(inner, v);
     const double after = vEnd > kTiny ? hi / vEnd : 0.0;
-    return WithHolds(inner, in ? dt : 0.0, after);
+    return WithHolds(inner, in ? heldIn : 0.0, after);
 }
 
 namespace {
@@ -479,6 +480,18 @@ RegionProfile PlanInner(const Data& c, int r, double s, double v, bool ramp)
     double vE = m.velocityEnd[k];
     const double vM = m.velocityMax[k];
     if (rates.bands == 1) {
+        if (ramp && vE >= v && s > kTiny && v > kTiny) {
+            // Nothing to brake (the rest of a cycle held at constant speed
+            // before a hand-over): the region passes at its speed, as on an
+            // arc. A ramp that only brakes would take no time over it and
+            // leave its rest behind.
+            p.velocity = v;
+            p.count = 1;
+            p.end[0] = p.tCruiseEnd = s / v;
+            p.accel[0] = 0.0;
+            p.jumpAtEnd = rates.decel[0] < kTiny;
+            return p;
+        }
         const RegionTimes t = PlanRegionTimes(vE, vM, rates.accel[0], rates.decel[0], s, v, ramp);
         p.velocity = t.velocity;
         p.tAccelEnd = t.tAccelEnd;

@@ -117,7 +117,10 @@ inline bool HoldLasts(double h, double speed, double dt) { return h >= speed * d
 // to standstill it only brakes towards velocityEnd. With a cycle time dt
 // above 0 the move's holds are kept: its first region runs its first
 // cycle at v, its last region its last cycle at the speed it ends with.
-RegionProfile PlanRegion(const MotionCmd::Data& c, int r, double s, double v, bool ramp, double dt = 0.0);
+// holdIn, where not negative, is what is left of the first cycle's hold (a
+// ramp begun within it keeps only its rest).
+RegionProfile PlanRegion(const MotionCmd::Data& c, int r, double s, double v, bool ramp, double dt = 0.0,
+                         double holdIn = -1.0);
 
 // The nine axis ratios of region r: the share of the path each axis covers,
 // for a path of length `longest`.

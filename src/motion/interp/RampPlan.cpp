@@ -27,7 +27,7 @@ void KeepHolds(Data& c, const Data* before, const Data* after)
 } // namespace
 
 Walked Walk(const PathPlan::Frame& frame, const RingWalk& ring, RingPos start, bool startFreed, const Data* before,
-            double v, double cycleTime, HandoverStep step, Within within)
+            double v, double cycleTime, HandoverStep step, Within within, double holdLeft)
 {
     Walked walked;
     RingPos pos = start;
@@ -59,6 +59,7 @@ Walked Walk(const PathPlan::Frame& frame, const RingWalk& ring, RingPos start, b
         int aheadCount = subCount;
         const double holdStart = c->move.holdStart;
         KeepHolds(*c, before, ring.Next(ahead, aheadCount));
+        const double holdIn = within == Within::StartHold ? holdLeft : -1.0;
         if (within == Within::StartHold)
             c->move.holdStart = holdStart;
         const bool holdRest = within == Within::EndHold;
@@ -72,7 +73,7 @@ Walked Walk(const PathPlan::Frame& frame, const RingWalk& ring, RingPos start, b
             std::fill(c->move.velocityEnd, c->move.velocityEnd + MotionCmd::kRegionCount, 0.0);
             break;
         }
-        v = ThroughRegions(*c, v, cycleTime, frame.PathLength(*c), holdRest);
+        v = ThroughRegions(*c, v, cycleTime, frame.PathLength(*c), holdRest, holdIn);
     }
     walked.end = pos;
     return walked;
@@ -87,14 +88,17 @@ namespace {
 // (`pathLength`, the longest group that counts): measured along a longer
 // group that does not count (the rotary axes), the ramp would brake over
 // more room than the region has and run on past its end.
-double BrakeThrough(const Data& c, int r, double v, double entry, double dt, double pathLength)
+double BrakeThrough(const Data& c, int r, double v, double entry, double dt, double pathLength, double holdIn = -1.0)
 {
     const double* b = c.move.regionEnd;
     const MoveGeometry::RegionRates rates = MoveGeometry::RatesOf(c, r);
     const double w = pathLength * (b[r] - (r > 0 ? b[r - 1] : 0.0));
     double room = w;
-    if (r == MoveGeometry::FirstRegion(c) && c.move.holdStart > kTiny && v > kTiny && w - v * dt > kTiny)
-        room -= v * dt;
+    // The hold at the start, as the stepper runs it (MoveGeometry::PlanRegion).
+    const double heldIn = holdIn >= 0.0 ? std::min(holdIn, dt) : dt;
+    if (r == MoveGeometry::FirstRegion(c) && c.move.holdStart > kTiny && v > kTiny && heldIn > 0.0 &&
+        w - v * heldIn > kTiny)
+        room -= v * heldIn;
     double end = rates.FallSpeed(v, room);
     if (r == MoveGeometry::LastRegion(c) && c.move.holdEnd > kTiny) {
         // A cycle at the end speed, or at the hold's speed where that is
@@ -103,12 +107,21 @@ double BrakeThrough(const Data& c, int r, double v, double entry, double dt, dou
         // hold is the shortest one that lasts a cycle at the speed braked
         // to over the rest (a hold a hair short would leave the region
         // without it here, while the stepper, seeing it fit, holds).
+        // Whether a hold lasts is not monotonic in its length: one of a
+        // cycle at the hold's speed lasts where the braking before it gets
+        // down to that speed, a slightly longer one leaves less room and
+        // ends faster, and only a much longer one lasts again, at a far
+        // higher speed. The shortest is taken first; only where it does not
+        // last is the next one searched, beyond it.
         const double held = std::min(c.move.holdEnd, entry);
         const auto lasts = [&](double h) {
             return MoveGeometry::HoldLasts(h, std::max(held, rates.FallSpeed(v, room - h)), dt);
         };
-        if (room > kTiny && lasts(room)) {
-            double lo = 0.0;
+        const double shortest = held * dt;
+        if (shortest < room && lasts(shortest)) {
+            end = rates.FallSpeed(v, room - shortest);
+        } else if (room > kTiny && lasts(room)) {
+            double lo = std::min(shortest, room);
             double hi = room;
             for (int i = 0; i < 60; ++i) {
                 const double mid = (lo + hi) / 2.0;
@@ -190,7 +203,7 @@ void LowerRaisedLimits(const PathPlan::Frame& frame, const RingWalk& ring, RingP
     }
 }
 
-double ThroughRegions(Data& c, double v, double dt, double pathLength, bool holdRest)
+double ThroughRegions(Data& c, double v, double dt, double pathLength, bool holdRest, double holdIn)
 {
     // The stepper brakes at the rates of the ramp's velocity limit, over
     // what the holds leave of the regions beside a hand-over (one cycle at
@@ -199,7 +212,7 @@ double ThroughRegions(Data& c, double v, double dt, double pathLength, bool hold
     for (int r = 0; r < MotionCmd::kRegionCount; ++r) {
         LimitRegionToRampSpeed(c, r, v);
         if (!(holdRest && r == MoveGeometry::LastRegion(c)))
-            v = BrakeThrough(c, r, v, entry, dt, pathLength);
+            v = BrakeThrough(c, r, v, entry, dt, pathLength, holdIn);
         c.move.velocityEnd[r] = v;
     }
     return v;

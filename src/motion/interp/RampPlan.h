@@ -31,12 +31,13 @@ struct Walked {
 // sub-records counted when `startFreed` is false) at the speed v; `before`
 // is the move the output stands at the end of, if any. Fills the
 // velocityEnd of every move walked. `within` tells where the output stands
-// in the first move walked: within its start hold, it keeps the hold; within
-// its end hold, the rest of the move runs at v (the hold goes on).
+// in the first move walked: within its start hold, it keeps the hold (only
+// its rest, `holdLeft` seconds, where that is not negative); within its end
+// hold, the rest of the move runs at v (the hold goes on).
 using PathPlan::Within;
 Walked Walk(const PathPlan::Frame& frame, const RingWalk& ring, RingPos start, bool startFreed,
             const MotionCmd::Data* before, double v, double cycleTime, HandoverStep step,
-            Within within = Within::Regions);
+            Within within = Within::Regions, double holdLeft = -1.0);
 
 // After the speed factors changed under way (an override, a spindle's
 // speed): wherever the motion, braking as hard as the regions allow from the
@@ -83,8 +84,10 @@ void Start(Interp& ip, const Walked& walked, bool startFreed, const RingWalk& ri
 // regions over what their holds leave of them; fills c's velocityEnd. The
 // regions are as wide as their shares of `pathLength` (the frame's path
 // length of c, which the stepper runs them by).
-// With `holdRest` the last region runs at v (the output is within its hold).
-double ThroughRegions(MotionCmd::Data& c, double v, double cycleTime, double pathLength, bool holdRest = false);
+// With `holdRest` the last region runs at v (the output is within its hold);
+// `holdIn`, where not negative, is what is left of the hold at its start.
+double ThroughRegions(MotionCmd::Data& c, double v, double cycleTime, double pathLength, bool holdRest = false,
+                      double holdIn = -1.0);
 
 // A ramp never speeds up: region r of c gets the speed v it is entered with
 // as its velocity limit, with the rates that hold at that speed.

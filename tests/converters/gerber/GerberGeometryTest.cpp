@@ -201,6 +201,30 @@ double AreaOf(const Paths& paths)
     return area / 1e12;
 }
 
+// GerberUnite of the pieces covers what one union of all of them at once
+// covers (at least minArea mm2): the same area, and nothing but rounding
+// (below tolerance mm2) in one and not the other.
+void ExpectTheCopperOfOneUnion(const std::vector<Paths>& pieces, double minArea, double tolerance)
+{
+    Paths all;
+    for (const Paths& piece : pieces)
+        all.insert(all.end(), piece.begin(), piece.end());
+    Paths reference;
+    ClipperLib::Clipper once;
+    once.AddPaths(all, ClipperLib::ptSubject, true);
+    once.Execute(ClipperLib::ctUnion, reference, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+    const Paths united = GerberUnite(pieces);
+    const double area = AreaOf(reference);
+    ASSERT_GT(area, minArea);
+    EXPECT_NEAR(AreaOf(united), area, tolerance);
+    ClipperLib::Clipper c;
+    c.AddPaths(united, ClipperLib::ptSubject, true);
+    c.AddPaths(reference, ClipperLib::ptClip, true);
+    Paths differ;
+    c.Execute(ClipperLib::ctXor, differ, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+    EXPECT_LT(AreaOf(differ), tolerance);
+}
+
 // Pads, a macro pad, tracks and a region with clear objects between them:
 // the united copper covers the same area as the object-by-object union, and
 // the difference of the two is empty but for slivers along the edges.
@@ -312,30 +336,110 @@ TEST(GerberGeometry, UnitingApartWhatSharesNoPointGivesTheUnionOfAll)
         }
         }
     }
-    Paths all;
-    for (const Paths& piece : pieces)
-        all.insert(all.end(), piece.begin(), piece.end());
-    Paths reference;
-    ClipperLib::Clipper once;
-    once.AddPaths(all, ClipperLib::ptSubject, true);
-    once.Execute(ClipperLib::ctUnion, reference, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
-
     // Enough outline for the union to look for the pieces that share no
     // point instead of uniting everything at once.
     size_t vertices = 0;
-    for (const Path& ring : all)
-        vertices += ring.size();
+    for (const Paths& piece : pieces)
+        for (const Path& ring : piece)
+            vertices += ring.size();
     ASSERT_GT(vertices, 25000u);
-    const Paths united = GerberUnite(pieces);
-    const double area = AreaOf(reference);
-    ASSERT_GT(area, 100.0);
-    EXPECT_NEAR(AreaOf(united), area, 1e-4);
-    ClipperLib::Clipper c;
-    c.AddPaths(united, ClipperLib::ptSubject, true);
-    c.AddPaths(reference, ClipperLib::ptClip, true);
-    Paths differ;
-    c.Execute(ClipperLib::ctXor, differ, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
-    EXPECT_LT(AreaOf(differ), 1e-4);
+    ExpectTheCopperOfOneUnion(pieces, 100.0, 1e-4);
+}
+
+// A long outline (a comb of 160 teeth with stepped tops, one ring of
+// 26 000 vertices, so that the union looks for what really meets it part
+// by part) with pads all along it: overlapping a tooth, sharing a tooth's
+// side, touching a tooth's corner with one corner, inside a tooth, and in
+// the gaps between teeth without touching them (their boxes meeting the
+// comb's parts). The union covers exactly what one union of all pieces at
+// once covers: a pad taken apart wrongly would be counted twice or cut a
+// tooth short.
+TEST(GerberGeometry, PadsAlongALongOutlineMeetItWhereTheyTouchIt)
+{
+    using ClipperLib::cInt;
+    using ClipperLib::Path;
+    auto rectangle = [](cInt x0, cInt y0, cInt x1, cInt y1) { return Path{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}; };
+    // Each tooth's top rises in 80 steps to its right corner, 80 000 units
+    // above its left one.
+    constexpr cInt kPitch = 400000, kTooth = 200000, kLength = 1000000, kStep = 2500, kRise = 1000;
+    constexpr cInt kTop = kLength + kTooth / kStep * kRise;
+    constexpr int kTeeth = 160;
+    Path comb{{0, 0}};
+    for (int i = 0; i < kTeeth; ++i) {
+        const cInt x = i * kPitch;
+        comb.push_back({x, kLength});
+        for (cInt j = 1; j <= kTooth / kStep; ++j) {
+            comb.push_back({x + j * kStep, kLength + (j - 1) * kRise});
+            comb.push_back({x + j * kStep, kLength + j * kRise});
+        }
+        comb.push_back({x + kTooth, 0});
+        comb.push_back({x + kPitch, 0});
+    }
+    comb.back() = {comb.back().X, -kTooth};
+    comb.push_back({0, -kTooth});
+    ASSERT_GT(comb.size(), 25000u);
+    // Counter-clockwise, as the union takes its pieces.
+    std::reverse(comb.begin(), comb.end());
+    std::vector<Paths> pieces{{comb}};
+    for (int i = 0; i < kTeeth; ++i) {
+        const cInt x = i * kPitch;
+        switch (i % 5) {
+        case 0: pieces.push_back({rectangle(x + 100000, kLength - 50000, x + 300000, kLength + 100000)}); break;
+        case 1: pieces.push_back({rectangle(x + kTooth, 500000, x + 300000, 600000)}); break;
+        case 2: pieces.push_back({Path{{x + kTooth, kTop}, {x + 300000, kTop + 100000}, {x + kTooth, kTop + 200000},
+                                       {x + 100000, kTop + 100000}}}); break;
+        case 3: pieces.push_back({rectangle(x + 50000, 300000, x + 150000, 400000)}); break;
+        default: pieces.push_back({rectangle(x + 250000, 300000, x + 350000, 400000)}); break;
+        }
+    }
+    // Whole units everywhere: the two agree but for the rounding of the
+    // sums (a pad counted twice is 0.01 mm2).
+    ExpectTheCopperOfOneUnion(pieces, 30.0, 1e-6);
+}
+
+// Tracks of one aperture, round, rectangular and polygonal, straight and
+// along arcs, far apart: the copper of the board holds each track's copper
+// as the track alone gives it, whatever the tracks drawn with that pen
+// before it.
+TEST(GerberGeometry, TracksSharingAPenGiveEachTheCopperOfTheTrackAlone)
+{
+    const std::string apertures = std::string(kHeader) + "%ADD10C,0.5*%\n%ADD11R,0.4X0.3*%\n%ADD12P,0.6X6*%\nG75*\n";
+    std::string text = apertures;
+    std::vector<std::string> tracks;
+    for (int k = 0; k < 3; ++k) {
+        for (int copy = 0; copy < 2; ++copy) {
+            const int x = (k * 2 + copy) * 100000;
+            const int r = 20000 + copy * 5000;
+            tracks.push_back("D1" + std::to_string(k) + "*\nX" + std::to_string(x) + "Y0D02*\nX" +
+                             std::to_string(x + 20000) + "Y0D01*\nG03X" + std::to_string(x + 20000 + r) + "Y" +
+                             std::to_string(r) + "I0J" + std::to_string(r) + "D01*\nG01*\nX" +
+                             std::to_string(x + 20000 + r) + "Y60000D01*\n");
+            text += tracks.back();
+        }
+    }
+    for (const double offset : {0.0, 0.1}) {
+        ReaderHarness h(0.01);
+        Paths copper = Copper(h, text, offset);
+        Paths alone;
+        for (const std::string& track : tracks) {
+            ReaderHarness one(0.01);
+            ASSERT_TRUE(one.Read(apertures + track));
+            ASSERT_EQ(one.reader.Objects().size(), 1u);
+            Paths polygons;
+            GetTrackPolygons(*one.reader.Objects()[0], offset, 0.01, polygons);
+            ThinPaths(polygons, 0.01 * kGerberIntScale);
+            alone.insert(alone.end(), polygons.begin(), polygons.end());
+        }
+        ASSERT_EQ(copper.size(), alone.size()) << offset;
+        auto ringLess = [](const ClipperLib::Path& a, const ClipperLib::Path& b) {
+            return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](const auto& p, const auto& q) {
+                return p.X < q.X || (p.X == q.X && p.Y < q.Y);
+            });
+        };
+        std::sort(copper.begin(), copper.end(), ringLess);
+        std::sort(alone.begin(), alone.end(), ringLess);
+        EXPECT_TRUE(copper == alone) << offset;
+    }
 }
 
 // Going back and forth over segments already drawn (a file that retraces

@@ -732,11 +732,15 @@ TEST_F(EngineRun, AStepJogMovesOneStepInProgramUnits)
     for (const int units : {0, 1}) {
         const double before = SimX();
         theInterp.runtime.modal.units = units;
-        // The first step at 1 unit/s lasts a second: however loaded the
-        // machine, the second request comes while it still runs.
+        // The first step's records wait in the ring until the second
+        // request has been made: however loaded the machine, that request
+        // comes while the step still runs.
+        if (units == 0)
+            pass->takeLimit = 0;
         ASSERT_TRUE(engine->StartJogStep(0x2, 1.0, units == 0 ? 1.0 : 20.0));
         if (units == 0) {
             EXPECT_FALSE(engine->StartJogStep(0x2, 1.0, 20.0)); // one at a time
+            pass->takeLimit = -1;
         }
         ASSERT_TRUE(WaitIdle());
         ASSERT_TRUE(WaitFor([&] { return Sim()->PendingCount() == 0; }));

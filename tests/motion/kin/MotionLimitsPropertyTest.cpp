@@ -643,3 +643,195 @@ TEST_P(MotionLimitsProperty, PauseRampsBeforeABlendOnAMoveLongestInARotaryAxisKe
     }
     EXPECT_LE(worst, kMargin) << "a pause begun at cycle " << worstAt << " of " << whole.cycles;
 }
+
+namespace {
+
+// The first cycle of every program line a run reaches, by line.
+std::vector<int64_t> LineStarts(MotionRun::Interpolator which, const std::string& program)
+{
+    std::vector<int64_t> starts;
+    MotionRun::RunText(juce::String(program), RealisticOptions(which), [&](const MotionRun::Point& p) {
+        if (p.line >= 0 && static_cast<size_t>(p.line) >= starts.size())
+            starts.resize(static_cast<size_t>(p.line) + 1, p.cycle);
+    });
+    return starts;
+}
+
+} // namespace
+
+// A climb along Z blended into a short X move that turns A much further (a
+// sequence of the generated mixed program): the blend arc brakes towards a
+// hand-over whose speed limit is a small fraction of the arc's, set by A's
+// share of the next move, and that move's last cycle hands over to a slow
+// feed again. A pause begun at any cycle of the climb's approach to the arc
+// brakes over the arc at least as far as the plan it replaces, keeps the
+// one cycle held at the hand-over's speed and reaches the next move no
+// faster than it allows; one begun within the cycle held at the end of the
+// rotary move runs the rest of it, and every run ends on the programmed end
+// (failed before, built-in: 11.8x on A, a pause begun 73 cycles before the
+// hand-over, whose ramp's end hold was found at the far speed at which a
+// hold lasts a cycle, 0.42 mm/s, not at the hand-over's 0.03; and A 9e-5
+// short of its end after a pause begun within the end hold).
+TEST_P(MotionLimitsProperty, PauseRampsOverABlendIntoARotaryMoveKeepEveryAxisWithinItsLimits)
+{
+    const std::string text = "G21 G90 G17 G64\n"
+                             "G0 X-7.5769 Y0.8766 Z-2.2089\n"
+                             "G1 X-7.5557 Y0.8347 Z-2.2132 F3000\n"
+                             "G1 Z-0.5044 F1500\n"
+                             "G1 X-6.8715 A-12.8077 F6000\n"
+                             "G1 X-6.8325 Y0.8321 Z-0.4967 F600\n"
+                             "M30\n";
+    const double end[9] = { -6.8325, 0.8321, -0.4967, -12.8077, 0, 0, 0, 0, 0 };
+    MotionRun::Result whole;
+    const pathfollow::PathFollower reference = ReferencePath(GetParam(), text, &whole);
+    ASSERT_FALSE(whole.Failed()) << whole.errorText;
+    const std::vector<int64_t> starts = LineStarts(GetParam(), text);
+    ASSERT_EQ(starts.size(), 6u);
+    // Every cycle of the climb's last 100 before the hand-over into the
+    // rotary move, and those beside that move's end.
+    std::vector<int64_t> pausesAt;
+    for (int64_t at = std::max(starts[3], starts[4] - 100); at <= starts[4] + 5; ++at)
+        pausesAt.push_back(at);
+    for (int64_t at = starts[5] - 5; at <= starts[5] + 5; ++at)
+        pausesAt.push_back(at);
+    double worst = 0.0;
+    std::string worstAt;
+    for (const int64_t at : pausesAt) {
+        pathfollow::PathFollower followed = reference;
+        const InterruptedRun run = RunInterruptedAt(GetParam(), text, at, 0.0, followed);
+        const std::string where = "pause at " + std::to_string(at);
+        ASSERT_FALSE(run.result.Failed()) << where << ": " << run.result.errorText;
+        EXPECT_EQ(followed.pointsOff, 0) << where << ": " << followed.worst << " mm off at cycle "
+                                         << followed.worstCycle;
+        EXPECT_LE(run.axes->WorstSpeed(), 1.0 + 1e-6) << where;
+        for (int i = 0; i < 9; ++i)
+            EXPECT_NEAR(run.last[i], end[i], 1e-9) << where << " last point, axis " << i;
+        if (run.axes->WorstAccel() > worst) {
+            worst = run.axes->WorstAccel();
+            worstAt = where + ": axis " + std::to_string(run.axes->worstAxis) + " cycle " +
+                      std::to_string(run.axes->worstCycle);
+        }
+    }
+    EXPECT_LE(worst, kMargin) << worstAt << " (the climb from cycle " << starts[3] << ", the hand-over at "
+                              << starts[4] << ", of " << whole.cycles << ")";
+}
+
+// Coupled moves (W and U moving with Z and X) blended at hand-overs where
+// the axes' shares of the path change, so that each move starts with a
+// cycle held at constant speed: a pause begun at any cycle of two of them,
+// also part of a cycle into such a hold, brakes no later than the plan it
+// replaces and reaches the hand-overs ahead no faster than they allow
+// (failed before, built-in, at 2.0x on W, a pause begun in the cycle after
+// a hand-over: the ramp held a whole cycle more where part of it had run).
+TEST_P(MotionLimitsProperty, PausesBegunWithinTheHoldAfterACoupledHandoverKeepEveryAxisWithinItsLimits)
+{
+    const std::string text = "G21 G90 G17 G64\n"
+                             "G0 X-8.0132 Y-30.9311 Z0.3271 U-2.4039 W0.4906\n"
+                             "G1 X-6.1971 Y-28.8073 Z-0.0918 U-1.8591 W-0.1376 F3000\n"
+                             "G1 X-4.4678 Y-26.8449 Z-0.3631 U-1.3403 W-0.5447\n"
+                             "G1 X-3.1139 Y-26.0567 Z-0.3256 U-0.9342 W-0.4884\n"
+                             "G1 X-1.2785 Y-25.9568 Z0.0866 U-0.3836 W0.1299\n"
+                             "G1 X-0.4434 Y-25.6457 Z0.2722 U-0.1330 W0.4082\n"
+                             "M30\n";
+    const double end[9] = { -0.4434, -25.6457, 0.2722, 0, 0, 0, -0.1330, 0, 0.4082 };
+    MotionRun::Result whole;
+    const pathfollow::PathFollower reference = ReferencePath(GetParam(), text, &whole);
+    ASSERT_FALSE(whole.Failed()) << whole.errorText;
+    const std::vector<int64_t> starts = LineStarts(GetParam(), text);
+    ASSERT_EQ(starts.size(), 7u);
+    double worst = 0.0;
+    std::string worstAt;
+    for (int64_t at = starts[3]; at <= starts[5]; ++at) {
+        pathfollow::PathFollower followed = reference;
+        const InterruptedRun run = RunInterruptedAt(GetParam(), text, at, 0.0, followed);
+        const std::string where = "pause at " + std::to_string(at);
+        ASSERT_FALSE(run.result.Failed()) << where << ": " << run.result.errorText;
+        EXPECT_EQ(run.pauses, 1) << where;
+        EXPECT_EQ(followed.pointsOff, 0) << where << ": " << followed.worst << " mm off at cycle "
+                                         << followed.worstCycle;
+        for (int i = 0; i < 9; ++i)
+            EXPECT_NEAR(run.last[i], end[i], 1e-9) << where << " last point, axis " << i;
+        if (run.axes->WorstAccel() > worst) {
+            worst = run.axes->WorstAccel();
+            worstAt = where + ": axis " + std::to_string(run.axes->worstAxis) + " cycle " +
+                      std::to_string(run.axes->worstCycle);
+        }
+    }
+    EXPECT_LE(worst, kMargin) << worstAt << " (the hand-overs at cycles " << starts[4] << " and " << starts[5]
+                              << ")";
+}
+
+namespace {
+
+// A run paused at cycle `at`, resumed after 20 paused steps, and paused
+// again in the first step that runs the motion after the resume, before it
+// has put out a point; resumed again after 20 steps.
+InterruptedRun RunPausedAgainAtTheResume(MotionRun::Interpolator which, const std::string& program, int64_t at,
+                                         pathfollow::PathFollower& path)
+{
+    int pauses = 0;
+    int pausedSteps = 0;
+    bool again = false;
+    const auto control = [&](int64_t cycles, int state, LocalInterpEngine& engine, InterruptedRun& run) {
+        if (state == StatePaused) {
+            if (++pausedSteps == 20) {
+                engine.SetCtrl(MotionCmd::Ctrl::PauseEnd);
+                ++run.pauses;
+                again = pauses == 1;
+            }
+            return;
+        }
+        pausedSteps = 0;
+        if (state != StateInterpolate || pauses >= 2 || (pauses == 0 && cycles < at) || (pauses == 1 && !again))
+            return;
+        engine.SetCtrl(MotionCmd::Ctrl::PauseBegin);
+        ++pauses;
+        again = false;
+    };
+    return RunInterrupted(which, program, control, path);
+}
+
+} // namespace
+
+// A pause begun again at once after a resume, where the plan made from the
+// resume point has not set up its first region yet: the output stands at
+// the end of the command the plan starts behind, and the motion goes on
+// from where it stands, on the path, within every limit, to the programmed
+// end (failed before, built-in: that finished command was cut at the
+// position the output had reached in the next one and run again, the axes
+// jumping back along the path, 2624x over their limits and 0.52 mm off it).
+TEST_P(MotionLimitsProperty, APauseBegunAgainAtTheResumeGoesOnFromWhereTheOutputStands)
+{
+    const std::string text = "G21 G90 G17 G64\n"
+                             "G0 X-8.0132 Y-30.9311 Z0.3271 U-2.4039 W0.4906\n"
+                             "G1 X-6.1971 Y-28.8073 Z-0.0918 U-1.8591 W-0.1376 F3000\n"
+                             "G1 X-4.4678 Y-26.8449 Z-0.3631 U-1.3403 W-0.5447\n"
+                             "G1 X-3.1139 Y-26.0567 Z-0.3256 U-0.9342 W-0.4884\n"
+                             "G1 X-1.2785 Y-25.9568 Z0.0866 U-0.3836 W0.1299\n"
+                             "G1 X-0.4434 Y-25.6457 Z0.2722 U-0.1330 W0.4082\n"
+                             "M30\n";
+    const double end[9] = { -0.4434, -25.6457, 0.2722, 0, 0, 0, -0.1330, 0, 0.4082 };
+    MotionRun::Result whole;
+    const pathfollow::PathFollower reference = ReferencePath(GetParam(), text, &whole);
+    ASSERT_FALSE(whole.Failed()) << whole.errorText;
+    const std::vector<int64_t> starts = LineStarts(GetParam(), text);
+    ASSERT_EQ(starts.size(), 7u);
+    double worst = 0.0;
+    std::string worstAt;
+    for (int64_t at = starts[2]; at < whole.cycles; at += 7) {
+        pathfollow::PathFollower followed = reference;
+        const InterruptedRun run = RunPausedAgainAtTheResume(GetParam(), text, at, followed);
+        const std::string where = "pause at " + std::to_string(at);
+        ASSERT_FALSE(run.result.Failed()) << where << ": " << run.result.errorText;
+        EXPECT_EQ(followed.pointsOff, 0) << where << ": " << followed.worst << " mm off at cycle "
+                                         << followed.worstCycle;
+        for (int i = 0; i < 9; ++i)
+            EXPECT_NEAR(run.last[i], end[i], 1e-9) << where << " last point, axis " << i;
+        if (run.axes->WorstAccel() > worst) {
+            worst = run.axes->WorstAccel();
+            worstAt = where + ": axis " + std::to_string(run.axes->worstAxis) + " cycle " +
+                      std::to_string(run.axes->worstCycle);
+        }
+    }
+    EXPECT_LE(worst, kMargin) << worstAt;
+}

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <new>
 
 namespace MotionRun {
 
@@ -43,6 +44,58 @@ std::unique_ptr<MotionInterpKin> TakeKinematic()
     *taken = *fresh;
     return taken;
 }
+
+// The interpreter of a run, made in storage this thread keeps from one run
+// to the next (it is about a quarter of a megabyte: made in fresh memory for
+// every run, a sanitizer's allocator maps, faults in and unmaps it each
+// time, which short runs feel more than the interpreting). Each run still
+// gets a newly constructed interpreter, destroyed when the run ends; a run
+// begun while another holds the storage gets memory of its own.
+class RunInterpreter {
+public:
+    RunInterpreter()
+    {
+        Storage& kept = KeptStorage();
+        if (kept.inUse) {
+            own = std::make_unique<Interpreter::InterpCls>();
+            interp = own.get();
+            return;
+        }
+        if (kept.bytes == nullptr)
+            kept.bytes = std::make_unique<Bytes>();
+        interp = new (kept.bytes->raw) Interpreter::InterpCls();
+        kept.inUse = true;
+    }
+    ~RunInterpreter()
+    {
+        if (own != nullptr)
+            return;
+        interp->~InterpCls();
+        KeptStorage().inUse = false;
+    }
+    RunInterpreter(const RunInterpreter&) = delete;
+    RunInterpreter& operator=(const RunInterpreter&) = delete;
+
+    Interpreter::InterpCls& operator*() const { return *interp; }
+    Interpreter::InterpCls* operator->() const { return interp; }
+
+private:
+    struct alignas(Interpreter::InterpCls) Bytes {
+        unsigned char raw[sizeof(Interpreter::InterpCls)];
+    };
+    struct Storage {
+        std::unique_ptr<Bytes> bytes;
+        bool inUse = false;
+    };
+    static Storage& KeptStorage()
+    {
+        thread_local Storage storage;
+        return storage;
+    }
+
+    Interpreter::InterpCls* interp = nullptr;
+    std::unique_ptr<Interpreter::InterpCls> own;
+};
 
 bool IsFinal(int state)
 {
@@ -331,7 +384,7 @@ private:
 
 Result Run(Interpreter::LineListCls& text, const Options& options, const PointSink& sink)
 {
-    auto interp = std::make_unique<Interpreter::InterpCls>();
+    const RunInterpreter interp;
     const juce::String problem = Interpreter::PrepareHeadlessInterp(*interp, &text, options.profileFolder, 0);
     if (problem.isNotEmpty()) {
         Result failed;
