@@ -159,13 +159,17 @@ bool CountRecord(void* user, const MotionCmd::Data*)
     return true;
 }
 
+// Each record's JSON line in one kept string, as gcode-run writes them.
 struct JsonSink {
     std::size_t bytes = 0;
+    std::string line;
 };
 
 bool JsonRecord(void* user, const MotionCmd::Data* record)
 {
-    static_cast<JsonSink*>(user)->bytes += Interpreter::RecordToJson(*record).size() + 1;
+    auto* sink = static_cast<JsonSink*>(user);
+    Interpreter::WriteRecordJson(*record, sink->line);
+    sink->bytes += sink->line.size() + 1;
     return true;
 }
 

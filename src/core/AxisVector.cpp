@@ -1,6 +1,7 @@
 #include "core/AxisVector.h"
 
 #include <initializer_list>
+#include <utility>
 
 namespace {
 
@@ -9,18 +10,31 @@ constexpr double kOutOfRange = 1.7976931348623158e307;
 constexpr double kMmPerInch = 25.4;
 constexpr char kAxisLetters[kAxisCount + 1] = "XYZABCUVW";
 
+// The walks over the axes are spelled out when compiling, X first: a loop
+// over the member table loads each member's offset at run time, and the
+// interpreter takes these steps several times for every move.
+template <typename Fn, std::size_t... Axis>
+void ForEachAxisOf(AxisVector& v, Fn& fn, std::index_sequence<Axis...>)
+{
+    (fn(v.*kAxisMembers[Axis]), ...);
+}
+
+template <typename Fn, std::size_t... Axis>
+void ForEachPairOf(AxisVector& v, const AxisVector& other, Fn& fn, std::index_sequence<Axis...>)
+{
+    (fn(v.*kAxisMembers[Axis], other.*kAxisMembers[Axis]), ...);
+}
+
 template <typename Fn>
 void ForEachAxis(AxisVector& v, Fn fn)
 {
-    for (auto member : kAxisMembers)
-        fn(v.*member);
+    ForEachAxisOf(v, fn, std::make_index_sequence<kAxisCount>());
 }
 
 template <typename Fn>
 void ForEachPair(AxisVector& v, const AxisVector& other, Fn fn)
 {
-    for (auto member : kAxisMembers)
-        fn(v.*member, other.*member);
+    ForEachPairOf(v, other, fn, std::make_index_sequence<kAxisCount>());
 }
 
 // The new component of a plane rotation: old component (k + offset) mod 3,

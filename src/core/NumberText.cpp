@@ -76,10 +76,12 @@ int WriteDigits(char* out, std::uint64_t value)
     return count;
 }
 
+// The helpers below write at text, which has room for kNumberTextSize bytes.
+
 // NumberText for values below 2^40: the whole part, the point and the six
 // decimals without trailing zeros (one kept), all from integer arithmetic,
 // far faster than the general conversion. -1 for other values.
-int FastNumberText(char (&text)[kNumberTextSize], double value)
+int FastNumberText(char* text, double value)
 {
     std::uint64_t micros = 0;
     if (!ScaledMicros(value, micros))
@@ -106,7 +108,7 @@ int FastNumberText(char (&text)[kNumberTextSize], double value)
 
 // The "%.6lf" text of a finite or infinite value. std::to_chars never
 // consults the locale, unlike printf. Returns the length.
-int FormatFixed6(char (&text)[kNumberTextSize], double value)
+int FormatFixed6(char* text, double value)
 {
     const auto result = std::to_chars(text, text + kNumberTextSize - 1, value, std::chars_format::fixed, 6);
     if (result.ec != std::errc())
@@ -133,7 +135,7 @@ int TrimTrailingZeros(char* text, int length)
     return length;
 }
 
-int NumberText(char (&text)[kNumberTextSize], double value)
+int NumberText(char* text, double value)
 {
     const int fast = FastNumberText(text, value);
     return fast >= 0 ? fast : TrimTrailingZeros(text, FormatFixed6(text, value));
@@ -163,10 +165,14 @@ int SPrintNumber(char* buffer, std::size_t size, double value)
 {
     if (std::isnan(value))
         return 0;
-    char text[kNumberTextSize];
-    const int length = NumberText(text, value);
     if (buffer == nullptr || size == 0)
         return 0;
+    // Where the longest text fits it is written in place: most callers
+    // give that much room, and the copy showed in long record dumps.
+    if (size >= kNumberTextSize)
+        return NumberText(buffer, value);
+    char text[kNumberTextSize];
+    const int length = NumberText(text, value);
     if (static_cast<std::size_t>(length) >= size) {
         buffer[0] = '\0';
         return 0;

@@ -200,24 +200,9 @@ void RuntimeState::Reset(bool withParameters)
     workPosition.SetUnset();
 }
 
-CallFrame& RuntimeState::CurrentFrame()
-{
-    return frames[top >= 0 && top <= kMaxFrameIndex ? top : 0];
-}
-
-const CallFrame& RuntimeState::CurrentFrame() const
-{
-    return frames[top >= 0 && top <= kMaxFrameIndex ? top : 0];
-}
-
 int RuntimeState::GetLineNumber() const
 {
     return CurrentFrame().lineCounter;
-}
-
-void RuntimeState::NextLine()
-{
-    ++CurrentFrame().lineCounter;
 }
 
 void RuntimeState::SetLineNumber(int line)

@@ -121,12 +121,13 @@ struct RuntimeState {
     // sets the three positions unset.
     void Reset(bool withParameters);
 
-    // Frame top, or frame 0 when top is outside 0..100.
-    CallFrame& CurrentFrame();
-    const CallFrame& CurrentFrame() const;
+    // Frame top, or frame 0 when top is outside 0..100. Inline: every line
+    // asks several times.
+    CallFrame& CurrentFrame() { return frames[top >= 0 && top <= kMaxFrameIndex ? top : 0]; }
+    const CallFrame& CurrentFrame() const { return frames[top >= 0 && top <= kMaxFrameIndex ? top : 0]; }
     // The current frame's line counter, and its changes.
     int GetLineNumber() const;
-    void NextLine();
+    void NextLine() { ++CurrentFrame().lineCounter; }
     void SetLineNumber(int line);
     // -1 when the text is not a program, else frame 0's line counter: the
     // line every command and motion record carries.

@@ -28,13 +28,6 @@ void OwnedString::Free()
     capacity = 0;
 }
 
-void OwnedString::Clear()
-{
-    if (text != nullptr)
-        text[0] = '\0';
-    length = 0;
-}
-
 void OwnedString::Assign(const char* bytes, int count)
 {
     if (bytes == text && bytes != nullptr)

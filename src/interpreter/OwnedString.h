@@ -47,8 +47,14 @@ public:
     // Releases the buffer; length 0.
     void Free();
     // Empties the text but keeps the buffer for the next Assign: names and
-    // texts that change on every line do not allocate each time.
-    void Clear();
+    // texts that change on every line do not allocate each time. Inline:
+    // every line clears several.
+    void Clear()
+    {
+        if (text != nullptr)
+            text[0] = '\0';
+        length = 0;
+    }
 
     bool IsEmpty() const { return length == 0; }
     // The text, or "" when there is none; never null.

@@ -142,6 +142,22 @@ TEST(SPrintNumber, LargestValuesFitAndShortBuffersGetNoCutNumber)
     EXPECT_EQ(SPrintNumber(nullptr, 10, 1.0), 0);
 }
 
+TEST(SPrintNumber, RoomyAndTightBuffersGetOneText)
+{
+    // With room for the longest text the number is written in place,
+    // otherwise through a copy: the same text and length either way.
+    for (double value : {0.0, -0.0, 1.5, -2.0 / 3.0, 1099511627777.5, 1e300, -std::numeric_limits<double>::max(),
+                         4.9e-324, kInf, -kInf}) {
+        const std::string text = NumberString(value);
+        std::string tight(text.size() + 1, 'x');
+        EXPECT_EQ(SPrintNumber(tight.data(), tight.size(), value), static_cast<int>(text.size())) << value;
+        EXPECT_EQ(std::string(tight.c_str()), text) << value;
+        std::string roomy(kNumberTextSize + 40, 'x');
+        EXPECT_EQ(SPrintNumber(roomy.data(), roomy.size(), value), static_cast<int>(text.size())) << value;
+        EXPECT_EQ(std::string(roomy.c_str()), text) << value;
+    }
+}
+
 TEST(FPrintNumber, WritesTheSameTextAndNothingForNaN)
 {
     std::FILE* file = std::tmpfile();

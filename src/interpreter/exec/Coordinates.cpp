@@ -21,12 +21,10 @@ bool AnglePresent(double degrees)
     return std::fabs(degrees) >= kAnglePresent;
 }
 
+// Axis by axis, spelled out: every move adds several vectors.
 AxisVector Sum(const AxisVector& a, const AxisVector& b)
 {
-    AxisVector out;
-    for (int i = 0; i < kAxisCount; ++i)
-        *out.AxisPtr(i) = a.GetAxis(i) + b.GetAxis(i);
-    return out;
+    return {a.X + b.X, a.Y + b.Y, a.Z + b.Z, a.A + b.A, a.B + b.B, a.C + b.C, a.U + b.U, a.V + b.V, a.W + b.W};
 }
 
 AxisVector Difference(const AxisVector& a, const AxisVector& b)
@@ -310,7 +308,9 @@ int UtilsCls::CalcTargetPosition(const AxisVector& startMachine, const AxisVecto
     // an axis the words do not move keeps its machine position exactly
     // instead of picking up rounding from the conversions.
     const Frame frame = FrameOf(m);
-    const bool transformed = m.transformationEnabled == 1;
+    // An identity matrix changes no point (ApplyTransformation skips it):
+    // it is tested once here, not at each of the three conversions.
+    const bool transformed = m.transformationEnabled == 1 && MatrixIsNotIdentity(interp->transformation.matrix);
     AxisVector start = startMachine;
     if (transformed)
         start = ApplyTransformation(start, false);

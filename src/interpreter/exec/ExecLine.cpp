@@ -194,18 +194,21 @@ int LineExecCls::CheckLineWords()
         return 0;
     WordUseCounts used{};
 
-    // Most slots of a line are empty: only the taken ones are checked.
-    for (int slot = 0; slot < kGSlotCount; ++slot) {
-        if (line.slots[slot] == kSlotEmpty)
-            continue;
-        if (const int result = CheckGCode(line.slots[slot], used))
-            return PassOn(result);
-    }
-    for (int slot = kMSlotFirst; slot < kSlotCount; ++slot) {
-        if (line.slots[slot] == kSlotEmpty)
-            continue;
-        if (const int result = CheckMCode(line.slots[slot], used))
-            return PassOn(result);
+    // Most slots of a line are empty: only the taken ones are checked, and
+    // none on a line without codes (an O-word line).
+    if (line.HasSlotCode()) {
+        for (int slot = 0; slot < kGSlotCount; ++slot) {
+            if (line.slots[slot] == kSlotEmpty)
+                continue;
+            if (const int result = CheckGCode(line.slots[slot], used))
+                return PassOn(result);
+        }
+        for (int slot = kMSlotFirst; slot < kSlotCount; ++slot) {
+            if (line.slots[slot] == kSlotEmpty)
+                continue;
+            if (const int result = CheckMCode(line.slots[slot], used))
+                return PassOn(result);
+        }
     }
 
     // The rest is about words, which O-word lines and many others do not have.
@@ -325,6 +328,9 @@ int LineExecCls::ClearUsedWords(int code)
 int LineExecCls::CheckCompletion()
 {
     const ParsedLine& line = interp->parsedLine;
+    // Executed codes leave their slots: mostly none is left to look at.
+    if (!line.HasSlotCode())
+        return 0;
     for (int slot = kSlotFirstMachineGroup; slot < kSlotCount; ++slot) {
         if (line.slots[slot] != kSlotEmpty) {
             char codeText[16];

@@ -151,8 +151,13 @@ int LineExecCls::MotionCmd_FlushPending(bool separately)
         // One line from the chain's start to its newest end; speeds, line
         // and flags are the newest move's. The newest move becomes that line
         // in place: the chain is cleared right after, and a record is large.
-        CopyAxes(pendingLast.move.start, chainStart);
-        CalcMoveLength(pendingLast);
+        // A chain of one move already is that line: it starts at the chain's
+        // start, and MotionCmd_MoveLine, which makes every line that joins a
+        // chain, worked its lengths out from its ends.
+        if (pendingCount > 1) {
+            CopyAxes(pendingLast.move.start, chainStart);
+            CalcMoveLength(pendingLast);
+        }
         if (interp->runtime.outputOn)
             result = MotionCmd_Output(pendingLast);
     }

@@ -3,6 +3,7 @@
 #include "interpreter/Interp.h"
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace Interpreter {
@@ -29,6 +30,10 @@ NamedParam* NamedParamMap::FindRecent(std::string_view name) const
     for (const RecentEntry& known : recent) {
         if (known.entry == nullptr || known.key.size() != length)
             continue;
+        // Programs mostly write a name as it was first written: compared
+        // as bytes first, folded only when they differ.
+        if (std::memcmp(known.key.data(), name.data(), length) == 0)
+            return known.entry;
         std::size_t i = 0;
         for (; i < length; ++i) {
             const char c = name[i];

@@ -26,11 +26,18 @@ void ParsedLine::ResetScalars()
     pos = 0;
     itemCount = 0;
     commandCount = 0;
-    // Every line starts here: the arrays are filled as blocks (an empty
-    // slot is -1, all bits set; an absent word is all zero bytes).
+    // Every line starts here. The slots are filled as a block (an empty
+    // slot is -1, all bits set). The words get plain stores, one run
+    // without a loop: a block fill of their size becomes a string
+    // instruction whose start-up costs more than the stores themselves.
     static_assert(kSlotEmpty == -1, "empty slots are filled with set bits");
     std::memset(slots, 0xff, sizeof slots);
-    std::memset(static_cast<void*>(words), 0, sizeof words);
+    static_assert(kWordCount == 21, "the unroll count is the number of words");
+#pragma GCC unroll 21
+    for (WordSlot& word : words) {
+        word.present = 0;
+        word.value = 0.0;
+    }
     N = {0, 0};
     F = {0, 0.0};
     S = {0, 0.0};
@@ -262,6 +269,18 @@ bool ParsedLine::HasValueWord() const
     return M.present != 0;
 }
 
+bool ParsedLine::HasSlotCode() const
+{
+    // An empty slot has all bits set: the slots compared as one block with
+    // those of an empty line, far quicker than slot by slot.
+    static_assert(kSlotEmpty == -1, "empty slots have all bits set");
+    static const struct AllEmpty {
+        AllEmpty() { std::memset(slots, 0xff, sizeof slots); }
+        int32_t slots[kSlotCount];
+    } empty;
+    return std::memcmp(slots, empty.slots, sizeof slots) != 0;
+}
+
 bool ParsedLine::HasWord(char letter) const
 {
     const char upper = (letter >= 'a' && letter <= 'z') ? static_cast<char>(letter - 'a' + 'A') : letter;
@@ -316,15 +335,30 @@ char ParsedLine::HasRequiredWords(const char* required) const
 
 char ParsedLine::FindUnusedWord(const WordUseCounts& counts) const
 {
-    static constexpr char kOrder[] = "XYZABCUVW@^IJKPQRDEHLM";
-    // Every line is checked, and most lines of loops and assignments have
-    // no word at all.
+    // The words in the order they are reported, with their word index (-1
+    // for the M word) and use counter: every line with words is checked.
+    struct CheckedWord {
+        char letter;
+        int8_t word;
+        int8_t counter;
+    };
+    using C = WordUseCounts;
+    static constexpr CheckedWord kOrder[] = {
+        {'X', kWordX, C::kX}, {'Y', kWordY, C::kY}, {'Z', kWordZ, C::kZ}, {'A', kWordA, C::kA},
+        {'B', kWordB, C::kB}, {'C', kWordC, C::kC}, {'U', kWordU, C::kU}, {'V', kWordV, C::kV},
+        {'W', kWordW, C::kW}, {'@', kWordPolarDistance, C::kPolarDistance},
+        {'^', kWordPolarAngle, C::kPolarAngle}, {'I', kWordI, C::kI}, {'J', kWordJ, C::kJ},
+        {'K', kWordK, C::kK}, {'P', kWordP, C::kP}, {'Q', kWordQ, C::kQ}, {'R', kWordR, C::kR},
+        {'D', kWordD, C::kD}, {'E', kWordE, C::kE}, {'H', kWordH, C::kH}, {'L', kWordL, C::kL},
+        {'M', -1, C::kM},
+    };
+    // Most lines of loops and assignments have no word at all.
     if (!HasValueWord())
         return 0;
-    for (const char* letter = kOrder; *letter != '\0'; ++letter) {
-        const bool present = *letter == 'M' ? M.present != 0 : words[WordIndexOf(*letter)].present != 0;
-        if (present && counts.counts[UseCounterOf(*letter)] == 0)
-            return *letter;
+    for (const CheckedWord& checked : kOrder) {
+        const bool present = checked.word < 0 ? M.present != 0 : words[checked.word].present != 0;
+        if (present && counts.counts[checked.counter] == 0)
+            return checked.letter;
     }
     return 0;
 }

@@ -84,6 +84,8 @@ public:
     bool HasAxisWord() const;
     // Any of the 21 value words or the M word of a G65 line is present.
     bool HasValueWord() const;
+    // Any slot holds a code.
+    bool HasSlotCode() const;
 
     // Word-use checks of one line; the caller zeroes counts before the
     // line's first code.

@@ -50,10 +50,11 @@ inline constexpr int kTextCapacity = 511;
 // precision costs nothing.
 inline constexpr int kMaxPrintedDecimals = 100;
 
-// White space as the C library classifies it in the "C" locale.
+// White space as the C library classifies it in the "C" locale: the blank
+// and '\t' '\n' '\v' '\f' '\r', which follow one another (9 to 13).
 inline bool IsSpace(char c)
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    return c == ' ' || (c >= '\t' && c <= '\r');
 }
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 inline bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -104,7 +105,8 @@ void AppendParameterValue(BoundedText& text, double value, int precision);
 inline char LineReaderCls::At(int p) const
 {
     const ParsedLine& line = interp->parsedLine;
-    if (line.text == nullptr || p < 0 || p >= kLineTextSize)
+    // One comparison for both ends: a negative p becomes a large unsigned.
+    if (line.text == nullptr || static_cast<unsigned>(p) >= static_cast<unsigned>(kLineTextSize))
         return '\0';
     return line.text[p];
 }

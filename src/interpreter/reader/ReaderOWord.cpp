@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -35,6 +36,22 @@ constexpr OKeyword kOKeywords[] = {
 
 constexpr const char* kMissingONumber = "O-word '%s' without O-number";
 
+// Bit n set: a keyword begins with the letter 'a' + n. Most lines begin with
+// a letter that begins none (G, M, X...) and need no look at the keywords.
+constexpr std::uint32_t KeywordInitials()
+{
+    std::uint32_t bits = 0;
+    for (const OKeyword& keyword : kOKeywords)
+        bits |= std::uint32_t(1) << (keyword.text[0] - 'a');
+    return bits;
+}
+constexpr std::uint32_t kKeywordInitials = KeywordInitials();
+
+bool MayBeginKeyword(char lower)
+{
+    return lower >= 'a' && lower <= 'z' && ((kKeywordInitials >> (lower - 'a')) & 1u) != 0;
+}
+
 bool EndsOWordLine(char c)
 {
     return c == '\0' || c == '(' || c == '/' || c == ';';
@@ -56,6 +73,8 @@ bool SameNameNoCase(const OwnedString& a, const OwnedString& b)
 const char* LineReaderCls::OWordKeywordAt() const
 {
     const char first = ToLower(Current());
+    if (!MayBeginKeyword(first))
+        return nullptr;
     for (const OKeyword& keyword : kOKeywords) {
         if (keyword.text[0] != first)
             continue;

@@ -17,14 +17,17 @@ namespace {
 struct Collector {
     const RecordLineSink* sink;
     int count = 0;
+    std::string line; // each record's text in turn, in one storage
 };
 
 bool OnRecord(void* user, const MotionCmd::Data* record)
 {
     auto* collector = static_cast<Collector*>(user);
     ++collector->count;
-    if (*collector->sink)
-        (*collector->sink)(RecordToJson(*record));
+    if (*collector->sink) {
+        WriteRecordJson(*record, collector->line);
+        (*collector->sink)(collector->line);
+    }
     return true;
 }
 
@@ -143,7 +146,7 @@ HeadlessRunResult RunProgramHeadless(const juce::File& program, const HeadlessRu
         return out;
     }
 
-    Collector collector{&sink};
+    Collector collector{&sink, 0, {}};
     interp->motionUser = &collector;
     interp->motionCallback = &OnRecord;
 

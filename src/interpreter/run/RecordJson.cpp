@@ -3,6 +3,7 @@
 #include "core/AxisVector.h"
 #include "core/CodePage.h"
 #include "core/NumberText.h"
+#include "interpreter/run/NumberTextCache.h"
 
 #include <algorithm>
 #include <charconv>
@@ -15,47 +16,111 @@ namespace Interpreter {
 
 namespace {
 
+// The text of the nine-axis array written last, with the bits of its
+// values: a move starts where the move before it ended, so the start of a
+// record is mostly the array the record before it ended with.
+struct AxisArrayText {
+    static constexpr std::size_t kLongestKept = 256; // nine short numbers fit
+    double values[kAxisCount] = {};
+    std::size_t length = 0; // 0: no text kept
+    char text[kLongestKept] = {};
+};
+
+// What consecutive records of a thread share.
+struct RecentTexts {
+    NumberTextCache numbers;
+    AxisArrayText axes;
+};
+
 // Builds one object in one string. A long program turns into millions of
 // these: the text is put together in a buffer on the stack and goes into
-// the string in a few large pieces.
+// the string in a few large pieces. Keys are string literals, their lengths
+// known when compiling.
 class JsonObject {
 public:
-    JsonObject() { Put('{'); }
+    // The object replaces out's text; out keeps its storage.
+    JsonObject(RecentTexts& recentTexts, std::string& out)
+        : numbers(recentTexts.numbers), lastAxes(recentTexts.axes), text(out)
+    {
+        text.clear();
+        Put('{');
+    }
 
-    std::string Close()
+    void Close()
     {
         Put('}');
         Flush();
-        return std::move(text);
     }
 
-    void Raw(const char* key, std::string_view value)
+    template <std::size_t N>
+    void Raw(const char (&key)[N], std::string_view value)
     {
         Key(key);
         Put(value.data(), value.size());
     }
-    void Number(const char* key, double value)
+    template <std::size_t N>
+    void Number(const char (&key)[N], double value)
     {
         Key(key);
         AppendNumber(value);
     }
-    void Int(const char* key, long long value)
+    template <std::size_t N>
+    void Int(const char (&key)[N], long long value)
     {
         Key(key);
         AppendInt(value);
     }
-    void Array(const char* key, const double* values, int count)
+    template <std::size_t N>
+    void Array(const char (&key)[N], const double* values, int count)
     {
         Key(key);
         Put('[');
         for (int i = 0; i < count; ++i) {
+            // One check of the room for the comma and the number.
+            MakeRoom(kNumberTextSize + 1);
             if (i > 0)
-                Put(',');
-            AppendNumber(values[i]);
+                staged[used++] = ',';
+            WriteNumber(values[i]);
         }
         Put(']');
     }
-    void Bytes(const char* key, const uint8_t* bytes, int count)
+    // The nine axes X to W. The same values as the array before give the
+    // same text, copied; A to W all 0.0 are written in one piece.
+    template <std::size_t N>
+    void AxisArray(const char (&key)[N], const double (&values)[kAxisCount])
+    {
+        Key(key);
+        if (lastAxes.length != 0 && std::memcmp(lastAxes.values, values, sizeof values) == 0) {
+            Put(lastAxes.text, lastAxes.length);
+            return;
+        }
+        MakeRoom(AxisArrayText::kLongestKept);
+        const std::size_t begin = used;
+        const int flushesBefore = flushes;
+        Put('[');
+        constexpr int kLinearAxes = 3;
+        for (int i = 0; i < kLinearAxes; ++i) {
+            MakeRoom(kNumberTextSize + 1);
+            if (i > 0)
+                staged[used++] = ',';
+            WriteNumber(values[i]);
+        }
+        if (AllPositiveZero(values + kLinearAxes, kAxisCount - kLinearAxes)) {
+            constexpr std::string_view kOtherAxesAtZero = ",0.0,0.0,0.0,0.0,0.0,0.0";
+            static_assert(kOtherAxesAtZero.size() == 4 * (kAxisCount - kLinearAxes));
+            Put(kOtherAxesAtZero.data(), kOtherAxesAtZero.size());
+        } else {
+            for (int i = kLinearAxes; i < kAxisCount; ++i) {
+                MakeRoom(kNumberTextSize + 1);
+                staged[used++] = ',';
+                WriteNumber(values[i]);
+            }
+        }
+        Put(']');
+        Keep(values, begin, flushesBefore);
+    }
+    template <std::size_t N>
+    void Bytes(const char (&key)[N], const uint8_t* bytes, int count)
     {
         Key(key);
         Put('[');
@@ -66,7 +131,8 @@ public:
         }
         Put(']');
     }
-    void String(const char* key, std::string_view utf8)
+    template <std::size_t N>
+    void String(const char (&key)[N], std::string_view utf8)
     {
         Key(key);
         Put('"');
@@ -100,6 +166,32 @@ private:
     {
         text.append(staged, used);
         used = 0;
+        ++flushes;
+    }
+    // The array text written from begin on becomes the one kept, when it
+    // is still whole in the buffer and short enough.
+    void Keep(const double (&values)[kAxisCount], std::size_t begin, int flushesBefore)
+    {
+        const std::size_t length = used - begin;
+        if (flushes != flushesBefore || length > AxisArrayText::kLongestKept) {
+            lastAxes.length = 0;
+            return;
+        }
+        std::memcpy(lastAxes.values, values, sizeof values);
+        std::memcpy(lastAxes.text, staged + begin, length);
+        lastAxes.length = length;
+    }
+    // True when all count values are 0.0 with a positive sign: their bits
+    // are all zero.
+    static bool AllPositiveZero(const double* values, int count)
+    {
+        std::uint64_t any = 0;
+        for (int i = 0; i < count; ++i) {
+            std::uint64_t bits = 0;
+            std::memcpy(&bits, &values[i], sizeof bits);
+            any |= bits;
+        }
+        return any == 0;
     }
     // Room for count more bytes in the buffer.
     void MakeRoom(std::size_t count)
@@ -123,29 +215,46 @@ private:
         std::memcpy(staged + used, bytes, count);
         used += count;
     }
-    void Key(const char* key)
+    // ,"key": (no comma before the first key) in one piece.
+    template <std::size_t N>
+    void Key(const char (&key)[N])
     {
+        constexpr std::size_t length = N - 1;
+        MakeRoom(length + 4);
         if (!empty)
-            Put(',');
+            staged[used++] = ',';
         empty = false;
-        Put('"');
-        Put(key, std::strlen(key));
-        Put("\":", 2);
+        staged[used++] = '"';
+        std::memcpy(staged + used, key, length);
+        used += length;
+        staged[used++] = '"';
+        staged[used++] = ':';
     }
     void AppendNumber(double value)
+    {
+        MakeRoom(kNumberTextSize);
+        WriteNumber(value);
+    }
+    // The text of value where the buffer has room for kNumberTextSize bytes.
+    void WriteNumber(double value)
     {
         // Most axes of a move are 0: its text needs no conversion. A negative
         // zero keeps its sign, as SPrintNumber writes it.
         if (value == 0.0 && !std::signbit(value)) {
-            Put("0.0", 3);
+            PutUnchecked("0.0");
             return;
         }
-        MakeRoom(kNumberTextSize);
-        const int length = std::isfinite(value) ? SPrintNumber(staged + used, kStaged - used, value) : 0;
+        const int length = std::isfinite(value) ? numbers.Write(staged + used, value) : 0;
         if (length > 0)
             used += static_cast<std::size_t>(length);
         else
-            Put("null", 4);
+            PutUnchecked("null");
+    }
+    template <std::size_t N>
+    void PutUnchecked(const char (&literal)[N])
+    {
+        std::memcpy(staged + used, literal, N - 1);
+        used += N - 1;
     }
     void AppendInt(long long value)
     {
@@ -154,11 +263,16 @@ private:
         Put(buffer, static_cast<std::size_t>(result.ptr - buffer));
     }
 
+    NumberTextCache& numbers;
+    AxisArrayText& lastAxes;
     char staged[kStaged];
     std::size_t used = 0;
+    int flushes = 0;
     bool empty = true;
-    std::string text;
+    std::string& text;
 };
+
+thread_local RecentTexts recentTexts;
 
 // The names of the record types, converted once: every record asks. Every
 // value outside the table has the one name of an unknown type.
@@ -194,8 +308,8 @@ std::string_view TypeName(MotionCmd::Type type)
 void AddMove(JsonObject& json, const MotionCmd::Data& record)
 {
     const MotionCmd::MovePayload& m = record.move;
-    json.Array("start", m.start, kAxisCount);
-    json.Array("end", m.end, kAxisCount);
+    json.AxisArray("start", m.start);
+    json.AxisArray("end", m.end);
     json.Number("speed", m.speed);
     json.Int("speedMode", m.speedMode);
     json.Number("speedValue", m.speedValue);
@@ -233,8 +347,8 @@ void AddPayload(JsonObject& json, const MotionCmd::Data& r)
     case MoveLine:
     case MoveArc: AddMove(json, r); break;
     case Begin:
-        json.Array("position", r.begin.position, kAxisCount);
-        json.Array("backlash", r.begin.backlashState, kAxisCount);
+        json.AxisArray("position", r.begin.position);
+        json.AxisArray("backlash", r.begin.backlashState);
         json.Int("value", r.begin.beginValue);
         break;
     case Probe:
@@ -247,7 +361,7 @@ void AddPayload(JsonObject& json, const MotionCmd::Data& r)
         break;
     case SetPosition:
         json.Int("mask", r.setPosition.axisMask);
-        json.Array("position", r.setPosition.position, kAxisCount);
+        json.AxisArray("position", r.setPosition.position);
         break;
     case Pause: json.Int("optional", r.pause.optional); break;
     case Spindle:
@@ -309,16 +423,23 @@ std::string JsonNumber(double value)
     return buffer;
 }
 
-std::string RecordToJson(const MotionCmd::Data& record)
+void WriteRecordJson(const MotionCmd::Data& record, std::string& out)
 {
-    JsonObject json;
+    JsonObject json(recentTexts, out);
     json.String("type", TypeName(record.type));
     if (record.line >= 0)
         json.Int("line", static_cast<long long>(record.line) + 1);
     else
         json.Raw("line", "null");
     AddPayload(json, record);
-    return json.Close();
+    json.Close();
+}
+
+std::string RecordToJson(const MotionCmd::Data& record)
+{
+    std::string text;
+    WriteRecordJson(record, text);
+    return text;
 }
 
 } // namespace Interpreter

@@ -19,6 +19,9 @@
 namespace Interpreter {
 
 std::string RecordToJson(const MotionCmd::Data& record);
+// The same text in place of out's, in out's storage: a writer of many
+// records keeps one string.
+void WriteRecordJson(const MotionCmd::Data& record, std::string& out);
 
 // A number as the JSON text uses it ("null" when not finite).
 std::string JsonNumber(double value);

@@ -201,13 +201,20 @@ Data::Data(Data&& other) noexcept
 }
 
 // Both assignments build the new contents in a temporary first, so assigning
-// a record's own sub-record to it never reads freed memory.
+// a record's own sub-record to it never reads freed memory. Between records
+// without sub-records (nearly all of them) the copy is the bytes alone, with
+// the same result: no list, count 0.
 Data& Data::operator=(const Data& other)
 {
-    if (this != &other) {
-        Data copy(other);
-        TakeOver(copy);
+    if (this == &other)
+        return *this;
+    if (dataEx == nullptr && other.dataEx == nullptr) {
+        std::memcpy(static_cast<void*>(this), &other, sizeof(Data));
+        dataExCount = 0;
+        return *this;
     }
+    Data copy(other);
+    TakeOver(copy);
     return *this;
 }
 
@@ -477,8 +484,9 @@ void Data::CalcLength()
     for (int g = 0; g < 3; ++g) {
         move.length[g] = Norm3(move.delta + 3 * g);
         GroupDirection(move.delta + 3 * g, move.length[g], move.dirStart + 3 * g);
-        GroupDirection(move.delta + 3 * g, move.length[g], move.dirEnd + 3 * g);
     }
+    // A straight move leaves in the direction it starts in.
+    std::copy(std::begin(move.dirStart), std::end(move.dirStart), move.dirEnd);
     if (type == MoveArc)
         CalcArcLength();
     else
@@ -501,7 +509,10 @@ void Data::CalcLineLength()
 
     const double longest = std::max({ move.length[0], move.length[1], move.length[2] });
     for (int g = 0; g < 3; ++g) {
-        if (longest > 0.0)
+        // A group that does not move has the ratios 0 * 0 / longest, which
+        // are 0.0: written without the divisions (most moves leave two
+        // groups where they are).
+        if (longest > 0.0 && move.length[g] != 0.0)
             GroupRatio(move, g, longest, move.ratio);
         else
             std::fill(move.ratio + 3 * g, move.ratio + 3 * g + 3, 0.0);

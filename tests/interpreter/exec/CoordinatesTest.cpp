@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
@@ -458,4 +459,61 @@ TEST(Coordinates, WorkOriginToolTableAndSpindle)
 
     m.spindleSpeed = 1200;
     EXPECT_EQ(interp->utils.GetSyncSpindleSpeed(), 1200.0);
+}
+
+TEST(Coordinates, EnabledIdentityTransformationGivesTheTargetsOfNone)
+{
+    // The identity is tested once per target; the targets must be those of
+    // a run with the transformation off, to the bit (signed zeros, unset
+    // axes), with and without the transformation applied to the target.
+    struct Case {
+        const char* name;
+        void (*setUp)(ModalState&);
+        AxisVector start;
+        AxisVector words;
+    };
+    AxisVector onlyZ = Unset();
+    onlyZ.Z = -1.0;
+    AxisVector xy = Unset();
+    xy.X = 50.992385;
+    xy.Y = -0.0;
+    const Case cases[] = {
+        {"no offsets", [](ModalState&) {}, Vec(0, 0, 0), xy},
+        {"signed zeros", [](ModalState&) {}, Vec(-0.0, 0.0, -0.0), onlyZ},
+        {"unset start axes", [](ModalState&) {}, Vec(kAxisUnset, 1, kAxisUnset), xy},
+        {"offsets, scale and rotations",
+         [](ModalState& m) {
+             m.workOffsets = Vec(-7.7, 3.3, 1.1);
+             m.axisOffsets = Vec(0.1, 0.2, 0.3, 0, 0, 0, 1, 2, 3);
+             m.scaleFactors = {1.7, 0.3, 2.0};
+             m.rotationAngle = 33.0;
+             m.coordinateSystemRotation = 12.5;
+             m.coordinateSystemOffsets = Vec(100.123, -50.456, 10.789);
+         },
+         Vec(12.345678, -9.87654321, 4.4, 0, 0, 0, 0.5, 0.25, 0.125), xy},
+        {"incremental", [](ModalState& m) { m.distanceMode = 1; }, Vec(1, 2, 3), onlyZ},
+    };
+    auto target = [](const Case& c, bool enabled, bool applyTransformation) {
+        auto interp = NewInterp();
+        c.setUp(interp->runtime.modal);
+        interp->runtime.modal.transformationEnabled = enabled ? 1 : 0;
+        AxisVector startWork;
+        interp->utils.ToWork(c.start, startWork, true);
+        double radius = kAxisUnset;
+        Target t{};
+        t.result = interp->utils.CalcTargetPosition(c.start, startWork, c.words, kAxisUnset, radius, t.words,
+                                                    t.machine, t.work, false, applyTransformation);
+        return t;
+    };
+    for (const Case& c : cases) {
+        for (const bool applyTransformation : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (applyTransformation ? "" : ", not applied"));
+            const Target identity = target(c, true, applyTransformation);
+            const Target none = target(c, false, applyTransformation);
+            ASSERT_EQ(identity.result, 0);
+            ASSERT_EQ(none.result, 0);
+            EXPECT_EQ(std::memcmp(&identity.machine, &none.machine, sizeof(AxisVector)), 0);
+            EXPECT_EQ(std::memcmp(&identity.work, &none.work, sizeof(AxisVector)), 0);
+        }
+    }
 }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <limits>
 #include <memory>
@@ -491,4 +492,50 @@ TEST(MotionOutput, ExplicitSpeedIsUsedAsIs)
     EXPECT_EQ(sink.records[0].move.speedMode, 0);
     EXPECT_EQ(sink.records[0].move.speed, 3.5);
     EXPECT_EQ(sink.records[0].move.speedValue, 3.5);
+}
+
+TEST(MotionOutput, MoveAloneInItsChainGoesOutWithTheGeometryOfItsOwnEnds)
+{
+    struct AloneCase {
+        const char* name;
+        AxisVector start;
+        AxisVector end;
+        double speed; // NaN: by the feed mode
+        int feedMode;
+        double F;
+    };
+    auto with = [](AxisVector v, int axis, double value) {
+        *v.AxisPtr(axis) = value;
+        return v;
+    };
+    const AloneCase cases[] = {
+        {"along X", Axes(0, 0, 0), Axes(10, 0, 0), 10.0, 0, kNaN},
+        {"in space", Axes(1.5, -2, 3), Axes(4.5, 2, 15), 10.0, 0, kNaN},
+        {"no travel", Axes(1.5, -2, 3), Axes(1.5, -2, 3), 10.0, 0, kNaN},
+        {"signed zeros", Axes(-0.0, 0.0, -0.0), Axes(0.0, -0.0, 2.0), 10.0, 0, kNaN},
+        {"rotary only", Axes(0, 0, 0), with(Axes(0, 0, 0), 3, 90.0), 10.0, 0, kNaN},
+        {"linear and rotary", Axes(1, 1, 1), with(Axes(4, 5, 1), 4, -30.0), 10.0, 0, kNaN},
+        {"third group", Axes(0, 0, 0), with(Axes(0, 1, 0), 6, 5.0), 10.0, 0, kNaN},
+        {"feed per minute", Axes(0, 0, 0), Axes(3, 4, 0), kNaN, 0, kNaN},
+        {"inverse time", Axes(0, 0, 0), Axes(3, 4, 0), kNaN, 1, 2.0},
+    };
+    for (const bool merging : {true, false}) {
+        for (const AloneCase& c : cases) {
+            RecordSink sink;
+            auto interp = MergingInterp(sink, 0, merging ? 0.01 : 0.0);
+            interp->runtime.modal.feedMode = c.feedMode;
+            interp->runtime.modal.feedPerMinute = 600.0;
+            ASSERT_EQ(interp->exec.MotionCmd_MoveLine(7, c.start, c.end, c.speed, c.F), 0) << c.name;
+            ASSERT_EQ(interp->exec.MotionCmd_FlushPending(false), 0) << c.name;
+            ASSERT_EQ(sink.records.size(), 1u) << c.name;
+            // The long way: the line from the chain's start to its end,
+            // every derived field worked out again.
+            MotionCmd::Data expected = sink.records[0];
+            for (int axis = 0; axis < kAxisCount; ++axis)
+                expected.move.start[axis] = c.start.GetAxis(axis);
+            expected.CalcLength();
+            EXPECT_EQ(std::memcmp(&sink.records[0], &expected, sizeof expected), 0) << c.name;
+            EXPECT_EQ(sink.records[0].line, 7) << c.name;
+        }
+    }
 }

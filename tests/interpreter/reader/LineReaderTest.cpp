@@ -130,6 +130,93 @@ TEST(ParsedLineWords, TheG65MArgumentIsAnUnusedWordUntilTaken)
     EXPECT_EQ(0, interp->parsedLine.FindUnusedWord(counts));
 }
 
+TEST(ParsedLineWords, UnusedWordIsTheFirstInReportOrderForEveryPairOfWords)
+{
+    // The report order written out, and each letter's use counter.
+    const std::string order = "XYZABCUVW@^IJKPQRDEHLM";
+    auto counterOf = [](char letter) {
+        const std::string counters = "XYZABCUVW@^IJKPQRDEHLNFSTM";
+        return static_cast<int>(WordUseCounts::kX + counters.find(letter));
+    };
+    auto setPresent = [](ParsedLine& line, char letter) {
+        if (letter == 'M')
+            line.M.present = 1;
+        else
+            line.words[Interpreter::WordIndexOf(letter)].present = 1;
+    };
+    for (const char first : order) {
+        for (const char second : order) {
+            SCOPED_TRACE(std::string("words ") + first + second);
+            ParsedLine line;
+            setPresent(line, first);
+            setPresent(line, second);
+            WordUseCounts counts{};
+            const char earlier = order.find(first) < order.find(second) ? first : second;
+            const char later = earlier == first ? second : first;
+            EXPECT_EQ(earlier, line.FindUnusedWord(counts));
+            counts.counts[counterOf(earlier)] = 1;
+            EXPECT_EQ(first == second ? 0 : later, line.FindUnusedWord(counts));
+            counts.counts[counterOf(later)] = 1;
+            EXPECT_EQ(0, line.FindUnusedWord(counts));
+        }
+    }
+}
+
+TEST(ParsedLineReset, EmptiesEverySlotAndWordWhateverTheLineHeld)
+{
+    auto interp = NewInterp();
+    ASSERT_EQ(0, interp->reader.ReadLine("N5 G1 G91 X1 Y2 Z3 A4 B5 C6 U7 V8 W9 I1 J2 K3 F100 S5 T2 M3 M8", false));
+    ParsedLine& line = interp->parsedLine;
+    EXPECT_TRUE(line.HasSlotCode());
+    EXPECT_TRUE(line.HasValueWord());
+    line.Reset();
+    EXPECT_FALSE(line.HasSlotCode());
+    EXPECT_FALSE(line.HasValueWord());
+    for (int slot = 0; slot < Interpreter::kSlotCount; ++slot)
+        EXPECT_EQ(Interpreter::kSlotEmpty, line.slots[slot]) << slot;
+    for (int word = 0; word < Interpreter::kWordCount; ++word) {
+        EXPECT_EQ(0, line.words[word].present) << word;
+        EXPECT_EQ(0.0, line.words[word].value) << word;
+        EXPECT_FALSE(std::signbit(line.words[word].value)) << word;
+    }
+    EXPECT_EQ("items=0", Interpreter::DescribeParsedLine(line));
+    // Any one slot taken is seen, the first and the last too.
+    for (int slot = 0; slot < Interpreter::kSlotCount; ++slot) {
+        line.Reset();
+        line.slots[slot] = 0;
+        EXPECT_TRUE(line.HasSlotCode()) << slot;
+    }
+}
+
+TEST(LineReaderOWords, KeywordWithoutItsNumberIsRefusedOnlyWhereAKeywordBegins)
+{
+    // Every keyword in every case as a line's first word is refused; words
+    // that merely begin like one, and lines of other letters, are not.
+    const char* const keywords[] = {"sub",    "return", "endsub", "call",     "if",        "elseif",
+                                    "else",   "endif",  "do",     "while",    "endwhile",  "repeat",
+                                    "endrepeat", "break", "continue"};
+    for (const char* keyword : keywords) {
+        std::string upper = keyword;
+        for (char& c : upper)
+            c = static_cast<char>(c - 'a' + 'A');
+        std::string mixed = keyword;
+        mixed[0] = upper[0];
+        for (const std::string& text : {std::string(keyword), upper, mixed + " [1]"}) {
+            SCOPED_TRACE(text);
+            auto interp = NewInterp();
+            EXPECT_NE(0, interp->reader.ReadLine(text.c_str(), false));
+            EXPECT_STREQ(interp->error.message, ("O-word '" + std::string(keyword) + "' without O-number").c_str());
+        }
+    }
+    for (const char* text : {"G1 X1", "X5 Y2", "F100", "M2", "subx1", "do_", "iffy", "T1 M6", "(comment)"}) {
+        SCOPED_TRACE(text);
+        auto interp = NewInterp();
+        interp->reader.ReadLine(text, false);
+        EXPECT_EQ(std::string(interp->error.message).find("without O-number"), std::string::npos)
+            << interp->error.message;
+    }
+}
+
 TEST(ParsedLineCopy, CopyKeepsTheJoinedCommentAndItsCount)
 {
     auto interp = NewInterp();

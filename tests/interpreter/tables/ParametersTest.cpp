@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -121,6 +122,41 @@ TEST(NamedParams, CopyFromKeepsOwnEntriesAndRebindsToTheOwnState)
     EXPECT_EQ(to.Find("_off")->systemId, 83);
     EXPECT_EQ(to.Find("_off")->boundValue, &copy->runtime.modal.workOffsets.X);
     EXPECT_EQ(to.Find("_setting")->boundValue, &outside);
+}
+
+TEST(NamedParams, RecentNamesAreFoundAsTheMapFindsThemInAnyCase)
+{
+    // Names found lately are looked up among the recent ones first (as
+    // bytes, then folded); the answers are those of the map itself.
+    NamedParamMap map;
+    map.Set("radius", 50.0);
+    map.Set("Angle", 30.0);
+    map.Set("_x1", 1.0);
+    map.Set("a_b-c.d", 2.0);
+    struct Case {
+        const char* name;
+        double value; // NaN: not in the map
+    };
+    constexpr double kNotThere = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {"radius", 50.0}, {"RADIUS", 50.0}, {"Radius", 50.0}, {"angle", 30.0}, {"ANGLE", 30.0},
+        {"_X1", 1.0},     {"_x1", 1.0},     {"A_B-C.D", 2.0}, {"radiu", kNotThere},  {"radiusx", kNotThere},
+        {"angel", kNotThere},   {"_x2", kNotThere},     {"a_b-c.e", kNotThere},
+    };
+    for (int round = 0; round < 3; ++round) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const double value = map.Get(c.name);
+            if (std::isnan(c.value)) {
+                EXPECT_TRUE(std::isnan(value)) << value;
+                EXPECT_EQ(map.Find(c.name), nullptr);
+            } else {
+                EXPECT_EQ(value, c.value);
+                EXPECT_EQ(map.Find(c.name), &map.GetEntries().at(NamedParamMap::KeyOf(c.name)));
+            }
+        }
+    }
+    EXPECT_EQ(map.Count(), 4u);
 }
 
 TEST(NamedParams, OverLongNamesAreCutForTheLookUp)

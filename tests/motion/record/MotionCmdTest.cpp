@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -193,6 +194,40 @@ TEST(MotionCmdCopy, EmptyListRecordCopiesByteForByte)
     Data assigned;
     assigned = d;
     EXPECT_EQ(std::memcmp(&assigned, &d, sizeof(Data)), 0);
+}
+
+TEST(MotionCmdCopy, AssignmentBetweenRecordsWithoutSubRecordsGivesTheCopysBytes)
+{
+    // Records without sub-records are assigned as their bytes; the result
+    // must be the copy's, whatever the target held, a count left in a
+    // record without list included.
+    Data move;
+    move.type = MotionCmd::MoveLine;
+    move.line = 12;
+    move.ringIndex = 3;
+    for (int i = 0; i < 9; ++i) {
+        move.move.start[i] = -0.5 * i;
+        move.move.end[i] = 2.0 * i;
+    }
+    move.CalcLength();
+    Data comment;
+    comment.type = MotionCmd::Comment;
+    comment.comment.SetText("msg,hello");
+    Data strayCount;
+    strayCount.dataExCount = 5; // written by outside code, no list behind it
+    const Data* sources[] = {&move, &comment, &strayCount};
+    for (const Data* source : sources) {
+        const Data copy(*source);
+        Data fresh;
+        fresh = *source;
+        EXPECT_EQ(std::memcmp(&fresh, &copy, sizeof(Data)), 0) << source->type;
+        Data used = move;
+        used.line = 99;
+        used.move.speed = 7.0;
+        used = *source;
+        EXPECT_EQ(std::memcmp(&used, &copy, sizeof(Data)), 0) << source->type;
+        EXPECT_EQ(used.DataExCount(), 0);
+    }
 }
 
 TEST(MotionCmdCopy, CopyOwnsItsOwnSubRecords)
@@ -466,6 +501,44 @@ TEST(MotionCmdGeometry, LineRatiosAreRelativeToTheLongestGroup)
     ExpectArray(d.move.length, { 2, 10, 0 }, "length");
     ExpectArray(d.move.dirStart, { 0, 0, 1, 0.6, 0.8, 0, 0, 0, 0 }, "dirStart");
     ExpectArray(d.move.ratio, { 0, 0, 0.2, 0.6, 0.8, 0, 0, 0, 0 }, "ratio");
+}
+
+TEST(MotionCmdGeometry, LineGeometryIsTheWrittenOutFormulaToTheBit)
+{
+    // Directions are delta / length (0 without travel), the end direction
+    // the start's, ratios length * direction / longest group (all 0 when
+    // nothing moves); groups that stay where they are included.
+    struct Case {
+        double start[9];
+        double end[9];
+    };
+    const Case cases[] = {
+        {{0, 0, 0, 0, 0, 0, 0, 0, 0}, {3, 4, 0, 0, 0, 0, 0, 0, 0}},
+        {{1.5, -2, 3, 0, 0, 0, 0, 0, 0}, {-0.25, 7, 1.0 / 3.0, 0, 0, 0, 0, 0, 0}},
+        {{0, 0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 90, 0, -45, 0, 0, 0}},
+        {{-0.0, 0, -0.0, 0, 0, 0, 0, 0, 0}, {0, -0.0, 0, 0, 0, 0, 5, 0, -1e-9}},
+        {{1, 2, 3, 4, 5, 6, 7, 8, 9}, {1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {{0, 0, 0, 0, 0, 0, 0, 0, 0}, {1e300, 1e300, 0, 0, 0, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        Data d;
+        d.type = MotionCmd::MoveLine;
+        std::copy(std::begin(c.start), std::end(c.start), d.move.start);
+        std::copy(std::begin(c.end), std::end(c.end), d.move.end);
+        d.CalcLength();
+        const MotionCmd::MovePayload& m = d.move;
+        double dir[9];
+        double ratio[9];
+        const double longest = std::max({m.length[0], m.length[1], m.length[2]});
+        for (int i = 0; i < 9; ++i) {
+            const double length = m.length[i / 3];
+            dir[i] = length > 0.0 ? m.delta[i] / length : 0.0;
+            ratio[i] = longest > 0.0 ? length * dir[i] / longest : 0.0;
+        }
+        EXPECT_EQ(std::memcmp(m.dirStart, dir, sizeof dir), 0) << c.end[0];
+        EXPECT_EQ(std::memcmp(m.dirEnd, dir, sizeof dir), 0) << c.end[0];
+        EXPECT_EQ(std::memcmp(m.ratio, ratio, sizeof ratio), 0) << c.end[0];
+    }
 }
 
 TEST(MotionCmdGeometry, ZeroLengthLineHasZeroDirectionsAndRatios)

@@ -360,8 +360,10 @@ TEST_F(Loader, ALoadRequestMadeWhileAWriterIsAtWorkRunsAfterIt)
 TEST_F(Loader, ASecondLoadRequestDuringARunIsNotLost)
 {
     // The run is held inside its first progress post while the second
-    // request, with another display origin, comes in.
-    theSettings.displayLineLimit = 300000;
+    // request, with another display origin, comes in. The first run has no
+    // line limit, so that it reaches that post however fast it goes; the
+    // second request's limit ends the second run.
+    theSettings.displayLineLimit = 0;
     theSettings.displayTimeLimit = 0;
     theSettings.displayLoopLimit = 0;
     ASSERT_TRUE(WriteProgram(kEndlessProgram, ProgramWriteScope::Then::Nothing));
@@ -369,6 +371,7 @@ TEST_F(Loader, ASecondLoadRequestDuringARunIsNotLost)
     loader.StartLoading();
     ASSERT_TRUE(posts.WaitUntilHeld());
     theSettings.displayAxisOrigin[1] = 100.0;
+    theSettings.displayLineLimit = 300000;
     loader.StartLoading();
     posts.Release();
     ASSERT_TRUE(loader.WaitUntilIdle(kSafetyWaitMs));
@@ -460,8 +463,10 @@ TEST_F(Loader, AChangeHeldOffKeepsALoadedPreviewAndStartsNothing)
 TEST_F(Loader, AChangeHeldOffStopsARunningPreviewAndPreviewsAgainWithTheChangedState)
 {
     // The program reads #100 from theInterp's parameters, which the change
-    // sets while no preview runs; the line limit ends the preview.
-    theSettings.displayLineLimit = 300000;
+    // sets while no preview runs. The first preview runs until it is
+    // stopped, so that it is still running when its first progress shows
+    // however fast it goes; the line limit the change sets ends the next.
+    theSettings.displayLineLimit = 0;
     theSettings.displayTimeLimit = 0;
     theSettings.displayLoopLimit = 0;
     ASSERT_TRUE(WriteProgram(Lines({"G21 G90 F600", "G0 X[#100]", "#1=0", "o1 while [1]", "G1 X[#100+#1] Y[#1 MOD 2]",
@@ -469,6 +474,7 @@ TEST_F(Loader, AChangeHeldOffStopsARunningPreviewAndPreviewsAgainWithTheChangedS
     ASSERT_TRUE(posts.WaitForFraction());
     bool ranAlone = false;
     ASSERT_TRUE(loader.RunHeldOff([&] {
+        theSettings.displayLineLimit = 300000;
         // Requests made now wait for the change.
         loader.StartLoading();
         ranAlone = !loader.WaitUntilIdle(0);
