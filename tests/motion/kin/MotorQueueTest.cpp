@@ -141,6 +141,34 @@ TEST(MotorQueue, PauseRampKeepsThePreviousSpeed)
     EXPECT_NEAR(t.q->pointSpeed[3], 10.0, 1e-9);
 }
 
+TEST(MotorQueue, AStepOfThePathSpeedBehindASliverIsJudgedFromTheScaleBeforeIt)
+{
+    // Along X at 10 per second with a motor length of 1 per path length;
+    // a sliver too short to measure its scale by (it keeps the one before);
+    // then the motor length per path length doubles where the driver halves
+    // its path speed: the motors go on at the same speed, there is no
+    // corner. Judged by the driver's step alone, the corner at the sliver
+    // would be a halving of X's velocity within a cycle (0.05 at most, as
+    // the queue braked below a pause ramp's plan into a hand-over).
+    Queue t;
+    t.Start();
+    for (int n = 1; n <= 10; ++n) {
+        t.q->pendingStepLength = 0.01;
+        t.Add(XYZ(0.01 * n, 0));
+    }
+    t.q->pendingStepLength = 1e-9;
+    t.Add(XYZ(0.1 + 1e-9, 0), 1e-10);
+    ASSERT_LT(t.q->pointScale[11], 0.0);
+    for (int n = 1; n <= 10; ++n) {
+        t.q->pendingStepLength = 0.005;
+        t.q->pendingSpeedStep = n == 1 ? 0.5 : 1.0;
+        t.Add(XYZ(0.1 + 1e-9 + 0.01 * n, 0));
+    }
+    EXPECT_NEAR(t.q->pointScale[12], 2.0, 1e-6);
+    EXPECT_NEAR(t.q->pointSpeed[10], 10.0, 1e-6);
+    EXPECT_NEAR(t.q->pointSpeed[11], 10.0, 1e-6);
+}
+
 TEST(MotorQueue, ConvertsThroughTheKinematics)
 {
     Queue t;
