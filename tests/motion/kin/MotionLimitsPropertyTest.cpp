@@ -646,6 +646,42 @@ TEST_P(MotionLimitsProperty, PauseRampsBeforeABlendOnAMoveLongestInARotaryAxisKe
 
 namespace {
 
+// What every run interrupted at `where` keeps: no point off the path and
+// the programmed end as its last point; and the worst acceleration of the
+// runs so far, with where it came.
+struct PausedRunChecks {
+    explicit PausedRunChecks(const double* programEnd) : end(programEnd) {}
+
+    void Take(const InterruptedRun& run, const pathfollow::PathFollower& followed, const std::string& where)
+    {
+        EXPECT_EQ(followed.pointsOff, 0) << where << ": " << followed.worst << " mm off at cycle "
+                                         << followed.worstCycle;
+        for (int i = 0; i < 9; ++i)
+            EXPECT_NEAR(run.last[i], end[i], 1e-9) << where << " last point, axis " << i;
+        if (run.axes->WorstAccel() > worst) {
+            worst = run.axes->WorstAccel();
+            worstAt = where + ": axis " + std::to_string(run.axes->worstAxis) + " cycle " +
+                      std::to_string(run.axes->worstCycle);
+        }
+    }
+
+    const double* end;
+    double worst = 0.0;
+    std::string worstAt;
+};
+
+// Coupled moves (W and U moving with Z and X) blended at hand-overs where
+// the axes' shares of the path change, and the program's end.
+const char* const kCoupledHoldsProgram = "G21 G90 G17 G64\n"
+                                         "G0 X-8.0132 Y-30.9311 Z0.3271 U-2.4039 W0.4906\n"
+                                         "G1 X-6.1971 Y-28.8073 Z-0.0918 U-1.8591 W-0.1376 F3000\n"
+                                         "G1 X-4.4678 Y-26.8449 Z-0.3631 U-1.3403 W-0.5447\n"
+                                         "G1 X-3.1139 Y-26.0567 Z-0.3256 U-0.9342 W-0.4884\n"
+                                         "G1 X-1.2785 Y-25.9568 Z0.0866 U-0.3836 W0.1299\n"
+                                         "G1 X-0.4434 Y-25.6457 Z0.2722 U-0.1330 W0.4082\n"
+                                         "M30\n";
+const double kCoupledHoldsEnd[9] = { -0.4434, -25.6457, 0.2722, 0, 0, 0, -0.1330, 0, 0.4082 };
+
 // The first cycle of every program line a run reaches, by line.
 std::vector<int64_t> LineStarts(MotionRun::Interpolator which, const std::string& program)
 {
@@ -694,25 +730,16 @@ TEST_P(MotionLimitsProperty, PauseRampsOverABlendIntoARotaryMoveKeepEveryAxisWit
         pausesAt.push_back(at);
     for (int64_t at = starts[5] - 5; at <= starts[5] + 5; ++at)
         pausesAt.push_back(at);
-    double worst = 0.0;
-    std::string worstAt;
+    PausedRunChecks checked(end);
     for (const int64_t at : pausesAt) {
         pathfollow::PathFollower followed = reference;
         const InterruptedRun run = RunInterruptedAt(GetParam(), text, at, 0.0, followed);
         const std::string where = "pause at " + std::to_string(at);
         ASSERT_FALSE(run.result.Failed()) << where << ": " << run.result.errorText;
-        EXPECT_EQ(followed.pointsOff, 0) << where << ": " << followed.worst << " mm off at cycle "
-                                         << followed.worstCycle;
         EXPECT_LE(run.axes->WorstSpeed(), 1.0 + 1e-6) << where;
-        for (int i = 0; i < 9; ++i)
-            EXPECT_NEAR(run.last[i], end[i], 1e-9) << where << " last point, axis " << i;
-        if (run.axes->WorstAccel() > worst) {
-            worst = run.axes->WorstAccel();
-            worstAt = where + ": axis " + std::to_string(run.axes->worstAxis) + " cycle " +
-                      std::to_string(run.axes->worstCycle);
-        }
+        checked.Take(run, followed, where);
     }
-    EXPECT_LE(worst, kMargin) << worstAt << " (the climb from cycle " << starts[3] << ", the hand-over at "
+    EXPECT_LE(checked.worst, kMargin) << checked.worstAt << " (the climb from cycle " << starts[3] << ", the hand-over at "
                               << starts[4] << ", of " << whole.cycles << ")";
 }
 
@@ -725,39 +752,23 @@ TEST_P(MotionLimitsProperty, PauseRampsOverABlendIntoARotaryMoveKeepEveryAxisWit
 // a hand-over: the ramp held a whole cycle more where part of it had run).
 TEST_P(MotionLimitsProperty, PausesBegunWithinTheHoldAfterACoupledHandoverKeepEveryAxisWithinItsLimits)
 {
-    const std::string text = "G21 G90 G17 G64\n"
-                             "G0 X-8.0132 Y-30.9311 Z0.3271 U-2.4039 W0.4906\n"
-                             "G1 X-6.1971 Y-28.8073 Z-0.0918 U-1.8591 W-0.1376 F3000\n"
-                             "G1 X-4.4678 Y-26.8449 Z-0.3631 U-1.3403 W-0.5447\n"
-                             "G1 X-3.1139 Y-26.0567 Z-0.3256 U-0.9342 W-0.4884\n"
-                             "G1 X-1.2785 Y-25.9568 Z0.0866 U-0.3836 W0.1299\n"
-                             "G1 X-0.4434 Y-25.6457 Z0.2722 U-0.1330 W0.4082\n"
-                             "M30\n";
-    const double end[9] = { -0.4434, -25.6457, 0.2722, 0, 0, 0, -0.1330, 0, 0.4082 };
+    const std::string text = kCoupledHoldsProgram;
+    const double* const end = kCoupledHoldsEnd;
     MotionRun::Result whole;
     const pathfollow::PathFollower reference = ReferencePath(GetParam(), text, &whole);
     ASSERT_FALSE(whole.Failed()) << whole.errorText;
     const std::vector<int64_t> starts = LineStarts(GetParam(), text);
     ASSERT_EQ(starts.size(), 7u);
-    double worst = 0.0;
-    std::string worstAt;
+    PausedRunChecks checked(end);
     for (int64_t at = starts[3]; at <= starts[5]; ++at) {
         pathfollow::PathFollower followed = reference;
         const InterruptedRun run = RunInterruptedAt(GetParam(), text, at, 0.0, followed);
         const std::string where = "pause at " + std::to_string(at);
         ASSERT_FALSE(run.result.Failed()) << where << ": " << run.result.errorText;
         EXPECT_EQ(run.pauses, 1) << where;
-        EXPECT_EQ(followed.pointsOff, 0) << where << ": " << followed.worst << " mm off at cycle "
-                                         << followed.worstCycle;
-        for (int i = 0; i < 9; ++i)
-            EXPECT_NEAR(run.last[i], end[i], 1e-9) << where << " last point, axis " << i;
-        if (run.axes->WorstAccel() > worst) {
-            worst = run.axes->WorstAccel();
-            worstAt = where + ": axis " + std::to_string(run.axes->worstAxis) + " cycle " +
-                      std::to_string(run.axes->worstCycle);
-        }
+        checked.Take(run, followed, where);
     }
-    EXPECT_LE(worst, kMargin) << worstAt << " (the hand-over at cycle " << starts[5] << ")";
+    EXPECT_LE(checked.worst, kMargin) << checked.worstAt << " (the hand-over at cycle " << starts[5] << ")";
 }
 
 namespace {
@@ -801,38 +812,22 @@ InterruptedRun RunPausedAgainAtTheResume(MotionRun::Interpolator which, const st
 // jumping back along the path, 2624x over their limits and 0.52 mm off it).
 TEST_P(MotionLimitsProperty, APauseBegunAgainAtTheResumeGoesOnFromWhereTheOutputStands)
 {
-    const std::string text = "G21 G90 G17 G64\n"
-                             "G0 X-8.0132 Y-30.9311 Z0.3271 U-2.4039 W0.4906\n"
-                             "G1 X-6.1971 Y-28.8073 Z-0.0918 U-1.8591 W-0.1376 F3000\n"
-                             "G1 X-4.4678 Y-26.8449 Z-0.3631 U-1.3403 W-0.5447\n"
-                             "G1 X-3.1139 Y-26.0567 Z-0.3256 U-0.9342 W-0.4884\n"
-                             "G1 X-1.2785 Y-25.9568 Z0.0866 U-0.3836 W0.1299\n"
-                             "G1 X-0.4434 Y-25.6457 Z0.2722 U-0.1330 W0.4082\n"
-                             "M30\n";
-    const double end[9] = { -0.4434, -25.6457, 0.2722, 0, 0, 0, -0.1330, 0, 0.4082 };
+    const std::string text = kCoupledHoldsProgram;
+    const double* const end = kCoupledHoldsEnd;
     MotionRun::Result whole;
     const pathfollow::PathFollower reference = ReferencePath(GetParam(), text, &whole);
     ASSERT_FALSE(whole.Failed()) << whole.errorText;
     const std::vector<int64_t> starts = LineStarts(GetParam(), text);
     ASSERT_EQ(starts.size(), 7u);
-    double worst = 0.0;
-    std::string worstAt;
+    PausedRunChecks checked(end);
     for (int64_t at = starts[2]; at < whole.cycles; at += 7) {
         pathfollow::PathFollower followed = reference;
         const InterruptedRun run = RunPausedAgainAtTheResume(GetParam(), text, at, followed);
         const std::string where = "pause at " + std::to_string(at);
         ASSERT_FALSE(run.result.Failed()) << where << ": " << run.result.errorText;
-        EXPECT_EQ(followed.pointsOff, 0) << where << ": " << followed.worst << " mm off at cycle "
-                                         << followed.worstCycle;
-        for (int i = 0; i < 9; ++i)
-            EXPECT_NEAR(run.last[i], end[i], 1e-9) << where << " last point, axis " << i;
-        if (run.axes->WorstAccel() > worst) {
-            worst = run.axes->WorstAccel();
-            worstAt = where + ": axis " + std::to_string(run.axes->worstAxis) + " cycle " +
-                      std::to_string(run.axes->worstCycle);
-        }
+        checked.Take(run, followed, where);
     }
-    EXPECT_LE(worst, kMargin) << worstAt;
+    EXPECT_LE(checked.worst, kMargin) << checked.worstAt;
 }
 
 namespace {
@@ -914,8 +909,7 @@ TEST_P(MotionLimitsProperty, APauseBegunAgainAtARampsStandstillGoesOnAlongThePat
     ASSERT_FALSE(whole.Failed()) << whole.errorText;
     const std::vector<int64_t> starts = LineStarts(GetParam(), text);
     ASSERT_EQ(starts.size(), 7u);
-    double worst = 0.0;
-    std::string worstAt;
+    PausedRunChecks checked(end);
     int pausedAgain = 0;
     // The first pause at every cycle of the last 60 before the blended
     // hand-over into the fourth move and of the first 20 after it.
@@ -926,16 +920,8 @@ TEST_P(MotionLimitsProperty, APauseBegunAgainAtARampsStandstillGoesOnAlongThePat
         const std::string where = "pause at " + std::to_string(at);
         ASSERT_FALSE(run.result.Failed()) << where << ": " << run.result.errorText;
         pausedAgain += again ? 1 : 0;
-        EXPECT_EQ(followed.pointsOff, 0) << where << ": " << followed.worst << " mm off at cycle "
-                                         << followed.worstCycle;
-        for (int i = 0; i < 9; ++i)
-            EXPECT_NEAR(run.last[i], end[i], 1e-9) << where << " last point, axis " << i;
-        if (run.axes->WorstAccel() > worst) {
-            worst = run.axes->WorstAccel();
-            worstAt = where + ": axis " + std::to_string(run.axes->worstAxis) + " cycle " +
-                      std::to_string(run.axes->worstCycle);
-        }
+        checked.Take(run, followed, where);
     }
     EXPECT_GT(pausedAgain, 0);
-    EXPECT_LE(worst, kMargin) << worstAt << " (the hand-over at cycle " << starts[5] << ")";
+    EXPECT_LE(checked.worst, kMargin) << checked.worstAt << " (the hand-over at cycle " << starts[5] << ")";
 }
