@@ -1188,16 +1188,22 @@ void ForEachOverlap(const std::vector<Box>& boxes, Pair&& pair)
     const size_t cellCount = static_cast<size_t>(columns * rows);
     std::vector<size_t> cellStart(cellCount + 1, 0);
     std::vector<size_t> large;
+    // The cells a box covers, as {x0, x1, y0, y1}; false for one too large
+    // to be placed in them.
+    auto cellsOf = [&](const Box& b, cInt (&span)[4]) {
+        span[0] = column(b.minX);
+        span[1] = column(b.maxX);
+        span[2] = row(b.minY);
+        span[3] = row(b.maxY);
+        return (span[1] - span[0] + 1) * (span[3] - span[2] + 1) <= kMostCellsOfABox;
+    };
     auto forEachCell = [&](auto&& visit) {
+        cInt span[4];
         for (size_t i = 0; i < boxes.size(); ++i) {
-            const Box& b = boxes[i];
-            if (b.Empty())
+            if (boxes[i].Empty() || !cellsOf(boxes[i], span))
                 continue;
-            const cInt x0 = column(b.minX), x1 = column(b.maxX), y0 = row(b.minY), y1 = row(b.maxY);
-            if ((x1 - x0 + 1) * (y1 - y0 + 1) > kMostCellsOfABox)
-                continue;
-            for (cInt y = y0; y <= y1; ++y)
-                for (cInt x = x0; x <= x1; ++x)
+            for (cInt y = span[2]; y <= span[3]; ++y)
+                for (cInt x = span[0]; x <= span[1]; ++x)
                     visit(static_cast<size_t>(y * columns + x), i);
         }
     };
@@ -1210,11 +1216,8 @@ void ForEachOverlap(const std::vector<Box>& boxes, Pair&& pair)
         forEachCell([&](size_t cell, size_t i) { cellBoxes[next[cell]++] = i; });
     }
     for (size_t i = 0; i < boxes.size(); ++i) {
-        const Box& b = boxes[i];
-        if (b.Empty())
-            continue;
-        const cInt x0 = column(b.minX), x1 = column(b.maxX), y0 = row(b.minY), y1 = row(b.maxY);
-        if ((x1 - x0 + 1) * (y1 - y0 + 1) > kMostCellsOfABox)
+        cInt span[4];
+        if (!boxes[i].Empty() && !cellsOf(boxes[i], span))
             large.push_back(i);
     }
     for (cInt y = 0; y < rows; ++y) {
