@@ -163,11 +163,15 @@ void StepByState(Interp& ip, MotionCmd::Ctrl ctrl, InterpEngine* engine, Unread 
 
 // The time plan of the region the interpolator is in (of a move whose path
 // length is pathLength), entered at its velocity, and the trapezoid's times
-// it keeps of it. holdIn: see MoveGeometry::PlanRegion.
+// it keeps of it. A pause begun within the hold at the start of the move
+// (startHoldMove) keeps only the rest of that hold, startHoldLeft, once
+// (see MoveGeometry::PlanRegion's holdIn).
 template <class Interp>
-void PlanRegionTimes(Interp& ip, const MotionCmd::Data& cmd, double pathLength, bool ramp, double cycleTime,
-                     double holdIn = -1.0)
+void PlanRegionTimes(Interp& ip, const MotionCmd::Data& cmd, double pathLength, bool ramp, double cycleTime)
 {
+    const double holdIn =
+        &cmd == ip.startHoldMove && ip.region == MoveGeometry::FirstRegion(cmd) ? ip.startHoldLeft : -1.0;
+    ip.startHoldMove = nullptr;
     const int r = std::clamp<int>(ip.region, 0, MotionCmd::kRegionCount - 1);
     ip.profile = MoveGeometry::PlanRegion(cmd, r, MoveGeometry::RegionWidth(cmd, r) * pathLength, ip.velocity, ramp,
                                           cycleTime, holdIn);

@@ -237,11 +237,7 @@ void Interpolator_v1::SetArcRotation() { MoveGeometry::ArcRotation(*interpCmd, r
 
 void Interpolator_v1::CalcTimes(Data* cmd)
 {
-    double holdIn = -1.0;
-    if (cmd == startHoldMove && region == MoveGeometry::FirstRegion(*cmd))
-        holdIn = startHoldLeft;
-    startHoldMove = nullptr;
-    ControlSteps::PlanRegionTimes(*this, *cmd, GetLengthMax(cmd), IsRampPhase(), settings->cycleTime, holdIn);
+    ControlSteps::PlanRegionTimes(*this, *cmd, GetLengthMax(cmd), IsRampPhase(), settings->cycleTime);
 }
 
 // ---------------------------------------------------------------------------

@@ -410,7 +410,7 @@ double HoldIn(const Data& c, int r, double dt)
 RegionProfile PlanRegion(const Data& c, int r, double s, double v, bool ramp, double dt, double holdIn)
 {
     const MotionCmd::MovePayload& m = c.move;
-    const double heldIn = holdIn >= 0.0 ? std::min(holdIn, dt) : dt;
+    const double heldIn = StartHoldTime(holdIn, dt);
     const bool in = dt > 0.0 && heldIn > 0.0 && m.holdStart > 0.0 && v > kTiny && r == FirstRegion(c);
     const bool out = dt > 0.0 && m.holdEnd > 0.0 && r == LastRegion(c);
     if (!in && !out)

@@ -6,6 +6,8 @@
 // they plan with, which the callers pass in.
 #include "motion/record/MotionCmd.h"
 
+#include <algorithm>
+
 namespace MoveGeometry {
 
 // The seven region ends of a move: the ends of every group's start
@@ -111,6 +113,12 @@ double HoldIn(const MotionCmd::Data& c, int r, double dt);
 // that the plan never leaves out a hold the stepper then runs. Rounding
 // may leave a hold a hair short of a cycle.
 inline bool HoldLasts(double h, double speed, double dt) { return h >= speed * dt * (1.0 - 1e-6); }
+
+// How long the first region of a move runs at its entry speed for the hold
+// at its start: holdIn where not negative (the rest of the hold a ramp was
+// begun within), at most a cycle dt; a whole cycle otherwise. The stepper
+// (PlanRegion) and the ramp's plan both take the hold by this rule.
+inline double StartHoldTime(double holdIn, double dt) { return holdIn >= 0.0 ? std::min(holdIn, dt) : dt; }
 
 // The time plan of region r of c of length s, entered at v: up to
 // velocityMax, ending at velocityEnd, within the region's rates; in a ramp

@@ -95,7 +95,7 @@ double BrakeThrough(const Data& c, int r, double v, double entry, double dt, dou
     const double w = pathLength * (b[r] - (r > 0 ? b[r - 1] : 0.0));
     double room = w;
     // The hold at the start, as the stepper runs it (MoveGeometry::PlanRegion).
-    const double heldIn = holdIn >= 0.0 ? std::min(holdIn, dt) : dt;
+    const double heldIn = MoveGeometry::StartHoldTime(holdIn, dt);
     if (r == MoveGeometry::FirstRegion(c) && c.move.holdStart > kTiny && v > kTiny && heldIn > 0.0 &&
         w - v * heldIn > kTiny)
         room -= v * heldIn;

@@ -169,6 +169,11 @@ public:
     } cutStepper = {};
     // The time plan of the region being run.
     MoveGeometry::RegionProfile profile = {};
+    // A ramp begun within the hold at the start of a move keeps only what
+    // is left of it (startHoldLeft seconds, on the first region of
+    // startHoldMove), as the stepper's time plan takes it.
+    const MotionCmd::Data* startHoldMove = nullptr;
+    double startHoldLeft = 0.0;
 
     // Moves synchronised with the spindle, as the built-in interpolator
     // keeps them (SpindleSteps): a thread or a feed per revolution takes its
@@ -247,11 +252,8 @@ private:
     Interpolator_v1::CutHandover cutHandover = {};
     // Where in the move cut for a pause the output stands (HoldAtCut): within
     // a cycle held at constant speed beside a hand-over, the ramp keeps it,
-    // within the hold at the move's start only its rest (startHoldLeft
-    // seconds, on the first region of startHoldMove).
+    // within the hold at the move's start only its rest (startHoldMove).
     PathPlan::Within pauseWithin = PathPlan::Within::Regions;
-    const MotionCmd::Data* startHoldMove = nullptr;
-    double startHoldLeft = 0.0;
     // Whether the output, standing on region `cutRegion` of the move in
     // progress with `lengthLeft` of it to go (of `length` before the cut,
     // which started at the hold speed `holdStart`), is within one of its

@@ -197,11 +197,7 @@ void Interpolator_v2::CalcTimes(Data* cmd)
     // The region's own limits, as the plan made them; the holds beside
     // hand-overs are kept (one cycle at constant speed), in a ramp too.
     const bool ramp = phase == 4 || phase == 5 || phase == 9;
-    double holdIn = -1.0;
-    if (cmd == startHoldMove && region == MoveGeometry::FirstRegion(*cmd))
-        holdIn = startHoldLeft;
-    startHoldMove = nullptr;
-    ControlSteps::PlanRegionTimes(*this, *cmd, cmd->GetLengthMax(), ramp, settings->cycleTime, holdIn);
+    ControlSteps::PlanRegionTimes(*this, *cmd, cmd->GetLengthMax(), ramp, settings->cycleTime);
 }
 
 void Interpolator_v2::InterpolateNextRegion()
