@@ -5,7 +5,11 @@
 //   opened through the program's own open (File/Open's ProgramFiles) until
 //   its preview is loaded and drawn whole by the 3D view. "stall_ms": the
 //   longest the message thread went without running a 1 ms timer meanwhile
-//   (goal: at most 50); "idle_stall_ms": the same over as long with nothing
+//   (goal: at most 50; "stalls_over_50ms" counts those over it);
+//   "held_ms": the longest such gap less the time the thread waited in it
+//   for a processor, what held it other than the machine's load (its own
+//   work, locks, the X server, a late timer thread; "held_over_50ms" counts
+//   those over 50 ms); "idle_stall_ms": the same over as long with nothing
 //   opening, right before, for the machine's own noise; "message_wait_ms"
 //   (and "idle_message_wait_ms"): the longest a message posted every 2 ms
 //   from another thread waited before the message thread handled it, which
@@ -46,6 +50,7 @@
 #include <benchmark/benchmark.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <time.h>
@@ -96,9 +101,41 @@ double ProcessCpuSeconds()
 
 double NowMs() { return juce::Time::getMillisecondCounterHiRes(); }
 
+// How long the calling thread has waited for a processor in all (the
+// scheduler's run-queue time, /proc/thread-self/schedstat), in ms; read
+// through a descriptor kept open so that a read costs a few microseconds.
+class RunQueueWait {
+public:
+    RunQueueWait() : fd(open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC)) {}
+    ~RunQueueWait()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+    RunQueueWait(const RunQueueWait&) = delete;
+    RunQueueWait& operator=(const RunQueueWait&) = delete;
+
+    double Ms() const
+    {
+        char text[96] = {};
+        if (fd < 0 || pread(fd, text, sizeof text - 1, 0) <= 0)
+            return 0;
+        unsigned long long ranNs = 0, waitedNs = 0;
+        if (std::sscanf(text, "%llu %llu", &ranNs, &waitedNs) != 2)
+            return 0;
+        return static_cast<double>(waitedNs) * 1e-6;
+    }
+
+private:
+    int fd;
+};
+
 // The longest gap between two callbacks of a 1 ms timer on the message
 // thread: how long the thread was held by anything else; with sampling on,
-// also what held it (korvbench::StallSampler).
+// also what held it (korvbench::StallSampler). A gap less the time the
+// thread spent waiting for a processor in it is what the process itself
+// held the thread for (its own work, or waits on locks and the X server):
+// on a loaded machine the scheduler's share can be most of a gap.
 class StallWatch : private juce::Timer {
 public:
     explicit StallWatch(bool sampling) : sampling(sampling) {}
@@ -106,7 +143,12 @@ public:
     {
         worst = 0;
         over50 = 0;
+        worstHeld = 0;
+        heldOver50 = 0;
+        // The descriptor names the thread that opens it: the message thread.
+        queue = std::make_unique<RunQueueWait>();
         last = NowMs();
+        lastQueued = queue->Ms();
         if (sampling)
             sampler.Begin();
         startTimer(1);
@@ -117,6 +159,10 @@ public:
         sampler.End();
         return worst;
     }
+    // The longest gap less its time waiting for a processor.
+    double WorstHeld() const { return worstHeld; }
+    // Gaps whose held time was over 50 ms.
+    int HeldOver50() const { return heldOver50; }
     // The longest gaps and the stacks sampled within them, times counted
     // from originMs (korvbench::StallSampler::NowMs).
     std::string Report(double originMs) const { return sampling ? sampler.Report(originMs) : std::string(); }
@@ -131,14 +177,25 @@ private:
         if (sampling)
             sampler.Tick();
         const double now = NowMs();
-        if (now - last > 50.0)
+        const double queued = queue->Ms();
+        const double gap = now - last;
+        const double held = gap - (queued - lastQueued);
+        if (gap > 50.0)
             ++over50;
-        if (now - last > worst) {
-            worst = now - last;
+        if (gap > worst) {
+            worst = gap;
             worstAt = now;
         }
+        if (held > 50.0)
+            ++heldOver50;
+        worstHeld = std::max(worstHeld, held);
         last = now;
+        lastQueued = queued;
     }
+    std::unique_ptr<RunQueueWait> queue;
+    double lastQueued = 0;
+    double worstHeld = 0;
+    int heldOver50 = 0;
     double last = 0;
     double worst = 0;
     double worstAt = 0;
@@ -324,6 +381,8 @@ void OpenStall(benchmark::State& state)
         state.counters["message_wait_ms"] = latency.End();
         state.counters["stall_at_s"] = (watch.WorstAt() - opened) / 1000.0;
         state.counters["stalls_over_50ms"] = watch.Over50();
+        state.counters["held_ms"] = watch.WorstHeld();
+        state.counters["held_over_50ms"] = watch.HeldOver50();
         if (sampling)
             std::fprintf(stderr, "OpenStall/%ld, the message thread's longest gaps:\n%s", lines,
                          watch.Report(sampleOrigin).c_str());
