@@ -346,10 +346,14 @@ TEST(MotionRun, AKinematicRunAfterOthersOnItsThreadMovesAsTheFirstDid)
         MotionRun::Options options;
         options.interpolator = MotionRun::Interpolator::Kinematic;
         options.adjustSettings = [](SettingsData& s) { s.motorBacklashType = 0; };
+        // The stop is asked for once: steps that put out no point leave the
+        // cycle count where it is.
         if (at > 0)
-            options.beforeStep = [stop, at](int64_t cycles, int, LocalInterpEngine& engine) {
-                if (cycles == at)
+            options.beforeStep = [stop, at, asked = false](int64_t cycles, int, LocalInterpEngine& engine) mutable {
+                if (cycles == at && !asked) {
+                    asked = true;
                     engine.SetCtrl(stop);
+                }
             };
         r.result = MotionRun::RunText(program, options, [&r](const MotionRun::Point& p) { r.points.push_back(p); });
         return r;
@@ -363,6 +367,8 @@ TEST(MotionRun, AKinematicRunAfterOthersOnItsThreadMovesAsTheFirstDid)
     });
     thread.join();
     ASSERT_EQ(first.result.state, StateFinished) << first.result.errorText;
+    EXPECT_EQ(stoppedSoft.result.state, StateStopSoft) << stoppedSoft.result.errorText;
+    EXPECT_EQ(stoppedHard.result.state, StateStopHard) << stoppedHard.result.errorText;
     EXPECT_LT(stoppedSoft.result.cycles, first.result.cycles);
     EXPECT_LT(stoppedHard.result.cycles, first.result.cycles);
     ASSERT_EQ(later.result.state, StateFinished) << later.result.errorText;
