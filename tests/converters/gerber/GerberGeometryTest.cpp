@@ -201,9 +201,24 @@ double AreaOf(const Paths& paths)
     return area / 1e12;
 }
 
+// The length of all rings' sides (mm).
+double OutlineLength(const Paths& paths)
+{
+    double length = 0;
+    for (const auto& path : paths)
+        for (size_t i = 0; i < path.size(); ++i) {
+            const auto& a = path[i];
+            const auto& b = path[(i + 1) % path.size()];
+            length += std::hypot(static_cast<double>(b.X - a.X), static_cast<double>(b.Y - a.Y));
+        }
+    return length / kGerberIntScale;
+}
+
 // GerberUnite of the pieces covers what one union of all of them at once
-// covers (at least minArea mm2): the same area, and nothing but rounding
-// (below tolerance mm2) in one and not the other.
+// covers (at least minArea mm2): the same area, nothing but rounding (below
+// tolerance mm2) in one and not the other, and an outline as long (an
+// outline left twice, once each way, would add to the length but not to
+// the area).
 void ExpectTheCopperOfOneUnion(const std::vector<Paths>& pieces, double minArea, double tolerance)
 {
     Paths all;
@@ -223,6 +238,8 @@ void ExpectTheCopperOfOneUnion(const std::vector<Paths>& pieces, double minArea,
     Paths differ;
     c.Execute(ClipperLib::ctXor, differ, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
     EXPECT_LT(AreaOf(differ), tolerance);
+    const double length = OutlineLength(reference);
+    EXPECT_NEAR(OutlineLength(united), length, 1e-6 * length);
 }
 
 // Pads, a macro pad, tracks and a region with clear objects between them:
@@ -395,6 +412,71 @@ TEST(GerberGeometry, PadsAlongALongOutlineMeetItWhereTheyTouchIt)
     // Whole units everywhere: the two agree but for the rounding of the
     // sums (a pad counted twice is 0.01 mm2).
     ExpectTheCopperOfOneUnion(pieces, 30.0, 1e-6);
+}
+
+// A union large enough to be made in strips side by side: a pour over the
+// whole width with rows of holes, pads in the holes, across their edges and
+// on the pour, tracks from the pads out over the pour's edge, and upright
+// bars. All on a grid of 0.1 mm, so that the lines where the strips meet
+// (at the centres of pieces) run along the bars' sides, through the pads'
+// corners and the holes' sides. The union covers exactly what one union of
+// all pieces at once covers, its outline as long: copper on both sides of a
+// line where two strips meet is joined, and nothing of the line is left.
+TEST(GerberGeometry, AUnionInStripsJoinsThemWhereverCopperCrosses)
+{
+    using ClipperLib::cInt;
+    using ClipperLib::Path;
+    constexpr cInt kGrid = 100000;
+    auto rectangle = [](cInt x0, cInt y0, cInt x1, cInt y1) { return Path{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}; };
+    auto round = [](cInt x, cInt y, cInt r, int sides) {
+        Path pad;
+        for (int k = 0; k < sides; ++k)
+            pad.push_back({x + static_cast<cInt>(std::llround(r * std::cos(2 * M_PI * k / sides))),
+                           y + static_cast<cInt>(std::llround(r * std::sin(2 * M_PI * k / sides)))});
+        return pad;
+    };
+    constexpr int kColumns = 120, kRows = 20;
+    constexpr cInt kPitch = 10 * kGrid;
+    Paths pour{rectangle(0, 0, kColumns * kPitch, kRows * kPitch)};
+    std::vector<Paths> pieces;
+    for (int column = 0; column < kColumns; ++column) {
+        for (int row = 0; row < kRows; ++row) {
+            const cInt x = column * kPitch + kPitch / 2, y = row * kPitch + kPitch / 2;
+            const int kind = (column * 7 + row * 3) % 5;
+            // The pour's hole, square or round, clockwise.
+            Path hole = kind == 4 ? round(x, y, 3 * kGrid, 48) : rectangle(x - 3 * kGrid, y - 3 * kGrid, x + 3 * kGrid, y + 3 * kGrid);
+            if (ClipperLib::Orientation(hole))
+                std::reverse(hole.begin(), hole.end());
+            pour.push_back(hole);
+            switch (kind) {
+            case 0: pieces.push_back({round(x, y, 2 * kGrid, 64)}); break;             // inside the hole
+            case 1: pieces.push_back({rectangle(x - kGrid, y - kGrid, x + 4 * kGrid, y + kGrid)}); break; // over its side
+            case 2: pieces.push_back({rectangle(x - 3 * kGrid, y - kGrid, x - 2 * kGrid, y + kGrid)}); break; // on its side
+            case 3: pieces.push_back({rectangle(x + 3 * kGrid, y + 3 * kGrid, x + 4 * kGrid, y + 4 * kGrid)}); break; // at its corner
+            default: break;
+            }
+            if (row == 0 || row == kRows - 1) {
+                // A track from the hole's middle out over the pour's edge.
+                ClipperLib::ClipperOffset pen(2.0, kGrid / 50.0);
+                pen.AddPath(Path{{x, y}, {x + kGrid, row == 0 ? -2 * kGrid : y + 6 * kGrid}, {x + 3 * kGrid, row == 0 ? -4 * kGrid : y + 9 * kGrid}},
+                            ClipperLib::jtRound, ClipperLib::etOpenRound);
+                Paths track;
+                pen.Execute(track, kGrid / 2.0);
+                pieces.push_back(track);
+            }
+        }
+        // An upright bar over the pour's rows on every fifth column line.
+        if (column % 5 == 0)
+            pieces.push_back({rectangle(column * kPitch - kGrid, -3 * kGrid, column * kPitch + kGrid, kRows * kPitch / 2)});
+    }
+    pieces.push_back(pour);
+    size_t vertices = 0;
+    for (const Paths& piece : pieces)
+        for (const Path& ring : piece)
+            vertices += ring.size();
+    // Enough for several strips.
+    ASSERT_GT(vertices, 60000u);
+    ExpectTheCopperOfOneUnion(pieces, 1000.0, 1e-6);
 }
 
 // Tracks of one aperture, round, rectangular and polygonal, straight and
