@@ -888,7 +888,8 @@ Path ArcSector(const GerberArc& arc, double p, double tolerance)
 // grown by the offset: the hull of the circles of radius r + offset about
 // the two ends, their chord polygons within the true circles (as the round
 // corners of grown copper are). Made at once, it needs no offset of its
-// own and has about half the vertices of a pen polygon's hull grown.
+// own and has about half the vertices of a pen polygon's hull grown. The
+// circle alone is the grown round cap at an end of an arc.
 class GrownRoundPen {
 public:
     GrownRoundPen(double radius, double tolerance)
@@ -910,6 +911,16 @@ public:
         std::sort(ends.begin(), ends.end(), PointLess);
         if (!ConvexHullMelkman(ends, hull))
             ConvexHullMonotoneChain(ends, hull);
+    }
+
+    // The circle about `at`.
+    Path At(const Vec3& at) const
+    {
+        const cInt x = GerberToInt(at.x), y = GerberToInt(at.y);
+        Path circle(pen.size());
+        for (size_t i = 0; i < pen.size(); ++i)
+            circle[i] = IntPoint(pen[i].X + x, pen[i].Y + y);
+        return circle;
     }
 
 private:
@@ -979,20 +990,26 @@ void TrackPolygons(const GerberObject& object, double offset, double tolerance, 
     // centre line would bring the copper inside the arc's inner edge or
     // take far more off its outer one.
     const double penRadius = object.clear ? 0.0 : RoundPenRadius(*object.aperture);
+    // The straight segments, arcs and arc caps of a dark round pen, grown as
+    // they are made: the sector that the grown pen sweeps is the sector
+    // grown (where the grown pen reaches over the arc's centre, the caps
+    // hold what lies beyond it), and needs no offset of its own.
+    GrownRoundPen* grownPen = nullptr;
+    if (penRadius > 0.0 && offset >= 0.0 && object.aperture->GetType() == GerberAperture::Circle)
+        grownPen = &cache.Grown(*object.aperture, penRadius + offset, tolerance);
+    Paths grown;
     std::vector<std::pair<size_t, size_t>> swept;
     if (penRadius > 0.0) {
         for (const GerberArc& arc : object.arcs) {
             if (arc.last >= object.points.size() || arc.last <= arc.first || !(arc.r > 0.0))
                 continue;
-            out.push_back(ArcSector(arc, penRadius, tolerance));
+            if (grownPen != nullptr)
+                grown.push_back(ArcSector(arc, penRadius + offset, tolerance));
+            else
+                out.push_back(ArcSector(arc, penRadius, tolerance));
             swept.emplace_back(arc.first, arc.last);
         }
     }
-    // The straight segments of a dark round pen, grown as they are made.
-    GrownRoundPen* grownPen = nullptr;
-    if (penRadius > 0.0 && offset >= 0.0 && object.aperture->GetType() == GerberAperture::Circle)
-        grownPen = &cache.Grown(*object.aperture, penRadius + offset, tolerance);
-    Paths grown;
     size_t span = 0;
     Path ends;
     Path hull;
@@ -1012,10 +1029,15 @@ void TrackPolygons(const GerberObject& object, double offset, double tolerance, 
             continue;
         if (inSector) {
             // Only the pen at the sector's end point: its round cap.
-            const Vec3& end = i == swept[span].first + 1 ? a : b;
-            out.push_back(GerberTranslate(Paths{pens.Straight()}, GerberToInt(end.x), GerberToInt(end.y))[0]);
+            auto cap = [&](const Vec3& end) {
+                if (grownPen != nullptr)
+                    grown.push_back(grownPen->At(end));
+                else
+                    out.push_back(GerberTranslate(Paths{pens.Straight()}, GerberToInt(end.x), GerberToInt(end.y))[0]);
+            };
+            cap(i == swept[span].first + 1 ? a : b);
             if (i == swept[span].first + 1 && i == swept[span].second)
-                out.push_back(GerberTranslate(Paths{pens.Straight()}, GerberToInt(b.x), GerberToInt(b.y))[0]);
+                cap(b);
             continue;
         }
         if (grownPen) {

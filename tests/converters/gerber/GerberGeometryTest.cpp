@@ -242,6 +242,55 @@ void ExpectTheCopperOfOneUnion(const std::vector<Paths>& pieces, double minArea,
     EXPECT_NEAR(OutlineLength(united), length, 1e-6 * length);
 }
 
+// A round pen along a straight segment and two arcs, one far wider than
+// the pen and one so tight that the grown pen reaches over its centre, at
+// no offset and grown: the copper reaches nowhere further from the centre
+// line than the pen's radius and the offset, and covers what the true pen
+// sweeps but for the chords of its round sides.
+TEST(GerberGeometry, ARoundPenAlongArcsKeepsWithinItsSweep)
+{
+    const double tolerance = 0.01;
+    const double radius = 0.2;
+    const std::string text = std::string(kHeader) + "%ADD10C,0.4*%\nD10*\nG75*\nX0Y0D02*\nX50000Y0D01*\n"
+                             "G03X100000Y0I25000J0D01*\nG02X105000Y0I2500J0D01*\n";
+    // The centre line in fine steps.
+    ClipperLib::Path line;
+    auto along = [&line](double x, double y) { line.emplace_back(GerberToInt(x), GerberToInt(y)); };
+    for (int k = 0; k <= 5000; ++k)
+        along(k * 0.001, 0.0);
+    for (int k = 1; k <= 4000; ++k)
+        along(7.5 - 2.5 * std::cos(M_PI * k / 4000), -2.5 * std::sin(M_PI * k / 4000));
+    for (int k = 1; k <= 500; ++k)
+        along(10.25 - 0.25 * std::cos(M_PI * k / 500), 0.25 * std::sin(M_PI * k / 500));
+    for (const double offset : {0.0, 0.1}) {
+        ReaderHarness h(tolerance);
+        const Paths copper = Copper(h, text, offset);
+        ASSERT_FALSE(copper.empty());
+        const double reach = radius + offset;
+        for (const auto& ring : copper)
+            for (const auto& p : ring) {
+                double nearest = 1e300;
+                for (size_t i = 1; i < line.size(); ++i) {
+                    const double ax = static_cast<double>(line[i - 1].X), ay = static_cast<double>(line[i - 1].Y);
+                    const double dx = static_cast<double>(line[i].X) - ax, dy = static_cast<double>(line[i].Y) - ay;
+                    const double t = std::clamp(((p.X - ax) * dx + (p.Y - ay) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+                    nearest = std::min(nearest, std::hypot(ax + t * dx - p.X, ay + t * dy - p.Y));
+                }
+                EXPECT_LE(nearest / kGerberIntScale, reach + 2e-6) << offset << " " << p.X << " " << p.Y;
+            }
+        ClipperLib::ClipperOffset pen(2.0, 1e-4 * kGerberIntScale);
+        pen.AddPath(line, ClipperLib::jtRound, ClipperLib::etOpenRound);
+        Paths sweep;
+        pen.Execute(sweep, reach * kGerberIntScale);
+        ClipperLib::Clipper c;
+        c.AddPaths(copper, ClipperLib::ptSubject, true);
+        c.AddPaths(sweep, ClipperLib::ptClip, true);
+        Paths missing;
+        c.Execute(ClipperLib::ctXor, missing, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+        EXPECT_LT(AreaOf(missing), 0.25 * tolerance * OutlineLength(sweep)) << offset;
+    }
+}
+
 // Pads, a macro pad, tracks and a region with clear objects between them:
 // the united copper covers the same area as the object-by-object union, and
 // the difference of the two is empty but for slivers along the edges.
