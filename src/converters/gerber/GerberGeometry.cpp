@@ -68,23 +68,37 @@ void OrientPositive(Paths& polygons)
 }
 
 class TrackPenCache;
-void TrackPolygons(const GerberObject& object, double offset, double tolerance, Paths& out, TrackPenCache& cache);
+void TrackParts(const GerberObject& object, double offset, double tolerance, std::vector<Paths>& parts,
+                TrackPenCache& cache);
+void UnitePairwise(std::vector<Paths>& parts, Paths& out);
 
-// The polygons of a track or region; false when the object is not selected.
-bool SelectedPolygons(const GerberObject& object, const GerberCopperSelection& selection, double offset,
-                      double tolerance, Paths& polygons, TrackPenCache& pens)
+// A track of at most this many parts gives them to the copper's union as
+// they are: uniting them first would pass their vertices through the
+// polygon library twice.
+constexpr size_t kMostLooseTrackParts = 8;
+
+// The parts of a track or region, each one piece of the copper (a longer
+// track's parts united into one); false when the object is not selected.
+bool SelectedParts(const GerberObject& object, const GerberCopperSelection& selection, double offset,
+                   double tolerance, std::vector<Paths>& parts, TrackPenCache& pens)
 {
-    polygons.clear();
+    parts.clear();
     switch (object.kind) {
     case GerberObject::Track:
         if (!selection.useTracks || object.aperture == nullptr)
             return false;
-        TrackPolygons(object, offset, tolerance, polygons, pens);
+        TrackParts(object, offset, tolerance, parts, pens);
+        if (parts.size() > kMostLooseTrackParts) {
+            Paths united;
+            UnitePairwise(parts, united);
+            parts.assign(1, std::move(united));
+        }
         return true;
     case GerberObject::Region:
         if (!selection.usePolygons)
             return false;
-        GetRegionPolygons(object, offset, tolerance, polygons);
+        parts.emplace_back();
+        GetRegionPolygons(object, offset, tolerance, parts.back());
         return true;
     default:
         return false;
@@ -974,14 +988,23 @@ private:
 void GetTrackPolygons(const GerberObject& object, double offset, double tolerance, Paths& out)
 {
     TrackPenCache cache;
-    TrackPolygons(object, offset, tolerance, out, cache);
+    std::vector<Paths> parts;
+    TrackParts(object, offset, tolerance, parts, cache);
+    // United as the copper of a board unites them.
+    if (parts.size() > kMostLooseTrackParts)
+        UnitePairwise(parts, out);
+    else
+        out = GerberUnite(std::move(parts), CleanDistance(tolerance));
 }
 
 namespace {
 
-void TrackPolygons(const GerberObject& object, double offset, double tolerance, Paths& out, TrackPenCache& cache)
+// The track's pieces, each grown on its own, outer rings counter-clockwise.
+void TrackParts(const GerberObject& object, double offset, double tolerance, std::vector<Paths>& parts,
+                TrackPenCache& cache)
 {
-    out.clear();
+    parts.clear();
+    Paths out;
     const GerberPointList* pen = object.aperture != nullptr ? cache.Outline(*object.aperture, tolerance) : nullptr;
     if (pen == nullptr)
         return;
@@ -1058,13 +1081,6 @@ void TrackPolygons(const GerberObject& object, double offset, double tolerance, 
         if (!hull.empty())
             out.push_back(hull);
     }
-    if (out.empty() && grown.empty())
-        return;
-    // Each piece grown on its own, then neighbours united pairwise, round by
-    // round. One union of all pieces at once gives the same region but is
-    // slow when the pen is large against its steps (a fine arc): every
-    // overlapping piece lengthens the polygon library's list of active edges.
-    std::vector<Paths> parts;
     parts.reserve(out.size() + grown.size());
     for (Path& piece : out) {
         Paths grownPiece{std::move(piece)};
@@ -1073,6 +1089,19 @@ void TrackPolygons(const GerberObject& object, double offset, double tolerance, 
     }
     for (Path& piece : grown)
         parts.push_back(Paths{std::move(piece)});
+    for (Paths& part : parts)
+        OrientPositive(part);
+}
+
+// The union of a track's parts: neighbours united pairwise, round by round.
+// One union of all parts at once gives the same region but is slow when
+// the pen is large against its steps (a fine arc): every overlapping part
+// lengthens the polygon library's list of active edges.
+void UnitePairwise(std::vector<Paths>& parts, Paths& out)
+{
+    out.clear();
+    if (parts.empty())
+        return;
     while (parts.size() > 1) {
         std::vector<Paths> united;
         united.reserve(parts.size() / 2 + 1);
@@ -1812,7 +1841,7 @@ bool BuildGerberCopper(const GerberObjectList& objects, const GerberCopperSelect
         pieces.reserve(objects.size());
         ShapeCache shapes(selection.usePadsWithHoles, offset, tolerance);
         TrackPenCache pens;
-        Paths polygons;
+        std::vector<Paths> parts;
         for (size_t i = 0; i < objects.size(); ++i) {
             const GerberObject& object = *objects[i];
             // Clear objects shrink where dark ones grow, so that a contour
@@ -1829,9 +1858,11 @@ bool BuildGerberCopper(const GerberObjectList& objects, const GerberCopperSelect
                         piece.Place();
                     pieces.push_back(std::move(piece));
                 }
-            } else if (SelectedPolygons(object, selection, objectOffset, tolerance, polygons, pens)) {
-                OrientPositive(polygons);
-                if (!polygons.empty()) {
+            } else if (SelectedParts(object, selection, objectOffset, tolerance, parts, pens)) {
+                for (Paths& polygons : parts) {
+                    OrientPositive(polygons);
+                    if (polygons.empty())
+                        continue;
                     Piece piece;
                     piece.polygons = std::move(polygons);
                     piece.box = BoxOf(piece.polygons);
@@ -1840,7 +1871,6 @@ bool BuildGerberCopper(const GerberObjectList& objects, const GerberCopperSelect
                     pieces.push_back(std::move(piece));
                 }
             }
-            polygons.clear();
             report(0.5 * static_cast<double>(i + 1) / static_cast<double>(objects.size()));
         }
         CutLaterClearPieces(pieces);
