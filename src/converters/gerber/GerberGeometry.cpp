@@ -1774,9 +1774,9 @@ Paths UnitePieces(std::vector<Piece>& placed, double cleanDistance)
     boxes.reserve(placed.size());
     for (const Piece& piece : placed)
         boxes.push_back(piece.box);
-    // Groups that share no point need no union with each other: their
-    // polygons are simply put together. Pieces whose boxes meet no other
-    // box stand alone.
+    // Groups whose boxes meet no other group's need no union with each
+    // other: their polygons are simply put together. Pieces whose boxes meet
+    // no other box stand alone.
     Paths united;
     size_t rings = 0;
     for (const Piece& piece : placed)

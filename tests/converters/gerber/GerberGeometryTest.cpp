@@ -201,6 +201,15 @@ double AreaOf(const Paths& paths)
     return area / 1e12;
 }
 
+size_t VertexCount(const std::vector<Paths>& pieces)
+{
+    size_t vertices = 0;
+    for (const Paths& piece : pieces)
+        for (const auto& ring : piece)
+            vertices += ring.size();
+    return vertices;
+}
+
 // The length of all rings' sides (mm).
 double OutlineLength(const Paths& paths)
 {
@@ -337,8 +346,8 @@ TEST(GerberGeometry, UnionByAreaMatchesObjectByObject)
 // many lie close: convex pads, bent strips and zigzag tracks (not convex,
 // their hulls holding much that they do not touch), frames with their
 // openings, and pads inside a strip's bend, inside a frame's copper and
-// inside its opening. The union,
-// which takes apart the pieces that share no point, covers exactly what one
+// inside its opening. The union, which unites apart the groups whose
+// boxes meet no other's and a large group in strips, covers exactly what one
 // union of all pieces at once covers, but for the rounding of crossings to
 // whole units (a piece left out or counted twice is 0.005 mm2 or more).
 TEST(GerberGeometry, UnitingApartWhatSharesNoPointGivesTheUnionOfAll)
@@ -402,19 +411,14 @@ TEST(GerberGeometry, UnitingApartWhatSharesNoPointGivesTheUnionOfAll)
         }
         }
     }
-    // Enough outline for the union to look for the pieces that share no
-    // point instead of uniting everything at once.
-    size_t vertices = 0;
-    for (const Paths& piece : pieces)
-        for (const Path& ring : piece)
-            vertices += ring.size();
-    ASSERT_GT(vertices, 25000u);
+    // Enough outline for the union to be made in strips.
+    ASSERT_GT(VertexCount(pieces), 25000u);
     ExpectTheCopperOfOneUnion(pieces, 100.0, 1e-4);
 }
 
 // A long outline (a comb of 160 teeth with stepped tops, one ring of
-// 26 000 vertices, so that the union looks for what really meets it part
-// by part) with pads all along it: overlapping a tooth, sharing a tooth's
+// 26 000 vertices, so that the union is made in strips) with pads all
+// along it: overlapping a tooth, sharing a tooth's
 // side, touching a tooth's corner with one corner, inside a tooth, and in
 // the gaps between teeth without touching them (their boxes meeting the
 // comb's parts). The union covers exactly what one union of all pieces at
@@ -519,12 +523,8 @@ TEST(GerberGeometry, AUnionInStripsJoinsThemWhereverCopperCrosses)
             pieces.push_back({rectangle(column * kPitch - kGrid, -3 * kGrid, column * kPitch + kGrid, kRows * kPitch / 2)});
     }
     pieces.push_back(pour);
-    size_t vertices = 0;
-    for (const Paths& piece : pieces)
-        for (const Path& ring : piece)
-            vertices += ring.size();
     // Enough for several strips.
-    ASSERT_GT(vertices, 60000u);
+    ASSERT_GT(VertexCount(pieces), 60000u);
     ExpectTheCopperOfOneUnion(pieces, 1000.0, 1e-6);
 }
 
