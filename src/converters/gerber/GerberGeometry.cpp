@@ -68,23 +68,37 @@ void OrientPositive(Paths& polygons)
 }
 
 class TrackPenCache;
-void TrackPolygons(const GerberObject& object, double offset, double tolerance, Paths& out, TrackPenCache& cache);
+void TrackParts(const GerberObject& object, double offset, double tolerance, std::vector<Paths>& parts,
+                TrackPenCache& cache);
+void UnitePairwise(std::vector<Paths>& parts, Paths& out);
 
-// The polygons of a track or region; false when the object is not selected.
-bool SelectedPolygons(const GerberObject& object, const GerberCopperSelection& selection, double offset,
-                      double tolerance, Paths& polygons, TrackPenCache& pens)
+// A track of at most this many parts gives them to the copper's union as
+// they are: uniting them first would pass their vertices through the
+// polygon library twice.
+constexpr size_t kMostLooseTrackParts = 8;
+
+// The parts of a track or region, each one piece of the copper (a longer
+// track's parts united into one); false when the object is not selected.
+bool SelectedParts(const GerberObject& object, const GerberCopperSelection& selection, double offset,
+                   double tolerance, std::vector<Paths>& parts, TrackPenCache& pens)
 {
-    polygons.clear();
+    parts.clear();
     switch (object.kind) {
     case GerberObject::Track:
         if (!selection.useTracks || object.aperture == nullptr)
             return false;
-        TrackPolygons(object, offset, tolerance, polygons, pens);
+        TrackParts(object, offset, tolerance, parts, pens);
+        if (parts.size() > kMostLooseTrackParts) {
+            Paths united;
+            UnitePairwise(parts, united);
+            parts.assign(1, std::move(united));
+        }
         return true;
     case GerberObject::Region:
         if (!selection.usePolygons)
             return false;
-        GetRegionPolygons(object, offset, tolerance, polygons);
+        parts.emplace_back();
+        GetRegionPolygons(object, offset, tolerance, parts.back());
         return true;
     default:
         return false;
@@ -888,7 +902,8 @@ Path ArcSector(const GerberArc& arc, double p, double tolerance)
 // grown by the offset: the hull of the circles of radius r + offset about
 // the two ends, their chord polygons within the true circles (as the round
 // corners of grown copper are). Made at once, it needs no offset of its
-// own and has about half the vertices of a pen polygon's hull grown.
+// own and has about half the vertices of a pen polygon's hull grown. The
+// circle alone is the grown round cap at an end of an arc.
 class GrownRoundPen {
 public:
     GrownRoundPen(double radius, double tolerance)
@@ -910,6 +925,16 @@ public:
         std::sort(ends.begin(), ends.end(), PointLess);
         if (!ConvexHullMelkman(ends, hull))
             ConvexHullMonotoneChain(ends, hull);
+    }
+
+    // The circle about `at`.
+    Path At(const Vec3& at) const
+    {
+        const cInt x = GerberToInt(at.x), y = GerberToInt(at.y);
+        Path circle(pen.size());
+        for (size_t i = 0; i < pen.size(); ++i)
+            circle[i] = IntPoint(pen[i].X + x, pen[i].Y + y);
+        return circle;
     }
 
 private:
@@ -963,14 +988,23 @@ private:
 void GetTrackPolygons(const GerberObject& object, double offset, double tolerance, Paths& out)
 {
     TrackPenCache cache;
-    TrackPolygons(object, offset, tolerance, out, cache);
+    std::vector<Paths> parts;
+    TrackParts(object, offset, tolerance, parts, cache);
+    // United as the copper of a board unites them.
+    if (parts.size() > kMostLooseTrackParts)
+        UnitePairwise(parts, out);
+    else
+        out = GerberUnite(std::move(parts), CleanDistance(tolerance));
 }
 
 namespace {
 
-void TrackPolygons(const GerberObject& object, double offset, double tolerance, Paths& out, TrackPenCache& cache)
+// The track's pieces, each grown on its own, outer rings counter-clockwise.
+void TrackParts(const GerberObject& object, double offset, double tolerance, std::vector<Paths>& parts,
+                TrackPenCache& cache)
 {
-    out.clear();
+    parts.clear();
+    Paths out;
     const GerberPointList* pen = object.aperture != nullptr ? cache.Outline(*object.aperture, tolerance) : nullptr;
     if (pen == nullptr)
         return;
@@ -979,20 +1013,26 @@ void TrackPolygons(const GerberObject& object, double offset, double tolerance, 
     // centre line would bring the copper inside the arc's inner edge or
     // take far more off its outer one.
     const double penRadius = object.clear ? 0.0 : RoundPenRadius(*object.aperture);
+    // The straight segments, arcs and arc caps of a dark round pen, grown as
+    // they are made: the sector that the grown pen sweeps is the sector
+    // grown (where the grown pen reaches over the arc's centre, the caps
+    // hold what lies beyond it), and needs no offset of its own.
+    GrownRoundPen* grownPen = nullptr;
+    if (penRadius > 0.0 && offset >= 0.0 && object.aperture->GetType() == GerberAperture::Circle)
+        grownPen = &cache.Grown(*object.aperture, penRadius + offset, tolerance);
+    Paths grown;
     std::vector<std::pair<size_t, size_t>> swept;
     if (penRadius > 0.0) {
         for (const GerberArc& arc : object.arcs) {
             if (arc.last >= object.points.size() || arc.last <= arc.first || !(arc.r > 0.0))
                 continue;
-            out.push_back(ArcSector(arc, penRadius, tolerance));
+            if (grownPen != nullptr)
+                grown.push_back(ArcSector(arc, penRadius + offset, tolerance));
+            else
+                out.push_back(ArcSector(arc, penRadius, tolerance));
             swept.emplace_back(arc.first, arc.last);
         }
     }
-    // The straight segments of a dark round pen, grown as they are made.
-    GrownRoundPen* grownPen = nullptr;
-    if (penRadius > 0.0 && offset >= 0.0 && object.aperture->GetType() == GerberAperture::Circle)
-        grownPen = &cache.Grown(*object.aperture, penRadius + offset, tolerance);
-    Paths grown;
     size_t span = 0;
     Path ends;
     Path hull;
@@ -1012,10 +1052,15 @@ void TrackPolygons(const GerberObject& object, double offset, double tolerance, 
             continue;
         if (inSector) {
             // Only the pen at the sector's end point: its round cap.
-            const Vec3& end = i == swept[span].first + 1 ? a : b;
-            out.push_back(GerberTranslate(Paths{pens.Straight()}, GerberToInt(end.x), GerberToInt(end.y))[0]);
+            auto cap = [&](const Vec3& end) {
+                if (grownPen != nullptr)
+                    grown.push_back(grownPen->At(end));
+                else
+                    out.push_back(GerberTranslate(Paths{pens.Straight()}, GerberToInt(end.x), GerberToInt(end.y))[0]);
+            };
+            cap(i == swept[span].first + 1 ? a : b);
             if (i == swept[span].first + 1 && i == swept[span].second)
-                out.push_back(GerberTranslate(Paths{pens.Straight()}, GerberToInt(b.x), GerberToInt(b.y))[0]);
+                cap(b);
             continue;
         }
         if (grownPen) {
@@ -1036,13 +1081,6 @@ void TrackPolygons(const GerberObject& object, double offset, double tolerance, 
         if (!hull.empty())
             out.push_back(hull);
     }
-    if (out.empty() && grown.empty())
-        return;
-    // Each piece grown on its own, then neighbours united pairwise, round by
-    // round. One union of all pieces at once gives the same region but is
-    // slow when the pen is large against its steps (a fine arc): every
-    // overlapping piece lengthens the polygon library's list of active edges.
-    std::vector<Paths> parts;
     parts.reserve(out.size() + grown.size());
     for (Path& piece : out) {
         Paths grownPiece{std::move(piece)};
@@ -1051,6 +1089,19 @@ void TrackPolygons(const GerberObject& object, double offset, double tolerance, 
     }
     for (Path& piece : grown)
         parts.push_back(Paths{std::move(piece)});
+    for (Paths& part : parts)
+        OrientPositive(part);
+}
+
+// The union of a track's parts: neighbours united pairwise, round by round.
+// One union of all parts at once gives the same region but is slow when
+// the pen is large against its steps (a fine arc): every overlapping part
+// lengthens the polygon library's list of active edges.
+void UnitePairwise(std::vector<Paths>& parts, Paths& out)
+{
+    out.clear();
+    if (parts.empty())
+        return;
     while (parts.size() > 1) {
         std::vector<Paths> united;
         united.reserve(parts.size() / 2 + 1);
@@ -1342,343 +1393,11 @@ private:
     std::vector<size_t> parent;
 };
 
-// Points held elsewhere: a ring, or a hull in a shared list.
-struct PointSpan {
-    const IntPoint* points = nullptr;
-    size_t count = 0;
-};
-
-// Whether some side of the convex counter-clockwise polygon a has every
-// point of b strictly outside it.
-bool SideSeparates(const PointSpan& a, const PointSpan& b)
-{
-    for (size_t i = 0; i < a.count; ++i) {
-        const IntPoint& from = a.points[i];
-        const IntPoint& to = a.points[i + 1 < a.count ? i + 1 : 0];
-        bool allOutside = true;
-        for (size_t k = 0; k < b.count; ++k) {
-            if (Turn(from, to, b.points[k]) >= 0) {
-                allOutside = false;
-                break;
-            }
-        }
-        if (allOutside)
-            return true;
-    }
-    return false;
-}
-
-// Whether two convex counter-clockwise polygons (a segment or a point
-// counts as one) share a point; hulls of fewer than two points may meet
-// anything their boxes meet.
-bool ConvexMeet(const PointSpan& a, const PointSpan& b)
-{
-    if (a.count < 2 || b.count < 2)
-        return true;
-    return !SideSeparates(a, b) && !SideSeparates(b, a);
-}
-
-// A convex polygon holding part of a piece: a convex piece whole, else the
-// hull of a run of a ring's sides, so that the parts of a piece cover its
-// outline. A run ends after kSidesOfAPart sides, or before its box would
-// grow past kPartReach, so that a part stays close to the outline it holds.
-struct PiecePart {
-    Box box;
-    size_t piece;
-};
-
-constexpr size_t kSidesOfAPart = 8;
-constexpr cInt kPartReach = 1000000;
-
-bool IsConvexPiece(const Paths& piece)
-{
-    return piece.size() == 1 && IsConvex(piece[0]);
-}
-
-// The parts of the pieces. A part's hull is made only when its box meets
-// the box of another piece's part, and kept with the others in one list of
-// points, so that the many small hulls of a long outline cost no
-// allocation each, and the parts far from everything cost no hull at all.
-class PartList {
-public:
-    // Adds the parts of a piece; true when the piece is one convex ring.
-    bool Add(const Paths& piece, size_t index)
-    {
-        if (IsConvexPiece(piece)) {
-            const Path& ring = piece[0];
-            if (ClipperLib::Orientation(ring)) {
-                AddPart(Part{&ring, 0, ring.size(), kOwnRing}, index);
-            } else {
-                const size_t first = hullPoints.size();
-                hullPoints.insert(hullPoints.end(), ring.rbegin(), ring.rend());
-                AddPart(Part{&ring, 0, ring.size(), first}, index);
-            }
-            return true;
-        }
-        for (const Path& ring : piece) {
-            const size_t n = ring.size();
-            if (n == 0)
-                continue;
-            // The run: ring[start] and the `count - 1` points after it
-            // (round the ring's end).
-            size_t start = 0, count = 1;
-            Box box;
-            box.Add(ring[0]);
-            for (size_t k = 1; k <= n; ++k) {
-                const IntPoint& next = ring[k % n];
-                Box grown = box;
-                grown.Add(next);
-                if (count > kSidesOfAPart ||
-                    std::max(grown.maxX - grown.minX, grown.maxY - grown.minY) > kPartReach) {
-                    // The side to `next` starts the next run.
-                    if (count > 1)
-                        AddRun(ring, start, count, box, index);
-                    start = k - 1;
-                    count = 1;
-                    box = Box();
-                    box.Add(ring[start]);
-                    grown = box;
-                    grown.Add(next);
-                }
-                ++count;
-                box = grown;
-            }
-            if (count > 1)
-                AddRun(ring, start, count, box, index);
-        }
-        return false;
-    }
-
-    const std::vector<PiecePart>& Parts() const { return parts; }
-
-    // The hull of part k, made when first asked for; valid until the next
-    // hull is made.
-    PointSpan Hull(size_t k)
-    {
-        Part& part = made[k];
-        if (part.first == kNotMade)
-            MakeHull(part);
-        if (part.first == kOwnRing)
-            return PointSpan{part.ring->data(), part.count};
-        return PointSpan{hullPoints.data() + part.first, part.count};
-    }
-
-    // Makes the hulls of parts a and b, so that both can be asked for.
-    void Prepare(size_t a, size_t b)
-    {
-        Hull(a);
-        Hull(b);
-    }
-
-private:
-    static constexpr size_t kOwnRing = SIZE_MAX;
-    static constexpr size_t kNotMade = SIZE_MAX - 1;
-
-    // Where a part's points come from and where its hull is.
-    struct Part {
-        const Path* ring;
-        size_t start;
-        size_t count;  // of the run; of the hull once it is made
-        size_t first;  // the hull in hullPoints, kOwnRing or kNotMade
-    };
-
-    void AddPart(const Part& part, size_t index)
-    {
-        PiecePart piece{{}, index};
-        const IntPoint* points = part.first == kOwnRing ? part.ring->data() : hullPoints.data() + part.first;
-        for (size_t k = 0; k < part.count; ++k)
-            piece.box.Add(points[k]);
-        parts.push_back(piece);
-        made.push_back(part);
-    }
-
-    void AddRun(const Path& ring, size_t start, size_t count, const Box& box, size_t index)
-    {
-        parts.push_back(PiecePart{box, index});
-        made.push_back(Part{&ring, start, count, kNotMade});
-    }
-
-    void MakeHull(Part& part)
-    {
-        // A run holds a few points: sorted by insertion.
-        const Path& ring = *part.ring;
-        sorted.clear();
-        for (size_t k = 0; k < part.count; ++k) {
-            const IntPoint p = ring[(part.start + k) % ring.size()];
-            size_t at = sorted.size();
-            sorted.push_back(p);
-            for (; at > 0 && PointLess(p, sorted[at - 1]); --at)
-                sorted[at] = sorted[at - 1];
-            sorted[at] = p;
-        }
-        const size_t count = MonotoneChain(sorted.data(), sorted.size(), chain);
-        part.first = hullPoints.size();
-        part.count = count;
-        hullPoints.insert(hullPoints.end(), chain.begin(), chain.begin() + static_cast<std::ptrdiff_t>(count));
-    }
-
-    std::vector<PiecePart> parts;
-    std::vector<Part> made;
-    Path hullPoints;
-    Path sorted, chain;
-};
-
-// Where points lie against a ring taken as the area it encloses. The sides
-// are kept in bands of y, so that a query looks only at the sides that
-// reach its height.
-class RingLocator {
-public:
-    explicit RingLocator(const Path& polygon) : ring(polygon)
-    {
-        for (const IntPoint& p : ring)
-            box.Add(p);
-        const size_t n = ring.size();
-        bandCount = std::max<size_t>(1, n / kSidesPerBand);
-        bandStart.assign(bandCount + 1, 0);
-        if (box.Empty())
-            return;
-        bandHeight = (box.maxY - box.minY) / static_cast<cInt>(bandCount) + 1;
-        // The sides of each band one after another: counted, then placed.
-        auto forEachBand = [&](auto&& visit) {
-            for (size_t i = 0; i < n; ++i) {
-                const IntPoint& a = ring[i];
-                const IntPoint& b = ring[i + 1 < n ? i + 1 : 0];
-                for (size_t band = Band(std::min(a.Y, b.Y)); band <= Band(std::max(a.Y, b.Y)); ++band)
-                    visit(band, i);
-            }
-        };
-        forEachBand([&](size_t band, size_t) { ++bandStart[band + 1]; });
-        for (size_t band = 0; band < bandCount; ++band)
-            bandStart[band + 1] += bandStart[band];
-        sides.resize(bandStart[bandCount]);
-        std::vector<size_t> next(bandStart.begin(), bandStart.end() - 1);
-        forEachBand([&](size_t band, size_t i) { sides[next[band]++] = static_cast<uint32_t>(i); });
-    }
-
-    // 1 inside, 0 outside, -1 on the ring.
-    int Locate(const IntPoint& p) const
-    {
-        if (box.Empty() || p.Y < box.minY || p.Y > box.maxY || p.X < box.minX || p.X > box.maxX)
-            return 0;
-        const size_t n = ring.size();
-        bool inside = false;
-        const size_t band = Band(p.Y);
-        for (size_t s = bandStart[band]; s < bandStart[band + 1]; ++s) {
-            const uint32_t i = sides[s];
-            const IntPoint& a = ring[i];
-            const IntPoint& b = ring[i + 1 < n ? i + 1 : 0];
-            const __int128 cross = Turn(a, b, p);
-            if (cross == 0 && std::min(a.X, b.X) <= p.X && p.X <= std::max(a.X, b.X) &&
-                std::min(a.Y, b.Y) <= p.Y && p.Y <= std::max(a.Y, b.Y))
-                return -1;
-            // Sides that cross the ray to the right of p, each end counted
-            // on its upper side only.
-            if ((a.Y > p.Y) != (b.Y > p.Y) && (cross > 0) == (b.Y > a.Y))
-                inside = !inside;
-        }
-        return inside ? 1 : 0;
-    }
-
-private:
-    static constexpr size_t kSidesPerBand = 8;
-
-    size_t Band(cInt y) const
-    {
-        return static_cast<size_t>(std::clamp<cInt>((y - box.minY) / bandHeight, 0, static_cast<cInt>(bandCount) - 1));
-    }
-
-    const Path& ring;
-    Box box;
-    cInt bandHeight = 1;
-    size_t bandCount = 1;
-    // The sides that reach band b: sides[bandStart[b]] to sides[bandStart[b + 1] - 1].
-    std::vector<size_t> bandStart;
-    std::vector<uint32_t> sides;
-};
-
-// Whether a ring of `inner` starts inside the area of `outer` (even-odd over
-// its rings, each with its locator) or on its outline.
-bool StartsInside(const Paths& inner, const std::vector<RingLocator>& outer)
-{
-    for (const Path& ring : inner) {
-        if (ring.empty())
-            continue;
-        int crossings = 0;
-        for (const RingLocator& edge : outer) {
-            const int where = edge.Locate(ring[0]);
-            if (where < 0)
-                return true;
-            crossings += where;
-        }
-        if (crossings % 2 != 0)
-            return true;
-    }
-    return false;
-}
-
-// Groups of pieces that may meet, directly or through others: pieces of
-// different groups share no point, so each group can be united alone. Two
-// pieces meet when convex parts of theirs share a point or, with one of them
-// not convex, when a ring of one starts inside the other (it may lie inside
-// without touching an outline). With setOf, the pieces are the rings of
-// clean sets, each ring taken as the area it encloses, and only rings of
-// different sets are tested: a ring that meets no ring of another set
-// bounds the union as it bounds its own set, and a ring that does meets, by
-// the same test, the rings around it (a hole's outer ring holds the hole's
-// area), so they go to the union together.
-GroupList MeetingGroups(const std::vector<Paths>& pieces, const std::vector<Box>& boxes,
-                                               const std::vector<size_t>* setOf = nullptr)
-{
-    JoinedSets sets(pieces.size());
-    auto oneSet = [setOf](size_t p, size_t q) { return setOf != nullptr && (*setOf)[p] == (*setOf)[q]; };
-    // A piece whose box meets no other box meets nothing: it needs no parts.
-    std::vector<bool> near(pieces.size(), false);
-    ForEachOverlap(boxes, [&](size_t p, size_t q) { near[p] = near[q] = true; });
-    PartList partList;
-    std::vector<bool> convex(pieces.size());
-    for (size_t i = 0; i < pieces.size(); ++i)
-        if (near[i])
-            convex[i] = partList.Add(pieces[i], i);
-    const std::vector<PiecePart>& parts = partList.Parts();
-    std::vector<Box> partBoxes;
-    partBoxes.reserve(parts.size());
-    for (const PiecePart& part : parts)
-        partBoxes.push_back(part.box);
-    ForEachOverlap(partBoxes, [&](size_t a, size_t b) {
-        const size_t p = parts[a].piece, q = parts[b].piece;
-        if (oneSet(p, q) || sets.Same(p, q))
-            return;
-        partList.Prepare(a, b);
-        if (ConvexMeet(partList.Hull(a), partList.Hull(b)))
-            sets.Join(p, q);
-    });
-    // A piece inside another has its box inside the other's box. The
-    // locators of a piece are made when it is first asked about.
-    std::vector<std::vector<RingLocator>> locators(pieces.size());
-    auto inside = [&](size_t inner, size_t outer) {
-        if (!boxes[inner].Within(boxes[outer]))
-            return false;
-        std::vector<RingLocator>& rings = locators[outer];
-        if (rings.empty())
-            for (const Path& ring : pieces[outer])
-                rings.emplace_back(ring);
-        return StartsInside(pieces[inner], rings);
-    };
-    ForEachOverlap(boxes, [&](size_t p, size_t q) {
-        if ((convex[p] && convex[q]) || oneSet(p, q) || sets.Same(p, q))
-            return;
-        if (inside(p, q) || inside(q, p))
-            sets.Join(p, q);
-    });
-    return sets.Groups();
-}
-
 // Results of neighbouring runs united at once at each level.
 constexpr size_t kFan = 8;
 
-// Below this many vertices one union costs less than finding which of its
-// rings or pieces share no point.
-constexpr size_t kFineSplitVertices = 20000;
+// Above this many vertices a group is united in strips (UniteInStrips).
+constexpr size_t kStripUnionVertices = 20000;
 
 size_t VertexCount(const Paths& polygons)
 {
@@ -1699,9 +1418,7 @@ GroupList OverlapGroups(const std::vector<Box>& boxes)
 // The union of the clean polygon sets sets[first] to sets[last - 1]. A ring
 // whose box meets the box of none of the other sets is taken as it is: no
 // other set has copper in the area it encloses, so it bounds the union as it
-// bounds its own set. The other rings are united at once, or, when they are
-// many, each group of them that meets rings of another set (MeetingGroups)
-// on its own, the rest taken as they are.
+// bounds its own set. The other rings are united at once.
 Paths UniteNeighbours(std::vector<Paths>& sets, size_t first, size_t last)
 {
     if (last - first == 1)
@@ -1711,8 +1428,6 @@ Paths UniteNeighbours(std::vector<Paths>& sets, size_t first, size_t last)
     for (size_t j = first; j < last; ++j)
         setBoxes.push_back(BoxOf(sets[j]));
     Paths kept, meeting;
-    std::vector<size_t> setOf;
-    std::vector<Box> boxes;
     for (size_t j = first; j < last; ++j) {
         for (Path& ring : sets[j]) {
             Box box;
@@ -1721,38 +1436,13 @@ Paths UniteNeighbours(std::vector<Paths>& sets, size_t first, size_t last)
             bool meets = false;
             for (size_t k = first; k < last && !meets; ++k)
                 meets = k != j && box.Overlaps(setBoxes[k - first]);
-            if (!meets) {
-                kept.push_back(std::move(ring));
-                continue;
-            }
-            meeting.push_back(std::move(ring));
-            setOf.push_back(j);
-            boxes.push_back(box);
+            (meets ? meeting : kept).push_back(std::move(ring));
         }
         Paths().swap(sets[j]);
     }
-    Paths united;
-    if (VertexCount(meeting) <= kFineSplitVertices) {
-        if (!meeting.empty())
-            Combine(meeting, {}, ClipperLib::ctUnion, united, ClipperLib::pftNonZero);
-        kept.insert(kept.end(), std::make_move_iterator(united.begin()), std::make_move_iterator(united.end()));
-        return kept;
-    }
-    std::vector<Paths> rings;
-    rings.reserve(meeting.size());
-    for (Path& ring : meeting)
-        rings.push_back(Paths{std::move(ring)});
-    Paths group;
-    for (const Group members : MeetingGroups(rings, boxes, &setOf)) {
-        const bool alone =
-            std::all_of(members.begin(), members.end(), [&](size_t i) { return setOf[i] == setOf[members[0]]; });
-        Paths& into = alone ? kept : group;
-        group.clear();
-        for (size_t i : members)
-            into.push_back(std::move(rings[i][0]));
-        if (alone)
-            continue;
-        Combine(group, {}, ClipperLib::ctUnion, united, ClipperLib::pftNonZero);
+    if (!meeting.empty()) {
+        Paths united;
+        Combine(meeting, {}, ClipperLib::ctUnion, united, ClipperLib::pftNonZero);
         kept.insert(kept.end(), std::make_move_iterator(united.begin()), std::make_move_iterator(united.end()));
     }
     return kept;
@@ -1800,6 +1490,252 @@ Paths UniteGroup(std::vector<Paths>& pieces, const std::vector<Box>& boxes, cons
     return std::move(level.front());
 }
 
+// The union of a large group in vertical strips: the pieces that reach each
+// strip united and cut to it in one call, then the strips joined again
+// along the sides between them. Each call meets only the edges of its strip
+// and builds only its share of a long outline; one union of everything at
+// once walks the whole of an output ring each time two parts of it meet,
+// which for a pour joined to the copper of the whole board is most of the
+// time the union takes.
+constexpr size_t kStripVertices = 16000;
+constexpr size_t kMostStrips = 256;
+
+// The x at which the strips meet, the first below and the last above every
+// piece, the others where the pieces' vertices (counted at the centres of
+// their boxes) fall into equal shares.
+std::vector<cInt> StripSides(const std::vector<Paths>& pieces, const std::vector<Box>& boxes, const Group& members)
+{
+    Box all;
+    size_t vertices = 0;
+    std::vector<std::pair<cInt, size_t>> centres;
+    centres.reserve(members.size());
+    for (size_t i : members) {
+        all.Add(boxes[i]);
+        const size_t count = VertexCount(pieces[i]);
+        vertices += count;
+        centres.emplace_back(boxes[i].minX / 2 + boxes[i].maxX / 2, count);
+    }
+    std::sort(centres.begin(), centres.end());
+    const size_t strips = std::clamp<size_t>(vertices / kStripVertices, 1, kMostStrips);
+    std::vector<cInt> sides{all.minX - 1};
+    size_t counted = 0;
+    for (const auto& [x, count] : centres) {
+        counted += count;
+        if (sides.size() < strips && counted * strips >= vertices * sides.size() && x > sides.back())
+            sides.push_back(x);
+    }
+    sides.push_back(all.maxX + 1);
+    return sides;
+}
+
+// The ring with each run of vertices beyond one side of the strip (x below
+// lo or above hi) cut down to the run's first and last vertex. The sides
+// that cross the strip stay as they are, so that two strips cut them at the
+// same points, and a run's shortcut stays beyond the strip's side, where it
+// changes nothing of the area within.
+void KeepWithinStrip(const Path& ring, cInt lo, cInt hi, Path& out)
+{
+    out.clear();
+    const size_t n = ring.size();
+    auto beyond = [lo, hi](const IntPoint& p) { return p.X < lo ? -1 : p.X > hi ? 1 : 0; };
+    for (size_t i = 0; i < n; ++i) {
+        const int side = beyond(ring[i]);
+        if (side != 0 && beyond(ring[i == 0 ? n - 1 : i - 1]) == side && beyond(ring[i + 1 < n ? i + 1 : 0]) == side)
+            continue;
+        out.push_back(ring[i]);
+    }
+}
+
+// The copper of the group within the strip lo <= x <= hi.
+Paths UniteStrip(const std::vector<Paths>& pieces, const std::vector<Box>& boxes, const Group& members, cInt lo,
+                 cInt hi, const Box& all)
+{
+    ClipperLib::Clipper clipper;
+    Path kept;
+    for (size_t i : members) {
+        const Box& box = boxes[i];
+        if (box.maxX < lo || box.minX > hi)
+            continue;
+        if (lo <= box.minX && box.maxX <= hi) {
+            clipper.AddPaths(pieces[i], ClipperLib::ptSubject, true);
+            continue;
+        }
+        for (const Path& ring : pieces[i]) {
+            KeepWithinStrip(ring, lo, hi, kept);
+            if (kept.size() >= 3)
+                clipper.AddPath(kept, ClipperLib::ptSubject, true);
+        }
+    }
+    const Path strip{{lo, all.minY - 1}, {hi, all.minY - 1}, {hi, all.maxY + 1}, {lo, all.maxY + 1}};
+    clipper.AddPath(strip, ClipperLib::ptClip, true);
+    Paths united;
+    clipper.Execute(ClipperLib::ctIntersection, united, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+    return united;
+}
+
+// Where a ring of a strip lies along a side it shares with a neighbour.
+struct SideEdge {
+    cInt from, to; // y
+};
+
+// The outline that is left on one side line when the edges of both strips
+// along it are added up, each way counted against the other: copper on
+// both sides of the line leaves nothing, copper on one side an edge of that
+// side's direction. The edges break at every end of the strips' edges, so
+// that the chains of the rings can join them there.
+void AddLeftOnSide(cInt x, std::vector<SideEdge>& edges, std::vector<Path>& chains)
+{
+    std::vector<std::pair<cInt, int>> steps;
+    steps.reserve(2 * edges.size());
+    for (const SideEdge& e : edges) {
+        const int up = e.to > e.from ? 1 : -1;
+        steps.emplace_back(std::min(e.from, e.to), up);
+        steps.emplace_back(std::max(e.from, e.to), -up);
+    }
+    std::sort(steps.begin(), steps.end());
+    int count = 0;
+    for (size_t k = 0; k < steps.size();) {
+        const cInt y = steps[k].first;
+        for (; k < steps.size() && steps[k].first == y; ++k)
+            count += steps[k].second;
+        if (count == 0 || k == steps.size())
+            continue;
+        const cInt next = steps[k].first;
+        for (int copy = 0; copy < std::abs(count); ++copy)
+            chains.push_back(count > 0 ? Path{{x, y}, {x, next}} : Path{{x, next}, {x, y}});
+    }
+}
+
+// Drops the vertices that lie between their neighbours on one vertical line
+// (where a chain met an edge left on a side).
+void DropStraightThroughOnSides(Path& ring)
+{
+    size_t kept = 0;
+    const size_t n = ring.size();
+    for (size_t i = 0; i < n; ++i) {
+        const IntPoint& a = kept > 0 ? ring[kept - 1] : ring[n - 1];
+        const IntPoint& b = ring[i];
+        const IntPoint& c = ring[i + 1 < n ? i + 1 : 0];
+        if (a.X == b.X && b.X == c.X && ((a.Y < b.Y && b.Y < c.Y) || (a.Y > b.Y && b.Y > c.Y)))
+            continue;
+        ring[kept++] = b;
+    }
+    ring.resize(kept);
+}
+
+// The strips' rings joined along the sides between neighbours
+// (sides[1] to sides[size - 2]; strip k lies between sides[k] and
+// sides[k + 1]). A ring that has no edge along such a side is taken as it
+// is; the others are taken apart into chains from side to side, which are
+// linked with what is left on the sides (AddLeftOnSide) into rings again.
+// Every point where chains meet has as many chains arriving as leaving, the
+// outline being the sum of the strips' outlines; should linking still fail,
+// the strips are united at once.
+Paths JoinStrips(std::vector<Paths>& strips, const std::vector<cInt>& sides)
+{
+    Paths joined;
+    std::vector<Path> chains;
+    std::vector<std::vector<SideEdge>> onSide(sides.size());
+    for (size_t k = 0; k < strips.size(); ++k) {
+        const cInt left = k >= 1 ? sides[k] : std::numeric_limits<cInt>::min();
+        const cInt right = k + 2 < sides.size() ? sides[k + 1] : std::numeric_limits<cInt>::max();
+        for (Path& ring : strips[k]) {
+            const size_t n = ring.size();
+            auto alongSide = [&](size_t e) {
+                const IntPoint& a = ring[e];
+                const IntPoint& b = ring[e + 1 < n ? e + 1 : 0];
+                return a.X == b.X && (a.X == left || a.X == right);
+            };
+            size_t first = n;
+            for (size_t e = 0; e < n && first == n; ++e)
+                if (alongSide(e))
+                    first = e;
+            if (first == n) {
+                joined.push_back(std::move(ring));
+                continue;
+            }
+            const size_t start = first + 1 < n ? first + 1 : 0;
+            Path chain{ring[start]};
+            for (size_t step = 0; step < n; ++step) {
+                const size_t e = (start + step) % n;
+                const IntPoint& b = ring[e + 1 < n ? e + 1 : 0];
+                if (!alongSide(e)) {
+                    chain.push_back(b);
+                    continue;
+                }
+                const IntPoint& a = ring[e];
+                onSide[a.X == left ? k : k + 1].push_back(SideEdge{a.Y, b.Y});
+                if (chain.size() >= 2)
+                    chains.push_back(std::move(chain));
+                chain = Path{b};
+            }
+        }
+    }
+    for (size_t s = 1; s + 1 < sides.size(); ++s)
+        AddLeftOnSide(sides[s], onSide[s], chains);
+    const size_t whole = joined.size();
+
+    // The chains by their first points; each is taken once.
+    std::vector<std::pair<IntPoint, size_t>> starts;
+    starts.reserve(chains.size());
+    for (size_t c = 0; c < chains.size(); ++c)
+        starts.emplace_back(chains[c].front(), c);
+    auto before = [](const std::pair<IntPoint, size_t>& a, const std::pair<IntPoint, size_t>& b) {
+        return PointLess(a.first, b.first) || (a.first == b.first && a.second < b.second);
+    };
+    std::sort(starts.begin(), starts.end(), before);
+    std::vector<bool> taken(chains.size(), false);
+    auto nextFrom = [&](const IntPoint& p) {
+        auto at = std::lower_bound(starts.begin(), starts.end(), std::make_pair(p, size_t{0}), before);
+        for (; at != starts.end() && at->first == p; ++at)
+            if (!taken[at->second])
+                return at->second;
+        return chains.size();
+    };
+    for (size_t c = 0; c < chains.size(); ++c) {
+        if (taken[c])
+            continue;
+        taken[c] = true;
+        Path ring = std::move(chains[c]);
+        while (!(ring.back() == ring.front())) {
+            const size_t next = nextFrom(ring.back());
+            if (next == chains.size()) {
+                joined.resize(whole);
+                for (const Paths& strip : strips)
+                    for (const Path& unjoined : strip)
+                        if (!unjoined.empty())
+                            joined.push_back(unjoined);
+                Combine(joined, {}, ClipperLib::ctUnion, joined, ClipperLib::pftNonZero);
+                return joined;
+            }
+            taken[next] = true;
+            ring.insert(ring.end(), chains[next].begin() + 1, chains[next].end());
+        }
+        ring.pop_back();
+        DropStraightThroughOnSides(ring);
+        if (ring.size() >= 3)
+            joined.push_back(std::move(ring));
+    }
+    return joined;
+}
+
+// GerberUnite of a large group, strip by strip.
+Paths UniteInStrips(const std::vector<Paths>& pieces, const std::vector<Box>& boxes, const Group& members,
+                    double cleanDistance)
+{
+    const std::vector<cInt> sides = StripSides(pieces, boxes, members);
+    Box all;
+    for (size_t i : members)
+        all.Add(boxes[i]);
+    std::vector<Paths> strips(sides.size() - 1);
+    for (size_t k = 0; k + 1 < sides.size(); ++k)
+        strips[k] = UniteStrip(pieces, boxes, members, sides[k], sides[k + 1], all);
+    Paths joined = JoinStrips(strips, sides);
+    if (cleanDistance > 0)
+        ClipperLib::CleanPolygons(joined, cleanDistance);
+    return joined;
+}
+
 } // namespace
 
 namespace {
@@ -1838,10 +1774,9 @@ Paths UnitePieces(std::vector<Piece>& placed, double cleanDistance)
     boxes.reserve(placed.size());
     for (const Piece& piece : placed)
         boxes.push_back(piece.box);
-    // Groups that share no point need no union with each other: their
-    // polygons are simply put together. Pieces whose boxes meet no other
-    // box stand alone; large groups of boxes that meet are split further
-    // into the pieces that share points (MeetingGroups).
+    // Groups whose boxes meet no other group's need no union with each
+    // other: their polygons are simply put together. Pieces whose boxes meet
+    // no other box stand alone.
     Paths united;
     size_t rings = 0;
     for (const Piece& piece : placed)
@@ -1852,8 +1787,6 @@ Paths UnitePieces(std::vector<Piece>& placed, double cleanDistance)
     };
     // The polygons of the pieces in groups of several.
     std::vector<Paths> pieces(placed.size());
-    std::vector<Paths> large;
-    std::vector<Box> largeBoxes;
     for (const Group group : OverlapGroups(boxes)) {
         // A piece that meets no other is already clean: the polygon library
         // made it, or it is one convex outline turned counter-clockwise.
@@ -1866,22 +1799,13 @@ Paths UnitePieces(std::vector<Piece>& placed, double cleanDistance)
             TakePiece(placed[i], pieces[i]);
             vertices += VertexCount(pieces[i]);
         }
-        if (vertices <= kFineSplitVertices) {
+        if (vertices <= kStripUnionVertices) {
             take(UniteGroup(pieces, boxes, group, cleanDistance));
             continue;
         }
-        for (size_t i : group) {
-            large.push_back(std::move(pieces[i]));
-            largeBoxes.push_back(boxes[i]);
-        }
-    }
-    std::vector<Paths>().swap(pieces);
-    std::vector<Piece>().swap(placed);
-    for (const Group group : MeetingGroups(large, largeBoxes)) {
-        if (group.size() == 1)
-            take(std::move(large[group[0]]));
-        else
-            take(UniteGroup(large, largeBoxes, group, cleanDistance));
+        take(UniteInStrips(pieces, boxes, group, cleanDistance));
+        for (size_t i : group)
+            Paths().swap(pieces[i]);
     }
     return united;
 }
@@ -1917,7 +1841,7 @@ bool BuildGerberCopper(const GerberObjectList& objects, const GerberCopperSelect
         pieces.reserve(objects.size());
         ShapeCache shapes(selection.usePadsWithHoles, offset, tolerance);
         TrackPenCache pens;
-        Paths polygons;
+        std::vector<Paths> parts;
         for (size_t i = 0; i < objects.size(); ++i) {
             const GerberObject& object = *objects[i];
             // Clear objects shrink where dark ones grow, so that a contour
@@ -1934,9 +1858,11 @@ bool BuildGerberCopper(const GerberObjectList& objects, const GerberCopperSelect
                         piece.Place();
                     pieces.push_back(std::move(piece));
                 }
-            } else if (SelectedPolygons(object, selection, objectOffset, tolerance, polygons, pens)) {
-                OrientPositive(polygons);
-                if (!polygons.empty()) {
+            } else if (SelectedParts(object, selection, objectOffset, tolerance, parts, pens)) {
+                for (Paths& polygons : parts) {
+                    OrientPositive(polygons);
+                    if (polygons.empty())
+                        continue;
                     Piece piece;
                     piece.polygons = std::move(polygons);
                     piece.box = BoxOf(piece.polygons);
@@ -1945,7 +1871,6 @@ bool BuildGerberCopper(const GerberObjectList& objects, const GerberCopperSelect
                     pieces.push_back(std::move(piece));
                 }
             }
-            polygons.clear();
             report(0.5 * static_cast<double>(i + 1) / static_cast<double>(objects.size()));
         }
         CutLaterClearPieces(pieces);

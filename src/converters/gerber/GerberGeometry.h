@@ -85,14 +85,15 @@ bool BuildGerberCopper(const GerberObjectList& objects, const GerberCopperSelect
                        double tolerance, ClipperLib::Paths& copper, const GerberProgress& progress = nullptr);
 
 // The union of clean polygon sets (outer rings counter-clockwise, as the
-// polygon library returns them). Sets that share no point with the others,
+// polygon library returns them). Sets whose boxes meet no other set's box,
 // directly or through others, are united apart (a pad on no track stays as
-// it is; large groups whose boxes meet are split into those that share
-// points); within each group neighbours go first, in runs along a Z curve,
-// then the runs' results a few at a time, where only the rings that meet
-// another result go to the polygon library. With cleanDistance > 0 each
-// run's result loses the vertices that lie closer than that (integer units)
-// to the line through their neighbours.
+// it is); within a small group neighbours go first, in runs along a Z
+// curve, then the runs' results a few at a time, where only the rings that
+// meet another result go to the polygon library; a large group is united
+// in vertical strips, each strip's pieces at once, and the strips joined
+// along the lines between them. With cleanDistance > 0 each run's (or large
+// group's) result loses the vertices that lie closer than that (integer
+// units) to the line through their neighbours.
 ClipperLib::Paths GerberUnite(std::vector<ClipperLib::Paths> pieces, double cleanDistance = 0.0);
 
 // Polygons moved by (dx, dy) integer units.

@@ -184,9 +184,24 @@ double GerberReader::SizeFactor() const
     return units == 0 ? kInch : 1.0;
 }
 
+namespace {
+
+// A block with nothing to cut off: no "*" inside, no blank or "%" at
+// either end (most blocks of a file, as the feeder passes them).
+bool IsBareBlock(const std::string& text)
+{
+    static const char* const kCut = " \t\r\n\f\v%";
+    return !text.empty() && text.find('*') == std::string::npos && std::strchr(kCut, text.front()) == nullptr &&
+           std::strchr(kCut, text.back()) == nullptr;
+}
+
+} // namespace
+
 bool GerberReader::ParseGerber(const std::string& text, int lineNumber)
 {
     bytesRead += text.size();
+    if (IsBareBlock(text))
+        return ParseBlock(text, lineNumber);
     // A parameter block holds one macro definition, whose statements end in
     // "*" themselves, or one or more parameters each ended by "*".
     const bool parameter = GerberStartsWith(text, "%");
@@ -330,7 +345,10 @@ bool GerberReader::ParseGerberCoordinates(const std::string& block)
     if (at >= 0) {
         int next = -1;
         ParseGerberInt(block, at, currentDCode, next);
-        dCodeText = "D" + GerberQuote(block.substr(static_cast<size_t>(at), static_cast<size_t>(std::max(next - at, 0))));
+        // Only an aperture's selection keeps the word (D01 to D03 are most
+        // blocks of a file).
+        if (currentDCode >= 4)
+            dCodeText = "D" + GerberQuote(block.substr(static_cast<size_t>(at), static_cast<size_t>(std::max(next - at, 0))));
     }
     return true;
 }
@@ -951,14 +969,19 @@ bool OnlyBlanks(const std::string& text)
 
 bool GerberBlockFeeder::Emit(bool parameter)
 {
-    std::string block;
-    block.swap(text);
-    if (parameter)
+    if (parameter) {
+        std::string block;
+        block.swap(text);
         block = "%" + block + (inParameter ? "" : "%");
-    else if (OnlyBlanks(block))
-        return true;
-    if (!reader.ParseGerber(block, line))
+        if (!reader.ParseGerber(block, line))
+            stopped = true;
+        return !stopped;
+    }
+    // The word is read where it was gathered, whose room the next word
+    // takes again.
+    if (!OnlyBlanks(text) && !reader.ParseGerber(text, line))
         stopped = true;
+    text.clear();
     return !stopped;
 }
 

@@ -161,7 +161,7 @@ private:
     GerberApertureList apertures;
     GerberMacroList macroDefinitions;
     GerberObjectList objects;
-    std::string dCodeText;     // the D word of the block being read, as written
+    std::string dCodeText;     // the D word of the last aperture selection read, as written
     std::string selectedDCode; // the D word that selected the current aperture
     // The step and repeat block being read: its first object, the copies
     // along x and y and their distances (millimetres).

@@ -20,6 +20,8 @@ constexpr double kHeightTolerance = 1e-5;    // retract and plunge heights
 constexpr double kArcBulge = 1e-10;          // a bulge above this (magnitude) makes an arc
 constexpr double kKnifeMinTurn = 0.01;       // degrees
 constexpr double kRadToDeg = 57.29577951308232;
+// The words of one move: its code, the nine axes and the feed.
+constexpr size_t kMoveWordsSize = 4 + (kAxisCount + 1) * (2 + kNumberTextSize);
 
 bool Known(double value)
 {
@@ -161,35 +163,27 @@ void ImportWriter::AppendNumber(double value)
         line.append(number, static_cast<size_t>(length));
 }
 
-void ImportWriter::AppendAxisLetter(char letter)
+char ImportWriter::AxisLetter(char letter) const
 {
-    static const char* const kPlaneLetters[3][6] = {
-        {"X", "Y", "Z", "I", "J", "K"},
-        {"Z", "X", "Y", "K", "I", "J"},
-        {"Y", "Z", "X", "J", "K", "I"},
-    };
-    static const char kMapped[] = "XYZIJK";
+    static const char kPlaneLetters[3][7] = {"XYZIJK", "ZXYKIJ", "YZXJKI"};
     switch (letter) {
     case 'A': case 'B': case 'C': case 'U': case 'V': case 'W':
-        AppendChar(letter);
-        return;
+        return letter;
     case 'X': case 'Y': case 'Z': case 'I': case 'J': case 'K':
         // The XY plane writes the letters as they are.
-        if (Plane != 1 && Plane != 2) {
-            AppendChar(letter);
-            return;
-        }
+        if (Plane != 1 && Plane != 2)
+            return letter;
         break;
     default:
-        break;
+        return '?';
     }
-    for (int k = 0; k < 6; ++k)
-        if (kMapped[k] == letter) {
-            const int plane = Plane == 1 || Plane == 2 ? Plane : 0;
-            Append(kPlaneLetters[plane][k]);
-            return;
-        }
-    AppendChar('?');
+    const char* const mapped = std::strchr(kPlaneLetters[0], letter);
+    return kPlaneLetters[Plane][mapped - kPlaneLetters[0]];
+}
+
+void ImportWriter::AppendAxisLetter(char letter)
+{
+    AppendChar(AxisLetter(letter));
 }
 
 void ImportWriter::FlushLine()
@@ -647,39 +641,55 @@ void ImportWriter::MoveLine(bool traverse, const AxisVector& target)
         return;
 
     bool due[kAxisCount] = {};
-    for (int axis = 0; axis < kAxisCount; ++axis) {
+    bool anyDue = false;
+    const bool groupWritten[3] = {AxesXYZ, AxesABC, AxesUVW};
+    for (int group = 0; group < 3; ++group) {
         // Groups the options leave out write nothing.
-        if ((axis < 3 && !AxesXYZ) || (axis >= 3 && axis < 6 && !AxesABC) || (axis >= 6 && !AxesUVW))
+        if (!groupWritten[group])
             continue;
-        const double value = t.GetAxis(axis);
-        if (!Known(value))
-            continue; // a word without a number would be no move at all
-        const bool moves = Differs(current.GetAxis(axis), value, kPositionTolerance);
-        switch (axis) {
-        case 0: case 1: due[axis] = AxesXYZ && (moves || forceXY); break;
-        case 2: due[axis] = AxesXYZ && Mode == 1 && moves; break;
-        case 3: case 4: case 5: due[axis] = AxesABC && moves; break;
-        case 6: case 7: due[axis] = AxesUVW && (moves || forceXY); break;
-        default: due[axis] = AxesUVW && Mode == 1 && moves; break;
+        for (int axis = 3 * group; axis < 3 * group + 3; ++axis) {
+            const double value = t.GetAxis(axis);
+            if (!Known(value))
+                continue; // a word without a number would be no move at all
+            const bool moves = Differs(current.GetAxis(axis), value, kPositionTolerance);
+            switch (axis) {
+            case 0: case 1: due[axis] = moves || forceXY; break;
+            case 2: due[axis] = Mode == 1 && moves; break;
+            case 3: case 4: case 5: due[axis] = moves; break;
+            case 6: case 7: due[axis] = moves || forceXY; break;
+            default: due[axis] = Mode == 1 && moves; break;
+            }
+            anyDue = anyDue || due[axis];
         }
     }
-    if (std::none_of(std::begin(due), std::end(due), [](bool d) { return d; })) {
+    if (!anyDue) {
         forceXY = false;
         return;
     }
+    // The words go to the line at once: a move is most of a program's lines.
     static const char kLetters[] = "XYZABCUVW";
-    Append(traverse ? "G00" : "G01");
+    char words[kMoveWordsSize];
+    char* at = words;
+    std::memcpy(at, traverse ? "G00" : "G01", 3);
+    at += 3;
+    auto word = [&](char letter, double value) {
+        *at++ = ' ';
+        *at++ = letter;
+        at += SPrintNumber(at, static_cast<size_t>(words + sizeof words - at), value);
+    };
     for (int axis = 0; axis < kAxisCount; ++axis) {
         if (!due[axis])
             continue;
         const double value = t.GetAxis(axis);
-        Append(" ");
-        AppendAxisLetter(kLetters[axis]);
-        AppendNumber(value);
+        word(AxisLetter(kLetters[axis]), value);
         *current.AxisPtr(axis) = value;
     }
-    if (!traverse)
-        AppendFeedIfChanged(feed);
+    if (!traverse && feed != lastFeed) {
+        word('F', feed);
+        lastFeed = feed;
+    }
+    if (output != nullptr)
+        line.append(words, static_cast<size_t>(at - words));
     FlushLine();
     forceXY = false;
 }

@@ -136,6 +136,7 @@ public:
     // Appends the machine letter of a drawing axis: A, B, C, U, V, W as
     // they are, X Y Z and I J K through Plane; any other letter "?".
     void AppendAxisLetter(char letter);
+    char AxisLetter(char letter) const;
     // Ends the line: appends it to the output program and empties the buffer.
     // A line longer than kMaxLineBytes is not written and fails the writer.
     void FlushLine();

@@ -201,9 +201,33 @@ double AreaOf(const Paths& paths)
     return area / 1e12;
 }
 
+size_t VertexCount(const std::vector<Paths>& pieces)
+{
+    size_t vertices = 0;
+    for (const Paths& piece : pieces)
+        for (const auto& ring : piece)
+            vertices += ring.size();
+    return vertices;
+}
+
+// The length of all rings' sides (mm).
+double OutlineLength(const Paths& paths)
+{
+    double length = 0;
+    for (const auto& path : paths)
+        for (size_t i = 0; i < path.size(); ++i) {
+            const auto& a = path[i];
+            const auto& b = path[(i + 1) % path.size()];
+            length += std::hypot(static_cast<double>(b.X - a.X), static_cast<double>(b.Y - a.Y));
+        }
+    return length / kGerberIntScale;
+}
+
 // GerberUnite of the pieces covers what one union of all of them at once
-// covers (at least minArea mm2): the same area, and nothing but rounding
-// (below tolerance mm2) in one and not the other.
+// covers (at least minArea mm2): the same area, nothing but rounding (below
+// tolerance mm2) in one and not the other, and an outline as long (an
+// outline left twice, once each way, would add to the length but not to
+// the area).
 void ExpectTheCopperOfOneUnion(const std::vector<Paths>& pieces, double minArea, double tolerance)
 {
     Paths all;
@@ -223,6 +247,57 @@ void ExpectTheCopperOfOneUnion(const std::vector<Paths>& pieces, double minArea,
     Paths differ;
     c.Execute(ClipperLib::ctXor, differ, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
     EXPECT_LT(AreaOf(differ), tolerance);
+    const double length = OutlineLength(reference);
+    EXPECT_NEAR(OutlineLength(united), length, 1e-6 * length);
+}
+
+// A round pen along a straight segment and two arcs, one far wider than
+// the pen and one so tight that the grown pen reaches over its centre, at
+// no offset and grown: the copper reaches nowhere further from the centre
+// line than the pen's radius and the offset, and covers what the true pen
+// sweeps but for the chords of its round sides.
+TEST(GerberGeometry, ARoundPenAlongArcsKeepsWithinItsSweep)
+{
+    const double tolerance = 0.01;
+    const double radius = 0.2;
+    const std::string text = std::string(kHeader) + "%ADD10C,0.4*%\nD10*\nG75*\nX0Y0D02*\nX50000Y0D01*\n"
+                             "G03X100000Y0I25000J0D01*\nG02X105000Y0I2500J0D01*\n";
+    // The centre line in fine steps.
+    ClipperLib::Path line;
+    auto along = [&line](double x, double y) { line.emplace_back(GerberToInt(x), GerberToInt(y)); };
+    for (int k = 0; k <= 5000; ++k)
+        along(k * 0.001, 0.0);
+    for (int k = 1; k <= 4000; ++k)
+        along(7.5 - 2.5 * std::cos(M_PI * k / 4000), -2.5 * std::sin(M_PI * k / 4000));
+    for (int k = 1; k <= 500; ++k)
+        along(10.25 - 0.25 * std::cos(M_PI * k / 500), 0.25 * std::sin(M_PI * k / 500));
+    for (const double offset : {0.0, 0.1}) {
+        ReaderHarness h(tolerance);
+        const Paths copper = Copper(h, text, offset);
+        ASSERT_FALSE(copper.empty());
+        const double reach = radius + offset;
+        for (const auto& ring : copper)
+            for (const auto& p : ring) {
+                double nearest = 1e300;
+                for (size_t i = 1; i < line.size(); ++i) {
+                    const double ax = static_cast<double>(line[i - 1].X), ay = static_cast<double>(line[i - 1].Y);
+                    const double dx = static_cast<double>(line[i].X) - ax, dy = static_cast<double>(line[i].Y) - ay;
+                    const double t = std::clamp(((p.X - ax) * dx + (p.Y - ay) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+                    nearest = std::min(nearest, std::hypot(ax + t * dx - p.X, ay + t * dy - p.Y));
+                }
+                EXPECT_LE(nearest / kGerberIntScale, reach + 2e-6) << offset << " " << p.X << " " << p.Y;
+            }
+        ClipperLib::ClipperOffset pen(2.0, 1e-4 * kGerberIntScale);
+        pen.AddPath(line, ClipperLib::jtRound, ClipperLib::etOpenRound);
+        Paths sweep;
+        pen.Execute(sweep, reach * kGerberIntScale);
+        ClipperLib::Clipper c;
+        c.AddPaths(copper, ClipperLib::ptSubject, true);
+        c.AddPaths(sweep, ClipperLib::ptClip, true);
+        Paths missing;
+        c.Execute(ClipperLib::ctXor, missing, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+        EXPECT_LT(AreaOf(missing), 0.25 * tolerance * OutlineLength(sweep)) << offset;
+    }
 }
 
 // Pads, a macro pad, tracks and a region with clear objects between them:
@@ -271,8 +346,8 @@ TEST(GerberGeometry, UnionByAreaMatchesObjectByObject)
 // many lie close: convex pads, bent strips and zigzag tracks (not convex,
 // their hulls holding much that they do not touch), frames with their
 // openings, and pads inside a strip's bend, inside a frame's copper and
-// inside its opening. The union,
-// which takes apart the pieces that share no point, covers exactly what one
+// inside its opening. The union, which unites apart the groups whose
+// boxes meet no other's and a large group in strips, covers exactly what one
 // union of all pieces at once covers, but for the rounding of crossings to
 // whole units (a piece left out or counted twice is 0.005 mm2 or more).
 TEST(GerberGeometry, UnitingApartWhatSharesNoPointGivesTheUnionOfAll)
@@ -336,19 +411,14 @@ TEST(GerberGeometry, UnitingApartWhatSharesNoPointGivesTheUnionOfAll)
         }
         }
     }
-    // Enough outline for the union to look for the pieces that share no
-    // point instead of uniting everything at once.
-    size_t vertices = 0;
-    for (const Paths& piece : pieces)
-        for (const Path& ring : piece)
-            vertices += ring.size();
-    ASSERT_GT(vertices, 25000u);
+    // Enough outline for the union to be made in strips.
+    ASSERT_GT(VertexCount(pieces), 25000u);
     ExpectTheCopperOfOneUnion(pieces, 100.0, 1e-4);
 }
 
 // A long outline (a comb of 160 teeth with stepped tops, one ring of
-// 26 000 vertices, so that the union looks for what really meets it part
-// by part) with pads all along it: overlapping a tooth, sharing a tooth's
+// 26 000 vertices, so that the union is made in strips) with pads all
+// along it: overlapping a tooth, sharing a tooth's
 // side, touching a tooth's corner with one corner, inside a tooth, and in
 // the gaps between teeth without touching them (their boxes meeting the
 // comb's parts). The union covers exactly what one union of all pieces at
@@ -395,6 +465,67 @@ TEST(GerberGeometry, PadsAlongALongOutlineMeetItWhereTheyTouchIt)
     // Whole units everywhere: the two agree but for the rounding of the
     // sums (a pad counted twice is 0.01 mm2).
     ExpectTheCopperOfOneUnion(pieces, 30.0, 1e-6);
+}
+
+// A union large enough to be made in strips side by side: a pour over the
+// whole width with rows of holes, pads in the holes, across their edges and
+// on the pour, tracks from the pads out over the pour's edge, and upright
+// bars. All on a grid of 0.1 mm, so that the lines where the strips meet
+// (at the centres of pieces) run along the bars' sides, through the pads'
+// corners and the holes' sides. The union covers exactly what one union of
+// all pieces at once covers, its outline as long: copper on both sides of a
+// line where two strips meet is joined, and nothing of the line is left.
+TEST(GerberGeometry, AUnionInStripsJoinsThemWhereverCopperCrosses)
+{
+    using ClipperLib::cInt;
+    using ClipperLib::Path;
+    constexpr cInt kGrid = 100000;
+    auto rectangle = [](cInt x0, cInt y0, cInt x1, cInt y1) { return Path{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}; };
+    auto round = [](cInt x, cInt y, cInt r, int sides) {
+        Path pad;
+        for (int k = 0; k < sides; ++k)
+            pad.push_back({x + static_cast<cInt>(std::llround(r * std::cos(2 * M_PI * k / sides))),
+                           y + static_cast<cInt>(std::llround(r * std::sin(2 * M_PI * k / sides)))});
+        return pad;
+    };
+    constexpr int kColumns = 120, kRows = 20;
+    constexpr cInt kPitch = 10 * kGrid;
+    Paths pour{rectangle(0, 0, kColumns * kPitch, kRows * kPitch)};
+    std::vector<Paths> pieces;
+    for (int column = 0; column < kColumns; ++column) {
+        for (int row = 0; row < kRows; ++row) {
+            const cInt x = column * kPitch + kPitch / 2, y = row * kPitch + kPitch / 2;
+            const int kind = (column * 7 + row * 3) % 5;
+            // The pour's hole, square or round, clockwise.
+            Path hole = kind == 4 ? round(x, y, 3 * kGrid, 48) : rectangle(x - 3 * kGrid, y - 3 * kGrid, x + 3 * kGrid, y + 3 * kGrid);
+            if (ClipperLib::Orientation(hole))
+                std::reverse(hole.begin(), hole.end());
+            pour.push_back(hole);
+            switch (kind) {
+            case 0: pieces.push_back({round(x, y, 2 * kGrid, 64)}); break;             // inside the hole
+            case 1: pieces.push_back({rectangle(x - kGrid, y - kGrid, x + 4 * kGrid, y + kGrid)}); break; // over its side
+            case 2: pieces.push_back({rectangle(x - 3 * kGrid, y - kGrid, x - 2 * kGrid, y + kGrid)}); break; // on its side
+            case 3: pieces.push_back({rectangle(x + 3 * kGrid, y + 3 * kGrid, x + 4 * kGrid, y + 4 * kGrid)}); break; // at its corner
+            default: break;
+            }
+            if (row == 0 || row == kRows - 1) {
+                // A track from the hole's middle out over the pour's edge.
+                ClipperLib::ClipperOffset pen(2.0, kGrid / 50.0);
+                pen.AddPath(Path{{x, y}, {x + kGrid, row == 0 ? -2 * kGrid : y + 6 * kGrid}, {x + 3 * kGrid, row == 0 ? -4 * kGrid : y + 9 * kGrid}},
+                            ClipperLib::jtRound, ClipperLib::etOpenRound);
+                Paths track;
+                pen.Execute(track, kGrid / 2.0);
+                pieces.push_back(track);
+            }
+        }
+        // An upright bar over the pour's rows on every fifth column line.
+        if (column % 5 == 0)
+            pieces.push_back({rectangle(column * kPitch - kGrid, -3 * kGrid, column * kPitch + kGrid, kRows * kPitch / 2)});
+    }
+    pieces.push_back(pour);
+    // Enough for several strips.
+    ASSERT_GT(VertexCount(pieces), 60000u);
+    ExpectTheCopperOfOneUnion(pieces, 1000.0, 1e-6);
 }
 
 // Tracks of one aperture, round, rectangular and polygonal, straight and
