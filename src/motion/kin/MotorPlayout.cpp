@@ -28,6 +28,7 @@ void MotorInterpolator::CalcEndVelocity()
     const int n = pointIndex;
     if (n < 0 || n >= kCapacity)
         return;
+    JudgeWaitingCorner(n);
     if (status == 3) {
         // The plan goes on beyond the queue: it ends moving, at the average
         // speed of its last interval that has a length.

@@ -246,18 +246,39 @@ void MotorInterpolator::CalcEndVelocityForward(int j)
     if (j <= 1 || pointLength[j] <= kTol)
         return;
 
+    // A sliver's corner is judged together with the interval after it.
+    if (CornerWaits(j))
+        return;
+    const int sliver = LastMoving(j - 1);
+    if (CornerWaits(sliver)) {
+        // The path speed steps at the sliver's start by the driver's step
+        // and at its end by the ratio of the scales: the motors make both
+        // steps within the same output step, from the direction before it.
+        const double q = pointSpeedStep[sliver] * ScaleStep(j - 1, j);
+        const double h = std::max((pointTime[sliver - 1] + pointTime[j]) / 2.0, st.cycleTime);
+        const double corner = CornerSpeed(pointDir[LastMoving(sliver - 1)], curDir, q, h);
+        for (int p = j - 1; p >= sliver; --p)
+            pointSpeed[p] = std::min(pointSpeed[p], corner);
+        LowerCorner(sliver - 1, corner);
+        return;
+    }
     // The velocity step at the corner shows within one output step, however
     // short the two intervals are (a ramp boundary splits a cycle in two).
     const double h = std::max((pointTime[j - 1] + pointTime[j]) / 2.0, st.cycleTime);
+    LowerCorner(j - 1, CornerSpeed(prevDir, curDir, ScaleStep(j - 1, j), h));
+}
+
+double MotorInterpolator::CornerSpeed(const double* before, const double* after, double q, double h) const
+{
+    const SettingsData& st = *settings;
     // The path speed steps by q at the corner where the scales differ: each
     // motor's velocity after it is q times the speed before along its share.
-    const double q = ScaleStep(j - 1, j);
     double limits[kAxes];
     int examined = 0;
     double last = 0.0;
     for (int i = 0; i < kAxes; ++i) {
-        const double p = prevDir[i];
-        const double c = q * curDir[i];
+        const double p = before[i];
+        const double c = q * after[i];
         if (std::fabs(p) <= kTol && std::fabs(c) <= kTol)
             continue;
         const double d = std::fabs(c - p);
@@ -279,14 +300,45 @@ void MotorInterpolator::CalcEndVelocityForward(int j)
     for (int n = 0; n < examined; ++n)
         if (limits[n] > kTol)
             corner = std::min(corner, limits[n]);
+    return corner;
+}
 
+void MotorInterpolator::LowerCorner(int p, double corner)
+{
     // The corner point and any repeated points just before it.
-    int p = j - 1;
     while (p > 0 && pointLength[p] <= kTol) {
         pointSpeed[p] = std::min(pointSpeed[p], corner);
         --p;
     }
     pointSpeed[p] = std::min(pointSpeed[p], corner);
+}
+
+void MotorInterpolator::JudgeWaitingCorner(int k)
+{
+    const int sliver = LastMoving(k);
+    if (!CornerWaits(sliver))
+        return;
+    // No interval follows the sliver: its corner is judged by itself.
+    const double h = std::max((pointTime[sliver - 1] + pointTime[sliver]) / 2.0, settings->cycleTime);
+    LowerCorner(sliver - 1, CornerSpeed(pointDir[LastMoving(sliver - 1)], pointDir[sliver],
+                                        ScaleStep(sliver - 1, sliver), h));
+}
+
+int MotorInterpolator::LastMoving(int k) const
+{
+    while (k > 0 && pointLength[k] <= kTol)
+        --k;
+    return k;
+}
+
+bool MotorInterpolator::IsSliver(int k) const
+{
+    return k >= 1 && pointLength[k] > kTol && pointScale[k] <= kTol && pointPlanSpeed[k] >= 0.0;
+}
+
+bool MotorInterpolator::CornerWaits(int k) const
+{
+    return k >= 2 && IsSliver(k) && !IsSliver(LastMoving(k - 1));
 }
 
 void MotorInterpolator::CheckZeroVelocity(int j)

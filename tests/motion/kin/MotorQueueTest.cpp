@@ -169,6 +169,58 @@ TEST(MotorQueue, AStepOfThePathSpeedBehindASliverIsJudgedFromTheScaleBeforeIt)
     EXPECT_NEAR(t.q->pointSpeed[11], 10.0, 1e-6);
 }
 
+TEST(MotorQueue, AHandoverOnASliverIsJudgedWithTheScaleAfterIt)
+{
+    // Along X at 10 per second with a motor length of 1 per path length;
+    // the driver halves its path speed where a move starts whose motor
+    // length per path length is 2 (the motors go on at the same speed), and
+    // that move starts with a sliver too short to measure its scale by: the
+    // scale shows only at the interval after it. Judged with the driver's
+    // step alone, the corner at the sliver would halve X's velocity within a
+    // cycle (0.05 at most, as the queue braked below a resumed plan into a
+    // hand-over and caught up beyond X's limit).
+    Queue t;
+    t.Start();
+    for (int n = 1; n <= 10; ++n) {
+        t.q->pendingStepLength = 0.01;
+        t.q->pendingPointSpeed = 10.0;
+        t.Add(XYZ(0.01 * n, 0));
+    }
+    t.q->pendingStepLength = 6e-8;
+    t.q->pendingPointSpeed = 5.0;
+    t.q->pendingSpeedStep = 0.5;
+    t.Add(XYZ(0.1 + 1.2e-7, 0), 1.2e-8);
+    ASSERT_LT(t.q->pointScale[11], 0.0);
+    for (int n = 1; n <= 10; ++n) {
+        t.q->pendingStepLength = 0.005;
+        t.q->pendingPointSpeed = 5.0;
+        t.Add(XYZ(0.1 + 1.2e-7 + 0.01 * n, 0));
+    }
+    EXPECT_NEAR(t.q->pointScale[12], 2.0, 1e-6);
+    EXPECT_NEAR(t.q->pointSpeed[10], 10.0, 1e-6);
+    EXPECT_NEAR(t.q->pointSpeed[11], 10.0, 1e-6);
+}
+
+TEST(MotorQueue, ASliverThatEndsTheQueueIsJudgedByItself)
+{
+    // Along X at 10 per second, then a sliver along Y that nothing follows:
+    // X stops and Y starts within a cycle, at 25 units/s^2 (0.001 x 25),
+    // judged once the queue is played (the plan going on beyond it).
+    Queue t;
+    t.Start();
+    for (int n = 1; n <= 10; ++n) {
+        t.q->pendingStepLength = 0.01;
+        t.q->pendingPointSpeed = 10.0;
+        t.Add(XYZ(0.01 * n, 0));
+    }
+    t.q->pendingStepLength = 6e-8;
+    t.q->pendingPointSpeed = 10.0;
+    t.Add(XYZ(0.1, 6e-8), 6e-9);
+    ASSERT_LT(t.q->pointScale[11], 0.0);
+    t.Replan(3);
+    EXPECT_NEAR(t.q->pointSpeed[10], 0.025, 1e-9);
+}
+
 TEST(MotorQueue, ConvertsThroughTheKinematics)
 {
     Queue t;
