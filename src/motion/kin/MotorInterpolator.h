@@ -53,6 +53,12 @@ public:
     // Whether another point can be appended.
     bool HasRoom() const { return pointIndex + kAppendSlots <= kCapacity; }
 
+    // Whether the path speed is a rounding's rest of a standstill: below
+    // the part kRampRest of what a cycle of braking at the smallest
+    // deceleration of a motor takes off (a ramp played from such a speed
+    // has nothing to brake along).
+    bool AtRest() const;
+
     // Steps of appending.
     void CalculateDir();
     void UpdateDir(int k);

@@ -67,6 +67,16 @@ void MotorInterpolator::CalcEndVelocity()
     }
 }
 
+bool MotorInterpolator::AtRest() const
+{
+    const SettingsData& st = *settings;
+    double decel = 0.0;
+    for (const double d : st.motorMaxDeceleration)
+        if (d > kTol && (decel == 0.0 || d < decel))
+            decel = d;
+    return pathSpeed < std::max(kTol, decel * st.cycleTime * kRampRest);
+}
+
 bool MotorInterpolator::IncreaseInterpolationInterval()
 {
     if (intervalTime - intervalElapsed >= kTol)

@@ -969,3 +969,37 @@ TEST_P(MotionLimitsProperty, PausesBeforeAHandoverOnASliverKeepEveryAxisWithinIt
     }
     EXPECT_LE(checked.worst, kMargin) << checked.worstAt << " (the fourth move from cycle " << starts[5] << ")";
 }
+
+// A move longest in a rotary axis that comes to rest at its end, where the
+// path turns (a stretch of the generated mixed program): a pause begun in
+// its last cycles, or as it stands at its end, ends at rest and the run
+// goes on to the programmed end (failed before, kinematic: paused at the
+// move's last cycle, the run stopped making progress: the queue stood with a
+// rounding's rest of speed, 5e-11 mm/s, which the ramp's plan took as rest
+// and the end of the played ramp did not, planning the ramp again at every
+// step).
+TEST_P(MotionLimitsProperty, APauseBegunAsARotaryMoveComesToRestEndsAtRest)
+{
+    const std::string text = "G21 G90 G17 G64\n"
+                             "G0 X-13.6398 Y5.9769 Z1.9702 A7.6092 U-3.7982 V-0.0053 W4.5626\n"
+                             "G1 X-9.8518 Y3.2818 Z2.2458 F4800\n"
+                             "G1 X-9.8673 A12.3992 F600\n"
+                             "G1 X-9.0274 Y3.6200 Z2.1108 F6000\n"
+                             "M30\n";
+    const double end[9] = { -9.0274, 3.62, 2.1108, 12.3992, 0, 0, -3.7982, -0.0053, 4.5626 };
+    MotionRun::Result whole;
+    const pathfollow::PathFollower reference = ReferencePath(GetParam(), text, &whole);
+    ASSERT_FALSE(whole.Failed()) << whole.errorText;
+    const std::vector<int64_t> starts = LineStarts(GetParam(), text);
+    ASSERT_EQ(starts.size(), 5u);
+    PausedRunChecks checked(end);
+    for (int64_t at = starts[4] - 20; at <= starts[4] + 5; ++at) {
+        pathfollow::PathFollower followed = reference;
+        const InterruptedRun run = RunInterruptedAt(GetParam(), text, at, 0.0, followed);
+        const std::string where = "pause at " + std::to_string(at);
+        ASSERT_FALSE(run.result.Failed()) << where << ": " << run.result.errorText;
+        EXPECT_EQ(run.pauses, 1) << where;
+        checked.Take(run, followed, where);
+    }
+    EXPECT_LE(checked.worst, kMargin) << checked.worstAt << " (the hand-over at cycle " << starts[4] << ")";
+}
