@@ -970,6 +970,74 @@ TEST_P(MotionLimitsProperty, PausesBeforeAHandoverOnASliverKeepEveryAxisWithinIt
     EXPECT_LE(checked.worst, kMargin) << checked.worstAt << " (the fourth move from cycle " << starts[5] << ")";
 }
 
+namespace {
+
+// A run paused every `period` cycles from cycle `first` on, as the pause
+// bench pauses, each pause resumed after 20 paused steps.
+InterruptedRun RunPausedEvery(MotionRun::Interpolator which, const std::string& program, int64_t first,
+                              int64_t period, pathfollow::PathFollower& path)
+{
+    int pausedSteps = 0;
+    int64_t lastPause = first - period;
+    const auto control = [&](int64_t cycles, int state, LocalInterpEngine& engine, InterruptedRun& run) {
+        if (state == StatePaused) {
+            if (++pausedSteps == 20) {
+                engine.SetCtrl(MotionCmd::Ctrl::PauseEnd);
+                ++run.pauses;
+            }
+            return;
+        }
+        pausedSteps = 0;
+        if (state == StateInterpolate && cycles - lastPause >= period) {
+            engine.SetCtrl(MotionCmd::Ctrl::PauseBegin);
+            lastPause = cycles;
+        }
+    };
+    return RunInterrupted(which, program, control, path);
+}
+
+} // namespace
+
+// Coupled moves blended at hand-overs (a stretch of the generated coupled-W
+// program) paused every 113 cycles, the first pause at every cycle of one
+// period: among them pauses begun within the cycle a resumed plan holds at
+// a hand-over's speed at the end of a move, with less than a cycle of the
+// move left. The ramp keeps what is left of that hold, as the plan does,
+// and brakes in the next move (failed before, kinematic: 3.05x on X, the
+// first pause at cycle 348: the ramp braked along the move cut where the
+// output stood as if the pause had begun within its regions, and held a
+// whole cycle more over less room than a cycle, running past the move's end
+// and jumping back).
+TEST_P(MotionLimitsProperty, PausesBegunWithinTheHoldAtTheEndOfAMoveKeepEveryAxisWithinItsLimits)
+{
+    const std::string text = "G21 G90 G17 G64\n"
+                             "G0 X-36.7856 Y-11.2038 Z0.3782 U-11.0357 W0.5674\n"
+                             "G1 X-35.2839 Y-12.3947 Z0.1286 U-10.5852 W0.1929 F3000\n"
+                             "G1 X-34.3367 Y-13.0050 Z-0.0891 U-10.3010 W-0.1336\n"
+                             "G1 X-32.8375 Y-14.4949 Z-0.5571 U-9.8512 W-0.8356\n"
+                             "G1 X-30.7892 Y-15.3426 Z-1.1842 U-9.2368 W-1.7764\n"
+                             "G1 X-29.8366 Y-15.4659 Z-1.4551 U-8.9510 W-2.1826\n"
+                             "G1 X-28.4827 Y-15.7348 Z-1.7707 U-8.5448 W-2.6561\n"
+                             "G1 X-25.4729 Y-16.2281 Z-1.9722 U-7.6419 W-2.9583\n"
+                             "G1 X-22.5364 Y-15.3708 Z-1.4575 U-6.7609 W-2.1862\n"
+                             "M30\n";
+    const double end[9] = { -22.5364, -15.3708, -1.4575, 0, 0, 0, -6.7609, 0, -2.1862 };
+    constexpr int64_t kPeriod = 113;
+    MotionRun::Result whole;
+    const pathfollow::PathFollower reference = ReferencePath(GetParam(), text, &whole);
+    ASSERT_FALSE(whole.Failed()) << whole.errorText;
+    PausedRunChecks checked(end);
+    for (int64_t first = 236; first < 236 + kPeriod; ++first) {
+        pathfollow::PathFollower followed = reference;
+        const InterruptedRun run = RunPausedEvery(GetParam(), text, first, kPeriod, followed);
+        const std::string where = "pauses from " + std::to_string(first);
+        ASSERT_FALSE(run.result.Failed()) << where << ": " << run.result.errorText;
+        EXPECT_GE(run.pauses, 10) << where;
+        checked.Take(run, followed, where);
+    }
+    EXPECT_LE(checked.worst, kMargin) << checked.worstAt;
+}
+
 // A move longest in a rotary axis that comes to rest at its end, where the
 // path turns (a stretch of the generated mixed program): a pause begun in
 // its last cycles, or as it stands at its end, ends at rest and the run
