@@ -743,6 +743,25 @@ TEST_P(MotionLimitsProperty, PauseRampsOverABlendIntoARotaryMoveKeepEveryAxisWit
                               << starts[4] << ", of " << whole.cycles << ")";
 }
 
+namespace {
+
+// Runs of `text`, each paused once at a cycle from `first` to `last`,
+// resumed after 20 paused steps, taken by `checked`.
+void CheckPausesAt(MotionRun::Interpolator which, const std::string& text, const pathfollow::PathFollower& reference,
+                   int64_t first, int64_t last, PausedRunChecks& checked)
+{
+    for (int64_t at = first; at <= last; ++at) {
+        pathfollow::PathFollower followed = reference;
+        const InterruptedRun run = RunInterruptedAt(which, text, at, 0.0, followed);
+        const std::string where = "pause at " + std::to_string(at);
+        ASSERT_FALSE(run.result.Failed()) << where << ": " << run.result.errorText;
+        EXPECT_EQ(run.pauses, 1) << where;
+        checked.Take(run, followed, where);
+    }
+}
+
+} // namespace
+
 // Coupled moves (W and U moving with Z and X) blended at hand-overs where
 // the axes' shares of the path change, so that each move starts with a
 // cycle held at constant speed: a pause begun at any cycle of two of them,
@@ -760,14 +779,7 @@ TEST_P(MotionLimitsProperty, PausesBegunWithinTheHoldAfterACoupledHandoverKeepEv
     const std::vector<int64_t> starts = LineStarts(GetParam(), text);
     ASSERT_EQ(starts.size(), 7u);
     PausedRunChecks checked(end);
-    for (int64_t at = starts[3]; at <= starts[5]; ++at) {
-        pathfollow::PathFollower followed = reference;
-        const InterruptedRun run = RunInterruptedAt(GetParam(), text, at, 0.0, followed);
-        const std::string where = "pause at " + std::to_string(at);
-        ASSERT_FALSE(run.result.Failed()) << where << ": " << run.result.errorText;
-        EXPECT_EQ(run.pauses, 1) << where;
-        checked.Take(run, followed, where);
-    }
+    CheckPausesAt(GetParam(), text, reference, starts[3], starts[5], checked);
     EXPECT_LE(checked.worst, kMargin) << checked.worstAt << " (the hand-over at cycle " << starts[5] << ")";
 }
 
@@ -959,44 +971,9 @@ TEST_P(MotionLimitsProperty, PausesBeforeAHandoverOnASliverKeepEveryAxisWithinIt
     const std::vector<int64_t> starts = LineStarts(GetParam(), text);
     ASSERT_EQ(starts.size(), 13u);
     PausedRunChecks checked(end);
-    for (int64_t at = starts[5]; at < starts[6]; ++at) {
-        pathfollow::PathFollower followed = reference;
-        const InterruptedRun run = RunInterruptedAt(GetParam(), text, at, 0.0, followed);
-        const std::string where = "pause at " + std::to_string(at);
-        ASSERT_FALSE(run.result.Failed()) << where << ": " << run.result.errorText;
-        EXPECT_EQ(run.pauses, 1) << where;
-        checked.Take(run, followed, where);
-    }
+    CheckPausesAt(GetParam(), text, reference, starts[5], starts[6] - 1, checked);
     EXPECT_LE(checked.worst, kMargin) << checked.worstAt << " (the fourth move from cycle " << starts[5] << ")";
 }
-
-namespace {
-
-// A run paused every `period` cycles from cycle `first` on, as the pause
-// bench pauses, each pause resumed after 20 paused steps.
-InterruptedRun RunPausedEvery(MotionRun::Interpolator which, const std::string& program, int64_t first,
-                              int64_t period, pathfollow::PathFollower& path)
-{
-    int pausedSteps = 0;
-    int64_t lastPause = first - period;
-    const auto control = [&](int64_t cycles, int state, LocalInterpEngine& engine, InterruptedRun& run) {
-        if (state == StatePaused) {
-            if (++pausedSteps == 20) {
-                engine.SetCtrl(MotionCmd::Ctrl::PauseEnd);
-                ++run.pauses;
-            }
-            return;
-        }
-        pausedSteps = 0;
-        if (state == StateInterpolate && cycles - lastPause >= period) {
-            engine.SetCtrl(MotionCmd::Ctrl::PauseBegin);
-            lastPause = cycles;
-        }
-    };
-    return RunInterrupted(which, program, control, path);
-}
-
-} // namespace
 
 // Coupled moves blended at hand-overs (a stretch of the generated coupled-W
 // program) paused every 113 cycles, the first pause at every cycle of one
@@ -1061,13 +1038,6 @@ TEST_P(MotionLimitsProperty, APauseBegunAsARotaryMoveComesToRestEndsAtRest)
     const std::vector<int64_t> starts = LineStarts(GetParam(), text);
     ASSERT_EQ(starts.size(), 5u);
     PausedRunChecks checked(end);
-    for (int64_t at = starts[4] - 20; at <= starts[4] + 5; ++at) {
-        pathfollow::PathFollower followed = reference;
-        const InterruptedRun run = RunInterruptedAt(GetParam(), text, at, 0.0, followed);
-        const std::string where = "pause at " + std::to_string(at);
-        ASSERT_FALSE(run.result.Failed()) << where << ": " << run.result.errorText;
-        EXPECT_EQ(run.pauses, 1) << where;
-        checked.Take(run, followed, where);
-    }
+    CheckPausesAt(GetParam(), text, reference, starts[4] - 20, starts[4] + 5, checked);
     EXPECT_LE(checked.worst, kMargin) << checked.worstAt << " (the hand-over at cycle " << starts[4] << ")";
 }

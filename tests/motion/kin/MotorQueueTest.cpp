@@ -169,6 +169,28 @@ TEST(MotorQueue, AStepOfThePathSpeedBehindASliverIsJudgedFromTheScaleBeforeIt)
     EXPECT_NEAR(t.q->pointSpeed[11], 10.0, 1e-6);
 }
 
+// Appends `count` points 0.01 apart along X from `from`, one a cycle, each
+// a driver's step of path length `step` at the plan's path speed `speed`.
+void AddDriverSteps(Queue& t, double from, int count, double step, double speed)
+{
+    for (int n = 1; n <= count; ++n) {
+        t.q->pendingStepLength = step;
+        t.q->pendingPointSpeed = speed;
+        t.Add(XYZ(from + 0.01 * n, 0));
+    }
+}
+
+// Appends a sliver to `to` after `time` seconds: a driver's step of 6e-8,
+// too short to measure its scale by, at the plan's path speed `speed`, the
+// driver stepping its path speed by `speedStep` where it starts.
+void AddSliver(Queue& t, const Axes& to, double time, double speed, double speedStep = 1.0)
+{
+    t.q->pendingStepLength = 6e-8;
+    t.q->pendingPointSpeed = speed;
+    t.q->pendingSpeedStep = speedStep;
+    t.Add(to, time);
+}
+
 TEST(MotorQueue, AHandoverOnASliverIsJudgedWithTheScaleAfterIt)
 {
     // Along X at 10 per second with a motor length of 1 per path length;
@@ -181,21 +203,10 @@ TEST(MotorQueue, AHandoverOnASliverIsJudgedWithTheScaleAfterIt)
     // hand-over and caught up beyond X's limit).
     Queue t;
     t.Start();
-    for (int n = 1; n <= 10; ++n) {
-        t.q->pendingStepLength = 0.01;
-        t.q->pendingPointSpeed = 10.0;
-        t.Add(XYZ(0.01 * n, 0));
-    }
-    t.q->pendingStepLength = 6e-8;
-    t.q->pendingPointSpeed = 5.0;
-    t.q->pendingSpeedStep = 0.5;
-    t.Add(XYZ(0.1 + 1.2e-7, 0), 1.2e-8);
+    AddDriverSteps(t, 0.0, 10, 0.01, 10.0);
+    AddSliver(t, XYZ(0.1 + 1.2e-7, 0), 1.2e-8, 5.0, 0.5);
     ASSERT_LT(t.q->pointScale[11], 0.0);
-    for (int n = 1; n <= 10; ++n) {
-        t.q->pendingStepLength = 0.005;
-        t.q->pendingPointSpeed = 5.0;
-        t.Add(XYZ(0.1 + 1.2e-7 + 0.01 * n, 0));
-    }
+    AddDriverSteps(t, 0.1 + 1.2e-7, 10, 0.005, 5.0);
     EXPECT_NEAR(t.q->pointScale[12], 2.0, 1e-6);
     EXPECT_NEAR(t.q->pointSpeed[10], 10.0, 1e-6);
     EXPECT_NEAR(t.q->pointSpeed[11], 10.0, 1e-6);
@@ -208,14 +219,8 @@ TEST(MotorQueue, ASliverThatEndsTheQueueIsJudgedByItself)
     // judged once the queue is played (the plan going on beyond it).
     Queue t;
     t.Start();
-    for (int n = 1; n <= 10; ++n) {
-        t.q->pendingStepLength = 0.01;
-        t.q->pendingPointSpeed = 10.0;
-        t.Add(XYZ(0.01 * n, 0));
-    }
-    t.q->pendingStepLength = 6e-8;
-    t.q->pendingPointSpeed = 10.0;
-    t.Add(XYZ(0.1, 6e-8), 6e-9);
+    AddDriverSteps(t, 0.0, 10, 0.01, 10.0);
+    AddSliver(t, XYZ(0.1, 6e-8), 6e-9, 10.0);
     ASSERT_LT(t.q->pointScale[11], 0.0);
     t.Replan(3);
     EXPECT_NEAR(t.q->pointSpeed[10], 0.025, 1e-9);
