@@ -194,6 +194,9 @@ private:
     // scales (1 where k's is not known) times the driver's step where
     // interval k starts.
     double ScaleStep(int before, int k) const;
+    // The scale of the last interval with a length and a known scale at or
+    // before k, looking back over a few slivers at most; below 0 when none.
+    double ScaleBefore(int k) const;
     // The fastest speed at a corner from direction `before` to `after`, the
     // path speed stepping by q there, whose velocity steps the motors make
     // within h.

@@ -107,10 +107,14 @@ bool MotorInterpolator::AnalyzeNewPoint(const double point[9], const double arc[
     pendingPointTime = st.cycleTime;
 
     CalculateDir();
-    const double scale = pendingStepLength > kTol ? pointLength[k] / pendingStepLength : -1.0;
+    const double measured = pendingStepLength > kTol ? pointLength[k] / pendingStepLength : -1.0;
+    // A step too short to measure its scale by keeps the scale before it,
+    // and is played at that scale (StepSpeedToScale).
+    const bool sliver = pendingStepLength <= kScaleStep;
+    const double kept = sliver ? ScaleBefore(k - 1) : -1.0;
+    const double scale = kept > kTol ? kept : measured;
     pointPlanSpeed[k] = pendingPointSpeed >= 0.0 && scale >= 0.0 ? pendingPointSpeed * scale : -1.0;
-    // A step too short to measure its scale by keeps the scale before it.
-    pointScale[k] = pendingStepLength > kScaleStep ? scale : -1.0;
+    pointScale[k] = sliver ? -1.0 : measured;
     pointSpeedStep[k] = pendingSpeedStep;
     pendingSpeedStep = 1.0;
     pendingPointSpeed = -1.0;
@@ -254,11 +258,12 @@ void MotorInterpolator::CalcEndVelocityForward(int j)
         // The path speed steps at the sliver's start by the driver's step
         // and at its end by the ratio of the scales: the motors make both
         // steps within the same output step, from the direction before it.
+        // The sliver is played at the speed after the driver's step.
         const double q = pointSpeedStep[sliver] * ScaleStep(j - 1, j);
         const double h = std::max((pointTime[sliver - 1] + pointTime[j]) / 2.0, st.cycleTime);
         const double corner = CornerSpeed(pointDir[LastMoving(sliver - 1)], curDir, q, h);
         for (int p = j - 1; p >= sliver; --p)
-            pointSpeed[p] = std::min(pointSpeed[p], corner);
+            pointSpeed[p] = std::min(pointSpeed[p], corner * pointSpeedStep[sliver]);
         LowerCorner(sliver - 1, corner);
         return;
     }
@@ -388,17 +393,23 @@ double MotorInterpolator::ScaleStep(int before, int k) const
 {
     if (k < 0)
         return 1.0;
+    const double step = pointSpeedStep[k];
+    const double from = ScaleBefore(before);
+    if (from <= kTol || pointScale[k] <= kTol)
+        return step;
+    return step * pointScale[k] / from;
+}
+
+double MotorInterpolator::ScaleBefore(int k) const
+{
     // An interval too short to measure its scale by keeps the scale before
-    // it (AnalyzeNewPoint): the step is judged from the last known one (a
-    // few slivers back at most; a crawl of such intervals has none).
-    int p = before;
+    // it (AnalyzeNewPoint): the last known one counts (a few slivers back at
+    // most; a crawl of such intervals has none).
+    int p = k;
     int unknown = 0;
     while (p > 0 && (pointLength[p] <= kTol || (pointScale[p] <= kTol && unknown++ < kUnknownScales)))
         --p;
-    const double step = pointSpeedStep[k];
-    if (p < 0 || pointScale[p] <= kTol || pointScale[k] <= kTol)
-        return step;
-    return step * pointScale[k] / pointScale[p];
+    return p >= 0 && pointScale[p] > kTol ? pointScale[p] : -1.0;
 }
 
 double MotorInterpolator::AverageSpeed(int k) const

@@ -938,41 +938,67 @@ TEST_P(MotionLimitsProperty, APauseBegunAgainAtARampsStandstillGoesOnAlongThePat
     EXPECT_LE(checked.worst, kMargin) << checked.worstAt << " (the hand-over at cycle " << starts[5] << ")";
 }
 
-// Coupled moves blended at hand-overs (a stretch of the generated coupled-W
-// program): a pause begun at any cycle of the fourth move. The plan made at
-// the resume brakes into a hand-over where the motors' share of the path
-// changes, and steps the path speed there on a sliver of an interval (a
-// region's end a hair from an output instant) too short to measure its
-// scale by: the motors take that step at the scale of the interval after
-// the sliver, as they are played (failed before, kinematic: 1.15x on X, a
-// pause begun at cycle 893: the motor queue judged the corner at the sliver
-// from the driver's step alone, braked below the plan into the hand-over and
-// caught up beyond X's limit).
+// Coupled moves blended at hand-overs (two stretches of the generated
+// coupled-W program, one inside the other): a pause begun at any cycle of
+// one of their moves. The plan made at the resume brakes into a hand-over
+// where the motors' share of the path changes, and steps the path speed
+// there on a sliver of an interval (a region's end a hair from an output
+// instant) too short to measure its scale by: the sliver is played at the
+// scale before it and the corner there with the scale of the interval after
+// it, so that the motors follow the plan (failed before, kinematic: 1.15x on
+// X, a pause begun at cycle 893 of the longer stretch, and 1.13x, one begun
+// at cycle 587 of the shorter: the motor queue judged the corner at the
+// sliver from the driver's step alone, braked below the plan into the
+// hand-over and caught up beyond X's limit; 1.013x at 587 with the corner
+// judged with both steps: the sliver's speed taken at the scale measured
+// over it made the queue lag behind the plan there).
 TEST_P(MotionLimitsProperty, PausesBeforeAHandoverOnASliverKeepEveryAxisWithinItsLimits)
 {
-    const std::string text = "G21 G90 G17 G64\n"
-                             "G0 X36.0657 Y-13.0661 Z-1.8482 U10.8197 W-2.7723\n"
-                             "G1 X34.8249 Y-14.5634 Z-1.8274 U10.4475 W-2.7411 F3000\n"
-                             "G1 X33.7209 Y-15.8711 Z-1.6372 U10.1163 W-2.4557\n"
-                             "G1 X33.0341 Y-16.2803 Z-1.4601 U9.9102 W-2.1901\n"
-                             "G1 X33.7530 Y-18.3763 Z-1.5060 U10.1259 W-2.2591\n"
-                             "G1 X35.0046 Y-19.5381 Z-1.6010 U10.5014 W-2.4015\n"
-                             "G1 X36.5680 Y-19.8982 Z-1.6686 U10.9704 W-2.5029\n"
-                             "G1 X38.0442 Y-19.7258 Z-1.6082 U11.4132 W-2.4123\n"
-                             "G1 X38.9641 Y-18.7164 Z-1.5933 U11.6892 W-2.3899\n"
-                             "G1 X38.6385 Y-17.7208 Z-1.7477 U11.5915 W-2.6215\n"
-                             "G1 X38.1321 Y-17.1678 Z-1.8607 U11.4396 W-2.7910\n"
-                             "G1 X40.0612 Y-16.4874 Z-1.5089 U12.0184 W-2.2633\n"
-                             "M30\n";
-    const double end[9] = { 40.0612, -16.4874, -1.5089, 0, 0, 0, 12.0184, 0, -2.2633 };
-    MotionRun::Result whole;
-    const pathfollow::PathFollower reference = ReferencePath(GetParam(), text, &whole);
-    ASSERT_FALSE(whole.Failed()) << whole.errorText;
-    const std::vector<int64_t> starts = LineStarts(GetParam(), text);
-    ASSERT_EQ(starts.size(), 13u);
-    PausedRunChecks checked(end);
-    CheckPausesAt(GetParam(), text, reference, starts[5], starts[6] - 1, checked);
-    EXPECT_LE(checked.worst, kMargin) << checked.worstAt << " (the fourth move from cycle " << starts[5] << ")";
+    struct Stretch {
+        std::string text;
+        double end[9];
+        size_t lines;
+        size_t pausedLine; // the program line a pause is begun in
+    };
+    const Stretch stretches[] = {
+        { "G21 G90 G17 G64\n"
+          "G0 X36.0657 Y-13.0661 Z-1.8482 U10.8197 W-2.7723\n"
+          "G1 X34.8249 Y-14.5634 Z-1.8274 U10.4475 W-2.7411 F3000\n"
+          "G1 X33.7209 Y-15.8711 Z-1.6372 U10.1163 W-2.4557\n"
+          "G1 X33.0341 Y-16.2803 Z-1.4601 U9.9102 W-2.1901\n"
+          "G1 X33.7530 Y-18.3763 Z-1.5060 U10.1259 W-2.2591\n"
+          "G1 X35.0046 Y-19.5381 Z-1.6010 U10.5014 W-2.4015\n"
+          "G1 X36.5680 Y-19.8982 Z-1.6686 U10.9704 W-2.5029\n"
+          "G1 X38.0442 Y-19.7258 Z-1.6082 U11.4132 W-2.4123\n"
+          "G1 X38.9641 Y-18.7164 Z-1.5933 U11.6892 W-2.3899\n"
+          "G1 X38.6385 Y-17.7208 Z-1.7477 U11.5915 W-2.6215\n"
+          "G1 X38.1321 Y-17.1678 Z-1.8607 U11.4396 W-2.7910\n"
+          "G1 X40.0612 Y-16.4874 Z-1.5089 U12.0184 W-2.2633\n"
+          "M30\n",
+          { 40.0612, -16.4874, -1.5089, 0, 0, 0, 12.0184, 0, -2.2633 }, 13, 5 },
+        { "G21 G90 G17 G64\n"
+          "G0 X33.0341 Y-16.2803 Z-1.4601 U9.9102 W-2.1901\n"
+          "G1 X33.7530 Y-18.3763 Z-1.5060 U10.1259 W-2.2591 F3000\n"
+          "G1 X35.0046 Y-19.5381 Z-1.6010 U10.5014 W-2.4015\n"
+          "G1 X36.5680 Y-19.8982 Z-1.6686 U10.9704 W-2.5029\n"
+          "G1 X38.0442 Y-19.7258 Z-1.6082 U11.4132 W-2.4123\n"
+          "G1 X38.9641 Y-18.7164 Z-1.5933 U11.6892 W-2.3899\n"
+          "G1 X38.6385 Y-17.7208 Z-1.7477 U11.5915 W-2.6215\n"
+          "M30\n",
+          { 38.6385, -17.7208, -1.7477, 0, 0, 0, 11.5915, 0, -2.6215 }, 8, 2 },
+    };
+    for (const Stretch& stretch : stretches) {
+        MotionRun::Result whole;
+        const pathfollow::PathFollower reference = ReferencePath(GetParam(), stretch.text, &whole);
+        ASSERT_FALSE(whole.Failed()) << whole.errorText;
+        const std::vector<int64_t> starts = LineStarts(GetParam(), stretch.text);
+        ASSERT_EQ(starts.size(), stretch.lines);
+        const int64_t from = starts[stretch.pausedLine];
+        PausedRunChecks checked(stretch.end);
+        CheckPausesAt(GetParam(), stretch.text, reference, from, starts[stretch.pausedLine + 1] - 1, checked);
+        EXPECT_LE(checked.worst, kMargin) << checked.worstAt << " (the move from cycle " << from << " of "
+                                          << stretch.lines - 2 << ")";
+    }
 }
 
 // Coupled moves blended at hand-overs (a stretch of the generated coupled-W
