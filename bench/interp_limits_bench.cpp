@@ -182,25 +182,9 @@ void BM_Pauses(benchmark::State& state)
     double machineTime = 0.0;
     bool finished = false;
     for (auto _ : state) {
-        int pausedSteps = 0;
-        int64_t lastPause = 0;
         const double start[9] = {};
         pathfollow::PathFollower path(start);
-        const auto control = [&](int64_t cycles, int interpState, LocalInterpEngine& engine, InterruptedRun& run) {
-            if (interpState == StatePaused) {
-                if (++pausedSteps == 20) {
-                    engine.SetCtrl(MotionCmd::Ctrl::PauseEnd);
-                    ++run.pauses;
-                }
-                return;
-            }
-            pausedSteps = 0;
-            if (interpState == StateInterpolate && cycles - lastPause >= period) {
-                engine.SetCtrl(MotionCmd::Ctrl::PauseBegin);
-                lastPause = cycles;
-            }
-        };
-        const InterruptedRun run = RunInterrupted(which, Program(program), control, path);
+        const InterruptedRun run = RunPausedEvery(which, Program(program), period, period, path);
         finished = !run.result.Failed();
         worstAccel = run.axes->WorstAccel();
         cyclesOver = run.axes->cyclesOver;

@@ -75,4 +75,29 @@ inline InterruptedRun RunInterrupted(MotionRun::Interpolator which, const std::s
     return run;
 }
 
+// A run paused every `period` cycles from cycle `first` on, as the window's
+// pause button pauses it, each pause resumed after 20 paused steps (counted
+// in `pauses`).
+inline InterruptedRun RunPausedEvery(MotionRun::Interpolator which, const std::string& program, int64_t first,
+                                     int64_t period, pathfollow::PathFollower& path)
+{
+    int pausedSteps = 0;
+    int64_t lastPause = first - period;
+    const auto control = [&](int64_t cycles, int state, LocalInterpEngine& engine, InterruptedRun& run) {
+        if (state == StatePaused) {
+            if (++pausedSteps == 20) {
+                engine.SetCtrl(MotionCmd::Ctrl::PauseEnd);
+                ++run.pauses;
+            }
+            return;
+        }
+        pausedSteps = 0;
+        if (state == StateInterpolate && cycles - lastPause >= period) {
+            engine.SetCtrl(MotionCmd::Ctrl::PauseBegin);
+            lastPause = cycles;
+        }
+    };
+    return RunInterrupted(which, program, control, path);
+}
+
 } // namespace motionprograms

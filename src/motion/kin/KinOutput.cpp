@@ -161,11 +161,11 @@ void Interpolator_v2::SendPosition(bool more)
         motorPending = 0;
         return;
     }
-    const double pathSpeed = motorInterp.pathSpeed;
-    // A ramp played out up to the End or a stopping Pause has nothing left
-    // to brake along: what the motor pacing leaves of the speed there is a
-    // standstill (planned again, the ramp would not move and never end).
-    const bool standstill = pathSpeed < kTol || (interpCmd != nullptr && !interpCmd->IsMove());
+    // A ramp played out up to the End or a stopping Pause, or to the end of
+    // a move that hands over at rest, has nothing left to brake along: what
+    // the motor pacing leaves of the speed there is a standstill (planned
+    // again, the ramp would not move and never end).
+    const bool standstill = motorInterp.AtRest() || (interpCmd != nullptr && !interpCmd->IsMove());
     switch (phase) {
     case 4:
         if (standstill) {

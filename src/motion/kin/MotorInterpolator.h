@@ -53,6 +53,12 @@ public:
     // Whether another point can be appended.
     bool HasRoom() const { return pointIndex + kAppendSlots <= kCapacity; }
 
+    // Whether the path speed is a rounding's rest of a standstill: below
+    // the part kRampRest of what a cycle of braking at the smallest
+    // deceleration of a motor takes off (a ramp played from such a speed
+    // has nothing to brake along).
+    bool AtRest() const;
+
     // Steps of appending.
     void CalculateDir();
     void UpdateDir(int k);
@@ -188,6 +194,31 @@ private:
     // scales (1 where k's is not known) times the driver's step where
     // interval k starts.
     double ScaleStep(int before, int k) const;
+    // The scale of the last interval with a length and a known scale at or
+    // before k, looking back over a few slivers at most; below 0 when none.
+    double ScaleBefore(int k) const;
+    // The fastest speed at a corner from direction `before` to `after`, the
+    // path speed stepping by q there, whose velocity steps the motors make
+    // within h.
+    double CornerSpeed(const double* before, const double* after, double q, double h) const;
+    // Lowers the speed at corner point p, and at the repeated points just
+    // before it, to `corner`.
+    void LowerCorner(int p, double corner);
+    // A sliver is an interval of a driver's step too short to measure its
+    // scale by (a region's end a hair from an output instant), with the
+    // plan's speed known (no backlash move): where a hand-over's step of
+    // the path speed falls at its start, the ratio of the moves' scales
+    // shows only at its end. Its corner is judged together with the next
+    // interval's, from the direction before it and with both steps; the
+    // first of several slivers in a row waits so, the others are judged as
+    // they come.
+    bool IsSliver(int k) const;
+    bool CornerWaits(int k) const;
+    // Judges the corner of a sliver that waits as the last moving interval
+    // at or before k (no interval followed it) by itself.
+    void JudgeWaitingCorner(int k);
+    // The last interval at or before k with a length, 0 when none.
+    int LastMoving(int k) const;
     // pointLength[k] / pointTime[k], 0 when the time is not above 1e-11.
     double AverageSpeed(int k) const;
     // The planned speed at point k where known, else the average speed.

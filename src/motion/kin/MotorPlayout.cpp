@@ -28,6 +28,7 @@ void MotorInterpolator::CalcEndVelocity()
     const int n = pointIndex;
     if (n < 0 || n >= kCapacity)
         return;
+    JudgeWaitingCorner(n);
     if (status == 3) {
         // The plan goes on beyond the queue: it ends moving, at the average
         // speed of its last interval that has a length.
@@ -64,6 +65,16 @@ void MotorInterpolator::CalcEndVelocity()
             pointSpeed[k] = std::min(pointSpeed[k], v / dir / step);
         }
     }
+}
+
+bool MotorInterpolator::AtRest() const
+{
+    const SettingsData& st = *settings;
+    double decel = 0.0;
+    for (const double d : st.motorMaxDeceleration)
+        if (d > kTol && (decel == 0.0 || d < decel))
+            decel = d;
+    return pathSpeed < std::max(kTol, decel * st.cycleTime * kRampRest);
 }
 
 bool MotorInterpolator::IncreaseInterpolationInterval()

@@ -107,10 +107,14 @@ bool MotorInterpolator::AnalyzeNewPoint(const double point[9], const double arc[
     pendingPointTime = st.cycleTime;
 
     CalculateDir();
-    const double scale = pendingStepLength > kTol ? pointLength[k] / pendingStepLength : -1.0;
+    const double measured = pendingStepLength > kTol ? pointLength[k] / pendingStepLength : -1.0;
+    // A step too short to measure its scale by keeps the scale before it,
+    // and is played at that scale (StepSpeedToScale).
+    const bool sliver = pendingStepLength <= kScaleStep;
+    const double kept = sliver ? ScaleBefore(k - 1) : -1.0;
+    const double scale = kept > kTol ? kept : measured;
     pointPlanSpeed[k] = pendingPointSpeed >= 0.0 && scale >= 0.0 ? pendingPointSpeed * scale : -1.0;
-    // A step too short to measure its scale by keeps the scale before it.
-    pointScale[k] = pendingStepLength > kScaleStep ? scale : -1.0;
+    pointScale[k] = sliver ? -1.0 : measured;
     pointSpeedStep[k] = pendingSpeedStep;
     pendingSpeedStep = 1.0;
     pendingPointSpeed = -1.0;
@@ -246,18 +250,40 @@ void MotorInterpolator::CalcEndVelocityForward(int j)
     if (j <= 1 || pointLength[j] <= kTol)
         return;
 
+    // A sliver's corner is judged together with the interval after it.
+    if (CornerWaits(j))
+        return;
+    const int sliver = LastMoving(j - 1);
+    if (CornerWaits(sliver)) {
+        // The path speed steps at the sliver's start by the driver's step
+        // and at its end by the ratio of the scales: the motors make both
+        // steps within the same output step, from the direction before it.
+        // The sliver is played at the speed after the driver's step.
+        const double q = pointSpeedStep[sliver] * ScaleStep(j - 1, j);
+        const double h = std::max((pointTime[sliver - 1] + pointTime[j]) / 2.0, st.cycleTime);
+        const double corner = CornerSpeed(pointDir[LastMoving(sliver - 1)], curDir, q, h);
+        for (int p = j - 1; p >= sliver; --p)
+            pointSpeed[p] = std::min(pointSpeed[p], corner * pointSpeedStep[sliver]);
+        LowerCorner(sliver - 1, corner);
+        return;
+    }
     // The velocity step at the corner shows within one output step, however
     // short the two intervals are (a ramp boundary splits a cycle in two).
     const double h = std::max((pointTime[j - 1] + pointTime[j]) / 2.0, st.cycleTime);
+    LowerCorner(j - 1, CornerSpeed(prevDir, curDir, ScaleStep(j - 1, j), h));
+}
+
+double MotorInterpolator::CornerSpeed(const double* before, const double* after, double q, double h) const
+{
+    const SettingsData& st = *settings;
     // The path speed steps by q at the corner where the scales differ: each
     // motor's velocity after it is q times the speed before along its share.
-    const double q = ScaleStep(j - 1, j);
     double limits[kAxes];
     int examined = 0;
     double last = 0.0;
     for (int i = 0; i < kAxes; ++i) {
-        const double p = prevDir[i];
-        const double c = q * curDir[i];
+        const double p = before[i];
+        const double c = q * after[i];
         if (std::fabs(p) <= kTol && std::fabs(c) <= kTol)
             continue;
         const double d = std::fabs(c - p);
@@ -279,14 +305,45 @@ void MotorInterpolator::CalcEndVelocityForward(int j)
     for (int n = 0; n < examined; ++n)
         if (limits[n] > kTol)
             corner = std::min(corner, limits[n]);
+    return corner;
+}
 
+void MotorInterpolator::LowerCorner(int p, double corner)
+{
     // The corner point and any repeated points just before it.
-    int p = j - 1;
     while (p > 0 && pointLength[p] <= kTol) {
         pointSpeed[p] = std::min(pointSpeed[p], corner);
         --p;
     }
     pointSpeed[p] = std::min(pointSpeed[p], corner);
+}
+
+void MotorInterpolator::JudgeWaitingCorner(int k)
+{
+    const int sliver = LastMoving(k);
+    if (!CornerWaits(sliver))
+        return;
+    // No interval follows the sliver: its corner is judged by itself.
+    const double h = std::max((pointTime[sliver - 1] + pointTime[sliver]) / 2.0, settings->cycleTime);
+    LowerCorner(sliver - 1, CornerSpeed(pointDir[LastMoving(sliver - 1)], pointDir[sliver],
+                                        ScaleStep(sliver - 1, sliver), h));
+}
+
+int MotorInterpolator::LastMoving(int k) const
+{
+    while (k > 0 && pointLength[k] <= kTol)
+        --k;
+    return k;
+}
+
+bool MotorInterpolator::IsSliver(int k) const
+{
+    return k >= 1 && pointLength[k] > kTol && pointScale[k] <= kTol && pointPlanSpeed[k] >= 0.0;
+}
+
+bool MotorInterpolator::CornerWaits(int k) const
+{
+    return k >= 2 && IsSliver(k) && !IsSliver(LastMoving(k - 1));
 }
 
 void MotorInterpolator::CheckZeroVelocity(int j)
@@ -336,17 +393,23 @@ double MotorInterpolator::ScaleStep(int before, int k) const
 {
     if (k < 0)
         return 1.0;
+    const double step = pointSpeedStep[k];
+    const double from = ScaleBefore(before);
+    if (from <= kTol || pointScale[k] <= kTol)
+        return step;
+    return step * pointScale[k] / from;
+}
+
+double MotorInterpolator::ScaleBefore(int k) const
+{
     // An interval too short to measure its scale by keeps the scale before
-    // it (AnalyzeNewPoint): the step is judged from the last known one (a
-    // few slivers back at most; a crawl of such intervals has none).
-    int p = before;
+    // it (AnalyzeNewPoint): the last known one counts (a few slivers back at
+    // most; a crawl of such intervals has none).
+    int p = k;
     int unknown = 0;
     while (p > 0 && (pointLength[p] <= kTol || (pointScale[p] <= kTol && unknown++ < kUnknownScales)))
         --p;
-    const double step = pointSpeedStep[k];
-    if (p < 0 || pointScale[p] <= kTol || pointScale[k] <= kTol)
-        return step;
-    return step * pointScale[k] / pointScale[p];
+    return p >= 0 && pointScale[p] > kTol ? pointScale[p] : -1.0;
 }
 
 double MotorInterpolator::AverageSpeed(int k) const

@@ -743,6 +743,25 @@ TEST_P(MotionLimitsProperty, PauseRampsOverABlendIntoARotaryMoveKeepEveryAxisWit
                               << starts[4] << ", of " << whole.cycles << ")";
 }
 
+namespace {
+
+// Runs of `text`, each paused once at a cycle from `first` to `last`,
+// resumed after 20 paused steps, taken by `checked`.
+void CheckPausesAt(MotionRun::Interpolator which, const std::string& text, const pathfollow::PathFollower& reference,
+                   int64_t first, int64_t last, PausedRunChecks& checked)
+{
+    for (int64_t at = first; at <= last; ++at) {
+        pathfollow::PathFollower followed = reference;
+        const InterruptedRun run = RunInterruptedAt(which, text, at, 0.0, followed);
+        const std::string where = "pause at " + std::to_string(at);
+        ASSERT_FALSE(run.result.Failed()) << where << ": " << run.result.errorText;
+        EXPECT_EQ(run.pauses, 1) << where;
+        checked.Take(run, followed, where);
+    }
+}
+
+} // namespace
+
 // Coupled moves (W and U moving with Z and X) blended at hand-overs where
 // the axes' shares of the path change, so that each move starts with a
 // cycle held at constant speed: a pause begun at any cycle of two of them,
@@ -760,14 +779,7 @@ TEST_P(MotionLimitsProperty, PausesBegunWithinTheHoldAfterACoupledHandoverKeepEv
     const std::vector<int64_t> starts = LineStarts(GetParam(), text);
     ASSERT_EQ(starts.size(), 7u);
     PausedRunChecks checked(end);
-    for (int64_t at = starts[3]; at <= starts[5]; ++at) {
-        pathfollow::PathFollower followed = reference;
-        const InterruptedRun run = RunInterruptedAt(GetParam(), text, at, 0.0, followed);
-        const std::string where = "pause at " + std::to_string(at);
-        ASSERT_FALSE(run.result.Failed()) << where << ": " << run.result.errorText;
-        EXPECT_EQ(run.pauses, 1) << where;
-        checked.Take(run, followed, where);
-    }
+    CheckPausesAt(GetParam(), text, reference, starts[3], starts[5], checked);
     EXPECT_LE(checked.worst, kMargin) << checked.worstAt << " (the hand-over at cycle " << starts[5] << ")";
 }
 
@@ -924,4 +936,134 @@ TEST_P(MotionLimitsProperty, APauseBegunAgainAtARampsStandstillGoesOnAlongThePat
     }
     EXPECT_GT(pausedAgain, 0);
     EXPECT_LE(checked.worst, kMargin) << checked.worstAt << " (the hand-over at cycle " << starts[5] << ")";
+}
+
+// Coupled moves blended at hand-overs (two stretches of the generated
+// coupled-W program, one inside the other): a pause begun at any cycle of
+// one of their moves. The plan made at the resume brakes into a hand-over
+// where the motors' share of the path changes, and steps the path speed
+// there on a sliver of an interval (a region's end a hair from an output
+// instant) too short to measure its scale by: the sliver is played at the
+// scale before it and the corner there with the scale of the interval after
+// it, so that the motors follow the plan (failed before, kinematic: 1.15x on
+// X, a pause begun at cycle 893 of the longer stretch, and 1.13x, one begun
+// at cycle 587 of the shorter: the motor queue judged the corner at the
+// sliver from the driver's step alone, braked below the plan into the
+// hand-over and caught up beyond X's limit; 1.013x at 587 with the corner
+// judged with both steps: the sliver's speed taken at the scale measured
+// over it made the queue lag behind the plan there).
+TEST_P(MotionLimitsProperty, PausesBeforeAHandoverOnASliverKeepEveryAxisWithinItsLimits)
+{
+    struct Stretch {
+        std::string text;
+        double end[9];
+        size_t lines;
+        size_t pausedLine; // the program line a pause is begun in
+    };
+    const Stretch stretches[] = {
+        { "G21 G90 G17 G64\n"
+          "G0 X36.0657 Y-13.0661 Z-1.8482 U10.8197 W-2.7723\n"
+          "G1 X34.8249 Y-14.5634 Z-1.8274 U10.4475 W-2.7411 F3000\n"
+          "G1 X33.7209 Y-15.8711 Z-1.6372 U10.1163 W-2.4557\n"
+          "G1 X33.0341 Y-16.2803 Z-1.4601 U9.9102 W-2.1901\n"
+          "G1 X33.7530 Y-18.3763 Z-1.5060 U10.1259 W-2.2591\n"
+          "G1 X35.0046 Y-19.5381 Z-1.6010 U10.5014 W-2.4015\n"
+          "G1 X36.5680 Y-19.8982 Z-1.6686 U10.9704 W-2.5029\n"
+          "G1 X38.0442 Y-19.7258 Z-1.6082 U11.4132 W-2.4123\n"
+          "G1 X38.9641 Y-18.7164 Z-1.5933 U11.6892 W-2.3899\n"
+          "G1 X38.6385 Y-17.7208 Z-1.7477 U11.5915 W-2.6215\n"
+          "G1 X38.1321 Y-17.1678 Z-1.8607 U11.4396 W-2.7910\n"
+          "G1 X40.0612 Y-16.4874 Z-1.5089 U12.0184 W-2.2633\n"
+          "M30\n",
+          { 40.0612, -16.4874, -1.5089, 0, 0, 0, 12.0184, 0, -2.2633 }, 13, 5 },
+        { "G21 G90 G17 G64\n"
+          "G0 X33.0341 Y-16.2803 Z-1.4601 U9.9102 W-2.1901\n"
+          "G1 X33.7530 Y-18.3763 Z-1.5060 U10.1259 W-2.2591 F3000\n"
+          "G1 X35.0046 Y-19.5381 Z-1.6010 U10.5014 W-2.4015\n"
+          "G1 X36.5680 Y-19.8982 Z-1.6686 U10.9704 W-2.5029\n"
+          "G1 X38.0442 Y-19.7258 Z-1.6082 U11.4132 W-2.4123\n"
+          "G1 X38.9641 Y-18.7164 Z-1.5933 U11.6892 W-2.3899\n"
+          "G1 X38.6385 Y-17.7208 Z-1.7477 U11.5915 W-2.6215\n"
+          "M30\n",
+          { 38.6385, -17.7208, -1.7477, 0, 0, 0, 11.5915, 0, -2.6215 }, 8, 2 },
+    };
+    for (const Stretch& stretch : stretches) {
+        MotionRun::Result whole;
+        const pathfollow::PathFollower reference = ReferencePath(GetParam(), stretch.text, &whole);
+        ASSERT_FALSE(whole.Failed()) << whole.errorText;
+        const std::vector<int64_t> starts = LineStarts(GetParam(), stretch.text);
+        ASSERT_EQ(starts.size(), stretch.lines);
+        const int64_t from = starts[stretch.pausedLine];
+        PausedRunChecks checked(stretch.end);
+        CheckPausesAt(GetParam(), stretch.text, reference, from, starts[stretch.pausedLine + 1] - 1, checked);
+        EXPECT_LE(checked.worst, kMargin) << checked.worstAt << " (the move from cycle " << from << " of "
+                                          << stretch.lines - 2 << ")";
+    }
+}
+
+// Coupled moves blended at hand-overs (a stretch of the generated coupled-W
+// program) paused every 113 cycles, the first pause at every cycle of one
+// period: among them pauses begun within the cycle a resumed plan holds at
+// a hand-over's speed at the end of a move, with less than a cycle of the
+// move left. The ramp keeps what is left of that hold, as the plan does,
+// and brakes in the next move (failed before, kinematic: 3.05x on X, the
+// first pause at cycle 348: the ramp braked along the move cut where the
+// output stood as if the pause had begun within its regions, and held a
+// whole cycle more over less room than a cycle, running past the move's end
+// and jumping back).
+TEST_P(MotionLimitsProperty, PausesBegunWithinTheHoldAtTheEndOfAMoveKeepEveryAxisWithinItsLimits)
+{
+    const std::string text = "G21 G90 G17 G64\n"
+                             "G0 X-36.7856 Y-11.2038 Z0.3782 U-11.0357 W0.5674\n"
+                             "G1 X-35.2839 Y-12.3947 Z0.1286 U-10.5852 W0.1929 F3000\n"
+                             "G1 X-34.3367 Y-13.0050 Z-0.0891 U-10.3010 W-0.1336\n"
+                             "G1 X-32.8375 Y-14.4949 Z-0.5571 U-9.8512 W-0.8356\n"
+                             "G1 X-30.7892 Y-15.3426 Z-1.1842 U-9.2368 W-1.7764\n"
+                             "G1 X-29.8366 Y-15.4659 Z-1.4551 U-8.9510 W-2.1826\n"
+                             "G1 X-28.4827 Y-15.7348 Z-1.7707 U-8.5448 W-2.6561\n"
+                             "G1 X-25.4729 Y-16.2281 Z-1.9722 U-7.6419 W-2.9583\n"
+                             "G1 X-22.5364 Y-15.3708 Z-1.4575 U-6.7609 W-2.1862\n"
+                             "M30\n";
+    const double end[9] = { -22.5364, -15.3708, -1.4575, 0, 0, 0, -6.7609, 0, -2.1862 };
+    constexpr int64_t kPeriod = 113;
+    MotionRun::Result whole;
+    const pathfollow::PathFollower reference = ReferencePath(GetParam(), text, &whole);
+    ASSERT_FALSE(whole.Failed()) << whole.errorText;
+    PausedRunChecks checked(end);
+    for (int64_t first = 236; first < 236 + kPeriod; ++first) {
+        pathfollow::PathFollower followed = reference;
+        const InterruptedRun run = RunPausedEvery(GetParam(), text, first, kPeriod, followed);
+        const std::string where = "pauses from " + std::to_string(first);
+        ASSERT_FALSE(run.result.Failed()) << where << ": " << run.result.errorText;
+        EXPECT_GE(run.pauses, 10) << where;
+        checked.Take(run, followed, where);
+    }
+    EXPECT_LE(checked.worst, kMargin) << checked.worstAt;
+}
+
+// A move longest in a rotary axis that comes to rest at its end, where the
+// path turns (a stretch of the generated mixed program): a pause begun in
+// its last cycles, or as it stands at its end, ends at rest and the run
+// goes on to the programmed end (failed before, kinematic: paused at the
+// move's last cycle, the run stopped making progress: the queue stood with a
+// rounding's rest of speed, 5e-11 mm/s, which the ramp's plan took as rest
+// and the end of the played ramp did not, planning the ramp again at every
+// step).
+TEST_P(MotionLimitsProperty, APauseBegunAsARotaryMoveComesToRestEndsAtRest)
+{
+    const std::string text = "G21 G90 G17 G64\n"
+                             "G0 X-13.6398 Y5.9769 Z1.9702 A7.6092 U-3.7982 V-0.0053 W4.5626\n"
+                             "G1 X-9.8518 Y3.2818 Z2.2458 F4800\n"
+                             "G1 X-9.8673 A12.3992 F600\n"
+                             "G1 X-9.0274 Y3.6200 Z2.1108 F6000\n"
+                             "M30\n";
+    const double end[9] = { -9.0274, 3.62, 2.1108, 12.3992, 0, 0, -3.7982, -0.0053, 4.5626 };
+    MotionRun::Result whole;
+    const pathfollow::PathFollower reference = ReferencePath(GetParam(), text, &whole);
+    ASSERT_FALSE(whole.Failed()) << whole.errorText;
+    const std::vector<int64_t> starts = LineStarts(GetParam(), text);
+    ASSERT_EQ(starts.size(), 5u);
+    PausedRunChecks checked(end);
+    CheckPausesAt(GetParam(), text, reference, starts[4] - 20, starts[4] + 5, checked);
+    EXPECT_LE(checked.worst, kMargin) << checked.worstAt << " (the hand-over at cycle " << starts[4] << ")";
 }

@@ -169,6 +169,76 @@ TEST(MotorQueue, AStepOfThePathSpeedBehindASliverIsJudgedFromTheScaleBeforeIt)
     EXPECT_NEAR(t.q->pointSpeed[11], 10.0, 1e-6);
 }
 
+// Appends `count` points 0.01 apart along X from `from`, one a cycle, each
+// a driver's step of path length `step` at the plan's path speed `speed`.
+void AddDriverSteps(Queue& t, double from, int count, double step, double speed)
+{
+    for (int n = 1; n <= count; ++n) {
+        t.q->pendingStepLength = step;
+        t.q->pendingPointSpeed = speed;
+        t.Add(XYZ(from + 0.01 * n, 0));
+    }
+}
+
+// Appends a sliver to `to` after `time` seconds: a driver's step of 6e-8,
+// too short to measure its scale by, at the plan's path speed `speed`, the
+// driver stepping its path speed by `speedStep` where it starts.
+void AddSliver(Queue& t, const Axes& to, double time, double speed, double speedStep = 1.0)
+{
+    t.q->pendingStepLength = 6e-8;
+    t.q->pendingPointSpeed = speed;
+    t.q->pendingSpeedStep = speedStep;
+    t.Add(to, time);
+}
+
+TEST(MotorQueue, AHandoverOnASliverIsJudgedWithTheScaleAfterIt)
+{
+    // Along X at 10 per second with a motor length of 1 per path length;
+    // a move starts with a sliver too short to measure its scale by (it is
+    // played at the scale before it), where the driver steps its path speed;
+    // the move's scale shows only at the interval after the sliver. The
+    // corner at the sliver is judged with both steps: where the driver
+    // halves the path speed and the motor length per path length doubles,
+    // the motors go on at the same speed and nothing is lowered (judged with
+    // the driver's step alone it would halve X's velocity within a cycle,
+    // 0.05 at most, as the queue braked below a resumed plan into a
+    // hand-over and caught up beyond X's limit); where the driver speeds up
+    // by 1.1 at the same scale, X's velocity steps by 0.1 x the speed
+    // within a cycle at 25 units/s^2: 0.25 before the sliver, 0.275 after
+    // the step.
+    struct Case {
+        double speedStep;
+        double scale;
+        double before;
+        double sliver;
+    };
+    for (const Case c : { Case{ 0.5, 2.0, 10.0, 5.0 }, Case{ 1.1, 1.0, 0.25, 0.275 } }) {
+        Queue t;
+        t.Start();
+        AddDriverSteps(t, 0.0, 10, 0.01, 10.0);
+        AddSliver(t, XYZ(0.1 + 6e-8 * c.scale, 0), 1.2e-8, 10.0 * c.speedStep, c.speedStep);
+        ASSERT_LT(t.q->pointScale[11], 0.0);
+        AddDriverSteps(t, 0.1 + 6e-8 * c.scale, 10, 0.01 / c.scale, 10.0 * c.speedStep);
+        EXPECT_NEAR(t.q->pointScale[12], c.scale, 1e-6) << c.speedStep;
+        EXPECT_NEAR(t.q->pointSpeed[10], c.before, 1e-6) << c.speedStep;
+        EXPECT_NEAR(t.q->pointSpeed[11], c.sliver, 1e-6) << c.speedStep;
+    }
+}
+
+TEST(MotorQueue, ASliverThatEndsTheQueueIsJudgedByItself)
+{
+    // Along X at 10 per second, then a sliver along Y that nothing follows:
+    // X stops and Y starts within a cycle, at 25 units/s^2 (0.001 x 25),
+    // judged once the queue is played (the plan going on beyond it).
+    Queue t;
+    t.Start();
+    AddDriverSteps(t, 0.0, 10, 0.01, 10.0);
+    AddSliver(t, XYZ(0.1, 6e-8), 6e-9, 10.0);
+    ASSERT_LT(t.q->pointScale[11], 0.0);
+    t.Replan(3);
+    EXPECT_NEAR(t.q->pointSpeed[10], 0.025, 1e-9);
+}
+
 TEST(MotorQueue, ConvertsThroughTheKinematics)
 {
     Queue t;
