@@ -75,6 +75,23 @@ inline InterruptedRun RunInterrupted(MotionRun::Interpolator which, const std::s
     return run;
 }
 
+// The operator's resume of a pause: while the run stands paused, the 20th
+// paused step asks it to go on (counted in the run's `pauses`); the count
+// starts again once it goes on. Answers whether the run stands paused in
+// this step, when a control asks nothing else of it.
+inline bool StandsPausedUntilResumed(int state, int& pausedSteps, LocalInterpEngine& engine, InterruptedRun& run)
+{
+    if (state != StatePaused) {
+        pausedSteps = 0;
+        return false;
+    }
+    if (++pausedSteps == 20) {
+        engine.SetCtrl(MotionCmd::Ctrl::PauseEnd);
+        ++run.pauses;
+    }
+    return true;
+}
+
 // A run paused every `period` cycles from cycle `first` on, as the window's
 // pause button pauses it, each pause resumed after 20 paused steps (counted
 // in `pauses`).
@@ -84,14 +101,8 @@ inline InterruptedRun RunPausedEvery(MotionRun::Interpolator which, const std::s
     int pausedSteps = 0;
     int64_t lastPause = first - period;
     const auto control = [&](int64_t cycles, int state, LocalInterpEngine& engine, InterruptedRun& run) {
-        if (state == StatePaused) {
-            if (++pausedSteps == 20) {
-                engine.SetCtrl(MotionCmd::Ctrl::PauseEnd);
-                ++run.pauses;
-            }
+        if (StandsPausedUntilResumed(state, pausedSteps, engine, run))
             return;
-        }
-        pausedSteps = 0;
         if (state == StateInterpolate && cycles - lastPause >= period) {
             engine.SetCtrl(MotionCmd::Ctrl::PauseBegin);
             lastPause = cycles;

@@ -156,14 +156,8 @@ InterruptedRun RunPausedAndStopped(MotionRun::Interpolator which, const std::str
     int pausedSteps = 0;
     bool stopped = false;
     const auto control = [&](int64_t cycles, int state, LocalInterpEngine& engine, InterruptedRun& run) {
-        if (state == StatePaused) {
-            if (++pausedSteps == 20) {
-                engine.SetCtrl(MotionCmd::Ctrl::PauseEnd);
-                ++run.pauses;
-            }
+        if (StandsPausedUntilResumed(state, pausedSteps, engine, run))
             return;
-        }
-        pausedSteps = 0;
         if (stopAt > 0 && !stopped && cycles >= stopAt) {
             engine.SetCtrl(MotionCmd::Ctrl::StopSoftBegin);
             stopped = true;
@@ -508,13 +502,8 @@ InterruptedRun RunInterruptedAt(MotionRun::Interpolator which, const std::string
     int pausedSteps = 0;
     theSettings.speedFeedOverride = theSettings.speedTraverseOverride = 1.0;
     const auto control = [&](int64_t cycles, int state, LocalInterpEngine& engine, InterruptedRun& run) {
-        if (state == StatePaused) {
-            if (++pausedSteps == 20) {
-                engine.SetCtrl(MotionCmd::Ctrl::PauseEnd);
-                ++run.pauses;
-            }
+        if (StandsPausedUntilResumed(state, pausedSteps, engine, run))
             return;
-        }
         if (done || cycles < at || state != StateInterpolate)
             return;
         done = true;
@@ -795,15 +784,12 @@ InterruptedRun RunPausedAgainAtTheResume(MotionRun::Interpolator which, const st
     int pausedSteps = 0;
     bool again = false;
     const auto control = [&](int64_t cycles, int state, LocalInterpEngine& engine, InterruptedRun& run) {
-        if (state == StatePaused) {
-            if (++pausedSteps == 20) {
-                engine.SetCtrl(MotionCmd::Ctrl::PauseEnd);
-                ++run.pauses;
+        const int resumed = run.pauses;
+        if (StandsPausedUntilResumed(state, pausedSteps, engine, run)) {
+            if (run.pauses != resumed)
                 again = pauses == 1;
-            }
             return;
         }
-        pausedSteps = 0;
         if (state != StateInterpolate || pauses >= 2 || (pauses == 0 && cycles < at) || (pauses == 1 && !again))
             return;
         engine.SetCtrl(MotionCmd::Ctrl::PauseBegin);
@@ -857,14 +843,8 @@ InterruptedRun RunPausedAgainAtTheRampsEnd(MotionRun::Interpolator which, const 
     pausedAgain = false;
     double last[9] = {};
     const auto control = [&](int64_t cycles, int state, LocalInterpEngine& engine, InterruptedRun& run) {
-        if (state == StatePaused) {
-            if (++pausedSteps == 20) {
-                engine.SetCtrl(MotionCmd::Ctrl::PauseEnd);
-                ++run.pauses;
-            }
+        if (StandsPausedUntilResumed(state, pausedSteps, engine, run))
             return;
-        }
-        pausedSteps = 0;
         if (state != StateInterpolate)
             return;
         if (pauses == 0 && cycles >= at) {
