@@ -36,34 +36,42 @@ TEST(Socket, DatagramsCarryTheirSenderAndFullLength)
 }
 
 // A stamped datagram from this host carries the moment it was sent, however
-// much later the receiver reads it.
+// much later the receiver reads it. The kernel turns its stamping on a
+// moment after the first socket asks (a worker of its own does it, late on
+// a loaded host), and a datagram that came before is stamped when it is
+// read: the trial is repeated until the stamps have begun, within bounds.
 TEST(Socket, AStampedDatagramCarriesWhenItArrivedNotWhenItWasRead)
 {
+    using Clock = std::chrono::steady_clock;
     std::unique_ptr<Socket> server = Socket::BindUdp(LoopbackEndpoint(0));
     std::unique_ptr<Socket> client = Socket::OpenUdp();
     ASSERT_NE(server, nullptr);
     ASSERT_NE(client, nullptr);
     ASSERT_TRUE(server->StampArrivals());
     const uint8_t frame[4] = {1, 2, 3, 4};
-    const auto beforeSend = std::chrono::steady_clock::now();
-    ASSERT_EQ(client->SendTo(frame, sizeof frame, server->LocalEndpoint()), 4);
-    const auto afterSend = std::chrono::steady_clock::now();
-    ASSERT_EQ(server->WaitReadable(1000), WaitResult::Ready);
-    // Read well after the send: a stamp of the read would come after this.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    const auto beforeRead = std::chrono::steady_clock::now();
-    uint8_t buffer[16] = {};
-    Endpoint sender;
-    std::chrono::steady_clock::time_point arrived;
-    EXPECT_EQ(server->ReceiveFromStamped(buffer, sizeof buffer, &sender, arrived), 4);
-    EXPECT_EQ(buffer[3], 4);
-    EXPECT_EQ(sender.port, client->LocalEndpoint().port);
+    Clock::time_point beforeSend, afterSend, beforeRead, arrived;
+    for (int trial = 0; trial < 100; ++trial) {
+        beforeSend = Clock::now();
+        ASSERT_EQ(client->SendTo(frame, sizeof frame, server->LocalEndpoint()), 4);
+        afterSend = Clock::now();
+        ASSERT_EQ(server->WaitReadable(1000), WaitResult::Ready);
+        // Read well after the send: a stamp of the read would come after this.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        beforeRead = Clock::now();
+        uint8_t buffer[16] = {};
+        Endpoint sender;
+        ASSERT_EQ(server->ReceiveFromStamped(buffer, sizeof buffer, &sender, arrived), 4);
+        EXPECT_EQ(buffer[3], 4);
+        EXPECT_EQ(sender.port, client->LocalEndpoint().port);
+        if (arrived < beforeRead)
+            break;
+    }
     // The stamp comes from the wall clock: allow for turning it into a time
     // of the steady one on a loaded host.
     const auto slack = std::chrono::milliseconds(5);
+    EXPECT_LT(arrived, beforeRead);
     EXPECT_GE(arrived, beforeSend - slack);
     EXPECT_LE(arrived, afterSend + slack);
-    EXPECT_LT(arrived, beforeRead);
 }
 
 TEST(Socket, StreamConnectsSendsAndNoticesTheClose)
