@@ -82,8 +82,12 @@ private:
     };
 
     bool Fail(Failure why, int line);
-    // large: a value may lie beyond the range of a float.
-    bool AppendPoint(const double* position, bool large, int type, int line, float length);
+    // The point of a position (display origin added); large: a value may lie
+    // beyond the range of a float.
+    ToolpathPoint MakePoint(const double* position, bool large, int type, int line, float length) const;
+    // Appends point once more, as the start of a segment of another type or
+    // line.
+    bool AppendAgain(const ToolpathPoint& point, int type, int line);
     void SettleExtents();
     void ReportProgress(int line);
     bool Stopped() const { return stop != nullptr && stop->load(std::memory_order_relaxed) != 0; }
@@ -96,9 +100,8 @@ private:
 
     int lastLine = -1;
     double lastPosition[9] = {};
-    bool lastLarge = false;
+    ToolpathPoint lastPoint{}; // the point stored for lastPosition
     int lastType = 0;
-    float lastLength = 0.0f;
 
     // Traverses; line, arc and synchronised moves; those of them that cut;
     // every other kind (probe moves).
@@ -108,6 +111,7 @@ private:
     Extent otherMoves;
     double originMagnitude = 0.0;
 
+    int movesUntilProgressLook = 1;
     int64_t lastProgressMs;
     double lastProgress = 0.0;
 
