@@ -6,6 +6,7 @@
 #include "interpreter/ProgramWrite.h"
 #include "interpreter/params/StateProviders.h"
 #include "settings/SettingsData.h"
+#include "view3d/loader/CoarseClock.h"
 #include "view3d/loader/ToolpathBuilder.h"
 
 #include <juce_events/juce_events.h>
@@ -143,6 +144,13 @@ double GCode_Loader::Now() const
     if (const Clock clock = testClock.load())
         return clock();
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double GCode_Loader::LimitClock() const
+{
+    if (const Clock clock = testClock.load())
+        return clock();
+    return static_cast<double>(CoarseMilliseconds()) / 1000.0;
 }
 
 void GCode_Loader::EnsureThread()
@@ -523,7 +531,7 @@ void GCode_Loader::RunPreview(const PreviewSettings& settings)
             error = builder.FailureText();
         } else {
             auto interp = NewPreviewInterpreter(settings, builder);
-            const double start = Now();
+            const double start = LimitClock();
             int result = 0;
             while ((result = interp->ScanLine()) == 0) {
                 if (stopWanted()) {
@@ -551,7 +559,7 @@ void GCode_Loader::RunPreview(const PreviewSettings& settings)
                         }
                         const bool lineLimitReached =
                             settings.lineLimit > 0 && interp->runtime.linesRead >= settings.lineLimit;
-                        const bool timeLimitReached = settings.timeLimit > 0 && Now() - start >= settings.timeLimit;
+                        const bool timeLimitReached = settings.timeLimit > 0 && LimitClock() - start >= settings.timeLimit;
                         if (lineLimitReached || timeLimitReached) {
                             limitStopped = true;
                             stopLine = interp->runtime.frames[0].lineCounter;

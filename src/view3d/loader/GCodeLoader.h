@@ -195,6 +195,9 @@ private:
     // Lets go of one hold; starts the thread when a preview waits.
     void ReleaseHold(std::unique_lock<std::mutex>& lock);
     double Now() const;
+    // The clock of the time limit, read between every two lines: the coarse
+    // clock (or the test's).
+    double LimitClock() const;
 
     // Job state, guarded by jobLock.
     mutable std::mutex jobLock;
