@@ -7,15 +7,19 @@
 #include "interpreter/params/StateProviders.h"
 #include "settings/SettingsData.h"
 #include "view3d/loader/CoarseClock.h"
+#include "view3d/loader/PreviewMoveQueue.h"
 #include "view3d/loader/ToolpathBuilder.h"
 
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
 #include <new>
 #include <shared_mutex>
 #include <stdexcept>
+#include <thread>
+#include <utility>
 
 std::atomic<GCode_Loader*> theGCodeLoader{nullptr};
 
@@ -33,7 +37,7 @@ const char* const kAbortedText = "Operation was aborted.";
 
 bool OnPreviewMove(void* user, int line, const double position[kAxisCount], int kind, double feed)
 {
-    return user != nullptr && static_cast<ToolpathBuilder*>(user)->OnMove(line, position, kind, feed);
+    return user != nullptr && static_cast<PreviewMoveQueue*>(user)->Push(line, position, kind, feed);
 }
 
 void PostFraction(double fraction)
@@ -67,15 +71,64 @@ void EndWrite(void* user, int then)
     static_cast<GCode_Loader*>(user)->EndProgramWrite(then);
 }
 
-// A private interpreter set up from theInterp for one preview pass.
-std::unique_ptr<Interpreter::InterpCls> NewPreviewInterpreter(const PreviewSettings& settings, ToolpathBuilder& builder)
+// The thread of one run's builder, from the start of the run: Finish ends the
+// moves and waits until the builder has stored the last of them, after which
+// the builder belongs to the preview thread again, and throws what the
+// builder threw. Left without Finish (the interpreter threw), the moves end
+// all the same.
+class BuilderThread {
+public:
+    template <typename Body>
+    BuilderThread(PreviewMoveQueue& queue, Body body) : moves(queue), thread([this, body] { Run(body); })
+    {
+    }
+    ~BuilderThread() { End(); }
+    BuilderThread(const BuilderThread&) = delete;
+    BuilderThread& operator=(const BuilderThread&) = delete;
+
+    void Finish()
+    {
+        End();
+        if (error != nullptr)
+            std::rethrow_exception(std::exchange(error, nullptr));
+    }
+
+private:
+    template <typename Body>
+    void Run(Body& body)
+    {
+        try {
+            body();
+        } catch (...) {
+            error = std::current_exception();
+            moves.StopConsuming();
+        }
+    }
+    // The builder takes the moves queued so far, or stops on a stop or a
+    // move it refuses.
+    void End()
+    {
+        if (!thread.joinable())
+            return;
+        moves.Finish();
+        thread.join();
+    }
+
+    PreviewMoveQueue& moves;
+    std::exception_ptr error; // written by the thread, read after the join
+    std::thread thread;       // last: it starts at once
+};
+
+// A private interpreter set up from theInterp for one preview pass, its
+// moves going to the queue.
+std::unique_ptr<Interpreter::InterpCls> NewPreviewInterpreter(const PreviewSettings& settings, PreviewMoveQueue& moves)
 {
     auto interp = std::make_unique<Interpreter::InterpCls>();
     interp->Init(&theProgram, &theInterp.setup, &theInterp.runtime);
     interp->transformation.Reset();
     interp->transformation.CopyStateFrom(theInterp.transformation);
     interp->segmentCallback = &OnPreviewMove;
-    interp->segmentUser = &builder;
+    interp->segmentUser = &moves;
     interp->chordTolerance = settings.resolution;
     // Off the machine: nothing saved, no dialogs, no machine positions, no
     // comment commands, no script lines; the whole program.
@@ -319,6 +372,24 @@ void GCode_Loader::PublishSketchWhenDue(const ToolpathBuilder& builder,
         Publish(std::move(sketch));
 }
 
+void GCode_Loader::BuildFromQueue(ToolpathBuilder& builder, PreviewMoveQueue& moves)
+{
+    juce::Thread::setCurrentThreadName("PreviewBuilder");
+    auto lastSketch = std::chrono::steady_clock::now();
+    const PreviewMoveQueue::Move* block = nullptr;
+    int count = 0;
+    while (moves.Next(block, count)) {
+        for (int i = 0; i < count; ++i) {
+            const PreviewMoveQueue::Move& move = block[i];
+            if (!builder.OnMove(move.line, move.position, move.type, move.feed)) {
+                moves.StopConsuming();
+                return;
+            }
+        }
+        PublishSketchWhenDue(builder, lastSketch);
+    }
+}
+
 void GCode_Loader::FreeRetired()
 {
     std::vector<ToolpathSnapshot> freeing;
@@ -530,7 +601,9 @@ void GCode_Loader::RunPreview(const PreviewSettings& settings)
         } else if (!builder.Begin()) {
             error = builder.FailureText();
         } else {
-            auto interp = NewPreviewInterpreter(settings, builder);
+            PreviewMoveQueue moves(&stopRequest);
+            BuilderThread building(moves, [&] { BuildFromQueue(builder, moves); });
+            auto interp = NewPreviewInterpreter(settings, moves);
             const double start = LimitClock();
             int result = 0;
             while ((result = interp->ScanLine()) == 0) {
@@ -545,15 +618,11 @@ void GCode_Loader::RunPreview(const PreviewSettings& settings)
                 // The limits are looked at between lines only: the first line
                 // always runs.
                 bool first = true;
-                int linesSinceLook = 0;
-                auto lastSketch = std::chrono::steady_clock::now();
                 while (result == 0) {
-                    if (++linesSinceLook == kSketchLookLines) {
-                        linesSinceLook = 0;
-                        PublishSketchWhenDue(builder, lastSketch);
-                    }
                     if (!first) {
-                        if (stopWanted()) {
+                        // A move the builder refused ends the run as a stop
+                        // would; its failure is the run's error.
+                        if (stopWanted() || moves.ConsumerStopped()) {
                             result = 2;
                             break;
                         }
@@ -574,6 +643,7 @@ void GCode_Loader::RunPreview(const PreviewSettings& settings)
             }
             linesExecuted = interp->runtime.linesRead;
             loopsCut = static_cast<int>(interp->runtime.loopLimitHits);
+            building.Finish();
             if (builder.GetFailure() != ToolpathBuilder::Failure::None) {
                 error = builder.FailureText();
             } else if (!stopWanted()) {

@@ -1,8 +1,9 @@
 #pragma once
 // The program preview: GCode_Loader runs the loaded program theProgram
-// through a private interpreter on its own thread ("GCodeLoader") and
-// publishes the result as an immutable Toolpath: points, per-line runs,
-// extents, lengths, a time estimate and counters. The 3D view, the listing,
+// through a private interpreter on its own thread ("GCodeLoader"), whose
+// moves a builder stores on a second thread ("PreviewBuilder", fed through a
+// PreviewMoveQueue), and publishes the result as an immutable Toolpath:
+// points, per-line runs, extents, lengths, a time estimate and counters. The 3D view, the listing,
 // the simulation slider, the main form and the system parameters read it.
 //
 // The preview interpreter is set up from theInterp when a run begins (tables,
@@ -89,17 +90,17 @@ enum class PreviewOutcome : int {
     Aborted,  // stopped by the user
 };
 
+class PreviewMoveQueue;
 class ToolpathBuilder;
 
 class GCode_Loader : private juce::Thread {
 public:
     // The time-out of the thread's stop at destruction.
     static constexpr int kStopTimeoutMs = 30000;
-    // How often a sketch of a preview being made is published, of how many
-    // points at most, and how many lines pass between two looks at the clock.
+    // How often a sketch of a preview being made is published, and of how
+    // many points at most.
     static constexpr std::chrono::milliseconds kSketchInterval{1000};
     static constexpr int kSketchPoints = 200000;
-    static constexpr int kSketchLookLines = 4096;
 
     // Registers itself as the reader of ProgramWriteScope; the thread starts
     // with the first request.
@@ -180,6 +181,9 @@ private:
     };
 
     void run() override;
+    // The builder's side of a run, on a thread of its own: stores the queued
+    // moves, publishes the sketches.
+    void BuildFromQueue(ToolpathBuilder& builder, PreviewMoveQueue& moves);
     void PublishSketchWhenDue(const ToolpathBuilder& builder, std::chrono::steady_clock::time_point& last);
     void RunPreview(const PreviewSettings& settings);
     void Publish(std::unique_ptr<Toolpath> toolpath);

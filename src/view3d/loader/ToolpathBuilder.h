@@ -1,9 +1,10 @@
 #pragma once
 // Builds one Toolpath from the moves a preview interpreter reports, on the
-// preview thread: every move end becomes a point, the points are grouped
-// into runs per program line, and the extents, lengths and time add up.
-// Afterwards the colour pass turns move types into colours and lines without
-// moves of their own get the runs of the nearest earlier line that has some.
+// preview's builder thread: every move end becomes a point, the points are
+// grouped into runs per program line, and the extents, lengths and time add
+// up. Afterwards, on the preview thread, the colour pass turns move types
+// into colours and lines without moves of their own get the runs of the
+// nearest earlier line that has some.
 //
 // Where a move starts a new segment (a change of move type, or a new chunk)
 // its start point is stored once more, so that every chunk starts where the

@@ -187,6 +187,22 @@ TEST_F(Loader, OutOfMemoryEndsThePreviewAsFailedNotAsAPartialSuccess)
     EXPECT_FALSE(loader.StartRefusal().isEmpty());
 }
 
+TEST_F(Loader, AMoveTheStoreCannotTakeEndsARunWithoutLimitsByItself)
+{
+    // The builder refuses the first move beyond one chunk of points; the
+    // interpreter, a thread of its own, would otherwise go on for ever.
+    theSettings.displayLineLimit = 0;
+    theSettings.displayTimeLimit = 0;
+    theSettings.displayLoopLimit = 0;
+    loader.SetChunkLimit(1);
+    Preview(kEndlessProgram);
+    EXPECT_EQ(loader.GetOutcome(), PreviewOutcome::Failed);
+    EXPECT_EQ(loader.GetErrorText(), "Out of memory: the preview stopped after " +
+                                         juce::String(ToolpathPointStore::kChunkPoints) +
+                                         " points (line 5), so it is incomplete");
+    EXPECT_EQ(Shown()->PointCount(), 0);
+}
+
 TEST_F(Loader, TheLineLimitIsTestedBetweenLinesAndZeroMeansNone)
 {
     const std::string program =
