@@ -40,6 +40,11 @@ bool OnPreviewMove(void* user, int line, const double position[kAxisCount], int 
     return user != nullptr && static_cast<PreviewMoveQueue*>(user)->Push(line, position, kind, feed);
 }
 
+bool OnPreviewArc(void* user, int line, const Interpreter::ArcSegmenter& chords, double feed)
+{
+    return user != nullptr && static_cast<PreviewMoveQueue*>(user)->PushArc(line, chords, feed);
+}
+
 void PostFraction(double fraction)
 {
     MainForm_LoadProgress_CB(fraction);
@@ -128,6 +133,8 @@ std::unique_ptr<Interpreter::InterpCls> NewPreviewInterpreter(const PreviewSetti
     interp->transformation.Reset();
     interp->transformation.CopyStateFrom(theInterp.transformation);
     interp->segmentCallback = &OnPreviewMove;
+    // The builder's thread walks the chords of the arcs.
+    interp->arcChordsCallback = &OnPreviewArc;
     interp->segmentUser = &moves;
     interp->chordTolerance = settings.resolution;
     // Off the machine: nothing saved, no dialogs, no machine positions, no
@@ -376,18 +383,15 @@ void GCode_Loader::BuildFromQueue(ToolpathBuilder& builder, PreviewMoveQueue& mo
 {
     juce::Thread::setCurrentThreadName("PreviewBuilder");
     auto lastSketch = std::chrono::steady_clock::now();
-    const PreviewMoveQueue::Move* block = nullptr;
-    int count = 0;
-    while (moves.Next(block, count)) {
-        for (int i = 0; i < count; ++i) {
-            const PreviewMoveQueue::Move& move = block[i];
-            if (!builder.OnMove(move.line, move.position, move.type, move.feed)) {
-                moves.StopConsuming();
-                return;
-            }
-        }
+    bool refused = false;
+    const auto store = [&](int line, const double* position, int type, double feed) {
+        refused = !builder.OnMove(line, position, type, feed);
+        return !refused;
+    };
+    while (moves.TakeBlock(store))
         PublishSketchWhenDue(builder, lastSketch);
-    }
+    if (refused)
+        moves.StopConsuming();
 }
 
 void GCode_Loader::FreeRetired()

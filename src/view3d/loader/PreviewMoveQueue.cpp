@@ -10,39 +10,52 @@ constexpr std::chrono::milliseconds kWaitSlice{20};
 } // namespace
 
 PreviewMoveQueue::PreviewMoveQueue(const std::atomic<int>* stopFlag)
-    : stop(stopFlag), blocks(new Move[static_cast<std::size_t>(kBlocks) * kBlockMoves])
+    : stop(stopFlag), blocks(new Block[kBlocks])
 {
+    StartBlock(0);
+}
+
+void PreviewMoveQueue::StartBlock(int64_t block)
+{
+    writeBlock = block;
+    Block& b = BlockAt(block);
+    cursor = b.moves;
+    movesEnd = b.moves + kBlockMoves;
+    arcCursor = b.arcs;
+    arcsEnd = b.arcs + kBlockArcs;
 }
 
 bool PreviewMoveQueue::HandOver()
 {
+    BlockAt(writeBlock).moveCount = static_cast<int>(cursor - BlockAt(writeBlock).moves);
     std::unique_lock<std::mutex> guard(lock);
     handedOver = writeBlock + 1;
     changed.notify_all();
-    ++writeBlock;
-    fill = 0;
-    while (writeBlock - givenBack >= kBlocks) {
+    // The next block is free once the consumer has given back the one that
+    // used its place before.
+    while (writeBlock + 1 - givenBack >= kBlocks) {
         if (stopped() || ConsumerStopped())
             return false;
         changed.wait_for(guard, kWaitSlice);
     }
+    StartBlock(writeBlock + 1);
     return true;
 }
 
 void PreviewMoveQueue::Finish()
 {
+    Block& last = BlockAt(writeBlock);
+    const int count = static_cast<int>(cursor - last.moves);
     const std::lock_guard<std::mutex> guard(lock);
-    if (fill > 0) {
+    if (count > 0 && handedOver == writeBlock) {
+        last.moveCount = count;
         handedOver = writeBlock + 1;
-        lastFill = fill;
-    } else {
-        lastFill = kBlockMoves;
     }
     finished = true;
     changed.notify_all();
 }
 
-bool PreviewMoveQueue::Next(const Move*& moves, int& count)
+const PreviewMoveQueue::Block* PreviewMoveQueue::NextBlock()
 {
     std::unique_lock<std::mutex> guard(lock);
     if (holding) {
@@ -52,15 +65,13 @@ bool PreviewMoveQueue::Next(const Move*& moves, int& count)
     }
     while (givenBack == handedOver && !finished) {
         if (stopped())
-            return false;
+            return nullptr;
         changed.wait_for(guard, kWaitSlice);
     }
     if (stopped() || givenBack == handedOver)
-        return false;
+        return nullptr;
     holding = true;
-    moves = &blocks[static_cast<std::size_t>(givenBack % kBlocks) * kBlockMoves];
-    count = finished && givenBack == handedOver - 1 ? lastFill : kBlockMoves;
-    return true;
+    return &BlockAt(givenBack);
 }
 
 void PreviewMoveQueue::StopConsuming()
