@@ -362,13 +362,13 @@ void GCode_Loader::Publish(std::unique_ptr<Toolpath> toolpath)
     }
 }
 
-void GCode_Loader::PublishSketchWhenDue(const ToolpathBuilder& builder,
-                                        std::chrono::steady_clock::time_point& last)
+void GCode_Loader::PublishSketchWhenDue(const ToolpathBuilder& builder, std::chrono::steady_clock::time_point begun,
+                                        std::chrono::steady_clock::time_point& next)
 {
     const auto now = std::chrono::steady_clock::now();
-    if (now - last < kSketchInterval)
+    if (now < next)
         return;
-    last = now;
+    next = now + SketchPause(now - begun);
     std::unique_ptr<Toolpath> sketch = builder.Sketch(kSketchPoints);
     if (sketch == nullptr)
         return;
@@ -382,14 +382,15 @@ void GCode_Loader::PublishSketchWhenDue(const ToolpathBuilder& builder,
 void GCode_Loader::BuildFromQueue(ToolpathBuilder& builder, PreviewMoveQueue& moves)
 {
     juce::Thread::setCurrentThreadName("PreviewBuilder");
-    auto lastSketch = std::chrono::steady_clock::now();
+    const auto begun = std::chrono::steady_clock::now();
+    auto nextSketch = begun + kSketchInterval;
     bool refused = false;
     const auto store = [&](int line, const double* position, int type, double feed) {
         refused = !builder.OnMove(line, position, type, feed);
         return !refused;
     };
     while (moves.TakeBlock(store))
-        PublishSketchWhenDue(builder, lastSketch);
+        PublishSketchWhenDue(builder, begun, nextSketch);
     if (refused)
         moves.StopConsuming();
 }

@@ -21,9 +21,11 @@
 // no lock. PublishedGeneration() is a cheap test for "something new was
 // published". While a preview is being made the published toolpath is an
 // empty one that is not loaded, and from its first second on a sketch of
-// what has been made so far (every k-th point, no runs, not loaded), made
-// again every second, so that the view shows a big program's preview as it
-// grows.
+// what has been made so far (every k-th point, no runs, not loaded), so that
+// the view shows a big program's preview as it grows. A sketch is made again
+// once the run has gone on by half of its time so far (at least a second
+// later): drawing one costs the more the further the preview has got, and
+// the view draws it beside the run.
 //
 // How the readers use it:
 // - The 3D view's render thread compares PublishedGeneration() with the
@@ -73,6 +75,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -97,10 +100,16 @@ class GCode_Loader : private juce::Thread {
 public:
     // The time-out of the thread's stop at destruction.
     static constexpr int kStopTimeoutMs = 30000;
-    // How often a sketch of a preview being made is published, and of how
-    // many points at most.
+    // When the first sketch of a preview being made is published, the least
+    // time between two, and how many points one has at most.
     static constexpr std::chrono::milliseconds kSketchInterval{1000};
     static constexpr int kSketchPoints = 200000;
+    // The time from one sketch to the next, made when the run had gone on
+    // for elapsed: half of that, at least kSketchInterval.
+    static std::chrono::steady_clock::duration SketchPause(std::chrono::steady_clock::duration elapsed)
+    {
+        return std::max<std::chrono::steady_clock::duration>(kSketchInterval, elapsed / 2);
+    }
 
     // Registers itself as the reader of ProgramWriteScope; the thread starts
     // with the first request.
@@ -184,7 +193,10 @@ private:
     // The builder's side of a run, on a thread of its own: stores the queued
     // moves, publishes the sketches.
     void BuildFromQueue(ToolpathBuilder& builder, PreviewMoveQueue& moves);
-    void PublishSketchWhenDue(const ToolpathBuilder& builder, std::chrono::steady_clock::time_point& last);
+    // A sketch once the time next has come, and the time of the next one
+    // (the run began at begun).
+    void PublishSketchWhenDue(const ToolpathBuilder& builder, std::chrono::steady_clock::time_point begun,
+                              std::chrono::steady_clock::time_point& next);
     void RunPreview(const PreviewSettings& settings);
     void Publish(std::unique_ptr<Toolpath> toolpath);
     void PublishEmpty();

@@ -174,6 +174,17 @@ TEST_F(Loader, ALongPreviewPublishesASketchAsItGrows)
     EXPECT_EQ(Shown()->PointCount(), 0);
 }
 
+TEST(LoaderSketches, TheNextSketchComesAfterHalfTheRunSoFarAndAtLeastASecondLater)
+{
+    using namespace std::chrono;
+    const struct Case {
+        milliseconds elapsed;
+        milliseconds pause;
+    } cases[] = {{0ms, 1000ms}, {1000ms, 1000ms}, {2000ms, 1000ms}, {3000ms, 1500ms}, {10000ms, 5000ms}};
+    for (const Case& c : cases)
+        EXPECT_EQ(GCode_Loader::SketchPause(c.elapsed), c.pause) << c.elapsed.count();
+}
+
 TEST_F(Loader, OutOfMemoryEndsThePreviewAsFailedNotAsAPartialSuccess)
 {
     theSettings.displayLoopLimit = 0;
