@@ -174,8 +174,8 @@ struct ToolRun {
 
 ToolRun RunTool(const std::string& name, std::vector<std::string> arguments, const juce::File& program)
 {
-    const juce::File tool =
-        juce::File::getSpecialLocation(juce::File::currentExecutableFile).getParentDirectory().getSiblingFile("bin").getChildFile(name);
+    const juce::File bench = juce::File::getSpecialLocation(juce::File::currentExecutableFile);
+    const juce::File tool = bench.getParentDirectory().getSiblingFile("bin").getChildFile(name);
     const std::string path = tool.getFullPathName().toStdString();
     const std::string file = program.getFullPathName().toStdString();
     posix_spawn_file_actions_t actions;
@@ -200,7 +200,9 @@ ToolRun RunTool(const std::string& name, std::vector<std::string> arguments, con
     if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return run;
     run.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
-    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+    auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+    };
     run.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     return run;
 }

@@ -633,7 +633,8 @@ void GCode_Loader::RunPreview(const PreviewSettings& settings)
                         }
                         const bool lineLimitReached =
                             settings.lineLimit > 0 && interp->runtime.linesRead >= settings.lineLimit;
-                        const bool timeLimitReached = settings.timeLimit > 0 && LimitClock() - start >= settings.timeLimit;
+                        const bool timeLimitReached =
+                            settings.timeLimit > 0 && LimitClock() - start >= settings.timeLimit;
                         if (lineLimitReached || timeLimitReached) {
                             limitStopped = true;
                             stopLine = interp->runtime.frames[0].lineCounter;
