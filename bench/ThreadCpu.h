@@ -69,4 +69,27 @@ inline std::map<std::string, double> ThreadCpuSeconds()
     return byName;
 }
 
+// Seconds the threads of this process whose names start with prefix have
+// spent on a processor and waiting for one (schedstat), added up; both 0
+// where schedstat is missing.
+struct ThreadTimes {
+    double onCpu = 0;
+    double waiting = 0;
+};
+inline ThreadTimes ThreadTimesOf(const std::string& prefix)
+{
+    ThreadTimes times;
+    ForEachThread([&](int, const std::string& dir, const std::string& name) {
+        if (name.compare(0, prefix.size(), prefix) != 0)
+            return;
+        double onCpu = 0;
+        double waiting = 0;
+        if (std::ifstream(dir + "/schedstat") >> onCpu >> waiting) {
+            times.onCpu += onCpu * 1e-9;
+            times.waiting += waiting * 1e-9;
+        }
+    });
+    return times;
+}
+
 } // namespace korvbench

@@ -16,6 +16,15 @@
 //   CAM-like programs of mixed G1/G2/G3 (bench/CamProgram.h), about three
 //   points a line; CamPreview10MLineLimit stops at the default line limit
 //   (2,500,000 lines): the store's bytes per point then (goal: at most 56).
+// - ToolsPreviewVsGcodeRun/1M and /10M: the two programs as a user runs
+//   them, build/bin/preview-run (without line and time limits, so that it
+//   previews every line) and build/bin/gcode-run writing its JSON to
+//   /dev/null, each a process of its own, in turn on the same CAM-like
+//   program (seven pairs at 1M lines, three at 10M): "ratio" and
+//   "median_ratio" as above from the wall times, "cpu_ratio" from the best
+//   CPU times (user and system, every thread) of each (the goal is 0.8 or
+//   more, 0.9 with a margin for a noisy machine). Run the bench under
+//   taskset to pin both.
 // Each run reports "load", the machine's load average meanwhile.
 // Times are wall-clock: the preview runs on its own thread; the CPU column
 // counts the whole process (every thread), not only the bench's own.
@@ -27,6 +36,12 @@
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -148,6 +163,83 @@ void CompareWithGcodeRun(benchmark::State& state, const juce::File& program)
     state.counters["gcode_run_lines_per_s"] = lines / gcodeRun.front();
     state.counters["load"] = (load0 + LoadAverage()) / 2;
 }
+
+// The wall and CPU seconds of one run of a program of build/bin with the
+// options and the file as its arguments, its output and errors to
+// /dev/null; below 0 when it could not be run or failed.
+struct ToolRun {
+    double wall = -1;
+    double cpu = -1;
+};
+
+ToolRun RunTool(const std::string& name, std::vector<std::string> arguments, const juce::File& program)
+{
+    const juce::File bench = juce::File::getSpecialLocation(juce::File::currentExecutableFile);
+    const juce::File tool = bench.getParentDirectory().getSiblingFile("bin").getChildFile(name);
+    const std::string path = tool.getFullPathName().toStdString();
+    const std::string file = program.getFullPathName().toStdString();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    arguments.insert(arguments.begin(), path);
+    arguments.push_back(file);
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    const auto begun = std::chrono::steady_clock::now();
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, path.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ToolRun run;
+    if (spawned != 0)
+        return run;
+    int status = 0;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return run;
+    run.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+    auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+    };
+    run.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    return run;
+}
+
+void ToolsPreviewVsGcodeRun(benchmark::State& state)
+{
+    const juce::File program = CamProgramOf(state.range(0));
+    const double load0 = LoadAverage();
+    const int pairs = state.range(0) > 1000000 ? 3 : 7;
+    std::vector<double> previewWall, gcodeRunWall, previewCpu, gcodeRunCpu;
+    for (auto _ : state) {
+        for (int i = 0; i < pairs; ++i) {
+            const ToolRun preview = RunTool("preview-run", {"--line-limit", "0", "--time-limit", "0"}, program);
+            const ToolRun gcodeRun = RunTool("gcode-run", {}, program);
+            if (preview.wall < 0 || gcodeRun.wall < 0) {
+                state.SkipWithError("build/bin/preview-run or build/bin/gcode-run did not run");
+                return;
+            }
+            previewWall.push_back(preview.wall);
+            previewCpu.push_back(preview.cpu);
+            gcodeRunWall.push_back(gcodeRun.wall);
+            gcodeRunCpu.push_back(gcodeRun.cpu);
+        }
+    }
+    for (std::vector<double>* times : {&previewWall, &gcodeRunWall, &previewCpu, &gcodeRunCpu})
+        std::sort(times->begin(), times->end());
+    const double lines = static_cast<double>(state.range(0));
+    state.counters["ratio"] = gcodeRunWall.front() / previewWall.front();
+    state.counters["median_ratio"] = gcodeRunWall[gcodeRunWall.size() / 2] / previewWall[previewWall.size() / 2];
+    state.counters["cpu_ratio"] = gcodeRunCpu.front() / previewCpu.front();
+    state.counters["preview_s"] = previewWall.front();
+    state.counters["gcode_run_s"] = gcodeRunWall.front();
+    state.counters["preview_lines_per_s"] = lines / previewWall.front();
+    state.counters["gcode_run_lines_per_s"] = lines / gcodeRunWall.front();
+    state.counters["load"] = (load0 + LoadAverage()) / 2;
+}
+BENCHMARK(ToolsPreviewVsGcodeRun)->Arg(1000000)->Arg(10000000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 void PreviewVsGcodeRun(benchmark::State& state)
 {

@@ -15,6 +15,11 @@
 //   from another thread waited before the message thread handled it, which
 //   leaves out how late the framework's timer thread was; "listing_s": until
 //   the listing has the rows; "preview_s": until the preview is loaded;
+//   until then "preview_frames": the frames the 3D view drew (of the
+//   sketches), "preview_drawing_cpu_s": the CPU time of the drawing (the
+//   render thread and Mesa's llvmpipe threads), "preview_cpu_s" and
+//   "preview_wait_s": how long the preview thread was on a processor and
+//   how long it waited for one;
 //   "drawn_s": until the 3D view has drawn it whole; "bytes_per_line": what
 //   the process's resident memory grew by with the program open, over its
 //   lines (text, index, preview store and the view's buffers, all told;
@@ -364,6 +369,13 @@ void OpenStall(benchmark::State& state)
         latency.Begin();
         const double opened = NowMs();
         const double sampleOrigin = korvbench::StallSampler::NowMs();
+        // What the preview thread and the drawing spent until the preview
+        // was loaded (the drawing: the render thread and Mesa's llvmpipe
+        // threads, which it wakes for each frame).
+        const int frames0 = w->Renderer().framesDrawn.load();
+        const korvbench::ThreadTimes loader0 = korvbench::ThreadTimesOf("GCodeLoader");
+        const double drawing0 = korvbench::ThreadTimesOf("OpenGL Renderer").onCpu +
+                                korvbench::ThreadTimesOf("llvmpipe").onCpu;
         w->Files()->OpenGCodeFile(file.getFullPathName());
         double listing = 0, preview = 0;
         const bool drawn = Pump(
@@ -371,8 +383,15 @@ void OpenStall(benchmark::State& state)
                 const double now = NowMs();
                 if (listing == 0 && !w->Files()->IsOpening() && theProgram.GetLineCount() > 0)
                     listing = now;
-                if (preview == 0 && w->Loader()->IsLoaded())
+                if (preview == 0 && w->Loader()->IsLoaded()) {
                     preview = now;
+                    const korvbench::ThreadTimes loader = korvbench::ThreadTimesOf("GCodeLoader");
+                    state.counters["preview_frames"] = w->Renderer().framesDrawn.load() - frames0;
+                    state.counters["preview_cpu_s"] = loader.onCpu - loader0.onCpu;
+                    state.counters["preview_wait_s"] = loader.waiting - loader0.waiting;
+                    state.counters["preview_drawing_cpu_s"] = korvbench::ThreadTimesOf("OpenGL Renderer").onCpu +
+                                                              korvbench::ThreadTimesOf("llvmpipe").onCpu - drawing0;
+                }
                 return PreviewDrawnWhole(*w);
             },
             600000);

@@ -220,7 +220,8 @@ int RuntimeState::GetProgramLine() const
 
 InterpCls::InterpCls()
     : error(this), utils(this), runtime(this), reader(this), exec(this),
-      script(this, /*Program*/ true, /*GCode*/ true, /*Misc*/ true), programText(nullptr), segmentUser(nullptr), segmentCallback(nullptr), chordTolerance(0.0),
+      script(this, /*Program*/ true, /*GCode*/ true, /*Misc*/ true), programText(nullptr), segmentUser(nullptr),
+      segmentCallback(nullptr), arcChordsCallback(nullptr), chordTolerance(0.0),
       motionUser(nullptr), motionCallback(nullptr)
 {
     SetUpExpression();
@@ -233,6 +234,7 @@ int InterpCls::Init(LineListCls* text, const InterpSetup* setupSource, const Run
     motionCallback = nullptr;
     motionUser = nullptr;
     segmentCallback = nullptr;
+    arcChordsCallback = nullptr;
     segmentUser = nullptr;
     programText = text;
 

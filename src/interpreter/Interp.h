@@ -61,6 +61,13 @@ using MotionCallback = bool (*)(void* user, const MotionCmd::Data* record);
 // kind (2 rapid, 3 line, 4 arc chord, 5 synchronised, 6 probe) and the feed
 // per minute; false stops the run with code 2.
 using SegmentCallback = bool (*)(void* user, int line, const double position[kAxisCount], int kind, double feed);
+struct ArcSegmenter;
+// Receives an arc of the tool path whole, in place of its chords: the
+// segmenter, prepared, yields the chord end points (kind 4) that the segment
+// callback would otherwise get one by one, so that the receiver can walk them
+// where it likes; same user as the segment callback; false stops the run
+// with code 2.
+using ArcChordsCallback = bool (*)(void* user, int line, const ArcSegmenter& chords, double feed);
 
 // Folders searched for sub files and M-code scripts, in list order.
 using IncludePathList = std::forward_list<juce::String>;
@@ -297,6 +304,7 @@ public:
     LineListCls* programText;       // the text of the run, read by frame 0; not owned
     void* segmentUser;
     SegmentCallback segmentCallback; // previews and exporters; null for the machine
+    ArcChordsCallback arcChordsCallback; // with segmentCallback, the arcs whole; null: their chords one by one
     double chordTolerance;           // arc chord tolerance; not above 0: the display resolution
     void* motionUser;
     MotionCallback motionCallback;

@@ -215,6 +215,7 @@ int LineExecCls::DrawArc(const MotionCmd::Data& record)
 {
     // The arc as chords within the chord tolerance; the last chord ends
     // exactly at the arc's end. An arc without chords is one chord to its end.
+    // An arc chords callback gets the chords still to be walked.
     const double feed = interp->runtime.modal.feedPerMinute;
     const double tolerance = interp->chordTolerance > 0.0 ? interp->chordTolerance : theSettings.displayResolution;
     const MotionCmd::MovePayload& m = record.move;
@@ -222,6 +223,8 @@ int LineExecCls::DrawArc(const MotionCmd::Data& record)
     segmenter.InitFromMotionCmd(AxesOf(m.end), AxesOf(m.delta), {m.center[0], m.center[1], m.center[2]},
                                 {m.helix[0], m.helix[1], m.helix[2]}, {m.normal[0], m.normal[1], m.normal[2]},
                                 m.angle, m.radius, tolerance);
+    if (interp->arcChordsCallback != nullptr)
+        return interp->arcChordsCallback(interp->segmentUser, record.line, segmenter, feed) ? 0 : 2;
     bool last = false;
     while (!last) {
         AxisVector point;

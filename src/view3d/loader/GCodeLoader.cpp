@@ -6,15 +6,20 @@
 #include "interpreter/ProgramWrite.h"
 #include "interpreter/params/StateProviders.h"
 #include "settings/SettingsData.h"
+#include "view3d/loader/CoarseClock.h"
+#include "view3d/loader/PreviewMoveQueue.h"
 #include "view3d/loader/ToolpathBuilder.h"
 
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
 #include <new>
 #include <shared_mutex>
 #include <stdexcept>
+#include <thread>
+#include <utility>
 
 std::atomic<GCode_Loader*> theGCodeLoader{nullptr};
 
@@ -32,7 +37,12 @@ const char* const kAbortedText = "Operation was aborted.";
 
 bool OnPreviewMove(void* user, int line, const double position[kAxisCount], int kind, double feed)
 {
-    return user != nullptr && static_cast<ToolpathBuilder*>(user)->OnMove(line, position, kind, feed);
+    return user != nullptr && static_cast<PreviewMoveQueue*>(user)->Push(line, position, kind, feed);
+}
+
+bool OnPreviewArc(void* user, int line, const Interpreter::ArcSegmenter& chords, double feed)
+{
+    return user != nullptr && static_cast<PreviewMoveQueue*>(user)->PushArc(line, chords, feed);
 }
 
 void PostFraction(double fraction)
@@ -66,15 +76,66 @@ void EndWrite(void* user, int then)
     static_cast<GCode_Loader*>(user)->EndProgramWrite(then);
 }
 
-// A private interpreter set up from theInterp for one preview pass.
-std::unique_ptr<Interpreter::InterpCls> NewPreviewInterpreter(const PreviewSettings& settings, ToolpathBuilder& builder)
+// The thread of one run's builder, from the start of the run: Finish ends the
+// moves and waits until the builder has stored the last of them, after which
+// the builder belongs to the preview thread again, and throws what the
+// builder threw. Left without Finish (the interpreter threw), the moves end
+// all the same.
+class BuilderThread {
+public:
+    template <typename Body>
+    BuilderThread(PreviewMoveQueue& queue, Body body) : moves(queue), thread([this, body] { Run(body); })
+    {
+    }
+    ~BuilderThread() { End(); }
+    BuilderThread(const BuilderThread&) = delete;
+    BuilderThread& operator=(const BuilderThread&) = delete;
+
+    void Finish()
+    {
+        End();
+        if (error != nullptr)
+            std::rethrow_exception(std::exchange(error, nullptr));
+    }
+
+private:
+    template <typename Body>
+    void Run(Body& body)
+    {
+        try {
+            body();
+        } catch (...) {
+            error = std::current_exception();
+            moves.StopConsuming();
+        }
+    }
+    // The builder takes the moves queued so far, or stops on a stop or a
+    // move it refuses.
+    void End()
+    {
+        if (!thread.joinable())
+            return;
+        moves.Finish();
+        thread.join();
+    }
+
+    PreviewMoveQueue& moves;
+    std::exception_ptr error; // written by the thread, read after the join
+    std::thread thread;       // last: it starts at once
+};
+
+// A private interpreter set up from theInterp for one preview pass, its
+// moves going to the queue.
+std::unique_ptr<Interpreter::InterpCls> NewPreviewInterpreter(const PreviewSettings& settings, PreviewMoveQueue& moves)
 {
     auto interp = std::make_unique<Interpreter::InterpCls>();
     interp->Init(&theProgram, &theInterp.setup, &theInterp.runtime);
     interp->transformation.Reset();
     interp->transformation.CopyStateFrom(theInterp.transformation);
     interp->segmentCallback = &OnPreviewMove;
-    interp->segmentUser = &builder;
+    // The builder's thread walks the chords of the arcs.
+    interp->arcChordsCallback = &OnPreviewArc;
+    interp->segmentUser = &moves;
     interp->chordTolerance = settings.resolution;
     // Off the machine: nothing saved, no dialogs, no machine positions, no
     // comment commands, no script lines; the whole program.
@@ -143,6 +204,13 @@ double GCode_Loader::Now() const
     if (const Clock clock = testClock.load())
         return clock();
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double GCode_Loader::LimitClock() const
+{
+    if (const Clock clock = testClock.load())
+        return clock();
+    return static_cast<double>(CoarseMilliseconds()) / 1000.0;
 }
 
 void GCode_Loader::EnsureThread()
@@ -294,13 +362,13 @@ void GCode_Loader::Publish(std::unique_ptr<Toolpath> toolpath)
     }
 }
 
-void GCode_Loader::PublishSketchWhenDue(const ToolpathBuilder& builder,
-                                        std::chrono::steady_clock::time_point& last)
+void GCode_Loader::PublishSketchWhenDue(const ToolpathBuilder& builder, std::chrono::steady_clock::time_point begun,
+                                        std::chrono::steady_clock::time_point& next)
 {
     const auto now = std::chrono::steady_clock::now();
-    if (now - last < kSketchInterval)
+    if (now < next)
         return;
-    last = now;
+    next = now + SketchPause(now - begun);
     std::unique_ptr<Toolpath> sketch = builder.Sketch(kSketchPoints);
     if (sketch == nullptr)
         return;
@@ -309,6 +377,22 @@ void GCode_Loader::PublishSketchWhenDue(const ToolpathBuilder& builder,
     const std::lock_guard<std::mutex> guard(jobLock);
     if (stopRequest.load() == kRunOn && !exiting)
         Publish(std::move(sketch));
+}
+
+void GCode_Loader::BuildFromQueue(ToolpathBuilder& builder, PreviewMoveQueue& moves)
+{
+    juce::Thread::setCurrentThreadName("PreviewBuilder");
+    const auto begun = std::chrono::steady_clock::now();
+    auto nextSketch = begun + kSketchInterval;
+    bool refused = false;
+    const auto store = [&](int line, const double* position, int type, double feed) {
+        refused = !builder.OnMove(line, position, type, feed);
+        return !refused;
+    };
+    while (moves.TakeBlock(store))
+        PublishSketchWhenDue(builder, begun, nextSketch);
+    if (refused)
+        moves.StopConsuming();
 }
 
 void GCode_Loader::FreeRetired()
@@ -522,8 +606,10 @@ void GCode_Loader::RunPreview(const PreviewSettings& settings)
         } else if (!builder.Begin()) {
             error = builder.FailureText();
         } else {
-            auto interp = NewPreviewInterpreter(settings, builder);
-            const double start = Now();
+            PreviewMoveQueue moves(&stopRequest);
+            BuilderThread building(moves, [&] { BuildFromQueue(builder, moves); });
+            auto interp = NewPreviewInterpreter(settings, moves);
+            const double start = LimitClock();
             int result = 0;
             while ((result = interp->ScanLine()) == 0) {
                 if (stopWanted()) {
@@ -537,21 +623,18 @@ void GCode_Loader::RunPreview(const PreviewSettings& settings)
                 // The limits are looked at between lines only: the first line
                 // always runs.
                 bool first = true;
-                int linesSinceLook = 0;
-                auto lastSketch = std::chrono::steady_clock::now();
                 while (result == 0) {
-                    if (++linesSinceLook == kSketchLookLines) {
-                        linesSinceLook = 0;
-                        PublishSketchWhenDue(builder, lastSketch);
-                    }
                     if (!first) {
-                        if (stopWanted()) {
+                        // A move the builder refused ends the run as a stop
+                        // would; its failure is the run's error.
+                        if (stopWanted() || moves.ConsumerStopped()) {
                             result = 2;
                             break;
                         }
                         const bool lineLimitReached =
                             settings.lineLimit > 0 && interp->runtime.linesRead >= settings.lineLimit;
-                        const bool timeLimitReached = settings.timeLimit > 0 && Now() - start >= settings.timeLimit;
+                        const bool timeLimitReached =
+                            settings.timeLimit > 0 && LimitClock() - start >= settings.timeLimit;
                         if (lineLimitReached || timeLimitReached) {
                             limitStopped = true;
                             stopLine = interp->runtime.frames[0].lineCounter;
@@ -566,6 +649,7 @@ void GCode_Loader::RunPreview(const PreviewSettings& settings)
             }
             linesExecuted = interp->runtime.linesRead;
             loopsCut = static_cast<int>(interp->runtime.loopLimitHits);
+            building.Finish();
             if (builder.GetFailure() != ToolpathBuilder::Failure::None) {
                 error = builder.FailureText();
             } else if (!stopWanted()) {

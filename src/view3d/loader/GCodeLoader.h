@@ -1,8 +1,9 @@
 #pragma once
 // The program preview: GCode_Loader runs the loaded program theProgram
-// through a private interpreter on its own thread ("GCodeLoader") and
-// publishes the result as an immutable Toolpath: points, per-line runs,
-// extents, lengths, a time estimate and counters. The 3D view, the listing,
+// through a private interpreter on its own thread ("GCodeLoader"), whose
+// moves a builder stores on a second thread ("PreviewBuilder", fed through a
+// PreviewMoveQueue), and publishes the result as an immutable Toolpath:
+// points, per-line runs, extents, lengths, a time estimate and counters. The 3D view, the listing,
 // the simulation slider, the main form and the system parameters read it.
 //
 // The preview interpreter is set up from theInterp when a run begins (tables,
@@ -20,9 +21,11 @@
 // no lock. PublishedGeneration() is a cheap test for "something new was
 // published". While a preview is being made the published toolpath is an
 // empty one that is not loaded, and from its first second on a sketch of
-// what has been made so far (every k-th point, no runs, not loaded), made
-// again every second, so that the view shows a big program's preview as it
-// grows.
+// what has been made so far (every k-th point, no runs, not loaded), so that
+// the view shows a big program's preview as it grows. A sketch is made again
+// once the run has gone on by half of its time so far (at least a second
+// later): drawing one costs the more the further the preview has got, and
+// the view draws it beside the run.
 //
 // How the readers use it:
 // - The 3D view's render thread compares PublishedGeneration() with the
@@ -72,6 +75,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -89,17 +93,23 @@ enum class PreviewOutcome : int {
     Aborted,  // stopped by the user
 };
 
+class PreviewMoveQueue;
 class ToolpathBuilder;
 
 class GCode_Loader : private juce::Thread {
 public:
     // The time-out of the thread's stop at destruction.
     static constexpr int kStopTimeoutMs = 30000;
-    // How often a sketch of a preview being made is published, of how many
-    // points at most, and how many lines pass between two looks at the clock.
+    // When the first sketch of a preview being made is published, the least
+    // time between two, and how many points one has at most.
     static constexpr std::chrono::milliseconds kSketchInterval{1000};
     static constexpr int kSketchPoints = 200000;
-    static constexpr int kSketchLookLines = 4096;
+    // The time from one sketch to the next, made when the run had gone on
+    // for elapsed: half of that, at least kSketchInterval.
+    static std::chrono::steady_clock::duration SketchPause(std::chrono::steady_clock::duration elapsed)
+    {
+        return std::max<std::chrono::steady_clock::duration>(kSketchInterval, elapsed / 2);
+    }
 
     // Registers itself as the reader of ProgramWriteScope; the thread starts
     // with the first request.
@@ -180,7 +190,13 @@ private:
     };
 
     void run() override;
-    void PublishSketchWhenDue(const ToolpathBuilder& builder, std::chrono::steady_clock::time_point& last);
+    // The builder's side of a run, on a thread of its own: stores the queued
+    // moves, publishes the sketches.
+    void BuildFromQueue(ToolpathBuilder& builder, PreviewMoveQueue& moves);
+    // A sketch once the time next has come, and the time of the next one
+    // (the run began at begun).
+    void PublishSketchWhenDue(const ToolpathBuilder& builder, std::chrono::steady_clock::time_point begun,
+                              std::chrono::steady_clock::time_point& next);
     void RunPreview(const PreviewSettings& settings);
     void Publish(std::unique_ptr<Toolpath> toolpath);
     void PublishEmpty();
@@ -195,6 +211,9 @@ private:
     // Lets go of one hold; starts the thread when a preview waits.
     void ReleaseHold(std::unique_lock<std::mutex>& lock);
     double Now() const;
+    // The clock of the time limit, read between every two lines: the coarse
+    // clock (or the test's).
+    double LimitClock() const;
 
     // Job state, guarded by jobLock.
     mutable std::mutex jobLock;

@@ -1,11 +1,11 @@
 #include "view3d/loader/ToolpathBuilder.h"
 
+#include "view3d/loader/CoarseClock.h"
+
 #include <algorithm>
 #include <cfloat>
-#include <chrono>
 #include <cmath>
 #include <cstring>
-#include <ctime>
 #include <limits>
 
 #if defined(__SSE2__)
@@ -17,6 +17,8 @@ namespace {
 constexpr int kChunkPoints = ToolpathPointStore::kChunkPoints;
 constexpr double kNoValue = std::numeric_limits<double>::max();
 constexpr int64_t kProgressIntervalMs = 100;
+// Moves between two looks at the clock for the progress.
+constexpr int kMovesPerProgressLook = 256;
 // How many points or lines the passes handle between two looks at the stop.
 constexpr int kPassStep = 65536;
 // Below this sum of magnitudes every coordinate (plus the display origin)
@@ -93,17 +95,24 @@ double Distance(const double* a, const double* b)
     return largest * std::sqrt(scaled);
 }
 
-// Milliseconds of a monotonic clock that is cheap enough to read at every
-// move (its resolution of a few milliseconds is plenty for the progress).
-int64_t CoarseMilliseconds()
+// The sum of the magnitudes of the nine axes: not finite when a coordinate
+// is not. The order of the sum does not matter: it is only compared with a
+// bound far below the largest float.
+double Magnitude(const double* p)
 {
-#if defined(CLOCK_MONOTONIC_COARSE)
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+#if defined(__SSE2__)
+    const __m128d noSign = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
+    __m128d sum = _mm_setzero_pd();
+    for (int a = 0; a < 8; a += 2)
+        sum = _mm_add_pd(sum, _mm_and_pd(_mm_loadu_pd(p + a), noSign));
+    double lanes[2];
+    _mm_storeu_pd(lanes, sum);
+    return lanes[0] + lanes[1] + std::fabs(p[8]);
 #else
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    double sum = 0.0;
+    for (int a = 0; a < kAxisCount; ++a)
+        sum += std::fabs(p[a]);
+    return sum;
 #endif
 }
 
@@ -134,6 +143,8 @@ ToolpathBuilder::ToolpathBuilder(const PreviewSettings& runSettings, int lines, 
     }
     for (const double o : settings.origin)
         originMagnitude += std::fabs(o);
+    // The zero position, where a first move that is an arc starts.
+    lastPoint = MakePoint(lastPosition, !(originMagnitude < kFloatSafe), 0, -1, 0.0f);
 }
 
 bool ToolpathBuilder::Begin()
@@ -184,22 +195,28 @@ void ToolpathBuilder::ReportProgress(int line)
     }
 }
 
-bool ToolpathBuilder::AppendPoint(const double* position, bool large, int type, int line, float length)
+ToolpathPoint ToolpathBuilder::MakePoint(const double* position, bool large, int type, int line, float length) const
 {
-    ToolpathPoint* const point = toolpath->points.Append();
-    if (point == nullptr)
-        return false;
+    ToolpathPoint point;
     if (large) {
         for (int a = 0; a < kAxisCount; ++a)
-            point->position[a] = ClampedFloat(position[a] + settings.origin[a]);
+            point.position[a] = ClampedFloat(position[a] + settings.origin[a]);
     } else {
         for (int a = 0; a < kAxisCount; ++a)
-            point->position[a] = static_cast<float>(position[a] + settings.origin[a]);
+            point.position[a] = static_cast<float>(position[a] + settings.origin[a]);
     }
-    point->typeOrColour = type;
-    point->line = line;
-    point->length = length;
-    return true;
+    point.typeOrColour = type;
+    point.line = line;
+    point.length = length;
+    return point;
+}
+
+bool ToolpathBuilder::AppendAgain(const ToolpathPoint& point, int type, int line)
+{
+    ToolpathPoint again = point;
+    again.typeOrColour = type;
+    again.line = line;
+    return toolpath->points.Append(again);
 }
 
 bool ToolpathBuilder::OnMove(int line, const double* position, int type, double feed)
@@ -210,17 +227,17 @@ bool ToolpathBuilder::OnMove(int line, const double* position, int type, double 
         return Fail(Failure::LineOutsideProgram, line);
     // The sum is not finite when a coordinate is not, and small enough for
     // floats in nearly every program.
-    double magnitude = originMagnitude;
-    for (int a = 0; a < kAxisCount; ++a)
-        magnitude += std::fabs(position[a]);
-    const bool large = !(magnitude < kFloatSafe);
+    const bool large = !(originMagnitude + Magnitude(position) < kFloatSafe);
     if (large) {
         for (int a = 0; a < kAxisCount; ++a) {
             if (!std::isfinite(position[a]))
                 return Fail(Failure::PositionNotFinite, line);
         }
     }
-    ReportProgress(line);
+    if (--movesUntilProgressLook == 0) {
+        movesUntilProgressLook = kMovesPerProgressLook;
+        ReportProgress(line);
+    }
 
     ToolpathFigures& f = toolpath->figures;
     if (lastType != 0) {
@@ -256,9 +273,9 @@ bool ToolpathBuilder::OnMove(int line, const double* position, int type, double 
                                            : (type != lastType || points.PointCount() % kChunkPoints == 0);
     if (repeatStart) {
         const bool oneSlotLeft = kChunkPoints - points.PointCount() % kChunkPoints < 2;
-        if (oneSlotLeft && !AppendPoint(lastPosition, lastLarge, lastType, lastLine, lastLength))
+        if (oneSlotLeft && !AppendAgain(lastPoint, lastType, lastLine))
             return Fail(Failure::OutOfMemory, line);
-        if (!AppendPoint(lastPosition, lastLarge, type, line, lastLength))
+        if (!AppendAgain(lastPoint, type, line))
             return Fail(Failure::OutOfMemory, line);
     }
 
@@ -273,15 +290,14 @@ bool ToolpathBuilder::OnMove(int line, const double* position, int type, double 
         stored = runs.AppendRun(line, c - 1, 2);
     else
         stored = runs.AppendRun(line, c, 1);
-    const float length = static_cast<float>(f.totalLength);
-    if (!stored || !AppendPoint(position, large, type, line, length))
+    const ToolpathPoint point = MakePoint(position, large, type, line, static_cast<float>(f.totalLength));
+    if (!stored || !points.Append(point))
         return Fail(Failure::OutOfMemory, line);
 
     lastLine = line;
     std::copy(position, position + kAxisCount, lastPosition);
-    lastLarge = large;
+    lastPoint = point;
     lastType = type;
-    lastLength = length;
     return true;
 }
 
@@ -324,6 +340,7 @@ bool ToolpathBuilder::FinishColours()
         return static_cast<uint8_t>(std::clamp(alpha, 0.0, 255.0));
     };
     const int32_t white = PackPointColour(255, 255, 255, 255);
+    const int32_t traverse = ColourOf(settings.colourTraverse, 255);
 
     ToolpathPointStore& points = toolpath->points;
     for (int c = 0; c < points.ChunkCount(); ++c) {
@@ -334,7 +351,7 @@ bool ToolpathBuilder::FinishColours()
         for (int i = 0; i < n; ++i) {
             ToolpathPoint& p = chunk[i];
             switch (p.typeOrColour) {
-            case kMoveTraverse: p.typeOrColour = ColourOf(settings.colourTraverse, 255); break;
+            case kMoveTraverse: p.typeOrColour = traverse; break;
             case kMoveLine: p.typeOrColour = ColourOf(settings.colourLine, depthAlpha(p.position[2])); break;
             case kMoveArcChord: p.typeOrColour = ColourOf(settings.colourArc, depthAlpha(p.position[2])); break;
             case kMoveSynchronised: p.typeOrColour = ColourOf(settings.colourSync, depthAlpha(p.position[2])); break;
@@ -354,19 +371,16 @@ std::unique_ptr<Toolpath> ToolpathBuilder::Sketch(int maxPoints) const
     const int n = points.PointCount();
     const int step = maxPoints > 0 ? std::max(1, (n + maxPoints - 1) / maxPoints) : n + 1;
     const int32_t white = PackPointColour(255, 255, 255, 255);
+    // Opaque colours by move type, kMoveTraverse .. kMoveProbe.
+    const int32_t colours[] = {ColourOf(settings.colourTraverse, 255), ColourOf(settings.colourLine, 255),
+                               ColourOf(settings.colourArc, 255), ColourOf(settings.colourSync, 255),
+                               ColourOf(settings.colourProbe, 255)};
     for (int i = 0; i < n; i += step) {
-        ToolpathPoint* const copy = sketch->points.Append();
-        if (copy == nullptr)
+        ToolpathPoint copy = *points.Get(i);
+        const int kind = copy.typeOrColour - kMoveTraverse;
+        copy.typeOrColour = kind >= 0 && kind <= kMoveProbe - kMoveTraverse ? colours[kind] : white;
+        if (!sketch->points.Append(copy))
             return nullptr;
-        *copy = *points.Get(i);
-        switch (copy->typeOrColour) {
-        case kMoveTraverse: copy->typeOrColour = ColourOf(settings.colourTraverse, 255); break;
-        case kMoveLine: copy->typeOrColour = ColourOf(settings.colourLine, 255); break;
-        case kMoveArcChord: copy->typeOrColour = ColourOf(settings.colourArc, 255); break;
-        case kMoveSynchronised: copy->typeOrColour = ColourOf(settings.colourSync, 255); break;
-        case kMoveProbe: copy->typeOrColour = ColourOf(settings.colourProbe, 255); break;
-        default: copy->typeOrColour = white; break;
-        }
     }
     return sketch;
 }

@@ -1,9 +1,10 @@
 #pragma once
 // Builds one Toolpath from the moves a preview interpreter reports, on the
-// preview thread: every move end becomes a point, the points are grouped
-// into runs per program line, and the extents, lengths and time add up.
-// Afterwards the colour pass turns move types into colours and lines without
-// moves of their own get the runs of the nearest earlier line that has some.
+// preview's builder thread: every move end becomes a point, the points are
+// grouped into runs per program line, and the extents, lengths and time add
+// up. Afterwards, on the preview thread, the colour pass turns move types
+// into colours and lines without moves of their own get the runs of the
+// nearest earlier line that has some.
 //
 // Where a move starts a new segment (a change of move type, or a new chunk)
 // its start point is stored once more, so that every chunk starts where the
@@ -82,8 +83,12 @@ private:
     };
 
     bool Fail(Failure why, int line);
-    // large: a value may lie beyond the range of a float.
-    bool AppendPoint(const double* position, bool large, int type, int line, float length);
+    // The point of a position (display origin added); large: a value may lie
+    // beyond the range of a float.
+    ToolpathPoint MakePoint(const double* position, bool large, int type, int line, float length) const;
+    // Appends point once more, as the start of a segment of another type or
+    // line.
+    bool AppendAgain(const ToolpathPoint& point, int type, int line);
     void SettleExtents();
     void ReportProgress(int line);
     bool Stopped() const { return stop != nullptr && stop->load(std::memory_order_relaxed) != 0; }
@@ -96,9 +101,8 @@ private:
 
     int lastLine = -1;
     double lastPosition[9] = {};
-    bool lastLarge = false;
+    ToolpathPoint lastPoint{}; // the point stored for lastPosition
     int lastType = 0;
-    float lastLength = 0.0f;
 
     // Traverses; line, arc and synchronised moves; those of them that cut;
     // every other kind (probe moves).
@@ -108,6 +112,7 @@ private:
     Extent otherMoves;
     double originMagnitude = 0.0;
 
+    int movesUntilProgressLook = 1;
     int64_t lastProgressMs;
     double lastProgress = 0.0;
 

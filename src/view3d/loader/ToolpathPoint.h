@@ -5,6 +5,7 @@
 // at 36, the program line at 40, which the picking pass reads as a colour).
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 // Move kinds as the interpreter reports them.
@@ -34,7 +35,14 @@ static_assert(offsetof(ToolpathPoint, line) == 40, "the picking colour (line ind
 static_assert(offsetof(ToolpathPoint, length) == 44, "the cumulative length at 44");
 
 // The colour field's value for the bytes red, green, blue, alpha in memory
-// order, whatever the machine's byte order.
-int32_t PackPointColour(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha);
+// order, whatever the machine's byte order. Inline: the colour pass packs one
+// for every point.
+inline int32_t PackPointColour(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha)
+{
+    const uint8_t bytes[4] = {red, green, blue, alpha};
+    int32_t colour = 0;
+    std::memcpy(&colour, bytes, sizeof colour);
+    return colour;
+}
 // The four bytes of a colour field in memory order.
 void UnpackPointColour(int32_t colour, uint8_t (&rgba)[4]);

@@ -5,14 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-int32_t PackPointColour(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha)
-{
-    const uint8_t bytes[4] = {red, green, blue, alpha};
-    int32_t colour = 0;
-    std::memcpy(&colour, bytes, sizeof colour);
-    return colour;
-}
-
 void UnpackPointColour(int32_t colour, uint8_t (&rgba)[4])
 {
     std::memcpy(rgba, &colour, sizeof rgba);
@@ -38,8 +30,6 @@ ToolpathPoint* ToolpathPointStore::AppendInNewChunk()
     auto* const chunk = reinterpret_cast<ToolpathPoint*>(arena.Reserve(kChunkBytes, region));
     if (chunk == nullptr)
         return nullptr;
-    // The region may have held an earlier store's points.
-    std::memset(static_cast<void*>(chunk), 0, kChunkBytes);
     arena.Commit(kChunkBytes);
     chunks[chunkCount++] = chunk;
     next = chunk + 1;

@@ -9,7 +9,8 @@
 // The chunks are carved out of large regions aligned to 2 MB, which the
 // kernel backs with huge pages (faulting a large preview in 4 KB at a time
 // would cost more than making it), and which earlier stores gave back are
-// reused (core/LargeBlocks.h); each chunk is cleared when it is taken.
+// reused (core/LargeBlocks.h). Chunks are not cleared when they are taken:
+// every point is written whole when it is appended.
 #include "interpreter/LineList.h"
 #include "view3d/loader/ToolpathPoint.h"
 
@@ -33,11 +34,20 @@ public:
     // allocated, or the chunk limit is reached; nothing changes then.
     ToolpathPoint* Append()
     {
-        if (next != chunkEnd) {
-            ++pointCount;
-            return next++;
-        }
-        return AppendInNewChunk();
+        ToolpathPoint* const slot = NextSlot();
+        if (slot != nullptr)
+            *slot = ToolpathPoint{};
+        return slot;
+    }
+    // A copy of point at index PointCount(); false, nothing changed, where
+    // Append() gives null.
+    bool Append(const ToolpathPoint& point)
+    {
+        ToolpathPoint* const slot = NextSlot();
+        if (slot == nullptr)
+            return false;
+        *slot = point;
+        return true;
     }
 
     // Point i; null outside 0 .. PointCount() - 1.
@@ -87,6 +97,16 @@ public:
     static int GrownCapacity(int n) { return ((n + 1) + (n + 1) / 2 + 8) / 8 * 8; }
 
 private:
+    // The slot at index PointCount(), counted but not written; null where
+    // Append() gives null.
+    ToolpathPoint* NextSlot()
+    {
+        if (next != chunkEnd) {
+            ++pointCount;
+            return next++;
+        }
+        return AppendInNewChunk();
+    }
     ToolpathPoint* AppendInNewChunk();
     // The last point index of chunk c.
     int LastIndexInChunk(int c) const

@@ -3,6 +3,7 @@
 // synchronised moves and the home positions. Expected geometry is worked out
 // by hand in the comments (circle through the points, atan2 of the radii).
 #include "interpreter/HandlerFixture.h"
+#include "interpreter/exec/ArcSegments.h"
 
 #include <cmath>
 #include <string>
@@ -51,6 +52,32 @@ protected:
     }
 
     MotionCmd::Data lastArc;
+
+    // An arc chords callback (the segment callback's user is the test) that
+    // walks the chords into the segments (kind 4), or refuses the arc.
+    void WalkArcs(bool refuse)
+    {
+        CollectSegments();
+        interp->arcChordsCallback = &Motion::WalkArc;
+        refuseArcs = refuse;
+        arcsWalked = 0;
+    }
+    static bool WalkArc(void* user, int line, const ArcSegmenter& chords, double feed)
+    {
+        auto* self = static_cast<Motion*>(static_cast<HandlerTest*>(user));
+        ++self->arcsWalked;
+        self->arcFeed = feed;
+        ArcSegmenter rest = chords;
+        for (bool last = false; !last;) {
+            Segment s{line, {}, 4};
+            last = rest.Next(s.point);
+            self->segments.push_back(s);
+        }
+        return !self->refuseArcs;
+    }
+    bool refuseArcs = false;
+    int arcsWalked = 0;
+    double arcFeed = 0;
 };
 
 AxisVector Axes(std::initializer_list<std::pair<char, double>> values)
@@ -309,6 +336,45 @@ TEST_F(Motion, ArcChordsReachTheSegmentCallbackWithinTheTolerance)
     EXPECT_DOUBLE_EQ(segments.back().point.X, 10.0);
     for (const Segment& s : segments)
         EXPECT_NEAR(std::hypot(s.point.X - 5, s.point.Y), 5.0, 1e-9);
+}
+
+TEST_F(Motion, AnArcChordsCallbackGetsTheArcWholeInPlaceOfItsChords)
+{
+    // A helix quarter in XY with an A move, and a full circle in ZX.
+    const auto run = [&] {
+        EXPECT_EQ(Arc(false, Axes({{'X', 0}, {'Y', 10}, {'Z', 2}, {'A', 30}}), {-10, 0, Nan()}), 0);
+        modal().plane = 2;
+        EXPECT_EQ(Arc(true, Axes({{'X', 0}, {'Y', 10}, {'Z', 2}}), {0, Nan(), 4}), 0) << Message();
+        Flush();
+    };
+    ASSERT_EQ(MoveTo(XY(10, 0)), 0);
+    CollectSegments();
+    interp->chordTolerance = 0.01;
+    run();
+    const std::vector<Segment> oneByOne = segments;
+    ASSERT_GT(oneByOne.size(), 10u);
+
+    Fresh();
+    ASSERT_EQ(MoveTo(XY(10, 0)), 0);
+    WalkArcs(false);
+    interp->chordTolerance = 0.01;
+    modal().feedPerMinute = 750;
+    run();
+    EXPECT_EQ(arcsWalked, 2);
+    EXPECT_EQ(arcFeed, 750);
+    ASSERT_EQ(segments.size(), oneByOne.size());
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        EXPECT_EQ(segments[i].line, oneByOne[i].line) << i;
+        EXPECT_EQ(segments[i].kind, oneByOne[i].kind) << i;
+        for (int a = 0; a < kAxisCount; ++a)
+            ASSERT_EQ(segments[i].point.GetAxis(a), oneByOne[i].point.GetAxis(a)) << i << " axis " << a;
+    }
+
+    // Refused, the arc stops the run as a refused chord would.
+    Fresh();
+    WalkArcs(true);
+    EXPECT_NE(Arc(false, XY(10, 0), {5, 0, Nan()}), 0);
+    EXPECT_EQ(arcsWalked, 1);
 }
 
 TEST_F(Motion, RapidSpeedByTheAxesThatMove)

@@ -174,6 +174,17 @@ TEST_F(Loader, ALongPreviewPublishesASketchAsItGrows)
     EXPECT_EQ(Shown()->PointCount(), 0);
 }
 
+TEST(LoaderSketches, TheNextSketchComesAfterHalfTheRunSoFarAndAtLeastASecondLater)
+{
+    using namespace std::chrono;
+    const struct Case {
+        milliseconds elapsed;
+        milliseconds pause;
+    } cases[] = {{0ms, 1000ms}, {1000ms, 1000ms}, {2000ms, 1000ms}, {3000ms, 1500ms}, {10000ms, 5000ms}};
+    for (const Case& c : cases)
+        EXPECT_EQ(GCode_Loader::SketchPause(c.elapsed), c.pause) << c.elapsed.count();
+}
+
 TEST_F(Loader, OutOfMemoryEndsThePreviewAsFailedNotAsAPartialSuccess)
 {
     theSettings.displayLoopLimit = 0;
@@ -185,6 +196,22 @@ TEST_F(Loader, OutOfMemoryEndsThePreviewAsFailedNotAsAPartialSuccess)
     EXPECT_EQ(Shown()->Figures().totalLength, 0.0);
     EXPECT_EQ(theProgram.GetLineCount(), 6);
     EXPECT_FALSE(loader.StartRefusal().isEmpty());
+}
+
+TEST_F(Loader, AMoveTheStoreCannotTakeEndsARunWithoutLimitsByItself)
+{
+    // The builder refuses the first move beyond one chunk of points; the
+    // interpreter, a thread of its own, would otherwise go on for ever.
+    theSettings.displayLineLimit = 0;
+    theSettings.displayTimeLimit = 0;
+    theSettings.displayLoopLimit = 0;
+    loader.SetChunkLimit(1);
+    Preview(kEndlessProgram);
+    EXPECT_EQ(loader.GetOutcome(), PreviewOutcome::Failed);
+    EXPECT_EQ(loader.GetErrorText(), "Out of memory: the preview stopped after " +
+                                         juce::String(ToolpathPointStore::kChunkPoints) +
+                                         " points (line 5), so it is incomplete");
+    EXPECT_EQ(Shown()->PointCount(), 0);
 }
 
 TEST_F(Loader, TheLineLimitIsTestedBetweenLinesAndZeroMeansNone)
