@@ -2,6 +2,7 @@
 
 #include "kit/widgets/MySlider.h"
 #include "support/MessageLoop.h"
+#include "support/gui/GuiTestSupport.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -26,6 +27,7 @@ protected:
 
 TEST_F(LoopQuestion, OkAnswersTheNumberAndCancelZero)
 {
+    KORV_REQUIRE_DISPLAY(); // the question is an alert window
     SliderLoopCountDialog dialog;
     int answered = -1;
     dialog.Ask([&](int runs) { answered = runs; });

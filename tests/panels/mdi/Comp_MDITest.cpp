@@ -1,6 +1,7 @@
 #include "panels/mdi/Comp_MDI.h"
 
 #include "settings/MySettings.h"
+#include "support/gui/GuiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -96,6 +97,7 @@ TEST_F(MdiFixture, ShiftReturnStopsAtTwentyFiveLines)
 
 TEST_F(MdiFixture, UpOpensTheHistoryOnlyWithEntries)
 {
+    KORV_REQUIRE_DISPLAY(); // the history is a window of its own
     EXPECT_FALSE(mdi.KeyDown(juce::KeyPress(juce::KeyPress::upKey)));
     EXPECT_FALSE(mdi.IsHistoryOpen());
     mdi.AddToHistory("G0 X1", 0);
