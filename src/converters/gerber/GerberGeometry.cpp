@@ -534,13 +534,50 @@ Paths GerberMacroPadShape(const GerberApertureMacro& macro, double tolerance)
     return shape;
 }
 
+namespace {
+
+// The outline of a round or oval pad grown by `offset`: the pad of the grown
+// size, its chords those of the grown radius. Grown as a polygon instead,
+// every vertex of the pad would get a round corner of its own, about twice
+// the vertices for no closer fit. False for other apertures, for no growth
+// and for a pad of no size.
+bool GrownRoundOutline(const GerberAperture& aperture, double offset, double tolerance, GerberPointList& outline)
+{
+    if (!(offset > 0.0))
+        return false;
+    if (aperture.GetType() == GerberAperture::Circle) {
+        GerberApertureCircle grown = static_cast<const GerberApertureCircle&>(aperture);
+        if (!(grown.diameter > 0.0))
+            return false;
+        grown.diameter += 2 * offset;
+        grown.GetFlashOutline(outline, tolerance);
+        return true;
+    }
+    if (aperture.GetType() == GerberAperture::Oval) {
+        GerberApertureOval grown = static_cast<const GerberApertureOval&>(aperture);
+        if (!(grown.sizeX > 0.0) || !(grown.sizeY > 0.0))
+            return false;
+        grown.sizeX += 2 * offset;
+        grown.sizeY += 2 * offset;
+        grown.GetFlashOutline(outline, tolerance);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
 Paths GerberPadShape(const GerberAperture& aperture, double offset, double tolerance)
 {
     Paths shape;
+    GerberPointList outline;
+    if (GrownRoundOutline(aperture, offset, tolerance, outline)) {
+        shape.push_back(GerberToPath(outline, 0.0, 0.0));
+        return shape;
+    }
     if (aperture.GetType() == GerberAperture::Macro) {
         shape = GerberMacroPadShape(static_cast<const GerberApertureMacro&>(aperture), tolerance);
     } else {
-        GerberPointList outline;
         aperture.GetFlashOutline(outline, tolerance);
         if (!outline.empty())
             shape.push_back(GerberToPath(outline, 0.0, 0.0));

@@ -803,3 +803,52 @@ TEST(GerberGeometry, ANeedleOfARegionGrowsNoSpike)
         h.reader.Reset();
     }
 }
+
+// A round or oval pad grown for isolation is the pad of the grown size:
+// no vertex outside the grown shape, none and no chord further inside it
+// than the tolerance asks (a quarter of it), and a circle of no more
+// vertices than that needs; grown as a polygon, every vertex got a round
+// corner of its own.
+TEST(GerberGeometry, ARoundPadGrownIsTheChordPolygonOfTheGrownCircle)
+{
+    using ClipperLib::IntPoint;
+    struct Case {
+        std::string aperture;
+        double halfLength; // of the oval's straight sides, along x or (negative) y
+        double radius;
+    };
+    const std::vector<Case> cases{{"C,0.3", 0, 0.15}, {"C,1", 0, 0.5}, {"C,4", 0, 2.0},
+                                  {"O,1.5X0.6", 0.45, 0.3}, {"O,0.6X1.5", -0.45, 0.3}};
+    for (const double tolerance : {0.05, 0.01, 0.002}) {
+        for (const double offset : {0.1, 0.26}) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(c.aperture + " tolerance " + std::to_string(tolerance) + " offset " + std::to_string(offset));
+                ReaderHarness h(tolerance);
+                ASSERT_TRUE(h.Read(std::string(kHeader) + "%ADD10" + c.aperture + "*%\nD10*\nX0Y0D03*\n"));
+                const Paths pad = GerberPadShape(*h.reader.Objects().at(0)->aperture, offset, tolerance);
+                ASSERT_EQ(pad.size(), 1u);
+                const double r = c.radius + offset;
+                // The distance from the pad's core: its centre, or the
+                // segment between the centres of an oval's round ends.
+                auto fromCore = [&c](double x, double y) {
+                    const double along = c.halfLength >= 0 ? x : y, across = c.halfLength >= 0 ? y : x;
+                    const double half = std::fabs(c.halfLength);
+                    return std::hypot(std::max(std::fabs(along) - half, 0.0), across);
+                };
+                const ClipperLib::Path& ring = pad[0];
+                const double sagitta = r * (1 - std::sqrt(1 - tolerance / (2 * r)));
+                for (size_t i = 0; i < ring.size(); ++i) {
+                    const IntPoint& a = ring[i];
+                    const IntPoint& b = ring[(i + 1) % ring.size()];
+                    const double vertex = fromCore(a.X / kGerberIntScale, a.Y / kGerberIntScale);
+                    EXPECT_LE(vertex, r + 2e-6);
+                    EXPECT_GE(vertex, r - sagitta - 2e-6);
+                    EXPECT_GE(fromCore((a.X + b.X) / 2e6, (a.Y + b.Y) / 2e6), r - sagitta - 2e-6);
+                }
+                if (c.halfLength == 0) {
+                    EXPECT_EQ(ring.size(), static_cast<size_t>(GerberCircleVertexCount(r, tolerance)));
+                }
+            }
+        }
+    }
+}
