@@ -735,8 +735,10 @@ void GetRegionPolygons(const GerberObject& object, double offset, double toleran
     // The area the outline fills, without its parts of no area: a contour
     // that runs out and back along itself (a needle, a slit) fills nothing,
     // but grown as it stands it would stick out of the copper as a spike.
-    ClipperLib::SimplifyPolygon(GerberToPath(GerberRegionOutline(object, object.clear), 0.0, 0.0), out,
-                                ClipperLib::pftEvenOdd);
+    // A plain union gives that area; rings split into strictly simple ones
+    // (SimplifyPolygon) cost time that grows with the square of the cut-ins
+    // of a pour, and the growth needs no such split.
+    Combine(Paths{GerberToPath(GerberRegionOutline(object, object.clear), 0.0, 0.0)}, {}, ClipperLib::ctUnion, out);
     GerberOffsetPolygons(out, offset, tolerance);
 }
 

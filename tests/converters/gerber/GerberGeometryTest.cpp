@@ -852,3 +852,52 @@ TEST(GerberGeometry, ARoundPadGrownIsTheChordPolygonOfTheGrownCircle)
         }
     }
 }
+
+// Regions whose outline runs into the copper and back along the same line:
+// a keyhole to a hole inside (as pours reach their holes), two of them,
+// and a slit cut in from a side that takes no copper. Each fills what its
+// outline encloses, the cut-ins of no width leaving nothing, and grown for
+// isolation the hole shrinks and the outline grows by the offset.
+TEST(GerberGeometry, ARegionCutInToItsHolesFillsWhatItEncloses)
+{
+    struct Case {
+        const char* name;
+        std::string outline;
+        double area;
+        size_t holes;
+    };
+    // A 10 mm square from (0, 0); holes 2 mm square about (3, 5) and (7, 5).
+    const std::string start = "G36*\nX0Y0D02*\nX50000Y0D01*\n";
+    const std::string hole1 = "X30000Y0D01*\nX30000Y40000D01*\nX20000Y40000D01*\nX20000Y60000D01*\nX40000Y60000D01*\n"
+                              "X40000Y40000D01*\nX30000Y40000D01*\nX30000Y0D01*\n";
+    const std::string hole2 = "X70000Y0D01*\nX70000Y40000D01*\nX60000Y40000D01*\nX60000Y60000D01*\nX80000Y60000D01*\n"
+                              "X80000Y40000D01*\nX70000Y40000D01*\nX70000Y0D01*\n";
+    const std::string rest = "X100000Y0D01*\nX100000Y100000D01*\nX0Y100000D01*\nX0Y0D01*\nG37*\n";
+    const std::vector<Case> cases{
+        {"one keyhole", "G36*\nX0Y0D02*\n" + hole1 + rest, 96.0, 1},
+        {"two keyholes", "G36*\nX0Y0D02*\n" + hole1 + hole2 + rest, 92.0, 2},
+        {"slit", start + "X50000Y70000D01*\nX50000Y0D01*\n" + rest, 100.0, 0},
+    };
+    for (const Case& c : cases) {
+        for (const double offset : {0.0, 0.1}) {
+            SCOPED_TRACE(std::string(c.name) + " offset " + std::to_string(offset));
+            ReaderHarness h;
+            const Paths copper = Copper(h, std::string(kHeader) + c.outline, offset);
+            EXPECT_EQ(Areas(copper), 1u);
+            EXPECT_EQ(copper.size() - Areas(copper), c.holes);
+            const Box b = BoxOf(copper);
+            EXPECT_NEAR(b.minX, -offset, 2e-6);
+            EXPECT_NEAR(b.maxY, 10 + offset, 2e-6);
+            for (const auto& ring : copper) {
+                if (ClipperLib::Orientation(ring))
+                    continue;
+                const Box hole = BoxOf(Paths{ring});
+                EXPECT_NEAR(hole.maxX - hole.minX, 2 - 2 * offset, 2e-6);
+                EXPECT_NEAR(hole.maxY - hole.minY, 2 - 2 * offset, 2e-6);
+            }
+            if (offset == 0.0) {
+                EXPECT_NEAR(AreaOf(copper), c.area, 1e-9);
+            }
+        }
+    }
+}
