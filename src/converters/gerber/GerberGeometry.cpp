@@ -1538,6 +1538,25 @@ Paths UniteGroup(std::vector<Paths>& pieces, const std::vector<Box>& boxes, cons
 // time the union takes.
 constexpr size_t kStripVertices = 16000;
 constexpr size_t kMostStrips = 256;
+// The polygon library's sweep visits, at each of a strip's scanbeams, every
+// edge that crosses it: where many long edges span the board (long tracks
+// side by side) that outweighs the vertices, and narrower strips are
+// cheaper until each holds about this many edges across, or down to
+// kLeastStripVertices vertices.
+constexpr double kStripCrossings = 10.0;
+constexpr size_t kLeastStripVertices = 2000;
+
+// How many edges of the pieces cross a horizontal line through the box of
+// all of them, on average over its height.
+double MeanCrossings(const std::vector<Paths>& pieces, const Group& members, const Box& all)
+{
+    double rise = 0.0;
+    for (size_t i : members)
+        for (const Path& ring : pieces[i])
+            for (size_t k = 0; k < ring.size(); ++k)
+                rise += std::abs(double(ring[k].Y) - double(ring[k + 1 < ring.size() ? k + 1 : 0].Y));
+    return all.maxY > all.minY ? rise / double(all.maxY - all.minY) : 0.0;
+}
 
 // The x at which the strips meet, the first below and the last above every
 // piece, the others where the pieces' vertices (counted at the centres of
@@ -1555,7 +1574,9 @@ std::vector<cInt> StripSides(const std::vector<Paths>& pieces, const std::vector
         centres.emplace_back(boxes[i].minX / 2 + boxes[i].maxX / 2, count);
     }
     std::sort(centres.begin(), centres.end());
-    const size_t strips = std::clamp<size_t>(vertices / kStripVertices, 1, kMostStrips);
+    const size_t narrow =
+        std::min(static_cast<size_t>(MeanCrossings(pieces, members, all) / kStripCrossings), vertices / kLeastStripVertices);
+    const size_t strips = std::clamp<size_t>(std::max(vertices / kStripVertices, narrow), 1, kMostStrips);
     std::vector<cInt> sides{all.minX - 1};
     size_t counted = 0;
     for (const auto& [x, count] : centres) {

@@ -901,3 +901,31 @@ TEST(GerberGeometry, ARegionCutInToItsHolesFillsWhatItEncloses)
         }
     }
 }
+
+// Long tracks side by side and across each other over the whole board,
+// with pads along them: each line across the board crosses hundreds of
+// edges, so the union is made in many narrow strips, which every track
+// crosses. The strips joined cover what one union of all at once covers.
+TEST(GerberGeometry, AUnionOfLongTracksAcrossEachOtherJoinsItsNarrowStrips)
+{
+    using ClipperLib::Path;
+    std::vector<Paths> pieces;
+    ClipperLib::ClipperOffset pen(2.0, 50.0);
+    for (int k = 0; k < 200; ++k) {
+        const ClipperLib::cInt x = k * 300000;
+        // Rising tracks, and falling ones over them, 30 mm long.
+        const Path line = k % 2 == 0 ? Path{{x, 0}, {x + 10000000, 30000000}} : Path{{x + 10000000, 0}, {x, 30000000}};
+        pen.Clear();
+        pen.AddPath(line, ClipperLib::jtRound, ClipperLib::etOpenRound);
+        Paths track;
+        pen.Execute(track, 100000.0);
+        pieces.push_back(track);
+        for (int j = 0; j < 4; ++j) {
+            const ClipperLib::cInt px = x + j * 2500000, py = j * 7500000 + 1000000;
+            pieces.push_back({Path{{px - 200000, py - 200000}, {px + 200000, py - 200000}, {px + 200000, py + 200000},
+                                   {px - 200000, py + 200000}}});
+        }
+    }
+    ASSERT_GT(VertexCount(pieces), 20000u);
+    ExpectTheCopperOfOneUnion(pieces, 100.0, 1e-6);
+}
