@@ -22,8 +22,9 @@
 //   how long it waited for one;
 //   "drawn_s": until the 3D view has drawn it whole; "bytes_per_line": what
 //   the process's resident memory grew by with the program open, over its
-//   lines (text, index, preview store and the view's buffers, all told;
-//   goal: at most 300); "load": the machine's load average meanwhile;
+//   lines (text, index, preview store, the view's buffers and the driver's
+//   memory for drawing it, after five more frames, all told; goal: at most
+//   300); "load": the machine's load average meanwhile;
 //   "message_thread_nice": the message thread's nice value (the program
 //   raises itself only with CAP_SYS_NICE).
 //   With KORV_STALL_SAMPLES=1 each open also prints its longest gaps: how
@@ -414,6 +415,10 @@ void OpenStall(benchmark::State& state)
         state.counters["drawn_s"] = (done - opened) / 1000.0;
         state.counters["lines"] = static_cast<double>(theProgram.GetLineCount());
         state.counters["points"] = w->Loader()->Snapshot()->PointCount();
+        // A few more frames of the whole toolpath: the driver's memory for
+        // drawing it counts too.
+        const int framesDrawnWhole = w->Renderer().framesDrawn.load();
+        Pump([&] { return w->Renderer().framesDrawn.load() >= framesDrawnWhole + 5; }, 10000);
         state.counters["bytes_per_line"] = (ResidentBytes() - residentBefore) / static_cast<double>(lines);
         state.counters["load"] = (load0 + LoadAverage()) / 2.0;
         // The process raises itself only with CAP_SYS_NICE (or a nice limit).

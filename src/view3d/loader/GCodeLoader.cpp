@@ -2,9 +2,11 @@
 
 #include "hooks/MainFormHooks.h"
 #include "controllers/state/MachineState.h"
+#include "core/LargeBlocks.h"
 #include "interpreter/Interp.h"
 #include "interpreter/ProgramWrite.h"
 #include "interpreter/params/StateProviders.h"
+#include "platform/Memory.h"
 #include "settings/SettingsData.h"
 #include "view3d/loader/CoarseClock.h"
 #include "view3d/loader/PreviewMoveQueue.h"
@@ -551,6 +553,20 @@ void GCode_Loader::EndProgramWrite(int then)
     jobChanged.notify_all();
 }
 
+namespace {
+
+// What a finished run or the freed previews leave behind would otherwise
+// stay resident beside the preview (the sketches' regions kept for the next
+// store, the queue's and the builder's freed lists in the heap) until the
+// next program is opened.
+void ReturnIdleMemory()
+{
+    LargeBlocks::ReleaseCache();
+    Platform::ReturnFreedMemory();
+}
+
+} // namespace
+
 void GCode_Loader::run()
 {
     std::unique_lock<std::mutex> lock(jobLock);
@@ -563,6 +579,7 @@ void GCode_Loader::run()
         if (hasRetired.load(std::memory_order_acquire)) {
             lock.unlock();
             FreeRetired();
+            ReturnIdleMemory();
             lock.lock();
             continue;
         }
@@ -572,6 +589,7 @@ void GCode_Loader::run()
         const PreviewSettings settings = pendingSettings;
         lock.unlock();
         RunPreview(settings);
+        ReturnIdleMemory();
         lock.lock();
         runActive = false;
         jobChanged.notify_all();

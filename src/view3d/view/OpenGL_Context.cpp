@@ -1,5 +1,6 @@
 #include "view3d/view/OpenGL_Context.h"
 
+#include "platform/Memory.h"
 #include "settings/SettingsData.h"
 #include "view3d/glx/GlDriverPin.h"
 #include "view3d/loader/ExtentsBox.h"
@@ -387,6 +388,9 @@ ToolpathUploadKind UploadKindOf(const FrameInputs& in)
 
 // Of each frame, the share that uploads chunks at most.
 constexpr double kUploadSliceMs = 40.0;
+// Freed toolpath buffers worth the few milliseconds that handing their pages
+// back to the system takes.
+constexpr int64_t kReleasedBytesWorthReturning = int64_t{8} << 20;
 
 } // namespace
 
@@ -414,8 +418,10 @@ void OpenGL_Context::SyncToolpath(const FrameInputs& in)
     shownGenerationCopy = uploadedGeneration;
     toolpathUploadRequest = false;
     extentsRebuildRequest = true;
-    if (toolpath != nullptr)
+    if (toolpath != nullptr) {
+        toolpathBytesReleased += toolpath->UploadedBytes();
         toolpath->Release();
+    }
     const ToolpathPointStore* store = snapshot != nullptr ? &snapshot->Points() : nullptr;
     if (store == nullptr || store->ChunkCount() == 0) {
         shownToolpath = std::move(snapshot);
@@ -459,6 +465,12 @@ void OpenGL_Context::UploadChunks()
     }
     toolpathComplete = true;
     ++toolpathUploads;
+    // The driver keeps freed buffers' pages in this thread's heap: the
+    // sketches a growing preview showed would stay resident beside it.
+    if (toolpathBytesReleased >= kReleasedBytesWorthReturning) {
+        Platform::ReturnFreedMemory();
+        toolpathBytesReleased = 0;
+    }
 }
 
 void OpenGL_Context::LearnDrawRate(int64_t points, double ms)

@@ -167,6 +167,9 @@ private:
     bool glStateReady = false;
     bool sceneReady = false;
     bool toolpathUploadRequest = false;
+    // Bytes of toolpath buffers given back since the last upload ended (a
+    // sketch replaced by the next, or a program closed).
+    int64_t toolpathBytesReleased = 0;
     bool extentsRebuildRequest = false;
     bool frameAfterCreation = false;
     GLFunctions functions;

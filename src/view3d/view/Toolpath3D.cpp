@@ -14,6 +14,11 @@ constexpr int kVertexBytes = static_cast<int>(sizeof(ToolpathVertex));
 constexpr int kPositionBytes = static_cast<int>(3 * sizeof(float));
 constexpr std::size_t kColourOffset = offsetof(ToolpathVertex, rgba);
 constexpr std::size_t kLineOffset = offsetof(ToolpathVertex, line);
+// A software driver (Mesa's llvmpipe) bins every primitive of a frame before
+// it rasterizes any: a frame of millions of points would keep tens of
+// megabytes of bins in its heap for good. The toolpath is handed over in
+// pieces of this many points instead.
+constexpr int64_t kPointsPerFlush = 262144;
 
 // 2n lit vertices: per point its UVW then its XYZ, as one triangle strip
 // with the normal of the last triangle each vertex belongs to.
@@ -156,7 +161,12 @@ int64_t Toolpath3D::Draw(const ToolpathFrame& frame) const
     const int32_t hovered = hoveredLine.load(std::memory_order_relaxed);
     const int s = std::max(frame.stride, 1);
     int64_t submitted = 0;
+    int64_t flushedAt = 0;
     for (int i = 0; i < ChunkCount(); ++i) {
+        if (submitted - flushedAt >= kPointsPerFlush) {
+            glFlush();
+            flushedAt = submitted;
+        }
         const Chunk& chunk = chunks[static_cast<std::size_t>(i)];
         if (chunk.points->IsInert())
             continue;
