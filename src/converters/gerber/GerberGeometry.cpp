@@ -67,39 +67,65 @@ void OrientPositive(Paths& polygons)
         ClipperLib::ReversePath(polygons[0]);
 }
 
+// The pieces of copper of a track or region, outer rings counter-clockwise.
+// A piece that may cross itself (a round pen's outline along several
+// segments) must pass through the polygon library even where nothing else
+// meets it; the others are clean as they are.
+struct PartList {
+    std::vector<Paths> parts;
+    std::vector<bool> simple;
+
+    void Clear()
+    {
+        parts.clear();
+        simple.clear();
+    }
+    void Add(Paths polygons, bool isSimple)
+    {
+        parts.push_back(std::move(polygons));
+        simple.push_back(isSimple);
+    }
+};
+
 class TrackPenCache;
-void TrackParts(const GerberObject& object, double offset, double tolerance, std::vector<Paths>& parts,
+bool TrackParts(const GerberObject& object, double offset, double tolerance, PartList& parts,
                 TrackPenCache& cache);
 void UnitePairwise(std::vector<Paths>& parts, Paths& out);
 
 // A track of at most this many parts gives them to the copper's union as
 // they are: uniting them first would pass their vertices through the
-// polygon library twice.
+// polygon library twice. A track swept by a grown round pen gives them all:
+// its parts (runs of segments, arc sectors and their caps) are few against
+// its steps and overlap only at their ends.
 constexpr size_t kMostLooseTrackParts = 8;
 
 // The parts of a track or region, each one piece of the copper (a longer
 // track's parts united into one); false when the object is not selected.
 bool SelectedParts(const GerberObject& object, const GerberCopperSelection& selection, double offset,
-                   double tolerance, std::vector<Paths>& parts, TrackPenCache& pens)
+                   double tolerance, PartList& parts, TrackPenCache& pens)
 {
-    parts.clear();
+    parts.Clear();
     switch (object.kind) {
-    case GerberObject::Track:
+    case GerberObject::Track: {
         if (!selection.useTracks || object.aperture == nullptr)
             return false;
-        TrackParts(object, offset, tolerance, parts, pens);
-        if (parts.size() > kMostLooseTrackParts) {
+        const bool swept = TrackParts(object, offset, tolerance, parts, pens);
+        if (!swept && parts.parts.size() > kMostLooseTrackParts) {
             Paths united;
-            UnitePairwise(parts, united);
-            parts.assign(1, std::move(united));
+            UnitePairwise(parts.parts, united);
+            parts.Clear();
+            parts.Add(std::move(united), true);
         }
         return true;
-    case GerberObject::Region:
+    }
+    case GerberObject::Region: {
         if (!selection.usePolygons)
             return false;
-        parts.emplace_back();
-        GetRegionPolygons(object, offset, tolerance, parts.back());
+        Paths polygons;
+        GetRegionPolygons(object, offset, tolerance, polygons);
+        parts.Add(std::move(polygons), true);
         return true;
+    }
     default:
         return false;
     }
@@ -322,6 +348,7 @@ struct Piece {
     Box box;
     size_t index = 0;  // place in the file
     bool clear = false;
+    bool simple = true; // false: its ring may cross itself (PartList)
 
     // The polygons made from the shape, when they are not yet.
     void Place()
@@ -473,6 +500,7 @@ void CutLaterClearPieces(std::vector<Piece>& pieces)
         for (size_t c : later)
             cut.insert(cut.end(), pieces[c].polygons.begin(), pieces[c].polygons.end());
         Combine(piece.polygons, cut, ClipperLib::ctDifference, piece.polygons, ClipperLib::pftNonZero);
+        piece.simple = true;
     }
 }
 
@@ -534,13 +562,50 @@ Paths GerberMacroPadShape(const GerberApertureMacro& macro, double tolerance)
     return shape;
 }
 
+namespace {
+
+// The outline of a round or oval pad grown by `offset`: the pad of the grown
+// size, its chords those of the grown radius. Grown as a polygon instead,
+// every vertex of the pad would get a round corner of its own, about twice
+// the vertices for no closer fit. False for other apertures, for no growth
+// and for a pad of no size.
+bool GrownRoundOutline(const GerberAperture& aperture, double offset, double tolerance, GerberPointList& outline)
+{
+    if (!(offset > 0.0))
+        return false;
+    if (aperture.GetType() == GerberAperture::Circle) {
+        GerberApertureCircle grown = static_cast<const GerberApertureCircle&>(aperture);
+        if (!(grown.diameter > 0.0))
+            return false;
+        grown.diameter += 2 * offset;
+        grown.GetFlashOutline(outline, tolerance);
+        return true;
+    }
+    if (aperture.GetType() == GerberAperture::Oval) {
+        GerberApertureOval grown = static_cast<const GerberApertureOval&>(aperture);
+        if (!(grown.sizeX > 0.0) || !(grown.sizeY > 0.0))
+            return false;
+        grown.sizeX += 2 * offset;
+        grown.sizeY += 2 * offset;
+        grown.GetFlashOutline(outline, tolerance);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
 Paths GerberPadShape(const GerberAperture& aperture, double offset, double tolerance)
 {
     Paths shape;
+    GerberPointList outline;
+    if (GrownRoundOutline(aperture, offset, tolerance, outline)) {
+        shape.push_back(GerberToPath(outline, 0.0, 0.0));
+        return shape;
+    }
     if (aperture.GetType() == GerberAperture::Macro) {
         shape = GerberMacroPadShape(static_cast<const GerberApertureMacro&>(aperture), tolerance);
     } else {
-        GerberPointList outline;
         aperture.GetFlashOutline(outline, tolerance);
         if (!outline.empty())
             shape.push_back(GerberToPath(outline, 0.0, 0.0));
@@ -698,8 +763,10 @@ void GetRegionPolygons(const GerberObject& object, double offset, double toleran
     // The area the outline fills, without its parts of no area: a contour
     // that runs out and back along itself (a needle, a slit) fills nothing,
     // but grown as it stands it would stick out of the copper as a spike.
-    ClipperLib::SimplifyPolygon(GerberToPath(GerberRegionOutline(object, object.clear), 0.0, 0.0), out,
-                                ClipperLib::pftEvenOdd);
+    // A plain union gives that area; rings split into strictly simple ones
+    // (SimplifyPolygon) cost time that grows with the square of the cut-ins
+    // of a pour, and the growth needs no such split.
+    Combine(Paths{GerberToPath(GerberRegionOutline(object, object.clear), 0.0, 0.0)}, {}, ClipperLib::ctUnion, out);
     GerberOffsetPolygons(out, offset, tolerance);
 }
 
@@ -774,27 +841,61 @@ double ChordDeviation(const GerberPointList& points, const GerberArc& arc)
     return deviation;
 }
 
+// The radius of the round pen an aperture draws with; 0 for another pen.
+double RoundPenRadius(const GerberAperture& aperture)
+{
+    switch (aperture.GetType()) {
+    case GerberAperture::Circle: return static_cast<const GerberApertureCircle&>(aperture).diameter / 2;
+    case GerberAperture::Oval: return static_cast<const GerberApertureOval&>(aperture).sizeX / 2;
+    case GerberAperture::Polygon: return static_cast<const GerberAperturePoly&>(aperture).outerDiameter / 2;
+    default: return 0.0;
+    }
+}
+
 // The pen of a track's segments: the chord polygon of the aperture's pen
 // for straight segments of a dark track; along the chords of an arc it is
 // narrowed by how far they stray from the arc, so that the copper stays
 // within the track the file draws. A clear track's pen is widened instead
-// to hold the true pen and its arcs.
+// to hold the true pen and its arcs. Where it can, the pen carries the
+// offset too, so that the hull of its two copies needs no offset of its
+// own: a dark pen grown with round corners sweeps the grown copper (growing
+// commutes with sweeping), and a clear round pen shrunk stays a polygon
+// that holds its shrunk circle, whose sweep holds the shrunk clear track.
+// A clear pen of another shape shrunk first would sweep less than the
+// shrunk track at its corners: there each hull is shrunk instead.
 class TrackPens {
 public:
-    TrackPens(const GerberObject& object, const GerberPointList& pen, double tolerance)
+    // The pen of straight segments is made when first asked for, in
+    // `straightPen` (shared by the tracks of one aperture and polarity).
+    TrackPens(const GerberObject& object, const GerberPointList& pen, double growBy, double tolerance,
+              Path& straightPen, bool& straightPenMade)
         : track(object), clear(object.clear), base(GerberToPath(pen, 0.0, 0.0)),
-          penDeficit(PenDeficit(*object.aperture, tolerance))
+          penDeficit(PenDeficit(*object.aperture, tolerance)), offset(growBy), chordTolerance(tolerance),
+          straight(straightPen), straightMade(straightPenMade)
     {
+        // The sweep takes its pens counter-clockwise.
+        if (!ClipperLib::Orientation(base))
+            ClipperLib::ReversePath(base);
         if (clear)
-            straight = Changed(penDeficit);
+            carried = offset == 0.0 || RoundPenRadius(*object.aperture) > 0.0;
         else
-            straight = base;
+            carried = offset >= 0.0;
         for (const GerberArc& arc : object.arcs)
             arcs.push_back(Span{arc.first, arc.last, &arc, false, {}});
     }
 
+    // Whether the pens hold the offset; else each swept piece is grown.
+    bool CarriesOffset() const { return carried; }
+
     // The pen of straight segments.
-    const Path& Straight() const { return straight; }
+    const Path& Straight()
+    {
+        if (!straightMade) {
+            straight = Final(0.0);
+            straightMade = true;
+        }
+        return straight;
+    }
 
     // The pen of the segment that ends at point i (i >= 1).
     const Path& Of(size_t i)
@@ -806,13 +907,12 @@ public:
             // need none.
             Span& arc = arcs[span];
             if (!arc.made) {
-                const double deviation = ChordDeviation(track.points, *arc.arc);
-                arc.pen = clear ? Changed(penDeficit + deviation) : Changed(-deviation);
+                arc.pen = Final(ChordDeviation(track.points, *arc.arc));
                 arc.made = true;
             }
             return arc.pen;
         }
-        return straight;
+        return Straight();
     }
 
 private:
@@ -822,6 +922,21 @@ private:
         bool made;
         Path pen;
     };
+
+    // The pen for chords that stray `deviation` from their arc, with the
+    // offset where the pens carry it.
+    Path Final(double deviation) const
+    {
+        if (clear)
+            return Changed(penDeficit + deviation + (carried ? offset : 0.0));
+        Path pen = Changed(-deviation);
+        if (carried && offset > 0.0 && !pen.empty()) {
+            Paths grown{std::move(pen)};
+            GerberOffsetPolygons(grown, offset, chordTolerance);
+            pen = grown.size() == 1 ? std::move(grown[0]) : Path();
+        }
+        return pen;
+    }
 
     // The pen grown (or, negative, narrowed) by `by` millimetres; for a
     // convex pen mitred corners are exact both ways.
@@ -840,25 +955,14 @@ private:
     bool clear;
     Path base;
     double penDeficit;
-    Path straight;
+    double offset;
+    double chordTolerance;
+    bool carried = false;
+    Path& straight;
+    bool& straightMade;
     std::vector<Span> arcs;
     size_t span = 0;
 };
-
-} // namespace
-
-namespace {
-
-// The radius of the round pen an aperture draws with; 0 for another pen.
-double RoundPenRadius(const GerberAperture& aperture)
-{
-    switch (aperture.GetType()) {
-    case GerberAperture::Circle: return static_cast<const GerberApertureCircle&>(aperture).diameter / 2;
-    case GerberAperture::Oval: return static_cast<const GerberApertureOval&>(aperture).sizeX / 2;
-    case GerberAperture::Polygon: return static_cast<const GerberAperturePoly&>(aperture).outerDiameter / 2;
-    default: return 0.0;
-    }
-}
 
 // The ring sector that a round pen of radius p sweeps along an arc, within
 // the true one: its outer side chords of the outer circle, its inner side
@@ -898,35 +1002,61 @@ Path ArcSector(const GerberArc& arc, double p, double tolerance)
     return path;
 }
 
-// The copper that a round pen of radius r sweeps along a straight segment,
-// grown by the offset: the hull of the circles of radius r + offset about
-// the two ends, their chord polygons within the true circles (as the round
-// corners of grown copper are). Made at once, it needs no offset of its
-// own and has about half the vertices of a pen polygon's hull grown. The
-// circle alone is the grown round cap at an end of an arc.
+// The hull of a convex pen (counter-clockwise) at a and at b, the copper it
+// sweeps along a -> b, into `hull` (its storage reused): the pen's vertices
+// that face backwards at a, those that face forwards at b, in the pen's
+// order. Made in one walk round the pen, with no sorting.
+void SweepConvex(const Path& pen, const IntPoint& a, const IntPoint& b, Path& hull)
+{
+    hull.clear();
+    const size_t n = pen.size();
+    if (n == 0)
+        return;
+    const cInt vx = b.X - a.X, vy = b.Y - a.Y;
+    auto at = [&hull](const IntPoint& p, const IntPoint& by) { hull.emplace_back(p.X + by.X, p.Y + by.Y); };
+    if (vx == 0 && vy == 0) {
+        for (const IntPoint& p : pen)
+            at(p, a);
+        return;
+    }
+    // Which way each side faces: +1 forwards (its outward normal along
+    // b - a), -1 backwards, 0 along the sweep.
+    auto facing = [&](size_t i) {
+        const IntPoint& p = pen[i];
+        const IntPoint& q = pen[i + 1 < n ? i + 1 : 0];
+        const __int128 c = static_cast<__int128>(vx) * (q.Y - p.Y) - static_cast<__int128>(vy) * (q.X - p.X);
+        return c > 0 ? 1 : c < 0 ? -1 : 0;
+    };
+    int before = facing(n - 1);
+    for (size_t i = 0; i < n; ++i) {
+        const int after = facing(i);
+        const bool forwards = before > 0 || after > 0, backwards = before < 0 || after < 0;
+        // Where the sides turn from backwards to forwards the hull runs
+        // from the copy at a to the copy at b, and back where they turn back.
+        if (backwards && (!forwards || before < 0))
+            at(pen[i], a);
+        if (forwards)
+            at(pen[i], b);
+        if (backwards && forwards && before > 0)
+            at(pen[i], a);
+        before = after;
+    }
+}
+
+// The round pen of a dark track grown by the offset, radius r: the circle's
+// chord polygon, as the pads' (AppendGerberCircle), and the copper it sweeps
+// along runs of straight segments.
 class GrownRoundPen {
 public:
-    GrownRoundPen(double radius, double tolerance)
+    GrownRoundPen(double radius, double tolerance) : r(radius)
     {
         GerberPointList circle;
         AppendGerberCircle(circle, radius, tolerance, 0.0, 0.0, 0.0);
         pen = GerberToPath(circle, 0.0, 0.0);
     }
 
-    // The hull along a -> b into hull (its storage reused).
-    void Sweep(const Vec3& a, const Vec3& b, Path& hull)
-    {
-        const cInt ax = GerberToInt(a.x), ay = GerberToInt(a.y), bx = GerberToInt(b.x), by = GerberToInt(b.y);
-        ends.clear();
-        for (const IntPoint& p : pen) {
-            ends.emplace_back(p.X + ax, p.Y + ay);
-            ends.emplace_back(p.X + bx, p.Y + by);
-        }
-        std::sort(ends.begin(), ends.end(), PointLess);
-        if (!ConvexHullMelkman(ends, hull))
-            ConvexHullMonotoneChain(ends, hull);
-    }
-
+    // The pen's chord polygon about (0, 0), counter-clockwise.
+    const Path& Pen() const { return pen; }
     // The circle about `at`.
     Path At(const Vec3& at) const
     {
@@ -937,9 +1067,146 @@ public:
         return circle;
     }
 
+    // The copper the pen sweeps along the chain q[0] -> q[1] -> ... (at
+    // least two points, no two neighbours equal), as counter-clockwise
+    // outlines appended to `out`: along the right side forwards, round the
+    // end, back along the left side and round the start, every round part
+    // on the pen's own vertices, so that a single segment gives the hull of
+    // the pen at its two ends and the pens of neighbouring segments meet
+    // vertex on vertex. The outer side of a bend runs round the pen at the
+    // bend's point, the inner side cuts the corner where the two sides meet.
+    // That needs each segment long enough for the cuts at both its ends; at
+    // a bend where it is not (a sharp turn, a short segment) the chain ends
+    // and a new one begins. An outline of several segments may overlap
+    // itself where the chain comes back near itself: every point of the
+    // swept copper lies inside it once or more, every other point not at
+    // all, as a non-zero fill counts. `oneSegment` tells of each outline
+    // whether it is a single segment's, which is convex.
+    void Chains(const Path& q, std::vector<Path>& out, std::vector<bool>& oneSegment)
+    {
+        const size_t m = q.size() - 1;
+        sides.resize(m);
+        for (size_t j = 0; j < m; ++j)
+            sides[j] = SidesAlong(q[j], q[j + 1]);
+        // Bend i (1 <= i < m) at q[i]: its turn (positive to the left) and
+        // how far its inner corner cuts back along both segments at most.
+        turn.assign(m + 1, 0.0);
+        cut.assign(m + 1, 0.0);
+        joined.assign(m + 1, false);
+        for (size_t i = 1; i < m; ++i) {
+            const Sides& u = sides[i - 1];
+            const Sides& w = sides[i];
+            turn[i] = std::atan2(u.ux * w.uy - u.uy * w.ux, u.ux * w.ux + u.uy * w.uy);
+            joined[i] = std::fabs(turn[i]) < M_PI * (1.0 - 1e-6);
+            cut[i] = joined[i] ? r * std::tan(std::fabs(turn[i]) / 2) : 0.0;
+        }
+        for (size_t j = 0; j < m; ++j) {
+            for (const int side : {-1, 1}) {
+                auto cutAt = [&](size_t i) {
+                    const int inner = turn[i] > 0.0 ? 1 : turn[i] < 0.0 ? -1 : 0;
+                    return i >= 1 && i < m && joined[i] && inner == side ? cut[i] : 0.0;
+                };
+                while (cutAt(j) + cutAt(j + 1) > sides[j].length)
+                    joined[cutAt(j + 1) >= cutAt(j) && cutAt(j + 1) > 0.0 ? j + 1 : j] = false;
+            }
+        }
+        size_t first = 0;
+        for (size_t i = 1; i <= m; ++i) {
+            if (i < m && joined[i])
+                continue;
+            out.emplace_back();
+            Chain(q, first, i, out.back());
+            oneSegment.push_back(i == first + 1);
+            first = i;
+        }
+    }
+
 private:
+    // A segment's direction and the pen's vertices where its sides stop
+    // facing backwards and start facing forwards along it (the right side
+    // runs from the first at the start to the second at the end), and where
+    // they stop facing forwards and start facing backwards (the left side).
+    struct Sides {
+        cInt dx, dy;
+        double ux, uy, length;
+        size_t rightAtStart, rightAtEnd, leftAtEnd, leftAtStart;
+    };
+
+    Sides SidesAlong(const IntPoint& a, const IntPoint& b) const
+    {
+        Sides s{};
+        s.dx = b.X - a.X;
+        s.dy = b.Y - a.Y;
+        s.length = std::hypot(static_cast<double>(s.dx), static_cast<double>(s.dy)) / kGerberIntScale;
+        s.ux = static_cast<double>(s.dx) / (s.length * kGerberIntScale);
+        s.uy = static_cast<double>(s.dy) / (s.length * kGerberIntScale);
+        const size_t n = pen.size();
+        auto facing = [&](size_t k) {
+            const IntPoint& p = pen[k];
+            const IntPoint& q = pen[k + 1 < n ? k + 1 : 0];
+            const __int128 c = static_cast<__int128>(s.dx) * (q.Y - p.Y) - static_cast<__int128>(s.dy) * (q.X - p.X);
+            return c > 0 ? 1 : c < 0 ? -1 : 0;
+        };
+        int before = facing(n - 1);
+        for (size_t k = 0; k < n; ++k) {
+            const int after = facing(k);
+            if (before < 0 && after >= 0)
+                s.rightAtStart = k;
+            if (before <= 0 && after > 0)
+                s.rightAtEnd = k;
+            if (before > 0 && after <= 0)
+                s.leftAtEnd = k;
+            if (before >= 0 && after < 0)
+                s.leftAtStart = k;
+            before = after;
+        }
+        return s;
+    }
+
+    // The outline of the run q[s] to q[e] whose bends are all joined.
+    void Chain(const Path& q, size_t s, size_t e, Path& ring) const
+    {
+        auto vertex = [&](const IntPoint& at, size_t k) { ring.emplace_back(at.X + pen[k].X, at.Y + pen[k].Y); };
+        // The pen's vertices from `from` on to `to` (counter-clockwise).
+        auto round = [&](const IntPoint& at, size_t from, size_t to, bool withLast) {
+            for (size_t k = from; k != to; k = k + 1 < pen.size() ? k + 1 : 0)
+                vertex(at, k);
+            if (withLast)
+                vertex(at, to);
+        };
+        // Where the side through pen vertex k1 along segment j1 meets the side
+        // through vertex k2 along segment j2 (the inner corner of a bend).
+        auto corner = [&](size_t j1, size_t k1, size_t j2, size_t k2) {
+            const Sides& a = sides[j1];
+            const Sides& b = sides[j2];
+            const double ax = static_cast<double>(q[j1].X + pen[k1].X), ay = static_cast<double>(q[j1].Y + pen[k1].Y);
+            const double bx = static_cast<double>(q[j2].X + pen[k2].X), by = static_cast<double>(q[j2].Y + pen[k2].Y);
+            const double cross = a.ux * b.uy - a.uy * b.ux;
+            const double t = ((bx - ax) * b.uy - (by - ay) * b.ux) / cross;
+            ring.emplace_back(static_cast<cInt>(std::llround(ax + t * a.ux)), static_cast<cInt>(std::llround(ay + t * a.uy)));
+        };
+        vertex(q[s], sides[s].rightAtStart);
+        for (size_t i = s + 1; i < e; ++i) {
+            if (turn[i] > 0.0)
+                round(q[i], sides[i - 1].rightAtEnd, sides[i].rightAtStart, true);
+            else if (turn[i] < 0.0)
+                corner(i - 1, sides[i - 1].rightAtStart, i, sides[i].rightAtStart);
+        }
+        round(q[e], sides[e - 1].rightAtEnd, sides[e - 1].leftAtEnd, true);
+        for (size_t i = e - 1; i > s; --i) {
+            if (turn[i] < 0.0)
+                round(q[i], sides[i].leftAtStart, sides[i - 1].leftAtEnd, true);
+            else if (turn[i] > 0.0)
+                corner(i, sides[i].leftAtStart, i - 1, sides[i - 1].leftAtStart);
+        }
+        round(q[s], sides[s].leftAtStart, sides[s].rightAtStart, false);
+    }
+
+    double r;
     Path pen;
-    Path ends;
+    std::vector<Sides> sides;
+    std::vector<double> turn, cut;
+    std::vector<bool> joined;
 };
 
 // The pens of the apertures that draw tracks, made once for all tracks
@@ -955,6 +1222,15 @@ public:
             entry.hasOutline = aperture.GetStrokeOutline(entry.outline, tolerance) && !entry.outline.empty();
         }
         return entry.hasOutline ? &entry.outline : nullptr;
+    }
+
+    // Where the aperture's pen for straight segments of dark (or clear)
+    // tracks is kept (TrackPens), and whether it is made.
+    Path& StraightPen(const GerberAperture& aperture, bool clear, bool*& made)
+    {
+        Entry& entry = EntryOf(aperture);
+        made = &entry.straightMade[clear ? 1 : 0];
+        return entry.straight[clear ? 1 : 0];
     }
 
     // The round pen of the given radius that sweeps the aperture's
@@ -976,6 +1252,8 @@ private:
         GerberPointList outline;
         double grownRadius = 0.0;
         std::unique_ptr<GrownRoundPen> grown;
+        Path straight[2];
+        bool straightMade[2] = {false, false};
     };
 
     Entry& EntryOf(const GerberAperture& aperture) { return entries[&aperture]; }
@@ -985,30 +1263,36 @@ private:
 
 } // namespace
 
+namespace {
+Paths UniteParts(PartList parts, double cleanDistance);
+} // namespace
+
 void GetTrackPolygons(const GerberObject& object, double offset, double tolerance, Paths& out)
 {
     TrackPenCache cache;
-    std::vector<Paths> parts;
-    TrackParts(object, offset, tolerance, parts, cache);
+    PartList parts;
+    const bool swept = TrackParts(object, offset, tolerance, parts, cache);
     // United as the copper of a board unites them.
-    if (parts.size() > kMostLooseTrackParts)
-        UnitePairwise(parts, out);
+    if (!swept && parts.parts.size() > kMostLooseTrackParts)
+        UnitePairwise(parts.parts, out);
     else
-        out = GerberUnite(std::move(parts), CleanDistance(tolerance));
+        out = UniteParts(std::move(parts), CleanDistance(tolerance));
 }
 
 namespace {
 
-// The track's pieces, each grown on its own, outer rings counter-clockwise.
-void TrackParts(const GerberObject& object, double offset, double tolerance, std::vector<Paths>& parts,
+// The track's pieces, grown, outer rings counter-clockwise; true when a
+// grown round pen swept them.
+bool TrackParts(const GerberObject& object, double offset, double tolerance, PartList& parts,
                 TrackPenCache& cache)
 {
-    parts.clear();
-    Paths out;
+    parts.Clear();
     const GerberPointList* pen = object.aperture != nullptr ? cache.Outline(*object.aperture, tolerance) : nullptr;
     if (pen == nullptr)
-        return;
-    TrackPens pens(object, *pen, tolerance);
+        return false;
+    bool* straightMade = nullptr;
+    Path& straightPen = cache.StraightPen(*object.aperture, object.clear, straightMade);
+    TrackPens pens(object, *pen, offset, tolerance, straightPen, *straightMade);
     // Arcs of a dark track with a round pen are swept whole: chords of the
     // centre line would bring the copper inside the arc's inner edge or
     // take far more off its outer one.
@@ -1020,22 +1304,38 @@ void TrackParts(const GerberObject& object, double offset, double tolerance, std
     GrownRoundPen* grownPen = nullptr;
     if (penRadius > 0.0 && offset >= 0.0 && object.aperture->GetType() == GerberAperture::Circle)
         grownPen = &cache.Grown(*object.aperture, penRadius + offset, tolerance);
-    Paths grown;
+    const bool carried = grownPen != nullptr || pens.CarriesOffset();
+    // Pieces made with the offset, and pieces still to be grown by it.
+    Paths grown, toGrow;
     std::vector<std::pair<size_t, size_t>> swept;
     if (penRadius > 0.0) {
         for (const GerberArc& arc : object.arcs) {
             if (arc.last >= object.points.size() || arc.last <= arc.first || !(arc.r > 0.0))
                 continue;
-            if (grownPen != nullptr)
+            if (carried)
                 grown.push_back(ArcSector(arc, penRadius + offset, tolerance));
             else
-                out.push_back(ArcSector(arc, penRadius, tolerance));
+                toGrow.push_back(ArcSector(arc, penRadius, tolerance));
             swept.emplace_back(arc.first, arc.last);
         }
     }
+    // The straight segments of a grown round pen in runs, each swept as one
+    // outline; a run ends where a segment is left out.
+    Path run, hull;
+    std::vector<Path> chains;
+    std::vector<bool> oneSegment;
+    auto endRun = [&] {
+        if (run.size() == 1) {
+            grown.push_back(grownPen->At(Vec3{run[0].X / kGerberIntScale, run[0].Y / kGerberIntScale, 0.0}));
+        } else if (run.size() == 2) {
+            SweepConvex(grownPen->Pen(), run[0], run[1], hull);
+            grown.push_back(hull);
+        } else if (run.size() > 2) {
+            grownPen->Chains(run, chains, oneSegment);
+        }
+        run.clear();
+    };
     size_t span = 0;
-    Path ends;
-    Path hull;
     // A segment drawn again (either way round) gives the same hull again:
     // it adds nothing to the union but its cost.
     std::set<SegmentKey> drawn;
@@ -1045,10 +1345,20 @@ void TrackParts(const GerberObject& object, double offset, double tolerance, std
         while (span < swept.size() && swept[span].second < i)
             ++span;
         const bool inSector = span < swept.size() && swept[span].first < i && i <= swept[span].second;
-        // The sector's ends get the pen's round caps.
-        if (inSector && i != swept[span].first + 1 && i != swept[span].second)
+        const bool again = (!inSector || i == swept[span].first + 1 || i == swept[span].second) &&
+                           !drawn.insert(KeyOf(a, b)).second;
+        if (grownPen != nullptr && (inSector || again)) {
+            endRun();
+        } else if (grownPen != nullptr) {
+            if (run.empty())
+                run.emplace_back(GerberToInt(a.x), GerberToInt(a.y));
+            const IntPoint end(GerberToInt(b.x), GerberToInt(b.y));
+            if (!(end == run.back()))
+                run.push_back(end);
             continue;
-        if (!drawn.insert(KeyOf(a, b)).second)
+        }
+        // The sector's ends get the pen's round caps.
+        if (again || (inSector && i != swept[span].first + 1 && i != swept[span].second))
             continue;
         if (inSector) {
             // Only the pen at the sector's end point: its round cap.
@@ -1056,41 +1366,42 @@ void TrackParts(const GerberObject& object, double offset, double tolerance, std
                 if (grownPen != nullptr)
                     grown.push_back(grownPen->At(end));
                 else
-                    out.push_back(GerberTranslate(Paths{pens.Straight()}, GerberToInt(end.x), GerberToInt(end.y))[0]);
+                    (carried ? grown : toGrow)
+                        .push_back(GerberTranslate(Paths{pens.Straight()}, GerberToInt(end.x), GerberToInt(end.y))[0]);
             };
             cap(i == swept[span].first + 1 ? a : b);
             if (i == swept[span].first + 1 && i == swept[span].second)
                 cap(b);
             continue;
         }
-        if (grownPen) {
-            grownPen->Sweep(a, b, hull);
-            if (!hull.empty())
-                grown.push_back(hull);
-            continue;
-        }
         const Path& tip = pens.Of(i);
         if (tip.empty())
             continue;
-        ends = GerberTranslate(Paths{tip}, GerberToInt(a.x), GerberToInt(a.y))[0];
-        const Path atEnd = GerberTranslate(Paths{tip}, GerberToInt(b.x), GerberToInt(b.y))[0];
-        ends.insert(ends.end(), atEnd.begin(), atEnd.end());
-        std::sort(ends.begin(), ends.end(), PointLess);
-        if (!ConvexHullMelkman(ends, hull))
-            ConvexHullMonotoneChain(ends, hull);
+        SweepConvex(tip, IntPoint(GerberToInt(a.x), GerberToInt(a.y)), IntPoint(GerberToInt(b.x), GerberToInt(b.y)),
+                    hull);
         if (!hull.empty())
-            out.push_back(hull);
+            (carried ? grown : toGrow).push_back(hull);
     }
-    parts.reserve(out.size() + grown.size());
-    for (Path& piece : out) {
+    if (grownPen != nullptr)
+        endRun();
+    for (Path& piece : toGrow) {
         Paths grownPiece{std::move(piece)};
         GerberOffsetPolygons(grownPiece, offset, tolerance);
-        parts.push_back(std::move(grownPiece));
+        OrientPositive(grownPiece);
+        parts.Add(std::move(grownPiece), true);
     }
-    for (Path& piece : grown)
-        parts.push_back(Paths{std::move(piece)});
-    for (Paths& part : parts)
+    for (Path& piece : grown) {
+        Paths part{std::move(piece)};
         OrientPositive(part);
+        parts.Add(std::move(part), true);
+    }
+    // An outline along several segments may overlap itself.
+    for (size_t k = 0; k < chains.size(); ++k) {
+        Paths part{std::move(chains[k])};
+        OrientPositive(part);
+        parts.Add(std::move(part), oneSegment[k]);
+    }
+    return grownPen != nullptr;
 }
 
 // The union of a track's parts: neighbours united pairwise, round by round.
@@ -1499,6 +1810,25 @@ Paths UniteGroup(std::vector<Paths>& pieces, const std::vector<Box>& boxes, cons
 // time the union takes.
 constexpr size_t kStripVertices = 16000;
 constexpr size_t kMostStrips = 256;
+// The polygon library's sweep visits, at each of a strip's scanbeams, every
+// edge that crosses it: where many long edges span the board (long tracks
+// side by side) that outweighs the vertices, and narrower strips are
+// cheaper until each holds about this many edges across, or down to
+// kLeastStripVertices vertices.
+constexpr double kStripCrossings = 10.0;
+constexpr size_t kLeastStripVertices = 2000;
+
+// How many edges of the pieces cross a horizontal line through the box of
+// all of them, on average over its height.
+double MeanCrossings(const std::vector<Paths>& pieces, const Group& members, const Box& all)
+{
+    double rise = 0.0;
+    for (size_t i : members)
+        for (const Path& ring : pieces[i])
+            for (size_t k = 0; k < ring.size(); ++k)
+                rise += std::abs(double(ring[k].Y) - double(ring[k + 1 < ring.size() ? k + 1 : 0].Y));
+    return all.maxY > all.minY ? rise / double(all.maxY - all.minY) : 0.0;
+}
 
 // The x at which the strips meet, the first below and the last above every
 // piece, the others where the pieces' vertices (counted at the centres of
@@ -1516,7 +1846,9 @@ std::vector<cInt> StripSides(const std::vector<Paths>& pieces, const std::vector
         centres.emplace_back(boxes[i].minX / 2 + boxes[i].maxX / 2, count);
     }
     std::sort(centres.begin(), centres.end());
-    const size_t strips = std::clamp<size_t>(vertices / kStripVertices, 1, kMostStrips);
+    const size_t narrow =
+        std::min(static_cast<size_t>(MeanCrossings(pieces, members, all) / kStripCrossings), vertices / kLeastStripVertices);
+    const size_t strips = std::clamp<size_t>(std::max(vertices / kStripVertices, narrow), 1, kMostStrips);
     std::vector<cInt> sides{all.minX - 1};
     size_t counted = 0;
     for (const auto& [x, count] : centres) {
@@ -1789,9 +2121,18 @@ Paths UnitePieces(std::vector<Piece>& placed, double cleanDistance)
     std::vector<Paths> pieces(placed.size());
     for (const Group group : OverlapGroups(boxes)) {
         // A piece that meets no other is already clean: the polygon library
-        // made it, or it is one convex outline turned counter-clockwise.
+        // made it, or it is one convex outline turned counter-clockwise;
+        // only an outline that may cross itself is united on its own.
         if (group.size() == 1) {
-            TakePiece(placed[group[0]], united);
+            Piece& piece = placed[group[0]];
+            if (piece.simple) {
+                TakePiece(piece, united);
+                continue;
+            }
+            Paths alone;
+            TakePiece(piece, alone);
+            Combine(alone, {}, ClipperLib::ctUnion, alone, ClipperLib::pftNonZero);
+            take(std::move(alone));
             continue;
         }
         size_t vertices = 0;
@@ -1812,15 +2153,29 @@ Paths UnitePieces(std::vector<Piece>& placed, double cleanDistance)
 
 } // namespace
 
+namespace {
+
+// GerberUnite of the parts, those that may cross themselves among them.
+Paths UniteParts(PartList parts, double cleanDistance)
+{
+    std::vector<Piece> placed(parts.parts.size());
+    for (size_t i = 0; i < parts.parts.size(); ++i) {
+        placed[i].polygons.swap(parts.parts[i]);
+        placed[i].box = BoxOf(placed[i].polygons);
+        placed[i].simple = parts.simple[i];
+    }
+    parts.Clear();
+    return UnitePieces(placed, cleanDistance);
+}
+
+} // namespace
+
 Paths GerberUnite(std::vector<Paths> pieces, double cleanDistance)
 {
-    std::vector<Piece> placed(pieces.size());
-    for (size_t i = 0; i < pieces.size(); ++i) {
-        placed[i].polygons.swap(pieces[i]);
-        placed[i].box = BoxOf(placed[i].polygons);
-    }
-    std::vector<Paths>().swap(pieces);
-    return UnitePieces(placed, cleanDistance);
+    PartList parts;
+    parts.parts.swap(pieces);
+    parts.simple.assign(parts.parts.size(), true);
+    return UniteParts(std::move(parts), cleanDistance);
 }
 
 bool BuildGerberCopper(const GerberObjectList& objects, const GerberCopperSelection& selection, double offset,
@@ -1841,7 +2196,7 @@ bool BuildGerberCopper(const GerberObjectList& objects, const GerberCopperSelect
         pieces.reserve(objects.size());
         ShapeCache shapes(selection.usePadsWithHoles, offset, tolerance);
         TrackPenCache pens;
-        std::vector<Paths> parts;
+        PartList parts;
         for (size_t i = 0; i < objects.size(); ++i) {
             const GerberObject& object = *objects[i];
             // Clear objects shrink where dark ones grow, so that a contour
@@ -1859,7 +2214,8 @@ bool BuildGerberCopper(const GerberObjectList& objects, const GerberCopperSelect
                     pieces.push_back(std::move(piece));
                 }
             } else if (SelectedParts(object, selection, objectOffset, tolerance, parts, pens)) {
-                for (Paths& polygons : parts) {
+                for (size_t k = 0; k < parts.parts.size(); ++k) {
+                    Paths& polygons = parts.parts[k];
                     OrientPositive(polygons);
                     if (polygons.empty())
                         continue;
@@ -1868,6 +2224,7 @@ bool BuildGerberCopper(const GerberObjectList& objects, const GerberCopperSelect
                     piece.box = BoxOf(piece.polygons);
                     piece.index = i;
                     piece.clear = object.clear;
+                    piece.simple = parts.simple[k];
                     pieces.push_back(std::move(piece));
                 }
             }

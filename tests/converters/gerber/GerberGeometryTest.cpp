@@ -251,6 +251,60 @@ void ExpectTheCopperOfOneUnion(const std::vector<Paths>& pieces, double minArea,
     EXPECT_NEAR(OutlineLength(united), length, 1e-6 * length);
 }
 
+// The copper of a round pen whose centre runs along `line` (fine steps),
+// grown to `reach`: no vertex lies further from the line than the reach,
+// and the copper covers what the true pen sweeps but for the chords of its
+// round sides (a quarter of the curve tolerance along the outline).
+void ExpectTheSweepOfARoundPen(const Paths& copper, const ClipperLib::Path& line, double reach, double tolerance)
+{
+    ASSERT_FALSE(copper.empty());
+    // Only the steps whose box lies within the reach of a point can be
+    // nearer than the reach.
+    const double near = (reach + 1e-3) * kGerberIntScale;
+    std::vector<Box> steps(line.size());
+    for (size_t i = 1; i < line.size(); ++i) {
+        steps[i].minX = std::min(line[i - 1].X, line[i].X) - near;
+        steps[i].maxX = std::max(line[i - 1].X, line[i].X) + near;
+        steps[i].minY = std::min(line[i - 1].Y, line[i].Y) - near;
+        steps[i].maxY = std::max(line[i - 1].Y, line[i].Y) + near;
+    }
+    for (const auto& ring : copper)
+        for (const auto& p : ring) {
+            double nearest = 1e300;
+            for (size_t i = 1; i < line.size(); ++i) {
+                if (p.X < steps[i].minX || p.X > steps[i].maxX || p.Y < steps[i].minY || p.Y > steps[i].maxY)
+                    continue;
+                const double ax = static_cast<double>(line[i - 1].X), ay = static_cast<double>(line[i - 1].Y);
+                const double dx = static_cast<double>(line[i].X) - ax, dy = static_cast<double>(line[i].Y) - ay;
+                const double t = std::clamp(((p.X - ax) * dx + (p.Y - ay) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+                nearest = std::min(nearest, std::hypot(ax + t * dx - p.X, ay + t * dy - p.Y));
+            }
+            EXPECT_LE(nearest / kGerberIntScale, reach + 2e-6) << p.X << " " << p.Y;
+        }
+    // The true sweep, united from the sweeps of short pieces of the line
+    // (one offset of a line that winds tighter than the pen crosses itself
+    // without end).
+    Paths pieces;
+    for (size_t first = 0; first + 1 < line.size(); first += 100) {
+        ClipperLib::ClipperOffset pen(2.0, 1e-4 * kGerberIntScale);
+        pen.AddPath(ClipperLib::Path(line.begin() + first, line.begin() + std::min(line.size(), first + 101)),
+                    ClipperLib::jtRound, ClipperLib::etOpenRound);
+        Paths piece;
+        pen.Execute(piece, reach * kGerberIntScale);
+        pieces.insert(pieces.end(), piece.begin(), piece.end());
+    }
+    Paths sweep;
+    ClipperLib::Clipper all;
+    all.AddPaths(pieces, ClipperLib::ptSubject, true);
+    all.Execute(ClipperLib::ctUnion, sweep, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+    ClipperLib::Clipper c;
+    c.AddPaths(copper, ClipperLib::ptSubject, true);
+    c.AddPaths(sweep, ClipperLib::ptClip, true);
+    Paths missing;
+    c.Execute(ClipperLib::ctXor, missing, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+    EXPECT_LT(AreaOf(missing), 0.25 * tolerance * OutlineLength(sweep));
+}
+
 // A round pen along a straight segment and two arcs, one far wider than
 // the pen and one so tight that the grown pen reaches over its centre, at
 // no offset and grown: the copper reaches nowhere further from the centre
@@ -272,31 +326,51 @@ TEST(GerberGeometry, ARoundPenAlongArcsKeepsWithinItsSweep)
     for (int k = 1; k <= 500; ++k)
         along(10.25 - 0.25 * std::cos(M_PI * k / 500), 0.25 * std::sin(M_PI * k / 500));
     for (const double offset : {0.0, 0.1}) {
+        SCOPED_TRACE(offset);
         ReaderHarness h(tolerance);
-        const Paths copper = Copper(h, text, offset);
-        ASSERT_FALSE(copper.empty());
-        const double reach = radius + offset;
-        for (const auto& ring : copper)
-            for (const auto& p : ring) {
-                double nearest = 1e300;
-                for (size_t i = 1; i < line.size(); ++i) {
-                    const double ax = static_cast<double>(line[i - 1].X), ay = static_cast<double>(line[i - 1].Y);
-                    const double dx = static_cast<double>(line[i].X) - ax, dy = static_cast<double>(line[i].Y) - ay;
-                    const double t = std::clamp(((p.X - ax) * dx + (p.Y - ay) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
-                    nearest = std::min(nearest, std::hypot(ax + t * dx - p.X, ay + t * dy - p.Y));
-                }
-                EXPECT_LE(nearest / kGerberIntScale, reach + 2e-6) << offset << " " << p.X << " " << p.Y;
-            }
-        ClipperLib::ClipperOffset pen(2.0, 1e-4 * kGerberIntScale);
-        pen.AddPath(line, ClipperLib::jtRound, ClipperLib::etOpenRound);
-        Paths sweep;
-        pen.Execute(sweep, reach * kGerberIntScale);
-        ClipperLib::Clipper c;
-        c.AddPaths(copper, ClipperLib::ptSubject, true);
-        c.AddPaths(sweep, ClipperLib::ptClip, true);
-        Paths missing;
-        c.Execute(ClipperLib::ctXor, missing, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
-        EXPECT_LT(AreaOf(missing), 0.25 * tolerance * OutlineLength(sweep)) << offset;
+        ExpectTheSweepOfARoundPen(Copper(h, text, offset), line, radius + offset, tolerance);
+    }
+}
+
+// A track that winds as board traces do, straight runs joined by half
+// turns of 1 mm radius both ways round, a tight bend and a full circle:
+// its many parts (runs, arc sectors and their caps) go into the copper's
+// union as they are, and the copper is still what the round pen sweeps.
+TEST(GerberGeometry, AWindingRoundTrackOfManyArcsKeepsWithinItsSweep)
+{
+    const double tolerance = 0.01;
+    std::string text = std::string(kHeader) + "%ADD10C,0.4*%\nD10*\nG75*\nX0Y0D02*\n";
+    ClipperLib::Path line;
+    auto along = [&line](double x, double y) { line.emplace_back(GerberToInt(x), GerberToInt(y)); };
+    auto straight = [&](double x0, double y0, double x1, double y1) {
+        for (int k = 1; k <= 100; ++k)
+            along(x0 + (x1 - x0) * k / 100, y0 + (y1 - y0) * k / 100);
+    };
+    auto arc = [&](double cx, double cy, double r, double from, double sweep) {
+        for (int k = 1; k <= 2000; ++k)
+            along(cx + r * std::cos(from + sweep * k / 2000), cy + r * std::sin(from + sweep * k / 2000));
+    };
+    along(0, 0);
+    double y = 0;
+    for (int turn = 0; turn < 6; ++turn) {
+        // Out along y, half a turn up, back: 5 mm runs, 1 mm turns.
+        const bool out = turn % 2 == 0;
+        const double x0 = out ? 0.0 : 5.0, x1 = out ? 5.0 : 0.0;
+        text += "G01*\nX" + std::to_string(static_cast<int>(x1 * 10000)) + "Y" + std::to_string(static_cast<int>(y * 10000)) + "D01*\n";
+        straight(x0, y, x1, y);
+        text += std::string(out ? "G03" : "G02") + "X" + std::to_string(static_cast<int>(x1 * 10000)) + "Y" +
+                std::to_string(static_cast<int>((y + 2) * 10000)) + "I0J10000D01*\n";
+        arc(x1, y + 1, 1.0, -M_PI / 2, out ? M_PI : -M_PI);
+        y += 2;
+    }
+    // A bend tighter than the pen, then a whole circle.
+    text += "G03X3000Y120000I1500J0D01*\nG02X3000Y120000I5000J0D01*\n";
+    arc(0.15, 12, 0.15, M_PI, M_PI);
+    arc(0.8, 12, 0.5, M_PI, -2 * M_PI);
+    for (const double offset : {0.0, 0.1}) {
+        SCOPED_TRACE(offset);
+        ReaderHarness h(tolerance);
+        ExpectTheSweepOfARoundPen(Copper(h, text, offset), line, 0.2 + offset, tolerance);
     }
 }
 
@@ -802,4 +876,309 @@ TEST(GerberGeometry, ANeedleOfARegionGrowsNoSpike)
         EXPECT_NEAR(b.maxX, 1.0 + offset, 1e-5) << offset;
         h.reader.Reset();
     }
+}
+
+namespace {
+
+using ClipperLib::IntPoint;
+using ClipperLib::Path;
+
+// The area in one of the polygon sets and not the other (mm2).
+double XorArea(const Paths& a, const Paths& b)
+{
+    ClipperLib::Clipper c;
+    c.AddPaths(a, ClipperLib::ptSubject, true);
+    c.AddPaths(b, ClipperLib::ptClip, true);
+    Paths differ;
+    c.Execute(ClipperLib::ctXor, differ, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+    return AreaOf(differ);
+}
+
+// The hull of a pen's copies at a and b.
+Path HullAt(const Path& pen, const IntPoint& a, const IntPoint& b)
+{
+    Path ends;
+    for (const IntPoint& p : pen) {
+        ends.emplace_back(p.X + a.X, p.Y + a.Y);
+        ends.emplace_back(p.X + b.X, p.Y + b.Y);
+    }
+    std::sort(ends.begin(), ends.end(), [](const IntPoint& p, const IntPoint& q) { return p.X < q.X || (p.X == q.X && p.Y < q.Y); });
+    Path hull;
+    EXPECT_TRUE(ConvexHullMonotoneChain(ends, hull));
+    return hull;
+}
+
+// The track of the pen through the points (mm), in file units of 0.1 um.
+std::string TrackThrough(const std::vector<std::pair<double, double>>& points)
+{
+    std::string text;
+    for (size_t i = 0; i < points.size(); ++i)
+        text += "X" + std::to_string(std::lround(points[i].first * 10000)) + "Y" +
+                std::to_string(std::lround(points[i].second * 10000)) + (i == 0 ? "D02*\n" : "D01*\n");
+    return text;
+}
+
+} // namespace
+
+// A round pen along straight segments, the outline of each run made at
+// once: bends both ways, sharp and gentle, turns back onto itself, steps
+// shorter than the pen, a closed loop and a star that crosses itself. The
+// copper is the union of the hulls of the (grown) pen polygon at both ends
+// of every segment, but for the rounding of corners to whole units: the
+// outer side of a bend runs round the pen, the inner side stops where the
+// two sides meet, and the loop's and the star's holes stay open.
+TEST(GerberGeometry, ARoundPenAlongSegmentsCoversTheHullsOfItsPenAtEveryStep)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<double, double>> points;
+    };
+    std::vector<Case> cases{
+        {"zigzag", {{0, 0}, {4, 0.3}, {0.5, 0.9}, {4.5, 1.5}, {1, 2.6}, {5, 2.8}}},
+        {"straight on", {{0, 0}, {1, 0}, {2.5, 0}, {4, 0}}},
+        {"hairpin", {{0, 0}, {5, 0}, {0, 0.05}}},
+        {"back along itself", {{0, 0}, {5, 0}, {2, 0}, {2, 3}}},
+        {"closed square", {{0, 0}, {5, 0}, {5, 5}, {0, 5}, {0, 0}}},
+        {"star", {{0, 0}, {4, 3}, {8, 0}, {0, 2}, {8, 2}, {0, 0}}},
+    };
+    // Gentle bends of steps shorter than the pen (40 steps round a 3 mm
+    // circle) and sharp ones of steps too short for the corners they cut
+    // (a tight spiral).
+    Case circle{"short steps round", {}};
+    Case spiral{"spiral", {}};
+    for (int k = 0; k <= 40; ++k)
+        circle.points.emplace_back(3 * std::cos(2 * M_PI * k / 40), 3 * std::sin(2 * M_PI * k / 40));
+    for (int k = 0; k <= 30; ++k)
+        spiral.points.emplace_back((0.5 + 0.05 * k) * std::cos(0.9 * k), (0.5 + 0.05 * k) * std::sin(0.9 * k));
+    cases.push_back(circle);
+    cases.push_back(spiral);
+    const double tolerance = 0.01;
+    for (const double offset : {0.0, 0.1}) {
+        GerberPointList circlePoints;
+        AppendGerberCircle(circlePoints, 0.5 + offset, tolerance, 0.0, 0.0, 0.0);
+        const Path pen = GerberToPath(circlePoints, 0.0, 0.0);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " offset " + std::to_string(offset));
+            Paths hulls;
+            for (size_t i = 1; i < c.points.size(); ++i) {
+                auto at = [](const std::pair<double, double>& p) {
+                    return IntPoint(GerberToInt(std::lround(p.first * 10000) / 10000.0),
+                                    GerberToInt(std::lround(p.second * 10000) / 10000.0));
+                };
+                hulls.push_back(HullAt(pen, at(c.points[i - 1]), at(c.points[i])));
+            }
+            Paths reference;
+            ClipperLib::Clipper once;
+            once.AddPaths(hulls, ClipperLib::ptSubject, true);
+            once.Execute(ClipperLib::ctUnion, reference, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+            const double length = OutlineLength(reference);
+
+            // The track alone, and the copper of a board of just that track.
+            ReaderHarness h(tolerance);
+            ASSERT_TRUE(h.Read(std::string(kHeader) + "%ADD10C,1*%\nD10*\n" + TrackThrough(c.points)));
+            ASSERT_EQ(h.reader.Objects().size(), 1u);
+            Paths track;
+            GetTrackPolygons(*h.reader.Objects()[0], offset, tolerance, track);
+            EXPECT_LT(XorArea(track, reference), 1e-4 * length);
+            Paths copper;
+            ASSERT_TRUE(BuildGerberCopper(h.reader.Objects(), {}, offset, tolerance, copper));
+            EXPECT_EQ(Areas(copper), Areas(reference));
+            EXPECT_EQ(copper.size(), reference.size());
+            // Thinned by the chord tolerance as the board's copper is.
+            EXPECT_LT(XorArea(copper, reference), tolerance * length);
+            EXPECT_NEAR(AreaOf(copper), AreaOf(reference), 0.5 * tolerance * length);
+        }
+    }
+}
+
+// A pen of straight sides (a rectangle, a pentagon, a turned hexagon, an
+// oval's stadium) along a segment in every direction, along the axes and
+// diagonals: a dark track is the hull of the pen at
+// both ends, grown by the offset with round corners (never further out than
+// the offset, never further in than the corners' chords); a clear one is
+// the hull shrunk by the offset, which is exact for a convex outline.
+TEST(GerberGeometry, APenAlongASegmentSweepsTheHullOfItsEnds)
+{
+    const double tolerance = 0.01;
+    const std::vector<std::string> apertures{"R,1X0.4", "P,1X5", "P,0.8X6X15", "O,1X0.5"};
+    std::vector<std::pair<double, double>> ends;
+    for (int k = 0; k < 16; ++k)
+        ends.emplace_back(std::lround(3e4 * std::cos(M_PI * k / 8)) / 1e4, std::lround(3e4 * std::sin(M_PI * k / 8)) / 1e4);
+    for (const std::string& aperture : apertures) {
+        for (const auto& end : ends) {
+            for (const bool clear : {false, true}) {
+                if (clear && aperture[0] != 'R')
+                    continue; // clear polygon pens are widened to hold their true circle
+                for (const double offset : {0.0, 0.1}) {
+                    SCOPED_TRACE(aperture + " to " + std::to_string(end.first) + "," + std::to_string(end.second) +
+                                 (clear ? " clear" : " dark") + " offset " + std::to_string(offset));
+                    ReaderHarness h(tolerance);
+                    ASSERT_TRUE(h.Read(std::string(kHeader) + "%ADD10" + aperture + "*%\nD10*\n" +
+                                       (clear ? "%LPC*%\n" : "") + TrackThrough({{0, 0}, end})));
+                    const GerberObject& object = *h.reader.Objects().at(0);
+                    GerberPointList outline;
+                    ASSERT_TRUE(object.aperture->GetStrokeOutline(outline, tolerance));
+                    Path pen = GerberToPath(outline, 0.0, 0.0);
+                    Paths hull{HullAt(pen, IntPoint(0, 0), IntPoint(GerberToInt(end.first), GerberToInt(end.second)))};
+                    Paths track;
+                    GetTrackPolygons(object, clear ? -offset : offset, tolerance, track);
+                    ASSERT_FALSE(track.empty());
+                    if (clear) {
+                        ClipperLib::ClipperOffset shrink(100.0);
+                        shrink.AddPaths(hull, ClipperLib::jtMiter, ClipperLib::etClosedPolygon);
+                        Paths shrunk;
+                        shrink.Execute(shrunk, -offset * kGerberIntScale);
+                        EXPECT_LT(XorArea(track, shrunk), 1e-6 * OutlineLength(shrunk));
+                        continue;
+                    }
+                    // Every vertex at the offset from the hull, within the
+                    // chords of the round corners.
+                    for (const IntPoint& p : track[0]) {
+                        double nearest = 1e300;
+                        const Path& ring = hull[0];
+                        for (size_t i = 0; i < ring.size(); ++i) {
+                            const IntPoint& a = ring[i];
+                            const IntPoint& b = ring[(i + 1) % ring.size()];
+                            const double dx = double(b.X - a.X), dy = double(b.Y - a.Y);
+                            const double t = std::clamp(((p.X - a.X) * dx + (p.Y - a.Y) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+                            nearest = std::min(nearest, std::hypot(a.X + t * dx - p.X, a.Y + t * dy - p.Y));
+                        }
+                        if (ClipperLib::PointInPolygon(p, ring) == 1)
+                            nearest = -nearest;
+                        EXPECT_LE(nearest / kGerberIntScale, offset + 2e-6);
+                        EXPECT_GE(nearest / kGerberIntScale, offset - GerberJoinTolerance(tolerance) - 2e-6);
+                    }
+                    Paths grown = hull;
+                    GerberOffsetPolygons(grown, offset, tolerance);
+                    EXPECT_LT(XorArea(track, grown), GerberJoinTolerance(tolerance) * OutlineLength(grown) + 1e-6);
+                }
+            }
+        }
+    }
+}
+
+// A round or oval pad grown for isolation is the pad of the grown size:
+// no vertex outside the grown shape, none and no chord further inside it
+// than the tolerance asks (a quarter of it), and a circle of no more
+// vertices than that needs; grown as a polygon, every vertex got a round
+// corner of its own.
+TEST(GerberGeometry, ARoundPadGrownIsTheChordPolygonOfTheGrownCircle)
+{
+    using ClipperLib::IntPoint;
+    struct Case {
+        std::string aperture;
+        double halfLength; // of the oval's straight sides, along x or (negative) y
+        double radius;
+    };
+    const std::vector<Case> cases{{"C,0.3", 0, 0.15}, {"C,1", 0, 0.5}, {"C,4", 0, 2.0},
+                                  {"O,1.5X0.6", 0.45, 0.3}, {"O,0.6X1.5", -0.45, 0.3}};
+    for (const double tolerance : {0.05, 0.01, 0.002}) {
+        for (const double offset : {0.1, 0.26}) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(c.aperture + " tolerance " + std::to_string(tolerance) + " offset " + std::to_string(offset));
+                ReaderHarness h(tolerance);
+                ASSERT_TRUE(h.Read(std::string(kHeader) + "%ADD10" + c.aperture + "*%\nD10*\nX0Y0D03*\n"));
+                const Paths pad = GerberPadShape(*h.reader.Objects().at(0)->aperture, offset, tolerance);
+                ASSERT_EQ(pad.size(), 1u);
+                const double r = c.radius + offset;
+                // The distance from the pad's core: its centre, or the
+                // segment between the centres of an oval's round ends.
+                auto fromCore = [&c](double x, double y) {
+                    const double along = c.halfLength >= 0 ? x : y, across = c.halfLength >= 0 ? y : x;
+                    const double half = std::fabs(c.halfLength);
+                    return std::hypot(std::max(std::fabs(along) - half, 0.0), across);
+                };
+                const ClipperLib::Path& ring = pad[0];
+                const double sagitta = r * (1 - std::sqrt(1 - tolerance / (2 * r)));
+                for (size_t i = 0; i < ring.size(); ++i) {
+                    const IntPoint& a = ring[i];
+                    const IntPoint& b = ring[(i + 1) % ring.size()];
+                    const double vertex = fromCore(a.X / kGerberIntScale, a.Y / kGerberIntScale);
+                    EXPECT_LE(vertex, r + 2e-6);
+                    EXPECT_GE(vertex, r - sagitta - 2e-6);
+                    EXPECT_GE(fromCore((a.X + b.X) / 2e6, (a.Y + b.Y) / 2e6), r - sagitta - 2e-6);
+                }
+                if (c.halfLength == 0) {
+                    EXPECT_EQ(ring.size(), static_cast<size_t>(GerberCircleVertexCount(r, tolerance)));
+                }
+            }
+        }
+    }
+}
+
+// Regions whose outline runs into the copper and back along the same line:
+// a keyhole to a hole inside (as pours reach their holes), two of them,
+// and a slit cut in from a side that takes no copper. Each fills what its
+// outline encloses, the cut-ins of no width leaving nothing, and grown for
+// isolation the hole shrinks and the outline grows by the offset.
+TEST(GerberGeometry, ARegionCutInToItsHolesFillsWhatItEncloses)
+{
+    struct Case {
+        const char* name;
+        std::string outline;
+        double area;
+        size_t holes;
+    };
+    // A 10 mm square from (0, 0); holes 2 mm square about (3, 5) and (7, 5).
+    const std::string start = "G36*\nX0Y0D02*\nX50000Y0D01*\n";
+    const std::string hole1 = "X30000Y0D01*\nX30000Y40000D01*\nX20000Y40000D01*\nX20000Y60000D01*\nX40000Y60000D01*\n"
+                              "X40000Y40000D01*\nX30000Y40000D01*\nX30000Y0D01*\n";
+    const std::string hole2 = "X70000Y0D01*\nX70000Y40000D01*\nX60000Y40000D01*\nX60000Y60000D01*\nX80000Y60000D01*\n"
+                              "X80000Y40000D01*\nX70000Y40000D01*\nX70000Y0D01*\n";
+    const std::string rest = "X100000Y0D01*\nX100000Y100000D01*\nX0Y100000D01*\nX0Y0D01*\nG37*\n";
+    const std::vector<Case> cases{
+        {"one keyhole", "G36*\nX0Y0D02*\n" + hole1 + rest, 96.0, 1},
+        {"two keyholes", "G36*\nX0Y0D02*\n" + hole1 + hole2 + rest, 92.0, 2},
+        {"slit", start + "X50000Y70000D01*\nX50000Y0D01*\n" + rest, 100.0, 0},
+    };
+    for (const Case& c : cases) {
+        for (const double offset : {0.0, 0.1}) {
+            SCOPED_TRACE(std::string(c.name) + " offset " + std::to_string(offset));
+            ReaderHarness h;
+            const Paths copper = Copper(h, std::string(kHeader) + c.outline, offset);
+            EXPECT_EQ(Areas(copper), 1u);
+            EXPECT_EQ(copper.size() - Areas(copper), c.holes);
+            const Box b = BoxOf(copper);
+            EXPECT_NEAR(b.minX, -offset, 2e-6);
+            EXPECT_NEAR(b.maxY, 10 + offset, 2e-6);
+            for (const auto& ring : copper) {
+                if (ClipperLib::Orientation(ring))
+                    continue;
+                const Box hole = BoxOf(Paths{ring});
+                EXPECT_NEAR(hole.maxX - hole.minX, 2 - 2 * offset, 2e-6);
+                EXPECT_NEAR(hole.maxY - hole.minY, 2 - 2 * offset, 2e-6);
+            }
+            if (offset == 0.0) {
+                EXPECT_NEAR(AreaOf(copper), c.area, 1e-9);
+            }
+        }
+    }
+}
+
+// Long tracks side by side and across each other over the whole board,
+// with pads along them: each line across the board crosses hundreds of
+// edges, so the union is made in many narrow strips, which every track
+// crosses. The strips joined cover what one union of all at once covers.
+TEST(GerberGeometry, AUnionOfLongTracksAcrossEachOtherJoinsItsNarrowStrips)
+{
+    using ClipperLib::Path;
+    std::vector<Paths> pieces;
+    ClipperLib::ClipperOffset pen(2.0, 50.0);
+    for (int k = 0; k < 200; ++k) {
+        const ClipperLib::cInt x = k * 300000;
+        // Rising tracks, and falling ones over them, 30 mm long.
+        const Path line = k % 2 == 0 ? Path{{x, 0}, {x + 10000000, 30000000}} : Path{{x + 10000000, 0}, {x, 30000000}};
+        pen.Clear();
+        pen.AddPath(line, ClipperLib::jtRound, ClipperLib::etOpenRound);
+        Paths track;
+        pen.Execute(track, 100000.0);
+        pieces.push_back(track);
+        for (int j = 0; j < 4; ++j) {
+            const ClipperLib::cInt px = x + j * 2500000, py = j * 7500000 + 1000000;
+            pieces.push_back({Path{{px - 200000, py - 200000}, {px + 200000, py - 200000}, {px + 200000, py + 200000},
+                                   {px - 200000, py + 200000}}});
+        }
+    }
+    ASSERT_GT(VertexCount(pieces), 20000u);
+    ExpectTheCopperOfOneUnion(pieces, 100.0, 1e-6);
 }
