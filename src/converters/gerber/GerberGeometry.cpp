@@ -2182,7 +2182,7 @@ namespace {
 
 // The pieces of the objects from `first` to `last` (not included), each
 // selected object as clean polygon sets, outer rings counter-clockwise,
-// with its place in the file; `report` receives the objects taken.
+// with its place in the file; `report` is called after each object.
 class PieceMaker {
 public:
     PieceMaker(const GerberObjectList& objectList, const GerberCopperSelection& chosen, double growBy,
@@ -2192,11 +2192,11 @@ public:
     {
     }
 
-    void Add(size_t first, size_t last, std::vector<Piece>& pieces, const std::function<void(size_t)>& report)
+    void Add(size_t first, size_t last, std::vector<Piece>& pieces, const std::function<void()>& report)
     {
         for (size_t i = first; i < last; ++i) {
             AddObject(i, pieces);
-            report(i + 1);
+            report();
         }
     }
 
@@ -2317,12 +2317,10 @@ bool CopiesApart(std::vector<MovedCopies>& moved, const std::vector<Piece>& piec
 // its moves to every other copy appended.
 void UniteAndCopy(const MovedCopies& block, std::vector<Piece>& pieces, double cleanDistance, Paths& copper)
 {
-    std::vector<Piece> own;
-    for (Piece& piece : pieces)
-        if (block.HoldsFirstCopy(piece))
-            own.push_back(std::move(piece));
-    pieces.erase(std::remove_if(pieces.begin(), pieces.end(), [&](const Piece& p) { return block.HoldsFirstCopy(p); }),
-                 pieces.end());
+    const auto firstCopy = std::stable_partition(pieces.begin(), pieces.end(),
+                                                 [&](const Piece& p) { return !block.HoldsFirstCopy(p); });
+    std::vector<Piece> own(std::make_move_iterator(firstCopy), std::make_move_iterator(pieces.end()));
+    pieces.erase(firstCopy, pieces.end());
     const Paths united = UnitePieces(own, cleanDistance);
     const GerberRepeat& r = *block.repeat;
     for (int iy = 0; iy < r.ny; ++iy) {
@@ -2358,7 +2356,10 @@ bool BuildGerberCopper(const GerberObjectList& objects, const GerberRepeatList& 
         if (progress)
             progress(fraction);
     };
-    auto reportTaken = [&](size_t taken) {
+    // The objects made into pieces so far, once each.
+    size_t taken = 0;
+    auto reportTaken = [&]() {
+        ++taken;
         report(0.5 * static_cast<double>(taken) / static_cast<double>(objects.size()));
     };
     try {
