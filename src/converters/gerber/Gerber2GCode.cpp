@@ -336,7 +336,7 @@ bool BuildGerberOutlines(Gerber2GCode& converter, bool usePolygons, bool useTrac
     }
     ClipperLib::Paths copper;
     const bool built = BuildGerberCopper(
-        objects, selection, offset, converter.reader.CurveTolerance(), copper,
+        objects, converter.reader.Repeats(), selection, offset, converter.reader.CurveTolerance(), copper,
         [&converter, passes](double fraction) { converter.PostProgress(fraction / passes, 0.99); });
     if (!built) {
         converter.Printf(";ERROR: Outline; offset %g", offset);

@@ -2178,8 +2178,175 @@ Paths GerberUnite(std::vector<Paths> pieces, double cleanDistance)
     return UniteParts(std::move(parts), cleanDistance);
 }
 
+namespace {
+
+// The pieces of the objects from `first` to `last` (not included), each
+// selected object as clean polygon sets, outer rings counter-clockwise,
+// with its place in the file; `report` is called after each object.
+class PieceMaker {
+public:
+    PieceMaker(const GerberObjectList& objectList, const GerberCopperSelection& chosen, double growBy,
+               double chordTolerance)
+        : objects(objectList), selection(chosen), offset(growBy), tolerance(chordTolerance),
+          shapes(chosen.usePadsWithHoles, growBy, chordTolerance)
+    {
+    }
+
+    void Add(size_t first, size_t last, std::vector<Piece>& pieces, const std::function<void()>& report)
+    {
+        for (size_t i = first; i < last; ++i) {
+            AddObject(i, pieces);
+            report();
+        }
+    }
+
+private:
+    void AddObject(size_t i, std::vector<Piece>& pieces)
+    {
+        const GerberObject& object = *objects[i];
+        // Clear objects shrink where dark ones grow, so that a contour
+        // keeps its distance from the copper on both sides of an edge.
+        const double objectOffset = object.clear ? -offset : offset;
+        if (object.kind == GerberObject::Flash) {
+            Piece piece;
+            piece.index = i;
+            piece.clear = object.clear;
+            if (selection.usePads && shapes.Flash(object, piece)) {
+                // A clear flash cuts the pieces before it: its polygons
+                // are needed.
+                if (piece.clear)
+                    piece.Place();
+                pieces.push_back(std::move(piece));
+            }
+            return;
+        }
+        if (!SelectedParts(object, selection, objectOffset, tolerance, parts, pens))
+            return;
+        for (size_t k = 0; k < parts.parts.size(); ++k) {
+            Paths& polygons = parts.parts[k];
+            OrientPositive(polygons);
+            if (polygons.empty())
+                continue;
+            Piece piece;
+            piece.polygons = std::move(polygons);
+            piece.box = BoxOf(piece.polygons);
+            piece.index = i;
+            piece.clear = object.clear;
+            piece.simple = parts.simple[k];
+            pieces.push_back(std::move(piece));
+        }
+    }
+
+    const GerberObjectList& objects;
+    const GerberCopperSelection& selection;
+    double offset;
+    double tolerance;
+    ShapeCache shapes; // the pieces of flashes point into it
+    TrackPenCache pens;
+    PartList parts;
+};
+
+// How far apart (integer units) the boxes of two copies must stay for their
+// copper to be made apart: more than the rounding of their moves.
+constexpr cInt kCopyGap = 16;
+
+// A step and repeat block whose copies' copper cannot meet: that of its
+// first copy is made once and moved to the others.
+struct MovedCopies {
+    const GerberRepeat* repeat = nullptr;
+    Box first;  // of the first copy's pieces
+    Box extent; // of every copy's, grown by kCopyGap
+
+    bool HoldsFirstCopy(const Piece& piece) const
+    {
+        return piece.index >= repeat->first && piece.index < repeat->first + repeat->count;
+    }
+    void Offset(int ix, int iy, cInt& dx, cInt& dy) const
+    {
+        dx = GerberToInt(ix * repeat->dx);
+        dy = GerberToInt(iy * repeat->dy);
+    }
+};
+
+// The blocks worth copying whose objects the list holds, in file order.
+std::vector<MovedCopies> RepeatsToMove(const GerberRepeatList& repeats, size_t objectCount)
+{
+    std::vector<MovedCopies> moved;
+    for (const GerberRepeat& repeat : repeats)
+        if (repeat.count > 0 && repeat.Copies() > 1 && repeat.End() <= objectCount)
+            moved.push_back(MovedCopies{&repeat, {}, {}});
+    return moved;
+}
+
+// True when, for every block, its copies' boxes lie apart (neighbours in a
+// row further apart than a copy is wide, in a column than it is high) and
+// the box of all its copies meets no other piece and no other block's
+// copies: then no copy's copper meets other copper, and clear objects cut
+// only within their own copy.
+bool CopiesApart(std::vector<MovedCopies>& moved, const std::vector<Piece>& pieces)
+{
+    for (MovedCopies& block : moved) {
+        for (const Piece& piece : pieces)
+            if (block.HoldsFirstCopy(piece))
+                block.first.Add(piece.box);
+        if (block.first.Empty())
+            continue;
+        const GerberRepeat& r = *block.repeat;
+        cInt dx = 0, dy = 0;
+        block.Offset(1, 1, dx, dy);
+        const cInt width = block.first.maxX - block.first.minX, height = block.first.maxY - block.first.minY;
+        if ((r.nx > 1 && std::abs(dx) <= width + kCopyGap) || (r.ny > 1 && std::abs(dy) <= height + kCopyGap))
+            return false;
+        block.Offset(r.nx - 1, r.ny - 1, dx, dy);
+        block.extent = block.first;
+        block.extent.Add(MovedBox(block.first, dx, dy));
+        block.extent = Box{block.extent.minX - kCopyGap, block.extent.minY - kCopyGap,
+                           block.extent.maxX + kCopyGap, block.extent.maxY + kCopyGap};
+        for (const Piece& piece : pieces)
+            if (!block.HoldsFirstCopy(piece) && block.extent.Overlaps(piece.box))
+                return false;
+    }
+    for (size_t a = 0; a < moved.size(); ++a)
+        for (size_t b = a + 1; b < moved.size(); ++b)
+            if (moved[a].extent.Overlaps(moved[b].extent))
+                return false;
+    return true;
+}
+
+// The united copper of the block's first copy, taken out of `pieces`, with
+// its moves to every other copy appended.
+void UniteAndCopy(const MovedCopies& block, std::vector<Piece>& pieces, double cleanDistance, Paths& copper)
+{
+    const auto firstCopy = std::stable_partition(pieces.begin(), pieces.end(),
+                                                 [&](const Piece& p) { return !block.HoldsFirstCopy(p); });
+    std::vector<Piece> own(std::make_move_iterator(firstCopy), std::make_move_iterator(pieces.end()));
+    pieces.erase(firstCopy, pieces.end());
+    const Paths united = UnitePieces(own, cleanDistance);
+    const GerberRepeat& r = *block.repeat;
+    for (int iy = 0; iy < r.ny; ++iy) {
+        for (int ix = 0; ix < r.nx; ++ix) {
+            cInt dx = 0, dy = 0;
+            block.Offset(ix, iy, dx, dy);
+            for (const Path& ring : united) {
+                copper.emplace_back(ring.size());
+                for (size_t i = 0; i < ring.size(); ++i)
+                    copper.back()[i] = IntPoint(ring[i].X + dx, ring[i].Y + dy);
+            }
+        }
+    }
+}
+
+} // namespace
+
 bool BuildGerberCopper(const GerberObjectList& objects, const GerberCopperSelection& selection, double offset,
                        double tolerance, Paths& copper, const GerberProgress& progress)
+{
+    return BuildGerberCopper(objects, {}, selection, offset, tolerance, copper, progress);
+}
+
+bool BuildGerberCopper(const GerberObjectList& objects, const GerberRepeatList& repeats,
+                       const GerberCopperSelection& selection, double offset, double tolerance, Paths& copper,
+                       const GerberProgress& progress)
 {
     copper.clear();
     if (GerberTrackWork(objects, selection, tolerance) > kGerberMaxTrackWork)
@@ -2189,52 +2356,42 @@ bool BuildGerberCopper(const GerberObjectList& objects, const GerberCopperSelect
         if (progress)
             progress(fraction);
     };
+    // The objects made into pieces so far, once each.
+    size_t taken = 0;
+    auto reportTaken = [&]() {
+        ++taken;
+        report(0.5 * static_cast<double>(taken) / static_cast<double>(objects.size()));
+    };
     try {
-        // Every selected object as one clean polygon set, outer rings
-        // counter-clockwise, with its place in the file.
         std::vector<Piece> pieces;
         pieces.reserve(objects.size());
-        ShapeCache shapes(selection.usePadsWithHoles, offset, tolerance);
-        TrackPenCache pens;
-        PartList parts;
-        for (size_t i = 0; i < objects.size(); ++i) {
-            const GerberObject& object = *objects[i];
-            // Clear objects shrink where dark ones grow, so that a contour
-            // keeps its distance from the copper on both sides of an edge.
-            const double objectOffset = object.clear ? -offset : offset;
-            if (object.kind == GerberObject::Flash) {
-                Piece piece;
-                piece.index = i;
-                piece.clear = object.clear;
-                if (selection.usePads && shapes.Flash(object, piece)) {
-                    // A clear flash cuts the pieces before it: its polygons
-                    // are needed.
-                    if (piece.clear)
-                        piece.Place();
-                    pieces.push_back(std::move(piece));
-                }
-            } else if (SelectedParts(object, selection, objectOffset, tolerance, parts, pens)) {
-                for (size_t k = 0; k < parts.parts.size(); ++k) {
-                    Paths& polygons = parts.parts[k];
-                    OrientPositive(polygons);
-                    if (polygons.empty())
-                        continue;
-                    Piece piece;
-                    piece.polygons = std::move(polygons);
-                    piece.box = BoxOf(piece.polygons);
-                    piece.index = i;
-                    piece.clear = object.clear;
-                    piece.simple = parts.simple[k];
-                    pieces.push_back(std::move(piece));
-                }
-            }
-            report(0.5 * static_cast<double>(i + 1) / static_cast<double>(objects.size()));
+        PieceMaker maker(objects, selection, offset, tolerance);
+        // The pieces of every object but the later copies of step and
+        // repeat blocks; those are made only where the copies may meet.
+        std::vector<MovedCopies> moved = RepeatsToMove(repeats, objects.size());
+        size_t next = 0;
+        for (const MovedCopies& block : moved) {
+            const GerberRepeat& r = *block.repeat;
+            maker.Add(next, r.first + r.count, pieces, reportTaken);
+            next = r.End();
+        }
+        maker.Add(next, objects.size(), pieces, reportTaken);
+        if (!CopiesApart(moved, pieces)) {
+            for (const MovedCopies& block : moved)
+                maker.Add(block.repeat->first + block.repeat->count, block.repeat->End(), pieces, reportTaken);
+            std::stable_sort(pieces.begin(), pieces.end(),
+                             [](const Piece& a, const Piece& b) { return a.index < b.index; });
+            moved.clear();
         }
         CutLaterClearPieces(pieces);
         report(0.75);
         pieces.erase(std::remove_if(pieces.begin(), pieces.end(), [](const Piece& p) { return p.clear; }),
                      pieces.end());
+        Paths copies;
+        for (const MovedCopies& block : moved)
+            UniteAndCopy(block, pieces, CleanDistance(tolerance), copies);
         copper = UnitePieces(pieces, CleanDistance(tolerance));
+        copper.insert(copper.end(), std::make_move_iterator(copies.begin()), std::make_move_iterator(copies.end()));
         ThinPaths(copper, thinning);
         report(1.0);
     } catch (const ClipperLib::clipperException&) {

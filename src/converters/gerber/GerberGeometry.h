@@ -83,6 +83,13 @@ using GerberProgress = std::function<void(double fraction)>;
 // tracks need more work than kGerberMaxTrackWork.
 bool BuildGerberCopper(const GerberObjectList& objects, const GerberCopperSelection& selection, double offset,
                        double tolerance, ClipperLib::Paths& copper, const GerberProgress& progress = nullptr);
+// The same with the reader's step and repeat blocks: where a block's copies
+// cannot meet each other or any other copper (their grown boxes lie apart),
+// the copper of its first copy is made and united once and moved to every
+// other copy; otherwise every copy is made as an object of its own.
+bool BuildGerberCopper(const GerberObjectList& objects, const GerberRepeatList& repeats,
+                       const GerberCopperSelection& selection, double offset, double tolerance,
+                       ClipperLib::Paths& copper, const GerberProgress& progress = nullptr);
 
 // The union of clean polygon sets (outer rings counter-clockwise, as the
 // polygon library returns them). Sets whose boxes meet no other set's box,

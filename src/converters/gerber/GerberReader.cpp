@@ -120,6 +120,7 @@ void GerberReader::Clear()
     currentObject = nullptr;
     currentAperture = nullptr;
     objects.clear();
+    repeats.clear();
     apertures.clear();
     macroDefinitions.clear();
 }
@@ -910,6 +911,8 @@ bool GerberReader::CloseStepAndRepeat(int lineNumber)
         Comment(";ERROR: Too many points; line:" + std::to_string(lineNumber) + "; " + PointLimitText());
         return false;
     }
+    if (end > block.first)
+        repeats.push_back(GerberRepeat{block.first, end - block.first, block.nx, block.ny, block.dx, block.dy});
     for (int iy = 0; iy < block.ny; ++iy) {
         for (int ix = 0; ix < block.nx; ++ix) {
             if (ix == 0 && iy == 0)

@@ -35,6 +35,21 @@ struct GerberObject {
 };
 
 using GerberObjectList = std::vector<std::unique_ptr<GerberObject>>;
+
+// A step and repeat block as the reader copied it out: `count` objects from
+// `first` make the first copy; the copies at (ix dx, iy dy) millimetres from
+// it follow, each of `count` objects, in row order (ix fastest, the first
+// copy left out).
+struct GerberRepeat {
+    size_t first = 0, count = 0;
+    int nx = 1, ny = 1;
+    double dx = 0.0, dy = 0.0;
+
+    size_t Copies() const { return static_cast<size_t>(nx) * static_cast<size_t>(ny); }
+    // One past the last object of every copy.
+    size_t End() const { return first + count * Copies(); }
+};
+using GerberRepeatList = std::vector<GerberRepeat>;
 using GerberApertureList = std::vector<std::unique_ptr<GerberAperture>>;
 using GerberMacroList = std::vector<std::unique_ptr<GerberApertureMacro>>;
 
@@ -75,6 +90,8 @@ public:
     void Clear();
 
     const GerberObjectList& Objects() const { return objects; }
+    // The step and repeat blocks copied out among the objects, in file order.
+    const GerberRepeatList& Repeats() const { return repeats; }
     const GerberApertureList& Apertures() const { return apertures; }
     const GerberMacroList& MacroDefinitions() const { return macroDefinitions; }
     double CurveTolerance() const { return tolerance; }
@@ -172,6 +189,7 @@ private:
         double dx = 0.0, dy = 0.0;
     };
     StepRepeat repeat;
+    GerberRepeatList repeats;
 };
 
 // Cuts the bytes of a Gerber file into the texts the reader takes. Gerber is

@@ -1182,3 +1182,97 @@ TEST(GerberGeometry, AUnionOfLongTracksAcrossEachOtherJoinsItsNarrowStrips)
     ASSERT_GT(VertexCount(pieces), 20000u);
     ExpectTheCopperOfOneUnion(pieces, 100.0, 1e-6);
 }
+
+namespace {
+
+// The copper within the box (mm).
+Paths Within(const Paths& copper, const Box& box)
+{
+    const auto at = [](double x, double y) { return ClipperLib::IntPoint(GerberToInt(x), GerberToInt(y)); };
+    const ClipperLib::Path window{at(box.minX, box.minY), at(box.maxX, box.minY), at(box.maxX, box.maxY),
+                                  at(box.minX, box.maxY)};
+    ClipperLib::Clipper c;
+    c.AddPaths(copper, ClipperLib::ptSubject, true);
+    c.AddPath(window, ClipperLib::ptClip, true);
+    Paths inside;
+    c.Execute(ClipperLib::ctIntersection, inside, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+    return inside;
+}
+
+size_t OuterRings(const Paths& copper)
+{
+    return static_cast<size_t>(std::count_if(copper.begin(), copper.end(), [](const ClipperLib::Path& ring) {
+        return ClipperLib::Orientation(ring);
+    }));
+}
+
+} // namespace
+
+// A step and repeat block gives, at every offset, the copper of the file
+// drawn object by object. Copies that lie apart from each other and from
+// everything else each hold the copper of one copy alone moved to their
+// place (its hole included); copies that overlap, or that later objects
+// cross or cut, are united with what they meet.
+TEST(GerberGeometry, StepAndRepeatCopiesGiveOneCopysCopperAtEachPlaceAndUniteWhereTheyMeet)
+{
+    // Two pads joined by a track with a clear pad on it, about 3.9 x 1.5 mm
+    // grown by 0.1 mm.
+    const std::string copy = "%ADD10C,0.5*%\n%ADD11R,1.2X0.8*%\n%ADD12C,0.3*%\n%ADD13C,2*%\nD11*\nX0Y0D03*\n"
+                             "X25000Y0D03*\nD10*\nX0Y0D02*\nX25000Y5000D01*\n%LPC*%\nD12*\nX12500Y2500D03*\n%LPD*%\n";
+    const std::string close = "%SRX1Y1I0J0*%\n";
+    struct Case {
+        const char* name;
+        std::string repeat, after;
+        bool apart;
+        size_t outerRings; // of the whole copper, 0: not counted
+    };
+    const Case cases[] = {
+        {"apart", "%SRX3Y2I5.0J3.0*%\n", "", true, 6},
+        {"apart, with a block of its own after them",
+         "%SRX3Y2I5.0J3.0*%\n", close + "%SRX2Y1I5.0J0*%\nD11*\nX0Y-50000D03*\n", true, 8},
+        {"overlapping", "%SRX3Y1I2.0J0*%\n", "", false, 1},
+        {"apart but crossed by a later track", "%SRX3Y2I5.0J3.0*%\n",
+         close + "D10*\nX-10000Y2500D02*\nX150000Y2500D01*\n", false, 4},
+        {"apart but cut by a later clear pad", "%SRX3Y2I5.0J3.0*%\n",
+         close + "%LPC*%\nD13*\nX50000Y0D03*\n%LPD*%\n", false, 0},
+    };
+    for (const double offset : {0.0, 0.1}) {
+        ReaderHarness alone;
+        ASSERT_TRUE(alone.Read(std::string(kHeader) + copy));
+        Paths single;
+        ASSERT_TRUE(BuildGerberCopper(alone.reader.Objects(), {}, offset, 0.01, single));
+        ASSERT_EQ(OuterRings(single), 1u);
+        const Box cell = BoxOf(single);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", offset " + std::to_string(offset));
+            ReaderHarness h;
+            ASSERT_TRUE(h.Read(std::string(kHeader) + c.repeat + copy + c.after));
+            ASSERT_FALSE(h.reader.Repeats().empty());
+            const GerberRepeat& repeat = h.reader.Repeats()[0];
+            EXPECT_EQ(repeat.first, 0u);
+            EXPECT_EQ(repeat.count, 4u);
+            Paths copper;
+            ASSERT_TRUE(BuildGerberCopper(h.reader.Objects(), h.reader.Repeats(), {}, offset, 0.01, copper));
+            Paths reference = SequentialCopper(h.reader.Objects(), offset, 0.01);
+            ThinPaths(reference, 0.01 * kGerberIntScale);
+            const double area = AreaOf(reference);
+            ASSERT_GT(area, 1.0);
+            EXPECT_NEAR(AreaOf(copper), area, 1e-4 * area);
+            EXPECT_LT(XorArea(copper, reference), 1e-4 * area);
+            if (c.outerRings > 0) {
+                EXPECT_EQ(OuterRings(copper), c.outerRings);
+            }
+            if (!c.apart)
+                continue;
+            for (int iy = 0; iy < repeat.ny; ++iy) {
+                for (int ix = 0; ix < repeat.nx; ++ix) {
+                    const double dx = ix * repeat.dx, dy = iy * repeat.dy;
+                    const Box place{cell.minX + dx - 0.01, cell.minY + dy - 0.01, cell.maxX + dx + 0.01,
+                                    cell.maxY + dy + 0.01};
+                    const Paths moved = GerberTranslate(single, GerberToInt(dx), GerberToInt(dy));
+                    EXPECT_LT(XorArea(Within(copper, place), moved), 1e-6) << ix << " " << iy;
+                }
+            }
+        }
+    }
+}
