@@ -11,7 +11,9 @@
 // memory the kernel has to clear and hand out again costs more, on this
 // kind of virtual machine, than reading a mesh into it, so a mesh read
 // again (every scene rebuild reads the user objects again) takes memory
-// that is already there. Any thread; the cache has a lock of its own.
+// that is already there. The preview empties the cache once it is done, so
+// that what its sketches gave back does not stay resident beside it. Any
+// thread; the cache has a lock of its own.
 #include <cstddef>
 #include <new>
 
