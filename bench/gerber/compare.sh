@@ -9,6 +9,8 @@
 #   bench/gerber/compare.sh [--instructions] [IMPORT_RUN] [RUNS]
 #
 # IMPORT_RUN defaults to build/bin/import-run of this checkout, RUNS to 5.
+# GERBV_EXPORT names gerbv's export format (default rs274x, its cheapest:
+# read and written again; png, pdf, svg or ps draw the whole image).
 # CPU=n pins both programs to processor n (taskset); EXAMPLES names another
 # folder of boards (default /usr/share/doc/gerbv/examples). The CPU time
 # comes from perf stat's task-clock where perf may count, else from
@@ -27,6 +29,8 @@ fi
 import_run=${1:-$root/build/bin/import-run}
 runs=${2:-5}
 examples=${EXAMPLES:-/usr/share/doc/gerbv/examples}
+export_format=${GERBV_EXPORT:-rs274x}
+export_to=/dev/null
 command -v gerbv >/dev/null || { echo "gerbv is not installed: nothing compared"; exit 0; }
 [ -d "$examples" ] || { echo "no gerbv examples in $examples: nothing compared"; exit 0; }
 [ -x "$import_run" ] || { echo "no import-run at $import_run (build it first)"; exit 1; }
@@ -35,6 +39,7 @@ if [ "$instructions" = 1 ]; then
 fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+[ "$export_format" = rs274x ] || export_to=$work/export.$export_format
 pin=()
 if [ -n "${CPU:-}" ]; then pin=(taskset -c "$CPU"); fi
 use_perf=0
@@ -66,7 +71,7 @@ echo "load before: $(uptime)"
 if [ "$instructions" = 1 ]; then
     printf "%-48s %14s %14s %7s  %s\n" board import gerbv ratio "(instructions)"
 else
-    printf "%-48s %10s %10s %7s  %s\n" board import_ms gerbv_ms ratio "(CPU ms, best of $runs$([ "$use_perf" = 1 ] && echo ", task-clock"))"
+    printf "%-48s %10s %10s %7s  %s\n" board import_ms gerbv_ms ratio "(CPU ms, gerbv -x $export_format, best of $runs$([ "$use_perf" = 1 ] && echo ", task-clock"))"
 fi
 worst=0
 worst_board=
@@ -80,12 +85,12 @@ while IFS= read -r file; do
     fi
     if [ "$instructions" = 1 ]; then
         a=$(instructions_of "$import_run" --kind gerber "$file")
-        g=$(instructions_of gerbv -x rs274x -o /dev/null "$file")
+        g=$(instructions_of gerbv -x "$export_format" -o "$export_to" "$file")
     else
         a= g=
         for _ in $(seq "$runs"); do
             a=$(smaller "$(cpu_ms "$import_run" --kind gerber "$file")" "$a")
-            g=$(smaller "$(cpu_ms gerbv -x rs274x -o /dev/null "$file")" "$g")
+            g=$(smaller "$(cpu_ms gerbv -x "$export_format" -o "$export_to" "$file")" "$g")
         done
     fi
     ratio=$(awk -v a="$a" -v g="$g" 'BEGIN { printf "%.2f", (g > 0 ? a / g : 0) }')

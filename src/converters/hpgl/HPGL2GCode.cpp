@@ -778,6 +778,11 @@ bool HPGL2GCode::ParseHPGLText(std::string_view text, juce::String& error, const
         error = "The file holds no HPGL instructions";
         return false;
     }
+    if (unknown >= kMinUnknownInstructions && unknown > recognised) {
+        error = "The file is mostly not HPGL: " + juce::String(static_cast<juce::int64>(unknown)) + " of its " +
+                juce::String(static_cast<juce::int64>(unknown + recognised)) + " instructions are no HPGL instruction";
+        return false;
+    }
     if (CountPaths() == 0) {
         error = "The HPGL file draws nothing: no stroke, circle, arc or rectangle with the pen down";
         if (collapsedAt > 0)

@@ -42,6 +42,10 @@ public:
     static constexpr juce::int64 kMaxFileBytes = 512LL * 1024 * 1024;
     static constexpr double kMaxCoordinate = 1e9;  // millimetres
     static constexpr size_t kMaxPoints = 5000000;  // stored and buffered points of the whole file
+    // A file in which at least this many instructions, and more than half of
+    // all, are unknown is refused as not being a plot, even where a stray
+    // pair of letters drew something.
+    static constexpr size_t kMinUnknownInstructions = 8;
 
     struct Point {
         double x = 0.0, y = 0.0, z = 0.0;

@@ -104,6 +104,8 @@ TEST_F(HpglLeftOut, GarbageIsAFailedImport)
         {"random bytes", convtest::RandomBytes(20000, 11), "binary data"},
         {"random bytes after IN", "IN;" + convtest::RandomBytes(20000, 5), "binary data"},
         {"a letter", "Dear reader,\nthis letter holds no plot at all.\n", "no HPGL instructions"},
+        {"a stroke before a letter", "IN;SP1;PD100,100;\nDear reader, this letter holds no plot at all but words.\n",
+         "The file is mostly not HPGL: 15 of its 23 instructions are no HPGL instruction"},
     };
     for (const auto& c : cases) {
         const auto r = Import(c.bytes);
