@@ -3,6 +3,7 @@
 #include "converters/gerber/GerberText.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <iterator>
 #include <cstdio>
@@ -939,6 +940,20 @@ bool GerberReader::EndOfFile(int lineNumber)
     return CloseStepAndRepeat(lineNumber);
 }
 
+bool GerberReader::UnclosedParameter(const std::string& text, int lineNumber)
+{
+    // The error is named by the parameter's code (AM, AD, SR...), as the
+    // other parameter errors are, or by "%" when it has none.
+    const std::string parameter = GerberTrim(GerberTrimWhite(text), "*");
+    const bool named = parameter.size() >= 2 && std::isupper(static_cast<unsigned char>(parameter[0])) &&
+                       std::isupper(static_cast<unsigned char>(parameter[1]));
+    const size_t star = parameter.find('*');
+    Comment(";ERROR: " + (named ? parameter.substr(0, 2) : std::string("%")) + "; line:" +
+            std::to_string(lineNumber) + "; parameter '" + GerberQuote(parameter.substr(0, star)) +
+            "' begun here is never closed with '%': the file ends inside it");
+    return false;
+}
+
 void GerberReader::AddGerberApertureMacro(const std::string& block)
 {
     const size_t star = block.find('*');
@@ -975,7 +990,7 @@ bool GerberBlockFeeder::Emit(bool parameter)
     if (parameter) {
         std::string block;
         block.swap(text);
-        block = "%" + block + (inParameter ? "" : "%");
+        block = "%" + block + "%";
         if (!reader.ParseGerber(block, line))
             stopped = true;
         return !stopped;
@@ -1027,6 +1042,7 @@ bool GerberBlockFeeder::Feed(std::string_view bytes)
         } else if (c == '%' && OnlyBlanks(text)) {
             text.clear();
             inParameter = true;
+            parameterLine = line;
             afterLineBreak = false;
         } else {
             text += c;
@@ -1041,7 +1057,13 @@ bool GerberBlockFeeder::Finish()
 {
     if (stopped)
         return false;
-    if (!(inParameter ? Emit(true) : Emit(false)))
+    // A "%" followed by nothing but blanks opened no parameter: nothing of
+    // the file is lost in it.
+    if (inParameter && !OnlyBlanks(text)) {
+        stopped = true;
+        return reader.UnclosedParameter(text, parameterLine);
+    }
+    if (!Emit(false))
         return false;
     if (!reader.EndOfFile(line))
         stopped = true;

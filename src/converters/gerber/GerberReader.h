@@ -85,6 +85,9 @@ public:
     // The end of the drawing (M02 or the end of the file): an open step and
     // repeat block is copied out. False when that was refused.
     bool EndOfFile(int lineNumber);
+    // The file ended inside the parameter `text` (without its "%") opened on
+    // lineNumber: reports it as an error; false.
+    bool UnclosedParameter(const std::string& text, int lineNumber);
 
     // Ends the current object and aperture and deletes everything read.
     void Clear();
@@ -208,8 +211,10 @@ public:
     // The next bytes of the file, split anywhere; false once the reader
     // stopped at an error (further bytes are then ignored).
     bool Feed(std::string_view bytes);
-    // The end of the file: an unfinished word or parameter is read as it
-    // stands.
+    // The end of the file: an unfinished word is read as it stands (a line
+    // break ends a word as well as "*" does). A parameter still open is an
+    // error: the file was cut off or lost a "%", and the words after the
+    // "%" that opened it would be lost in it.
     bool Finish();
 
 private:
@@ -221,4 +226,5 @@ private:
     bool afterLineBreak = false;  // inside a parameter: blanks are dropped
     bool stopped = false;
     int line = 1;
+    int parameterLine = 0;  // where the open parameter began
 };

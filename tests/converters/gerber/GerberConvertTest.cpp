@@ -50,8 +50,9 @@ protected:
 
 const char* kFlashes = "%FSLAX24Y24*%\n%MOMM*%\n%ADD10R,2X1*%\n%ADD11C,1*%\nD10*\nX100000Y0D03*\nD11*\nX200000Y0D03*\n";
 
-// A file that is no drawing fails, with a reason that names what it is,
-// instead of giving an empty program as if it were an empty board.
+// A file that is no drawing, or is cut off inside a parameter, fails, with
+// a reason that names what it is, instead of giving an empty or partial
+// program as if it were the whole board.
 TEST_F(GerberConvert, AFileThatDrawsNothingOrIsNoGerberFails)
 {
     const std::string header = "%FSLAX24Y24*%\n%MOMM*%\n";
@@ -63,7 +64,13 @@ TEST_F(GerberConvert, AFileThatDrawsNothingOrIsNoGerberFails)
         {"empty", "", "The Gerber file is empty"},
         {"apertures only", header + "%ADD10C,1*%\nM02*\n", "draws nothing"},
         {"truncated", header + "%ADD10C,1*%\nD10*\nX0", "draws nothing"},
-        {"unterminated macro", header + "%ADD10C,1*%\n%AMBIG*\n1,1,1.0,0,0*\nD10*\nX0Y0D03*\n", "draws nothing"},
+        {"unterminated macro", header + "%ADD10C,1*%\n%AMBIG*\n1,1,1.0,0,0*\nD10*\nX0Y0D03*\n",
+         "AM; line:4; parameter 'AMBIG' begun here is never closed with '%': the file ends inside it"},
+        {"a flash, then a macro never closed",
+         header + "%ADD10C,1*%\nD10*\nX0Y0D03*\n%AMBOX*\n21,1,1,1,0,0,0*\nX1000000Y0D03*\nM02*\n",
+         "AM; line:6; parameter 'AMBOX' begun here is never closed with '%': the file ends inside it"},
+        {"an aperture never closed", header + "%ADD10C,1*\nD10*\nX0Y0D03*\nM02*\n",
+         "AD; line:3; parameter 'ADD10C,1' begun here is never closed with '%': the file ends inside it"},
         {"a diameter that is no number", header + "%ADD10C,nan*%\nD10*\nX0Y0D03*\n",
          "AD; line:3; D10 C value 'nan' is not a number"},
         {"random bytes", convtest::RandomBytes(20000, 5), "not a Gerber file: it holds binary data"},

@@ -44,7 +44,12 @@ INSTANTIATE_TEST_SUITE_P(Formats, GerberFlashPosition,
         PointCase{"Incremental", "%FSLIX24Y24*%\n%MOMM*%\nX10000Y10000D02*\nX5000Y-5000D03*\n", 1.5, 0.5},
         PointCase{"G91Incremental", "%FSLAX24Y24*%\n%MOMM*%\nG91*\nX10000D02*\nX10000D03*\n", 2.0, 0.0},
         PointCase{"MissingAxisKeepsLast", "%FSLAX24Y24*%\n%MOMM*%\nX10000Y20000D02*\nX30000D03*\n", 3.0, 2.0},
-        PointCase{"GPrefixedBlock", "%FSLAX24Y24*%\n%MOMM*%\nG01X10000Y20000D03*\n", 1.0, 2.0}),
+        PointCase{"GPrefixedBlock", "%FSLAX24Y24*%\n%MOMM*%\nG01X10000Y20000D03*\n", 1.0, 2.0},
+        // The end of the file ends a word that lacks its "*", as a line
+        // break does; blanks after the last word are nothing.
+        PointCase{"LastWordWithoutStar", "%FSLAX24Y24*%\n%MOMM*%\nX15000Y-25000D03", 1.5, -2.5},
+        PointCase{"M02WithoutStar", "%FSLAX24Y24*%\n%MOMM*%\nX15000Y-25000D03*\nM02", 1.5, -2.5},
+        PointCase{"TrailingBlanks", "%FSLAX24Y24*%\n%MOMM*%\nX15000Y-25000D03*\nM02*\n \t\r\n\n", 1.5, -2.5}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GerberReader, RepeatedDCodeDrawsAgainAndApertureSelectEndsTrack)
@@ -357,7 +362,21 @@ INSTANTIATE_TEST_SUITE_P(Blocks, GerberBlockError,
                       ErrorCase{"Exponent", "X1e300Y0D02*", ";ERROR: D; line:4; X value '1e300' is not a coordinate"},
                       ErrorCase{"NaN", "X0YnanD02*", ";ERROR: D; line:4; Y value 'nan' is not a coordinate"},
                       ErrorCase{"ExponentI", "G75*G02X0Y0I1e5J0D01*",
-                                ";ERROR: D; line:4; I value '1e5' is not a coordinate"}),
+                                ";ERROR: D; line:4; I value '1e5' is not a coordinate"},
+                      // A parameter the file ends in would swallow the
+                      // words after it: the error names the line it began on.
+                      ErrorCase{"UnclosedMacro", "%AMBOX*\n21,1,1,1,0,0,0*",
+                                ";ERROR: AM; line:4; parameter 'AMBOX' begun here is never closed with '%': "
+                                "the file ends inside it"},
+                      ErrorCase{"UnclosedAperture", "%ADD11C,1*",
+                                ";ERROR: AD; line:4; parameter 'ADD11C,1' begun here is never closed with '%': "
+                                "the file ends inside it"},
+                      ErrorCase{"UnclosedStepAndRepeat", "%SRX2Y2I1J1*",
+                                ";ERROR: SR; line:4; parameter 'SRX2Y2I1J1' begun here is never closed with '%': "
+                                "the file ends inside it"},
+                      ErrorCase{"UnclosedWithoutCode", "% 12*",
+                                ";ERROR: %; line:4; parameter '12' begun here is never closed with '%': "
+                                "the file ends inside it"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The file is a stream of words: line breaks mean nothing, a parameter
