@@ -171,11 +171,11 @@ bool ForEachLineEndWithCr(const char* text, size_t length, OnLineEnd&& onLineEnd
 // one starts at `next`. Line ends are "\n", "\r\n" (one line end) and a lone
 // '\r'; a '\r' as the last byte is a lone one. Answers whether the scan went
 // to the end. Programs written on Linux and macOS hold no '\r' at all; a chunk
-// without one takes the faster plain '\n' scan.
+// without one (hasCr false) takes the faster plain '\n' scan.
 template <typename OnLineEnd>
-bool ForEachLineEnd(const char* text, size_t length, OnLineEnd&& onLineEnd)
+bool ForEachLineEnd(const char* text, size_t length, bool hasCr, OnLineEnd&& onLineEnd)
 {
-    if (std::memchr(text, '\r', length) != nullptr)
+    if (hasCr)
         return ForEachLineEndWithCr(text, length, onLineEnd);
     return ForEachNewline(text, length, [&](size_t newline) { return onLineEnd(newline, newline + 1); });
 }
@@ -357,6 +357,9 @@ void LineListCls::Swap(LineListCls& other)
     indexBlocks.Swap(other.indexBlocks);
     lineCount.store(other.lineCount.exchange(lineCount.load(std::memory_order_relaxed)), std::memory_order_release);
     totalBytes.store(other.totalBytes.exchange(totalBytes.load(std::memory_order_relaxed)), std::memory_order_relaxed);
+    longestLine.store(other.longestLine.exchange(longestLine.load(std::memory_order_relaxed)), std::memory_order_release);
+    std::swap(plainIndexedChunks, other.plainIndexedChunks);
+    entriesHandedOut.store(other.entriesHandedOut.exchange(entriesHandedOut.load()));
     std::swap(openChunk, other.openChunk);
     std::swap(openLength, other.openLength);
     std::swap(path, other.path);
@@ -543,7 +546,9 @@ int64_t LineListCls::SetText(const void* data, size_t size)
 
 bool LineListCls::OpenNewChunk()
 {
-    openChunk = static_cast<char*>(std::calloc(chunkBufferSize, 1));
+    // Nothing past openLength is read, so the buffer is not cleared: a
+    // block the heap had served before would be written twice.
+    openChunk = static_cast<char*>(std::malloc(chunkBufferSize));
     openLength = 0;
     return openChunk != nullptr;
 }
@@ -614,6 +619,12 @@ void LineListCls::FreeRunsAndResetCount()
 {
     const int32_t count = lineCount.load(std::memory_order_relaxed);
     lineCount.store(0, std::memory_order_release);
+    longestLine.store(0, std::memory_order_release);
+    plainIndexedChunks = -1;
+    // Runs are only set through entries handed out: without one, none holds
+    // any, and a large index is not read through once more.
+    if (!entriesHandedOut.exchange(false))
+        return;
     for (int32_t line = 0; line < count; ++line) {
         LineIndexEntry& entry = indexBlocks.Get(line >> indexBlockShift)[line & (indexBlockSize - 1)];
         FreeToolpathRuns(entry.runs);
@@ -666,6 +677,7 @@ int LineListCls::BuildLineIndex()
     }
     juce::Thread* const thread = juce::Thread::getCurrentThread();
     int32_t count = 0;
+    int32_t longest = 0;
     LineIndexEntry* block = nullptr;
     bool outOfMemory = false;
     bool stopped = false;
@@ -686,19 +698,24 @@ int LineListCls::BuildLineIndex()
         LineIndexEntry& entry = block[count & (indexBlockSize - 1)];
         StoreField(entry.chunk, c);
         StoreField(entry.offset, static_cast<int32_t>(start));
-        StoreField(entry.length, static_cast<int32_t>(stop - start));
+        const auto length = static_cast<int32_t>(stop - start);
+        StoreField(entry.length, length);
+        longest = std::max(longest, length);
         entry.runs = nullptr;
         lineCount.store(++count, std::memory_order_release);
         return true;
     };
 
     const int chunkCount = chunks.Size();
+    bool plain = true;
     for (int c = 0; c < chunkCount && !stopped && !outOfMemory; ++c) {
         const ChunkRef chunk = chunks.Get(c);
         const char* const text = chunk.text;
         const size_t length = static_cast<size_t>(chunk.length);
+        const bool hasCr = std::memchr(text, '\r', length) != nullptr;
+        plain = plain && !hasCr && (length == 0 || text[length - 1] == '\n');
         size_t lineStart = 0;
-        const bool complete = ForEachLineEnd(text, length, [&](size_t stop, size_t next) {
+        const bool complete = ForEachLineEnd(text, length, hasCr, [&](size_t stop, size_t next) {
             const bool more = addLine(c, lineStart, stop);
             lineStart = next;
             return more;
@@ -710,6 +727,8 @@ int LineListCls::BuildLineIndex()
         Clear();
         return 0;
     }
+    longestLine.store(longest, std::memory_order_release);
+    plainIndexedChunks = plain && !stopped ? chunkCount : -1;
     return stopped ? -count : count;
 }
 
@@ -780,6 +799,7 @@ LineIndexEntry* LineListCls::GetLineEntry(int line)
 {
     if (line < 0 || line >= lineCount.load(std::memory_order_acquire))
         return nullptr;
+    entriesHandedOut.store(true);
     return &indexBlocks.Get(line >> indexBlockShift)[line & (indexBlockSize - 1)];
 }
 
@@ -802,6 +822,36 @@ bool LineListCls::WriteText(juce::OutputStream& out) const
     if (openChunk != nullptr && openLength > 0 && !out.write(openChunk, static_cast<size_t>(openLength)))
         return false;
     return true;
+}
+
+bool LineListCls::WriteLines(const BlockWrite& write) const
+{
+    const juce::ScopedReadLock readLock(lock);
+    const int chunkCount = chunks.Size();
+    if (plainIndexedChunks == chunkCount) {
+        // Each line is followed by its "\n" in the chunk already.
+        for (int i = 0; i < chunkCount; ++i) {
+            const ChunkRef chunk = chunks.Get(i);
+            if (chunk.length > 0 && !write(chunk.text, static_cast<size_t>(chunk.length)))
+                return false;
+        }
+        return true;
+    }
+    // Lines gathered into blocks: one write per block, not per line.
+    constexpr size_t blockBytes = 256 * 1024;
+    std::string block;
+    block.reserve(blockBytes + chunkBufferSize + 1);
+    const int lines = lineCount.load(std::memory_order_acquire);
+    for (int i = 0; i < lines; ++i) {
+        block += GetLineView(i);
+        block += '\n';
+        if (block.size() >= blockBytes) {
+            if (!write(block.data(), block.size()))
+                return false;
+            block.clear();
+        }
+    }
+    return block.empty() || write(block.data(), block.size());
 }
 
 bool LineListCls::SaveProgram(const juce::File& target, juce::String* error) const

@@ -295,6 +295,13 @@ public:
     // Writes the whole text exactly as held to a stream. False on a write error.
     bool WriteText(juce::OutputStream& out) const;
 
+    // Hands every indexed line, followed by "\n", to write in blocks of whole
+    // lines, under the read side of the lock; a false from write ends the
+    // call with false. A text indexed whole whose line ends are all "\n" and
+    // that ends on one is handed over as held, chunk by chunk.
+    using BlockWrite = std::function<bool(const char* bytes, size_t size)>;
+    bool WriteLines(const BlockWrite& write) const;
+
     // Line n decoded from Windows-1252; empty outside the range.
     juce::String GetProgramLine(int line) const;
 
@@ -304,6 +311,9 @@ public:
     juce::String GetProgramText(int chunkLimit) const;
 
     int GetLineCount() const { return lineCount.load(std::memory_order_acquire); }
+    // Bytes of the longest line the index holds, line end not included; 0
+    // without an index.
+    int GetLongestLineLength() const { return longestLine.load(std::memory_order_acquire); }
     int GetChunkCount() const { return chunks.Size(); }
     int64_t GetTotalBytes() const { return totalBytes.load(std::memory_order_relaxed); }
 
@@ -340,6 +350,13 @@ private:
     mutable juce::ReadWriteLock lock;
     Detail::PublishedArray<ChunkRef> chunks;
     std::atomic<int32_t> lineCount{0};
+    std::atomic<int32_t> longestLine{0};
+    // Chunks the last complete index build found with "\n" line ends only and
+    // a line end last; -1 when any of them had another. Under the lock.
+    int32_t plainIndexedChunks = -1;
+    // An entry was handed out since the runs were last freed, so some may
+    // hold runs; otherwise freeing them need not visit every entry.
+    std::atomic<bool> entriesHandedOut{false};
     Detail::PublishedArray<LineIndexEntry*> indexBlocks;
     char* openChunk = nullptr;
     int32_t openLength = 0;

@@ -523,6 +523,141 @@ TEST(LineList, ProgramLinesDecodeFromWindows1252)
     EXPECT_EQ(list.GetProgramLine(-1), juce::String());
 }
 
+// Every indexed line followed by "\n", whatever line ends the text holds,
+// handed over in blocks of whole lines; lines not indexed yet stay out.
+TEST(LineList, WriteLinesGivesEachIndexedLineWithANewline)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"newlines only", "G0 X1\nG1 Y2\n\nM30\n"},
+        {"CRLF", "G0 X1\r\nG1 Y2\r\n"},
+        {"lone CR", "G0 X1\rG1 Y2\n"},
+        {"no final line end", "G0 X1\nM30"},
+        {"NUL in a line", std::string("G0\0X1\nM30\n", 10)},
+        {"chunks of newlines", programText(900000, {"\n"}, 7)},
+        {"chunks of mixed ends", programText(900000, allLineEnds, 8)},
+        {"empty", ""},
+    };
+    for (const Case& c : cases) {
+        LineListCls list;
+        list.SetText(c.text.data(), c.text.size());
+        list.BuildLineIndex();
+        // Appended after the index build: not a line yet.
+        list.AddLine(3, "M02");
+        std::string expected;
+        for (const std::string& line : korvtest::SplitLines(c.text))
+            expected += line + "\n";
+        std::string written;
+        bool wholeLines = true;
+        EXPECT_TRUE(list.WriteLines([&](const char* bytes, size_t size) {
+            wholeLines = wholeLines && size > 0 && bytes[size - 1] == '\n';
+            written.append(bytes, size);
+            return true;
+        })) << c.name;
+        EXPECT_EQ(written, expected) << c.name;
+        EXPECT_TRUE(wholeLines) << c.name;
+    }
+}
+
+TEST(LineList, WriteLinesLeavesOutChunksLoadedAfterTheIndexAndStopsAtAFailedWrite)
+{
+    LineListCls list;
+    const std::string first = programText(600000, {"\n"}, 9);
+    list.SetText(first.data(), first.size());
+    ASSERT_GT(list.BuildLineIndex(), 0);
+    list.SetText("G0 X9\n", 6);
+    std::string written;
+    int calls = 0;
+    ASSERT_TRUE(list.WriteLines([&](const char* bytes, size_t size) {
+        ++calls;
+        written.append(bytes, size);
+        return true;
+    }));
+    EXPECT_EQ(written, first);
+    EXPECT_GT(calls, 1);
+    ASSERT_GT(list.BuildLineIndex(), 0);
+    calls = 0;
+    EXPECT_FALSE(list.WriteLines([&](const char*, size_t) { return ++calls < 2; }));
+    EXPECT_EQ(calls, 2) << "the write that failed was the last";
+}
+
+TEST(LineList, TheIndexKnowsItsLongestLine)
+{
+    LineListCls list;
+    EXPECT_EQ(list.GetLongestLineLength(), 0);
+    const std::string text = "G0\r\n" + std::string(600, 'L') + "\r\nG1 X10\rM30";
+    list.SetText(text.data(), text.size());
+    EXPECT_EQ(list.GetLongestLineLength(), 0) << "not indexed yet";
+    ASSERT_EQ(list.BuildLineIndex(), 4);
+    EXPECT_EQ(list.GetLongestLineLength(), 600);
+    LineListCls other;
+    other.AddLine(5, "G0 X1");
+    other.BuildLineIndex();
+    list.Swap(other);
+    EXPECT_EQ(list.GetLongestLineLength(), 5);
+    EXPECT_EQ(other.GetLongestLineLength(), 600);
+    other.ClearLineIndex();
+    EXPECT_EQ(other.GetLongestLineLength(), 0);
+    list.Clear();
+    EXPECT_EQ(list.GetLongestLineLength(), 0);
+}
+
+// A text appended line by line over many chunks: a load in between lands
+// after the closed chunks and before the open one, and nothing overwrites
+// anything; a swap and a clear keep the stores usable.
+TEST(LineList, AppendingAroundALoadKeepsEveryLine)
+{
+    LineListCls list;
+    std::vector<std::string> closed; // lines of closed chunks, in order
+    std::vector<std::string> open;   // lines of the open chunk
+    auto append = [&](int n) {
+        const std::string line = "N" + std::to_string(n) + " G1 X" + std::to_string(n * 7 % 1000) + " Y1.5";
+        const int chunks = list.GetChunkCount();
+        ASSERT_EQ(list.AddLine(static_cast<int>(line.size()), line.data()), static_cast<int>(line.size()) + 1);
+        // A line this short always fits: the chunk it filled closed after it.
+        open.push_back(line);
+        if (list.GetChunkCount() != chunks) {
+            closed.insert(closed.end(), open.begin(), open.end());
+            open.clear();
+        }
+    };
+    int n = 0;
+    while (list.GetTotalBytes() < (int64_t(3) << 20))
+        append(n++);
+    for (int k = 0; k < 1000; ++k)
+        append(n++);
+    const std::string loaded = programText(700000, {"\n"}, 11);
+    ASSERT_GT(list.SetText(loaded.data(), loaded.size()), 0);
+    for (const std::string& line : korvtest::SplitLines(loaded))
+        closed.push_back(line);
+    for (int k = 0; k < 20000; ++k)
+        append(n++);
+    std::vector<std::string> lines = closed;
+    lines.insert(lines.end(), open.begin(), open.end());
+    ASSERT_EQ(list.BuildLineIndex(), static_cast<int>(lines.size()));
+    expectLines(list, lines);
+    EXPECT_GE(list.GetMemoryUsage(), list.GetTotalBytes());
+
+    // Swapped with a line in its open chunk, which goes on with the store.
+    list.AddLine(3, "M30");
+    lines.push_back("M30");
+    LineListCls other;
+    other.AddLine(5, "G0 X1");
+    list.Swap(other);
+    other.AddLine(3, "M31");
+    lines.push_back("M31");
+    EXPECT_EQ(other.BuildLineIndex(), static_cast<int>(lines.size()));
+    expectLines(other, lines);
+    EXPECT_EQ(list.BuildLineIndex(), 1);
+    other.Clear();
+    other.AddLine(3, "G00");
+    EXPECT_EQ(other.BuildLineIndex(), 1);
+    EXPECT_EQ(lineAt(other, 0), "G00");
+}
+
 TEST(LineList, RebuildAndClearFreeThePreviewRuns)
 {
     // Runs that were not freed show up as leaks under the sanitizers.

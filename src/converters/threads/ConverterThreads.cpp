@@ -257,7 +257,10 @@ bool ImportThread::StoreStaged(Interpreter::LineListCls& staged, juce::String& e
         error = "Out of memory: the imported program could not be stored";
         return false;
     }
-    for (int i = 0; i < lines; ++i) {
+    // The index knows its longest line: only a text with a line too long is
+    // looked through for the first one.
+    const bool tooLong = staged.GetLongestLineLength() > kProgramLineBytes;
+    for (int i = 0; tooLong && i < lines; ++i) {
         const std::string_view line = staged.GetLineView(i);
         if (line.size() > static_cast<size_t>(kProgramLineBytes)) {
             error = LongLineError(i + 1, line.size());

@@ -12,7 +12,6 @@
 #include "settings/SettingsData.h"
 
 #include <memory>
-#include <cstring>
 #include <mutex>
 
 namespace {
@@ -218,38 +217,18 @@ HeadlessImportResult RunImportHeadless(const juce::File& file, const juce::Strin
     }
     // A finished import leaves theProgram indexed.
     if (result.state == 5 && copyProgram) {
-        size_t bytes = 0;
-        for (int i = 0; i < theProgram.GetLineCount(); ++i)
-            bytes += theProgram.GetLineView(i).size() + 1;
-        result.program.resize(bytes);
-        char* to = result.program.data();
-        for (int i = 0; i < theProgram.GetLineCount(); ++i) {
-            const std::string_view line = theProgram.GetLineView(i);
-            std::memcpy(to, line.data(), line.size());
-            to += line.size();
-            *to++ = '\n';
-        }
+        result.program.reserve(static_cast<size_t>(theProgram.GetTotalBytes()) + 1);
+        theProgram.WriteLines([&result](const char* bytes, size_t size) {
+            result.program.append(bytes, size);
+            return true;
+        });
     }
     return result;
 }
 
 bool WriteImportedProgram(std::FILE* out)
 {
-    // Lines gathered into blocks: one write call per block, not per line.
-    constexpr size_t kBlock = 256 * 1024;
-    std::string block;
-    block.reserve(kBlock + Interpreter::LineListCls::addedLineLimit + 2);
-    auto flush = [&] {
-        const bool written = std::fwrite(block.data(), 1, block.size(), out) == block.size();
-        block.clear();
-        return written;
-    };
-    const int lines = theProgram.GetLineCount();
-    for (int i = 0; i < lines; ++i) {
-        block += theProgram.GetLineView(i);
-        block += '\n';
-        if (block.size() >= kBlock && !flush())
-            return false;
-    }
-    return flush();
+    return theProgram.WriteLines([out](const char* bytes, size_t size) {
+        return std::fwrite(bytes, 1, size, out) == size;
+    });
 }
