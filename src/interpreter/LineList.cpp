@@ -546,9 +546,7 @@ int64_t LineListCls::SetText(const void* data, size_t size)
 
 bool LineListCls::OpenNewChunk()
 {
-    // Nothing past openLength is read, so the buffer is not cleared: a
-    // block the heap had served before would be written twice.
-    openChunk = static_cast<char*>(std::malloc(chunkBufferSize));
+    openChunk = static_cast<char*>(std::calloc(chunkBufferSize, 1));
     openLength = 0;
     return openChunk != nullptr;
 }
