@@ -808,15 +808,22 @@ const LineIndexEntry* LineListCls::GetLineEntry(int line) const
 
 // ---------------------------------------------------------------- whole text
 
-bool LineListCls::WriteText(juce::OutputStream& out) const
+bool LineListCls::WriteClosedChunks(const BlockWrite& write) const
 {
-    const juce::ScopedReadLock readLock(lock);
     const int count = chunks.Size();
     for (int i = 0; i < count; ++i) {
         const ChunkRef chunk = chunks.Get(i);
-        if (chunk.length > 0 && !out.write(chunk.text, static_cast<size_t>(chunk.length)))
+        if (chunk.length > 0 && !write(chunk.text, static_cast<size_t>(chunk.length)))
             return false;
     }
+    return true;
+}
+
+bool LineListCls::WriteText(juce::OutputStream& out) const
+{
+    const juce::ScopedReadLock readLock(lock);
+    if (!WriteClosedChunks([&out](const char* bytes, size_t size) { return out.write(bytes, size); }))
+        return false;
     if (openChunk != nullptr && openLength > 0 && !out.write(openChunk, static_cast<size_t>(openLength)))
         return false;
     return true;
@@ -825,16 +832,9 @@ bool LineListCls::WriteText(juce::OutputStream& out) const
 bool LineListCls::WriteLines(const BlockWrite& write) const
 {
     const juce::ScopedReadLock readLock(lock);
-    const int chunkCount = chunks.Size();
-    if (plainIndexedChunks == chunkCount) {
-        // Each line is followed by its "\n" in the chunk already.
-        for (int i = 0; i < chunkCount; ++i) {
-            const ChunkRef chunk = chunks.Get(i);
-            if (chunk.length > 0 && !write(chunk.text, static_cast<size_t>(chunk.length)))
-                return false;
-        }
-        return true;
-    }
+    // Each line is followed by its "\n" in the chunk already.
+    if (plainIndexedChunks == chunks.Size())
+        return WriteClosedChunks(write);
     // Lines gathered into blocks: one write per block, not per line.
     constexpr size_t blockBytes = 256 * 1024;
     std::string block;

@@ -354,6 +354,8 @@ private:
     // Chunks the last complete index build found with "\n" line ends only and
     // a line end last; -1 when any of them had another. Under the lock.
     int32_t plainIndexedChunks = -1;
+    // The closed chunks as held, in order; the caller holds the lock.
+    bool WriteClosedChunks(const BlockWrite& write) const;
     // An entry was handed out since the runs were last freed, so some may
     // hold runs; otherwise freeing them need not visit every entry.
     std::atomic<bool> entriesHandedOut{false};
