@@ -95,6 +95,7 @@ public:
     }
 
     bool AnyPoint() const { return anyNumber; }
+    bool AnyMove() const { return moves > 0; }
 
 private:
     bool Token(std::string_view text, int position, int lineNumber)
@@ -131,6 +132,7 @@ private:
             text.append(number, static_cast<size_t>(SPrintNumber(number, current.GetAxis(axis))));
         }
         written = current;
+        ++moves;
         return Append(text);
     }
 
@@ -149,6 +151,7 @@ private:
     AxisVector current;
     AxisVector written;
     bool anyNumber = false;
+    size_t moves = 0;
 };
 
 } // namespace
@@ -193,6 +196,12 @@ bool TextToGCode(std::string_view text, Interpreter::LineListCls& program, juce:
     }
     if (!converter.AnyPoint()) {
         error = "The file holds no points";
+        return false;
+    }
+    // Points that all lie where the import starts write no line: such a
+    // program would move nothing.
+    if (!converter.AnyMove()) {
+        error = "The file's points yield no move: each lies at 0 on every axis, the point the import starts from";
         return false;
     }
     return converter.Append("%");

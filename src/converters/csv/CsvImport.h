@@ -13,7 +13,8 @@
 // Lines beginning with "#" are comments.
 //
 // Lines of any length are read whole; bad input (an empty or binary file, a
-// value beyond kMaxCoordinate, no point at all) is refused with a message
+// value beyond kMaxCoordinate, no point at all, or points that all lie at
+// the start and so give no move) is refused with a message
 // that shows at most the first characters of the value, and nothing is
 // written.
 #include "interpreter/LineList.h"

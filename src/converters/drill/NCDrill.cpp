@@ -282,23 +282,24 @@ bool WriteDrillProgram(ImportWriter& writer, NCDrillJob& job, Interpreter::LineL
         MirrorBoard(writer, givenWidth);
     writer.SortPaths(false);
 
-    writer.WriteLine("%");
+    // The caller refuses a file without holes: a program of no move.
     if (writer.CountPaths() < 1) {
-        writer.WriteLine("(no elements)");
-    } else {
-        writer.WriteLine(job.UnitsMM ? ";  Units: Millimeters" : ";  Units: Inches");
-        writer.Printf(";  Format: %d : %d", job.IntegerDigits, job.DecimalDigits);
-        writer.FlushLine();
-        writer.WriteLine(job.LeadingZeros ? ";  Keep Leading Zeros" : ";  Suppress Leading Zeros");
-        writer.WriteLine(job.TrailingZeros ? ";  Keep Trailing Zeros" : ";  Suppress Trailing Zeros");
-        const std::vector<ImportLayer*> layers = writer.Layers();
-        for (const ImportLayer* layer : layers)
-            ToolLine(writer, *layer);
-        writer.WriteHeader();
-        for (const ImportLayer* layer : layers)
-            writer.WriteDrillLayer(layer->Name);
-        writer.WriteFooter();
+        error = "The drill file drills no hole";
+        return false;
     }
+    writer.WriteLine("%");
+    writer.WriteLine(job.UnitsMM ? ";  Units: Millimeters" : ";  Units: Inches");
+    writer.Printf(";  Format: %d : %d", job.IntegerDigits, job.DecimalDigits);
+    writer.FlushLine();
+    writer.WriteLine(job.LeadingZeros ? ";  Keep Leading Zeros" : ";  Suppress Leading Zeros");
+    writer.WriteLine(job.TrailingZeros ? ";  Keep Trailing Zeros" : ";  Suppress Trailing Zeros");
+    const std::vector<ImportLayer*> layers = writer.Layers();
+    for (const ImportLayer* layer : layers)
+        ToolLine(writer, *layer);
+    writer.WriteHeader();
+    for (const ImportLayer* layer : layers)
+        writer.WriteDrillLayer(layer->Name);
+    writer.WriteFooter();
     writer.WriteLine("%");
     if (writer.Failed()) {
         error = writer.FailureText();
@@ -332,6 +333,22 @@ const char* LeftOutCode(string_view line)
     return nullptr;
 }
 
+
+} // namespace
+
+namespace {
+
+// Why a drill file read without error drills nothing: the tools it defines,
+// and what it left out.
+juce::String NoHoleReason(size_t tools, const std::vector<juce::String>& leftOut)
+{
+    juce::String reason = "The drill file drills no hole";
+    if (tools > 0)
+        reason += ": it defines " + juce::String(static_cast<juce::int64>(tools)) +
+                  (tools == 1 ? " tool" : " tools") + " but no hole";
+    reason += ImportMessages::LeftOutClause(leftOut);
+    return reason;
+}
 
 } // namespace
 
@@ -596,6 +613,10 @@ bool ConvertNCDrillText(NCDrillJob& job, std::string_view text, Interpreter::Lin
     if (messages != nullptr)
         for (const juce::String& m : leftOut.Messages())
             messages->push_back(m);
+    if (hits == 0) {
+        error = NoHoleReason(defined.size(), leftOut.Messages());
+        return false;
+    }
     const bool ok = WriteDrillProgram(*writer, job, *program, error);
     MainForm_Progress_CB(0);
     return ok;

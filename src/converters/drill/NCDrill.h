@@ -52,7 +52,9 @@ using DrillProgress = std::function<bool(double fraction)>;
 // Detects the format (detection mode) or converts the text into program
 // (conversion mode; program may be null in detection mode). False, with the
 // reason in error, when the conversion could not be written (options out of
-// range, too many hits, a failed script) or progress asked to stop.
+// range, too many hits, a failed script), the file drills no hole (the
+// reason names the tools it defines and what it left out) or progress asked
+// to stop.
 // Messages of hits left out go to messages.
 bool ConvertNCDrillText(NCDrillJob& job, std::string_view text, Interpreter::LineListCls* program,
                         juce::String& error, std::vector<juce::String>* messages = nullptr,

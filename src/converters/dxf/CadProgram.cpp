@@ -96,6 +96,10 @@ bool WriteCadProgram(ImportWriter& writer, const ImportCADOptions& o, Interprete
     }
     if (!writer.CheckLayerNames(error))
         return false;
+    if (writer.CountPaths() == 0) {
+        error = "The drawing has no path to cut: the program would hold no move";
+        return false;
+    }
     // Every pass and loop writes every vertex again: a program beyond this
     // many moves is refused rather than written.
     constexpr double kMaxMoves = 1e8;
@@ -107,21 +111,17 @@ bool WriteCadProgram(ImportWriter& writer, const ImportCADOptions& o, Interprete
         error = "The program would have more than 100000000 moves: fewer depth passes or loops are needed";
         return false;
     }
-    if (writer.CountPaths() == 0) {
-        writer.WriteLine("(no elements)");
-    } else {
-        writer.WriteHeader();
-        const int loops = std::max(o.Loops, 1);
-        for (const double height : passes) {
-            writer.StartHeight = o.StartHeight;
-            writer.CutHeight = height;
-            const std::vector<ImportLayer*> layers = SortedLayers(writer);
-            for (int loop = 1; loop <= loops; ++loop)
-                for (ImportLayer* layer : layers)
-                    writer.WriteLayer(layer->Name, o.Loops < 2 ? 0 : loop);
-        }
-        writer.WriteFooter();
+    writer.WriteHeader();
+    const int loops = std::max(o.Loops, 1);
+    for (const double height : passes) {
+        writer.StartHeight = o.StartHeight;
+        writer.CutHeight = height;
+        const std::vector<ImportLayer*> layers = SortedLayers(writer);
+        for (int loop = 1; loop <= loops; ++loop)
+            for (ImportLayer* layer : layers)
+                writer.WriteLayer(layer->Name, o.Loops < 2 ? 0 : loop);
     }
+    writer.WriteFooter();
     writer.WriteLine("%");
     if (writer.Failed()) {
         error = writer.FailureText();

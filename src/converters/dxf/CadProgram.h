@@ -15,10 +15,10 @@ class LineListCls;
 // effective scale, the axis groups).
 void ApplyCadOptions(ImportWriter& writer, const ImportCADOptions& options);
 
-// Writes the program of the writer's layers into program: "%", then
-// "(no elements)" when there is no path, else the header, the layers of
-// every pass and loop and the footer, and "%". False, with the reason in
-// error, when the options are out of range, a preparation step or the depth
-// passes were refused, or the writer reported a failure (its script).
+// Writes the program of the writer's layers into program: "%", the header,
+// the layers of every pass and loop, the footer and "%". False, with the
+// reason in error, when the options are out of range, a preparation step or
+// the depth passes were refused, there is no path (the program would hold
+// no move), or the writer reported a failure (its script).
 bool WriteCadProgram(ImportWriter& writer, const ImportCADOptions& options, Interpreter::LineListCls& program,
                      juce::String& error);

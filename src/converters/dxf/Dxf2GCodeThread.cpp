@@ -26,6 +26,22 @@ bool LoadDrawingFile(const juce::String& path, juce::int64 maxBytes, juce::Memor
     return true;
 }
 
+namespace {
+
+// Why a drawing read without error gave no path: the file is empty, or
+// holds no entity that draws outside its blocks (what it left out named).
+juce::String DrawsNothing(std::string_view text, const std::vector<juce::String>& leftOut)
+{
+    if (text.find_first_not_of(" \t\r\n") == std::string_view::npos)
+        return "The DXF file is empty";
+    juce::String reason = "The DXF file draws nothing: no point, line, arc, circle, ellipse, polyline or spline "
+                          "outside its block definitions, and no insert of a block that holds one";
+    reason += ImportMessages::LeftOutClause(leftOut);
+    return reason;
+}
+
+} // namespace
+
 bool ConvertDxfText(std::string_view text, const ImportCADOptions& options, Interpreter::LineListCls& program,
                     juce::String& error, std::vector<juce::String>* messages, const CadProgress& progress)
 {
@@ -35,6 +51,10 @@ bool ConvertDxfText(std::string_view text, const ImportCADOptions& options, Inte
         *messages = importer->Messages();
     if (!read)
         return false;
+    if (importer->Writer().CountPaths() == 0) {
+        error = DrawsNothing(text, importer->Messages());
+        return false;
+    }
     return WriteCadProgram(importer->Writer(), options, program, error);
 }
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 
 namespace {
 
@@ -187,7 +188,9 @@ void SortLayers(Gerber2GCode& converter, const ImportGerberOptions& o)
         converter.SortOutlines(name);
 }
 
-void WriteProgram(Gerber2GCode& converter, const ImportGerberOptions& o)
+// Writes the program of the layers; false, with the reason, when the
+// options make nothing of the copper (no move would be written).
+bool WriteProgram(Gerber2GCode& converter, const ImportGerberOptions& o, juce::String& error)
 {
     MainForm_Progress_CB(0.99);
     SetWriterOptions(converter, o);
@@ -198,9 +201,11 @@ void WriteProgram(Gerber2GCode& converter, const ImportGerberOptions& o)
     SortLayers(converter, o);
     if (converter.CountPaths() == 0 && converter.CountOutlines(kIsolation) == 0 &&
         converter.CountOutlines(kClearCopper) == 0) {
-        converter.Printf("(no elements)");
+        error = "The import options make nothing of the board: no pad marks, drill points, centre lines, "
+                "isolation contours or copper clearing of the copper the file draws";
+        converter.Printf(";ERROR: %s", error.toRawUTF8());
         converter.FlushLine();
-        return;
+        return false;
     }
     WriteToolReport(converter);
     converter.WriteHeader();
@@ -220,6 +225,7 @@ void WriteProgram(Gerber2GCode& converter, const ImportGerberOptions& o)
     converter.WriteLayer(kCenterline, 0);
     converter.WriteOutlineLayer(kIsolation, 0);
     converter.WriteFooter();
+    return true;
 }
 
 // Makes the layers the options ask for and fills them.
@@ -274,10 +280,70 @@ bool ReadFile(Gerber2GCode& converter, const juce::MemoryBlock& bytes)
     return feeder.Finish();
 }
 
+// The area polygons enclose (integer units squared): holes, turning the
+// other way, count against it. A standard pad is one polygon of either turn.
+double NetArea(const ClipperLib::Paths& polygons)
+{
+    double area = 0.0;
+    for (const ClipperLib::Path& polygon : polygons)
+        area += ClipperLib::Area(polygon);
+    return std::fabs(area);
+}
+
+// Tells which objects add copper: dark ones whose shape encloses area. A
+// flash or a track of an aperture of size 0, a region of fewer than three
+// corners (or all on one line) add none, nor does a clear object. The
+// shapes of flashes and pens are made once for each aperture.
+class CopperTest {
+public:
+    explicit CopperTest(double curveTolerance) : tolerance(curveTolerance) {}
+
+    bool AddsCopper(const GerberObject& object)
+    {
+        if (object.clear)
+            return false;
+        switch (object.kind) {
+        case GerberObject::Flash:
+            return object.aperture != nullptr && object.points.size() == 1 &&
+                   Known(pads, object.aperture, [&] {
+                       return NetArea(GerberPadShape(*object.aperture, 0.0, tolerance)) > 0.0;
+                   });
+        case GerberObject::Track:
+            return object.aperture != nullptr && !object.points.empty() && Known(pens, object.aperture, [&] {
+                       GerberPointList pen;
+                       return object.aperture->GetStrokeOutline(pen, tolerance) &&
+                              NetArea({GerberToPath(pen, 0.0, 0.0)}) > 0.0;
+                   });
+        case GerberObject::Region: {
+            if (object.points.size() < 3)
+                return false;
+            ClipperLib::Paths polygons;
+            GetRegionPolygons(object, 0.0, tolerance, polygons);
+            return NetArea(polygons) > 0.0;
+        }
+        default: return false;
+        }
+    }
+
+private:
+    template <typename Make>
+    static bool Known(std::map<const GerberAperture*, bool>& cache, const GerberAperture* aperture, Make make)
+    {
+        const auto found = cache.find(aperture);
+        if (found != cache.end())
+            return found->second;
+        return cache[aperture] = make();
+    }
+
+    double tolerance;
+    std::map<const GerberAperture*, bool> pads, pens;
+};
+
 // A file read without error must still be a drawing: one whose blocks are
-// mostly no Gerber codes, or that flashes, draws and fills nothing, is no
-// copper layer (an empty or truncated file, a macro never closed, text of
-// another kind). False, with the reason, for those.
+// mostly no Gerber codes, or whose objects add no copper, is no copper
+// layer (an empty or truncated file, a macro never closed, text of another
+// kind, only clear objects or apertures of size 0). False, with the
+// reason, for those.
 bool DrawsSomething(const GerberReader& reader, juce::String& error)
 {
     const size_t blocks = reader.BlocksRead(), unknown = reader.UnknownBlocks();
@@ -286,12 +352,26 @@ bool DrawsSomething(const GerberReader& reader, juce::String& error)
                 juce::String(static_cast<juce::int64>(blocks)) + " blocks are no Gerber code";
         return false;
     }
-    if (reader.Objects().empty()) {
+    const GerberObjectList& objects = reader.Objects();
+    if (objects.empty()) {
         error = blocks == 0 ? juce::String("The Gerber file is empty")
                             : "The Gerber file draws nothing: it has no flash, track or region";
         return false;
     }
-    return true;
+    CopperTest test(reader.CurveTolerance());
+    size_t clear = 0;
+    for (const auto& object : objects) {
+        if (test.AddsCopper(*object))
+            return true;
+        clear += object->clear ? 1 : 0;
+    }
+    const auto count = [](size_t n, const char* one, const char* many) {
+        return juce::String(static_cast<juce::int64>(n)) + " " + (n == 1 ? one : many);
+    };
+    error = "The Gerber file draws no copper: of its " + count(objects.size(), "object", "objects") + ", " +
+            count(clear, "is", "are") + " clear (LPC) and " + count(objects.size() - clear, "has", "have") +
+            " no area (an aperture of size 0, or a region whose corners enclose nothing)";
+    return false;
 }
 
 } // namespace
@@ -528,7 +608,7 @@ bool ConvertGerber(Gerber2GCode& converter, const ImportGerberOptions& o, Interp
         // any more, and their memory is free for the program.
         converter.reader.Clear();
         if (ok)
-            WriteProgram(converter, o);
+            ok = WriteProgram(converter, o, error);
         else
             error = "the copper outlines could not be made";
     }

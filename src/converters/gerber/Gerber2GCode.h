@@ -104,10 +104,11 @@ inline constexpr juce::int64 kGerberMaxFileBytes = 256LL * 1024 * 1024;
 
 // Converts the file named by options.FileName into `program`. False, with
 // the reason in error, when the file cannot be read or holds binary data
-// (nothing is written then), when the reader stopped at an error or the file
-// draws nothing or is mostly not Gerber (the program keeps the comments read
-// so far, the error last, and the reason is that comment), or when the
-// outlines, the clearing or the writer's script failed.
+// (nothing is written then), when the reader stopped at an error, the file
+// draws no copper or is mostly not Gerber, or the options make no move of
+// its copper (the program keeps the comments read so far, the error last,
+// and the reason is that comment), or when the outlines, the clearing or
+// the writer's script failed.
 bool ConvertGerber(Gerber2GCode& converter, const ImportGerberOptions& options, Interpreter::LineListCls& program,
                    juce::String& error);
 

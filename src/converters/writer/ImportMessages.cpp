@@ -37,3 +37,13 @@ std::vector<juce::String> ImportMessages::Messages() const
         all.push_back("... and " + juce::String(static_cast<juce::int64>(uncounted)) + " more");
     return all;
 }
+
+juce::String ImportMessages::LeftOutClause(const std::vector<juce::String>& messages)
+{
+    if (messages.empty())
+        return {};
+    juce::String clause = "; left out: ";
+    for (size_t i = 0; i < messages.size(); ++i)
+        clause += (i > 0 ? "; " : "") + messages[i];
+    return clause;
+}

@@ -28,6 +28,10 @@ public:
     // "line 12: G85 slot not drilled", "line 12 and 4 more lines: ...",
     // then "... and N more" when kinds were only counted.
     std::vector<juce::String> Messages() const;
+    // The messages as the end of a failure's reason: "; left out: " and
+    // the messages separated by "; ", or nothing when there are none. An
+    // import that fails because it makes nothing names what it left out.
+    static juce::String LeftOutClause(const std::vector<juce::String>& messages);
     // Items added, repeats included.
     size_t Count() const { return count; }
     bool Empty() const { return count == 0; }

@@ -135,8 +135,12 @@ TEST_F(DrillImport, ToolsAndTheToolReport)
     EXPECT_THAT(report, HasSubstr(";  Tool: 1; Dia: 0.031\" (0.8mm)\n"));
     theSettings.units = 0;
 
+    // Tools and no hole: nothing to drill, which fails with the reason.
     NCDrillJob none = Job(true, true, true, 3, 3);
-    EXPECT_EQ("%\n(no elements)\n%\n", Convert(none, "M48\nT1C0.8\nT2C1.0\n%\nM30\n"));
+    Interpreter::LineListCls program;
+    juce::String error;
+    EXPECT_FALSE(ConvertNCDrillText(none, "M48\nT1C0.8\nT2C1.0\n%\nM30\n", &program, error));
+    EXPECT_EQ("The drill file drills no hole: it defines 2 tools but no hole", error.toStdString());
 }
 
 TEST_F(DrillImport, MirrorAboutTheBoardWidthOrTheYAxis)

@@ -94,10 +94,10 @@ TEST_F(DrillLeftOut, GarbageIsAFailedImport)
         EXPECT_EQ(6, r.result.state) << c.what;
         EXPECT_THAT(r.result.error.toStdString(), HasSubstr(c.reason)) << c.what;
     }
-    // A valid file without holes is a program of no elements.
+    // A valid file without holes drills nothing: that fails too.
     const auto empty = Import(kHeader + "M30\n");
-    ASSERT_EQ(5, empty.result.state) << empty.result.error;
-    EXPECT_TRUE(empty.ProgramHas("(no elements)"));
+    EXPECT_EQ(6, empty.result.state);
+    EXPECT_THAT(empty.result.error.toStdString(), HasSubstr("drills no hole"));
 }
 
 } // namespace

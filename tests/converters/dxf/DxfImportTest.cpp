@@ -571,10 +571,16 @@ TEST_F(DxfProgram, OptionsReachTheWriter)
 
 TEST_F(DxfProgram, ADrawingWithoutElementsAndABadFile)
 {
-    EXPECT_EQ("%\n(no elements)\n%\n", Convert(File("")));
-    program.Clear();
+    // A drawing of nothing (texts and hatches draw nothing) fails with the
+    // reason.
     bool ok = true;
     juce::String error;
+    Groups texts;
+    texts.G(0, "TEXT").G(8, "0").Point(10, 1, 1).G(40, 2.0).G(1, "hello");
+    Convert(File(texts.text), &ok, &error);
+    EXPECT_FALSE(ok);
+    EXPECT_THAT(error.toStdString(), HasSubstr("The DXF file draws nothing"));
+    program.Clear();
     Convert("not a drawing\n", &ok, &error);
     EXPECT_FALSE(ok);
     EXPECT_THAT(error.toStdString(), HasSubstr("not a DXF"));

@@ -36,14 +36,17 @@ struct DxfLeftOut : ::testing::Test {
 
 TEST_F(DxfLeftOut, AnArcOfAHugeBulgeIsLeftOutWithItsLine)
 {
+    // The drawing's one polyline is left out: it draws nothing, and the
+    // failure names what was left out.
     const HeadlessImportResult fixture = RunImportHeadless(Data("bulge_1e308.dxf"), "dxf", {}, 0);
-    ASSERT_EQ(5, fixture.state) << fixture.error;
-    EXPECT_EQ(std::string::npos, fixture.program.find("inf")) << fixture.program;
-    EXPECT_THAT(fixture.warning.toStdString(), HasSubstr("line 5: POLYLINE with a coordinate or an arc beyond +-1e9"));
-    EXPECT_THAT(fixture.program, HasSubstr(";  - line 5: POLYLINE"));
+    ASSERT_EQ(6, fixture.state) << fixture.program;
+    EXPECT_THAT(fixture.error.toStdString(),
+                HasSubstr("draws nothing: no point, line, arc, circle, ellipse, polyline or spline outside its block "
+                          "definitions, and no insert of a block that holds one; left out: line 5: POLYLINE with a "
+                          "coordinate or an arc beyond +-1e9"));
 
     // Bulges of arcs that fit are drawn; ones whose centre would lie beyond
-    // the range are named.
+    // the range are named (the line beside them is drawn).
     const struct {
         double bulge;
         bool drawn;
@@ -51,9 +54,9 @@ TEST_F(DxfLeftOut, AnArcOfAHugeBulgeIsLeftOutWithItsLine)
     for (const auto& c : cases) {
         dxftest::Groups g;
         g.G(0, "LWPOLYLINE").G(8, "0").G(90, 2).G(70, 0).G(10, 0.0).G(20, 0.0).G(42, c.bulge).G(10, 10.0).G(20, 0.0);
-        const auto r = Import(dxftest::File(g.text));
+        const auto r = Import(dxftest::File(g.text + dxftest::Line(100, 100, 110, 100).text));
         ASSERT_EQ(5, r.result.state) << c.bulge << r.result.error;
-        EXPECT_EQ(c.drawn, r.ProgramHas("G0")) << c.bulge << "\n" << r.result.program;
+        EXPECT_EQ(c.drawn, r.ProgramHas("X10.0")) << c.bulge << "\n" << r.result.program;
         EXPECT_EQ(!c.drawn, r.result.warning.contains("arc beyond")) << c.bulge;
         EXPECT_FALSE(r.ProgramHas("inf")) << c.bulge;
     }

@@ -50,9 +50,9 @@ protected:
 
 const char* kFlashes = "%FSLAX24Y24*%\n%MOMM*%\n%ADD10R,2X1*%\n%ADD11C,1*%\nD10*\nX100000Y0D03*\nD11*\nX200000Y0D03*\n";
 
-// A file that is no drawing, or is cut off inside a parameter, fails, with
-// a reason that names what it is, instead of giving an empty or partial
-// program as if it were the whole board.
+// A file that is no drawing, draws no copper, or is cut off inside a
+// parameter or a word, fails, with a reason that names what it is, instead
+// of giving an empty or partial program as if it were the whole board.
 TEST_F(GerberConvert, AFileThatDrawsNothingOrIsNoGerberFails)
 {
     const std::string header = "%FSLAX24Y24*%\n%MOMM*%\n";
@@ -73,6 +73,18 @@ TEST_F(GerberConvert, AFileThatDrawsNothingOrIsNoGerberFails)
          "AD; line:3; parameter 'ADD10C,1' begun here is never closed with '%': the file ends inside it"},
         {"a diameter that is no number", header + "%ADD10C,nan*%\nD10*\nX0Y0D03*\n",
          "AD; line:3; D10 C value 'nan' is not a number"},
+        // Objects that add no copper: of an aperture of size 0, clear ones,
+        // regions of no area.
+        {"pads and a track of size 0", header + "%ADD10C,0*%\n%ADD11R,0X2*%\nD10*\nX0Y0D03*\nX0Y0D02*\nX10000Y0D01*\n"
+                                            "D11*\nX0Y50000D03*\nM02*\n",
+         "The Gerber file draws no copper: of its 3 objects, 0 are clear (LPC) and 3 have no area"},
+        {"clear objects only", header + "%ADD10C,1*%\n%LPC*%\nD10*\nX0Y0D03*\nX0Y0D02*\nX10000Y0D01*\nM02*\n",
+         "The Gerber file draws no copper: of its 2 objects, 2 are clear (LPC) and 0 have no area"},
+        {"a region of two points and a pad of no size",
+         header + "%ADD10C,0*%\nD10*\nX0Y0D03*\nG36*\nX0Y0D02*\nX10000Y0D01*\nG37*\nM02*\n",
+         "of its 2 objects, 0 are clear (LPC) and 2 have no area"},
+        {"a macro pad of clear primitives only", header + "%AMHOLE*\n1,0,1,0,0*%\n%ADD10HOLE*%\nD10*\nX0Y0D03*\nM02*\n",
+         "of its 1 object, 0 are clear (LPC) and 1 has no area"},
         {"random bytes", convtest::RandomBytes(20000, 5), "not a Gerber file: it holds binary data"},
         {"a letter", "hello,\nthis is a letter.\nit has many lines,\nnone of them draws.\neach is a block,\n"
                      "seven of them,\nor eight,\nor nine.\nhere is one more.\n",
@@ -82,6 +94,34 @@ TEST_F(GerberConvert, AFileThatDrawsNothingOrIsNoGerberFails)
         EXPECT_FALSE(Convert(c.bytes)) << c.what;
         EXPECT_THAT(error.toStdString(), ::testing::HasSubstr(c.reason)) << c.what;
     }
+}
+
+// Options that make no move of the copper there is make no program: that
+// fails with the reason last in the program. One object of copper among
+// objects of none is a board.
+TEST_F(GerberConvert, OptionsThatMakeNothingOfTheCopperFail)
+{
+    const std::string header = "%FSLAX24Y24*%\n%MOMM*%\n";
+    // Each file by a converter of its own, as each import has.
+    const auto convert = [&](const std::string& bytes) {
+        korvtest::writeFile(juce::File(options.FileName), bytes);
+        Gerber2GCode fresh;
+        program.Clear();
+        return ConvertGerber(fresh, options, program, error);
+    };
+    EXPECT_TRUE(convert(header + "%ADD10C,0*%\n%ADD11C,1*%\nD10*\nX0Y0D03*\nD11*\nX50000Y0D03*\nM02*\n")) << error;
+
+    // Options that make nothing of the copper: no isolation, centre lines,
+    // marks, drill points or clearing; or centre lines of a board of pads.
+    options.CutModeIsolation = false;
+    EXPECT_FALSE(convert(kFlashes));
+    EXPECT_THAT(error.toStdString(), ::testing::HasSubstr("The import options make nothing of the board"));
+    EXPECT_THAT(convtest::ProgramText(program), ::testing::HasSubstr(";ERROR: The import options make nothing"));
+    options.CutModeCenterline = true;
+    EXPECT_FALSE(convert(kFlashes));
+    EXPECT_THAT(error.toStdString(), ::testing::HasSubstr("The import options make nothing of the board"));
+    options.MarkPadsCircle = true;
+    EXPECT_TRUE(convert(kFlashes)) << error;
 }
 
 TEST_F(GerberConvert, ReaderErrorFailsAndKeepsTheComment)
