@@ -789,6 +789,9 @@ bool HPGL2GCode::ParseHPGLText(std::string_view text, juce::String& error, const
             error += " (SC on line " + juce::String(collapsedAt) + " scales onto P1 and P2 that lie on one line)";
         else if (rangeReported)
             error += " (its points lie beyond +-1e9 mm)";
+        // What it holds is named, as a finished import names it: labels and
+        // encoded polylines are not drawn.
+        error += LeftOutClause(Messages());
         return false;
     }
     return true;

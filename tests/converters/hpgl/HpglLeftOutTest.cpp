@@ -119,6 +119,11 @@ TEST_F(HpglLeftOut, GarbageIsAFailedImport)
     } empty[] = {
         {"IN;SP1;PU100,100;", "draws nothing"},
         {"IN;", "draws nothing"},
+        // What it holds but does not draw is named.
+        {"IN;SP1;PE<=_p_pI_p;", "draws nothing: no stroke, circle, arc or rectangle with the pen down; left out: "
+                                "line 1: encoded polyline (PE) not drawn"},
+        {"IN;SP1;LBHELLO\x03;PU;", "draws nothing: no stroke, circle, arc or rectangle with the pen down; left out: "
+                                    "line 1: label (LB) not drawn"},
         {"IN;IP0,0,0,0;SC0,100,0,100;SP1;PU0,0;PD10,10;PU;", "SC on line 1 scales onto P1 and P2 that lie on one line"},
         {"IN;SP1;PU0,0;PD1e10,5;PU;", "Line 1: the PD value '1e10' has an exponent"},
         {"IN;SP1;\nPD1e300;PU;", "Line 2: the PD value '1e300' has an exponent"},

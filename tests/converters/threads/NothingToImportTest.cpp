@@ -52,6 +52,9 @@ const NothingCase kCases[] = {
                   "30\n0\n11\n1\n21\n1\n31\n0\n0\nENDBLK\n8\n0\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n",
      "and no insert of a block that holds one"},
     {"an empty DXF file", "drawing.dxf", "", "The file is empty: it is not a DXF file"},
+    {"a plot of labels and encoded polylines only", "plot.plt", "IN;SP1;\nLBHELLO\x03;\nPE<=_p_pI_p;\n",
+     "The HPGL file draws nothing: no stroke, circle, arc or rectangle with the pen down; left out: "
+     "line 2: label (LB) not drawn; line 3: encoded polyline (PE) not drawn"},
     {"a CSV file without points", "points.csv", "# x;y;z\nX;Y;Z\n", "The file holds no points"},
     {"a CSV file of the origin only", "points.csv", "0;0;0\n0 0 0\n",
      "The file's points yield no move: each lies at 0 on every axis"},
