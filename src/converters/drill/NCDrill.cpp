@@ -493,8 +493,11 @@ bool ConvertNCDrillText(NCDrillJob& job, std::string_view text, Interpreter::Lin
                 const string_view diameter = DigitsAndPoints(written);
                 double value = Number(diameter);
                 const double millimetres = job.UnitsMM ? value : value * 25.4;
-                if (!detect && (NumberGoesOn(diameter, written.substr(diameter.size())) || !std::isfinite(value) ||
-                                millimetres > NCDrill::kMaxDiameter)) {
+                // "T1C-1" has no digits where the diameter begins: read as
+                // it stands it would be a tool of 0 mm.
+                const bool negative = !written.empty() && written[0] == '-';
+                if (!detect && (negative || NumberGoesOn(diameter, written.substr(diameter.size())) ||
+                                !std::isfinite(value) || millimetres > NCDrill::kMaxDiameter)) {
                     error = "Line " + juce::String(lineNumber) + ": the diameter '" + WrittenValue(written) +
                             "' of tool T" + juce::String(tool) + " is no diameter a tool can have (0 to " +
                             juce::String(NCDrill::kMaxDiameter) + " mm)";

@@ -13,8 +13,11 @@ using GerberPointList = std::vector<Vec3>;
 // Round outlines never get more vertices than this, whatever the radius and
 // the chord tolerance: a hostile size must not make a huge polygon.
 inline constexpr int kGerberMaxCircleVertices = 1024;
-// Regular polygons (the P aperture, macro polygons) are capped likewise.
+// Regular polygons (macro polygons) are capped likewise.
 inline constexpr int kGerberMaxPolygonVertices = 1024;
+// The vertices a polygon aperture (P) may have.
+inline constexpr int kGerberMinPolygonApertureVertices = 3;
+inline constexpr int kGerberMaxPolygonApertureVertices = 12;
 // Largest magnitude of a coordinate or size in millimetres (ten kilometres):
 // larger values are refused, which keeps the integer polygon coordinates far
 // from overflow.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <iterator>
 #include <cstdio>
@@ -18,7 +19,7 @@ constexpr double kArcStep = 0.17453292519943295;
 
 const char* ErrorName(int code)
 {
-    static const char* const names[] = {"G", "D", "MO", "AD", "LP", "IP"};
+    static const char* const names[] = {"G", "D", "MO", "AD", "LP", "IP", "FS"};
     return names[code];
 }
 
@@ -522,7 +523,7 @@ void GerberReader::AppendArcPoints()
     }
 }
 
-void GerberReader::ParseGerberFormat(const std::string& block)
+bool GerberReader::ParseGerberFormat(const std::string& block)
 {
     for (size_t i = 2; i < block.size(); ++i) {
         const char c = block[i];
@@ -535,19 +536,38 @@ void GerberReader::ParseGerberFormat(const std::string& block)
         } else if (c == 'I') {
             coordinateMode = 1;
         } else if (c == 'X' || c == 'Y') {
-            const int integerDigits = i + 1 < block.size() ? DigitCount(block[i + 1]) : 0;
-            const int decimalDigits = i + 2 < block.size() ? DigitCount(block[i + 2]) : 0;
+            // Two digits, integer and decimal, each 0 to 6 (as gerbv reads
+            // them): a format of more digits than a double keeps, or of
+            // none at all, would place every coordinate wrongly.
+            const std::string digits = block.substr(i + 1, 2);
+            const bool twoDigits = digits.size() == 2 && std::isdigit(static_cast<unsigned char>(digits[0])) &&
+                                   std::isdigit(static_cast<unsigned char>(digits[1]));
+            const std::string format = std::string(1, c) + GerberQuote(GerberTrim(digits, "*"));
+            if (!twoDigits)
+                return Refuse("'" + GerberQuote(GerberTrim(block, "*")) + "': the format " + format +
+                              " is not two digits (integer and decimal)");
+            const int integerDigits = DigitCount(digits[0]);
+            const int decimalDigits = DigitCount(digits[1]);
+            if (integerDigits > kGerberMaxFormatDigits || decimalDigits > kGerberMaxFormatDigits)
+                return Refuse("'" + GerberQuote(GerberTrim(block, "*")) + "': the format " + format +
+                              " has more than " + std::to_string(kGerberMaxFormatDigits) +
+                              " integer or decimal digits");
+            if (integerDigits + decimalDigits == 0)
+                return Refuse("'" + GerberQuote(GerberTrim(block, "*")) + "': the format " + format +
+                              " has no digits");
             (c == 'X' ? xIntegerDigits : yIntegerDigits) = integerDigits;
             (c == 'X' ? xDecimalDigits : yDecimalDigits) = decimalDigits;
             i += 2;
         }
     }
+    return true;
 }
 
 bool GerberReader::ParseParameter(const std::string& block, int lineNumber)
 {
     if (GerberStartsWith(block, "FS")) {
-        ParseGerberFormat(block);
+        if (!ParseGerberFormat(block))
+            return Fail(ErrorFS, lineNumber);
     } else if (GerberStartsWith(block, "MO")) {
         if (GerberStartsWith(block, "MOIN"))
             units = 0;
@@ -788,11 +808,15 @@ bool GerberReader::ParseStandardAperture(const std::string& block, char name, si
         apertures.push_back(std::move(polygon));
         if (values.size() < 2 || !length(0, p.outerDiameter))
             return false;
-        int count = 0, next = -1;
-        ParseGerberInt(block, starts[1], count, next);
-        if (count < 3)
+        // The format allows 3 to 12 vertices: a count beyond would be drawn
+        // as some other shape, one below as none.
+        const double count = values[1];
+        if (count < kGerberMinPolygonApertureVertices)
             return Refuse(aperture + " with fewer than 3 vertices");
-        p.vertexCount = std::min(count, kGerberMaxPolygonVertices);
+        if (count > kGerberMaxPolygonApertureVertices || count != std::floor(count))
+            return Refuse(aperture + " vertex count '" + WordValue(block, static_cast<size_t>(starts[1]), "X*%") +
+                          "' is not a whole number from 3 to 12");
+        p.vertexCount = static_cast<int>(count);
         if (values.size() > 2) {
             p.rotation = values[2];
             if (!WithinLimit(p.rotation))
@@ -853,16 +877,40 @@ bool GerberReader::StepAndRepeat(const std::string& block, int lineNumber)
 {
     if (!CloseStepAndRepeat(lineNumber))
         return false;
-    int nx = 1, ny = 1, next = -1;
-    double dx = 0.0, dy = 0.0;
-    int at = FindGerberLetter(block, 'X', 0);
-    if (at >= 0)
-        ParseGerberInt(block, at, nx, next);
-    at = FindGerberLetter(block, 'Y', 0);
-    if (at >= 0)
-        ParseGerberInt(block, at, ny, next);
-    ReadParameterAB(block, 'I', dx);
-    ReadParameterAB(block, 'J', dy);
+    const std::string written = GerberQuote(GerberTrim(block, "*"));
+    // Each value given must be a number: "Inan" read as 0 would put every
+    // copy onto the first.
+    std::string faulty;
+    auto value = [&](char letter, bool whole, double& out) {
+        const int at = FindGerberLetter(block, letter, 0);
+        if (at < 0 || !faulty.empty())
+            return;
+        int next = -1;
+        double read = 0.0;
+        ParseGerberDouble(block, at, read, next);
+        const size_t end = static_cast<size_t>(next);
+        const std::string text = WordValue(block, static_cast<size_t>(at), "XYIJ*%");
+        if (!HasDigit(block, static_cast<size_t>(at), end) || !std::isfinite(read) ||
+            (end < block.size() && std::strchr("XYIJ*%", block[end]) == nullptr))
+            faulty = std::string(1, letter) + " value '" + text + "' is not a number";
+        else if (whole && read != std::floor(read))
+            faulty = std::string(1, letter) + " value '" + text + "' is no whole number of copies";
+        else
+            out = read;
+    };
+    double countX = 1.0, countY = 1.0, dx = 0.0, dy = 0.0;
+    value('X', true, countX);
+    value('Y', true, countY);
+    value('I', false, dx);
+    value('J', false, dy);
+    if (!faulty.empty()) {
+        Comment(";ERROR: SR; line:" + std::to_string(lineNumber) + "; '" + written + "': " + faulty);
+        return false;
+    }
+    const auto count = [](double read) {
+        return static_cast<int>(std::max(static_cast<double>(INT_MIN), std::min(read, static_cast<double>(INT_MAX))));
+    };
+    const int nx = count(countX), ny = count(countY);
     dx *= CoordinateFactor();
     dy *= CoordinateFactor();
     if (nx < 1 || ny < 1 || !WithinLimit(dx) || !WithinLimit(dy) ||
@@ -876,7 +924,7 @@ bool GerberReader::StepAndRepeat(const std::string& block, int lineNumber)
                   std::to_string(kGerberMaxRepeats);
         else
             why = "steps of the copies " + LengthLimitText();
-        Comment(";ERROR: SR; line:" + std::to_string(lineNumber) + "; '" + GerberQuote(GerberTrim(block, "*")) + "': " + why);
+        Comment(";ERROR: SR; line:" + std::to_string(lineNumber) + "; '" + written + "': " + why);
         return false;
     }
     if (nx > 1 || ny > 1)
@@ -954,6 +1002,25 @@ bool GerberReader::UnclosedParameter(const std::string& text, int lineNumber)
     return false;
 }
 
+bool GerberReader::UnendedLastWord(const std::string& text, int lineNumber)
+{
+    const std::string word = GerberTrimWhite(text);
+    // A G code may stand before the coordinates ("G01X100Y2") or the
+    // aperture ("G54D1"); a comment (G04) loses nothing of the drawing.
+    size_t at = 0;
+    int code = -1;
+    if (StartsWithLetter(word, 'G')) {
+        int next = -1;
+        ParseGerberInt(word, 1, code, next);
+        at = static_cast<size_t>(std::max(next, 1));
+    }
+    if (code == 4 || at >= word.size() || word[at] == '\0' || std::strchr("XYIJD", word[at]) == nullptr)
+        return true;
+    Comment(";ERROR: D; line:" + std::to_string(lineNumber) + "; the last word '" + GerberQuote(word) +
+            "' has no '*': the file was cut off inside it");
+    return false;
+}
+
 void GerberReader::AddGerberApertureMacro(const std::string& block)
 {
     const size_t star = block.find('*');
@@ -985,9 +1052,10 @@ bool OnlyBlanks(const std::string& text)
 
 } // namespace
 
-bool GerberBlockFeeder::Emit(bool parameter)
+bool GerberBlockFeeder::Emit(bool parameter, bool ended)
 {
     if (parameter) {
+        unended.clear();
         std::string block;
         block.swap(text);
         block = "%" + block + "%";
@@ -997,8 +1065,14 @@ bool GerberBlockFeeder::Emit(bool parameter)
     }
     // The word is read where it was gathered, whose room the next word
     // takes again.
-    if (!OnlyBlanks(text) && !reader.ParseGerber(text, line))
-        stopped = true;
+    if (!OnlyBlanks(text)) {
+        if (ended)
+            unended.clear();
+        else
+            unended.assign(text), unendedLine = line;
+        if (!reader.ParseGerber(text, line))
+            stopped = true;
+    }
     text.clear();
     return !stopped;
 }
@@ -1025,7 +1099,7 @@ bool GerberBlockFeeder::Feed(std::string_view bytes)
         if (inParameter) {
             if (c == '%') {
                 inParameter = false;
-                Emit(true);
+                Emit(true, true);
             } else if (IsLineBreak(c)) {
                 while (!text.empty() && IsBlank(text.back()))
                     text.pop_back();
@@ -1035,10 +1109,11 @@ bool GerberBlockFeeder::Feed(std::string_view bytes)
                 text += c;
             }
         } else if (c == '*') {
-            Emit(false);
+            ++starredWords;
+            Emit(false, true);
         } else if (IsLineBreak(c)) {
             // A line break ends a word that lacks its "*".
-            Emit(false);
+            Emit(false, false);
         } else if (c == '%' && OnlyBlanks(text)) {
             text.clear();
             inParameter = true;
@@ -1063,8 +1138,14 @@ bool GerberBlockFeeder::Finish()
         stopped = true;
         return reader.UnclosedParameter(text, parameterLine);
     }
-    if (!Emit(false))
+    if (!Emit(false, false))
         return false;
+    // A file whose words end in "*" but whose last word does not was cut
+    // off: that word's coordinates are only their first digits.
+    if (starredWords > 0 && !unended.empty() && !reader.UnendedLastWord(unended, unendedLine)) {
+        stopped = true;
+        return false;
+    }
     if (!reader.EndOfFile(line))
         stopped = true;
     return !stopped;

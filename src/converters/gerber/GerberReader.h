@@ -62,6 +62,8 @@ inline constexpr long long kGerberMaxRepeats = 1000000;
 // each byte of the file read so far, and at least kGerberMinRepeatPoints.
 inline constexpr size_t kGerberRepeatPointsPerByte = 64;
 inline constexpr size_t kGerberMinRepeatPoints = 100000;
+// Digits of the integer or the decimal part of a coordinate format.
+inline constexpr int kGerberMaxFormatDigits = 6;
 // Points of one arc (a full circle included).
 inline constexpr int kGerberMaxArcPoints = 1024;
 
@@ -88,6 +90,11 @@ public:
     // The file ended inside the parameter `text` (without its "%") opened on
     // lineNumber: reports it as an error; false.
     bool UnclosedParameter(const std::string& text, int lineNumber);
+    // The file ended with the word `text` (its last line lineNumber) that
+    // no "*" closed, in a file whose other words have theirs: a word of
+    // coordinates or an aperture was cut off, and is reported as an error
+    // (false); any other word is taken as it stands (true).
+    bool UnendedLastWord(const std::string& text, int lineNumber);
 
     // Ends the current object and aperture and deletes everything read.
     void Clear();
@@ -107,7 +114,7 @@ public:
     size_t UnknownBlocks() const { return unknownBlocks; }
 
 private:
-    enum ErrorCode { ErrorG, ErrorD, ErrorMO, ErrorAD, ErrorLP, ErrorIP };
+    enum ErrorCode { ErrorG, ErrorD, ErrorMO, ErrorAD, ErrorLP, ErrorIP, ErrorFS };
 
     bool ParseBlock(const std::string& block, int lineNumber);
     bool ParseGCode(const std::string& block, int lineNumber);
@@ -118,7 +125,7 @@ private:
     bool ApplyOperation(int lineNumber);
     void Draw();
     void AppendArcPoints();
-    void ParseGerberFormat(const std::string& block);
+    bool ParseGerberFormat(const std::string& block);
     bool ParseGerberAperture(const std::string& block, int lineNumber);
     bool ParseStandardAperture(const std::string& block, char name, size_t nameEnd, int dCode);
     bool MakeMacroAperture(const std::string& block, const std::string& name, size_t nameEnd, int dCode,
@@ -214,14 +221,19 @@ public:
     // The end of the file: an unfinished word is read as it stands (a line
     // break ends a word as well as "*" does). A parameter still open is an
     // error: the file was cut off or lost a "%", and the words after the
-    // "%" that opened it would be lost in it.
+    // "%" that opened it would be lost in it. So is a last word of
+    // coordinates without its "*" in a file whose words have theirs.
     bool Finish();
 
 private:
-    bool Emit(bool parameter);
+    // ended: the word was closed by its "*" (a parameter by its "%").
+    bool Emit(bool parameter, bool ended);
 
     GerberReader& reader;
     std::string text;
+    std::string unended;    // the last word read, when a line break or the end closed it
+    int unendedLine = 0;
+    size_t starredWords = 0; // words closed by "*"
     bool inParameter = false;
     bool afterLineBreak = false;  // inside a parameter: blanks are dropped
     bool stopped = false;

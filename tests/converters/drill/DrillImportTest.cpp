@@ -191,6 +191,9 @@ TEST_F(DrillImport, ValuesNoFieldCanHoldFailNamingTheLine)
         {"M48\nMETRIC\nT1C1e300\n%\nT1\nX1.0Y1.0\n", "Line 3: the diameter '1e300' of tool T1 is no diameter"},
         {"M48\nMETRIC\nT1C1" + std::string(400, '0') + "\n%\nT1\nX1.0Y1.0\n", "Line 3: the diameter '1000"},
         {"M48\nMETRIC\nT2CNaN\n%\nT2\nX1.0Y1.0\n", "Line 3: the diameter 'NaN' of tool T2"},
+        {"M48\nMETRIC\nT1C-1\n%\nT1\nX1.0Y1.0\n",
+         "Line 3: the diameter '-1' of tool T1 is no diameter a tool can have (0 to "},
+        {"M48\nINCH\nT3C-0.031F200\n%\nT3\nX1.0Y1.0\n", "Line 3: the diameter '-0.031' of tool T3"},
         {"M48\nMETRIC\nT1C0.8\n%\nT1\nX1e300Y1.0\n", "Line 6: the X value '1e300' is not a coordinate"},
         {"M48\nMETRIC\nT1C0.8\n%\nT1\nX1.0Yinf\n", "Line 6: the Y value 'inf' is not a coordinate"},
     };
@@ -201,9 +204,11 @@ TEST_F(DrillImport, ValuesNoFieldCanHoldFailNamingTheLine)
         EXPECT_FALSE(ConvertNCDrillText(job, c.text, &program, error)) << c.text;
         EXPECT_THAT(error.toStdString(), HasSubstr(c.error)) << c.text;
     }
-    // A diameter that stops at a letter of another word is read as written.
+    // A diameter that stops at a letter of another word is read as written;
+    // one of 0 mm is a diameter a tool can have.
     NCDrillJob job = Job(true, true, true, 3, 3);
     EXPECT_THAT(Convert(job, "T1C0.8F200S55\nX001000Y001000\n"), HasSubstr(";  Tool: 1; Dia: 0.8mm"));
+    EXPECT_THAT(Convert(job, "T1C0\nX001000Y001000\n"), HasSubstr(";  Tool: 1; Dia: 0.0mm"));
 }
 
 TEST_F(DrillImport, BadInputIsBounded)

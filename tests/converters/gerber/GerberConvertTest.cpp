@@ -63,7 +63,7 @@ TEST_F(GerberConvert, AFileThatDrawsNothingOrIsNoGerberFails)
     } cases[] = {
         {"empty", "", "The Gerber file is empty"},
         {"apertures only", header + "%ADD10C,1*%\nM02*\n", "draws nothing"},
-        {"truncated", header + "%ADD10C,1*%\nD10*\nX0", "draws nothing"},
+        {"truncated", header + "%ADD10C,1*%\nD10*\nX0", "D; line:5; the last word 'X0' has no '*': the file was cut off"},
         {"unterminated macro", header + "%ADD10C,1*%\n%AMBIG*\n1,1,1.0,0,0*\nD10*\nX0Y0D03*\n",
          "AM; line:4; parameter 'AMBIG' begun here is never closed with '%': the file ends inside it"},
         {"a flash, then a macro never closed",
@@ -361,7 +361,7 @@ TEST_F(GerberConvert, HostileFilesEndWithAClearMessage)
     for (const Case c : {Case{"%MOMM*%\n%ADD10C,99999999999*%\n", ";ERROR: AD; line:2"},
                          Case{"%MOMM*%\n%AMD*1,1,$1/0,0,0*%\n%ADD10D,1*%\n",
                               ";ERROR: Macro definition; line:3; macro 'D': statement '1,1,$1/0,0,0': a value is no number"},
-                         Case{"%MOMM*%\n%FSLAX99Y99*%\nX9999999999999999999999Y0D02*\n",
+                         Case{"%MOMM*%\n%FSLAX66Y66*%\nX9999999999999999999999Y0D02*\n",
                               ";ERROR: D; line:3; X value '9999999999999999999999' beyond +-1e+07 mm"},
                          Case{"%MOMM*%\n%ADD10C,1*%\nD10*\nG75*\nX0Y0D02*\nG02X0Y0I0J0D01*\n%SRX100000Y100000I1J1*%\nG99*\n",
                               ";ERROR: SR; line:7; 'SRX100000Y100000I1J1': X100000 by Y100000 copies, more than 1000000"},

@@ -45,9 +45,9 @@ INSTANTIATE_TEST_SUITE_P(Formats, GerberFlashPosition,
         PointCase{"G91Incremental", "%FSLAX24Y24*%\n%MOMM*%\nG91*\nX10000D02*\nX10000D03*\n", 2.0, 0.0},
         PointCase{"MissingAxisKeepsLast", "%FSLAX24Y24*%\n%MOMM*%\nX10000Y20000D02*\nX30000D03*\n", 3.0, 2.0},
         PointCase{"GPrefixedBlock", "%FSLAX24Y24*%\n%MOMM*%\nG01X10000Y20000D03*\n", 1.0, 2.0},
-        // The end of the file ends a word that lacks its "*", as a line
-        // break does; blanks after the last word are nothing.
-        PointCase{"LastWordWithoutStar", "%FSLAX24Y24*%\n%MOMM*%\nX15000Y-25000D03", 1.5, -2.5},
+        // The end of the file ends a last word that lacks its "*" (unless
+        // it holds coordinates, which may be cut off); blanks after the
+        // last word are nothing.
         PointCase{"M02WithoutStar", "%FSLAX24Y24*%\n%MOMM*%\nX15000Y-25000D03*\nM02", 1.5, -2.5},
         PointCase{"TrailingBlanks", "%FSLAX24Y24*%\n%MOMM*%\nX15000Y-25000D03*\nM02*\n \t\r\n\n", 1.5, -2.5}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -137,12 +137,8 @@ TEST(GerberReader, PointCountsAreCapped)
                        "G02X100000000000Y0I-100000000000J0D01*\n"));
     EXPECT_LE(h.Object(0).points.size(), static_cast<size_t>(kGerberMaxArcPoints) + 1);
 
-    // A polygon aperture asking for more vertices gets the most there are.
-    ReaderHarness poly;
-    ASSERT_TRUE(poly.Read("%MOMM*%\n%ADD10P,1X5000*%\n"));
-    EXPECT_EQ(dynamic_cast<const GerberAperturePoly&>(*poly.reader.Apertures()[0]).vertexCount,
-              kGerberMaxPolygonVertices);
-    // So does a circle of a kilometre at the finest tolerance.
+    // A circle of a kilometre at the finest tolerance gets the most
+    // vertices there are.
     EXPECT_EQ(GerberCircleVertexCount(1e6, 1e-9), kGerberMaxCircleVertices);
 
     // The points of one file are bounded: full circles of 1024 points each,
@@ -363,6 +359,36 @@ INSTANTIATE_TEST_SUITE_P(Blocks, GerberBlockError,
                       ErrorCase{"NaN", "X0YnanD02*", ";ERROR: D; line:4; Y value 'nan' is not a coordinate"},
                       ErrorCase{"ExponentI", "G75*G02X0Y0I1e5J0D01*",
                                 ";ERROR: D; line:4; I value '1e5' is not a coordinate"},
+                      // Values out of the format's range name the line and
+                      // the value: a format of 0 to 6 digits each and at
+                      // least one, polygons of 3 to 12 vertices, steps and
+                      // counts that are numbers.
+                      ErrorCase{"FormatTooLong", "%FSLAX99Y99*%",
+                                ";ERROR: FS; line:4; 'FSLAX99Y99': the format X99 has more than 6 integer or "
+                                "decimal digits"},
+                      ErrorCase{"FormatSeven", "%FSLAX27Y27*%",
+                                ";ERROR: FS; line:4; 'FSLAX27Y27': the format X27 has more than 6 integer or "
+                                "decimal digits"},
+                      ErrorCase{"FormatOfNoDigits", "%FSLAX00Y00*%",
+                                ";ERROR: FS; line:4; 'FSLAX00Y00': the format X00 has no digits"},
+                      ErrorCase{"FormatOfOneDigit", "%FSLAX24Y4*%",
+                                ";ERROR: FS; line:4; 'FSLAX24Y4': the format Y4 is not two digits (integer and "
+                                "decimal)"},
+                      ErrorCase{"PolygonOfABillionVertices", "%ADD11P,1X1000000000*%",
+                                ";ERROR: AD; line:4; D11 P vertex count '1000000000' is not a whole number from 3 "
+                                "to 12"},
+                      ErrorCase{"PolygonOfThirteenVertices", "%ADD11P,1X13*%",
+                                ";ERROR: AD; line:4; D11 P vertex count '13' is not a whole number from 3 to 12"},
+                      ErrorCase{"PolygonOfHalfAVertex", "%ADD11P,1X4.5*%",
+                                ";ERROR: AD; line:4; D11 P vertex count '4.5' is not a whole number from 3 to 12"},
+                      ErrorCase{"StepThatIsNoNumber", "%SRX3Y1InanJ0*%",
+                                ";ERROR: SR; line:4; 'SRX3Y1InanJ0': I value 'nan' is not a number"},
+                      ErrorCase{"StepWithAnExponent", "%SRX3Y1I1J1e300*%",
+                                ";ERROR: SR; line:4; 'SRX3Y1I1J1e300': J value '1e300' is not a number"},
+                      ErrorCase{"CountThatIsNoNumber", "%SRXY2I1J1*%",
+                                ";ERROR: SR; line:4; 'SRXY2I1J1': X value '' is not a number"},
+                      ErrorCase{"CountOfAFraction", "%SRX2.5Y1I1J0*%",
+                                ";ERROR: SR; line:4; 'SRX2.5Y1I1J0': X value '2.5' is no whole number of copies"},
                       // A parameter the file ends in would swallow the
                       // words after it: the error names the line it began on.
                       ErrorCase{"UnclosedMacro", "%AMBOX*\n21,1,1,1,0,0,0*",
@@ -404,6 +430,43 @@ TEST(GerberReader, WordsAndParametersWhateverTheLines)
     ReaderHarness lines;
     EXPECT_FALSE(lines.Read("%MOMM*%\n%ADD10C,1*%\nD10*X0Y0D03*\n\nG12*\n"));
     EXPECT_EQ(lines.comments, std::vector<std::string>{";ERROR: G; line:5; unknown code G12"});
+}
+
+// A file whose words end in "*" and whose last word of coordinates does not
+// was cut off inside that word: it fails, naming the line and the word. A
+// last word that loses nothing of the drawing (M02, a comment), and files
+// that end no word in "*", are read as they stand.
+TEST(GerberReader, ALastCoordinateWordWithoutItsStarWasCutOff)
+{
+    const std::string start = "%FSLAX24Y24*%\n%MOMM*%\n%ADD10C,1*%\nD10*\nX10000Y10000D03*\n";
+    const struct {
+        std::string text;
+        const char* error; // null: read
+    } cases[] = {
+        {start + "X20000Y2", ";ERROR: D; line:6; the last word 'X20000Y2' has no '*': the file was cut off inside it"},
+        {start + "X20000Y2\n\n", ";ERROR: D; line:6; the last word 'X20000Y2' has no '*': the file was cut off inside it"},
+        {start + "G01X2", ";ERROR: D; line:6; the last word 'G01X2' has no '*': the file was cut off inside it"},
+        {start + "X15000Y-25000D03",
+         ";ERROR: D; line:6; the last word 'X15000Y-25000D03' has no '*': the file was cut off inside it"},
+        {start + "D1", ";ERROR: D; line:6; the last word 'D1' has no '*': the file was cut off inside it"},
+        {start + "X20000Y2\nM02*\n", nullptr},
+        {start + "M02", nullptr},
+        {start + "G04 the end", nullptr},
+        {start + "M02*" + std::string(64, '\0'), nullptr}, // padded after its end
+        {"%FSLAX24Y24*%\n%MOMM*%\n%ADD10C,1*%\nD10\nX10000Y10000D03\nX20000Y20000D03", nullptr},
+    };
+    for (const auto& c : cases) {
+        ReaderHarness h;
+        const bool read = h.Read(c.text);
+        EXPECT_EQ(c.error == nullptr, read) << c.text;
+        if (c.error != nullptr) {
+            EXPECT_EQ(h.reader.FirstError(), c.error) << c.text;
+        }
+    }
+    // The file of words without "*" flashes both of its pads.
+    ReaderHarness bare;
+    ASSERT_TRUE(bare.Read("%FSLAX24Y24*%\n%MOMM*%\n%ADD10C,1*%\nD10\nX10000Y10000D03\nX20000Y20000D03"));
+    EXPECT_EQ(bare.reader.Objects().size(), 2u);
 }
 
 TEST(GerberReader, ErrorEndsTheRestOfTheLine)
