@@ -393,6 +393,8 @@ int OWordStep::If()
 {
     if (Record() != nullptr)
         return Fail("Unexpected O-word 'if' '%s'");
+    if (std::isnan(line.oWordValue))
+        return Fail("O-word 'if' condition 'NAN' is no number '%s'");
     SubCls& record = OpenBlock(kSubIf);
     if (IsTrue(line.oWordValue)) {
         record.done = true;
@@ -408,6 +410,10 @@ int OWordStep::ElseIf()
     SubCls* const record = RecordOfKind(kSubIf);
     if (record == nullptr)
         return Fail("Unexpected O-word 'elseif' without 'if' '%s'");
+    // A condition that is consulted must be a number (NaN is neither true
+    // nor false); one after a branch already taken is not looked at.
+    if (!record->done && std::isnan(line.oWordValue))
+        return Fail("O-word 'elseif' condition 'NAN' is no number '%s'");
     if (!record->done && IsTrue(line.oWordValue)) {
         runtime.skipName.Clear();
         record->done = true;
@@ -457,6 +463,8 @@ int OWordStep::While()
     SubCls* record = Record();
     if (record != nullptr && record->kind != kSubDo && !(record->kind == kSubWhile && record->count >= 1))
         return Fail("Unexpected O-word 'while' '%s'");
+    if ((record == nullptr || record->kind == kSubWhile || !record->done) && std::isnan(line.oWordValue))
+        return Fail("O-word 'while' condition 'NAN' is no number '%s'");
     if (record == nullptr)
         record = &OpenBlock(kSubWhile);
 

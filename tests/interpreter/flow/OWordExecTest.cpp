@@ -467,6 +467,13 @@ const ErrorCase kErrorCases[] = {
     {"o1 continue\n", "Unexpected O-word 'break' without 'do' or 'while' '#1'"},
     {"o1 repeat [2]\no1 break\no1 endrepeat\n", "Unexpected O-word 'break' without 'do' or 'while' '#1'"},
     {"o1 repeat [sqrt[-1]]\n#100=1\no1 endrepeat\n", "O-word 'repeat' count 'NAN' is no number '#1'"},
+    // A condition that is no number is neither true nor false.
+    {"o1 if [sqrt[-1]]\n#100=1\no1 endif\n", "O-word 'if' condition 'NAN' is no number '#1'"},
+    {"o1 if [0]\no1 elseif [sqrt[-1]]\no1 endif\n", "O-word 'elseif' condition 'NAN' is no number '#1'"},
+    {"o1 while [sqrt[-1]]\n#100=1\no1 endwhile\n", "O-word 'while' condition 'NAN' is no number '#1'"},
+    {"#1=1\no1 while [#1 LT 3]\n#1=[#1+1]\n#2=[sqrt[-#1]]\no2 if [#2]\no2 endif\no1 endwhile\n",
+     "O-word 'if' condition 'NAN' is no number '#2'"},
+    {"o1 do\n#100=1\no1 while [sqrt[-1]]\n", "O-word 'while' condition 'NAN' is no number '#1'"},
     {"o1 endif\n", "Unexpected O-word 'endif' without 'if' '#1'"},
     {"o1 else\n", "Unexpected O-word 'else' without 'if' '#1'"},
     {"o1 elseif [1]\n", "Unexpected O-word 'elseif' without 'if' '#1'"},
@@ -506,6 +513,26 @@ TEST(OWordErrors, NameTheLineOfTheFailingOWord)
     // program's line; the frames are not left half-popped.
     EXPECT_EQ(run.interp->GetErrorText(), "Unexpected O-word 'endwhile' without 'while' '#1'\n\nLine (5):\no1 endwhile");
     EXPECT_EQ(run.interp->runtime.top, 0);
+}
+
+TEST(OWordErrors, AConditionThatIsNoNumberNamesItsLine)
+{
+    ProgramRun run("G0 X1\n#1=-1\no2 if [sqrt[#1]]\nG0 X2\no2 endif\n");
+    ASSERT_EQ(run.Run(), 1);
+    EXPECT_EQ(run.interp->GetErrorText(), "O-word 'if' condition 'NAN' is no number '#2'\n\nLine (3):\no2 if [sqrt[#1]]");
+}
+
+// A condition that is not looked at may be anything: the branch after one
+// taken, the end of a do loop left by break, a block passed over.
+TEST(OWordErrors, ConditionsNotLookedAtAreNotChecked)
+{
+    for (const char* program : {"o1 if [1]\n#100=1\no1 elseif [sqrt[-1]]\n#100=2\no1 endif\nM30\n",
+                                "o1 do\no1 break\no1 while [sqrt[-1]]\nM30\n",
+                                "o1 if [0]\no2 if [sqrt[-1]]\no2 endif\no1 endif\nM30\n",
+                                "o1 if [0]\no2 while [sqrt[-1]]\no2 endwhile\no1 endif\nM30\n"}) {
+        ProgramRun run(program);
+        EXPECT_EQ(run.Run(), -1) << program << run.Message();
+    }
 }
 
 TEST(OWordErrors, OWordsFromAScriptAreRefused)
