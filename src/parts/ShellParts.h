@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 struct SettingsData;
 
@@ -189,9 +190,11 @@ struct Parts {
     std::function<void(const juce::String& text)> processText;
     // Opens or imports a file by its kind.
     std::function<void(const juce::File& file)> openOrImport;
-    // A later start hands its arguments to the running program: true when
-    // the running one took them (false with the reason in *problem).
-    std::function<bool(const juce::StringArray& arguments, juce::String* problem)> handOverToRunningInstance;
+    // A later start hands its arguments to the running program that serves
+    // the control socket at socketPath: true when the running one took them
+    // (false with the reason in *problem).
+    std::function<bool(const std::string& socketPath, const juce::StringArray& arguments, juce::String* problem)>
+        handOverToRunningInstance;
 
     // Settings are being applied or wait to be (the program counts as busy).
     std::function<bool()> settingsBusy;

@@ -1,5 +1,7 @@
 #pragma once
-// Memory the allocator holds for the process.
+// Memory the allocator holds for the process, and looks at this process's
+// own memory that never fault.
+#include <cstddef>
 
 namespace Platform {
 
@@ -10,5 +12,14 @@ namespace Platform {
 // trims it: call it off the message thread, once a large piece of work
 // has freed what it needed meanwhile.
 void ReturnFreedMemory();
+
+// Copies size bytes (at most 4096) from address into out when every one of
+// them can be read; false, and out untouched, when some cannot (not mapped,
+// or not readable). The kernel reads them, so a bad address never faults.
+bool CopyReadableMemory(const void* address, void* out, size_t size);
+
+// Whether every one of count addresses lies in a mapping of this process
+// that may be executed (code); false when the mappings cannot be read.
+bool AllExecutable(const void* const* addresses, size_t count);
 
 } // namespace Platform

@@ -335,21 +335,37 @@ juce::File GetProfileFolder()
     return juce::File(GetSettingText(theSettings.profilesFolder) + GetSettingText(theSettings.profileName));
 }
 
+ProfilePaths StartupProfilePaths(const ProfileStartup& startup)
+{
+    const juce::String argument = FindProfileArgument(startup.arguments, startup.workingFolder);
+    return ChooseProfilePaths(argument, startup.hostExecutable, startup.workingFolder);
+}
+
+bool MakeProfileFolder(const ProfilePaths& paths)
+{
+    // A folder that cannot be created gets nothing moved into it (and no
+    // backups deleted).
+    const juce::File profileFolder = paths.ProfileFolder();
+    if (profileFolder.isDirectory())
+        return true;
+    if (!profileFolder.createDirectory().wasOk())
+        return false;
+    MigrateFlatProfile(paths, profileFolder);
+    return true;
+}
+
 void InitProfile(const ProfileStartup& startup)
 {
     theAppStartTime = juce::Time::currentTimeMillis();
     const juce::File hostFolder = startup.hostExecutable.getParentDirectory();
 
-    const juce::String argument = FindProfileArgument(startup.arguments, startup.workingFolder);
-    const ProfilePaths paths = ChooseProfilePaths(argument, startup.hostExecutable, startup.workingFolder);
+    const ProfilePaths paths = StartupProfilePaths(startup);
     SetSettingText(theSettings.profileName, paths.profileName);
     SetSettingText(theSettings.profilesFolder, paths.profilesFolder);
 
-    // A folder that cannot be created gets nothing moved into it (and no
-    // backups deleted); the failing first save below reports the problem.
+    // A folder that cannot be made is reported by the failing first save.
+    MakeProfileFolder(paths);
     const juce::File profileFolder = GetProfileFolder();
-    if (!profileFolder.isDirectory() && profileFolder.createDirectory().wasOk())
-        MigrateFlatProfile(paths, profileFolder);
 
     const juce::File settingsFile = profileFolder.getChildFile(kSettingsFileName);
     const bool firstStart = !settingsFile.existsAsFile();

@@ -82,6 +82,15 @@ juce::String FindProfileArgument(const juce::StringArray& arguments, const juce:
 ProfilePaths ChooseProfilePaths(const juce::String& profileArgument, const juce::File& hostExecutable,
                                 const juce::File& workingFolder);
 
+// The profile paths a start's command line chooses.
+ProfilePaths StartupProfilePaths(const ProfileStartup& startup);
+
+// Makes the profile folder when it does not exist yet, and then moves the
+// older flat-layout files of the profile into it (MigrateFlatProfile); an
+// existing folder is left as it is. False when the folder cannot be made.
+// The start makes it before it takes the profile's lock, which lives there.
+bool MakeProfileFolder(const ProfilePaths& paths);
+
 // Moves the flat-layout files of a profile (legacy base folder + base name +
 // ".settings", ".keys", ".state1" ... ".state5", ".tbl", ".var", ".script",
 // ".Scripts", ".btn*", ".3dobj") to their names in profileFolder and deletes

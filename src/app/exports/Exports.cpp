@@ -12,14 +12,18 @@
 #include "motion/engine/MotionEngine.h"
 #include "motion/kin/MotionInterpKin.h"
 #include "motion/ring/MotionEngineBuffer.h"
+#include "platform/Memory.h"
 #include "settings/SettingsData.h"
 #include "settings/SettingsIO.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <new>
+#include <set>
 
 namespace {
 
@@ -74,9 +78,41 @@ R WithKinematics(R fallback, Fn&& fn)
     return kinematics != nullptr ? fn(*kinematics) : fallback;
 }
 
+// The slots of MotionInterp's table of virtual operations: the two
+// destructor entries, then its nine operations.
+constexpr size_t kInterpolatorSlots = 11;
+
+// Whether an object the host made itself can be an interpolator: readable,
+// its table of virtual operations readable with the type information the
+// engine asks for, and every slot naming code. A null, small or misaligned
+// address, a zeroed or scribbled buffer and unmapped memory all fail here,
+// before the engine calls into them.
+bool LooksLikeAnInterpolator(const MotionInterp* interp)
+{
+    const auto address = reinterpret_cast<uintptr_t>(interp);
+    if (address % alignof(void*) != 0)
+        return false;
+    const void* table = nullptr;
+    if (!Platform::CopyReadableMemory(interp, &table, sizeof table) || table == nullptr
+        || reinterpret_cast<uintptr_t>(table) % alignof(void*) != 0)
+        return false;
+    // Offset to the whole object and type information precede the slots.
+    const void* words[2 + kInterpolatorSlots] = {};
+    const auto* start = static_cast<const void* const*>(table) - 2;
+    if (!Platform::CopyReadableMemory(start, words, sizeof words))
+        return false;
+    unsigned char typeInfo[2 * sizeof(void*)];
+    if (words[1] == nullptr || !Platform::CopyReadableMemory(words[1], typeInfo, sizeof typeInfo))
+        return false;
+    return Platform::AllExecutable(words + 2, kInterpolatorSlots);
+}
+
 // The kinematic interpolators eng_NewKinematicInterpolator handed out, by
-// the pointer the host holds. Deleting looks the pointer up here and never
-// touches the object behind a pointer it did not hand out.
+// the pointer the host holds. Installing and deleting look the pointer up
+// here: the object behind one it deleted is never touched again, and one it
+// did not hand out is installed only when it looks like an interpolator
+// (the host's own) and never deleted. One lock keeps an install from
+// meeting a delete of the same object halfway.
 class KinematicInterpolators {
 public:
     MotionInterp* Create()
@@ -87,31 +123,49 @@ public:
         MotionInterp* handed = made;
         const std::lock_guard<std::mutex> held(lock);
         created.emplace(handed, made);
+        deleted.erase(handed);
         return handed;
     }
-    // The interpolator handed out as interp, no longer registered; null
-    // when interp is not one of them (or was deleted already).
-    MotionInterpKin* Take(const MotionInterp* interp)
+    // Installs interp (null: a new built-in one) unless it is one deleted
+    // here, or a pointer of the host's that is no interpolator.
+    bool Install(MotionInterp* interp, MotionEngine& engine)
+    {
+        const std::lock_guard<std::mutex> held(lock);
+        if (interp != nullptr && created.count(interp) == 0
+            && (deleted.count(interp) != 0 || !LooksLikeAnInterpolator(interp)))
+            return false;
+        return engine.TryRegisterInterpolator(interp, true);
+    }
+    // Deletes one handed out, after the built-in interpolator took its place
+    // when it is installed; false when interp is not one of them, or when it
+    // is installed and cannot be replaced now.
+    bool Delete(const MotionInterp* interp, MotionEngine* engine)
     {
         const std::lock_guard<std::mutex> held(lock);
         const auto found = created.find(interp);
         if (found == created.end())
-            return nullptr;
+            return false;
         MotionInterpKin* kinematic = found->second;
+        if (engine != nullptr && engine->UsesInterpolator(kinematic) && !engine->TryRegisterInterpolator(nullptr, false))
+            return false; // still installed: it stays alive
         created.erase(found);
-        return kinematic;
-    }
-    // Hands back one Take could not delete.
-    void Return(MotionInterpKin* kinematic)
-    {
-        const std::lock_guard<std::mutex> held(lock);
-        created.emplace(kinematic, kinematic);
+        delete kinematic;
+        deleted.insert(interp);
+        return true;
     }
 
 private:
     std::mutex lock;
     std::map<const MotionInterp*, MotionInterpKin*> created;
+    std::set<const MotionInterp*> deleted; // until the address is handed out again
 };
+
+// The nine positions a transform is given: a NaN or an infinity is no
+// position, and a kinematics would turn it into motor steps.
+bool AllFinite(const double* positions)
+{
+    return std::all_of(positions, positions + 9, [](double v) { return std::isfinite(v); });
+}
 
 KinematicInterpolators& Kinematic()
 {
@@ -221,6 +275,10 @@ bool eng_Write(const korv_motion_cmd* record)
         // The host's bytes, without a sub-record list the ring could not own.
         MotionCmd::Data copy;
         std::memcpy(static_cast<void*>(&copy), record, sizeof(MotionCmd::Data));
+        // A kind the engine does not know would reach the controller as
+        // whatever its bytes happen to say.
+        if (!MotionCmd::IsKnownType(copy.type))
+            return false;
         copy.dataEx = nullptr;
         copy.dataExCount = 0;
         return r.Write(copy);
@@ -275,7 +333,7 @@ bool eng_SetCtrlStopSoft(void) { return WithEngine(false, [](MotionEngine& e) { 
 
 bool eng_RegisterInterpolator(korv_motion_interp* interp)
 {
-    return WithEngine(false, [interp](MotionEngine& e) { return e.TryRegisterInterpolator(interp, true); });
+    return WithEngine(false, [interp](MotionEngine& e) { return Kinematic().Install(interp, e); });
 }
 
 korv_interpolator_output_cb eng_GetInterpolatorOutputCB(void)
@@ -290,16 +348,7 @@ bool eng_DeleteKinematicInterpolator(korv_motion_interp* interp)
     const ExportGate::Pass pass;
     if (!pass.Open())
         return false;
-    MotionInterpKin* kinematic = Kinematic().Take(interp);
-    if (kinematic == nullptr)
-        return false; // not one of ours, or deleted already
-    MotionEngine* engine = Engine();
-    if (engine != nullptr && engine->UsesInterpolator(kinematic) && !engine->TryRegisterInterpolator(nullptr, false)) {
-        Kinematic().Return(kinematic); // still installed: it stays alive
-        return false;
-    }
-    delete kinematic;
-    return true;
+    return Kinematic().Delete(interp, Engine());
 }
 
 bool eng_SpindleStop(void) { return WithEngine(false, [](MotionEngine& e) { return e.QueueSpindleCode(1); }); }
@@ -336,14 +385,14 @@ int kinematics_GetIdx(void)
 
 bool kinematics_Forward(const double* motor, double* axis)
 {
-    if (motor == nullptr || axis == nullptr)
+    if (motor == nullptr || axis == nullptr || !AllFinite(motor))
         return false;
     return WithKinematics(false, [&](KinematicsBase& k) { return k.Forward(motor, axis); });
 }
 
 bool kinematics_Inverse(const double* axis, double* motor)
 {
-    if (axis == nullptr || motor == nullptr)
+    if (axis == nullptr || motor == nullptr || !AllFinite(axis))
         return false;
     return WithKinematics(false, [&](KinematicsBase& k) { return k.Inverse(axis, motor); });
 }

@@ -90,7 +90,8 @@ KORV_API void eng_Free(int idx);
 /* Drops the unread and pending records. */
 KORV_API void eng_FreeUnread(void);
 /* Writes a copy of a record into the ring as the interpreter's output does
- * (without its sub-record list); false when the record was not stored. The
+ * (without its sub-record list); false when the record was not stored, and
+ * for a record whose type is none of the known kinds (0 to 27). The
  * ring has a single writer: call it only while the engine runs nothing, since
  * a running program writes through its interpreter on the engine thread. */
 KORV_API bool eng_Write(const korv_motion_cmd* record);
@@ -110,11 +111,13 @@ KORV_API bool eng_SetCtrlStopHard(void);
 KORV_API bool eng_SetCtrlStopHardNone(void);
 KORV_API bool eng_SetCtrlPause(void);
 KORV_API bool eng_SetCtrlStopSoft(void);
-/* Installs an interpolator owned by the caller (never deleted by the
- * program); null installs a new built-in one. Only while the engine is idle
- * (no program armed or running, no jog) and not from the engine thread
- * itself (an installed interpolator): false, with nothing changed, else.
- * The engine thread is asked to end and waited for, never killed. */
+/* Installs a kinematic interpolator that eng_NewKinematicInterpolator
+ * returned and that was not deleted since; null installs a new built-in one.
+ * Any other pointer is refused (false) without being touched. Only while the
+ * engine is idle (no program armed or running, no jog) and not from the
+ * engine thread itself (an installed interpolator): false, with nothing
+ * changed, else. The engine thread is asked to end and waited for, never
+ * killed. */
 KORV_API bool eng_RegisterInterpolator(korv_motion_interp* interp);
 KORV_API korv_interpolator_output_cb eng_GetInterpolatorOutputCB(void);
 /* The kinematic interpolator (it plans in axis space and sends motor
@@ -139,6 +142,8 @@ KORV_API bool eng_SpindleReverse(void);
  * KORV_KINEMATICS_NAME_SIZE, or 0 without kinematics or buffer. */
 KORV_API int kinematics_GetName(wchar_t* buffer);
 KORV_API int kinematics_GetIdx(void);
+/* Nine positions in, nine out; false, with nothing written, when one of the
+ * nine given is NaN or infinite. */
 KORV_API bool kinematics_Forward(const double* motor, double* axis);
 KORV_API bool kinematics_Inverse(const double* axis, double* motor);
 KORV_API bool kinematics_Limits(intptr_t a, intptr_t b, intptr_t c, intptr_t d);

@@ -5,6 +5,7 @@
 #include "app/shell/Application.h"
 #include "app/shell/rules/CommandLine.h"
 #include "app/shell/rules/SingleInstance.h"
+#include "platform/control/ControlSocket.h"
 #include "platform/StartRecords.h"
 #include "parts/ShellParts.h"
 
@@ -15,6 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -67,27 +70,106 @@ void WriteError(const char* text)
     (void) !::write(STDERR_FILENO, text, std::strlen(text));
 }
 
-// A later start: its arguments go to the running program. That one serves
-// its control socket only once its main window is complete, so a start
-// during its construction tries again for a bounded time.
-bool HandOver(const SingleInstance::Lock& lock)
+// A later start: its arguments go to the running program at socketPath.
+// That one serves its control socket only once its main window is
+// complete, so a start during its construction tries again for a bounded
+// time. False with the reason in problem.
+bool HandOver(const std::string& socketPath, juce::String& problem)
 {
     const auto& handOver = ShellParts::Get().handOverToRunningInstance;
-    juce::String problem = "the running program takes no command lines";
-    if (handOver) {
-        const juce::uint32 until = juce::Time::getMillisecondCounter() + kHandOverWaitMs;
-        for (;;) {
-            if (handOver(startup.arguments, &problem)) {
-                std::fprintf(stderr, "korvander: Korvander is already running; this start's command line went to it\n");
-                return true;
-            }
-            if (juce::Time::getMillisecondCounter() >= until)
-                break;
-            juce::Thread::sleep(kHandOverRetryMs);
-        }
+    problem = "the running program takes no command lines";
+    if (!handOver)
+        return false;
+    if (socketPath.empty()) {
+        problem = "it has not recorded where it can be reached";
+        return false;
     }
-    std::fprintf(stderr, "korvander: Korvander is already running (%s is held) and %s; this start ends\n",
-                 lock.GetFile().getFullPathName().toRawUTF8(), problem.toRawUTF8());
+    const juce::uint32 until = juce::Time::getMillisecondCounter() + kHandOverWaitMs;
+    for (;;) {
+        if (handOver(socketPath, startup.arguments, &problem)) {
+            std::fprintf(stderr, "korvander: Korvander is already running; this start's command line went to it\n");
+            return true;
+        }
+        if (juce::Time::getMillisecondCounter() >= until)
+            return false;
+        juce::Thread::sleep(kHandOverRetryMs);
+    }
+}
+
+// The user's runtime folder and its lock: another program of this user in
+// the same environment gets the command line. False when this start ends
+// (exitCode says how).
+bool TakeUserLock(std::unique_ptr<SingleInstance::Lock>& lock, int& exitCode)
+{
+    juce::String problem, note;
+    const juce::File runtime = SingleInstance::RuntimeFolder(&problem, &note);
+    if (note.isNotEmpty())
+        std::fprintf(stderr, "korvander: %s\n", note.toRawUTF8());
+    lock = std::make_unique<SingleInstance::Lock>(runtime);
+    if (lock->GetState() == SingleInstance::Lock::State::HeldByOther) {
+        juce::String why;
+        const bool handed = HandOver(Platform::DefaultControlSocketLocation().path, why);
+        if (!handed)
+            std::fprintf(stderr, "korvander: Korvander is already running (%s is held) and %s; this start ends\n",
+                         lock->GetFile().getFullPathName().toRawUTF8(), why.toRawUTF8());
+        exitCode = handed ? 0 : kExitAlreadyRunning;
+        return false;
+    }
+    if (lock->GetState() == SingleInstance::Lock::State::Failed) {
+        // Another program could be running unseen: a second one would drive
+        // the same machine.
+        std::fprintf(stderr,
+                     "korvander: the single-instance lock cannot be taken (%s), so a running Korvander could be "
+                     "neither found nor reached; this start ends\n",
+                     (problem.isNotEmpty() ? problem : lock->GetProblem()).toRawUTF8());
+        exitCode = kExitAlreadyRunning;
+        return false;
+    }
+    return true;
+}
+
+// The profile folder (made now on a profile's first start) and its lock:
+// a program that runs on this profile gets the command line, whatever
+// environment it was started with. A folder that cannot hold the lock (one
+// that cannot be made or written) lets the start go on with a warning: no
+// other program could lock it either, and the settings warning follows.
+bool TakeProfileLock(std::unique_ptr<SingleInstance::Lock>& lock, int& exitCode)
+{
+    const ProfilePaths paths = StartupProfilePaths(startup);
+    const juce::File folder = paths.ProfileFolder();
+    if (!MakeProfileFolder(paths)) {
+        std::fprintf(stderr, "korvander: the profile folder %s cannot be made, so it holds no lock\n",
+                     folder.getFullPathName().toRawUTF8());
+        return true;
+    }
+    lock = std::make_unique<SingleInstance::Lock>(folder);
+    switch (lock->GetState()) {
+        case SingleInstance::Lock::State::Held: {
+            SingleInstance::Holder holder;
+            holder.socketPath = Platform::DefaultControlSocketLocation().path;
+            holder.processId = static_cast<int>(::getpid());
+            if (!lock->Record(SingleInstance::FormatHolder(holder)))
+                std::fprintf(stderr, "korvander: %s cannot be written; a later start on this profile cannot "
+                             "reach this program\n", lock->GetFile().getFullPathName().toRawUTF8());
+            return true;
+        }
+        case SingleInstance::Lock::State::Failed:
+            std::fprintf(stderr, "korvander: the profile folder %s cannot hold its lock (%s); another program on "
+                         "this profile would not be noticed\n", folder.getFullPathName().toRawUTF8(),
+                         lock->GetProblem().toRawUTF8());
+            return true;
+        case SingleInstance::Lock::State::HeldByOther:
+            break;
+    }
+    const SingleInstance::Holder holder = SingleInstance::ParseHolder(lock->ReadRecord());
+    juce::String why;
+    const bool handed = HandOver(holder.socketPath, why);
+    if (!handed) {
+        const juce::String process = holder.processId > 0 ? " (process " + juce::String(holder.processId) + ")" : "";
+        std::fprintf(stderr, "korvander: Korvander is already running on the profile %s%s and %s; this start ends\n",
+                     folder.getFullPathName().toRawUTF8(), process.toRawUTF8(), why.toRawUTF8());
+    }
+    exitCode = handed ? 0 : kExitAlreadyRunning;
     return false;
 }
 
@@ -166,23 +248,12 @@ int RunProgram(int argc, char** argv, int showCode)
     EntryState::startup.workingFolder = juce::File::getCurrentWorkingDirectory();
     EntryState::startup.arguments = ArgumentsFromArgv(argc, argv);
 
-    juce::String problem;
-    SingleInstance::Lock lock(SingleInstance::RuntimeFolder(&problem));
-    if (lock.GetState() == SingleInstance::Lock::State::HeldByOther) {
-        const bool handed = EntryState::HandOver(lock);
+    // Both locks stay held until the program ends.
+    std::unique_ptr<SingleInstance::Lock> userLock, profileLock;
+    int exitCode = 0;
+    if (!EntryState::TakeUserLock(userLock, exitCode) || !EntryState::TakeProfileLock(profileLock, exitCode)) {
         theIsRunning = false;
-        return handed ? 0 : kExitAlreadyRunning;
-    }
-    if (lock.GetState() == SingleInstance::Lock::State::Failed) {
-        // Another program on the same profile could be running unseen: a
-        // second one would drive the same machine.
-        std::fprintf(stderr,
-                     "korvander: the single-instance lock cannot be taken (%s), so a running Korvander could be "
-                     "neither found nor reached; this start ends (XDG_RUNTIME_DIR naming a private folder of this "
-                     "user avoids the shared fallback folder)\n",
-                     (problem.isNotEmpty() ? problem : lock.GetProblem()).toRawUTF8());
-        theIsRunning = false;
-        return kExitAlreadyRunning;
+        return exitCode;
     }
 
     const char* display = std::getenv("DISPLAY");

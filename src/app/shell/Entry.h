@@ -16,10 +16,12 @@ inline constexpr int kExitNoDisplay = 1;
 inline constexpr int kExitDisplayLost = 1;
 
 // Runs the program on the calling thread and returns its exit code. A later
-// start while one runs hands its command line to the running one (0) or,
-// when that cannot be done, says so (kExitAlreadyRunning); so does a start
-// that cannot take the single-instance lock (it cannot tell whether another
-// runs, nor reach one). Without an X display it says so (kExitNoDisplay).
+// start while one runs (one of this user in the same runtime folder, or one
+// on the same profile whatever its environment) hands its command line to
+// the running one (0) or, when that cannot be done, says so
+// (kExitAlreadyRunning); so does a start that cannot take the user's
+// single-instance lock (it cannot tell whether another runs, nor reach one).
+// Without an X display it says so (kExitNoDisplay).
 // SIGPIPE is ignored from the start: a peer that hangs up early (a control
 // client, an update server) never ends the program.
 int RunProgram(int argc, char** argv, int showCode);

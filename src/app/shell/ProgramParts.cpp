@@ -272,8 +272,9 @@ void Install(ShellParts::Parts& parts)
         return MainMenus::Build(*command, topIndex, sources);
     };
     parts.processText = [](const juce::String& text) { ProcessControlText(text, false); };
-    parts.handOverToRunningInstance = [](const juce::StringArray& arguments, juce::String* problem) {
-        return SendCommandLineToRunningInstance(arguments, problem);
+    parts.handOverToRunningInstance = [](const std::string& socketPath, const juce::StringArray& arguments,
+                                         juce::String* problem) {
+        return SendCommandLineToRunningInstance(socketPath, arguments, problem);
     };
 }
 

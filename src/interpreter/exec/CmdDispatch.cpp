@@ -486,22 +486,13 @@ int LineExecCls::Cmd_Cycle(int line, const CmdCycleArgs& words)
     }
 
     int result = 0;
-    switch (cycle.code) {
-    case 121:
-    case 131: result = Cmd_CycleSpiralPocket(line, cycle, words.machineCoordinates); break;
-    case 730:
-    case 810:
-    case 820:
-    case 830:
-    case 850:
-    case 860:
-    case 870:
-    case 880:
-    case 890: result = Cmd_CycleDrilling(line, cycle, words.machineCoordinates); break;
-    default:
+    if (cycle.code == 121 || cycle.code == 131)
+        result = Cmd_CycleSpiralPocket(line, cycle, words.machineCoordinates);
+    else if (IsDrillingCycle(cycle.code))
+        result = Cmd_CycleDrilling(line, cycle, words.machineCoordinates);
+    else
         return interp->error.LogError(1, "Interpreter::LineExecCls::Cmd_Cycle", true,
                                       "Not implemented in this version");
-    }
     return PassError(*interp, result, "Interpreter::LineExecCls::Cmd_Cycle");
 }
 

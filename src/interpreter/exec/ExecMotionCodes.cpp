@@ -150,19 +150,6 @@ int LineExecCls::ExecMotion()
         a.probe = {code, axes, code - 380, 0, machineCoordinates, F};
         consumed = "XYZABCUVW";
         break;
-    case 730:
-    case 810:
-    case 820:
-    case 830:
-    case 850:
-    case 860:
-    case 870:
-    case 880:
-    case 890:
-        cmd.type = kCmdCycle;
-        a.cycle = CycleWords(code, machineCoordinates, 1.0);
-        consumed = "XYZRLPQ";
-        break;
     case 740:
     case 760:
     case 840: return Fail("Not implemented in this version");
@@ -170,7 +157,13 @@ int LineExecCls::ExecMotion()
         cmd.type = kCmdCycleCancel;
         a.intValue = 800;
         break;
-    default: return Fail("Unexpected");
+    default:
+        if (!IsDrillingCycle(code))
+            return Fail("Unexpected");
+        cmd.type = kCmdCycle;
+        a.cycle = CycleWords(code, machineCoordinates, 1.0);
+        consumed = "XYZRLPQ";
+        break;
     }
 
     if (consumesAxesAndPolar) {

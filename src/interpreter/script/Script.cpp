@@ -175,22 +175,46 @@ bool ScriptCls::Run()
 // ---------------------------------------------------------------------------
 // "Kinematics.txt"
 
+namespace {
+
+// The log line that names the file and why it did not initialise the
+// kinematics, after the line every failure posts.
+bool KinematicsFailed(ScriptCls& script, const juce::File& file, const juce::String& why)
+{
+    script.CreateContext();
+    Script::PostLog("ERROR: Kinematics failed to initialize");
+    Script::PostLog("Kinematics script " + file.getFullPathName() + " left out: " + why);
+    return false;
+}
+
+} // namespace
+
 bool RunKinematicsScript(const juce::File& file)
 {
     ScriptCls& script = theKinematicsScript;
     script.CreateContext();
-    if (file.existsAsFile())
-        script.source.LoadFile(file.getFullPathName(), nullptr, FileRead::kMaxTableBytes);
-    if (script.source.BuildLineIndex() <= 0 || !script.Prepare())
+    if (!file.existsAsFile())
         return true;
+    FileRead::Failure failure = FileRead::Failure::None;
+    script.source.LoadFile(file.getFullPathName(), &failure, FileRead::kMaxTableBytes);
+    if (failure != FileRead::Failure::None)
+        return KinematicsFailed(script, file, FileRead::Describe(failure, FileRead::kMaxTableBytes));
+    if (script.source.BuildLineIndex() <= 0)
+        return true;
+    if (!script.Prepare())
+        return KinematicsFailed(script, file, script.GetErrorText());
+    // The start waits for this text: it gets a few seconds, not the time a
+    // program's script block may take.
+    const Script::Limits kept = script.GetLimits();
+    Script::Limits start = kept;
+    start.timeoutMs = kKinematicsStartTimeoutMs;
+    script.SetLimits(start, script.GetOutputLimit());
     const bool ok = script.Evaluate();
+    script.SetLimits(kept, script.GetOutputLimit());
+    const juce::String error = script.GetErrorText();
     // The text has done its work; later blocks start from an empty source.
     script.source.Clear();
-    if (ok)
-        return true;
-    script.CreateContext();
-    Script::PostLog("ERROR: Kinematics failed to initialize");
-    return false;
+    return ok || KinematicsFailed(script, file, error);
 }
 
 } // namespace Interpreter

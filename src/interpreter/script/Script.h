@@ -118,11 +118,15 @@ private:
 void RegisterInterpreterObjects(ScriptCls& script, duk_context* ctx);
 
 // Runs the profile's "Kinematics.txt" in theKinematicsScript: creates its
-// context anew, reads the file into the source and, when it has lines and the
-// preparation succeeds but the evaluation fails, creates the context anew,
-// posts "ERROR: Kinematics failed to initialize" to the log and returns
-// false (the main window then shows its warning). True otherwise. The
-// source is empty afterwards.
+// context anew, reads the file into the source and evaluates it, within
+// kKinematicsStartTimeoutMs. When a file that exists cannot be read (too
+// large, a line too long), or its text fails to prepare or to evaluate (an
+// error, the time limit), it creates the context anew, posts "ERROR:
+// Kinematics failed to initialize" and a line that names the file and the
+// reason to the log and returns false (the main window then shows its
+// warning). True otherwise, also for a missing or empty file. The source is
+// empty afterwards.
+inline constexpr int kKinematicsStartTimeoutMs = 2000;
 bool RunKinematicsScript(const juce::File& file);
 
 } // namespace Interpreter

@@ -65,6 +65,9 @@ enum class Ctrl : int32_t {
 // "Unknown" for every value outside 1..27, 0 included.
 juce::String Typ2Str(Type type);
 
+// True for the named kinds, Marker to Comment.
+constexpr bool IsKnownType(int32_t type) { return type >= Marker && type <= Comment; }
+
 // True for MoveTraverse, MoveLine and MoveArc.
 constexpr bool IsMoveType(Type type) { return type >= MoveTraverse && type <= MoveArc; }
 

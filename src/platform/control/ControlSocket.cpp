@@ -1,9 +1,10 @@
 #include "platform/control/ControlSocket.h"
 
+#include "platform/control/RuntimeFolder.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
@@ -24,19 +25,6 @@ constexpr int kListenBacklog = 16;
 constexpr int kStaleProbeMs = 500;
 
 std::string ErrorText(int error) { return std::strerror(error); }
-
-// An absolute path from an environment variable, without trailing '/'; empty
-// when unset or relative.
-std::string AbsoluteFromEnvironment(const char* name)
-{
-    const char* value = std::getenv(name);
-    if (value == nullptr || value[0] != '/')
-        return {};
-    std::string path(value);
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
-}
 
 bool FillAddress(const std::string& path, sockaddr_un& address, std::string& error)
 {
@@ -127,15 +115,7 @@ bool ClearStaleSocket(const std::string& path, const sockaddr_un& address, std::
 ControlSocketLocation DefaultControlSocketLocation()
 {
     ControlSocketLocation location;
-    const std::string runtime = AbsoluteFromEnvironment("XDG_RUNTIME_DIR");
-    if (!runtime.empty()) {
-        location.folder = runtime + "/korvander";
-    } else {
-        std::string temporary = AbsoluteFromEnvironment("TMPDIR");
-        if (temporary.empty())
-            temporary = "/tmp";
-        location.folder = temporary + "/korvander-" + std::to_string(::geteuid());
-    }
+    location.folder = FindRuntimeFolder();
     location.path = location.folder + "/control.sock";
     return location;
 }

@@ -3,9 +3,10 @@
 // programs of the same user send text lines to the running program and read
 // its replies.
 //
-// Where it lives: $XDG_RUNTIME_DIR/korvander/control.sock, or, without an
-// absolute XDG_RUNTIME_DIR, <temporary folder>/korvander-<uid>/control.sock.
-// The folder is the user's own with mode 0700 and the socket has mode 0600,
+// Where it lives: "control.sock" in the user's runtime folder
+// (RuntimeFolder.h: $XDG_RUNTIME_DIR/korvander, or a folder of this user in
+// the temporary folder). The folder is the user's own with mode 0700 and the
+// socket has mode 0600,
 // so no other user reaches it; the server still checks every peer's uid
 // (SO_PEERCRED) and refuses one that is not ours.
 //
@@ -30,7 +31,8 @@ struct ControlSocketLocation {
     std::string path;   // folder + "/control.sock"
 };
 
-// The location for this user from the environment (see above).
+// The location for this user from the environment (see above), as a client
+// finds it: nothing is made.
 ControlSocketLocation DefaultControlSocketLocation();
 
 // Whether path is a real folder (not a link) of this user that no other

@@ -293,7 +293,9 @@ TEST(LifecycleEndToEnd, AStartThatCannotTakeItsLockSaysSoAndEnds)
     korvtest::TempDir runtime;
     ::chmod(runtime.dir().getFullPathName().toRawUTF8(), 0700);
     // The lock file's place is taken by a folder: the lock cannot be opened.
-    ASSERT_TRUE(runtime.dir().getChildFile("Korvander.lock").createDirectory());
+    const juce::File folder = runtime.dir().getChildFile("korvander");
+    ASSERT_TRUE(folder.getChildFile("Korvander.lock").createDirectory());
+    ::chmod(folder.getFullPathName().toRawUTF8(), 0700);
     const juce::File profile = korvtest::MakeProfile(root.dir(), "KorvE2E-nolock");
     korvtest::ProgramProcess program({"-P", root.dir().getChildFile("Test").getFullPathName().toStdString()},
                                      runtime.dir());

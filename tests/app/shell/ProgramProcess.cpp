@@ -184,7 +184,7 @@ ProgramProcess::ProgramProcess(const std::vector<std::string>& arguments, const 
 {
     outputFile = outputFolder.file("output.txt");
     std::map<std::string, std::string> env = environment;
-    env["XDG_RUNTIME_DIR"] = runtimeFolder.getFullPathName().toStdString();
+    env.emplace("XDG_RUNTIME_DIR", runtimeFolder.getFullPathName().toStdString());
     std::vector<std::string> argv = {program != juce::File() ? program.getFullPathName().toStdString()
                                                               : std::string(KORV_PROGRAM)};
     argv.insert(argv.end(), arguments.begin(), arguments.end());

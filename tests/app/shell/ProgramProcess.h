@@ -23,6 +23,7 @@ RunResult RunAndCapture(const std::vector<std::string>& argv, int timeoutMs = 20
 
 class ProgramProcess {
 public:
+    // XDG_RUNTIME_DIR names runtimeFolder unless environment names it;
     // environment overrides the process environment (an empty value removes
     // the variable); program is the executable (the built one by default;
     // a copy elsewhere has its default profile beside it).

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <map>
 #include <memory>
 #include <sys/stat.h>
 
@@ -49,6 +50,15 @@ protected:
         return arguments;
     }
     std::string TitlePattern() const { return "^" + title.toStdString() + "$"; }
+    // The folder of the user's lock and the control socket in the runtime
+    // folder the program is given.
+    juce::File UserLockFolder() const
+    {
+        const juce::File folder = runtime.dir().getChildFile("korvander");
+        folder.createDirectory();
+        ::chmod(folder.getFullPathName().toRawUTF8(), 0700);
+        return folder;
+    }
 
     std::unique_ptr<korvtest::PrivateDisplay> display;
     korvtest::TempDir root;
@@ -206,12 +216,105 @@ TEST_F(Program, ASecondStartHandsItsCommandLineToTheFirst)
     EXPECT_NE(first.Output().find(" nothing-to-do"), std::string::npos);
     EXPECT_FALSE(first.HasEnded());
     EXPECT_EQ(first.Windows(TitlePattern(), false).size(), 1u);
-    // The first still holds the lock (another user's runtime folder, another
-    // lock, would start a program of its own).
-    EXPECT_EQ(SingleInstance::Lock(runtime.dir()).GetState(), SingleInstance::Lock::State::HeldByOther);
+    // The first still holds both locks.
+    EXPECT_EQ(SingleInstance::Lock(UserLockFolder()).GetState(), SingleInstance::Lock::State::HeldByOther);
+    EXPECT_EQ(SingleInstance::Lock(profile).GetState(), SingleInstance::Lock::State::HeldByOther);
     first.Signal(SIGTERM);
     EXPECT_EQ(first.Wait(30000), 0);
-    EXPECT_EQ(SingleInstance::Lock(runtime.dir()).GetState(), SingleInstance::Lock::State::Held);
+    EXPECT_EQ(SingleInstance::Lock(UserLockFolder()).GetState(), SingleInstance::Lock::State::Held);
+    EXPECT_EQ(SingleInstance::Lock(profile).GetState(), SingleInstance::Lock::State::Held);
+}
+
+// One profile, one program, whatever the environment of a later start: with
+// a runtime folder of its own it meets the profile's lock and hands its
+// command line to the program that runs there, which records where it can
+// be reached.
+TEST_F(Program, ASecondStartOnTheSameProfileWithAnotherRuntimeFolderHandsOver)
+{
+    KORV_REQUIRE_PROGRAM_DISPLAY();
+    ProgramProcess first(Arguments(), runtime.dir());
+    ASSERT_TRUE(first.WaitForOutput("Korvander is ready")) << first.Output();
+    const SingleInstance::Holder holder =
+        SingleInstance::ParseHolder(profile.getChildFile("Korvander.lock").loadFileAsString());
+    EXPECT_EQ(holder.socketPath, UserLockFolder().getChildFile("control.sock").getFullPathName().toStdString());
+    EXPECT_EQ(holder.processId, first.Pid());
+
+    korvtest::TempDir otherRuntime;
+    ::chmod(otherRuntime.dir().getFullPathName().toRawUTF8(), 0700);
+    for (const std::map<std::string, std::string>& environment :
+         {std::map<std::string, std::string>{}, std::map<std::string, std::string>{{"XDG_RUNTIME_DIR", ""},
+                                                                                  {"TMPDIR", otherRuntime.dir().getFullPathName().toStdString()}}}) {
+        ProgramProcess second(Arguments({"from-elsewhere"}), otherRuntime.dir(), environment);
+        EXPECT_EQ(second.Wait(30000), 0) << second.Output();
+        EXPECT_NE(second.Output().find("went to it"), std::string::npos) << second.Output();
+        EXPECT_EQ(second.Output().find("Korvander is ready"), std::string::npos);
+    }
+    EXPECT_TRUE(first.WaitForOutput("Command line of a later start: -P ")) << first.Output();
+    EXPECT_NE(first.Output().find(" from-elsewhere"), std::string::npos);
+    EXPECT_FALSE(first.HasEnded());
+    first.Signal(SIGTERM);
+    EXPECT_EQ(first.Wait(30000), 0);
+}
+
+// The profile's lock is held by a program that cannot be reached (it
+// recorded a socket nobody serves): the later start says which program runs
+// on the profile and ends with 1 after a bounded number of tries, without
+// touching the profile.
+TEST_F(Program, ASecondStartOnAProfileWhoseProgramCannotBeReachedSaysSoAndEnds)
+{
+    SingleInstance::Lock held(profile);
+    ASSERT_EQ(held.GetState(), SingleInstance::Lock::State::Held);
+    ASSERT_TRUE(held.Record(SingleInstance::FormatHolder({root.file("gone.sock").getFullPathName().toStdString(), 4242})));
+    ProgramProcess second(Arguments(), runtime.dir());
+    EXPECT_EQ(second.Wait(60000), 1) << second.Output();
+    const std::string output = second.Output();
+    EXPECT_NE(output.find("already running on the profile " + profile.getFullPathName().toStdString() + " (process 4242)"),
+              std::string::npos) << output;
+    EXPECT_NE(output.find("gone.sock"), std::string::npos) << output;
+    EXPECT_EQ(output.find("Korvander is ready"), std::string::npos);
+    EXPECT_FALSE(profile.getChildFile("Keys.txt").exists());
+}
+
+// A lock file left behind by a program that is gone (its record names a
+// process and a socket that no longer exist) blocks nothing.
+TEST_F(Program, AStaleLockFileInTheProfileDoesNotBlockTheStart)
+{
+    KORV_REQUIRE_PROGRAM_DISPLAY();
+    ASSERT_TRUE(profile.getChildFile("Korvander.lock").replaceWithText("socket /nowhere/control.sock\nprocess 999999\n"));
+    ProgramProcess program(Arguments(), runtime.dir());
+    ASSERT_TRUE(program.WaitForOutput("Korvander is ready")) << program.Output();
+    EXPECT_EQ(SingleInstance::ParseHolder(profile.getChildFile("Korvander.lock").loadFileAsString()).processId,
+              program.Pid());
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(30000), 0) << program.Output();
+}
+
+// Without a runtime directory the folder of the lock and the socket is in
+// the temporary folder. Another user who made its usual name first does not
+// stop the start: the program takes a fresh private folder and says so, and
+// control-send, started with the same environment, finds it there.
+TEST_F(Program, AFolderTakenFirstInTheTemporaryFolderDoesNotStopTheStart)
+{
+    KORV_REQUIRE_PROGRAM_DISPLAY();
+    korvtest::TempDir temporary;
+    const std::string base = temporary.dir().getFullPathName().toStdString();
+    const std::string named = base + "/korvander-" + std::to_string(::geteuid());
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::mkdir(named.c_str(), 0777), 0);
+        ASSERT_EQ(::chown(named.c_str(), 65534, 65534), 0); // nobody's
+    } else {
+        ASSERT_EQ(::symlink("/tmp", named.c_str()), 0); // a link is not a folder of ours
+    }
+    const std::map<std::string, std::string> environment = {{"XDG_RUNTIME_DIR", ""}, {"TMPDIR", base}};
+    ProgramProcess program(Arguments(), runtime.dir(), environment);
+    ASSERT_TRUE(program.WaitForOutput("Korvander is ready")) << program.Output();
+    EXPECT_NE(program.Output().find("the program uses " + named + "-"), std::string::npos) << program.Output();
+    const korvtest::RunResult reply =
+        korvtest::RunAndCapture({"env", "-u", "XDG_RUNTIME_DIR", "TMPDIR=" + base, KORV_CONTROL_SEND, "linecount"});
+    EXPECT_EQ(reply.exitCode, 0) << reply.output;
+    EXPECT_EQ(juce::String(reply.output).trim(), "0") << reply.output;
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(30000), 0) << program.Output();
 }
 
 // The lock is held but nobody serves the control socket (a program that
@@ -219,7 +322,7 @@ TEST_F(Program, ASecondStartHandsItsCommandLineToTheFirst)
 // after a bounded number of tries.
 TEST_F(Program, ASecondStartThatFindsNoSocketSaysSoAndEnds)
 {
-    const SingleInstance::Lock held(runtime.dir());
+    const SingleInstance::Lock held(UserLockFolder());
     ASSERT_EQ(held.GetState(), SingleInstance::Lock::State::Held);
     ProgramProcess second(Arguments(), runtime.dir());
     EXPECT_EQ(second.Wait(60000), 1) << second.Output();

@@ -346,11 +346,45 @@ TEST(Script, KinematicsFile)
     const juce::File bad = dir.file("bad.txt");
     korvtest::writeFile(bad, "var armLength = 150;\nthrow new Error('no arm');\n");
     EXPECT_FALSE(RunKinematicsScript(bad));
-    ASSERT_EQ(log.Lines().size(), 1u);
+    ASSERT_EQ(log.Lines().size(), 2u);
     EXPECT_EQ(log.Lines()[0], "ERROR: Kinematics failed to initialize");
+    EXPECT_TRUE(log.Lines()[1].startsWith("Kinematics script " + bad.getFullPathName() + " left out: "));
+    EXPECT_TRUE(log.Lines()[1].contains("no arm")) << log.Lines()[1];
     // The context was created anew: nothing of the failed file is left.
     ASSERT_TRUE(RunBlock(theKinematicsScript, "if (typeof armLength !== 'undefined') throw 'kept';"))
         << theKinematicsScript.GetErrorText();
+}
+
+// A "Kinematics.txt" that never ends, or one too large to read, holds the
+// start up for no longer than the start's own time limit; the log names
+// the file and why it was left out. Later blocks get the usual limit again.
+TEST(Script, AKinematicsFileThatNeverEndsOrCannotBeReadIsLeftOutWithALogLine)
+{
+    korvtest::TempDir dir;
+    const int usualTimeoutMs = theKinematicsScript.GetLimits().timeoutMs;
+    ASSERT_GT(usualTimeoutMs, kKinematicsStartTimeoutMs);
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"endless.txt", "var x = 0;\nwhile (true) { x++; }\n", "time limit"},
+        {"huge.txt", std::string(static_cast<size_t>(FileRead::kMaxTableBytes) + 1, '\n'), "too large"},
+        {"longline.txt", "var a = 1;\n" + std::string(600 * 1024, ' ') + "\n", "line too long"},
+    };
+    for (const Case& c : cases) {
+        korvtest::ScriptLogCapture log;
+        const juce::File file = dir.file(c.name);
+        korvtest::writeFile(file, c.text);
+        EXPECT_FALSE(RunKinematicsScript(file)) << c.name;
+        ASSERT_EQ(log.Lines().size(), 2u) << c.name;
+        EXPECT_EQ(log.Lines()[0], "ERROR: Kinematics failed to initialize");
+        EXPECT_TRUE(log.Lines()[1].startsWith("Kinematics script " + file.getFullPathName() + " left out: "))
+            << log.Lines()[1];
+        EXPECT_TRUE(log.Lines()[1].containsIgnoreCase(c.reason)) << log.Lines()[1];
+        EXPECT_EQ(theKinematicsScript.GetLimits().timeoutMs, usualTimeoutMs);
+    }
 }
 
 TEST(Script, HueOfColor)

@@ -1,4 +1,4 @@
-// The control socket: where it lives, its private folder and mode, what it
+// The control socket: its private folder and mode, what it
 // refuses to take over, and the peer check.
 #include "platform/control/ControlSocket.h"
 
@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,31 +25,6 @@ using Platform::ControlServer;
 namespace {
 
 constexpr uid_t kOtherUser = 65534; // nobody
-
-// Sets or removes an environment variable for the test's lifetime.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* variable, const char* value) : name(variable)
-    {
-        if (const char* old = std::getenv(variable))
-            saved = old;
-        if (value != nullptr)
-            ::setenv(variable, value, 1);
-        else
-            ::unsetenv(variable);
-    }
-    ~ScopedEnvironment()
-    {
-        if (saved)
-            ::setenv(name, saved->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-
-private:
-    const char* name;
-    std::optional<std::string> saved;
-};
 
 mode_t ModeOf(const std::string& path)
 {
@@ -106,27 +79,6 @@ void LeaveStaleSocket(const std::string& path)
 }
 
 } // namespace
-
-TEST(ControlSocketLocation, RuntimeFolderFirstThenAFolderOfThisUserUnderTheTemporaryFolder)
-{
-    {
-        ScopedEnvironment runtime("XDG_RUNTIME_DIR", "/run/user/1234/");
-        const Platform::ControlSocketLocation location = Platform::DefaultControlSocketLocation();
-        EXPECT_EQ(location.folder, "/run/user/1234/korvander");
-        EXPECT_EQ(location.path, "/run/user/1234/korvander/control.sock");
-    }
-    const std::string own = "/korvander-" + std::to_string(::geteuid());
-    {
-        ScopedEnvironment runtime("XDG_RUNTIME_DIR", nullptr);
-        ScopedEnvironment temporary("TMPDIR", nullptr);
-        EXPECT_EQ(Platform::DefaultControlSocketLocation().path, "/tmp" + own + "/control.sock");
-    }
-    {
-        ScopedEnvironment runtime("XDG_RUNTIME_DIR", "relative/runtime"); // not absolute: not used
-        ScopedEnvironment temporary("TMPDIR", "/var/tmp");
-        EXPECT_EQ(Platform::DefaultControlSocketLocation().folder, "/var/tmp" + own);
-    }
-}
 
 TEST(ControlSocketFolder, IsMadePrivateAndOnlyAFolderOfThisUserIsTaken)
 {

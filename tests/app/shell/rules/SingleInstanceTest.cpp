@@ -1,5 +1,7 @@
 #include "app/shell/rules/SingleInstance.h"
 
+#include "platform/control/ControlSocket.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -62,25 +64,63 @@ TEST(SingleInstance, AFolderThatCannotHoldTheLockFails)
     EXPECT_TRUE(lock.GetProblem().contains("cannot open"));
 }
 
-TEST(SingleInstance, RuntimeFolderIsPrivate)
+TEST(SingleInstance, RuntimeFolderIsTheSocketsPrivateFolder)
 {
     korvtest::TempDir dir;
-    const juce::String saved = juce::String::fromUTF8(std::getenv("XDG_RUNTIME_DIR") != nullptr ? std::getenv("XDG_RUNTIME_DIR") : "");
     ::chmod(dir.dir().getFullPathName().toRawUTF8(), 0700);
-    ::setenv("XDG_RUNTIME_DIR", dir.dir().getFullPathName().toRawUTF8(), 1);
-    EXPECT_EQ(SingleInstance::RuntimeFolder(), dir.dir());
-
-    // Open to others: not used; the fallback is a private folder of ours.
-    ::chmod(dir.dir().getFullPathName().toRawUTF8(), 0777);
-    const juce::File fallback = SingleInstance::RuntimeFolder();
-    EXPECT_NE(fallback, dir.dir());
+    const korvtest::ScopedEnvironment runtime("XDG_RUNTIME_DIR", dir.dir().getFullPathName().toRawUTF8());
+    const juce::File folder = SingleInstance::RuntimeFolder();
+    EXPECT_EQ(folder, dir.dir().getChildFile("korvander"));
+    EXPECT_EQ(folder.getChildFile("control.sock").getFullPathName().toStdString(),
+              Platform::DefaultControlSocketLocation().path);
     struct stat info {};
-    ASSERT_EQ(::lstat(fallback.getFullPathName().toRawUTF8(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0077, 0u);
+    ASSERT_EQ(::lstat(folder.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
     EXPECT_EQ(info.st_uid, ::geteuid());
+}
 
-    if (saved.isEmpty())
-        ::unsetenv("XDG_RUNTIME_DIR");
-    else
-        ::setenv("XDG_RUNTIME_DIR", saved.toRawUTF8(), 1);
+// The holder's record: written while held, read by a later start, replaced
+// whole by the next holder; what is not a record reads as unknown.
+TEST(SingleInstance, TheHolderRecordsWhereItCanBeReached)
+{
+    korvtest::TempDir dir;
+    const SingleInstance::Holder holder{"/run/user/1000/korvander/control.sock", 4321};
+    {
+        Lock first(dir.dir());
+        ASSERT_EQ(first.GetState(), Lock::State::Held);
+        ASSERT_TRUE(first.Record(SingleInstance::FormatHolder(holder)));
+        Lock second(dir.dir());
+        ASSERT_EQ(second.GetState(), Lock::State::HeldByOther);
+        EXPECT_FALSE(second.Record("socket /elsewhere\n"));
+        const SingleInstance::Holder read = SingleInstance::ParseHolder(second.ReadRecord());
+        EXPECT_EQ(read.socketPath, holder.socketPath);
+        EXPECT_EQ(read.processId, holder.processId);
+    }
+    // Left behind by a program that is gone: the next start holds the lock
+    // and writes its own record over the old one.
+    Lock next(dir.dir());
+    ASSERT_EQ(next.GetState(), Lock::State::Held);
+    ASSERT_TRUE(next.Record(SingleInstance::FormatHolder({"/s", 7})));
+    EXPECT_EQ(next.ReadRecord(), SingleInstance::FormatHolder({"/s", 7}));
+
+    for (const char* text : {"", "garbage\n\xff\xfe", "process -5\nsocket", "socket\nprocess x"}) {
+        const SingleInstance::Holder read = SingleInstance::ParseHolder(juce::String::fromUTF8(text));
+        EXPECT_TRUE(read.socketPath.empty()) << text;
+        EXPECT_EQ(read.processId, 0) << text;
+    }
+}
+
+// What stands at the lock file's place and is not a plain file is never
+// followed or waited on.
+TEST(SingleInstance, ALinkOrAFifoAtTheLockFilesPlaceFails)
+{
+    korvtest::TempDir dir;
+    const juce::File target = dir.file("elsewhere");
+    ASSERT_EQ(::symlink(target.getFullPathName().toRawUTF8(), dir.file("Korvander.lock").getFullPathName().toRawUTF8()), 0);
+    EXPECT_EQ(Lock(dir.dir()).GetState(), Lock::State::Failed);
+    EXPECT_FALSE(target.exists());
+    ASSERT_EQ(::mkfifo(dir.file("Fifo.lock").getFullPathName().toRawUTF8(), 0600), 0);
+    const Lock fifo(dir.dir(), "Fifo.lock");
+    EXPECT_EQ(fifo.GetState(), Lock::State::Failed);
+    EXPECT_TRUE(fifo.GetProblem().contains("not a plain file")) << fifo.GetProblem();
 }
