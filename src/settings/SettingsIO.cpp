@@ -159,8 +159,15 @@ void LoadEntry(const MySettings& store, const SettingEntry& e, SettingsData& s, 
             break;
         }
         case SettingType::Text:
-            SetSettingText(TextField(e, s), row.textCapacity, store.ReadText(e.key), row.textLimit);
+        {
+            const juce::String text = store.ReadText(e.key);
+            SetSettingText(TextField(e, s), row.textCapacity, text, row.textLimit);
+            const int kept = GetSettingText(TextField(e, s), row.textCapacity).length();
+            if (kept < text.length())
+                notes.add(e.key + ": " + Quoted(text) + " has " + juce::String(text.length())
+                          + " characters; its first " + juce::String(kept) + " are used");
             break;
+        }
         case SettingType::Colour:
             IntField(e, s) = store.HasKey(e.key)
                                  ? SettingsText::ParseColour(store.ReadText(e.key))

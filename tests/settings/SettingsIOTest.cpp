@@ -323,9 +323,10 @@ TEST_F(SettingsIO, ANaNStepsPerUnitKeepsItsDefault)
 
 // A number outside the range is limited to it with a note; one followed
 // by other text is read as its number with a note; a whole number in
-// range gives none.
+// range gives none. A text longer than its field is cut with a note.
 TEST_F(SettingsIO, ValuesNotTakenAsWrittenAreNoted)
 {
+    const std::string longText(300, 'd'), fittingText(259, 'd');
     const struct { const char* key; const char* text; const char* note; } cases[] = {
         {"connectionPort", "80", "connectionPort: 80 is outside 1024 to 32768; 1024 is used"},
         {"displayCameraRotationX", "1e999", "displayCameraRotationX: 1.7976931348623157081e+308 is outside"},
@@ -334,6 +335,8 @@ TEST_F(SettingsIO, ValuesNotTakenAsWrittenAreNoted)
         {"jogTimeout", " 2500 ", nullptr},
         {"speedFeed", "1500.5", nullptr},
         {"units", "1", nullptr},
+        {"description", longText.c_str(), "description: \"dddddddddddddddddddddddddddddddddddddddd...\" has 300 characters; its first 259 are used"},
+        {"description", fittingText.c_str(), nullptr},
     };
     for (const auto& c : cases)
     {

@@ -1,5 +1,7 @@
 #include "app/layout/MainLayouts.h"
 
+#include "app/toolbar/ToolbarPictures.h"
+
 #include "app/layout/rules/MainLayoutRules.h"
 #include "kit/look/MyLookAndFeel.h"
 #include "kit/windows/Displays.h"
@@ -142,10 +144,12 @@ Layout_Main::Layout_Main(Command* commands, const juce::File& profileFolder, juc
                          juce::Component* listing, HintHost* hintHost)
     : command(commands), hints(hintHost), bar(split), right(view, listing)
 {
-    factories[0] = std::make_unique<MyToolbarItemFactoryTop>(this, profileFolder, commands);
-    factories[1] = std::make_unique<MyToolbarItemFactoryLeft>(this, profileFolder, commands);
-    factories[2] = std::make_unique<MyToolbarItemFactoryBottom>(this, profileFolder, commands);
-    factories[3] = std::make_unique<MyToolbarItemFactoryRight>(this, profileFolder, commands);
+    // One picture store, so one budget, for all four toolbars.
+    const auto pictures = std::make_shared<ToolbarPictureStore>();
+    factories[0] = std::make_unique<MyToolbarItemFactoryTop>(this, profileFolder, commands, pictures);
+    factories[1] = std::make_unique<MyToolbarItemFactoryLeft>(this, profileFolder, commands, pictures);
+    factories[2] = std::make_unique<MyToolbarItemFactoryBottom>(this, profileFolder, commands, pictures);
+    factories[3] = std::make_unique<MyToolbarItemFactoryRight>(this, profileFolder, commands, pictures);
     for (size_t i = 0; i < toolbars.size(); ++i) {
         toolbars[i].setVertical(i == 1 || i == 3);
         toolbars[i].setStyle(juce::Toolbar::iconsOnly);

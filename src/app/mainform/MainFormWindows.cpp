@@ -10,6 +10,7 @@
 #include "kit/windows/Displays.h"
 #include "kit/windows/Placeholder.h"
 #include "parts/ShellParts.h"
+#include "script/ScriptFunctions.h"
 #include "commands/dispatch/Command.h"
 #include "settings/Password.h"
 #include "settings/SettingsData.h"
@@ -344,10 +345,13 @@ void InstallMainFormHooks()
     MainFormHooks::SetLoadProgress(&MainFormHookFunctions::LoadProgressOnForm);
     MainFormHooks::SetShowAlert(&MainFormHookFunctions::ShowAlertOnForm);
     MainFormHooks::SetShowMessage(&MainFormHookFunctions::ShowMessageOnForm);
+    // "Print" and the script layer's own lines (a failed "Kinematics.txt").
+    Script::SetLogHook(&MainForm::PostLog);
 }
 
 void UninstallMainFormHooks()
 {
+    Script::SetLogHook(nullptr);
     MainFormHooks::SetShowMessage(nullptr);
     MainFormHooks::SetShowAlert(nullptr);
     MainFormHooks::SetLoadProgress(nullptr);

@@ -4,53 +4,16 @@
 #include "kit/look/ButtonImage.h"
 #include "kit/look/MyLookAndFeel.h"
 #include "app/toolbar/BuiltInIcons.h"
-#include "app/toolbar/rules/ButtonPicture.h"
+#include "app/toolbar/ToolbarPictures.h"
 #include "commands/dispatch/Command.h"
 #include "settings/SettingsData.h"
 
-namespace ToolbarPictures {
-
-const juce::Colour kOrange(0xffffa500);
-
-juce::Image ImageOf(const ButtonPicture::Picture& picture)
-{
-    juce::Image image(juce::Image::ARGB, picture.width, picture.height, true);
-    const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::writeOnly);
-    const uint8_t* source = picture.rgba.data();
-    for (int y = 0; y < picture.height; ++y)
-        for (int x = 0; x < picture.width; ++x, source += 4)
-            pixels.setPixelColour(x, y, juce::Colour(source[0], source[1], source[2], source[3]));
-    return image;
-}
-
-juce::Image LoadPicture(const juce::File& profileFolder, const juce::String& name)
-{
-    if (name.isEmpty())
-        return {};
-    const juce::File file = profileFolder.getChildFile(name);
-    if (!file.existsAsFile())
-        return {};
-    ButtonPicture::Picture picture;
-    juce::String problem;
-    if (!ButtonPicture::Read(file, picture, problem)) {
-        MainFormHooks::PostLog("Toolbar picture " + file.getFullPathName() + " left out: " + problem);
-        return {};
-    }
-    return ImageOf(picture);
-}
-
-std::unique_ptr<juce::Drawable> TextImage(const juce::Image& picture, const juce::String& label, bool toggled)
-{
-    return DrawButtonImage(MyToolbarItemFactory::kImageSize, MyToolbarItemFactory::kImageSize, 0, 0,
-                           MyToolbarItemFactory::kImageScale, 0.0f, picture, nullptr, 0, PaletteColour(paletteText),
-                           toggled, toggled, kOrange, label);
-}
-
-} // namespace ToolbarPictures
 
 MyToolbarItemFactory::MyToolbarItemFactory(ButtonFile::Bar toolbar, juce::Button::Listener* buttonListener,
-                                           const juce::File& folder, const Command* commands)
-    : bar(toolbar), listener(buttonListener), profileFolder(folder), command(commands)
+                                           const juce::File& folder, const Command* commands,
+                                           std::shared_ptr<ToolbarPictureStore> pictureStore)
+    : bar(toolbar), listener(buttonListener), profileFolder(folder), command(commands),
+      pictures(pictureStore != nullptr ? std::move(pictureStore) : std::make_shared<ToolbarPictureStore>())
 {
     LoadButtonFile(profileFolder.getChildFile(ButtonFile::FileName(bar)));
 }
@@ -98,7 +61,7 @@ juce::ToolbarItemComponent* MyToolbarItemFactory::CreateFileItem(int itemId, con
     juce::String label = def.text1;
     if (def.text1.isEmpty() && def.text2.isEmpty())
         label = ButtonFile::DefaultLabel(fullName);
-    const juce::Image picture = ToolbarPictures::LoadPicture(profileFolder, def.text2);
+    const juce::Image picture = pictures->Get(profileFolder, def.text2);
     auto* button = new juce::ToolbarButton(itemId, fullName.isNotEmpty() ? fullName : label,
                                            ToolbarPictures::TextImage(picture, label, false),
                                            ToolbarPictures::TextImage(picture, label, true));

@@ -11,6 +11,7 @@
 #include <vector>
 
 class Command;
+class ToolbarPictureStore;
 
 class MyToolbarItemFactory : public juce::ToolbarItemFactory {
 public:
@@ -20,8 +21,10 @@ public:
 
     // Reads the bar's button file in profileFolder; command gives the script
     // names and the buttons' names (null: no command buttons, no names).
+    // The four factories of a layout share one picture store (null: one of
+    // its own).
     MyToolbarItemFactory(ButtonFile::Bar bar, juce::Button::Listener* listener, const juce::File& profileFolder,
-                         const Command* command);
+                         const Command* command, std::shared_ptr<ToolbarPictureStore> pictures = nullptr);
 
     void getAllToolbarItemIds(juce::Array<int>& ids) override;
     void getDefaultItemSet(juce::Array<int>& ids) override;
@@ -49,27 +52,32 @@ private:
     juce::Button::Listener* listener;
     juce::File profileFolder;
     const Command* command;
+    std::shared_ptr<ToolbarPictureStore> pictures;
     std::vector<ToolbarItemDef> definitions;
 };
 
 // The four factories; each reads its own file of the active profile.
 class MyToolbarItemFactoryTop : public MyToolbarItemFactory {
 public:
-    MyToolbarItemFactoryTop(juce::Button::Listener* listener, const juce::File& profileFolder, const Command* command)
-        : MyToolbarItemFactory(ButtonFile::Bar::Top, listener, profileFolder, command) {}
+    MyToolbarItemFactoryTop(juce::Button::Listener* listener, const juce::File& profileFolder, const Command* command,
+                         std::shared_ptr<ToolbarPictureStore> pictures = nullptr)
+        : MyToolbarItemFactory(ButtonFile::Bar::Top, listener, profileFolder, command, std::move(pictures)) {}
 };
 class MyToolbarItemFactoryLeft : public MyToolbarItemFactory {
 public:
-    MyToolbarItemFactoryLeft(juce::Button::Listener* listener, const juce::File& profileFolder, const Command* command)
-        : MyToolbarItemFactory(ButtonFile::Bar::Left, listener, profileFolder, command) {}
+    MyToolbarItemFactoryLeft(juce::Button::Listener* listener, const juce::File& profileFolder, const Command* command,
+                         std::shared_ptr<ToolbarPictureStore> pictures = nullptr)
+        : MyToolbarItemFactory(ButtonFile::Bar::Left, listener, profileFolder, command, std::move(pictures)) {}
 };
 class MyToolbarItemFactoryBottom : public MyToolbarItemFactory {
 public:
-    MyToolbarItemFactoryBottom(juce::Button::Listener* listener, const juce::File& profileFolder, const Command* command)
-        : MyToolbarItemFactory(ButtonFile::Bar::Bottom, listener, profileFolder, command) {}
+    MyToolbarItemFactoryBottom(juce::Button::Listener* listener, const juce::File& profileFolder, const Command* command,
+                         std::shared_ptr<ToolbarPictureStore> pictures = nullptr)
+        : MyToolbarItemFactory(ButtonFile::Bar::Bottom, listener, profileFolder, command, std::move(pictures)) {}
 };
 class MyToolbarItemFactoryRight : public MyToolbarItemFactory {
 public:
-    MyToolbarItemFactoryRight(juce::Button::Listener* listener, const juce::File& profileFolder, const Command* command)
-        : MyToolbarItemFactory(ButtonFile::Bar::Right, listener, profileFolder, command) {}
+    MyToolbarItemFactoryRight(juce::Button::Listener* listener, const juce::File& profileFolder, const Command* command,
+                         std::shared_ptr<ToolbarPictureStore> pictures = nullptr)
+        : MyToolbarItemFactory(ButtonFile::Bar::Right, listener, profileFolder, command, std::move(pictures)) {}
 };

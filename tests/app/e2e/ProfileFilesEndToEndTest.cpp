@@ -3,6 +3,8 @@
 // bounds, leaves out what it cannot read, and says so in its log (and, for
 // an unreadable settings file, in an alert).
 #include "app/shell/kit/ProgramDriver.h"
+#include "app/shell/kit/StartupProfiles.h"
+#include "app/toolbar/rules/ButtonPicture.h"
 #include "app/toolbar/rules/PictureSamples.h"
 
 #include <gtest/gtest.h>
@@ -125,4 +127,45 @@ TEST(ProfileFilesEndToEnd, OddValuesAndLargeStateFilesAreNamedInTheLog)
         << output;
     EXPECT_NE(output.find(state.getFullPathName().toStdString() + ": File is too large"), std::string::npos) << output;
     EXPECT_EQ(program.Terminate(), 0);
+}
+
+// A profile that holds all that once held the start up (a settings value of
+// 60 MB, four toolbars of 200 buttons each naming a picture of its own of
+// 2048 x 2048 pixels, a "Kinematics.txt" that never ends): the program
+// starts, and its log names the value it cut, the script it left out and
+// every picture past the budget of the toolbars' pictures. How long the
+// start takes is measured by bench/startup_bench.
+TEST(ProfileFilesEndToEnd, AProfileOfEverythingThatOnceHeldTheStartUpStartsAndNamesWhatItLeftOut)
+{
+    KORV_REQUIRE_E2E();
+    namespace startup = korvtest::startup;
+    ProgramSession::Options options;
+    options.settings = {startup::LargeValueElement("notes")};
+    options.otherWindowsAtStart = true; // the kinematics warning
+    ProgramSession program(options);
+    ASSERT_TRUE(startup::WriteCrowdedToolbars(program.Profile()));
+    ASSERT_TRUE(startup::WriteEndlessKinematics(program.Profile()));
+
+    ASSERT_TRUE(program.Start()) << program.Why();
+    const std::string output = program.Output();
+    EXPECT_NE(output.find("Settings.settings: notes: \"vvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvv...\" has "
+                          + std::to_string(startup::kLargeValueBytes) + " characters; its first 1039 are used"),
+              std::string::npos)
+        << output.substr(0, 4000);
+    const std::string kinematics = program.Profile().getChildFile("Kinematics.txt").getFullPathName().toStdString();
+    EXPECT_NE(output.find("Kinematics script " + kinematics + " left out: Script time limit exceeded"),
+              std::string::npos)
+        << output.substr(0, 4000);
+    int shown = 0, leftOut = 0;
+    for (int toolbar = 0; toolbar < 4; ++toolbar)
+        for (int button = 0; button < startup::kButtonsPerToolbar; ++button) {
+            const std::string path =
+                program.Profile().getChildFile(startup::PictureName(toolbar, button)).getFullPathName().toStdString();
+            const bool named = output.find("Toolbar picture " + path + " left out: ") != std::string::npos;
+            (named ? leftOut : shown) += 1;
+        }
+    EXPECT_EQ(shown, static_cast<int>(ButtonPicture::kMaxTotalPixels / (int64_t(startup::kPictureSide) * startup::kPictureSide)));
+    EXPECT_EQ(leftOut, 4 * startup::kButtonsPerToolbar - shown);
+    EXPECT_EQ(program.Terminate(), 0);
+    EXPECT_FALSE(Crashed(program.Output()));
 }

@@ -1,6 +1,7 @@
 #include "app/toolbar/MyToolbarItemFactory.h"
 
 #include "app/toolbar/BuiltInIcons.h"
+#include "app/toolbar/ToolbarPictures.h"
 #include "hooks/MainFormHooks.h"
 #include "commands/dispatch/Command.h"
 #include "support/gui/GuiTestSupport.h"
@@ -156,4 +157,60 @@ TEST_F(ToolbarFactory, ADamagedPictureIsLeftOutWithALogLineNamingIt)
     }
     EXPECT_NE(image.getPixelAt(32, 32).getBlue(), 255);
     EXPECT_GT(korvtest::gui::CountColours(image), 2);
+}
+
+// The four toolbars of a layout share one picture store: a file named by
+// many buttons is read once, and pictures past the budget of all of them
+// together are left out, each named once in the log; their buttons keep
+// their labels.
+TEST_F(ToolbarFactory, ThePicturesOfAllFourToolbarsShareOneBudgetAndEachFileIsReadOnce)
+{
+    juce::Image largest(juce::Image::RGB, ButtonPicture::kMaxSide, ButtonPicture::kMaxSide, false);
+    largest.clear(largest.getBounds(), juce::Colours::blue);
+    juce::MemoryOutputStream png;
+    juce::PNGImageFormat().writeImageToStream(largest, png);
+    const int fitting = static_cast<int>(ButtonPicture::kMaxTotalPixels / (int64_t(ButtonPicture::kMaxSide) * ButtonPicture::kMaxSide));
+    ASSERT_EQ(fitting, 4);
+    for (int i = 1; i <= fitting + 1; ++i)
+        ASSERT_TRUE(profile.File("big" + juce::String(i) + ".png").replaceWithData(png.getData(), png.getDataSize()));
+    profile.File("BtnTop.txt").replaceWithText("expr \"1\" \"\" \"big1.png\"\nexpr \"2\" \"\" \"big2.png\"\n");
+    profile.File("BtnLeft.txt").replaceWithText("expr \"3\" \"\" \"big3.png\"\n");
+    profile.File("BtnBottom.txt").replaceWithText("expr \"4\" \"\" \"big4.png\"\nexpr \"5\" \"Five\" \"big5.png\"\n");
+    juce::String right;
+    for (int i = 0; i < ButtonFile::kMaxDefinitions; ++i)
+        right << "expr \"6\" \"\" \"big1.png\"\n";
+    profile.File("BtnRight.txt").replaceWithText(right);
+
+    const auto pictures = std::make_shared<ToolbarPictureStore>();
+    MyToolbarItemFactoryTop top(nullptr, profile.Folder(), command.get(), pictures);
+    MyToolbarItemFactoryLeft left(nullptr, profile.Folder(), command.get(), pictures);
+    MyToolbarItemFactoryBottom bottom(nullptr, profile.Folder(), command.get(), pictures);
+    MyToolbarItemFactoryRight rightBar(nullptr, profile.Folder(), command.get(), pictures);
+    toolbarLog.clear();
+    MainFormHooks::SetPostLog(&RecordToolbarLog);
+    std::vector<std::unique_ptr<juce::ToolbarButton>> buttons;
+    for (MyToolbarItemFactory* factory : {static_cast<MyToolbarItemFactory*>(&top), static_cast<MyToolbarItemFactory*>(&left),
+                                          static_cast<MyToolbarItemFactory*>(&bottom), static_cast<MyToolbarItemFactory*>(&rightBar)})
+        for (const ToolbarItemDef& def : factory->Definitions())
+            buttons.push_back(Create(*factory, def.id));
+    MainFormHooks::SetPostLog(nullptr);
+    ASSERT_EQ(buttons.size(), 5u + ButtonFile::kMaxDefinitions);
+
+    ASSERT_EQ(toolbarLog.size(), 1) << toolbarLog.joinIntoString("\n");
+    EXPECT_TRUE(toolbarLog[0].contains(profile.File("big5.png").getFullPathName())) << toolbarLog[0];
+    EXPECT_TRUE(toolbarLog[0].contains("more than the toolbar pictures have left")) << toolbarLog[0];
+    EXPECT_EQ(pictures->Left().pixelsLeft, 0); // big1 counted once, however many buttons name it
+    const auto centreBlue = [](juce::ToolbarButton& button) {
+        button.setBounds(0, 0, 64, 64);
+        juce::Image image(juce::Image::ARGB, 64, 64, true);
+        {
+            juce::Graphics g(image);
+            button.paintEntireComponent(g, false);
+        }
+        return image.getPixelAt(32, 32).getBlue() == 255;
+    };
+    EXPECT_TRUE(centreBlue(*buttons[0]));
+    EXPECT_TRUE(centreBlue(*buttons[3]));
+    EXPECT_FALSE(centreBlue(*buttons[4])); // big5: its label only
+    EXPECT_TRUE(centreBlue(*buttons.back()));
 }

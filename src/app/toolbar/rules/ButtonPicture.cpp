@@ -27,7 +27,7 @@ bool StartsWith(const uint8_t* bytes, size_t size, const char* magic, size_t len
 }
 
 // The size check every format makes from its header, before any pixel.
-bool SizeAllowed(long width, long height, juce::String& problem)
+bool SizeAllowed(long width, long height, int64_t maxPixels, juce::String& problem)
 {
     if (width <= 0 || height <= 0)
         return Fail(problem, "the picture has no pixels");
@@ -35,6 +35,10 @@ bool SizeAllowed(long width, long height, juce::String& problem)
         return Fail(problem, "the picture is " + juce::String(width) + " x " + juce::String(height)
                                  + " pixels, more than " + juce::String(kMaxSide) + " x " + juce::String(kMaxSide)
                                  + " (a button shows 64 x 64)");
+    if (int64_t(width) * height > maxPixels)
+        return Fail(problem, "its " + juce::String(width) + " x " + juce::String(height)
+                                 + " pixels are more than the toolbar pictures have left of their "
+                                 + juce::String(kMaxTotalPixels) + " pixels together");
     return true;
 }
 
@@ -47,14 +51,14 @@ void Allocate(Picture& out, int width, int height)
 
 // ---- PNG: libpng's simplified reader, which handles its errors itself.
 
-bool DecodePng(const uint8_t* bytes, size_t size, Picture& out, juce::String& problem)
+bool DecodePng(const uint8_t* bytes, size_t size, int64_t maxPixels, Picture& out, juce::String& problem)
 {
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
     if (png_image_begin_read_from_memory(&image, bytes, size) == 0)
         return Fail(problem, "damaged PNG (" + juce::String(image.message) + ")");
-    if (!SizeAllowed(static_cast<long>(image.width), static_cast<long>(image.height), problem)) {
+    if (!SizeAllowed(static_cast<long>(image.width), static_cast<long>(image.height), maxPixels, problem)) {
         png_image_free(&image);
         return false;
     }
@@ -99,14 +103,14 @@ void JpegProgress(j_common_ptr info)
 // No object with a destructor lives in this frame past the setjmp: the
 // jump back skips only libjpeg's own frames.
 bool DecodeJpegPixels(jpeg_decompress_struct& info, JpegErrors& errors, const uint8_t* bytes, size_t size,
-                      Picture& out, juce::String& problem, bool& sizeRefused)
+                      int64_t maxPixels, Picture& out, juce::String& problem, bool& sizeRefused)
 {
     if (setjmp(errors.back) != 0)
         return false;
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, bytes, static_cast<unsigned long>(size));
     jpeg_read_header(&info, TRUE);
-    if (!SizeAllowed(static_cast<long>(info.image_width), static_cast<long>(info.image_height), problem)) {
+    if (!SizeAllowed(static_cast<long>(info.image_width), static_cast<long>(info.image_height), maxPixels, problem)) {
         sizeRefused = true;
         return false;
     }
@@ -121,7 +125,7 @@ bool DecodeJpegPixels(jpeg_decompress_struct& info, JpegErrors& errors, const ui
     return true;
 }
 
-bool DecodeJpeg(const uint8_t* bytes, size_t size, Picture& out, juce::String& problem)
+bool DecodeJpeg(const uint8_t* bytes, size_t size, int64_t maxPixels, Picture& out, juce::String& problem)
 {
     jpeg_decompress_struct info;
     JpegErrors errors;
@@ -134,7 +138,7 @@ bool DecodeJpeg(const uint8_t* bytes, size_t size, Picture& out, juce::String& p
     progress.progress_monitor = &JpegProgress;
     info.progress = &progress;
     bool sizeRefused = false;
-    const bool decoded = DecodeJpegPixels(info, errors, bytes, size, out, problem, sizeRefused);
+    const bool decoded = DecodeJpegPixels(info, errors, bytes, size, maxPixels, out, problem, sizeRefused);
     jpeg_destroy_decompress(&info);
     if (decoded)
         return true;
@@ -186,12 +190,12 @@ bool ReadGifExtension(GifFileType* gif, int& transparent)
     return true;
 }
 
-bool ReadGifImage(GifFileType* gif, int transparent, Picture& out, juce::String& problem)
+bool ReadGifImage(GifFileType* gif, int transparent, int64_t maxPixels, Picture& out, juce::String& problem)
 {
     if (DGifGetImageDesc(gif) == GIF_ERROR)
         return Fail(problem, GifProblem(gif->Error));
     const GifImageDesc& desc = gif->Image;
-    if (!SizeAllowed(desc.Width, desc.Height, problem))
+    if (!SizeAllowed(desc.Width, desc.Height, maxPixels, problem))
         return false;
     const ColorMapObject* colours = desc.ColorMap != nullptr ? desc.ColorMap : gif->SColorMap;
     if (colours == nullptr || colours->Colors == nullptr)
@@ -220,7 +224,7 @@ bool ReadGifImage(GifFileType* gif, int transparent, Picture& out, juce::String&
     return true;
 }
 
-bool DecodeGif(const uint8_t* bytes, size_t size, Picture& out, juce::String& problem)
+bool DecodeGif(const uint8_t* bytes, size_t size, int64_t maxPixels, Picture& out, juce::String& problem)
 {
     GifSource source {bytes, size, 0};
     int error = 0;
@@ -230,7 +234,7 @@ bool DecodeGif(const uint8_t* bytes, size_t size, Picture& out, juce::String& pr
     bool read = false;
     bool done = false;
     int transparent = NO_TRANSPARENT_COLOR;
-    if (!SizeAllowed(gif->SWidth, gif->SHeight, problem))
+    if (!SizeAllowed(gif->SWidth, gif->SHeight, maxPixels, problem))
         done = true;
     while (!done) {
         GifRecordType record = UNDEFINED_RECORD_TYPE;
@@ -239,7 +243,7 @@ bool DecodeGif(const uint8_t* bytes, size_t size, Picture& out, juce::String& pr
             break;
         }
         if (record == IMAGE_DESC_RECORD_TYPE) {
-            read = ReadGifImage(gif, transparent, out, problem);
+            read = ReadGifImage(gif, transparent, maxPixels, out, problem);
             done = true;
         } else if (record == EXTENSION_RECORD_TYPE) {
             if (!ReadGifExtension(gif, transparent)) {
@@ -259,28 +263,43 @@ bool DecodeGif(const uint8_t* bytes, size_t size, Picture& out, juce::String& pr
 
 } // namespace
 
-bool Decode(const void* data, size_t size, Picture& out, juce::String& problem)
+bool Decode(const void* data, size_t size, Picture& out, juce::String& problem, int64_t maxPixels)
 {
     out = {};
     problem.clear();
     const auto* bytes = static_cast<const uint8_t*>(data);
     if (StartsWith(bytes, size, "\x89PNG\r\n\x1a\n", 8))
-        return DecodePng(bytes, size, out, problem);
+        return DecodePng(bytes, size, maxPixels, out, problem);
     if (StartsWith(bytes, size, "\xff\xd8\xff", 3))
-        return DecodeJpeg(bytes, size, out, problem);
+        return DecodeJpeg(bytes, size, maxPixels, out, problem);
     if (StartsWith(bytes, size, "GIF87a", 6) || StartsWith(bytes, size, "GIF89a", 6))
-        return DecodeGif(bytes, size, out, problem);
+        return DecodeGif(bytes, size, maxPixels, out, problem);
     return Fail(problem, "not a PNG, JPEG or GIF picture");
 }
 
 bool Read(const juce::File& file, Picture& out, juce::String& problem)
 {
+    Budget unlimited {kMaxFileBytes, int64_t(kMaxSide) * kMaxSide};
+    return Read(file, out, problem, unlimited);
+}
+
+bool Read(const juce::File& file, Picture& out, juce::String& problem, Budget& budget)
+{
     out = {};
+    const int64_t size = file.getSize();
+    if (size > budget.bytesLeft && size <= kMaxFileBytes)
+        return Fail(problem, "its " + juce::String(size) + " bytes are more than the toolbar pictures have left of "
+                                 "their " + juce::String(kMaxTotalFileBytes) + " bytes together");
     juce::MemoryBlock bytes;
     FileRead::Failure failure = FileRead::Failure::None;
-    if (!FileRead::ReadAll(file, kMaxFileBytes, bytes, &failure))
+    const int64_t limit = std::min(kMaxFileBytes, budget.bytesLeft);
+    if (!FileRead::ReadAll(file, limit, bytes, &failure))
         return Fail(problem, FileRead::Describe(failure, kMaxFileBytes));
-    return Decode(bytes.getData(), bytes.getSize(), out, problem);
+    budget.bytesLeft -= static_cast<int64_t>(bytes.getSize());
+    if (!Decode(bytes.getData(), bytes.getSize(), out, problem, budget.pixelsLeft))
+        return false;
+    budget.pixelsLeft -= int64_t(out.width) * out.height;
+    return true;
 }
 
 } // namespace ButtonPicture

@@ -187,3 +187,44 @@ TEST(ButtonPicture, FilesAreReadUpToTheirLimit)
     EXPECT_FALSE(ButtonPicture::Read(folder.file("missing.png"), picture, problem));
     EXPECT_FALSE(ButtonPicture::Read(folder.dir(), picture, problem));
 }
+
+// The pictures of the toolbars share one budget: each read takes its bytes
+// and pixels from it, and a picture past what is left is refused, by its
+// file size before it is read, or by its header before a pixel is decoded,
+// with a reason that names the budget. What is refused costs nothing.
+TEST(ButtonPicture, PicturesPastTheirSharedBudgetAreRefusedBeforeTheyAreDecoded)
+{
+    korvtest::TempDir folder;
+    const Bytes png = picturetest::Png(100, 50);
+    const juce::File file = folder.file("a.png");
+    ASSERT_TRUE(file.replaceWithData(png.data(), png.size()));
+    ButtonPicture::Picture picture;
+    juce::String problem;
+
+    ButtonPicture::Budget budget;
+    EXPECT_EQ(budget.pixelsLeft, 4 * 2048 * 2048);
+    ASSERT_TRUE(ButtonPicture::Read(file, picture, problem, budget)) << problem;
+    EXPECT_EQ(budget.pixelsLeft, ButtonPicture::kMaxTotalPixels - 5000);
+    EXPECT_EQ(budget.bytesLeft, ButtonPicture::kMaxTotalFileBytes - static_cast<int64_t>(png.size()));
+
+    ButtonPicture::Budget fewPixels{ButtonPicture::kMaxTotalFileBytes, 4999};
+    EXPECT_FALSE(ButtonPicture::Read(file, picture, problem, fewPixels));
+    EXPECT_TRUE(problem.contains("100 x 50 pixels are more than the toolbar pictures have left")) << problem;
+    EXPECT_TRUE(picture.rgba.empty());
+    EXPECT_EQ(fewPixels.pixelsLeft, 4999);
+
+    ButtonPicture::Budget fewBytes{static_cast<int64_t>(png.size()) - 1, ButtonPicture::kMaxTotalPixels};
+    EXPECT_FALSE(ButtonPicture::Read(file, picture, problem, fewBytes));
+    EXPECT_TRUE(problem.contains("bytes are more than the toolbar pictures have left")) << problem;
+    EXPECT_EQ(fewBytes.bytesLeft, static_cast<int64_t>(png.size()) - 1);
+    EXPECT_EQ(fewBytes.pixelsLeft, ButtonPicture::kMaxTotalPixels);
+
+    // The header's size counts for every format.
+    for (const Bytes& bytes : {picturetest::Jpeg(32, 16), picturetest::Gif(9, 17, false)}) {
+        const Decoded whole = DecodeBytes(bytes);
+        ASSERT_TRUE(whole.ok) << whole.problem;
+        EXPECT_FALSE(ButtonPicture::Decode(bytes.data(), bytes.size(), picture, problem,
+                                           int64_t(whole.picture.width) * whole.picture.height - 1));
+        EXPECT_TRUE(problem.contains("more than the toolbar pictures have left")) << problem;
+    }
+}

@@ -33,9 +33,9 @@ inline Bytes Rgba(int width, int height)
     return pixels;
 }
 
-inline Bytes Png(int width, int height)
+// The PNG of width x height straight RGBA pixels.
+inline Bytes PngOf(const Bytes& pixels, int width, int height)
 {
-    const Bytes pixels = Rgba(width, height);
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
@@ -48,6 +48,23 @@ inline Bytes Png(int width, int height)
     png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), 0, nullptr);
     out.resize(size);
     return out;
+}
+
+inline Bytes Png(int width, int height)
+{
+    return PngOf(Rgba(width, height), width, height);
+}
+
+// An opaque picture of pseudo-random colours: what compresses worst and
+// decodes slowest (2048 x 2048 of it stays within a button picture's 16 MB).
+inline Bytes NoisePng(int width, int height, uint32_t seed = 1)
+{
+    Bytes pixels(static_cast<size_t>(width) * height * 4);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        pixels[i] = i % 4 == 3 ? 255 : static_cast<uint8_t>(seed >> 24);
+    }
+    return PngOf(pixels, width, height);
 }
 
 inline Bytes Jpeg(int width, int height, bool progressive = false)
