@@ -7,6 +7,7 @@
 #include "motion/interp/Interpolator_v1.h"
 
 #include "motion/interp/InterpGeometry.h"
+#include "motion/interp/PathPlan.h"
 
 #include <algorithm>
 #include <cmath>
@@ -63,7 +64,7 @@ bool Interpolator_v1::CalcTurningPoint()
     // The path speed aimed at on the way to the target; set before anything
     // else, so that a last move before a stop has one too.
     maxSpeedRequest = s.motionMaxSpeed;
-    const double feed = feedOverride * interpCmd->move.speed;
+    const double feed = PathPlan::FeedOverrideOf(*interpCmd, feedOverride) * interpCmd->move.speed;
     if (interpCmd->move.speed > 0.0 && feed < maxSpeedRequest)
         maxSpeedRequest = feed;
     const double* targetEnd = interpCmd->GetPosition();
@@ -166,7 +167,8 @@ void Interpolator_v1::InterpolateMaxSpeed()
     const double distance = GetMaxSpeedDir();
     // The path speed, within the path limits from the current speed (a
     // limit not above kTiny is none).
-    double c = maxSpeedRequest * feedOverride;
+    const double factor = interpCmd != nullptr ? PathPlan::FeedOverrideOf(*interpCmd, feedOverride) : feedOverride;
+    double c = maxSpeedRequest * factor;
     const double v = maxSpeedVelocity;
     if (s.motionMaxAcceleration > kTiny && (c - v) / dt > s.motionMaxAcceleration)
         c = v + dt * s.motionMaxAcceleration;

@@ -114,14 +114,22 @@ void Interpolator_v1::ReadNewPoint()
 
     const SettingsData& s = *settings;
     if (readCmd->IsMove() && readCmd->GetLengthMax() > kTiny && !(readCmd->move.speed >= kTiny)) {
-        if (readCmd->move.speedMode != 0) {
+        if (readCmd->move.speedMode == 0) {
+            // Stop first at the end of what is already analysed.
+            planEnd = analyzePos;
+            PlanToStandstill(PhaseZeroSpeed, StateZeroSpeed);
+            return;
+        }
+        // The speed comes from the spindle once the machine stands before
+        // the move; a move that a limit cuts is never begun without it (the
+        // cut move has no speed to run to the limit with): the machine stops
+        // before it.
+        if (!backlash.limitReached) {
             CheckEndPoint();
             return;
         }
-        // Stop first at the end of what is already analysed.
-        planEnd = analyzePos;
-        PlanToStandstill(PhaseZeroSpeed, StateZeroSpeed);
-        return;
+        const int n = RingN();
+        backlash.limitPos = { n > 0 ? (readCmd->ringIndex - 1 + n) % n : readCmd->ringIndex, 0 };
     }
     if (readCmd->IsMove() && readCmd->move.speedMode == 3) {
         bool tooFast = s.motionMaxSpeed > kTiny && readCmd->move.speed > s.motionMaxSpeed;

@@ -323,6 +323,10 @@ void Interpolator_v1::InterpolateNextRegion()
         // standstill with the rest of the cycle would put the turning
         // point between two output points and step the velocity of the
         // axes that turn by both ramps at once.
+        // A move planned to end at a standstill stands there, whatever a cut
+        // plan's rounding leaves of the velocity.
+        if (moveEnded != 0 && m.velocityEnd[r] < kTiny)
+            velocity = 0.0;
         const bool cycleEnds = dt < kTiny || (moveEnded != 0 && velocity < kTiny);
         if (SamePos(interpPos, planEnd) && b >= 0.99999999999 && b <= 1.00000000001) {
             state = PlanUsedUpState();

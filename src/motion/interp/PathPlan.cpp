@@ -766,7 +766,18 @@ double Frame::PathLength(const Data& c) const
 
 double Frame::SpeedFactor(const Data& c) const
 {
-    return c.type == MotionCmd::MoveTraverse ? traverseOverride : feedOverride;
+    if (c.type == MotionCmd::MoveTraverse)
+        return traverseOverride;
+    // The frames that ask what the axes and curves allow lift a thread's
+    // speed as well.
+    return feedOverride >= kUnlimitedOverride ? feedOverride : FeedOverrideOf(c, feedOverride);
+}
+
+double FeedOverrideOf(const Data& c, double feedOverride)
+{
+    // A move that follows the spindle cuts its pitch only at the spindle's
+    // own speed: the feed override leaves it as it is.
+    return c.IsMove() && (c.move.speedMode == 3 || c.move.speedMode == 4) ? 1.0 : feedOverride;
 }
 
 double Frame::ProgrammedSpeed(const Data& c) const { return IsMove(&c) ? c.move.speed * SpeedFactor(c) : 0.0; }

@@ -79,11 +79,16 @@ struct Frame {
     // The path length of a move: the longest group that counts, else the
     // longest of all.
     double PathLength(const MotionCmd::Data& c) const;
-    // The override of the move's kind.
+    // The override of the move's kind (none for a thread or a rigid tap).
     double SpeedFactor(const MotionCmd::Data& c) const;
     // The programmed path speed with its override.
     double ProgrammedSpeed(const MotionCmd::Data& c) const;
 };
+
+// The feed override as it applies to c: 1 for a move synchronised with the
+// spindle (a thread, a rigid tap), whose speed is the pitch times the
+// spindle's speed, else the override.
+double FeedOverrideOf(const MotionCmd::Data& c, double feedOverride);
 
 // Group limit triples (start transition, main part, end transition of each
 // group, in the group's own units) of velocity, acceleration and

@@ -100,8 +100,14 @@ void Interpolator_v2::ReadNewPoint()
         return;
     }
     if (cmd->IsMove() && cmd->GetLengthMax() > kTol && cmd->move.speed < kTol) {
-        StopPlanAt(analyzePos, 8, StateZeroSpeed);
-        return;
+        if (!StartsFromStandstill(*cmd)) {
+            StopPlanAt(analyzePos, 8, StateZeroSpeed);
+            return;
+        }
+        // Its speed comes from the spindle once the machine stands before
+        // it, but a limit cuts it: the machine stops before it.
+        const int n = RingSize();
+        backlash.limitPos = { n > 0 ? (cmd->ringIndex - 1 + n) % n : cmd->ringIndex, 0 };
     }
     if (backlash.limitReached) {
         Data* entry = RingEntry(backlash.limitPos.index);

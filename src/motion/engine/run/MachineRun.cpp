@@ -306,6 +306,8 @@ Result RunFile(const juce::File& program, const Options& options, const SampleSi
         sample.line = engine->GetRing().GetLineAtIndex(state->sourceidx);
         if (!ReadPosition(sample.position))
             continue;
+        sample.speed = state->speed;
+        sample.spindle = state->spindle;
         const bool moved = !reported || !std::equal(std::begin(sample.position), std::end(sample.position),
                                                     std::begin(last.position));
         if (moved && sink)

@@ -49,6 +49,8 @@ struct Sample {
     double time = 0.0; // seconds since the run was armed
     int line = -1;     // program line the controller executes (from 0), -1 none
     double position[9] = {};
+    double speed = 0.0;   // the path speed the controller reports (units per second)
+    double spindle = 0.0; // the spindle speed it reports (rpm, signed by direction)
 };
 
 struct Result {

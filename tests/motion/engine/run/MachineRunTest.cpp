@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -241,6 +242,67 @@ TEST(MachineRun, ThreadsAndTapsFollowTheSimulatorsSpindle)
             EXPECT_TRUE(tapReturned) << where << ", last at " << afterTap;
             for (int i = 0; i < 9; ++i)
                 EXPECT_NEAR(run.end[i], computed.end[i], 1.0 / theSettings.motorStepsPerUnit[i]) << where;
+        }
+    }
+}
+
+// The feed override leaves a thread's pitch as programmed on the simulated
+// machine, in both interpolators: at 0.5 and at 1.5 the simulator reports Z
+// advancing by the pitch per spindle revolution, and the pass never runs
+// faster than that in its own time.
+TEST(MachineRun, AThreadKeepsItsPitchAtAnyFeedOverride)
+{
+    korvtest::TempDir temp;
+    const juce::File program = temp.file("thread.gcode");
+    korvtest::writeFile(program, "G21 G90\nG0 X5 Z1\nM3 S700\nG1 X4 F600\nG33 Z-9 K2\nG0 X6\nG0 Z1\nM5\nM30\n");
+    constexpr int kThreadLine = 4;
+    constexpr double kPitch = 2.0;
+    const double pitchSpeed = kPitch * 700 / 60.0;
+    for (const bool kinematic : { false, true }) {
+        for (const double feedOverride : { 0.5, 1.5 }) {
+            const std::string where = std::string(kinematic ? "kinematic" : "built-in") + " at override " +
+                                      std::to_string(feedOverride);
+            MachineRun::Options options;
+            options.adjustSettings = [feedOverride](SettingsData& s) {
+                QuickMachine(s);
+                s.speedFeedOverride = feedOverride;
+            };
+            options.kinematicInterpolator = kinematic;
+            options.timeoutMs = 60000; // a safety net only
+            std::vector<MachineRun::Sample> pass;
+            const MachineRun::Result run = MachineRun::RunFile(program, options, [&](const MachineRun::Sample& p) {
+                if (p.line == kThreadLine)
+                    pass.push_back(p);
+            });
+            ASSERT_FALSE(run.Failed()) << where << " " << run.SummaryJson();
+            int atPitch = 0;
+            const MachineRun::Sample* first = nullptr;
+            const MachineRun::Sample* last = nullptr;
+            for (const MachineRun::Sample& p : pass) {
+                ASSERT_GT(std::fabs(p.spindle), 0.0) << where;
+                // The controller's speed is a float.
+                const double perRevolution = p.speed * 60.0 / std::fabs(p.spindle);
+                EXPECT_LE(perRevolution, kPitch * (1.0 + 1e-5)) << where << " at Z " << p.position[2];
+                if (std::fabs(perRevolution - kPitch) < 1e-5 * kPitch) {
+                    ++atPitch;
+                    first = first != nullptr ? first : &p;
+                    last = &p;
+                }
+            }
+            // Nearly all of the pass runs at the pitch (QuickMachine ramps
+            // within a few cycles), however few samples a loaded machine
+            // takes.
+            EXPECT_GT(atPitch, 10) << where;
+            EXPECT_GT(atPitch, static_cast<int>(pass.size()) / 2) << where << " of " << pass.size();
+            ASSERT_NE(first, nullptr) << where;
+            // The simulator plays in real time or later, never ahead of it:
+            // a pass run at 1.5 times its pitch would cover its way in two
+            // thirds of the time (the margin takes the samples' stamps).
+            const double travel = first->position[2] - last->position[2];
+            const double seconds = last->time - first->time + 0.002;
+            EXPECT_GT(travel, 7.0) << where;
+            EXPECT_LE(travel / seconds, 1.15 * pitchSpeed) << where;
+            EXPECT_NEAR(run.end[2], 1.0, 1e-9) << where;
         }
     }
 }
