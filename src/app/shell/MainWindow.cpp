@@ -20,6 +20,7 @@
 #include "app/shell/rules/UiExpressions.h"
 #include "app/toolbar/rules/ButtonFile.h"
 #include "kit/windows/Displays.h"
+#include "kit/windows/MyDocumentWindow.h"
 #include "kit/windows/MyResizableBorder.h"
 #include "kit/windows/Placeholder.h"
 #include "kit/windows/ProgramIcon.h"
@@ -551,6 +552,7 @@ void MainWindow::focusOfChildComponentChanged(FocusChangeType)
 void MainWindow::activeWindowStatusChanged()
 {
     juce::DocumentWindow::activeWindowStatusChanged();
+    KeepTitleBarEnabled(*this);
     if (keys != nullptr)
         keys->FocusChanged();
 }

@@ -175,10 +175,6 @@ TEST(LifecycleEndToEnd, TheCloseButtonQuitsInOrder)
     ProgramSession program;
     ASSERT_TRUE(program.Start()) << program.Why();
     ASSERT_TRUE(program.ClickItem("main/close")) << program.Why();
-    // A click can come before a new window takes pointer input on a loaded
-    // machine (no window manager): clicked again, a bounded number of times.
-    for (int again = 0; again < 5 && program.Process().Wait(5000) == -1; ++again)
-        program.ClickItem("main/close");
     EXPECT_EQ(program.Process().Wait(korvtest::e2e::kWaitMs), 0) << program.Output();
     EXPECT_FALSE(Crashed(program.Output())) << program.Output();
     EXPECT_EQ(TeardownSteps(program.Output()), FullTeardown()) << program.Output();
