@@ -222,6 +222,11 @@ TEST(MachineRun, ThreadsAndTapsFollowTheSimulatorsSpindle)
             double tapLowest = 1e300;
             double afterTap = 0.0;
             bool tapReturned = false;
+            // The line after the tap starts where the tap ended: on a busy
+            // machine the samples may miss the tap's last millimetre, never
+            // the next line's start from there.
+            double nextLowest = 1e300;
+            int nextSamples = 0;
             const MachineRun::Result run = MachineRun::RunFile(program, options, [&](const MachineRun::Sample& p) {
                 if (p.line == kThreadLine || p.line == kThreadLine + 1)
                     threadLowest = std::min(threadLowest, p.position[2]);
@@ -230,7 +235,12 @@ TEST(MachineRun, ThreadsAndTapsFollowTheSimulatorsSpindle)
                     afterTap = p.position[2];
                     tapReturned = tapReturned || (tapLowest < -3.0 && p.position[2] > 0.9);
                 }
+                if (p.line == kTapLine + 1) {
+                    nextLowest = std::min(nextLowest, p.position[2]);
+                    ++nextSamples;
+                }
             });
+            tapReturned = tapReturned || (tapLowest < -3.0 && nextSamples > 0 && nextLowest > 0.9);
             const std::string where = std::string(kinematic ? "kinematic" : "built-in") + " reading " +
                                       std::to_string(reading);
             ASSERT_FALSE(run.Failed()) << where << " " << run.SummaryJson();
@@ -239,7 +249,7 @@ TEST(MachineRun, ThreadsAndTapsFollowTheSimulatorsSpindle)
             // thread ran (most of) its way down before the retract.
             EXPECT_LT(threadLowest, -4.0) << where;
             EXPECT_LT(tapLowest, -3.0) << where;
-            EXPECT_TRUE(tapReturned) << where << ", last at " << afterTap;
+            EXPECT_TRUE(tapReturned) << where << ", last at " << afterTap << ", the next line from " << nextLowest;
             for (int i = 0; i < 9; ++i)
                 EXPECT_NEAR(run.end[i], computed.end[i], 1.0 / theSettings.motorStepsPerUnit[i]) << where;
         }
