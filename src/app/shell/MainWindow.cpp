@@ -130,6 +130,9 @@ void MainWindow::RaisePriorities()
 void MainWindow::LowerMessageThreadPriority()
 {
     LogRefusal(Platform::SetCurrentThreadPriority(Platform::ThreadPriority::belowNormal));
+    // The threads the framework started before the raise stayed where the
+    // process started.
+    Platform::LevelOtherThreads();
 }
 
 // The stored placement (kept on a display that is there), else 0.6 of the
