@@ -120,7 +120,7 @@ int Toolpath3D::DrawStrip(const Chunk& chunk, float width, int group, const Scen
     glLineWidth(width);
     glEnableClientState(GL_VERTEX_ARRAY);
     glBindBuffer(GL_ARRAY_BUFFER, positions->VertexBuffer());
-    glVertexPointer(3, GL_FLOAT, positionBytes * stride,
+    glVertexPointer(3, GL_FLOAT, positionBytes,
                     BufferOffset(static_cast<std::size_t>(first) * static_cast<std::size_t>(positionBytes)));
     if (colour != nullptr) {
         glDisableClientState(GL_COLOR_ARRAY);
@@ -128,16 +128,31 @@ int Toolpath3D::DrawStrip(const Chunk& chunk, float width, int group, const Scen
     } else {
         glBindBuffer(GL_ARRAY_BUFFER, main.VertexBuffer());
         glEnableClientState(GL_COLOR_ARRAY);
-        glColorPointer(4, GL_UNSIGNED_BYTE, kVertexBytes * stride,
+        glColorPointer(4, GL_UNSIGNED_BYTE, kVertexBytes,
                        BufferOffset(static_cast<std::size_t>(first) * kVertexBytes + kColourOffset));
     }
     glPushMatrix();
-    glDrawArrays(GL_LINE_STRIP, 0, drawn);
+    if (stride == 1)
+        glDrawArrays(GL_LINE_STRIP, 0, drawn);
+    else
+        glDrawElements(GL_LINE_STRIP, drawn, GL_UNSIGNED_SHORT, StrideIndices(stride).data());
     glPopMatrix();
     glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     return drawn;
+}
+
+const std::vector<uint16_t>& Toolpath3D::StrideIndices(int stride) const
+{
+    static_assert(Scene::kChunkPoints - 1 <= 0xffff, "a chunk's point indices fit 16 bits");
+    if (stride != strideOfIndices) {
+        strideIndices.clear();
+        for (int i = 0; i < Scene::kChunkPoints; i += stride)
+            strideIndices.push_back(static_cast<uint16_t>(i));
+        strideOfIndices = stride;
+    }
+    return strideIndices;
 }
 
 void Toolpath3D::DrawPieces(const std::vector<Scene::ChunkPiece>& pieces, int chunk, const bool (&groups)[3],

@@ -8,7 +8,7 @@
 // in the selected colour and the line under the mouse in the hover colour;
 // and the picking pass that finds that line. A frame may draw the path
 // thinned, every stride-th point of each chunk, through the vertex
-// pointers' stride alone (the selection and the hover stay whole). The wire
+// indices into the chunk's buffer (the selection and the hover stay whole). The wire
 // skin between the UVW and the XYZ path is built only while it is shown.
 //
 // Picking draws the path into an off-screen RGBA8 framebuffer with every
@@ -92,10 +92,15 @@ private:
     void DrawPieces(const std::vector<Scene::ChunkPiece>& pieces, int chunk, const bool (&groups)[3], float width,
                     const Scene::Rgba& colour) const;
     bool BindPickBuffer(const GLFunctions* functions, int width, int height);
+    // The indices 0, stride, 2 * stride, ... inside a chunk, for the thinned
+    // strips (kept for the last stride asked for).
+    const std::vector<uint16_t>& StrideIndices(int stride) const;
 
     std::vector<Chunk> chunks;
     GeometryList skin;
     std::vector<ToolpathVertex> scratch;
+    mutable std::vector<uint16_t> strideIndices;
+    mutable int strideOfIndices = 0;
     int pointCount = 0;
     int64_t uploadedBytes = 0;
     GLuint pickFramebuffer = 0, pickColourBuffer = 0;

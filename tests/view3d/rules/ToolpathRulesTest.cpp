@@ -118,8 +118,8 @@ TEST(Redraw, APositionWithAnUnsetAxisNeverMoved)
 }
 
 // A view that stands still draws every point; one being turned thins the
-// path just enough for the frame's budget, never beyond the pointer's
-// stride limit, and not at all while the renderer's speed is not known.
+// path just enough for the frame's budget, never beyond a strip of 33
+// points a chunk, and not at all while the renderer's speed is not known.
 TEST(Thinning, TurningThinsWhatDoesNotFitTheBudgetAndStandingStillDrawsAll)
 {
     const struct {
@@ -134,7 +134,8 @@ TEST(Thinning, TurningThinsWhatDoesNotFitTheBudgetAndStandingStillDrawsAll)
         {50000, true, 1000, 1},       // just fits
         {50001, true, 1000, 2},
         {1000000, true, 1000, 20},    // 1000 ms: every 20th point, 50 ms
-        {30000000, true, 1000, 100},  // 600 would be needed: the limit
+        {30000000, true, 1000, 600},  // 600 ms: every 600th point
+        {100000000, true, 1000, 1000}, // 2000 would be needed: the limit
         {0, true, 1000, 1},
     };
     for (const auto& c : cases)
