@@ -9,6 +9,8 @@
 //   out and back inside the view;
 // - pan: a left-button drag of 200 steps likewise;
 // - zoom: 60 wheel steps, one every 50 ms, in and then out.
+// range(1): threads that keep as many cores busy beside it meanwhile (0 or
+// 2), for the machine's other load.
 // Counters per gesture: "<gesture>_fps", the frames the view drew meanwhile
 // (its drawn-frame count, the view's text in the "ui" reply) over the
 // gesture's time; "<gesture>_grab_fps", the distinct pictures of the view's
@@ -21,6 +23,9 @@
 // lines; "bytes_per_line_after": the same after the three gestures (goal:
 // at most 300). "load_s": from the open until the view drew the preview
 // whole; "load": the machine's load average at the end.
+// With KORV_BENCH_PICTURES naming a folder, the last picture grabbed during
+// each gesture is written there ("turn-<lines>-<busy>.ppm", ...), to look
+// at.
 // Run it under xvfb-run or with a DISPLAY (the program gets a display of its
 // own either way); without Xvfb or xdotool it skips.
 #include "CamProgram.h"
@@ -106,6 +111,7 @@ struct ViewState {
     bool complete = false;
     int stride = 0;          // the toolpath's thinning in the last frame
     double frameMs = 0;      // how long the last frame took to draw
+    long picks = 0;          // picking passes done (a mouse move asks for one)
     std::optional<UiItem> item;
 };
 ViewState ReadView(ProgramSession& program)
@@ -122,6 +128,8 @@ ViewState ReadView(ProgramSession& program)
     state.complete = view->text.find("toolpath complete") != std::string::npos;
     if (const size_t at = view->text.find("stride "); at != std::string::npos)
         state.stride = std::atoi(view->text.c_str() + at + 7);
+    if (const size_t at = view->text.find("complete, "); at != std::string::npos)
+        state.picks = std::atol(view->text.c_str() + at + 10);
     if (const size_t at = view->text.find(" ms,"); at != std::string::npos) {
         const size_t from = view->text.rfind(' ', at - 1);
         state.frameMs = std::atof(view->text.c_str() + from + 1);
@@ -141,11 +149,21 @@ public:
         running = true;
         worker = std::thread([this] { Run(); });
     }
+    // With a file name, the last picture grabbed is written there (PPM).
+    void KeepLastPicture(const std::string& file) { picture = file; }
     long Stop()
     {
         running = false;
         if (worker.joinable())
             worker.join();
+        if (!picture.empty() && !kept.empty()) {
+            if (std::FILE* out = std::fopen(picture.c_str(), "wb")) {
+                std::fprintf(out, "P6\n%d %d\n255\n", keptWidth, keptHeight);
+                std::fwrite(kept.data(), 1, kept.size(), out);
+                std::fclose(out);
+            }
+            kept.clear();
+        }
         return static_cast<long>(seen.size());
     }
 
@@ -162,6 +180,8 @@ private:
             if (XImage* image = XGetImage(x, root, area.x, area.y, static_cast<unsigned>(area.w),
                                           static_cast<unsigned>(area.h), AllPlanes, ZPixmap)) {
                 const uint64_t hash = Hash(image);
+                if (!picture.empty())
+                    Keep(image);
                 XDestroyImage(image);
                 if (hash != last)
                     seen.insert(hash);
@@ -170,6 +190,21 @@ private:
             std::this_thread::sleep_until(next);
         }
         XCloseDisplay(x);
+    }
+    // The last grab, as RGB rows.
+    void Keep(XImage* image)
+    {
+        kept.resize(static_cast<size_t>(image->width) * static_cast<size_t>(image->height) * 3);
+        size_t i = 0;
+        for (int y = 0; y < image->height; ++y)
+            for (int x = 0; x < image->width; ++x) {
+                const unsigned long p = XGetPixel(image, x, y);
+                kept[i++] = static_cast<unsigned char>(p >> 16);
+                kept[i++] = static_cast<unsigned char>(p >> 8);
+                kept[i++] = static_cast<unsigned char>(p);
+            }
+        keptWidth = image->width;
+        keptHeight = image->height;
     }
     static uint64_t Hash(const XImage* image)
     {
@@ -189,6 +224,9 @@ private:
     std::atomic<bool> running{false};
     std::thread worker;
     std::unordered_set<uint64_t> seen;
+    std::string picture;
+    std::vector<unsigned char> kept;
+    int keptWidth = 0, keptHeight = 0;
 };
 
 bool Xdotool(const std::vector<std::string>& words)
@@ -232,6 +270,10 @@ bool Measure(benchmark::State& state, ProgramSession& program, const std::string
     if (!before.item)
         return false;
     DistinctGrabs grabs(program.Display()->Name(), *before.item);
+    const char* pictures = std::getenv("KORV_BENCH_PICTURES");
+    if (pictures != nullptr && *pictures != '\0')
+        grabs.KeepLastPicture(std::string(pictures) + "/" + name + "-" + std::to_string(state.range(0)) + "-"
+                              + std::to_string(state.range(1)) + ".ppm");
     const double cpu0 = DrawingCpuSeconds(program.Process().Pid());
     const auto start = Clock::now();
     grabs.Start();
@@ -247,11 +289,38 @@ bool Measure(benchmark::State& state, ProgramSession& program, const std::string
     state.counters[name + "_render_cpu"] = cpu / seconds;
     state.counters[name + "_stride"] = after.stride;
     state.counters[name + "_frame_ms"] = after.frameMs;
+    state.counters[name + "_picks"] = static_cast<double>(after.picks - before.picks);
     return true;
 }
 
+// Threads that keep processors busy until destroyed: the machine's other
+// load.
+class BusyCores {
+public:
+    explicit BusyCores(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            threads.emplace_back([this] {
+                volatile uint64_t spin = 0;
+                while (!stop.load(std::memory_order_relaxed))
+                    spin = spin + 1;
+            });
+    }
+    ~BusyCores()
+    {
+        stop = true;
+        for (std::thread& t : threads)
+            t.join();
+    }
+
+private:
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads;
+};
+
 void BM_WindowView(benchmark::State& state)
 {
+    const BusyCores load(static_cast<int>(state.range(1)));
     if (!ProgramSession::CanRun()) {
         state.SkipWithError("Xvfb or xdotool is not installed");
         return;
@@ -323,4 +392,11 @@ void BM_WindowView(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_WindowView)->Arg(1000000)->Arg(10000000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_WindowView)
+    ->Args({1000000, 0})
+    ->Args({10000000, 0})
+    ->Args({1000000, 2})
+    ->Args({10000000, 2})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();

@@ -186,7 +186,7 @@ TEST_F(ViewTest, ItsAccessibleValueCountsTheFramesItDrew)
     const juce::String text = handler->getValueInterface()->getCurrentValueAsString();
     EXPECT_GE(text.getIntValue(), before + 1) << text;
     EXPECT_TRUE(text.contains(" frames, ")) << text;
-    EXPECT_TRUE(text.endsWith("toolpath complete")) << text;
+    EXPECT_TRUE(text.contains("toolpath complete, ")) << text;
 }
 
 TEST_F(ViewTest, PickingReturnsTheLineUnderAPixelAndNoneOnTheBackground)
