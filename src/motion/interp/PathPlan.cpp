@@ -1135,7 +1135,17 @@ Handover HandoverLimits(const Frame& f, const Data& c, const Data& next, double 
     // axes' velocities there are scaled by k already).
     const double restBefore = TangentialNear(before, 0.0, dt);
     const double restAfter = TangentialNear(after, 0.0, dt) / k;
-    const double e = RaiseThroughBands(before, after, dt, k, solve);
+    // Where no axis's velocity jumps (a blend arc split between the moves,
+    // its tangent and shares going on), the cycles beside the hand-over are
+    // cycles of the arc like any other: each runs at its own speed's rates,
+    // which the arc's bands keep within the limits with its centripetal
+    // acceleration. The rates of a speed a cycle's change lower, paired
+    // with the centripetal acceleration at the hand-over's speed, would hold
+    // the hand-over at the top of the arc's slowest band.
+    bool jumps = false;
+    for (const AxisAtHandover& a : axes)
+        jumps = jumps || a.jump > kTiny;
+    const double e = RaiseThroughBands(before, after, jumps ? dt : 0.0, k, solve);
     Handover h;
     h.limit = e;
     // With a cycle at constant speed on both sides, the triangle meets no
