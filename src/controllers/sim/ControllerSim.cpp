@@ -213,8 +213,15 @@ bool ControllerSim::Connect()
     positions->retired = false;
     connected = true;
     Update(0);
-    if (runThread)
-        startThread(juce::Thread::Priority::normal);
+    if (runThread) {
+        // The simulated board keeps the cycle only as long as its thread
+        // wakes in time: with more cycles late than the buffer holds, the
+        // cycles beyond it play nothing. Below the engine's level, which
+        // fills the buffer; where real-time scheduling is refused the
+        // engine's own start says so in the log.
+        juce::String refused;
+        Platform::StartThreadPreferRealtime(*this, kThreadLevel, juce::Thread::Priority::normal, refused);
+    }
     return true;
 }
 

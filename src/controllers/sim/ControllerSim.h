@@ -91,6 +91,8 @@ SimBufferState SimBufferStateOf(int writeIndex, int readIndex);
 class ControllerSim : public ControllerBase, private juce::Thread {
 public:
     static constexpr int kRingSize = 10;
+    // The thread's level on JUCE's 0..10 scale, real-time where permitted.
+    static constexpr int kThreadLevel = 6;
     static constexpr int32_t kSerial = 65535;
     static constexpr int kPwmOutputs = 3; // on output pins 1, 2 and 6
 
