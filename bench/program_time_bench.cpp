@@ -131,6 +131,13 @@ std::vector<std::pair<double, int>> LostPerLine(const RecordedRun& r, const time
     return ranked;
 }
 
+// The program line (counted from 1) the run stood on in a cycle.
+int LineAtCycle(const RecordedRun& r, int64_t cycle)
+{
+    const auto at = std::lower_bound(r.cycle.begin(), r.cycle.end(), cycle);
+    return at == r.cycle.end() ? 0 : r.line[static_cast<size_t>(at - r.cycle.begin())] + 1;
+}
+
 // Along the moves of one program line (counted from 1) and its neighbours:
 // the path position, the run's path speed and the reference's, and the
 // reference's cap there.
@@ -177,10 +184,10 @@ void BM_ProgramTime(benchmark::State& state, const std::string& file, MotionRun:
         state.counters["cyclesOver"] = static_cast<double>(r.axes->cyclesOver);
         const char* name = which == MotionRun::Interpolator::Builtin ? "built-in" : "kinematic";
         std::printf("%s %s: finished %d  time %.3f s against time-optimal %.3f s: %.4f  worst acceleration %.4f x "
-                    "limit (axis %d, cycle %lld)  worst speed %.4f x limit  cycles beyond 1.01x %lld\n",
+                    "limit (axis %d, cycle %lld, line %d)  worst speed %.4f x limit  cycles beyond 1.01x %lld\n",
                     juce::File(file).getFileName().toRawUTF8(), name, r.result.Failed() ? 0 : 1, r.result.time,
                     t.profile.time, ratio, r.axes->WorstAccel(), r.axes->worstAxis,
-                    static_cast<long long>(r.axes->worstCycle), r.axes->WorstSpeed(),
+                    static_cast<long long>(r.axes->worstCycle), LineAtCycle(r, r.axes->worstCycle), r.axes->WorstSpeed(),
                     static_cast<long long>(r.axes->cyclesOver));
         if (const char* const profiled = std::getenv("KORV_PROFILE_LINE"))
             PrintProfile(r, path, t, std::atoi(profiled));

@@ -38,18 +38,22 @@ std::string Line(char a, double va, char b, double vb, const char* coupled = nul
     return line;
 }
 
-// Lines of 1 mm in Y along a curve in Z, fed faster than the axes go: the
-// blend between two lines is one arc split between them, and the built-in
-// plan held the hand-over in its middle to the speed of the arc's slowest
-// band (2.02 times the time-optimal traversal; now 1.14, as the kinematic
+// Chords of 1 mm around a circle of 20 mm in YZ, fed faster than the axes
+// go: each blend is one arc split between two chords, and the built-in plan
+// held the hand-over in its middle to the speed of the arc's slowest band
+// (1.178 times the time-optimal traversal; now 1.090, as the kinematic
 // plan).
-TimedProgram LinesAlongACurve()
+TimedProgram ChordsAroundACircle()
 {
-    TimedProgram p{ "lines along a curve", "G21 G90 G17 G64 P0.1\nG0 X0 Y0 Z0\nG1 F225000\n", {}, 1.2 };
+    TimedProgram p{ "chords around a circle", "G21 G90 G17 G64 P0.1\nG0 X0 Y0 Z0\nG1 F225000\n", {}, 1.1 };
+    constexpr double kRadius = 20.0;
+    constexpr double kChord = 1.0;
+    const int chords = static_cast<int>(2.0 * M_PI * kRadius / kChord);
     double y = 0.0, z = 0.0;
-    for (int i = 1; i <= 300; ++i) {
-        y = 1.0 * i;
-        z = std::round(-30.0 * std::sin(y / 25.0) * 1e4) / 1e4;
+    for (int i = 1; i <= chords; ++i) {
+        const double a = i * kChord / kRadius;
+        y = std::round(kRadius * std::sin(a) * 1e4) / 1e4;
+        z = std::round(kRadius * (std::cos(a) - 1.0) * 1e4) / 1e4;
         p.text += Line('Y', y, 'Z', z);
     }
     p.text += "M30\n";
@@ -88,7 +92,7 @@ class PathTime : public ::testing::TestWithParam<MotionRun::Interpolator> {};
 TEST_P(PathTime, HandOversGoAsFastAsTheAxesAllow)
 {
     const char* interpolator = GetParam() == MotionRun::Interpolator::Builtin ? "built-in" : "kinematic";
-    for (const TimedProgram& p : { LinesAlongACurve(), QuillOnEveryOtherLine() }) {
+    for (const TimedProgram& p : { ChordsAroundACircle(), QuillOnEveryOtherLine() }) {
         const std::string where = std::string(interpolator) + " " + p.name;
         const MeasuredRun m = RunMeasured(GetParam(), p.text);
         ASSERT_FALSE(m.result.Failed()) << where << ": " << m.result.errorText;
