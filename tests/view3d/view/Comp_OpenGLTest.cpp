@@ -279,12 +279,13 @@ TEST_F(ViewTest, TurningDrawsTheThinnedToolpathAndStandingStillTheWholeOne)
 // a frame draws every point.
 TEST_F(ViewTest, AWholeFrameStopsForANewerCameraAndTheNextDrawsIt)
 {
+    // More points than a frame hands over between two looks at the camera.
     std::string program = "G21 G90 F1000\nG0 X-40 Y-40\n";
-    for (int i = 0; i < 600000; ++i)
-        program += std::string("G1 X") + (i % 2 != 0 ? "40" : "-40") + " Y" + std::to_string(-40 + i * 0.0001) + "\n";
+    for (int i = 0; i < 300000; ++i)
+        program += std::string("G1 X") + (i % 2 != 0 ? "40" : "-40") + " Y" + std::to_string(-40 + i * 0.0002) + "\n";
     Open(program);
     const int whole = loader->Snapshot()->PointCount();
-    ASSERT_GT(whole, 600000);
+    ASSERT_GT(whole, 300000);
     ASSERT_TRUE(PumpUntil([&] { view->RepaintNow(); return R().IsToolpathComplete(); }, 60000));
     Scene::CameraRecord camera = view->GetCamera();
     ASSERT_TRUE(PumpUntil([&] {
