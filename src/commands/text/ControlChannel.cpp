@@ -281,10 +281,8 @@ int ControlSocketChannel::ClientToMakeRoom()
 bool ControlSocketChannel::SettleNewcomer(std::unique_ptr<Client>& newcomer, int64_t now)
 {
     Client& client = *newcomer;
-    while (!client.lines.empty() && !client.lines.front().tooLong && client.lines.front().bytes == kEStopLine) {
-        client.lines.pop_front();
-        HandleLine(client, kEStopLine);
-    }
+    if (RunEStopLines(client, kLinesPerRound))
+        return true; // more of them next round: an e-stop line is never refused
     const bool needsPlace = !client.lines.empty();
     if (needsPlace && TakePlace()) {
         clients.push_back(std::move(newcomer));
@@ -349,23 +347,31 @@ void ControlSocketChannel::ReadArrived(Client& client)
     }
 }
 
+bool ControlSocketChannel::RunEStopLines(Client& client, size_t most)
+{
+    // Up to the client's first "estop off": after it the order decides.
+    size_t done = 0;
+    for (auto entry = client.lines.begin(); entry != client.lines.end();) {
+        if (!entry->tooLong && entry->bytes == kEStopOffLine)
+            return false;
+        if (entry->tooLong || entry->bytes != kEStopLine) {
+            ++entry;
+            continue;
+        }
+        if (done == most)
+            return true;
+        entry = client.lines.erase(entry);
+        HandleLine(client, kEStopLine);
+        ++done;
+    }
+    return false;
+}
+
 void ControlSocketChannel::CarryOutLines()
 {
-    // An e-stop first: the first "estop" of each client, unless that
-    // client's "estop off" comes before it (then the order decides).
-    for (const auto& client : clients) {
-        for (auto entry = client->lines.begin(); entry != client->lines.end(); ++entry) {
-            if (entry->tooLong)
-                continue;
-            if (entry->bytes == kEStopOffLine)
-                break;
-            if (entry->bytes == kEStopLine) {
-                client->lines.erase(entry);
-                HandleLine(*client, kEStopLine);
-                break;
-            }
-        }
-    }
+    // An e-stop first: the first "estop" of each client.
+    for (const auto& client : clients)
+        RunEStopLines(*client, 1);
     for (const auto& client : clients) {
         for (size_t done = 0; done < kLinesPerRound && !client->lines.empty() && !threadShouldExit(); ++done) {
             const Client::Entry entry = std::move(client->lines.front());

@@ -15,10 +15,10 @@
 //
 // A newcomer takes a free place, or that of the longest idle client that
 // holds nothing unread and has been idle for idleGraceMs. Without one it
-// waits newcomerWaitMs for a place: its lines are read meanwhile, and an
-// "estop" among them is carried out at once, place or not; at the end of
-// the wait the first line that still needs a place is refused with
-// RefusedReply. An e-stop therefore never depends on a free place.
+// waits newcomerWaitMs for a place: its lines are read meanwhile, and every
+// "estop" among them (up to an "estop off") is carried out at once, place or
+// not; at the end of the wait its other lines are refused with RefusedReply.
+// An e-stop therefore never depends on a free place.
 //
 // A line must end within halfLineMs of its first byte: a client that holds
 // a part of a line longer is told so (HalfLineReply) and closed, so that a
@@ -128,6 +128,9 @@ private:
     void SettleNewcomers();
     // Reads what has arrived into the client's lines (bounded per round).
     void ReadArrived(Client& client);
+    // Carries out the client's "estop" lines (at most `most`) ahead of its
+    // other lines; true when more of them wait.
+    bool RunEStopLines(Client& client, size_t most);
     void CarryOutLines();
     void HandleLine(Client& client, const std::string& bytes);
     void Reply(Client& client, const juce::String& text);

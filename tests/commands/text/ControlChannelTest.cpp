@@ -709,6 +709,11 @@ TEST_F(ControlChannel, SteadyPollersKeepTheirPlacesAndAnEStopStillRuns)
     EXPECT_EQ(asker.Ask("posmachinex", refusal.size()), refusal);
     EXPECT_TRUE(asker.WaitClosed());
     EXPECT_FALSE(asker.WasReset());
+    // An "estop" behind a line that needs a place goes ahead of it.
+    Client behind(socketPath);
+    EXPECT_EQ(behind.Ask("posmachinex\nestop", 2 + refusal.size()), kTakenReply + refusal);
+    seen.clear();
+    EXPECT_TRUE(RigSees(rig, "SetEmergencyStop(true)", seen));
 
     for (auto& poller : pollers) {
         poller->Stop();
