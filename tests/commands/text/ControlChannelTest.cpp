@@ -148,6 +148,24 @@ protected:
         return seen.substr(0, seen.size() >= marker.size() ? seen.size() - marker.size() : 0);
     }
 
+    // As SendAndSync, but the message loop runs only once the marker came:
+    // an action posted meanwhile (an e-stop refreshes the enabled states)
+    // cannot change what the channel finds for the lines after it.
+    void SendAndSyncHeld(Client& client, const std::string& bytes)
+    {
+        machine.machine[2] = 77.0;
+        client.Send(bytes + "posmachinez\n");
+        const std::string marker = "77.000000";
+        std::string seen;
+        const auto markerCame = [&marker](const std::string& text) {
+            return text.size() >= marker.size() && text.compare(text.size() - marker.size(), marker.size(), marker) == 0;
+        };
+        EXPECT_EQ(client.Connection().ReadReplyEnd(kReplyWaitMs, 20, seen, markerCame),
+                  Platform::ControlConnection::ReplyEnd::Answered);
+        EXPECT_TRUE(markerCame(seen)) << "no reply to the marker line; received: " << seen;
+        PumpPending(); // the actions posted by those lines run, in order
+    }
+
     korvtest::TempDir profile;
     korvtest::TempDir sockets;
     std::string socketPath = sockets.file("control.sock").getFullPathName().toStdString();
@@ -529,10 +547,10 @@ TEST_F(ControlChannel, AnEStopGoesFirstUnlessItsClientReleasedBeforeIt)
     rig.machine.MakeReady();
     Enable(230);
     Client client(socketPath);
-    SendAndSync(client, "start\nestop\n");
+    SendAndSyncHeld(client, "start\nestop\n");
     EXPECT_EQ(rig.Take(), (commandtest::CallLog{"SetEmergencyStop(true)", "Start()"}));
     rig.machine.ctrl = 9; // engaged
-    SendAndSync(client, "estop off\nestop\n");
+    SendAndSyncHeld(client, "estop off\nestop\n");
     EXPECT_EQ(rig.Take(), (commandtest::CallLog{"SetEmergencyStop(false)", "SetEmergencyStop(true)"}));
 }
 
