@@ -703,8 +703,12 @@ TEST(GerberGeometry, TrackWorkCountsSegmentsTimesPenVerticesAndBoundsTheCopper)
     ASSERT_TRUE(h.Read(std::string(kHeader) + "%ADD10C,1*%\n%ADD11C,0.2*%\nD10*\nX0Y0D02*\nX10000Y0D01*\n"
                                               "X10000Y10000D01*\nX10000Y0D01*\nX0Y0D01*\nX0Y0D03*\nD11*\n"
                                               "X20000Y0D01*\n"));
-    const double expected =
-        2.0 * GerberCircleVertexCount(0.5, tolerance) + 1.0 * GerberCircleVertexCount(0.1, tolerance);
+    // A round pen counts the vertices of the pen that sweeps grown copper
+    // where that has more.
+    auto pen = [tolerance](double r) {
+        return std::max(GerberCircleVertexCount(r, tolerance), GerberCoverVertexCount(r, GerberGrowTolerance(tolerance)));
+    };
+    const double expected = 2.0 * pen(0.5) + 1.0 * pen(0.1);
     EXPECT_EQ(GerberTrackWork(h.reader.Objects(), {}, tolerance), expected);
     GerberCopperSelection noTracks;
     noTracks.useTracks = false;
