@@ -2581,22 +2581,82 @@ Paths GerberUnite(std::vector<Paths> pieces, double cleanDistance)
 
 namespace {
 
+// Whether two objects draw the same: kind, polarity, aperture, points and arcs.
+bool SameDrawing(const GerberObject& a, const GerberObject& b)
+{
+    auto samePoint = [](const Vec3& p, const Vec3& q) { return p.x == q.x && p.y == q.y; };
+    auto sameArc = [](const GerberArc& p, const GerberArc& q) {
+        return p.first == q.first && p.last == q.last && p.cx == q.cx && p.cy == q.cy && p.r == q.r && p.a0 == q.a0 &&
+               p.sweep == q.sweep;
+    };
+    return a.kind == b.kind && a.clear == b.clear && a.aperture == b.aperture &&
+           std::equal(a.points.begin(), a.points.end(), b.points.begin(), b.points.end(), samePoint) &&
+           std::equal(a.arcs.begin(), a.arcs.end(), b.arcs.begin(), b.arcs.end(), sameArc);
+}
+
+// The dark objects that draw again what a dark object drew since the last
+// clear one: they add no copper, and many copies of one outline lying
+// exactly over one another cost the polygon library's union without end.
+std::vector<bool> RepeatedObjects(const GerberObjectList& objects)
+{
+    // (hash, clear objects before, index), sorted: equal drawings between
+    // the same clear objects end up side by side.
+    std::vector<std::array<uint64_t, 3>> keys;
+    keys.reserve(objects.size());
+    uint64_t clears = 0;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        const GerberObject& object = *objects[i];
+        if (object.clear) {
+            ++clears;
+            continue;
+        }
+        uint64_t h = static_cast<uint64_t>(object.kind) * 0x9E3779B97F4A7C15ull ^
+                     static_cast<uint64_t>(reinterpret_cast<uintptr_t>(object.aperture));
+        for (const Vec3& p : object.points)
+            h = ((h ^ std::hash<double>()(p.x)) * 0x100000001B3ull ^ std::hash<double>()(p.y)) * 0x9E3779B97F4A7C15ull;
+        h ^= object.arcs.size();
+        keys.push_back({h, clears, i});
+    }
+    std::sort(keys.begin(), keys.end());
+    std::vector<bool> repeated(objects.size(), false);
+    for (size_t k = 0; k < keys.size();) {
+        size_t end = k + 1;
+        while (end < keys.size() && keys[end][0] == keys[k][0] && keys[end][1] == keys[k][1])
+            ++end;
+        // Within a run of equal keys (almost always one long), each object
+        // against the earlier ones that are kept.
+        for (size_t a = k + 1; a < end; ++a)
+            for (size_t b = k; b < a; ++b)
+                if (!repeated[keys[b][2]] && SameDrawing(*objects[keys[a][2]], *objects[keys[b][2]])) {
+                    repeated[keys[a][2]] = true;
+                    break;
+                }
+        k = end;
+    }
+    return repeated;
+}
+
 // The pieces of the objects from `first` to `last` (not included), each
 // selected object as clean polygon sets, outer rings counter-clockwise,
 // with its place in the file; `report` is called after each object.
 class PieceMaker {
 public:
+    // Objects that draw again what an earlier one drew are left out, but
+    // where step and repeat blocks are moved as a whole (their first
+    // copy's pieces stand for every copy).
     PieceMaker(const GerberObjectList& objectList, const GerberCopperSelection& chosen, double growBy,
-               double chordTolerance)
+               double chordTolerance, bool leaveOutRepeated)
         : objects(objectList), selection(chosen), offset(growBy), tolerance(chordTolerance),
-          shapes(chosen.usePadsWithHoles, growBy, chordTolerance)
+          shapes(chosen.usePadsWithHoles, growBy, chordTolerance),
+          repeated(leaveOutRepeated ? RepeatedObjects(objectList) : std::vector<bool>(objectList.size(), false))
     {
     }
 
     void Add(size_t first, size_t last, std::vector<Piece>& pieces, const std::function<void()>& report)
     {
         for (size_t i = first; i < last; ++i) {
-            AddObject(i, pieces);
+            if (!repeated[i])
+                AddObject(i, pieces);
             report();
         }
     }
@@ -2645,6 +2705,8 @@ private:
     ShapeCache shapes; // the pieces of flashes point into it
     TrackPenCache pens;
     PartList parts;
+    // Objects that draw again what one drawn since the last clear object drew.
+    std::vector<bool> repeated;
 };
 
 // How far apart (integer units) the boxes of two copies must stay for their
@@ -2769,7 +2831,7 @@ bool BuildGerberCopper(const GerberObjectList& objects, const GerberRepeatList& 
     try {
         std::vector<Piece> pieces;
         pieces.reserve(objects.size());
-        PieceMaker maker(objects, selection, offset, tolerance);
+        PieceMaker maker(objects, selection, offset, tolerance, repeats.empty());
         // The pieces of every object but the later copies of step and
         // repeat blocks; those are made only where the copies may meet.
         std::vector<MovedCopies> moved = RepeatsToMove(repeats, objects.size());
