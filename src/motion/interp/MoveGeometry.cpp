@@ -25,18 +25,35 @@ void ArcPoint(const double* rotation, double r, double a, const double* centre, 
         out[i] = rotation[3 * i] * local[0] + rotation[3 * i + 1] * local[1] + centre[i];
 }
 
+// How far along an arc's change of radius the angle u (0 at its start, 1
+// at its end) is: eased in and out.
+double Eased(double u)
+{
+    const double t = std::clamp(u, 0.0, 1.0);
+    return t * t * (3.0 - 2.0 * t);
+}
+
 // The radius an arc is followed with at angle reached: from the radius the
-// group started at to the radius of the arc's end, in proportion to the sweep.
+// group started at to the radius of the arc's end, eased in and out over the
+// arc's sweep. A change at a constant rate leaves the arc at an angle to its
+// own tangent, a kink against the blend into it or out of it that steps the
+// axes' velocity within one cycle; eased, the path's direction goes on. A
+// follow begun part-way (a region starting within the arc) goes on along
+// the same ease, scaled to end on the end radius.
 double RadiusAt(double radius, const StepFrame& frame, int g, double reached, double start, double sweep)
 {
     if (frame.follow == nullptr || !frame.follow->active[g])
         return radius;
     const ArcFollow& f = *frame.follow;
     const double span = start + sweep - f.fromAngle[g];
-    if (std::fabs(span) <= kTiny)
+    if (std::fabs(span) <= kTiny || std::fabs(sweep) <= kTiny)
         return f.endRadius[g];
-    const double part = std::clamp((reached - f.fromAngle[g]) / span, 0.0, 1.0);
-    return f.startRadius[g] + (f.endRadius[g] - f.startRadius[g]) * part;
+    const double from = Eased((f.fromAngle[g] - start) / sweep);
+    const double left = 1.0 - from;
+    if (left <= kTiny)
+        return f.endRadius[g];
+    const double part = (Eased((reached - start) / sweep) - from) / left;
+    return f.startRadius[g] + (f.endRadius[g] - f.startRadius[g]) * std::clamp(part, 0.0, 1.0);
 }
 
 // What is left of a transition arc once the machine stands at angle reached on it.

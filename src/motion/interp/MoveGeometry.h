@@ -144,7 +144,8 @@ void CalcRatio(MotionCmd::Data& c, int region, double longest);
 // Per group, how the arc a region runs on is followed: from the angle
 // `fromAngle`, where the group stands at the distance startRadius from the
 // centre, to the arc's end, at the distance endRadius; the radius changes
-// in proportion to the sweep. The angle advances at the nominal radius.
+// over the sweep eased in and out, so that the path leaves and reaches the
+// ends along the arc's tangent. The angle advances at the nominal radius.
 struct ArcFollow {
     double fromAngle[3];
     double startRadius[3];
