@@ -6,10 +6,8 @@
 // path within the blend tolerance, and the run ends exactly at the
 // programmed end.
 #include "motion/interp/run/MotionRun.h"
-#include "settings/SettingsKeys.h"
 
-#include "support/MotionPrograms.h"
-#include "support/PathFollow.h"
+#include "support/SlowAxesRun.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -29,92 +27,7 @@ namespace {
 constexpr double kMargin = 1.01;
 constexpr double kPi = 3.14159265358979323846;
 
-double DefaultOf(const char* key)
-{
-    const SettingEntry* entry = FindSettingEntry(key);
-    EXPECT_NE(entry, nullptr) << key;
-    return entry != nullptr ? entry->Default() : 0.0;
-}
-
-double LowestFeedOverride()
-{
-    const SettingEntry* entry = FindSettingEntry("speedFeedOverride");
-    EXPECT_NE(entry, nullptr);
-    return entry != nullptr ? entry->row->minValue : 1.0;
-}
-
-// The realistic machine for X Y Z, the profile's defaults for A to W.
-void SlowAxesMachine(SettingsData& s, double feedOverride)
-{
-    RealisticMachine(s);
-    for (int i = 3; i < 9; ++i) {
-        const std::string index = std::to_string(i);
-        s.motorMaxSpeed[i] = DefaultOf(("motorMaxSpeed" + index).c_str());
-        s.motorMaxAcceleration[i] = DefaultOf(("motorMaxAcceleration" + index).c_str());
-        s.motorMaxDeceleration[i] = DefaultOf(("motorMaxDeceleration" + index).c_str());
-    }
-    s.speedFeedOverride = feedOverride;
-}
-
-// The programmed path as a polyline in the nine axes: lines as they are,
-// arcs in fine chords.
-struct ProgrammedPath {
-    std::vector<std::array<double, 9>> points;
-    double end[9] = {};
-
-    void LineTo(const double* p)
-    {
-        std::array<double, 9> q{};
-        std::copy(p, p + 9, q.begin());
-        points.push_back(q);
-        std::copy(p, p + 9, end);
-    }
-};
-
-struct Checked {
-    MotionRun::Result result;
-    std::unique_ptr<AxisMeasure> axes;
-    double last[9] = {};
-    double worstOff = 0.0;
-    int64_t pointsOff = 0;
-    double leftAlong = 0.0;
-};
-
-Checked RunChecked(MotionRun::Interpolator which, const std::string& program, const ProgrammedPath& path,
-                   double feedOverride)
-{
-    Checked run;
-    SettingsData machine = theSettings;
-    SlowAxesMachine(machine, feedOverride);
-    const double start[9] = {};
-    run.axes = std::make_unique<AxisMeasure>(machine, start, which == MotionRun::Interpolator::Kinematic);
-    pathfollow::PathFollower follower(start);
-    for (const auto& p : path.points)
-        follower.Append(p.data());
-    // A blend cuts the corner: the point sought lies within a few blend
-    // tolerances of where the run stood.
-    double tolerance = 0.0;
-    for (int g = 0; g < 3; ++g)
-        tolerance += machine.motionBlendTolerance[g] * machine.motionBlendTolerance[g];
-    follower.tolerance = std::sqrt(tolerance) + 1e-9;
-    follower.slack = 4.0 * follower.tolerance;
-    MotionRun::Options options;
-    options.interpolator = which;
-    options.adjustSettings = [feedOverride](SettingsData& s) { SlowAxesMachine(s, feedOverride); };
-    run.result = MotionRun::RunText(juce::String(program), options, [&](const MotionRun::Point& p) {
-        run.axes->Add(p.position, p.speed);
-        follower.Follow(p.position, p.cycle);
-        std::copy(p.position, p.position + 9, run.last);
-    });
-    // The machine stands still after the last point.
-    run.axes->Add(run.last, 0.0);
-    run.worstOff = follower.worst;
-    run.pointsOff = follower.pointsOff;
-    run.leftAlong = follower.LeftAlong();
-    return run;
-}
-
-void ExpectWithinLimitsOnPathAndAtEnd(const Checked& run, const ProgrammedPath& path, const std::string& where)
+void ExpectWithinLimitsOnPathAndAtEnd(const SlowAxesRun& run, const ProgrammedPath& path, const std::string& where)
 {
     ASSERT_FALSE(run.result.Failed()) << where << ": " << run.result.errorText;
     const AxisMeasure& a = *run.axes;
@@ -131,43 +44,6 @@ void ExpectWithinLimitsOnPathAndAtEnd(const Checked& run, const ProgrammedPath& 
     }
 }
 
-// Blended lines moving X and Y with a slow axis, as a quill or a rotary
-// table runs along with the table: X 0.4, Y 0.15 and the slow axis 0.5 a
-// line, Y turning at every line or at random (seed 0: turning every line).
-struct SlowAxisProgram {
-    std::string text;
-    ProgrammedPath path;
-};
-
-SlowAxisProgram SlowAxisLines(char axis, int lines, double feed, uint32_t seed)
-{
-    const int slow = std::string("XYZABCUVW").find(axis);
-    SlowAxisProgram p;
-    std::ostringstream text;
-    text.precision(10);
-    text << "G21 G90 G17 G64\nG0 X0 Y0 " << axis << "0\n";
-    double at[9] = {};
-    p.path.LineTo(at);
-    uint32_t state = seed;
-    const auto coin = [&state]() {
-        state = state * 1664525u + 1013904223u;
-        return (state >> 16) & 1u ? 1.0 : -1.0;
-    };
-    for (int i = 0; i < lines; ++i) {
-        at[0] += 0.4 * (seed == 0 ? 1.0 : coin());
-        at[1] += 0.15 * (seed == 0 ? (i % 2 == 0 ? 1.0 : -1.0) : coin());
-        at[slow] += 0.5;
-        text << "G1 X" << at[0] << " Y" << at[1] << ' ' << axis << at[slow];
-        if (i == 0)
-            text << " F" << feed;
-        text << '\n';
-        p.path.LineTo(at);
-    }
-    text << "M30\n";
-    p.text = text.str();
-    return p;
-}
-
 const char* NameOf(MotionRun::Interpolator which)
 {
     return which == MotionRun::Interpolator::Builtin ? "built-in" : "kinematic";
@@ -181,6 +57,12 @@ TEST_P(SlowAxes, BlendedLinesWithASlowAxisKeepEveryLimitThePathAndTheEnd)
 {
     const double overrides[] = { 1.0, 0.05, LowestFeedOverride() };
     ASSERT_LE(overrides[2], 0.01);
+    SettingsData machine = theSettings;
+    SlowAxesMachine(machine, 1.0);
+    for (int i : { 3, 8 }) {
+        ASSERT_LT(machine.motorMaxSpeed[i], machine.motorMaxSpeed[0]) << i;
+        ASSERT_LT(machine.motorMaxAcceleration[i], machine.motorMaxAcceleration[0] / 10.0) << i;
+    }
     for (char axis : { 'W', 'A' }) {
         for (double feed : { 30.0, 60.0, 150.0, 300.0, 600.0, 1200.0, 3000.0, 6000.0 }) {
             for (double factor : overrides) {
@@ -193,7 +75,7 @@ TEST_P(SlowAxes, BlendedLinesWithASlowAxisKeepEveryLimitThePathAndTheEnd)
                     const std::string where = std::string(NameOf(GetParam())) + " " + axis + " F" +
                                               std::to_string(int(feed)) + " override " + std::to_string(factor) +
                                               " seed " + std::to_string(seed);
-                    ExpectWithinLimitsOnPathAndAtEnd(RunChecked(GetParam(), p.text, p.path, factor), p.path, where);
+                    ExpectWithinLimitsOnPathAndAtEnd(RunOnSlowAxes(GetParam(), p.text, p.path, factor), p.path, where);
                 }
             }
         }
@@ -266,7 +148,7 @@ TEST_P(SlowAxes, SmallArcsOfARealProgramKeepEveryLimitThePathAndTheEnd)
     const ProgrammedPath path = SmallArcsPath();
     for (double factor : { 1.0, 0.5, 0.05 }) {
         const std::string where = std::string(NameOf(GetParam())) + " override " + std::to_string(factor);
-        ExpectWithinLimitsOnPathAndAtEnd(RunChecked(GetParam(), text, path, factor), path, where);
+        ExpectWithinLimitsOnPathAndAtEnd(RunOnSlowAxes(GetParam(), text, path, factor), path, where);
     }
 }
 
