@@ -109,7 +109,8 @@ inline SlowAxesRun RunOnSlowAxes(MotionRun::Interpolator which, const std::strin
 
 // Blended lines moving X and Y with a slow axis, as a quill or a rotary
 // table runs along with the table: X 0.4, Y 0.15 and the slow axis 0.5 a
-// line, Y turning at every line (seed 0) or X and Y turning at random.
+// line: straight on (seed 1, lines that hand over without a corner), Y
+// turning at every line (seed 0) or X and Y turning at random.
 struct SlowAxisProgram {
     std::string text;
     ProgrammedPath path;
@@ -130,8 +131,9 @@ inline SlowAxisProgram SlowAxisLines(char axis, int lines, double feed, uint32_t
         return ((state >> 16) & 1u) != 0 ? 1.0 : -1.0;
     };
     for (int i = 0; i < lines; ++i) {
-        at[0] += 0.4 * (seed == 0 ? 1.0 : coin());
-        at[1] += 0.15 * (seed == 0 ? (i % 2 == 0 ? 1.0 : -1.0) : coin());
+        const bool random = seed > 1;
+        at[0] += 0.4 * (random ? coin() : 1.0);
+        at[1] += 0.15 * (random ? coin() : seed == 1 || i % 2 == 0 ? 1.0 : -1.0);
         at[slow] += 0.5;
         text << "G1 X" << at[0] << " Y" << at[1] << ' ' << axis << at[slow];
         if (i == 0)

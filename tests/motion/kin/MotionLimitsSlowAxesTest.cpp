@@ -70,7 +70,7 @@ TEST_P(SlowAxes, BlendedLinesWithASlowAxisKeepEveryLimitThePathAndTheEnd)
                 // override only where the feed leaves a speed to measure.
                 if (feed * factor < 1.0)
                     continue;
-                for (uint32_t seed : { 0u, 7u }) {
+                for (uint32_t seed : { 0u, 1u, 7u }) {
                     const SlowAxisProgram p = SlowAxisLines(axis, 8, feed, seed);
                     const std::string where = std::string(NameOf(GetParam())) + " " + axis + " F" +
                                               std::to_string(int(feed)) + " override " + std::to_string(factor) +
