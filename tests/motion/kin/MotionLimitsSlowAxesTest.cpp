@@ -7,6 +7,7 @@
 // programmed end.
 #include "motion/interp/run/MotionRun.h"
 
+#include "support/InterruptedRun.h"
 #include "support/SlowAxesRun.h"
 #include "support/TestSupport.h"
 
@@ -149,6 +150,76 @@ TEST_P(SlowAxes, SmallArcsOfARealProgramKeepEveryLimitThePathAndTheEnd)
     for (double factor : { 1.0, 0.5, 0.05 }) {
         const std::string where = std::string(NameOf(GetParam())) + " override " + std::to_string(factor);
         ExpectWithinLimitsOnPathAndAtEnd(RunOnSlowAxes(GetParam(), text, path, factor), path, where);
+    }
+}
+
+// Tiny helices (radii of 4 um to 0.2 mm, the feeds and rises of helical
+// drilling) while the feed and traverse overrides are changed at irregular
+// cycles to any factor from the lowest to the highest the settings take:
+// every cycle keeps every axis within its limits and the run ends exactly
+// at the programmed end. The first schedule begins with changes measured
+// to meet a re-planned hand-over (failed before, kinematic: Z 1.45x in the
+// cycle after the change to 2.327, the queue's sliver of a step at the
+// hand-over sent as an output instant of its own).
+struct OverrideChange {
+    int64_t cycle;
+    double factor;
+};
+constexpr OverrideChange kMeasuredChanges[] = {
+    { 319, 0.26651103692484518 }, { 402, 0.50071855963026346 }, { 442, 0.88727381526624505 },
+    { 769, 0.86189026949887149 }, { 1037, 0.92912480807533038 }, { 1111, 0.056806357322717597 },
+    { 1351, 2.3271203906345264 },
+};
+
+TEST_P(SlowAxes, OverrideChangesOnTinyHelicesKeepEveryAxisWithinItsLimits)
+{
+    Writer w;
+    const std::string text = TinyHelicesInto(w);
+    const SettingEntry* row = FindSettingEntry("speedFeedOverride");
+    ASSERT_NE(row, nullptr);
+    const double lowest = row->row->minValue;
+    const double highest = row->row->maxValue;
+    for (uint32_t schedule = 0; schedule < 24; ++schedule) {
+        const std::string where = std::string(NameOf(GetParam())) + " schedule " + std::to_string(schedule);
+        SettingsData machine = theSettings;
+        RealisticMachine(machine);
+        const double start[9] = {};
+        AxisMeasure axes(machine, start, GetParam() == MotionRun::Interpolator::Kinematic);
+        MotionRun::Options options;
+        options.interpolator = GetParam();
+        options.adjustSettings = [](SettingsData& s) { RealisticMachine(s); };
+        uint32_t state = schedule * 2654435761u + 1u;
+        const auto next = [&state]() {
+            state = state * 1664525u + 1013904223u;
+            return (state >> 8) / double(1u << 24);
+        };
+        const size_t measured = schedule == 0 ? std::size(kMeasuredChanges) : 0;
+        int64_t changeAt = measured > 0 ? kMeasuredChanges[0].cycle : 1 + int64_t(next() * 500.0);
+        size_t changes = 0;
+        options.beforeStep = [&](int64_t cycles, int interpState, LocalInterpEngine&) {
+            if (interpState != StateInterpolate || cycles < changeAt)
+                return;
+            const double factor =
+                changes < measured ? kMeasuredChanges[changes].factor : lowest + (highest - lowest) * next();
+            theSettings.speedFeedOverride = theSettings.speedTraverseOverride = factor;
+            ++changes;
+            changeAt = changes < measured ? kMeasuredChanges[changes].cycle : cycles + 1 + int64_t(next() * 500.0);
+        };
+        double last[9] = {};
+        const MotionRun::Result result = MotionRun::RunText(juce::String(text), options, [&](const MotionRun::Point& p) {
+            axes.Add(p.position, p.speed);
+            std::copy(p.position, p.position + 9, last);
+        });
+        axes.Add(last, 0.0);
+        theSettings.speedFeedOverride = theSettings.speedTraverseOverride = 1.0;
+        ASSERT_FALSE(result.Failed()) << where << ": " << result.errorText;
+        EXPECT_GE(changes, 20u) << where;
+        for (int i = 0; i < 9; ++i) {
+            EXPECT_LE(axes.accelRatio[i], kMargin) << where << " axis " << i << " worst cycle " << axes.worstCycle;
+            EXPECT_LE(axes.speedRatio[i], kMargin) << where << " axis " << i;
+            EXPECT_NEAR(last[i], w.pos[i], 1e-9) << where << " last point, axis " << i;
+        }
+        EXPECT_EQ(axes.cyclesOver, 0) << where;
     }
 }
 
