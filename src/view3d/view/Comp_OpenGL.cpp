@@ -1,7 +1,7 @@
 #include "view3d/view/Comp_OpenGL.h"
 
 #include "commands/dispatch/Command.h"
-#include "controllers/state/MachineState.h"
+#include "interpreter/machine/MachineState.h"
 #include "interpreter/Interp.h"
 #include "motion/engine/MotionEngine.h"
 #include "settings/SettingsData.h"

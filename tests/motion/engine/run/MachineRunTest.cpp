@@ -2,7 +2,7 @@
 // program ends in computed time.
 #include "motion/engine/run/MachineRun.h"
 
-#include "controllers/state/MachineState.h"
+#include "interpreter/machine/MachineState.h"
 #include "motion/engine/MotionEngine.h"
 #include "motion/interp/Interpolator_v1.h"
 #include "motion/interp/run/MotionRun.h"
