@@ -256,6 +256,8 @@ void BM_SlowAxes(benchmark::State& state)
         worstSpeed = run.axes->WorstSpeed();
         cyclesOver = run.axes->cyclesOver;
         worstOff = run.worstOff;
+        if (!finished)
+            std::printf("slow %c F%.0f override %.2f: %s\n", axis, feed, factor, run.result.errorText.toRawUTF8());
         endError = 0.0;
         for (int i = 0; i < 9; ++i)
             endError = std::max(endError, std::fabs(run.last[i] - program.path.end[i]));

@@ -121,7 +121,10 @@ inline SlowAxisProgram SlowAxisLines(char axis, int lines, double feed, uint32_t
     const int slow = static_cast<int>(std::string("XYZABCUVW").find(axis));
     SlowAxisProgram p;
     std::ostringstream text;
-    text.precision(10);
+    // Fixed decimals, the positions kept as written (a sum of steps a
+    // rounding off zero would otherwise be written with an exponent).
+    text.setf(std::ios::fixed);
+    text.precision(4);
     text << "G21 G90 G17 G64\nG0 X0 Y0 " << axis << "0\n";
     double at[9] = {};
     p.path.LineTo(at);
@@ -135,6 +138,8 @@ inline SlowAxisProgram SlowAxisLines(char axis, int lines, double feed, uint32_t
         at[0] += 0.4 * (random ? coin() : 1.0);
         at[1] += 0.15 * (random ? coin() : seed == 1 || i % 2 == 0 ? 1.0 : -1.0);
         at[slow] += 0.5;
+        for (double& a : at)
+            a = std::round(a * 1e4) / 1e4;
         text << "G1 X" << at[0] << " Y" << at[1] << ' ' << axis << at[slow];
         if (i == 0)
             text << " F" << feed;
