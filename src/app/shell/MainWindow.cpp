@@ -9,6 +9,7 @@
 #include "app/mainform/MainForm.h"
 #include "app/menus/HeldModifierKeys.h"
 #include "app/menus/MainWindowKeys.h"
+#include "app/menus/PointerPollCalm.h"
 #include "app/menus/XEventNudge.h"
 #include "app/shell/MainMenus.h"
 #include "app/shell/DisplayLoss.h"
@@ -249,6 +250,7 @@ void MainWindow::FinishConstruction()
     // script loads it as the program: read from the keyboard when they run.
     SetHeldModifierKeysSource(&ReadHeldModifierKeys);
     eventQueueWatch = std::make_unique<XEventQueueWatch>(*this);
+    pointerPollCalm = std::make_unique<PointerPollCalm>(*this);
     paintBufferKeeper = std::make_unique<PaintBufferKeeper>(*this);
     ready = true;
     MainWindowState::ready = true;

@@ -31,6 +31,7 @@
 class MainForm;
 class MainWindowKeys;
 class XEventQueueWatch;
+class PointerPollCalm;
 class PaintBufferKeeper;
 class ShellWindowPort;
 
@@ -131,6 +132,7 @@ private:
     std::unique_ptr<MainForm> form;
     std::unique_ptr<MainWindowKeys> keys;
     std::unique_ptr<XEventQueueWatch> eventQueueWatch;
+    std::unique_ptr<PointerPollCalm> pointerPollCalm;
     std::unique_ptr<PaintBufferKeeper> paintBufferKeeper;
 };
 
