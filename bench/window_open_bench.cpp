@@ -26,7 +26,9 @@
 // average at the end). With KORV_BENCH_VERBOSE=1 every read over 100 ms is
 // printed with its time.
 // Run it under xvfb-run or with a DISPLAY (the program gets a display of its
-// own either way); without Xvfb or xdotool it skips.
+// own either way); without Xvfb or xdotool it skips. For a loaded two-core
+// machine run the whole of it under taskset -c <two cores> (the program,
+// its X server and the busy threads then share them).
 #include "CamProgram.h"
 
 #include "app/e2e/MenuSteps.h"
