@@ -2,10 +2,10 @@
 // counts them: the per-cycle path (buffer test, steps, one driver call under
 // the machine-state lock) without a controller to wait for. The goal is far
 // above 1000 points per second, one per 1 ms cycle.
-#include "controllers/kinematics/KinematicsHolder.h"
-#include "controllers/kinematics/Kinematics_Trivial.h"
-#include "controllers/state/ControllerFactory.h"
-#include "controllers/state/MachineState.h"
+#include "settings/kinematics/KinematicsHolder.h"
+#include "settings/kinematics/Kinematics_Trivial.h"
+#include "interpreter/machine/ControllerFactory.h"
+#include "interpreter/machine/MachineState.h"
 #include "interpreter/Interp.h"
 #include "motion/engine/MotionEngine.h"
 #include "settings/SettingsData.h"

@@ -3,7 +3,7 @@
 // at most 20 microseconds). Every cycle of the machine costs its share of
 // the look-ahead, the axis-space stepping into the motor queue, the motor
 // re-planning and the play-out; the items are the motor points sent.
-#include "controllers/kinematics/Kinematics_Trivial.h"
+#include "settings/kinematics/Kinematics_Trivial.h"
 #include "motion/kin/Interpolator_v2.h"
 #include "motion/ring/MotionEngineBuffer.h"
 #include "settings/SettingsData.h"

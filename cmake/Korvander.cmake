@@ -2,7 +2,8 @@
 # linking exactly the libraries named in DEPS, so that the direction of the
 # dependencies between subsystems is the link graph. tests/<dir>/*.cpp becomes
 # the GoogleTest program korv_test_<name>. With RECURSE the library and its
-# tests also take the sub-folders (a subsystem split into folders by stage).
+# tests also take the sub-folders (a subsystem split into folders by stage),
+# but for those named in EXCLUDE (sub-folders that are libraries of their own).
 
 # Sources that include JUCE's GUI headers spend seconds each parsing them:
 # the libraries and tests made with GUI are unity builds, this many sources
@@ -200,8 +201,27 @@ endfunction()
 set(KORV_ALL_LIBS "" CACHE INTERNAL "")
 set(KORV_HEADLESS_LIBS "" CACHE INTERNAL "")
 
+# korv_exclude_folders(<list> <base> <sub-folder>...): drops from the list the
+# files under the named sub-folders of base.
+function(korv_exclude_folders list base)
+  set(kept)
+  foreach(file IN LISTS ${list})
+    set(keep ON)
+    foreach(folder IN LISTS ARGN)
+      string(FIND "${file}" "${base}/${folder}/" at)
+      if(at EQUAL 0)
+        set(keep OFF)
+      endif()
+    endforeach()
+    if(keep)
+      list(APPEND kept "${file}")
+    endif()
+  endforeach()
+  set(${list} ${kept} PARENT_SCOPE)
+endfunction()
+
 function(korv_library name)
-  cmake_parse_arguments(K "GUI;RECURSE;NO_UNITY" "DIR" "DEPS" ${ARGN})
+  cmake_parse_arguments(K "GUI;RECURSE;NO_UNITY" "DIR" "DEPS;EXCLUDE" ${ARGN})
   if(NOT K_DIR)
     set(K_DIR ${name})
   endif()
@@ -212,6 +232,7 @@ function(korv_library name)
   file(${glob} sources CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/src/${K_DIR}/*.cpp"
     "${PROJECT_SOURCE_DIR}/src/${K_DIR}/*.c")
+  korv_exclude_folders(sources "${PROJECT_SOURCE_DIR}/src/${K_DIR}" ${K_EXCLUDE})
   set(target korv_${name})
   if(sources)
     add_library(${target} STATIC ${sources})
@@ -245,6 +266,7 @@ function(korv_library name)
 
   # The tests of this folder.
   file(${glob} test_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/${K_DIR}/*.cpp")
+  korv_exclude_folders(test_sources "${PROJECT_SOURCE_DIR}/tests/${K_DIR}" ${K_EXCLUDE})
   if(test_sources)
     set(test_target korv_test_${name})
     add_executable(${test_target} ${test_sources})

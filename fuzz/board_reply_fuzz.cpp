@@ -4,9 +4,9 @@
 // Whatever a board or an outsider sends, nothing may read or write outside
 // a buffer and the decoded status must stay within its ranges.
 #include "controllers/board/ControllerKorvander.h"
-#include "controllers/kinematics/KinematicsHolder.h"
-#include "controllers/kinematics/Kinematics_Trivial.h"
-#include "controllers/state/MachineState.h"
+#include "settings/kinematics/KinematicsHolder.h"
+#include "settings/kinematics/Kinematics_Trivial.h"
+#include "interpreter/machine/MachineState.h"
 #include "controllers/transport/ControllerDevice.h"
 #include "settings/SettingsData.h"
 #include "settings/SettingsIO.h"

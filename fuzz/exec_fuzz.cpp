@@ -5,7 +5,7 @@
 // behaviour are not.
 #include "interpreter/Interp.h"
 #include "interpreter/run/RecordJson.h"
-#include "motion/record/MotionCmd.h"
+#include "interpreter/record/MotionCmd.h"
 
 #include <cstddef>
 #include <cstdint>

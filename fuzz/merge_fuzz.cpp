@@ -15,7 +15,7 @@
 #include "FuzzCheck.h"
 
 #include "interpreter/Interp.h"
-#include "motion/record/MotionCmd.h"
+#include "interpreter/record/MotionCmd.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "interpreter/Interp.h"
 
-#include "controllers/state/MachineState.h"
+#include "interpreter/machine/MachineState.h"
 #include "core/CodePage.h"
 #include "core/Utf8.h"
 #include "interpreter/reader/DialogRequest.h"

@@ -1,6 +1,6 @@
 #include "settings/SettingsIO.h"
 
-#include "controllers/kinematics/KinematicsItem.h"
+#include "settings/kinematics/KinematicsItem.h"
 #include "settings/MySettings.h"
 #include "settings/Password.h"
 #include "settings/SettingsData.h"

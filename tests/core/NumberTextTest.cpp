@@ -1,5 +1,6 @@
 #include "core/NumberText.h"
 
+#include "support/PackageTests.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -278,7 +279,7 @@ TEST(NumberTextLocale, DecimalCommaLocaleChangesNothing)
 {
     korvtest::CommaLocale locale;
     if (!locale.Enter())
-        GTEST_SKIP() << "no locale with a decimal comma available";
+        KORV_SKIP_WITHOUT_PACKAGE("locales", "no locale with a decimal comma available");
     char probe[16];
     std::snprintf(probe, sizeof probe, "%.1f", 2.5);
     ASSERT_STREQ(probe, "2,5") << "the locale is not in effect";

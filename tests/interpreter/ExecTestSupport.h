@@ -5,7 +5,7 @@
 #include "interpreter/reader/CodeDefs.h"
 #include "interpreter/Interp.h"
 #include "interpreter/run/RecordJson.h"
-#include "motion/record/MotionCmd.h"
+#include "interpreter/record/MotionCmd.h"
 
 #include "interpreter/InterpTestSupport.h"
 #include "support/TestSupport.h"

@@ -2,7 +2,7 @@
 // A fresh interpreter with default settings whose motion and segment
 // callbacks collect what the handlers emit, for the handler tests.
 #include "interpreter/Interp.h"
-#include "motion/record/MotionCmd.h"
+#include "interpreter/record/MotionCmd.h"
 #include "settings/SettingsData.h"
 #include "settings/SettingsIO.h"
 

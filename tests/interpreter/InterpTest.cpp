@@ -2,7 +2,7 @@
 // destruction, the run-time reset and the machine positions.
 #include "interpreter/Interp.h"
 
-#include "controllers/state/MachineState.h"
+#include "interpreter/machine/MachineState.h"
 #include "interpreter/reader/DialogRequest.h"
 
 #include "interpreter/InterpTestSupport.h"

@@ -1,5 +1,6 @@
 #include "settings/MySettings.h"
 
+#include "support/PackageTests.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -340,7 +341,7 @@ TEST(MySettings, SaveXmlToAnotherFileIsAtomicAndExportsTheStore)
 TEST(MySettings, WrittenFilePassesXmllint)
 {
     if (!HaveXmllint())
-        GTEST_SKIP() << "xmllint is not installed";
+        KORV_SKIP_WITHOUT_PACKAGE("libxml2-utils", "xmllint is not installed");
     TempDir tmp;
     const auto file = tmp.file("Settings.settings");
     MySettings store(file, kRoot);

@@ -1,11 +1,12 @@
 #include "settings/SettingsIO.h"
 
-#include "controllers/kinematics/KinematicsItem.h"
+#include "settings/kinematics/KinematicsItem.h"
 #include "settings/MySettings.h"
 #include "settings/Password.h"
 #include "settings/SettingsData.h"
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsText.h"
+#include "support/PackageTests.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -589,7 +590,7 @@ TEST_F(SettingsIO, SavedFileHoldsEveryKeyInItsTextForm)
 TEST_F(SettingsIO, SavedFilePassesXmllint)
 {
     if (!juce::File("/usr/bin/xmllint").existsAsFile())
-        GTEST_SKIP() << "xmllint is not installed";
+        KORV_SKIP_WITHOUT_PACKAGE("libxml2-utils", "xmllint is not installed");
     LoadFrom({});
     SetSettingText(theSettings.notes, "a < b & c\r\n" + juce::String::charToString(3));
     ASSERT_TRUE(SaveSettings());

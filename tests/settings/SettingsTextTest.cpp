@@ -1,5 +1,6 @@
 #include "settings/SettingsText.h"
 
+#include "support/PackageTests.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -86,7 +87,7 @@ TEST(SettingsValueText, IndependentOfTheProcessLocale)
 {
     korvtest::CommaLocale comma;
     if (!comma.Enter())
-        GTEST_SKIP() << "no locale with a decimal comma can be had";
+        KORV_SKIP_WITHOUT_PACKAGE("locales", "no locale with a decimal comma can be had");
     EXPECT_EQ(FormatDouble(2.5), "2.5");
     EXPECT_EQ(FormatDouble(0.1), "0.10000000000000000555");
     EXPECT_EQ(ParseDouble("2.5"), 2.5);

@@ -37,6 +37,12 @@ bool WindowsRequired()
     return required != nullptr && std::strcmp(required, "1") == 0;
 }
 
+bool PackagesRequired()
+{
+    const char* required = std::getenv("KORV_REQUIRE_PACKAGES");
+    return required != nullptr && std::strcmp(required, "1") == 0;
+}
+
 TempDir::TempDir()
 {
     // mkdtemp picks and creates the folder in one step: test programs run in

@@ -11,9 +11,9 @@
 #include "commands/files/ProgramFiles.h"
 #include "commands/machine/MachineSide.h"
 #include "commands/table/CommandIds.h"
-#include "controllers/kinematics/KinematicsItem.h"
-#include "controllers/kinematics/Kinematics_Trivial.h"
-#include "controllers/state/MachineState.h"
+#include "settings/kinematics/KinematicsItem.h"
+#include "settings/kinematics/Kinematics_Trivial.h"
+#include "interpreter/machine/MachineState.h"
 #include "interpreter/Interp.h"
 #include "settings/MySettings.h"
 #include "settings/Password.h"
@@ -21,7 +21,7 @@
 #include "settings/SettingsData.h"
 #include "settings/SettingsIO.h"
 #include "settings/Translator.h"
-#include "settings_ui/apply/ViewSettingsTarget.h"
+#include "parts/rules/ViewSettingsTarget.h"
 #include "settings_ui/apply/rules/reinit/InterpreterReinit.h"
 
 namespace ProgramSettingsParts {

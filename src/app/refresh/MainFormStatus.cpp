@@ -5,7 +5,7 @@
 #include "platform/StartRecords.h"
 #include "commands/dispatch/Command.h"
 #include "commands/machine/MachineSide.h"
-#include "controllers/state/MachineState.h"
+#include "interpreter/machine/MachineState.h"
 #include "motion/engine/MotionEngine.h"
 #include "settings/MySettings.h"
 #include "settings/Profile.h"

@@ -5,7 +5,7 @@
 #include "app/refresh/MainFormStatus.h"
 #include "app/refresh/UIStateManager.h"
 #include "commands/dispatch/Command.h"
-#include "controllers/state/MachineState.h"
+#include "interpreter/machine/MachineState.h"
 #include "interpreter/Interp.h"
 #include "motion/engine/MotionEngine.h"
 

@@ -5,7 +5,7 @@
 
 #include "hooks/MainFormHooks.h"
 #include "commands/table/CommandIds.h"
-#include "controllers/state/ControllerFactory.h"
+#include "interpreter/machine/ControllerFactory.h"
 #include "settings/SettingsData.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "commands/machine/MachineSide.h"
 
-#include "controllers/state/ControllerBase.h"
-#include "controllers/state/MachineState.h"
+#include "interpreter/machine/ControllerBase.h"
+#include "interpreter/machine/MachineState.h"
 #include "controllers/transport/BoardRequests.h"
 #include "controllers/transport/ControllerDevice.h"
 #include "motion/engine/MotionEngine.h"

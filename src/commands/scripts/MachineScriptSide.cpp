@@ -1,7 +1,7 @@
 #include "commands/scripts/MachineScriptSide.h"
 
 #include "commands/machine/MachineSide.h"
-#include "controllers/state/MachineState.h"
+#include "interpreter/machine/MachineState.h"
 
 // The status and the engine's answers come through the command layer's
 // machine port; running code, immediate records and the spindle are asked

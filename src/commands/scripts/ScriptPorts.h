@@ -6,7 +6,7 @@
 // the tests give fakes. Every call is made on the message thread.
 #include "core/AxisVector.h"
 #include "motion/engine/MotionEngine.h"
-#include "motion/record/MotionCmd.h"
+#include "interpreter/record/MotionCmd.h"
 
 #include <juce_core/juce_core.h>
 

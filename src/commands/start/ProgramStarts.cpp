@@ -1,7 +1,7 @@
 #include "commands/start/ProgramStarts.h"
 
 #include "hooks/MainFormHooks.h"
-#include "motion/record/MotionCmd.h"
+#include "interpreter/record/MotionCmd.h"
 #include "settings/SettingsData.h"
 
 #include <juce_events/juce_events.h>

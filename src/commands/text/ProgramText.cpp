@@ -5,7 +5,7 @@
 #include "commands/machine/MachineSide.h"
 #include "commands/text/TextActions.h"
 #include "commands/text/TextParams.h"
-#include "controllers/state/MachineState.h"
+#include "interpreter/machine/MachineState.h"
 #include "interpreter/Interp.h"
 #include "motion/engine/MotionEngine.h"
 #include "settings/SettingsData.h"

@@ -4,7 +4,7 @@
 // "Machine/Controller/Advanced/Revert to V1" and
 // "Machine/Controller/Advanced/Check Memory". The command layer runs them on
 // the message thread. No lock is held across their waits.
-#include "controllers/state/MachineState.h"
+#include "interpreter/machine/MachineState.h"
 
 namespace BoardCommands {
 

@@ -1,6 +1,6 @@
 #pragma once
 // Plugs the board driver into the driver factory.
-#include "controllers/state/ControllerFactory.h"
+#include "interpreter/machine/ControllerFactory.h"
 
 #include <memory>
 

@@ -2,7 +2,7 @@
 // The board driver's way ahead for the emergency stop (EStopAhead): the
 // e-stop request sent over the connection's link by the thread that asks for
 // the stop, beside the exchange the engine's thread may have under way.
-#include "controllers/state/EStopAhead.h"
+#include "interpreter/machine/EStopAhead.h"
 #include "controllers/transport/ControllerDevice.h"
 
 #include <atomic>

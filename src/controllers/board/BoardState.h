@@ -2,7 +2,7 @@
 // The board driver's access to theMachineState, which may not exist (tests,
 // start-up and shutdown): every write goes through here and is skipped
 // without a status record.
-#include "controllers/state/MachineState.h"
+#include "interpreter/machine/MachineState.h"
 
 namespace BoardState {
 

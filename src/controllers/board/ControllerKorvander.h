@@ -6,7 +6,7 @@
 // Every operation runs with the machine-state lock held by its caller. A
 // transport error anywhere disconnects the driver (IsConnected then answers
 // false); it stays the current driver until the next connect or disconnect.
-#include "controllers/state/ControllerBase.h"
+#include "interpreter/machine/ControllerBase.h"
 #include "controllers/transport/ControllerDevice.h"
 
 #include <cstdint>

@@ -6,7 +6,7 @@
 #include "controllers/board/ControllerKorvander.h"
 #include "controllers/board/StatusBlock.h"
 
-#include "controllers/state/ControllerSignals.h"
+#include "interpreter/machine/ControllerSignals.h"
 #include "settings/SettingsData.h"
 
 #include <algorithm>

@@ -6,8 +6,8 @@
 #include "controllers/board/StatusBlock.h"
 
 #include "hooks/CommandHooks.h"
-#include "controllers/kinematics/KinematicsHolder.h"
-#include "controllers/state/ControllerSignals.h"
+#include "settings/kinematics/KinematicsHolder.h"
+#include "interpreter/machine/ControllerSignals.h"
 #include "interpreter/Interp.h"
 #include "settings/SettingsData.h"
 

@@ -1,7 +1,7 @@
 #include "controllers/firmware/FirmwareUpdate.h"
 #include "controllers/firmware/FirmwareUpload.h"
 #include "hooks/MainFormHooks.h"
-#include "controllers/state/MachineState.h"
+#include "interpreter/machine/MachineState.h"
 #include "controllers/transport/BoardRequests.h"
 #include "core/FunctionHook.h"
 #include "settings/MySettings.h"

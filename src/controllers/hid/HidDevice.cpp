@@ -1,7 +1,7 @@
 #include "controllers/hid/HidDevice.h"
 
 #include "hooks/MainFormHooks.h"
-#include "controllers/state/HidInputSlots.h"
+#include "interpreter/machine/HidInputSlots.h"
 #include "core/CodePage.h"
 #include "core/FileRead.h"
 #include "core/Utf8.h"

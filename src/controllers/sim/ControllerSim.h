@@ -22,7 +22,7 @@
 // simulation thread never writes it: it posts the write-back there, and
 // Disconnect writes it when called on that thread (or where no message
 // loop exists at all, as in tools and tests).
-#include "controllers/state/ControllerBase.h"
+#include "interpreter/machine/ControllerBase.h"
 
 #include <juce_core/juce_core.h>
 

@@ -50,6 +50,70 @@ void AppendGerberCircle(GerberPointList& points, double radius, double tolerance
     }
 }
 
+int GerberCoverVertexCount(double radius, double reach)
+{
+    const double count = std::ceil(M_PI / std::acos(radius / (radius + reach)) / 4) * 4;
+    if (!std::isfinite(count) || !(radius > 0.0) || !(reach > 0.0))
+        return 12;
+    return static_cast<int>(std::clamp(count, 12.0, static_cast<double>(kGerberMaxCircleVertices)));
+}
+
+namespace {
+
+// Corners firstCorner .. firstCorner + corners - 1 of the n-cornered
+// polygon whose sides touch the circle of radius r about (cx, cy); corner k
+// lies half a step past the k-th side's touching point.
+void AppendCoveringCorners(GerberPointList& points, double radius, int n, int firstCorner, int corners, double cx,
+                           double cy)
+{
+    const double reach = radius / std::cos(M_PI / n);
+    for (int k = firstCorner; k < firstCorner + corners; ++k) {
+        const double a = (k + 0.5) * kTwoPi / n;
+        AppendPoint(points, cx + reach * std::cos(a), cy + reach * std::sin(a));
+    }
+}
+
+} // namespace
+
+void AppendGerberCoveringCircle(GerberPointList& points, double radius, double reach, double cx, double cy)
+{
+    const int n = GerberCoverVertexCount(radius, reach);
+    AppendCoveringCorners(points, radius, n, 0, n, cx, cy);
+}
+
+void AppendGerberCoveringOval(GerberPointList& points, double sizeX, double sizeY, double reach)
+{
+    if (sizeX == sizeY) {
+        AppendGerberCoveringCircle(points, sizeX / 2, reach);
+        return;
+    }
+    const bool wide = sizeX > sizeY;
+    const double r = (wide ? sizeY : sizeX) / 2;
+    const double h = std::fabs(sizeX - sizeY) / 2;
+    const int n = GerberCoverVertexCount(r, reach);
+    const int quarter = n / 4;
+    // Along x: the right end from the side's end at (h, -r) round to (h, r),
+    // the left end from (-h, r) round to (-h, -r); along y the same turned
+    // a right angle.
+    GerberPointList oval;
+    AppendPoint(oval, h, -r);
+    AppendCoveringCorners(oval, r, n, -quarter, 2 * quarter, h, 0.0);
+    AppendPoint(oval, h, r);
+    AppendPoint(oval, -h, r);
+    AppendCoveringCorners(oval, r, n, quarter, 2 * quarter, -h, 0.0);
+    AppendPoint(oval, -h, -r);
+    for (Vec3& p : oval)
+        points.push_back(wide ? p : Vec3{-p.y, p.x, 0.0});
+}
+
+int GerberChordVertexCount(double radius, double depth)
+{
+    const double count = std::ceil(M_PI / std::acos(1.0 - depth / radius));
+    if (!std::isfinite(count) || !(radius > 0.0) || !(depth > 0.0))
+        return 12;
+    return static_cast<int>(std::clamp(count, 12.0, static_cast<double>(kGerberMaxCircleVertices)));
+}
+
 void RotatePoints(GerberPointList* points, double degrees, double cx, double cy)
 {
     if (points == nullptr || degrees == 0.0)

@@ -33,6 +33,25 @@ int GerberCircleVertexCount(double radius, double tolerance);
 void AppendGerberCircle(GerberPointList& points, double radius, double tolerance,
                         double cx = 0.0, double cy = 0.0, double z = 0.0);
 
+// Vertex count of a polygon whose sides touch a circle of radius r and
+// whose corners reach at most `reach` beyond it: a multiple of four, at
+// least 12, at most kGerberMaxCircleVertices.
+int GerberCoverVertexCount(double radius, double reach);
+
+// Appends that polygon around (cx, cy), counter-clockwise; its sides touch
+// the circle at +X, +Y, -X and -Y, so it holds the whole circle.
+void AppendGerberCoveringCircle(GerberPointList& points, double radius, double reach, double cx = 0.0,
+                                double cy = 0.0);
+
+// The same for an oval of sizeX by sizeY about the origin: its straight
+// sides on the true ones, its round ends polygons that touch their circles.
+void AppendGerberCoveringOval(GerberPointList& points, double sizeX, double sizeY, double reach);
+
+// Vertex count of a polygon with its corners on a circle of radius r and
+// its sides at most `depth` inside it (at least 12, at most
+// kGerberMaxCircleVertices).
+int GerberChordVertexCount(double radius, double depth);
+
 // Turns every point counter-clockwise by `degrees` about (cx, cy); nothing
 // when the angle is 0 or there is no list.
 void RotatePoints(GerberPointList* points, double degrees, double cx, double cy);

@@ -22,6 +22,36 @@ namespace {
 
 constexpr double kMiterLimit = 10.0;
 
+// Integer units that grown copper is widened by, so that rounding its
+// vertices to whole units never brings it inside the grown true shape:
+// truncated toward zero (the round outlines), and rounded (GrowCovering).
+constexpr double kRoundingReserve = 2.0;
+constexpr double kGrowReserve = 1.0;
+
+// The circle of radius r (millimetres) as the polygon with its corners on
+// it and its sides at most GerberGrowTolerance inside it; nothing when r is
+// not positive.
+void AppendShrunkCircle(GerberPointList& outline, double radius, double tolerance)
+{
+    if (!(radius > 0.0))
+        return;
+    const int n = GerberChordVertexCount(radius, GerberGrowTolerance(tolerance));
+    for (int k = 0; k < n; ++k) {
+        const double a = 2 * M_PI * k / n;
+        outline.push_back(Vec3{radius * std::cos(a), radius * std::sin(a), 0.0});
+    }
+}
+
+// A clear round pad shrunk by `offset` for grown copper, as a hole of
+// ShrunkRoundHole is; false for any other aperture or no growth.
+bool ShrunkRoundPad(const GerberAperture& aperture, double offset, double tolerance, GerberPointList& outline)
+{
+    if (!(offset > 0.0) || aperture.GetType() != GerberAperture::Circle)
+        return false;
+    AppendShrunkCircle(outline, static_cast<const GerberApertureCircle&>(aperture).diameter / 2 - offset, tolerance);
+    return true;
+}
+
 // Orientation of p against the line a -> b: positive when p lies to the
 // left. 128-bit, since coordinate differences reach 1e13.
 __int128 Turn(const IntPoint& a, const IntPoint& b, const IntPoint& p)
@@ -504,6 +534,100 @@ void CutLaterClearPieces(std::vector<Piece>& pieces)
     }
 }
 
+// The ring of one polygon moved out by d along its sides (copper on the
+// left of its way round): the sides at d, each corner that bulges out of
+// the copper round with the corners of tangents to its circle of radius d,
+// at most `reach` beyond it; at a corner that turns into the copper the
+// ring runs back through the vertex, a loop that the union with positive
+// filling drops (as the polygon library's own offset does).
+void AppendGrownRing(const Path& path, double d, double reach, Paths& out)
+{
+    Path ring;
+    // Neighbours that coincide give no side.
+    Path points;
+    points.reserve(path.size());
+    for (const IntPoint& p : path)
+        if (points.empty() || !(p == points.back()))
+            points.push_back(p);
+    while (points.size() > 1 && points.back() == points.front())
+        points.pop_back();
+    const size_t n = points.size();
+    if (n < 3)
+        return;
+    const double step = 2 * std::acos(d / (d + reach));
+    auto direction = [&](size_t i) {
+        const IntPoint& a = points[i];
+        const IntPoint& b = points[(i + 1) % n];
+        const double dx = static_cast<double>(b.X - a.X), dy = static_cast<double>(b.Y - a.Y);
+        const double length = std::hypot(dx, dy);
+        return std::array<double, 2>{dx / length, dy / length};
+    };
+    auto add = [&ring](double x, double y) { ring.emplace_back(std::llround(x), std::llround(y)); };
+    ring.reserve(3 * n);
+    std::array<double, 2> before = direction(n - 1);
+    for (size_t i = 0; i < n; ++i) {
+        const std::array<double, 2> after = direction(i);
+        const double x = static_cast<double>(points[i].X), y = static_cast<double>(points[i].Y);
+        // Outward normals (to the right of the way) of the sides before and after.
+        const double n1x = before[1], n1y = -before[0], n2x = after[1], n2y = -after[0];
+        const double cross = before[0] * after[1] - before[1] * after[0];
+        const double dot = before[0] * after[0] + before[1] * after[1];
+        const double turn = std::atan2(cross, dot);
+        add(x + d * n1x, y + d * n1y);
+        if (turn > 0.0 || (cross == 0.0 && dot < 0.0)) {
+            const double sweep = turn > 0.0 ? turn : M_PI;
+            const double steps = std::ceil(sweep / std::max(step, 1e-9));
+            const int k = static_cast<int>(std::clamp(std::isfinite(steps) ? steps : 1.0, 1.0,
+                                                      static_cast<double>(kGerberMaxCircleVertices)));
+            const double s = sweep / k;
+            const double far = d / std::cos(s / 2);
+            const double a1 = std::atan2(n1y, n1x);
+            for (int j = 0; j < k; ++j) {
+                const double a = a1 + (j + 0.5) * s;
+                add(x + far * std::cos(a), y + far * std::sin(a));
+            }
+        } else if (turn < 0.0) {
+            ring.push_back(points[i]);
+        }
+        if (turn != 0.0)
+            add(x + d * n2x, y + d * n2y);
+        before = after;
+    }
+    out.push_back(std::move(ring));
+}
+
+// Grows polygons by d integer units (ClipperOffset's orientation: outer
+// rings turned counter-clockwise first when the outermost one is not):
+// the sides at d plus a reserve for rounding, the round corners at most
+// `reach` further out. The union of the grown rings.
+void GrowCovering(Paths& polygons, double d, double reach)
+{
+    if (polygons.empty())
+        return;
+    // The ring with the lowest vertex (greatest y, then least x) is an outer one.
+    size_t lowest = 0;
+    const IntPoint* low = nullptr;
+    for (size_t i = 0; i < polygons.size(); ++i)
+        for (const IntPoint& p : polygons[i])
+            if (low == nullptr || p.Y > low->Y || (p.Y == low->Y && p.X < low->X)) {
+                low = &p;
+                lowest = i;
+            }
+    const bool reverse = low != nullptr && !ClipperLib::Orientation(polygons[lowest]);
+    Paths rings;
+    rings.reserve(polygons.size());
+    for (Path& path : polygons) {
+        if (reverse)
+            ClipperLib::ReversePath(path);
+        AppendGrownRing(path, d + kGrowReserve, reach, rings);
+    }
+    Paths result;
+    ClipperLib::Clipper united;
+    united.AddPaths(rings, ClipperLib::ptSubject, true);
+    united.Execute(ClipperLib::ctUnion, result, ClipperLib::pftPositive, ClipperLib::pftPositive);
+    polygons.swap(result);
+}
+
 } // namespace
 
 cInt GerberToInt(double millimetres)
@@ -522,11 +646,20 @@ Path GerberToPath(const GerberPointList& points, double dx, double dy)
 
 void GerberOffsetPolygons(Paths& polygons, double offset, double tolerance)
 {
+    if (offset > 0.0) {
+        GrowCovering(polygons, offset * kGerberIntScale, GerberGrowTolerance(tolerance) * kGerberIntScale);
+        return;
+    }
     ClipperLib::ClipperOffset grower(kMiterLimit, GerberJoinTolerance(tolerance) * kGerberIntScale);
     grower.AddPaths(polygons, ClipperLib::jtRound, ClipperLib::etClosedPolygon);
     Paths result;
     grower.Execute(result, offset * kGerberIntScale);
     polygons.swap(result);
+}
+
+double GerberGrowTolerance(double tolerance)
+{
+    return std::min(tolerance, kGerberGrowTolerance);
 }
 
 double GerberJoinTolerance(double tolerance)
@@ -541,12 +674,14 @@ Paths GerberTranslate(const Paths& polygons, cInt dx, cInt dy)
     return moved;
 }
 
-Paths GerberMacroPadShape(const GerberApertureMacro& macro, double tolerance)
+namespace {
+
+// A macro's primitives combined (GerberMacroPadShape).
+Paths MacroShape(const std::vector<GerberPointList>& primitives, double tolerance)
 {
     // Runs of primitives of one exposure are united at once; the runs then
     // add to or cut from the shape in statement order.
     Paths shape;
-    const auto& primitives = macro.primitives;
     for (size_t i = 0; i < primitives.size();) {
         const bool dark = primitives[i].back().z >= 0.0;
         std::vector<Paths> run;
@@ -562,35 +697,84 @@ Paths GerberMacroPadShape(const GerberApertureMacro& macro, double tolerance)
     return shape;
 }
 
+// A macro pad grown by `offset` for grown copper: its dark circles drawn
+// again as polygons that touch them, within half the reach, and the shape
+// grown with round corners within the other half, so that it holds the
+// true pad grown and reaches at most GerberGrowTolerance beyond it (but
+// where a clear primitive cuts it, whose chords keep within the true cut).
+Paths GrownMacroShape(const GerberApertureMacro& macro, double offset, double tolerance)
+{
+    const double reach = GerberGrowTolerance(tolerance) / 2;
+    std::vector<GerberPointList> primitives = macro.primitives;
+    for (const GerberApertureMacro::Disc& disc : macro.discs) {
+        if (disc.primitive >= primitives.size() || primitives[disc.primitive].empty())
+            continue;
+        GerberPointList& points = primitives[disc.primitive];
+        const double z = points.back().z;
+        if (z < 0.0)
+            continue;
+        points.clear();
+        AppendGerberCoveringCircle(points, disc.r + kRoundingReserve / kGerberIntScale, reach, disc.cx, disc.cy);
+        for (Vec3& p : points)
+            p.z = z;
+    }
+    Paths shape = MacroShape(primitives, tolerance);
+    GrowCovering(shape, offset * kGerberIntScale, reach * kGerberIntScale);
+    return shape;
+}
+
+} // namespace
+
+Paths GerberMacroPadShape(const GerberApertureMacro& macro, double tolerance)
+{
+    return MacroShape(macro.primitives, tolerance);
+}
+
 namespace {
 
-// The outline of a round or oval pad grown by `offset`: the pad of the grown
-// size, its chords those of the grown radius. Grown as a polygon instead,
-// every vertex of the pad would get a round corner of its own, about twice
-// the vertices for no closer fit. False for other apertures, for no growth
-// and for a pad of no size.
+// The outline of a round or oval pad grown by `offset`: the polygon whose
+// sides touch the grown circle (or the grown oval's round ends), which holds
+// the whole grown pad and reaches at most GerberGrowTolerance beyond it.
+// Grown as a polygon instead, every vertex of the pad would get a round
+// corner of its own, about twice the vertices for no closer fit. False for
+// other apertures, for no growth and for a pad of no size.
 bool GrownRoundOutline(const GerberAperture& aperture, double offset, double tolerance, GerberPointList& outline)
 {
     if (!(offset > 0.0))
         return false;
+    const double reach = GerberGrowTolerance(tolerance);
+    const double grow = 2 * (offset + kRoundingReserve / kGerberIntScale);
     if (aperture.GetType() == GerberAperture::Circle) {
-        GerberApertureCircle grown = static_cast<const GerberApertureCircle&>(aperture);
-        if (!(grown.diameter > 0.0))
+        const double diameter = static_cast<const GerberApertureCircle&>(aperture).diameter;
+        if (!(diameter > 0.0))
             return false;
-        grown.diameter += 2 * offset;
-        grown.GetFlashOutline(outline, tolerance);
+        AppendGerberCoveringCircle(outline, (diameter + grow) / 2, reach);
         return true;
     }
     if (aperture.GetType() == GerberAperture::Oval) {
-        GerberApertureOval grown = static_cast<const GerberApertureOval&>(aperture);
-        if (!(grown.sizeX > 0.0) || !(grown.sizeY > 0.0))
+        const auto& oval = static_cast<const GerberApertureOval&>(aperture);
+        if (!(oval.sizeX > 0.0) || !(oval.sizeY > 0.0))
             return false;
-        grown.sizeX += 2 * offset;
-        grown.sizeY += 2 * offset;
-        grown.GetFlashOutline(outline, tolerance);
+        AppendGerberCoveringOval(outline, oval.sizeX + grow, oval.sizeY + grow, reach);
         return true;
     }
     return false;
+}
+
+// The round hole of a standard aperture shrunk by `offset` as the polygon
+// with its corners on the shrunk circle, its sides at most
+// GerberGrowTolerance inside it: what it removes lies within what the true
+// hole removes from grown copper. False for any other hole or no growth;
+// true and nothing when the growth fills the hole.
+bool ShrunkRoundHole(const GerberAperture& aperture, double offset, double tolerance, GerberPointList& outline)
+{
+    if (!(offset > 0.0) || aperture.GetType() == GerberAperture::Macro)
+        return false;
+    const GerberHole& hole = static_cast<const GerberStandardAperture&>(aperture).hole;
+    if (!(hole.holeX > 0.0) || hole.holeY > 0.0)
+        return false;
+    AppendShrunkCircle(outline, hole.holeX / 2 - offset, tolerance);
+    return true;
 }
 
 } // namespace
@@ -601,6 +785,11 @@ Paths GerberPadShape(const GerberAperture& aperture, double offset, double toler
     GerberPointList outline;
     if (GrownRoundOutline(aperture, offset, tolerance, outline)) {
         shape.push_back(GerberToPath(outline, 0.0, 0.0));
+        return shape;
+    }
+    if (aperture.GetType() == GerberAperture::Macro && offset > 0.0) {
+        shape = GrownMacroShape(static_cast<const GerberApertureMacro&>(aperture), offset, tolerance);
+        ClipperLib::CleanPolygons(shape, CleanDistance(tolerance));
         return shape;
     }
     if (aperture.GetType() == GerberAperture::Macro) {
@@ -626,6 +815,11 @@ Paths GerberHoleShape(const GerberAperture& aperture, double offset, double tole
     if (aperture.GetType() == GerberAperture::Macro)
         return shape;
     GerberPointList outline;
+    if (ShrunkRoundHole(aperture, offset, tolerance, outline)) {
+        if (!outline.empty())
+            shape.push_back(GerberToPath(outline, 0.0, 0.0));
+        return shape;
+    }
     aperture.GetHoleOutline(outline, tolerance);
     if (outline.empty())
         return shape;
@@ -646,10 +840,17 @@ Paths GerberFlashShape(const GerberAperture& aperture, bool clear, double offset
     } else {
         // A clear pad removes copper: the polygon holds its whole true shape,
         // and shrinks by the offset.
-        pad = GerberPadShape(aperture, 0.0, tolerance);
-        GrowToCover(pad, PadDeficit(aperture, tolerance));
-        if (offset != 0.0)
-            GerberOffsetPolygons(pad, -offset, tolerance);
+        GerberPointList shrunk;
+        if (ShrunkRoundPad(aperture, offset, tolerance, shrunk)) {
+            // Cut out of grown copper: within the true pad shrunk.
+            if (!shrunk.empty())
+                pad.push_back(GerberToPath(shrunk, 0.0, 0.0));
+        } else {
+            pad = GerberPadShape(aperture, 0.0, tolerance);
+            GrowToCover(pad, PadDeficit(aperture, tolerance));
+            if (offset != 0.0)
+                GerberOffsetPolygons(pad, -offset, tolerance);
+        }
     }
     if (withHole && !pad.empty()) {
         Paths hole;
@@ -726,6 +927,48 @@ void AppendTangentCorners(GerberPointList& out, const GerberArc& arc, size_t cho
     }
 }
 
+// The steps of an arc whose polygon line strays at most `reach` from it:
+// outwards for tangent corners, inwards for chords.
+size_t FineArcSteps(const GerberArc& arc, double reach, bool outwards)
+{
+    const double step = outwards ? 2 * std::acos(arc.r / (arc.r + reach)) : 2 * std::acos(std::max(-1.0, 1.0 - reach / arc.r));
+    const double steps = std::ceil(std::fabs(arc.sweep) / std::max(step, 1e-9));
+    return static_cast<size_t>(std::clamp(std::isfinite(steps) ? steps : 1.0, std::ceil(std::fabs(arc.sweep) / (M_PI / 3)),
+                                          static_cast<double>(kGerberMaxCircleVertices)));
+}
+
+// The outline of a dark region to be grown: every arc drawn again so that
+// the outline holds the region and lies at most `reach` outside it, the
+// arcs that bulge out of the region by the corners of tangents, the hollow
+// ones by chords.
+GerberPointList CoveringRegionOutline(const GerberObject& object, double reach)
+{
+    const bool counterClockwise = SignedArea(object.points) > 0.0;
+    GerberPointList out;
+    out.reserve(object.points.size() + 8);
+    size_t next = 0;
+    for (const GerberArc& arc : object.arcs) {
+        if (arc.first < next || arc.last >= object.points.size() || arc.last <= arc.first || !(arc.r > 0.0))
+            continue;
+        out.insert(out.end(), object.points.begin() + static_cast<std::ptrdiff_t>(next),
+                   object.points.begin() + static_cast<std::ptrdiff_t>(arc.first) + 1);
+        const bool bulgesOut = (arc.sweep > 0.0) == counterClockwise;
+        const size_t steps = FineArcSteps(arc, reach, bulgesOut);
+        if (bulgesOut) {
+            AppendTangentCorners(out, arc, steps);
+        } else {
+            const double step = arc.sweep / static_cast<double>(steps);
+            for (size_t k = 1; k < steps; ++k) {
+                const double a = arc.a0 + static_cast<double>(k) * step;
+                out.push_back(Vec3{arc.cx + arc.r * std::cos(a), arc.cy + arc.r * std::sin(a), 0.0});
+            }
+        }
+        next = arc.last;
+    }
+    out.insert(out.end(), object.points.begin() + static_cast<std::ptrdiff_t>(next), object.points.end());
+    return out;
+}
+
 } // namespace
 
 GerberPointList GerberRegionOutline(const GerberObject& object, bool cover)
@@ -766,7 +1009,11 @@ void GetRegionPolygons(const GerberObject& object, double offset, double toleran
     // A plain union gives that area; rings split into strictly simple ones
     // (SimplifyPolygon) cost time that grows with the square of the cut-ins
     // of a pour, and the growth needs no such split.
-    Combine(Paths{GerberToPath(GerberRegionOutline(object, object.clear), 0.0, 0.0)}, {}, ClipperLib::ctUnion, out);
+    // Dark copper grown holds the true region, its arcs drawn finely.
+    const bool grown = !object.clear && offset > 0.0 && !object.arcs.empty() && object.points.size() >= 3;
+    const GerberPointList outline =
+        grown ? CoveringRegionOutline(object, GerberGrowTolerance(tolerance)) : GerberRegionOutline(object, object.clear);
+    Combine(Paths{GerberToPath(outline, 0.0, 0.0)}, {}, ClipperLib::ctUnion, out);
     GerberOffsetPolygons(out, offset, tolerance);
 }
 
@@ -964,12 +1211,47 @@ private:
     size_t span = 0;
 };
 
+// ArcSector's covering ring sector, `reach` the most it lies outside.
+Path CoveringArcSector(const GerberArc& arc, double p, double reach)
+{
+    const double outer = arc.r + p + kRoundingReserve / kGerberIntScale, inner = arc.r - p;
+    GerberArc outerArc = arc;
+    outerArc.r = outer;
+    const size_t steps = FineArcSteps(outerArc, reach, true);
+    const double s = arc.sweep / static_cast<double>(steps);
+    auto at = [&arc](double radius, double a) {
+        return Vec3{arc.cx + radius * std::cos(a), arc.cy + radius * std::sin(a), 0.0};
+    };
+    GerberPointList ring;
+    ring.push_back(at(outer, arc.a0));
+    AppendTangentCorners(ring, outerArc, steps);
+    ring.push_back(at(outer, arc.a0 + arc.sweep));
+    if (inner > 0.0) {
+        for (size_t k = steps + 1; k-- > 0;)
+            ring.push_back(at(inner, arc.a0 + static_cast<double>(k) * s));
+    } else {
+        ring.push_back(Vec3{arc.cx, arc.cy, 0.0});
+    }
+    Path path = GerberToPath(ring, 0.0, 0.0);
+    if (!ClipperLib::Orientation(path))
+        ClipperLib::ReversePath(path);
+    return path;
+}
+
 // The ring sector that a round pen of radius p sweeps along an arc, within
 // the true one: its outer side chords of the outer circle, its inner side
 // tangents of the inner circle (or the centre, when the pen reaches it),
 // both at steps whose chords lie within a quarter of the tolerance.
-Path ArcSector(const GerberArc& arc, double p, double tolerance)
+// Covering (for grown copper), it holds the true one instead and reaches at
+// most GerberGrowTolerance beyond it: tangents of the outer circle, chords
+// of the inner one.
+Path ArcSector(const GerberArc& arc, double p, double tolerance, bool cover)
 {
+    // Arcs a fifth of the reach: two arcs a tool's diameter apart lie
+    // within half a micrometre of it along their whole length, where two
+    // straight sides lie exactly on it.
+    if (cover)
+        return CoveringArcSector(arc, p, GerberGrowTolerance(tolerance) / 5);
     const double outer = arc.r + p, inner = arc.r - p;
     double step = 2 * std::acos(std::max(-1.0, 1.0 - tolerance / (4 * outer)));
     // The tangents' corners must stay within the outer circle.
@@ -1048,15 +1330,22 @@ void SweepConvex(const Path& pen, const IntPoint& a, const IntPoint& b, Path& hu
 // along runs of straight segments.
 class GrownRoundPen {
 public:
-    GrownRoundPen(double radius, double tolerance) : r(radius)
+    // Covering, the polygon whose sides touch the circle (for grown copper).
+    GrownRoundPen(double radius, double tolerance, bool cover)
+        : r(radius), covering(cover), reach(GerberGrowTolerance(tolerance) * kGerberIntScale)
     {
         GerberPointList circle;
-        AppendGerberCircle(circle, radius, tolerance, 0.0, 0.0, 0.0);
+        if (cover)
+            AppendGerberCoveringCircle(circle, radius + kRoundingReserve / kGerberIntScale, GerberGrowTolerance(tolerance));
+        else
+            AppendGerberCircle(circle, radius, tolerance, 0.0, 0.0, 0.0);
         pen = GerberToPath(circle, 0.0, 0.0);
     }
 
     // The pen's chord polygon about (0, 0), counter-clockwise.
     const Path& Pen() const { return pen; }
+    // Whether it is drawn for grown copper (CoveringChain).
+    bool Covering() const { return covering; }
     // The circle about `at`.
     Path At(const Vec3& at) const
     {
@@ -1115,7 +1404,10 @@ public:
             if (i < m && joined[i])
                 continue;
             out.emplace_back();
-            Chain(q, first, i, out.back());
+            if (covering)
+                CoveringChain(q, first, i, out.back());
+            else
+                Chain(q, first, i, out.back());
             oneSegment.push_back(i == first + 1);
             first = i;
         }
@@ -1202,7 +1494,65 @@ private:
         round(q[s], sides[s].leftAtStart, sides[s].rightAtStart, false);
     }
 
+    // The same outline for grown copper: its sides at the radius from the
+    // segments, every round part the corners of tangents to the circle, at
+    // most `reach` beyond it, so that the outline holds the true swept
+    // copper whichever way the segments run.
+    void CoveringChain(const Path& q, size_t s, size_t e, Path& ring) const
+    {
+        const double radius = r * kGerberIntScale + kGrowReserve;
+        const double most = 2 * std::acos(radius / (radius + reach));
+        // The angle of a segment's normal to the right of its way.
+        auto normal = [&](size_t j) { return std::atan2(-sides[j].ux, sides[j].uy); };
+        auto point = [&ring](const IntPoint& c, double distance, double a) {
+            ring.emplace_back(static_cast<cInt>(std::llround(static_cast<double>(c.X) + distance * std::cos(a))),
+                              static_cast<cInt>(std::llround(static_cast<double>(c.Y) + distance * std::sin(a))));
+        };
+        // Round about c from the touching point at angle a on by `sweep`;
+        // an end's half circle in an even count of steps, so that it touches
+        // its circle straight ahead too.
+        auto round = [&](const IntPoint& c, double a, double sweep, bool withLast) {
+            point(c, radius, a);
+            double wanted = std::ceil(sweep / std::max(most, 1e-9));
+            if (sweep == M_PI)
+                wanted = 2 * std::ceil(wanted / 2);
+            const int steps = static_cast<int>(
+                std::clamp(std::isfinite(wanted) ? wanted : 1.0, 1.0, static_cast<double>(kGerberMaxCircleVertices)));
+            const double step = sweep / steps;
+            const double far = radius / std::cos(step / 2);
+            for (int k = 0; k < steps; ++k)
+                point(c, far, a + (k + 0.5) * step);
+            if (withLast)
+                point(c, radius, a + sweep);
+        };
+        // Where the sides at the radius on one side of bend i meet.
+        auto corner = [&](size_t i, double side) {
+            const double ax = side * sides[i - 1].uy, ay = -side * sides[i - 1].ux;
+            const double bx = side * sides[i].uy, by = -side * sides[i].ux;
+            const double scale = radius / (1.0 + ax * bx + ay * by);
+            ring.emplace_back(static_cast<cInt>(std::llround(static_cast<double>(q[i].X) + scale * (ax + bx))),
+                              static_cast<cInt>(std::llround(static_cast<double>(q[i].Y) + scale * (ay + by))));
+        };
+        point(q[s], radius, normal(s));
+        for (size_t i = s + 1; i < e; ++i) {
+            if (turn[i] > 0.0)
+                round(q[i], normal(i - 1), turn[i], true);
+            else if (turn[i] < 0.0)
+                corner(i, 1.0);
+        }
+        round(q[e], normal(e - 1), M_PI, true);
+        for (size_t i = e - 1; i > s; --i) {
+            if (turn[i] < 0.0)
+                round(q[i], normal(i) + M_PI, -turn[i], true);
+            else if (turn[i] > 0.0)
+                corner(i, -1.0);
+        }
+        round(q[s], normal(s) + M_PI, M_PI, false);
+    }
+
     double r;
+    bool covering;
+    double reach;
     Path pen;
     std::vector<Sides> sides;
     std::vector<double> turn, cut;
@@ -1235,11 +1585,11 @@ public:
 
     // The round pen of the given radius that sweeps the aperture's
     // straight segments.
-    GrownRoundPen& Grown(const GerberAperture& aperture, double radius, double tolerance)
+    GrownRoundPen& Grown(const GerberAperture& aperture, double radius, double tolerance, bool cover)
     {
         Entry& entry = EntryOf(aperture);
         if (!entry.grown || entry.grownRadius != radius) {
-            entry.grown = std::make_unique<GrownRoundPen>(radius, tolerance);
+            entry.grown = std::make_unique<GrownRoundPen>(radius, tolerance, cover);
             entry.grownRadius = radius;
         }
         return *entry.grown;
@@ -1302,8 +1652,9 @@ bool TrackParts(const GerberObject& object, double offset, double tolerance, Par
     // grown (where the grown pen reaches over the arc's centre, the caps
     // hold what lies beyond it), and needs no offset of its own.
     GrownRoundPen* grownPen = nullptr;
-    if (penRadius > 0.0 && offset >= 0.0 && object.aperture->GetType() == GerberAperture::Circle)
-        grownPen = &cache.Grown(*object.aperture, penRadius + offset, tolerance);
+    // (Every round pen grown: an oval's or polygon's pen is the circle too.)
+    if (penRadius > 0.0 && offset >= 0.0 && (object.aperture->GetType() == GerberAperture::Circle || offset > 0.0))
+        grownPen = &cache.Grown(*object.aperture, penRadius + offset, tolerance, offset > 0.0);
     const bool carried = grownPen != nullptr || pens.CarriesOffset();
     // Pieces made with the offset, and pieces still to be grown by it.
     Paths grown, toGrow;
@@ -1313,9 +1664,9 @@ bool TrackParts(const GerberObject& object, double offset, double tolerance, Par
             if (arc.last >= object.points.size() || arc.last <= arc.first || !(arc.r > 0.0))
                 continue;
             if (carried)
-                grown.push_back(ArcSector(arc, penRadius + offset, tolerance));
+                grown.push_back(ArcSector(arc, penRadius + offset, tolerance, offset > 0.0));
             else
-                toGrow.push_back(ArcSector(arc, penRadius, tolerance));
+                toGrow.push_back(ArcSector(arc, penRadius, tolerance, offset > 0.0));
             swept.emplace_back(arc.first, arc.last);
         }
     }
@@ -1327,10 +1678,10 @@ bool TrackParts(const GerberObject& object, double offset, double tolerance, Par
     auto endRun = [&] {
         if (run.size() == 1) {
             grown.push_back(grownPen->At(Vec3{run[0].X / kGerberIntScale, run[0].Y / kGerberIntScale, 0.0}));
-        } else if (run.size() == 2) {
+        } else if (run.size() == 2 && !grownPen->Covering()) {
             SweepConvex(grownPen->Pen(), run[0], run[1], hull);
             grown.push_back(hull);
-        } else if (run.size() > 2) {
+        } else if (run.size() >= 2) {
             grownPen->Chains(run, chains, oneSegment);
         }
         run.clear();
@@ -2351,7 +2702,10 @@ bool BuildGerberCopper(const GerberObjectList& objects, const GerberRepeatList& 
     copper.clear();
     if (GerberTrackWork(objects, selection, tolerance) > kGerberMaxTrackWork)
         return false;
-    const double thinning = std::trunc(tolerance * kGerberIntScale);
+    // Grown copper is not thinned: dropping its vertices by the distance
+    // between them would take chords across its round parts, inside the
+    // offset. Its round parts are as fine as its reach asks, no finer.
+    const double thinning = offset > 0.0 ? 0.0 : std::trunc(tolerance * kGerberIntScale);
     auto report = [&](double fraction) {
         if (progress)
             progress(fraction);

@@ -18,13 +18,23 @@ ClipperLib::cInt GerberToInt(double millimetres);
 // The points of a list, moved by (dx, dy), as an integer polygon.
 ClipperLib::Path GerberToPath(const GerberPointList& points, double dx, double dy);
 
+// How far grown copper may reach beyond the offset (millimetres): grown
+// dark copper holds the file's copper grown by the offset and lies within
+// it grown by this much more, whichever way its edges run. A path along it
+// keeps at least the offset (a tool's radius) from the copper, and copper
+// closer than twice the offset joins, so that no gap narrower than the
+// tool is cut. The chord tolerance where that is finer.
+inline constexpr double kGerberGrowTolerance = 0.001;
+double GerberGrowTolerance(double tolerance);
+
 // Grows (or, negative, shrinks) every polygon by `offset` millimetres with
-// round corners; the result is the union of the grown polygons. The corners
-// are chords of their circle, at most GerberJoinTolerance(tolerance) inside
-// it, so grown copper never reaches further than the offset: wherever two
-// copper areas lie at least twice the offset apart, they stay apart. (Mitred
-// corners reach up to 1.4 times the offset out at a right angle, and far
-// more at a sharp one, which joins areas that a tool could part.)
+// round corners; the result is the union of the grown polygons. Grown, the
+// corners' chords lie between the offset and the offset plus
+// GerberGrowTolerance(tolerance), so the result holds the polygons grown by
+// the offset; shrunk, they lie at most GerberJoinTolerance(tolerance)
+// inside the circle. (Mitred corners reach up to 1.4 times the offset out
+// at a right angle, and far more at a sharp one, which joins areas that a
+// tool could part.)
 void GerberOffsetPolygons(ClipperLib::Paths& polygons, double offset, double tolerance);
 
 // The chord tolerance of the round corners of grown copper (millimetres): a

@@ -190,7 +190,13 @@ private:
         double d = 0, cx = 0, cy = 0, rotation = 0;
         if (!v.Integer(1, exposure) || !v.Length(2, d) || !v.Length(3, cx) || !v.Length(4, cy) || !v.Number(5, rotation))
             return false;
+        const size_t before = macro.primitives.size();
         Add(Disc(cx, cy, d, ExposureZ(exposure)), rotation);
+        if (macro.primitives.size() > before) {
+            GerberPointList centre{Vec3{cx, cy, 0.0}};
+            RotatePoints(&centre, rotation, 0.0, 0.0);
+            macro.discs.push_back(GerberApertureMacro::Disc{before, centre[0].x, centre[0].y, d / 2});
+        }
         return true;
     }
 

@@ -32,6 +32,14 @@ public:
     // One polygon per primitive part in statement order; each point's z is
     // 1 (dark) or -1 (clear). Points are relative to the flash position.
     std::vector<GerberPointList> primitives;
+    // The circle primitives among them (their index, their centre turned as
+    // the primitive is, their radius), so that grown copper can draw them
+    // again as finely as it needs.
+    struct Disc {
+        size_t primitive;
+        double cx, cy, r;
+    };
+    std::vector<Disc> discs;
 };
 
 // Fills macro.primitives from its statements with the actual parameters

@@ -2,7 +2,7 @@
 
 #include "platform/StartRecords.h"
 #include "controllers/hid/HidDevice.h"
-#include "controllers/state/MachineState.h"
+#include "interpreter/machine/MachineState.h"
 #include "controllers/transport/ControllerDevice.h"
 #include "controllers/usb/UsbDeviceList.h"
 #include "settings/Profile.h"
@@ -12,25 +12,13 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
-#include <mutex>
+#include <functional>
 
 #include <sys/utsname.h>
 
 namespace Reports {
 
 namespace {
-
-std::mutex& ProviderLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
-std::function<OpenGlFacts()>& Provider()
-{
-    static std::function<OpenGlFacts()> provider;
-    return provider;
-}
 
 // The build date from the compiler's "Mmm dd yyyy".
 void BuildDate(int& year, int& month, int& day)
@@ -77,16 +65,6 @@ std::vector<DisplayFacts> Displays()
     }
     return displays;
 }
-
-} // namespace
-
-void SetOpenGlFacts(std::function<OpenGlFacts()> provider)
-{
-    const std::lock_guard<std::mutex> guard(ProviderLock());
-    Provider() = std::move(provider);
-}
-
-namespace {
 
 // The kernel's and the machine's names, and what tells the kind of chassis:
 // the machine's own setting, the firmware's type, a hypervisor's flag.
@@ -147,11 +125,7 @@ ComputerFacts GatherComputerFacts()
     // which must not spin for half a second to time the processor.
     f.cpuMhz = juce::SystemStats::getCpuSpeedInMegahertz();
     f.memoryMb = juce::SystemStats::getMemorySizeInMegabytes() + 1;
-    std::function<OpenGlFacts()> provider;
-    {
-        const std::lock_guard<std::mutex> guard(ProviderLock());
-        provider = Provider();
-    }
+    const std::function<OpenGlFacts()> provider = OpenGlFactsProvider();
     if (provider) {
         const OpenGlFacts gl = provider();
         f.glVendor = gl.vendor;

@@ -7,19 +7,9 @@
 // disconnect on another thread cannot free it meanwhile), each counter once;
 // the HID reports are copies the HID reader hands out.
 #include "dialogs/reports/rules/ReportTexts.h"
-
-#include <functional>
+#include "parts/rules/OpenGlFacts.h"
 
 namespace Reports {
-
-// The 3D view's OpenGL description; empty texts before the view made its
-// context (or without a view).
-struct OpenGlFacts {
-    juce::String vendor, renderer, version, extensions;
-    bool bindBuffer = false;
-};
-// Installed by the 3D view's part; none: the empty description.
-void SetOpenGlFacts(std::function<OpenGlFacts()> provider);
 
 ComputerFacts GatherComputerFacts();
 ControllerFacts GatherControllerFacts();

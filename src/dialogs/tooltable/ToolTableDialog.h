@@ -9,7 +9,7 @@
 #include "kit/widgets/MyWidgets.h"
 #include "dialogs/tooltable/rules/ToolList.h"
 #include "dialogs/transform/frame/ProgramDialog.h"
-#include "settings_ui/rows/MySlider3.h"
+#include "kit/rows/MySlider3.h"
 
 #include <optional>
 

@@ -5,7 +5,7 @@
 #include "core/AxisVector.h"
 #include "interpreter/Interp.h"
 #include "interpreter/exec/ModalState.h"
-#include "motion/record/MotionCmd.h"
+#include "interpreter/record/MotionCmd.h"
 
 namespace Interpreter {
 namespace Cmd {

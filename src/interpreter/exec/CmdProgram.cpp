@@ -1,6 +1,6 @@
 // Run markers: the begin and end of a run, markers, synchronisation points,
 // pauses and the dwell.
-#include "controllers/state/MachineState.h"
+#include "interpreter/machine/MachineState.h"
 #include "interpreter/exec/CmdCommon.h"
 #include "interpreter/Interp.h"
 #include "interpreter/exec/LineExec.h"

@@ -2,7 +2,7 @@
 // words, and the tool-table and spindle look-ups of the utility object.
 #include "interpreter/exec/Utils.h"
 
-#include "controllers/state/MachineState.h"
+#include "interpreter/machine/MachineState.h"
 #include "interpreter/Interp.h"
 #include "settings/SettingsData.h"
 

@@ -15,7 +15,7 @@
 #include "interpreter/exec/MergeRun.h"
 #include "interpreter/exec/ModalState.h"
 #include "interpreter/reader/ParsedLine.h"
-#include "motion/record/MotionCmd.h"
+#include "interpreter/record/MotionCmd.h"
 
 #include <juce_core/juce_core.h>
 

@@ -7,8 +7,8 @@
 // writers in a program's units convert by the unit class (SystemParams.h).
 #include "interpreter/exec/Utils.h"
 
-#include "controllers/state/HidInputSlots.h"
-#include "controllers/state/MachineState.h"
+#include "interpreter/machine/HidInputSlots.h"
+#include "interpreter/machine/MachineState.h"
 #include "interpreter/exec/CmdData.h"
 #include "interpreter/Interp.h"
 #include "interpreter/params/StateProviders.h"

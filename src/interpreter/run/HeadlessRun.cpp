@@ -3,7 +3,7 @@
 #include "interpreter/Interp.h"
 #include "interpreter/run/Preparation.h"
 #include "interpreter/run/RecordJson.h"
-#include "motion/record/MotionCmd.h"
+#include "interpreter/record/MotionCmd.h"
 #include "settings/MySettings.h"
 #include "settings/SettingsData.h"
 #include "settings/SettingsIO.h"

@@ -12,7 +12,7 @@
 // are written with '.' whatever the locale, six decimals at most, trailing
 // zeros cut; values that are not finite are null. Text is UTF-8, decoded
 // from Windows-1252.
-#include "motion/record/MotionCmd.h"
+#include "interpreter/record/MotionCmd.h"
 
 #include <string>
 

@@ -1,8 +1,8 @@
 #include "kit/widgets/MyControllerScan.h"
 
 #include "controllers/discovery/ControllerModels.h"
-#include "controllers/state/ControllerFactory.h"
-#include "controllers/state/MachineState.h"
+#include "interpreter/machine/ControllerFactory.h"
+#include "interpreter/machine/MachineState.h"
 #include "settings/SettingsData.h"
 
 #include <atomic>

@@ -3,7 +3,7 @@
 #include "hooks/MainFormHooks.h"
 #include "kit/windows/ProgramIcon.h"
 #include "kit/windows/rules/SplashTexts.h"
-#include "controllers/state/MachineState.h"
+#include "interpreter/machine/MachineState.h"
 
 namespace SplashColours {
 const juce::Colour kBlue(64, 64, 107);

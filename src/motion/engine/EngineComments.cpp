@@ -4,7 +4,7 @@
 
 #include "hooks/MainFormHooks.h"
 #include "motion/engine/CommentFilePath.h"
-#include "controllers/state/MachineState.h"
+#include "interpreter/machine/MachineState.h"
 #include "core/CodePage.h"
 #include "settings/SettingsData.h"
 

@@ -8,7 +8,7 @@
 #include "motion/engine/MotionEngine.h"
 
 #include "hooks/CommandHooks.h"
-#include "controllers/state/MachineState.h"
+#include "interpreter/machine/MachineState.h"
 #include "settings/SettingsData.h"
 
 namespace {

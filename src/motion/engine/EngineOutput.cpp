@@ -3,7 +3,7 @@
 #include "motion/engine/MotionEngine.h"
 
 #include "hooks/MainFormHooks.h"
-#include "controllers/state/MachineState.h"
+#include "interpreter/machine/MachineState.h"
 #include "core/CodePage.h"
 #include "settings/SettingsData.h"
 

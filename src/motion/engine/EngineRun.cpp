@@ -5,7 +5,7 @@
 #include "motion/engine/MotionEngine.h"
 
 #include "hooks/MainFormHooks.h"
-#include "controllers/state/MachineState.h"
+#include "interpreter/machine/MachineState.h"
 #include "core/CodePage.h"
 #include "interpreter/Interp.h"
 #include "motion/engine/EngineText.h"

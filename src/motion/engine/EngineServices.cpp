@@ -4,7 +4,7 @@
 
 #include "hooks/MainFormHooks.h"
 #include "hooks/CommandHooks.h"
-#include "controllers/state/MachineState.h"
+#include "interpreter/machine/MachineState.h"
 #include "core/AxisVector.h"
 #include "interpreter/Interp.h"
 #include "motion/engine/EngineText.h"

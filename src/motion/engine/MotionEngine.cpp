@@ -4,8 +4,8 @@
 
 #include "hooks/MainFormHooks.h"
 #include "hooks/CommandHooks.h"
-#include "controllers/state/ControllerSignals.h"
-#include "controllers/state/MachineState.h"
+#include "interpreter/machine/ControllerSignals.h"
+#include "interpreter/machine/MachineState.h"
 #include "interpreter/Interp.h"
 #include "motion/engine/EngineText.h"
 #include "motion/kin/MotionInterpKin.h"

@@ -21,7 +21,7 @@
 #include "motion/engine/JogInputs.h"
 #include "motion/interp/InterpEngine.h"
 #include "motion/interp/MotionInterp.h"
-#include "motion/record/MotionCmd.h"
+#include "interpreter/record/MotionCmd.h"
 #include "motion/ring/MotionEngineBuffer.h"
 #include "interpreter/LineList.h"
 #include "platform/ProcessSpawn.h"

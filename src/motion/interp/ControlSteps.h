@@ -7,7 +7,7 @@
 #include "motion/interp/Interpolator_v1.h"
 #include "motion/interp/MoveGeometry.h"
 #include "motion/interp/RingWalk.h"
-#include "motion/record/MotionCmd.h"
+#include "interpreter/record/MotionCmd.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 // it; LocalInterpEngine is a complete stand-alone one for tools and tests
 // that run the interpolator without the engine thread.
 #include "motion/lookahead/RingView.h"
-#include "motion/record/MotionCmd.h"
+#include "interpreter/record/MotionCmd.h"
 #include "motion/ring/MotionEngineBuffer.h"
 
 #include <juce_core/juce_core.h>

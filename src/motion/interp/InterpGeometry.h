@@ -1,7 +1,7 @@
 #pragma once
 // Small helpers shared by the parts of the built-in interpolator.
 #include "motion/lookahead/RingView.h"
-#include "motion/record/MotionCmd.h"
+#include "interpreter/record/MotionCmd.h"
 
 #include <cmath>
 

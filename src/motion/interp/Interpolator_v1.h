@@ -18,7 +18,7 @@
 #include "motion/interp/MoveGeometry.h"
 #include "motion/interp/PathPlan.h"
 #include "motion/lookahead/Backlash.h"
-#include "motion/record/MotionCmd.h"
+#include "interpreter/record/MotionCmd.h"
 #include "settings/SettingsData.h"
 
 #include <cstdint>

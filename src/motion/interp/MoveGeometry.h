@@ -4,7 +4,7 @@
 // the move's parts, and the cut of the rest of a move at the position
 // reached. They differ only in the path length they count and in the limits
 // they plan with, which the callers pass in.
-#include "motion/record/MotionCmd.h"
+#include "interpreter/record/MotionCmd.h"
 
 #include <algorithm>
 

@@ -19,7 +19,7 @@
 //   within a cycle) stay within the axis's limit, and several hand-overs
 //   count together where moves are so short that they fall into one cycle.
 #include "motion/interp/MoveGeometry.h"
-#include "motion/record/MotionCmd.h"
+#include "interpreter/record/MotionCmd.h"
 #include "settings/SettingsData.h"
 
 #include <cstdint>

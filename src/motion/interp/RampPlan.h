@@ -12,7 +12,7 @@
 #include "motion/interp/Interpolator_v1.h"
 #include "motion/interp/PathPlan.h"
 #include "motion/interp/RingWalk.h"
-#include "motion/record/MotionCmd.h"
+#include "interpreter/record/MotionCmd.h"
 
 namespace RampPlan {
 

@@ -4,7 +4,7 @@
 // one before, drop what is unread behind a slot) and move the control word.
 // Without an engine there is no ring and the words read as 0.
 #include "motion/interp/InterpEngine.h"
-#include "motion/record/MotionCmd.h"
+#include "interpreter/record/MotionCmd.h"
 
 class RingWalk {
 public:

@@ -17,7 +17,7 @@
 #include "motion/interp/InterpEngine.h"
 #include "motion/interp/InterpGeometry.h"
 #include "motion/interp/Interpolator_v1.h"
-#include "motion/record/MotionCmd.h"
+#include "interpreter/record/MotionCmd.h"
 
 #include <algorithm>
 #include <cmath>

@@ -15,9 +15,9 @@
 //
 // The object is large (about 25 MB) and holds all its storage inline, so a
 // run allocates nothing; it is never placed on a stack. Engine thread only.
-#include "controllers/kinematics/KinematicsHolder.h"
+#include "settings/kinematics/KinematicsHolder.h"
 #include "motion/lookahead/RingView.h"
-#include "motion/record/MotionCmd.h"
+#include "interpreter/record/MotionCmd.h"
 #include "settings/SettingsData.h"
 
 #include <cstdint>

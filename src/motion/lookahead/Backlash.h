@@ -19,7 +19,7 @@
 // compensated command ends at its programmed end minus the offset in force.
 #include "motion/lookahead/Blend.h"
 #include "motion/lookahead/RingView.h"
-#include "motion/record/MotionCmd.h"
+#include "interpreter/record/MotionCmd.h"
 #include "settings/SettingsData.h"
 
 class Backlash {

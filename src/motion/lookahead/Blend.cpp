@@ -1,6 +1,6 @@
 #include "motion/lookahead/Blend.h"
 
-#include "controllers/kinematics/Kinematics_Trivial.h"
+#include "settings/kinematics/Kinematics_Trivial.h"
 #include "motion/lookahead/Geometry.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 // its start, and the arc is stored split at its midpoint as the first
 // segment's transitionEnd and the second segment's transitionStart. Each axis
 // group (XYZ, ABC, UVW) is blended on its own; only XYZ ever holds arcs.
-#include "motion/record/MotionCmd.h"
+#include "interpreter/record/MotionCmd.h"
 #include "settings/SettingsData.h"
 
 class Blend {

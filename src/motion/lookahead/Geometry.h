@@ -2,7 +2,7 @@
 // Small vector and angle helpers of the look-ahead geometry. Positions and
 // directions are nine-value arrays, three components per axis group (XYZ,
 // ABC, UVW); group g owns the components 3g .. 3g + 2.
-#include "motion/record/MotionCmd.h"
+#include "interpreter/record/MotionCmd.h"
 
 #include <cmath>
 

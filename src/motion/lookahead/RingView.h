@@ -3,7 +3,7 @@
 // and the record in a slot. The interpolator hands Backlash a view of the
 // ring it plans from, so the geometry can be run and tested on any array of
 // records without an engine.
-#include "motion/record/MotionCmd.h"
+#include "interpreter/record/MotionCmd.h"
 
 #include <cstdint>
 

@@ -20,7 +20,7 @@
 // never pass readIdx or the records the engine may still use (from the slot
 // before lastSentIdx on), so they may run on any thread. Every index is an
 // atomic value; the count getters read without the lock.
-#include "motion/record/MotionCmd.h"
+#include "interpreter/record/MotionCmd.h"
 
 #include <juce_core/juce_core.h>
 

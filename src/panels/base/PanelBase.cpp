@@ -2,7 +2,7 @@
 
 #include "kit/look/ButtonImage.h"
 #include "kit/look/rules/ColorTables.h"
-#include "controllers/state/MachineState.h"
+#include "interpreter/machine/MachineState.h"
 #include "panels/base/rules/OverrideRules.h"
 #include "panels/base/rules/ValueFormat.h"
 #include "settings/SettingsData.h"

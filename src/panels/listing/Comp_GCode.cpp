@@ -3,7 +3,7 @@
 #include "commands/dispatch/Command.h"
 #include "commands/menu/CommandMenus.h"
 #include "interpreter/LineList.h"
-#include "panels/sim/rules/SimWalk.h"
+#include "view3d/sim/rules/SimWalk.h"
 #include "panels/tokeniser/rules/GCodeTokenRules.h"
 #include "settings/SettingsData.h"
 #include "view3d/loader/GCodeLoader.h"

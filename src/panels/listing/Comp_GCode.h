@@ -16,7 +16,7 @@
 #include "core/AxisVector.h"
 #include "panels/listing/rules/ListingRules.h"
 #include "panels/mdi/Comp_MDI.h"
-#include "panels/sim/SimSlider.h"
+#include "view3d/sim/SimSlider.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

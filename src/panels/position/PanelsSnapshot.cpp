@@ -4,7 +4,7 @@
 // panels' override controls shown.
 #include "kit/snapshot/SnapshotPage.h"
 #include "parts/ShellParts.h"
-#include "controllers/state/MachineState.h"
+#include "interpreter/machine/MachineState.h"
 #include "panels/position/LeftColumn.h"
 #include "settings/SettingsData.h"
 

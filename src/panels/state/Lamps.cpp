@@ -1,6 +1,6 @@
 #include "panels/state/Lamps.h"
 
-#include "controllers/state/MachineState.h"
+#include "interpreter/machine/MachineState.h"
 #include "panels/state/rules/LampRules.h"
 #include "settings/SettingsData.h"
 #include "settings/Translator.h"

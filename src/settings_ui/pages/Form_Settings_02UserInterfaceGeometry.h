@@ -9,7 +9,7 @@
 #include "kit/widgets/MyWidgets.h"
 #include "settings_ui/pages/rules/GeometryPageRules.h"
 #include "settings_ui/registry/Form_SettingsBase.h"
-#include "settings_ui/rows/MySlider3.h"
+#include "kit/rows/MySlider3.h"
 
 class Form_Settings;
 

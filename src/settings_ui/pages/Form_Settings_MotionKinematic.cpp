@@ -1,6 +1,6 @@
 #include "settings_ui/pages/Form_Settings_MotionKinematic.h"
 
-#include "controllers/kinematics/KinematicsItem.h"
+#include "settings/kinematics/KinematicsItem.h"
 #include "settings/SettingsData.h"
 #include "settings_ui/dialog/Form_Settings.h"
 #include "settings_ui/pages/rules/KinematicPageRules.h"

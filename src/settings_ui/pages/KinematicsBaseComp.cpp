@@ -1,7 +1,7 @@
 #include "settings_ui/pages/KinematicsBaseComp.h"
 
 #include "kit/widgets/MyBaseComp.h"
-#include "controllers/kinematics/Kinematics_Trivial.h"
+#include "settings/kinematics/Kinematics_Trivial.h"
 #include "commands/table/CommandEntry.h"
 
 Kinematics_TrivialComp::Kinematics_TrivialComp()

@@ -4,7 +4,7 @@
 // with its kinematics object (KinematicsItem::Create) and shown by the
 // Kinematics settings page; it only ever holds values, it never changes a
 // kinematics object itself. Message thread only.
-#include "controllers/kinematics/KinematicsBase.h"
+#include "settings/kinematics/KinematicsBase.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

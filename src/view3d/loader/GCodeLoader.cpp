@@ -1,7 +1,7 @@
 #include "view3d/loader/GCodeLoader.h"
 
 #include "hooks/MainFormHooks.h"
-#include "controllers/state/MachineState.h"
+#include "interpreter/machine/MachineState.h"
 #include "core/LargeBlocks.h"
 #include "interpreter/Interp.h"
 #include "interpreter/ProgramWrite.h"

@@ -80,4 +80,27 @@ int ThinningStride(int64_t points, bool viewMoving, double pointsPerMs, double b
     return static_cast<int>(std::min<double>(std::ceil(wholeMs / budgetMs), kMaxThinningStride));
 }
 
+std::vector<uint16_t> DashIndices(int stride)
+{
+    std::vector<uint16_t> indices;
+    const int period = kDashSegments * std::max(stride, 1);
+    for (int b = 0; b < kChunkPoints - 1; b += period)
+        for (int j = 0; j < kDashSegments && b + j + 1 <= kChunkPoints - 1; ++j) {
+            indices.push_back(static_cast<uint16_t>(b + j));
+            indices.push_back(static_cast<uint16_t>(b + j + 1));
+        }
+    return indices;
+}
+
+int DashIndexCount(int count, int stride)
+{
+    const int last = std::min(count, kChunkPoints) - 1; // the highest index a pair may use
+    if (last < 1)
+        return 0;
+    const int period = kDashSegments * std::max(stride, 1);
+    const int whole = last >= kDashSegments ? (last - kDashSegments) / period + 1 : 0;
+    const int rest = std::max(0, std::min(kDashSegments, last - whole * period));
+    return 2 * (kDashSegments * whole + rest);
+}
+
 } // namespace Scene

@@ -55,9 +55,21 @@ Rgba SelectedUnderHover(Rgba selected);
 // draws every stride-th point of the path when the whole would take longer
 // than the frame's budget; a view that stands still draws every point.
 inline constexpr double kTurningFrameBudgetMs = 50.0; // 10 frames a second and more, swap and events included
-inline constexpr int kMaxThinningStride = 100;      // a vertex pointer's stride stays within 2048 bytes
+inline constexpr int kMaxThinningStride = 1000;     // a chunk keeps a strip of 33 points and more
 // points: the whole path's; pointsPerMs: what this renderer draws, learned
 // from earlier frames (0 not known yet: the whole path, which teaches it).
 int ThinningStride(int64_t points, bool viewMoving, double pointsPerMs, double budgetMs = kTurningFrameBudgetMs);
+
+// A thinned path is drawn as dashes of the path itself: of every
+// kDashSegments x stride points of a chunk, the first kDashSegments
+// segments (real segments, short at any zoom, where lines between points
+// far apart would cross the whole view and cost the software rasterizer
+// every tile they cross). The point indices inside a chunk, in pairs for
+// GL_LINES, for a whole chunk.
+inline constexpr int kDashSegments = 4;
+std::vector<uint16_t> DashIndices(int stride);
+// Of DashIndices(stride), how many a piece of count points uses (the pairs
+// whose points all lie inside it).
+int DashIndexCount(int count, int stride);
 
 } // namespace Scene

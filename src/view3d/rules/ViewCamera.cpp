@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <limits>
 
 namespace Scene {
 
@@ -187,6 +189,31 @@ bool ApplyDrag(CameraRecord& camera, int buttons, bool modifierKeys, int dx, int
         return true;
     }
     return false;
+}
+
+bool BoxMayCoverPixel(const Mat4& projection, const Mat4& modelView, const float (&low)[3], const float (&high)[3],
+                      float x, float y, int width, int height, float margin)
+{
+    const Mat4 m = Multiply(projection, modelView);
+    float left = std::numeric_limits<float>::infinity(), right = -left, bottom = left, top = -left;
+    for (int corner = 0; corner < 8; ++corner) {
+        const float p[3] = {(corner & 1) != 0 ? high[0] : low[0], (corner & 2) != 0 ? high[1] : low[1],
+                            (corner & 4) != 0 ? high[2] : low[2]};
+        float clip[4];
+        for (std::size_t r = 0; r < 4; ++r)
+            clip[r] = m[r] * p[0] + m[4 + r] * p[1] + m[8 + r] * p[2] + m[12 + r];
+        if (!(clip[3] > 0.0f))
+            return true;
+        const float wx = (clip[0] / clip[3] + 1.0f) * 0.5f * static_cast<float>(width);
+        const float wy = (clip[1] / clip[3] + 1.0f) * 0.5f * static_cast<float>(height);
+        if (!std::isfinite(wx) || !std::isfinite(wy))
+            return true;
+        left = std::min(left, wx);
+        right = std::max(right, wx);
+        bottom = std::min(bottom, wy);
+        top = std::max(top, wy);
+    }
+    return x >= left - margin && x <= right + margin && y >= bottom - margin && y <= top + margin;
 }
 
 } // namespace Scene

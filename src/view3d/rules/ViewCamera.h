@@ -55,6 +55,15 @@ float ClampFieldOfView(float fieldOfView);
 // kept inside (0, pi).
 float WheelFieldOfView(float fieldOfView, float deltaY);
 
+// Whether a box (low .. high, model coordinates) may cover the pixel (x,
+// y) of a viewport of width x height (y from the bottom) under
+// projection x modelView, within margin pixels: false only when the box's
+// projected corners all lie in front of the eye and their bounding
+// rectangle, widened by margin, misses the pixel. Non-finite corners may
+// cover it.
+bool BoxMayCoverPixel(const Mat4& projection, const Mat4& modelView, const float (&low)[3], const float (&high)[3],
+                      float x, float y, int width, int height, float margin);
+
 // Mouse buttons as the drag sees them.
 enum MouseButtons : int {
     kLeftButton = 16,

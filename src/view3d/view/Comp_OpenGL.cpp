@@ -1,7 +1,7 @@
 #include "view3d/view/Comp_OpenGL.h"
 
 #include "commands/dispatch/Command.h"
-#include "controllers/state/MachineState.h"
+#include "interpreter/machine/MachineState.h"
 #include "interpreter/Interp.h"
 #include "motion/engine/MotionEngine.h"
 #include "settings/SettingsData.h"
@@ -138,6 +138,13 @@ void Comp_OpenGL::Redraw()
     }
 }
 
+void Comp_OpenGL::RedrawCamera()
+{
+    if (machineMoves && machineMoves())
+        return;
+    RepaintNow();
+}
+
 void Comp_OpenGL::SetCamera(const Scene::CameraRecord& camera)
 {
     renderer.SetCamera(camera);
@@ -222,6 +229,30 @@ void Comp_OpenGL::resized()
     RepaintNow();
 }
 
+juce::String Comp_OpenGL::DrawnText() const
+{
+    const View3D::OpenGL_Context& r = renderer;
+    const char* toolpath = !r.HasToolpath() ? "none" : r.IsToolpathComplete() ? "complete" : "uploading";
+    return juce::String(r.framesDrawn.load()) + " frames, " + juce::String(r.lastPointsDrawn.load()) + " points, stride "
+           + juce::String(r.lastStride.load()) + ", " + juce::String(r.lastFrameMs.load(), 1) + " ms, toolpath "
+           + toolpath + ", " + juce::String(r.picksDone.load()) + " picks";
+}
+
+std::unique_ptr<juce::AccessibilityHandler> Comp_OpenGL::createAccessibilityHandler()
+{
+    // Read-only: a screen reader (or a test) hears what the view drew.
+    struct Drawn : juce::AccessibilityTextValueInterface {
+        explicit Drawn(const Comp_OpenGL& v) : view(v) {}
+        bool isReadOnly() const override { return true; }
+        juce::String getCurrentValueAsString() const override { return view.DrawnText(); }
+        void setValueAsString(const juce::String&) override {}
+        const Comp_OpenGL& view;
+    };
+    return std::make_unique<juce::AccessibilityHandler>(
+        *this, juce::AccessibilityRole::image, juce::AccessibilityActions{},
+        juce::AccessibilityHandler::Interfaces{std::make_unique<Drawn>(*this)});
+}
+
 void Comp_OpenGL::mouseMove(const juce::MouseEvent& event)
 {
     moveLast = event.getPosition();
@@ -255,6 +286,9 @@ void Comp_OpenGL::mouseDrag(const juce::MouseEvent& event)
                          getWidth(), getHeight())) {
         NoteViewChanging();
         SetCamera(camera);
+        dragLast = event.getPosition();
+        RedrawCamera();
+        return;
     }
     dragLast = event.getPosition();
     Redraw();
@@ -280,5 +314,5 @@ void Comp_OpenGL::mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheel
     camera.fieldOfView = Scene::WheelFieldOfView(camera.fieldOfView, wheel.deltaY);
     NoteViewChanging();
     SetCamera(camera);
-    Redraw();
+    RedrawCamera();
 }

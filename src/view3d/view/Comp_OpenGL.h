@@ -13,6 +13,7 @@
 //
 // Message thread only. Redraw is cheap and never blocks: inside the throttle
 // interval it schedules one trailing frame instead of dropping the request.
+// The view's own camera moves are not throttled (RedrawCamera).
 // While the user turns, pans or zooms the view (and for a moment after the
 // last such move) frames may draw the toolpath thinned; once the view
 // stands still a frame draws it whole.
@@ -38,6 +39,12 @@ public:
     void Redraw();
     // A frame without the checks (resizes, the position timer).
     void RepaintNow();
+    // A frame for a camera the user moves (a drag, a wheel step): not held
+    // to Redraw's interval, so that the view turns as fast as frames are
+    // drawn (the render thread folds the requests that come while it draws
+    // into one frame of the newest camera); nothing while the machine moves,
+    // when the position timer draws.
+    void RedrawCamera();
     // The view is being turned, panned or zoomed: frames may thin the
     // toolpath until it has stood still for kSettleMs, when a whole frame
     // follows.
@@ -63,6 +70,12 @@ public:
 
     // What the view says instead of drawing; empty while it draws.
     juce::String GetMessage() const { return message; }
+    // What the view has drawn so far, as its accessible value (and so as its
+    // text in the control socket's "ui" reply): "<frames> frames, <points>
+    // points, stride <n>, <ms> ms, toolpath complete|uploading|none, <p>
+    // picks".
+    juce::String DrawnText() const;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
     // Selects a program line (0-based) in the listing; by default through the
     // command layer's listing port.

@@ -1,7 +1,7 @@
 #include "view3d/view/MainWindowView.h"
 
-#include "dialogs/reports/ReportFacts.h"
-#include "panels/sim/SimSlider.h"
+#include "parts/rules/OpenGlFacts.h"
+#include "view3d/sim/SimSlider.h"
 #include "settings/SettingsData.h"
 #include "view3d/rules/ViewCamera.h"
 

@@ -3,7 +3,7 @@
 // as long as it lives, with the command layer's camera port over it. The
 // shell makes it through ShellParts::Parts::makeView. Message thread only.
 #include "parts/ShellParts.h"
-#include "settings_ui/apply/ViewSettingsTarget.h"
+#include "parts/rules/ViewSettingsTarget.h"
 #include "view3d/view/Comp_OpenGL.h"
 
 #include <memory>

@@ -591,7 +591,10 @@ void OpenGL_Context::DrawScene(const FrameInputs& in, const Scene::CameraRecord&
     glLoadMatrixf(modelView.data());
     const bool groups[3] = {in.GroupDrawn(0), in.GroupDrawn(1), in.GroupDrawn(2)};
 
-    if (pickRequest.exchange(false)) {
+    // While the view is turned, panned or zoomed the pick waits for it to
+    // stand still (the frame after the last move picks): what lies under the
+    // mouse changes with every frame, and a pick draws the whole path.
+    if (!in.viewMoving && pickRequest.exchange(false)) {
         if (in.hover && toolpath != nullptr) {
             const double scale = context.getRenderingScale();
             toolpath->PickLine(&functions, juce::roundToInt(pickX * scale), juce::roundToInt(pickY * scale),

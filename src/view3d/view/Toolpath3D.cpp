@@ -1,5 +1,7 @@
 #include "view3d/view/Toolpath3D.h"
 
+#include "view3d/rules/ViewCamera.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -49,6 +51,26 @@ std::vector<Scene::LitVertex> WireSkinVertices(const ToolpathPoint* points, int 
     return v;
 }
 
+// The box of one axis group's positions of count points.
+void BoxOf(const ToolpathPoint* points, int count, int group, float (&low)[3], float (&high)[3])
+{
+    for (int a = 0; a < 3; ++a)
+        low[a] = high[a] = points[0].position[3 * group + a];
+    for (int i = 1; i < count; ++i)
+        for (int a = 0; a < 3; ++a) {
+            const float v = points[i].position[3 * group + a];
+            low[a] = std::min(low[a], v);
+            high[a] = std::max(high[a], v);
+        }
+}
+
+Scene::Mat4 CurrentMatrix(GLenum which)
+{
+    Scene::Mat4 m{};
+    glGetFloatv(which, m.data());
+    return m;
+}
+
 } // namespace
 
 void Toolpath3D::AddChunk(const GLFunctions* functions, const ToolpathPoint* points, int count,
@@ -65,6 +87,8 @@ void Toolpath3D::AddChunk(const GLFunctions* functions, const ToolpathPoint* poi
         v.line = points[i].line;
     }
     Chunk chunk;
+    for (int g = 0; g < 3; ++g)
+        BoxOf(points, count, g, chunk.low[g], chunk.high[g]);
     chunk.points = std::make_unique<GLGeometry>(functions, VertexKind::Toolpath, GL_LINE_STRIP, scratch.data(), count,
                                                 nullptr, 0);
     uploadedBytes += static_cast<int64_t>(n) * kVertexBytes;
@@ -113,14 +137,17 @@ int Toolpath3D::DrawStrip(const Chunk& chunk, float width, int group, const Scen
     const GLGeometry* positions = group == 0 ? &main : chunk.group[group].get();
     if (count <= 0 || positions == nullptr || first < 0 || first >= main.VertexCount())
         return 0;
-    const int drawn = (count - 1) / stride + 1;
+    const int indices = stride > 1 ? Scene::DashIndexCount(count, stride) : 0;
+    const int drawn = stride > 1 ? indices / 2 : count;
+    if (drawn <= 0)
+        return 0;
     const int positionBytes = group == 0 ? kVertexBytes : kPositionBytes;
     glDisable(GL_LIGHTING);
     glPolygonMode(GL_FRONT, GL_LINE);
     glLineWidth(width);
     glEnableClientState(GL_VERTEX_ARRAY);
     glBindBuffer(GL_ARRAY_BUFFER, positions->VertexBuffer());
-    glVertexPointer(3, GL_FLOAT, positionBytes * stride,
+    glVertexPointer(3, GL_FLOAT, positionBytes,
                     BufferOffset(static_cast<std::size_t>(first) * static_cast<std::size_t>(positionBytes)));
     if (colour != nullptr) {
         glDisableClientState(GL_COLOR_ARRAY);
@@ -128,16 +155,29 @@ int Toolpath3D::DrawStrip(const Chunk& chunk, float width, int group, const Scen
     } else {
         glBindBuffer(GL_ARRAY_BUFFER, main.VertexBuffer());
         glEnableClientState(GL_COLOR_ARRAY);
-        glColorPointer(4, GL_UNSIGNED_BYTE, kVertexBytes * stride,
+        glColorPointer(4, GL_UNSIGNED_BYTE, kVertexBytes,
                        BufferOffset(static_cast<std::size_t>(first) * kVertexBytes + kColourOffset));
     }
     glPushMatrix();
-    glDrawArrays(GL_LINE_STRIP, 0, drawn);
+    if (stride > 1)
+        glDrawElements(GL_LINES, indices, GL_UNSIGNED_SHORT, StrideIndices(stride).data());
+    else
+        glDrawArrays(GL_LINE_STRIP, 0, drawn);
     glPopMatrix();
     glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     return drawn;
+}
+
+const std::vector<uint16_t>& Toolpath3D::StrideIndices(int stride) const
+{
+    static_assert(Scene::kChunkPoints - 1 <= 0xffff, "a chunk's point indices fit 16 bits");
+    if (stride != strideOfIndices) {
+        strideIndices = Scene::DashIndices(stride);
+        strideOfIndices = stride;
+    }
+    return strideIndices;
 }
 
 void Toolpath3D::DrawPieces(const std::vector<Scene::ChunkPiece>& pieces, int chunk, const bool (&groups)[3],
@@ -282,12 +322,19 @@ void Toolpath3D::PickLine(const GLFunctions* functions, int x, int y, int width,
     // Only the pixel read back is drawn.
     glEnable(GL_SCISSOR_TEST);
     glScissor(x, y, 1, 1);
+    // A chunk far from the pixel costs its whole vertex work for nothing.
+    const Scene::Mat4 projection = CurrentMatrix(GL_PROJECTION_MATRIX);
+    const Scene::Mat4 modelView = CurrentMatrix(GL_MODELVIEW_MATRIX);
+    const float margin = normalWidth + 4.0f;
     for (const Chunk& chunk : chunks) {
         if (!chunk.points->UsesBuffers() || chunk.points->VertexBuffer() == 0)
             continue;
         for (int g = 0; g < 3; ++g) {
             const GLGeometry* positions = g == 0 ? chunk.points.get() : chunk.group[g].get();
             if (!groups[g] || positions == nullptr)
+                continue;
+            if (!Scene::BoxMayCoverPixel(projection, modelView, chunk.low[g], chunk.high[g], static_cast<float>(x),
+                                         static_cast<float>(y), width, height, margin))
                 continue;
             glLineWidth(normalWidth + 4);
             glEnableClientState(GL_VERTEX_ARRAY);

@@ -7,8 +7,9 @@
 // machine has executed in the completed colour, the listing's selected lines
 // in the selected colour and the line under the mouse in the hover colour;
 // and the picking pass that finds that line. A frame may draw the path
-// thinned, every stride-th point of each chunk, through the vertex
-// pointers' stride alone (the selection and the hover stay whole). The wire
+// thinned, about every stride-th segment of each chunk in dashes of the path
+// (Scene::DashIndices), through indices into the chunk's buffer (the
+// selection and the hover stay whole). The wire
 // skin between the UVW and the XYZ path is built only while it is shown.
 //
 // Picking draws the path into an off-screen RGBA8 framebuffer with every
@@ -65,7 +66,8 @@ public:
     void DrawHover(const ToolpathFrame& frame) const;
     void DrawWireSkin(uint32_t skinArgb) const;
     // hoveredLine from the pixel at (x, y), y counted from the bottom of a
-    // viewport of width x height; nothing at x = 0 or y = 0.
+    // viewport of width x height; nothing at x = 0 or y = 0. Only the chunks
+    // whose box may cover the pixel under the current GL matrices are drawn.
     void PickLine(const GLFunctions* functions, int x, int y, int width, int height, const bool (&groups)[3]);
 
     int ChunkCount() const { return static_cast<int>(chunks.size()); }
@@ -82,20 +84,26 @@ private:
     struct Chunk {
         std::unique_ptr<GLGeometry> points;    // ToolpathVertex
         std::unique_ptr<GLGeometry> group[3];  // positions of ABC ([1]) and UVW ([2]), while drawn
+        float low[3][3] = {}, high[3][3] = {};  // per group, the box its points lie in
         int Count() const { return points->VertexCount(); }
     };
 
-    // Per-point colours when colour is null; every stride-th point of
-    // first .. first + count - 1. The points submitted.
+    // Per-point colours when colour is null; first .. first + count - 1, in
+    // dashes of about every stride-th segment when stride is above 1. The
+    // points (or, thinned, the segments) submitted.
     int DrawStrip(const Chunk& chunk, float width, int group, const Scene::Rgba* colour, int first, int count,
                   int stride = 1) const;
     void DrawPieces(const std::vector<Scene::ChunkPiece>& pieces, int chunk, const bool (&groups)[3], float width,
                     const Scene::Rgba& colour) const;
     bool BindPickBuffer(const GLFunctions* functions, int width, int height);
+    // Scene::DashIndices(stride), kept for the last stride asked for.
+    const std::vector<uint16_t>& StrideIndices(int stride) const;
 
     std::vector<Chunk> chunks;
     GeometryList skin;
     std::vector<ToolpathVertex> scratch;
+    mutable std::vector<uint16_t> strideIndices;
+    mutable int strideOfIndices = 0;
     int pointCount = 0;
     int64_t uploadedBytes = 0;
     GLuint pickFramebuffer = 0, pickColourBuffer = 0;

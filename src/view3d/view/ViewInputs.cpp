@@ -1,9 +1,9 @@
 #include "view3d/view/ViewInputs.h"
 
-#include "controllers/state/MachineState.h"
+#include "interpreter/machine/MachineState.h"
 #include "interpreter/Interp.h"
 #include "motion/engine/MotionEngine.h"
-#include "panels/sim/SimSlider.h"
+#include "view3d/sim/SimSlider.h"
 #include "settings/SettingsData.h"
 #include "view3d/loader/GCodeLoader.h"
 

@@ -9,6 +9,8 @@
 #include "platform/Realtime.h"
 #include "platform/control/ControlSocket.h"
 
+#include "support/PackageTests.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -439,7 +441,7 @@ TEST(LifecycleEndToEnd, TheStartRunsTheProcessHighAndTheMessageThreadBelowNormal
     const std::string prlimit = OnPath("prlimit");
     const std::string setpriv = OnPath("setpriv");
     if (prlimit.empty() || (Platform::HasCapSysNice() && setpriv.empty()))
-        GTEST_SKIP() << "prlimit or setpriv (util-linux) is missing: the refused start is not shown";
+        KORV_SKIP_WITHOUT_PACKAGE("util-linux", "prlimit or setpriv is missing: the refused start is not shown");
     ProgramSession::Options options;
     if (Platform::HasCapSysNice())
         options.launcher = {setpriv, "--inh-caps=-sys_nice", "--bounding-set=-sys_nice", prlimit};

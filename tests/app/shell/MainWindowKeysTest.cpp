@@ -11,7 +11,7 @@
 #include "app/menus/MainWindowKeys.h"
 #include "app/shell/entry/StartLib.h"
 #include "commands/dispatch/Command.h"
-#include "controllers/state/MachineState.h"
+#include "interpreter/machine/MachineState.h"
 #include "motion/engine/MotionEngine.h"
 #include "panels/listing/ListingPanel.h"
 #include "platform/KeyCodes.h"

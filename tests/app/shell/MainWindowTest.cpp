@@ -9,7 +9,7 @@
 #include "kit/snapshot/SnapshotPage.h"
 #include "commands/dispatch/Command.h"
 #include "commands/machine/MachineSide.h"
-#include "controllers/state/MachineState.h"
+#include "interpreter/machine/MachineState.h"
 #include "interpreter/LineList.h"
 #include "interpreter/run/HeadlessRun.h"
 #include "motion/engine/MotionEngine.h"

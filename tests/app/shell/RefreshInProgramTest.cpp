@@ -8,7 +8,7 @@
 #include "app/shell/Entry.h"
 #include "app/shell/MainWindow.h"
 #include "commands/dispatch/Command.h"
-#include "controllers/state/MachineState.h"
+#include "interpreter/machine/MachineState.h"
 #include "settings/SettingsData.h"
 #include "support/LogCapture.h"
 #include "support/gui/GuiTestSupport.h"

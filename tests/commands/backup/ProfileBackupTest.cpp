@@ -8,6 +8,7 @@
 #include "interpreter/LineList.h"
 #include "platform/ProcessSpawn.h"
 #include "settings/SettingsData.h"
+#include "support/PackageTests.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -243,7 +244,7 @@ TEST_F(Backup, OutsideReadersAcceptTheArchive)
     const std::string unzip = Platform::FindInPath("unzip");
     const std::string python = Platform::FindInPath("python3");
     if (unzip.empty() && python.empty())
-        GTEST_SKIP() << "neither unzip nor python3 is installed";
+        KORV_SKIP_WITHOUT_PACKAGE("unzip", "neither unzip nor python3 is installed");
     if (!unzip.empty()) {
         EXPECT_EQ(RunToEnd(unzip, {"unzip", "-tqq", target.getFullPathName().toStdString()}), 0);
     }

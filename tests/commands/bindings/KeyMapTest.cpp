@@ -5,6 +5,7 @@
 #include "commands/bindings/Bindings.h"
 #include "commands/bindings/KeysFile.h"
 #include "platform/KeyCodes.h"
+#include "support/PackageTests.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -157,7 +158,7 @@ TEST(KeyMap, JuceLinuxKeysStoreAsJuceWindowsKeys)
     const juce::File linuxFile = modules.getChildFile("juce_gui_basics/native/x11/juce_linux_XWindowSystem.cpp");
     const juce::File windowsFile = modules.getChildFile("juce_gui_basics/native/juce_win32_Windowing.cpp");
     if (!linuxFile.existsAsFile() || !windowsFile.existsAsFile())
-        GTEST_SKIP() << "JUCE sources not found in " << modules.getFullPathName();
+        KORV_SKIP_WITHOUT_PACKAGE("juce-modules-source-data", "JUCE sources not found in " << modules.getFullPathName());
 
     std::map<std::string, int64_t> linuxNames = ReadKeysyms();
     ASSERT_GT(linuxNames.size(), 1000u);

@@ -2,7 +2,7 @@
 // dispatcher, on fakes of the machine and the engine.
 #include "OperationsRig.h"
 
-#include "motion/record/MotionCmd.h"
+#include "interpreter/record/MotionCmd.h"
 
 namespace opstest {
 namespace {

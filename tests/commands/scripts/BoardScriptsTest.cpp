@@ -5,7 +5,7 @@
 #include "SensorBoard.h"
 
 #include "controllers/board/BoardDriver.h"
-#include "controllers/state/ControllerFactory.h"
+#include "interpreter/machine/ControllerFactory.h"
 
 #include <cmath>
 

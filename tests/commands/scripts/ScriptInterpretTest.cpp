@@ -9,7 +9,7 @@
 #include "interpreter/Interp.h"
 #include "interpreter/reader/DialogRequest.h"
 #include "interpreter/run/HeadlessRun.h"
-#include "motion/record/MotionCmd.h"
+#include "interpreter/record/MotionCmd.h"
 #include "settings/SettingsData.h"
 #include "settings/SettingsIO.h"
 

@@ -8,7 +8,7 @@
 #include "hooks/MainFormHooks.h"
 #include "commands/dispatch/CommandFakes.h"
 #include "commands/text/ProgramText.h"
-#include "controllers/state/MachineState.h"
+#include "interpreter/machine/MachineState.h"
 #include "platform/ProcessSpawn.h"
 #include "interpreter/Interp.h"
 #include "settings/SettingsData.h"

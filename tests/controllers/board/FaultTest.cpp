@@ -212,9 +212,10 @@ TEST_F(FaultyBoardTest, EStopGetsThroughWhileTheEngineKeepsABusyBoardFull)
     std::atomic<int> sent{0};
     std::thread engineThread([&] {
         while (!stop) {
-            // Five cycles of motion per command: the board frees a slot every
-            // five milliseconds, slower than the commands come.
-            if (state->WithConnectedDriver([](ControllerBase& d) { return d.CmdDelay(3, 0.005); }))
+            // Twenty cycles of motion per command: the board frees a slot
+            // every twenty milliseconds, slower than the commands come even
+            // on a busy machine, so its buffer fills in every trial.
+            if (state->WithConnectedDriver([](ControllerBase& d) { return d.CmdDelay(3, 0.02); }))
                 ++sent;
         }
     });

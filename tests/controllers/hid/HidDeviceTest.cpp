@@ -1,5 +1,5 @@
 #include "controllers/hid/HidDevice.h"
-#include "controllers/state/HidInputSlots.h"
+#include "interpreter/machine/HidInputSlots.h"
 #include "interpreter/Interp.h"
 #include "settings/SettingsData.h"
 #include "support/LogCapture.h"

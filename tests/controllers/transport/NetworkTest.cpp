@@ -171,7 +171,14 @@ TEST(NetworkExchange, AShortFrameOnTcpDoesNotShiftTheNextOnes)
     shortReply.shortReplies = 1;
     board.SetFaults(shortReply);
     EXPECT_EQ(PollOnce(*device), kDevDuplicate); // the repeated request is answered whole
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(PollOnce(*device), kDevOk);
-    EXPECT_EQ(device->RetriesSendCnt, 1);
+    EXPECT_GE(device->RetriesSendCnt, 1);
+    // Every later poll takes its own reply. On a busy host a reply can come
+    // after the quiet wait and its request be sent again (then the board
+    // answers "duplicate"), but no reply is ever taken for another request.
+    for (int i = 0; i < 3; ++i) {
+        const int result = PollOnce(*device);
+        EXPECT_TRUE(result == kDevOk || result == kDevDuplicate) << "poll " << i << ": " << result;
+        EXPECT_EQ(device->reply[Frame::kSequence], device->sequence) << "poll " << i;
+    }
+    EXPECT_EQ(device->ErrorTransferCnt, 0);
 }

@@ -5,6 +5,7 @@
 #include "../ImportFileSupport.h"
 
 #include "converters/gerber/Gerber2GCode.h"
+#include "converters/gerber/GerberGeometry.h"
 #include "interpreter/LineList.h"
 
 #include <gmock/gmock.h>
@@ -175,6 +176,58 @@ TEST_F(GerberConvert, FlashesWithIsolationGiveMitredContoursAndToolReport)
     EXPECT_NEAR(rectangleRight[2], 11.26, 2e-6);
 }
 
+// The isolation cut of a 0.2 mm tool keeps the tool's radius from the
+// copper whichever way a track runs and all round a pad: a 0.25 mm track at
+// each angle of the table and round pads of 1 and 0.6 mm, each cut's every
+// vertex and points along its every move between r - 1 um and r + 1 um
+// from the copper (a round pen drawn as a polygon of chords came up to
+// 7.7 um inside at 45 degrees).
+TEST_F(GerberConvert, IsolationKeepsTheToolsRadiusFromTheCopperAtEveryAngle)
+{
+    const double r = options.CutModeToolDiameter / 2;
+    ASSERT_DOUBLE_EQ(r, 0.1);
+    for (const double degrees : {0.0, 7.0, 30.0, 45.0, 60.0, 90.0, 137.0, 173.0}) {
+        SCOPED_TRACE(degrees);
+        const double a = degrees * M_PI / 180;
+        // Nanometre coordinates, the copper measured from the same.
+        const long ex = std::lround(5e6 * std::cos(a)), ey = std::lround(5e6 * std::sin(a));
+        korvtest::writeFile(juce::File(options.FileName),
+                            "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.25*%\n%ADD11C,1*%\n%ADD12C,0.6*%\nD10*\nX0Y0D02*\nX" +
+                                std::to_string(ex) + "Y" + std::to_string(ey) +
+                                "D01*\nD11*\nX20000000Y0D03*\nD12*\nX20000000Y5000000D03*\n");
+        Gerber2GCode board;
+        Interpreter::LineListCls written;
+        ASSERT_TRUE(ConvertGerber(board, options, written, error)) << error;
+        board.MoveOutlinesToLayers();
+        auto fromCopper = [&](double x, double y) {
+            const double bx = ex / 1e6, by = ey / 1e6;
+            const double t = std::clamp((x * bx + y * by) / (bx * bx + by * by), 0.0, 1.0);
+            const double track = std::hypot(x - t * bx, y - t * by) - 0.125;
+            const double pad = std::hypot(x - 20, y) - 0.5;
+            const double small = std::hypot(x - 20, y - 5) - 0.3;
+            return std::min({track, pad, small});
+        };
+        const ImportLayer* isolation = board.FindLayer("Isolation");
+        ASSERT_NE(isolation, nullptr);
+        ASSERT_EQ(isolation->Paths.size(), 3u);
+        double nearest = 1e300, farthest = -1e300;
+        for (const auto& path : isolation->Paths) {
+            const auto& v = path->Vertices;
+            for (size_t i = 0; i < v.size(); ++i) {
+                farthest = std::max(farthest, fromCopper(v[i].X, v[i].Y));
+                const ImportVertex& next = v[(i + 1) % v.size()];
+                for (int k = 0; k < 8; ++k)
+                    nearest = std::min(nearest, fromCopper(v[i].X + (next.X - v[i].X) * k / 8,
+                                                           v[i].Y + (next.Y - v[i].Y) * k / 8));
+            }
+        }
+        EXPECT_GE(nearest, r - 0.001);
+        EXPECT_LE(farthest, r + 0.001 + 2e-6);
+        // In fact within the union's cleaning of the radius.
+        EXPECT_GE(nearest, r - kGerberCleanLimit - 2e-6);
+    }
+}
+
 TEST_F(GerberConvert, MarksDrillsAndMirror)
 {
     options.CutModeIsolation = false;
@@ -324,7 +377,7 @@ TEST_F(GerberConvert, ClearingFillsAroundTheCopperInZigZags)
                 // their circle (a little more along a row across them).
                 EXPECT_GE(std::fabs(v.X), outline + 0.4 - 2 * GerberJoinTolerance(0.05)) << v.X << " " << v.Y;
             }
-            EXPECT_LE(std::fabs(v.X), 2.55 + 2.0 - 0.4 + 1e-9);
+            EXPECT_LE(std::fabs(v.X), 2.55 + 2.0 - 0.4 + 2e-6);
         }
     const std::string text = Text();
     EXPECT_NE(text.find(";  ClearCopper : Tool: 4; Dia: 1.0000 mm"), std::string::npos);

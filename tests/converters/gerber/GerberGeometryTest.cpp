@@ -252,10 +252,15 @@ void ExpectTheCopperOfOneUnion(const std::vector<Paths>& pieces, double minArea,
 }
 
 // The copper of a round pen whose centre runs along `line` (fine steps),
-// grown to `reach`: no vertex lies further from the line than the reach,
+// of radius `reach`: no vertex lies further from the line than the reach,
 // and the copper covers what the true pen sweeps but for the chords of its
-// round sides (a quarter of the curve tolerance along the outline).
-void ExpectTheSweepOfARoundPen(const Paths& copper, const ClipperLib::Path& line, double reach, double tolerance)
+// round sides (a quarter of the curve tolerance along the outline). Grown
+// (the pen's radius and an offset), the copper holds the true sweep whole
+// and no vertex lies nearer to the line than the reach or further than the
+// reach and GerberGrowTolerance (none of its sides further inside than
+// the union's cleaning takes them, kGerberCleanLimit).
+void ExpectTheSweepOfARoundPen(const Paths& copper, const ClipperLib::Path& line, double reach, double tolerance,
+                               bool grown = false)
 {
     ASSERT_FALSE(copper.empty());
     // Only the steps whose box lies within the reach of a point can be
@@ -279,7 +284,11 @@ void ExpectTheSweepOfARoundPen(const Paths& copper, const ClipperLib::Path& line
                 const double t = std::clamp(((p.X - ax) * dx + (p.Y - ay) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
                 nearest = std::min(nearest, std::hypot(ax + t * dx - p.X, ay + t * dy - p.Y));
             }
-            EXPECT_LE(nearest / kGerberIntScale, reach + 2e-6) << p.X << " " << p.Y;
+            const double beyond = grown ? GerberGrowTolerance(tolerance) : 0.0;
+            EXPECT_LE(nearest / kGerberIntScale, reach + beyond + 2e-6) << p.X << " " << p.Y;
+            if (grown) {
+                EXPECT_GE(nearest / kGerberIntScale, reach - 2e-6) << p.X << " " << p.Y;
+            }
         }
     // The true sweep, united from the sweeps of short pieces of the line
     // (one offset of a line that winds tighter than the pen crosses itself
@@ -301,15 +310,24 @@ void ExpectTheSweepOfARoundPen(const Paths& copper, const ClipperLib::Path& line
     c.AddPaths(copper, ClipperLib::ptSubject, true);
     c.AddPaths(sweep, ClipperLib::ptClip, true);
     Paths missing;
-    c.Execute(ClipperLib::ctXor, missing, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
-    EXPECT_LT(AreaOf(missing), 0.25 * tolerance * OutlineLength(sweep));
+    c.Execute(grown ? ClipperLib::ctIntersection : ClipperLib::ctXor, missing, ClipperLib::pftNonZero,
+              ClipperLib::pftNonZero);
+    if (!grown) {
+        EXPECT_LT(AreaOf(missing), 0.25 * tolerance * OutlineLength(sweep));
+        return;
+    }
+    // Grown: the true sweep (its reference chords a tenth of a micrometre
+    // inside it) lies within the copper, but for the vertices that the
+    // union's cleaning drops (at most kGerberCleanLimit inside).
+    EXPECT_NEAR(AreaOf(missing), AreaOf(sweep), kGerberCleanLimit * OutlineLength(sweep));
 }
 
 // A round pen along a straight segment and two arcs, one far wider than
 // the pen and one so tight that the grown pen reaches over its centre, at
 // no offset and grown: the copper reaches nowhere further from the centre
 // line than the pen's radius and the offset, and covers what the true pen
-// sweeps but for the chords of its round sides.
+// sweeps but for the chords of its round sides; grown, it holds the sweep
+// and lies within a micrometre of it.
 TEST(GerberGeometry, ARoundPenAlongArcsKeepsWithinItsSweep)
 {
     const double tolerance = 0.01;
@@ -328,7 +346,7 @@ TEST(GerberGeometry, ARoundPenAlongArcsKeepsWithinItsSweep)
     for (const double offset : {0.0, 0.1}) {
         SCOPED_TRACE(offset);
         ReaderHarness h(tolerance);
-        ExpectTheSweepOfARoundPen(Copper(h, text, offset), line, radius + offset, tolerance);
+        ExpectTheSweepOfARoundPen(Copper(h, text, offset), line, radius + offset, tolerance, offset > 0.0);
     }
 }
 
@@ -370,7 +388,7 @@ TEST(GerberGeometry, AWindingRoundTrackOfManyArcsKeepsWithinItsSweep)
     for (const double offset : {0.0, 0.1}) {
         SCOPED_TRACE(offset);
         ReaderHarness h(tolerance);
-        ExpectTheSweepOfARoundPen(Copper(h, text, offset), line, 0.2 + offset, tolerance);
+        ExpectTheSweepOfARoundPen(Copper(h, text, offset), line, 0.2 + offset, tolerance, offset > 0.0);
     }
 }
 
@@ -399,9 +417,11 @@ TEST(GerberGeometry, UnionByAreaMatchesObjectByObject)
     for (const double offset : {0.0, 0.1}) {
         Paths copper;
         ASSERT_TRUE(BuildGerberCopper(h.reader.Objects(), {}, offset, 0.01, copper));
-        // Thinned by the chord tolerance as the copper is.
+        // Thinned by the chord tolerance as the copper is (grown copper
+        // is not thinned).
         Paths reference = SequentialCopper(h.reader.Objects(), offset, 0.01);
-        ThinPaths(reference, 0.01 * kGerberIntScale);
+        if (offset == 0.0)
+            ThinPaths(reference, 0.01 * kGerberIntScale);
         const double area = AreaOf(reference);
         ASSERT_GT(area, 100.0);
         EXPECT_NEAR(AreaOf(copper), area, 1e-4 * area) << offset;
@@ -836,24 +856,21 @@ size_t Areas(const Paths& copper)
 
 // Two copper objects grown by a 0.2 mm tool's radius stay two areas, so
 // that an isolation path runs between them, wherever shapely finds them at
-// least the tool's diameter apart: parallel tracks at any angle, bent and
-// curved tracks, round, oval and rectangular pads end to end and corner to
-// corner, a track's end before another's side; at every chord tolerance.
-// Below the diameter the grown areas join (at a fine tolerance, where the
-// chord polygons lie close enough to the true shapes to overlap).
+// least the tool's diameter apart (0.2005 mm): parallel tracks at any angle,
+// bent and curved tracks, round, oval and rectangular pads end to end and
+// corner to corner, a track's end before another's side. Below the
+// diameter (0.1995 and 0.19 mm) the grown areas join, so that no path cuts
+// the gap. At every chord tolerance: grown copper holds the true shapes
+// grown and reaches at most a micrometre beyond.
 TEST(GerberGeometry, AToolPassesBetweenCopperWhereverTheGapIsItsDiameter)
 {
     const std::vector<GapCase> cases = GapCases();
-    ASSERT_EQ(cases.size(), 45u);
+    ASSERT_EQ(cases.size(), 68u);
     for (const double tolerance : {0.05, 0.01, 0.002}) {
         for (const GapCase& c : cases) {
             ReaderHarness h(tolerance);
             const Paths copper = Copper(h, c.text, 0.1);
-            if (c.passes) {
-                EXPECT_EQ(Areas(copper), 2u) << c.name << " gap " << c.gap << " tolerance " << tolerance;
-            } else if (tolerance <= 0.002) {
-                EXPECT_EQ(Areas(copper), 1u) << c.name << " gap " << c.gap << " tolerance " << tolerance;
-            }
+            EXPECT_EQ(Areas(copper), c.passes ? 2u : 1u) << c.name << " gap " << c.gap << " tolerance " << tolerance;
         }
     }
 }
@@ -926,7 +943,9 @@ std::string TrackThrough(const std::vector<std::pair<double, double>>& points)
 // copper is the union of the hulls of the (grown) pen polygon at both ends
 // of every segment, but for the rounding of corners to whole units: the
 // outer side of a bend runs round the pen, the inner side stops where the
-// two sides meet, and the loop's and the star's holes stay open.
+// two sides meet, and the loop's and the star's holes stay open. Grown,
+// the pen is the true circle: the sides lie at its radius from the
+// segments, the round parts' corners at most a micrometre beyond it.
 TEST(GerberGeometry, ARoundPenAlongSegmentsCoversTheHullsOfItsPenAtEveryStep)
 {
     struct Case {
@@ -979,11 +998,22 @@ TEST(GerberGeometry, ARoundPenAlongSegmentsCoversTheHullsOfItsPenAtEveryStep)
             ASSERT_EQ(h.reader.Objects().size(), 1u);
             Paths track;
             GetTrackPolygons(*h.reader.Objects()[0], offset, tolerance, track);
-            EXPECT_LT(XorArea(track, reference), 1e-4 * length);
             Paths copper;
             ASSERT_TRUE(BuildGerberCopper(h.reader.Objects(), {}, offset, tolerance, copper));
             EXPECT_EQ(Areas(copper), Areas(reference));
             EXPECT_EQ(copper.size(), reference.size());
+            if (offset > 0.0) {
+                // Grown: the sides at the offset, the round parts' corners
+                // within a micrometre beyond it, holding the true sweep.
+                ClipperLib::Path line;
+                for (const auto& p : c.points)
+                    line.emplace_back(GerberToInt(std::lround(p.first * 10000) / 10000.0),
+                                      GerberToInt(std::lround(p.second * 10000) / 10000.0));
+                ExpectTheSweepOfARoundPen(track, line, 0.5 + offset, tolerance, true);
+                ExpectTheSweepOfARoundPen(copper, line, 0.5 + offset, tolerance, true);
+                continue;
+            }
+            EXPECT_LT(XorArea(track, reference), 1e-4 * length);
             // Thinned by the chord tolerance as the board's copper is.
             EXPECT_LT(XorArea(copper, reference), tolerance * length);
             EXPECT_NEAR(AreaOf(copper), AreaOf(reference), 0.5 * tolerance * length);
@@ -994,9 +1024,10 @@ TEST(GerberGeometry, ARoundPenAlongSegmentsCoversTheHullsOfItsPenAtEveryStep)
 // A pen of straight sides (a rectangle, a pentagon, a turned hexagon, an
 // oval's stadium) along a segment in every direction, along the axes and
 // diagonals: a dark track is the hull of the pen at
-// both ends, grown by the offset with round corners (never further out than
-// the offset, never further in than the corners' chords); a clear one is
-// the hull shrunk by the offset, which is exact for a convex outline.
+// both ends, grown by the offset with round corners (never nearer than the
+// offset, never further out than a micrometre beyond it; a pen that draws
+// as a circle sweeps the true circle grown); a clear one is the hull shrunk
+// by the offset, which is exact for a convex outline.
 TEST(GerberGeometry, APenAlongASegmentSweepsTheHullOfItsEnds)
 {
     const double tolerance = 0.01;
@@ -1031,8 +1062,21 @@ TEST(GerberGeometry, APenAlongASegmentSweepsTheHullOfItsEnds)
                         EXPECT_LT(XorArea(track, shrunk), 1e-6 * OutlineLength(shrunk));
                         continue;
                     }
+                    if (aperture[0] != 'R' && offset > 0.0) {
+                        // Grown, a pen that draws as a circle (polygons and
+                        // ovals do) sweeps the true circle: every vertex at
+                        // its radius and the offset from the segment, within
+                        // a micrometre beyond.
+                        ClipperLib::Path line{IntPoint(0, 0), IntPoint(GerberToInt(end.first), GerberToInt(end.second))};
+                        const double penRadius = aperture == "P,0.8X6X15" ? 0.4 : 0.5;
+                        ExpectTheSweepOfARoundPen(track, line, penRadius + offset, tolerance, true);
+                        continue;
+                    }
                     // Every vertex at the offset from the hull, within the
-                    // chords of the round corners.
+                    // chords of the round corners (grown: beyond the offset
+                    // by at most GerberGrowTolerance).
+                    const double beyond = offset > 0.0 ? GerberGrowTolerance(tolerance) : 0.0;
+                    const double inside = offset > 0.0 ? 0.0 : GerberJoinTolerance(tolerance);
                     for (const IntPoint& p : track[0]) {
                         double nearest = 1e300;
                         const Path& ring = hull[0];
@@ -1045,24 +1089,25 @@ TEST(GerberGeometry, APenAlongASegmentSweepsTheHullOfItsEnds)
                         }
                         if (ClipperLib::PointInPolygon(p, ring) == 1)
                             nearest = -nearest;
-                        EXPECT_LE(nearest / kGerberIntScale, offset + 2e-6);
-                        EXPECT_GE(nearest / kGerberIntScale, offset - GerberJoinTolerance(tolerance) - 2e-6);
+                        EXPECT_LE(nearest / kGerberIntScale, offset + beyond + 2e-6);
+                        EXPECT_GE(nearest / kGerberIntScale, offset - inside - 2e-6);
                     }
                     Paths grown = hull;
                     GerberOffsetPolygons(grown, offset, tolerance);
-                    EXPECT_LT(XorArea(track, grown), GerberJoinTolerance(tolerance) * OutlineLength(grown) + 1e-6);
+                    EXPECT_LT(XorArea(track, grown),
+                              std::max(beyond, GerberJoinTolerance(tolerance)) * OutlineLength(grown) + 1e-6);
                 }
             }
         }
     }
 }
 
-// A round or oval pad grown for isolation is the pad of the grown size:
-// no vertex outside the grown shape, none and no chord further inside it
-// than the tolerance asks (a quarter of it), and a circle of no more
-// vertices than that needs; grown as a polygon, every vertex got a round
-// corner of its own.
-TEST(GerberGeometry, ARoundPadGrownIsTheChordPolygonOfTheGrownCircle)
+// A round or oval pad grown for isolation is the polygon whose sides touch
+// the pad of the grown size: no side inside the grown shape, no vertex
+// further out than GerberGrowTolerance, whatever the chord tolerance, and
+// a circle of no more vertices than that needs; grown as a polygon, every
+// vertex got a round corner of its own.
+TEST(GerberGeometry, ARoundPadGrownIsThePolygonTouchingTheGrownCircle)
 {
     using ClipperLib::IntPoint;
     struct Case {
@@ -1089,17 +1134,22 @@ TEST(GerberGeometry, ARoundPadGrownIsTheChordPolygonOfTheGrownCircle)
                     return std::hypot(std::max(std::fabs(along) - half, 0.0), across);
                 };
                 const ClipperLib::Path& ring = pad[0];
-                const double sagitta = r * (1 - std::sqrt(1 - tolerance / (2 * r)));
+                const double reach = GerberGrowTolerance(tolerance);
                 for (size_t i = 0; i < ring.size(); ++i) {
                     const IntPoint& a = ring[i];
                     const IntPoint& b = ring[(i + 1) % ring.size()];
                     const double vertex = fromCore(a.X / kGerberIntScale, a.Y / kGerberIntScale);
-                    EXPECT_LE(vertex, r + 2e-6);
-                    EXPECT_GE(vertex, r - sagitta - 2e-6);
-                    EXPECT_GE(fromCore((a.X + b.X) / 2e6, (a.Y + b.Y) / 2e6), r - sagitta - 2e-6);
+                    EXPECT_LE(vertex, r + reach + 4e-6);
+                    EXPECT_GE(vertex, r);
+                    // The sides touch the grown shape (a circle's at their
+                    // middles) and never cut into it.
+                    EXPECT_GE(fromCore((a.X + b.X) / 2e6, (a.Y + b.Y) / 2e6), r);
+                    if (c.halfLength == 0) {
+                        EXPECT_LE(fromCore((a.X + b.X) / 2e6, (a.Y + b.Y) / 2e6), r + 4e-6);
+                    }
                 }
                 if (c.halfLength == 0) {
-                    EXPECT_EQ(ring.size(), static_cast<size_t>(GerberCircleVertexCount(r, tolerance)));
+                    EXPECT_EQ(ring.size(), static_cast<size_t>(GerberCoverVertexCount(r + 2e-6, reach)));
                 }
             }
         }

@@ -5,6 +5,8 @@
 #include "interpreter/ExecTestSupport.h"
 #include "interpreter/exec/LineWords.h"
 
+#include "support/PackageTests.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -429,5 +431,5 @@ TEST(ExecLine, PositioningLineOfAPartialRunIgnoresTheLocale)
     EXPECT_EQ(LineWords::MachineMoveLine(position, false), "G53 G00 X12.5 Y-0.25 Z25.4 A90.0");
     EXPECT_EQ(LineWords::MachineMoveLine(position, true), "G53 G00 X0.492126 Y-0.009843 Z1.0 A90.0");
     if (!commaLocale)
-        GTEST_SKIP() << "no locale with a decimal comma could be made";
+        KORV_SKIP_WITHOUT_PACKAGE("locales", "no locale with a decimal comma could be made");
 }

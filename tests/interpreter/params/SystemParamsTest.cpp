@@ -5,8 +5,8 @@
 #include "interpreter/params/StateProviders.h"
 #include "interpreter/params/SystemParams.h"
 
-#include "controllers/state/HidInputSlots.h"
-#include "controllers/state/MachineState.h"
+#include "interpreter/machine/HidInputSlots.h"
+#include "interpreter/machine/MachineState.h"
 #include "settings/SettingsData.h"
 #include "support/TestSupport.h"
 

@@ -7,6 +7,7 @@
 #include "interpreter/Interp.h"
 
 #include "interpreter/InterpTestSupport.h"
+#include "support/PackageTests.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -378,7 +379,7 @@ TEST(LineReaderNumbers, ReadingDoesNotDependOnTheLocale)
 {
     korvtest::CommaLocale comma;
     if (!comma.Enter())
-        GTEST_SKIP() << "no locale with a decimal comma can be had";
+        KORV_SKIP_WITHOUT_PACKAGE("locales", "no locale with a decimal comma can be had");
     auto interp = NewInterp();
     interp->runtime.numbered[1] = 2.5;
     const int result = interp->reader.ReadLine("X1.25 Y0.1234567890123456789 (#1)", false);

@@ -7,6 +7,8 @@
 
 #include "core/NumberText.h"
 
+#include "support/PackageTests.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -122,7 +124,7 @@ TEST(RecordJson, NumbersDoNotFollowTheLocale)
 {
     korvtest::CommaLocale comma;
     if (!comma.Enter())
-        GTEST_SKIP() << "no locale with a decimal comma could be made";
+        KORV_SKIP_WITHOUT_PACKAGE("locales", "no locale with a decimal comma could be made");
     const std::string json = RecordToJson(LineMove());
     EXPECT_NE(json.find("10.5"), std::string::npos) << json;
     EXPECT_EQ(json.find("10,5"), std::string::npos) << json;

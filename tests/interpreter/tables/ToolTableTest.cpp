@@ -1,5 +1,6 @@
 #include "interpreter/tables/ToolTable.h"
 
+#include "support/PackageTests.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -300,7 +301,7 @@ TEST(ToolTableFile, SaveIsIndependentOfTheLocale)
 {
     korvtest::CommaLocale comma;
     if (!comma.Enter())
-        GTEST_SKIP() << "no locale with a decimal comma can be had";
+        KORV_SKIP_WITHOUT_PACKAGE("locales", "no locale with a decimal comma can be had");
     ToolTable table;
     ReadText(table, "T1 D2.5 X-0.125\r\n");
     EXPECT_EQ(table.ToText(), "T1 D2.5 X-0.125 Y0.0 Z0.0 A0.0 B0.0 C0.0 U0.0 V0.0 W0.0 I0.0 J0.0 Q0\r\n");

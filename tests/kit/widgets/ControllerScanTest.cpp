@@ -3,8 +3,8 @@
 // driver is a fake.
 #include "kit/widgets/MyControllerScan.h"
 #include "controllers/discovery/ControllerModels.h"
-#include "controllers/state/ControllerFactory.h"
-#include "controllers/state/MachineState.h"
+#include "interpreter/machine/ControllerFactory.h"
+#include "interpreter/machine/MachineState.h"
 #include "KitTestSupport.h"
 
 #include <algorithm>

@@ -132,7 +132,7 @@ TEST_F(EngineJogSim, AJogWhilePausedAtAStopMovesThenPausesAgainAndTheProgramGoes
             ASSERT_TRUE(engine->StartJogStep(0x2, 1.0, 20.0)); // X+ by one
         } else {
             ASSERT_TRUE(engine->StartJog(0x2, 20.0));
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            ASSERT_TRUE(WaitFor([&] { return Axis(0) > 1.0 + Resolution(0); })); // held until it moved
             ASSERT_TRUE(engine->StartJog(0, 20.0)); // released
         }
         ASSERT_TRUE(WaitFor([&] { return Axis(0) > 1.0 + Resolution(0) && engine->IsPausedAtStop(); }));

@@ -374,8 +374,7 @@ TEST_F(EngineOutput, TheOutputWaitsForRoomInTheControllersBuffer)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_FALSE(done);
     const int pollsBefore = driver->polls;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_GT(driver->polls.load(), pollsBefore); // it polls while it waits
+    EXPECT_TRUE(WaitFor([&] { return driver->polls.load() > pollsBefore; })); // it polls while it waits
     driver->avail = 3;
     output.join();
     EXPECT_TRUE(done);

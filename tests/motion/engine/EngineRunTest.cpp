@@ -342,9 +342,11 @@ TEST_F(EngineHeld, AnIdleEngineSleepsUntilAskedAndEveryRequestWakesIt)
             MotionEngine::idleSleepMs = sleepBefore;
             driver.untilUpdateDueMs = -1;
         }
-    } sleeping(*driver);
-    // The pass under way ends; the next one sleeps.
+    };
+    // Counted before the long sleep is set: a pass that ends after it sleeps
+    // long, and a pass counted after it might never come.
     const uint32_t passes = engine->GetPassCount();
+    LongIdleSleep sleeping(*driver);
     ASSERT_TRUE(WaitFor([&] { return engine->GetPassCount() > passes; }));
     driver->TakeCalls();
 
@@ -399,8 +401,7 @@ TEST_F(EngineHeld, AWaitForAnInputEndsWithTheInputOrAPauseRequest)
     wait.io.address = 3;
     double position[9] = {};
     ASSERT_TRUE(engine->ExecuteOutput(-1, &wait, position, false));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(engine->GetWaits().input, 3);
+    ASSERT_TRUE(WaitFor([&] { return engine->GetWaits().input == 3; }));
     driver->input = 0x3; // inputs 1 and 2
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(engine->GetWaits().input, 3);
@@ -409,8 +410,7 @@ TEST_F(EngineHeld, AWaitForAnInputEndsWithTheInputOrAPauseRequest)
     driver->input = 0;
 
     ASSERT_TRUE(engine->ExecuteOutput(-1, &wait, position, false));
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(engine->GetWaits().input, 3);
+    ASSERT_TRUE(WaitFor([&] { return engine->GetWaits().input == 3; }));
     engine->SetCtrlPauseBegin();
     ASSERT_TRUE(WaitFor([&] { return engine->GetWaits().input == 0; }));
     engine->SetCtrlPauseNone();
@@ -720,7 +720,7 @@ TEST_F(EngineRun, AContinuousJogFromIdle)
     ASSERT_TRUE(engine->StartJog(0x2, 50.0)); // steers the running jog
     EXPECT_FALSE(engine->StartProgram(&CountCompletion, 0, 0, 1, "G0 X1"));
     ASSERT_TRUE(WaitFor([&] { return pass->Count(MotionCmd::Jog) == 1; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    ASSERT_TRUE(WaitFor([&] { return SimX() > 0.0; })); // held until the machine moves
     ASSERT_TRUE(engine->StartJog(0, 50.0)); // released
     ASSERT_TRUE(WaitIdle());
     ASSERT_TRUE(WaitFor([&] { return Sim()->PendingCount() == 0; }));

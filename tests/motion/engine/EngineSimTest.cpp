@@ -283,7 +283,7 @@ TEST_F(EngineSim, JogsFromIdleEndAndLeaveTheEngineIdle)
     ASSERT_TRUE(Drained());
     EXPECT_NEAR(Axis(1), 2.0, 1e-9);
     ASSERT_TRUE(engine->StartJog(0x2, 20.0)); // X+ until released
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(WaitFor([&] { return Axis(0) > 0.0; }));
     ASSERT_TRUE(engine->StartJog(0, 20.0));
     ASSERT_TRUE(WaitIdle());
     EXPECT_TRUE(Shown::Get().Alerts().empty());

@@ -4,10 +4,10 @@
 // prepared, the main window's alert and log hooks answered by the test, and
 // helpers that wait (boundedly) for the engine thread.
 #include "hooks/MainFormHooks.h"
-#include "controllers/kinematics/KinematicsHolder.h"
-#include "controllers/kinematics/Kinematics_Trivial.h"
+#include "settings/kinematics/KinematicsHolder.h"
+#include "settings/kinematics/Kinematics_Trivial.h"
 #include "controllers/sim/ControllerSim.h"
-#include "controllers/state/MachineState.h"
+#include "interpreter/machine/MachineState.h"
 #include "interpreter/Interp.h"
 #include "interpreter/run/Preparation.h"
 #include "motion/engine/MotionEngine.h"

@@ -5,8 +5,8 @@
 #include "EngineTestSupport.h"
 
 #include "controllers/board/BoardDriver.h"
-#include "controllers/state/ControllerFactory.h"
-#include "controllers/state/MachineState.h"
+#include "interpreter/machine/ControllerFactory.h"
+#include "interpreter/machine/MachineState.h"
 #include "controllers/support/FakeBoard.h"
 #include "settings/SettingsData.h"
 

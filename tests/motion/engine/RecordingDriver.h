@@ -1,9 +1,9 @@
 #pragma once
 // A controller driver that records every call it gets, with a buffer that is
 // always free (or as full as a test sets it), and that can be unplugged.
-#include "controllers/state/ControllerFactory.h"
-#include "controllers/state/ControllerSignals.h"
-#include "controllers/state/MachineState.h"
+#include "interpreter/machine/ControllerFactory.h"
+#include "interpreter/machine/ControllerSignals.h"
+#include "interpreter/machine/MachineState.h"
 
 #include <atomic>
 #include <chrono>

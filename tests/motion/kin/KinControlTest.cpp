@@ -4,7 +4,7 @@
 
 #include "motion/interp/PathPlan.h"
 
-#include "controllers/kinematics/KinematicsHolder.h"
+#include "settings/kinematics/KinematicsHolder.h"
 
 using namespace kintest;
 

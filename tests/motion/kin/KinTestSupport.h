@@ -2,7 +2,7 @@
 // Building blocks of the kinematic interpolator tests: settings without
 // backlash and limits, a motor queue on the heap with the identity
 // kinematics and a ring of records, and kinematics kinds that misbehave.
-#include "controllers/kinematics/Kinematics_Trivial.h"
+#include "settings/kinematics/Kinematics_Trivial.h"
 #include "motion/kin/MotorInterpolator.h"
 #include "motion/lookahead/LookaheadTestSupport.h"
 

@@ -1,9 +1,9 @@
 #include "motion/lifecycle/Lifecycle.h"
 
 #include "controllers/discovery/ControllerList.h"
-#include "controllers/kinematics/KinematicsHolder.h"
-#include "controllers/kinematics/KinematicsItem.h"
-#include "controllers/state/MachineState.h"
+#include "settings/kinematics/KinematicsHolder.h"
+#include "settings/kinematics/KinematicsItem.h"
+#include "interpreter/machine/MachineState.h"
 #include "converters/csv/CSV2GCodeThread.h"
 #include "interpreter/Interp.h"
 #include "motion/ring/MotionEngineBuffer.h"

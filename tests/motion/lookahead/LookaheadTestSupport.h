@@ -5,7 +5,7 @@
 // commands to the geometry.
 #include "MotionTestRecords.h"
 #include "motion/lookahead/Backlash.h"
-#include "motion/record/MotionCmd.h"
+#include "interpreter/record/MotionCmd.h"
 #include "settings/SettingsData.h"
 #include "settings/SettingsIO.h"
 

@@ -2,7 +2,7 @@
 // Motion command records made as the interpreter makes them (through the
 // record's own length calculation), and the default settings, for the tests
 // of the look-ahead geometry and of the interpolator.
-#include "motion/record/MotionCmd.h"
+#include "interpreter/record/MotionCmd.h"
 #include "settings/SettingsData.h"
 #include "settings/SettingsIO.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // Records and a log capture for the command ring tests.
 #include "support/LogCapture.h"
-#include "motion/record/MotionCmd.h"
+#include "interpreter/record/MotionCmd.h"
 
 #include <juce_core/juce_core.h>
 

@@ -4,7 +4,7 @@
 #include "app/refresh/UIStateManager.h"
 #include "parts/ShellParts.h"
 #include "commands/dispatch/CommandFakes.h"
-#include "controllers/state/MachineState.h"
+#include "interpreter/machine/MachineState.h"
 #include "panels/jog/JogPanel.h"
 #include "panels/position/LeftColumn.h"
 #include "panels/position/PositionPanels.h"

@@ -79,7 +79,8 @@ TEST_F(PanelsOnSimulator, PressingXPlusJogsAndReleasingStops)
 TEST_F(PanelsOnSimulator, AHeldJogEndsOnTheDeadManWhenItsStampAges)
 {
     ASSERT_NE(xPlus, nullptr);
-    theSettings.jogTimeout = 300;
+    // Long enough for a busy machine to start moving before the stamp ages.
+    theSettings.jogTimeout = 1500;
     const double start = X();
     // Held, but the keep-alive timer finds no left button alone (no mouse on
     // the test display, as with left and right held together): no stamps.

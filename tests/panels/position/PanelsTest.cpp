@@ -1,5 +1,5 @@
 #include "kit/snapshot/SnapshotPage.h"
-#include "controllers/state/MachineState.h"
+#include "interpreter/machine/MachineState.h"
 #include "core/AxisVector.h"
 #include "panels/jog/JogPanel.h"
 #include "panels/position/PositionPanels.h"

@@ -6,8 +6,8 @@
 
 #include "motion/lifecycle/Lifecycle.h"
 #include "commands/scripts/BuiltInScripts.h"
-#include "controllers/kinematics/KinematicsHolder.h"
-#include "controllers/kinematics/KinematicsItem.h"
+#include "settings/kinematics/KinematicsHolder.h"
+#include "settings/kinematics/KinematicsItem.h"
 #include "kit/windows/MyDocumentWindow.h"
 #include "platform/ProcessSpawn.h"
 #include "settings_ui/pages/Form_Settings_MotionKinematic.h"

@@ -4,8 +4,8 @@
 #include "SettingsUiFixture.h"
 
 #include "kit/windows/MyDocumentWindow.h"
-#include "controllers/kinematics/KinematicsItem.h"
-#include "controllers/kinematics/Kinematics_Trivial.h"
+#include "settings/kinematics/KinematicsItem.h"
+#include "settings/kinematics/Kinematics_Trivial.h"
 #include "settings_ui/pages/Form_Settings_UserInterfaceShortcuts.h"
 
 using namespace settingsuitest;

@@ -12,7 +12,7 @@
 #include "settings/SettingsData.h"
 #include "settings/SettingsIO.h"
 #include "app/apply/SettingsCommands.h"
-#include "settings_ui/apply/ViewSettingsTarget.h"
+#include "parts/rules/ViewSettingsTarget.h"
 #include "settings_ui/dialog/Form_Settings.h"
 #include "settings_ui/pages/Form_Settings_General.h"
 #include "settings_ui/pages/SettingsDialogParts.h"

@@ -12,7 +12,7 @@
 #include "settings/SettingsData.h"
 #include "settings/SettingsIO.h"
 #include "app/apply/SettingsCommands.h"
-#include "settings_ui/apply/ViewSettingsTarget.h"
+#include "parts/rules/ViewSettingsTarget.h"
 #include "support/gui/GuiTestSupport.h"
 #include "../../app/support/ShellProfile.h"
 

@@ -118,8 +118,8 @@ TEST(Redraw, APositionWithAnUnsetAxisNeverMoved)
 }
 
 // A view that stands still draws every point; one being turned thins the
-// path just enough for the frame's budget, never beyond the pointer's
-// stride limit, and not at all while the renderer's speed is not known.
+// path just enough for the frame's budget, never beyond a strip of 33
+// points a chunk, and not at all while the renderer's speed is not known.
 TEST(Thinning, TurningThinsWhatDoesNotFitTheBudgetAndStandingStillDrawsAll)
 {
     const struct {
@@ -134,7 +134,8 @@ TEST(Thinning, TurningThinsWhatDoesNotFitTheBudgetAndStandingStillDrawsAll)
         {50000, true, 1000, 1},       // just fits
         {50001, true, 1000, 2},
         {1000000, true, 1000, 20},    // 1000 ms: every 20th point, 50 ms
-        {30000000, true, 1000, 100},  // 600 would be needed: the limit
+        {30000000, true, 1000, 600},  // 600 ms: every 600th point
+        {100000000, true, 1000, 1000}, // 2000 would be needed: the limit
         {0, true, 1000, 1},
     };
     for (const auto& c : cases)
@@ -142,4 +143,38 @@ TEST(Thinning, TurningThinsWhatDoesNotFitTheBudgetAndStandingStillDrawsAll)
             << c.points << " " << c.moving << " " << c.pointsPerMs;
     EXPECT_EQ(Scene::ThinningStride(1000000, true, 1000, 100.0), 10);
     EXPECT_EQ(Scene::ThinningStride(1000000, true, std::nan(""), 50.0), 1);
+}
+
+// A thinned chunk is drawn as dashes of the path's own segments: four
+// segments of every 4 x stride points, and a piece uses only the pairs that
+// lie inside it.
+TEST(Thinning, DashesAreTheFirstSegmentsOfEachPeriodAndAPieceKeepsItsOwn)
+{
+    const std::vector<uint16_t> two = Scene::DashIndices(2);
+    const std::vector<uint16_t> start(two.begin(), two.begin() + 10);
+    EXPECT_EQ(start, (std::vector<uint16_t>{0, 1, 1, 2, 2, 3, 3, 4, 8, 9}));
+    // 32768 points: the last dash starts at 32760 and ends at 32764.
+    EXPECT_EQ(two.back(), 32764);
+    const struct {
+        int count, stride, indices;
+    } cases[] = {
+        {0, 2, 0}, {1, 2, 0}, {2, 2, 2}, {5, 2, 8}, {6, 2, 8}, {9, 2, 8}, {10, 2, 10}, {13, 2, 16},
+        {Scene::kChunkPoints, 1000, static_cast<int>(Scene::DashIndices(1000).size())},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Scene::DashIndexCount(c.count, c.stride), c.indices) << c.count << " " << c.stride;
+    // Every count agrees with the pairs of the whole chunk's list whose
+    // points lie inside it, and every pair is one segment of the path.
+    for (int stride : {2, 3, 7, 100, 1000}) {
+        const std::vector<uint16_t> all = Scene::DashIndices(stride);
+        for (size_t i = 0; i + 1 < all.size(); i += 2)
+            ASSERT_EQ(all[i + 1], all[i] + 1) << stride;
+        for (int count : {0, 1, 2, 3, 4, 5, 50, 4 * stride + 1, 4 * stride + 3, 30000, Scene::kChunkPoints}) {
+            int inside = 0;
+            for (size_t i = 0; i + 1 < all.size(); i += 2)
+                if (all[i + 1] < count)
+                    inside += 2;
+            EXPECT_EQ(Scene::DashIndexCount(count, stride), inside) << count << " " << stride;
+        }
+    }
 }

@@ -144,3 +144,35 @@ TEST(ViewCamera, DragTurnsWithTheRightButtonAndPansWithTheLeft)
     EXPECT_TRUE(ApplyDrag(still, kLeftButton, false, 5, 5, 0, 0));
     EXPECT_TRUE(std::isfinite(still.panX) && std::isfinite(still.panY));
 }
+
+// The picking pass leaves out what cannot lie under the pixel: a box whose
+// projected corners, widened by the margin, miss it. Under the identity a
+// box of +-0.1 covers pixels 45 .. 55 of a 100 x 100 viewport.
+TEST(PickCulling, ABoxMissesOnlyPixelsOutsideItsProjectionAndMargin)
+{
+    const Mat4 identity = Identity();
+    const float low[3] = {-0.1f, -0.1f, -0.1f}, high[3] = {0.1f, 0.1f, 0.1f};
+    const struct {
+        float x, y, margin;
+        bool covered;
+    } cases[] = {
+        {50, 50, 0, true}, {45, 55, 0, true}, {44, 50, 0, false}, {50, 56, 0, false},
+        {57, 50, 3, true}, {57, 50, 1, false}, {80, 80, 5, false}, {10, 50, 40, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BoxMayCoverPixel(identity, identity, low, high, c.x, c.y, 100, 100, c.margin), c.covered)
+            << c.x << " " << c.y << " " << c.margin;
+    // The view's own matrices: the work zero lies where the view centre is.
+    CameraRecord camera;
+    camera.width = 200, camera.height = 100;
+    const float zero[3] = {0, 0, 0};
+    EXPECT_TRUE(BoxMayCoverPixel(ProjectionMatrix(camera), ModelViewMatrix(camera), zero, zero, 100, 50, 200, 100, 1));
+    EXPECT_FALSE(BoxMayCoverPixel(ProjectionMatrix(camera), ModelViewMatrix(camera), zero, zero, 150, 50, 200, 100, 1));
+    // Not a number, or a corner behind the eye of a perspective: kept.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float bad[3] = {nan, 0, 0};
+    EXPECT_TRUE(BoxMayCoverPixel(identity, identity, bad, high, 80, 80, 100, 100, 0));
+    const Mat4 frustum = Frustum(-1, 1, -1, 1, 1, 100);
+    const float behind[3] = {5, 5, 5}, further[3] = {6, 6, 6};
+    EXPECT_TRUE(BoxMayCoverPixel(frustum, identity, behind, further, 1, 1, 100, 100, 0));
+}

@@ -7,11 +7,11 @@
 #include "interpreter/run/HeadlessRun.h"
 #include "interpreter/run/Preparation.h"
 #include "commands/dispatch/Command.h"
-#include "controllers/state/MachineState.h"
+#include "interpreter/machine/MachineState.h"
 #include "dialogs/reports/ReportFacts.h"
-#include "panels/sim/SimSlider.h"
+#include "view3d/sim/SimSlider.h"
 #include "settings/SettingsData.h"
-#include "settings_ui/apply/ViewSettingsTarget.h"
+#include "parts/rules/ViewSettingsTarget.h"
 #include "support/gui/GuiTestSupport.h"
 #include "view3d/support/PlainViewSettings.h"
 #include "view3d/loader/GCodeLoader.h"
@@ -169,6 +169,24 @@ TEST_F(ViewTest, DrawsTheFixtureProgramWhereItLies)
     }
     EXPECT_TRUE(Is(image.getPixelAt(Column(0), Row(10)), kBack));
     EXPECT_TRUE(Is(image.getPixelAt(Column(-45), Row(45)), kBack));
+}
+
+// What the view has drawn is its accessible value, which the control
+// socket's "ui" reply shows as its text.
+TEST_F(ViewTest, ItsAccessibleValueCountsTheFramesItDrew)
+{
+    Open(kProgram);
+    ASSERT_TRUE(PumpUntil([&] { view->RepaintNow(); return R().IsToolpathComplete(); }, 30000));
+    juce::AccessibilityHandler* handler = view->getAccessibilityHandler();
+    ASSERT_NE(handler, nullptr);
+    ASSERT_NE(handler->getValueInterface(), nullptr);
+    EXPECT_TRUE(handler->getValueInterface()->isReadOnly());
+    const int before = R().framesDrawn.load();
+    ASSERT_TRUE(PumpUntil([&] { view->RepaintNow(); return R().framesDrawn.load() > before; }, 30000));
+    const juce::String text = handler->getValueInterface()->getCurrentValueAsString();
+    EXPECT_GE(text.getIntValue(), before + 1) << text;
+    EXPECT_TRUE(text.contains(" frames, ")) << text;
+    EXPECT_TRUE(text.contains("toolpath complete, ")) << text;
 }
 
 TEST_F(ViewTest, PickingReturnsTheLineUnderAPixelAndNoneOnTheBackground)

@@ -1,6 +1,6 @@
 #include "dialogs/machine/rules/NetworkParams.h"
 
-#include "controllers/state/MachineState.h"
+#include "interpreter/machine/MachineState.h"
 
 #include <cstring>
 

@@ -2,7 +2,7 @@
 
 #include "hooks/MainFormHooks.h"
 #include "motion/lifecycle/Lifecycle.h"
-#include "controllers/state/MachineState.h"
+#include "interpreter/machine/MachineState.h"
 #include "interpreter/Interp.h"
 #include "interpreter/run/HeadlessRun.h"
 #include "interpreter/run/Preparation.h"

@@ -2,8 +2,8 @@
 
 #include "interpreter/Interp.h"
 #include "interpreter/run/HeadlessRun.h"
-#include "controllers/kinematics/KinematicsItem.h"
-#include "controllers/kinematics/Kinematics_Trivial.h"
+#include "settings/kinematics/KinematicsItem.h"
+#include "settings/kinematics/Kinematics_Trivial.h"
 #include "controllers/sim/ControllerSim.h"
 #include "motion/interp/MotionInterp.h"
 #include "motion/kin/MotionInterpKin.h"

@@ -1,6 +1,6 @@
 #include "settings_ui/dialog/rules/KinematicsLists.h"
 
-#include "controllers/kinematics/KinematicsItem.h"
+#include "settings/kinematics/KinematicsItem.h"
 
 namespace KinematicsLists {
 

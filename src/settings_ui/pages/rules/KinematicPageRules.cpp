@@ -1,6 +1,6 @@
 #include "settings_ui/pages/rules/KinematicPageRules.h"
 
-#include "controllers/kinematics/KinematicsItem.h"
+#include "settings/kinematics/KinematicsItem.h"
 
 namespace KinematicPageRules {
 

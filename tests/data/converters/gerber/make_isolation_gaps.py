@@ -180,8 +180,8 @@ def track_end_at_side(gap):
 
 def main():
     cases = []
-    for gap in (0.203, 0.2005, 0.19):
-        for angle in (0, 10, 30, 45, 60, 90, 137):
+    for gap in (0.203, 0.2005, 0.1995, 0.19):
+        for angle in (0, 7, 10, 30, 45, 60, 90, 137, 173):
             cases.append(parallel_tracks(angle, gap))
         cases.append(bent_tracks(gap))
         cases.append(arc_tracks(gap, False))

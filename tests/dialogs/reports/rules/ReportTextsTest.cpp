@@ -4,6 +4,8 @@
 #include "dialogs/reports/rules/MacVendors.h"
 #include "dialogs/reports/rules/ReportTexts.h"
 
+#include "support/PackageTests.h"
+
 #include <gtest/gtest.h>
 
 // A text compared as the bytes it holds.
@@ -125,7 +127,7 @@ TEST(ReportBlocks, AddressesAndAMacWithoutVendor)
 TEST(ReportBlocks, AMacWithItsVendorFromTheRegistry)
 {
     if (MacVendors::kTableSize == 0)
-        GTEST_SKIP() << "built without the IEEE registry (package ieee-data)";
+        KORV_SKIP_WITHOUT_PACKAGE("ieee-data", "built without the IEEE registry");
     // 00-00-0C is Cisco's first block in every copy of the registry.
     const char* vendor = MacVendors::Find(0x00, 0x00, 0x0C);
     ASSERT_NE(nullptr, vendor);

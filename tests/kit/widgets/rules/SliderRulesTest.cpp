@@ -1,6 +1,7 @@
 // The rules of the numeric value field.
 #include "kit/widgets/rules/SliderRules.h"
 
+#include "support/PackageTests.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -117,7 +118,7 @@ TEST(SliderRules, ValueTextIgnoresTheLocale)
 {
     korvtest::CommaLocale comma;
     if (!comma.Enter())
-        GTEST_SKIP() << "no locale with a decimal comma";
+        KORV_SKIP_WITHOUT_PACKAGE("locales", "no locale with a decimal comma");
     EXPECT_EQ(SliderRules::FormatValue(12.5, 2), "12.50");
     EXPECT_EQ(SliderRules::ReadText("12.5", false), 12.5);
     EXPECT_EQ(SliderRules::ReadText("2*1.5", true), 3.0);

@@ -1,8 +1,8 @@
 // The kinematics parameter lists the dialog keeps until OK.
 #include "settings_ui/dialog/rules/KinematicsLists.h"
 
-#include "controllers/kinematics/KinematicsItem.h"
-#include "controllers/kinematics/Kinematics_Trivial.h"
+#include "settings/kinematics/KinematicsItem.h"
+#include "settings/kinematics/Kinematics_Trivial.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "settings_ui/pages/rules/ScriptsPageRules.h"
 
 #include "commands/scripts/BuiltInScripts.h"
-#include "controllers/kinematics/KinematicsItem.h"
+#include "settings/kinematics/KinematicsItem.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

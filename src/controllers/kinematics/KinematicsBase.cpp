@@ -1,5 +1,0 @@
-#include "controllers/kinematics/KinematicsBase.h"
-
-KinematicsBase* theKinematics = nullptr;
-
-KinematicsBase::~KinematicsBase() = default;

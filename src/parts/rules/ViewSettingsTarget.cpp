@@ -1,0 +1,3 @@
+#include "parts/rules/ViewSettingsTarget.h"
+
+ViewSettingsTarget* theViewSettingsTarget = nullptr;

@@ -1,0 +1,5 @@
+#include "settings/kinematics/KinematicsBase.h"
+
+KinematicsBase* theKinematics = nullptr;
+
+KinematicsBase::~KinematicsBase() = default;

@@ -1,3 +1,0 @@
-#include "settings_ui/apply/ViewSettingsTarget.h"
-
-ViewSettingsTarget* theViewSettingsTarget = nullptr;
