@@ -40,12 +40,17 @@ timed() {
     local out=$1; shift
     python3 - "$out" "$@" <<'PY'
 import resource, subprocess, sys, time
+# What the children waited for so far used (Python's own start-up may
+# have some) does not count: the difference across the one run.
+def cpu():
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
 with open(sys.argv[1], "wb") as out:
+    before = cpu()
     start = time.monotonic()
     subprocess.run(sys.argv[2:], stdout=out, stderr=subprocess.DEVNULL)
     wall = time.monotonic() - start
-usage = resource.getrusage(resource.RUSAGE_CHILDREN)
-print("%.4f %.4f" % (wall, usage.ru_utime + usage.ru_stime))
+print("%.4f %.4f" % (wall, cpu() - before))
 PY
 }
 
