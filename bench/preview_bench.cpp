@@ -21,7 +21,8 @@
 //   previews every line) and build/bin/gcode-run writing its JSON to
 //   /dev/null, each a process of its own, in turn on the same CAM-like
 //   program (seven pairs at 1M lines, three at 10M): "ratio" and
-//   "median_ratio" as above from the wall times, "cpu_ratio" from the best
+//   "median_ratio" as above from the wall times, "worst_pair_ratio" the
+//   lowest of the pairs' own ratios (the goal in every run), "cpu_ratio" from the best
 //   CPU times (user and system, every thread) of each (the goal is 0.8 or
 //   more, 0.9 with a margin for a noisy machine). Run the bench under
 //   taskset to pin both.
@@ -212,7 +213,7 @@ void ToolsPreviewVsGcodeRun(benchmark::State& state)
     const juce::File program = CamProgramOf(state.range(0));
     const double load0 = LoadAverage();
     const int pairs = state.range(0) > 1000000 ? 3 : 7;
-    std::vector<double> previewWall, gcodeRunWall, previewCpu, gcodeRunCpu;
+    std::vector<double> previewWall, gcodeRunWall, previewCpu, gcodeRunCpu, pairRatios;
     for (auto _ : state) {
         for (int i = 0; i < pairs; ++i) {
             const ToolRun preview = RunTool("preview-run", {"--line-limit", "0", "--time-limit", "0"}, program);
@@ -225,6 +226,7 @@ void ToolsPreviewVsGcodeRun(benchmark::State& state)
             previewCpu.push_back(preview.cpu);
             gcodeRunWall.push_back(gcodeRun.wall);
             gcodeRunCpu.push_back(gcodeRun.cpu);
+            pairRatios.push_back(gcodeRun.wall / preview.wall);
         }
     }
     for (std::vector<double>* times : {&previewWall, &gcodeRunWall, &previewCpu, &gcodeRunCpu})
@@ -233,6 +235,7 @@ void ToolsPreviewVsGcodeRun(benchmark::State& state)
     state.counters["ratio"] = gcodeRunWall.front() / previewWall.front();
     state.counters["median_ratio"] = gcodeRunWall[gcodeRunWall.size() / 2] / previewWall[previewWall.size() / 2];
     state.counters["cpu_ratio"] = gcodeRunCpu.front() / previewCpu.front();
+    state.counters["worst_pair_ratio"] = *std::min_element(pairRatios.begin(), pairRatios.end());
     state.counters["preview_s"] = previewWall.front();
     state.counters["gcode_run_s"] = gcodeRunWall.front();
     state.counters["preview_lines_per_s"] = lines / previewWall.front();

@@ -16,8 +16,15 @@
 // gesture's time; "<gesture>_grab_fps", the distinct pictures of the view's
 // region grabbed from the X server every 15 ms, over the same time (what a
 // user sees change; goal for turning: at least 10 at 1M and at 10M lines);
+// "<gesture>_first_ms": from the gesture's start (the pointer moved into the
+// view, which asks for a whole frame with a pick, and resting there for
+// 100 ms) until the view first showed something else; "<gesture>_picks"
+// and "<gesture>_abandoned": picks done and whole frames left unfinished
+// for a newer camera meanwhile;
 // "<gesture>_render_cpu": the share of one core that the program's render
 // thread and Mesa's drawing threads used meanwhile.
+// "still_frame_ms" (and "still_stride", 1): the frame that draws the whole
+// path once the view stands still again.
 // Memory: "bytes_per_line_loaded", what the program's resident memory (from
 // /proc) grew by from before the open to the preview drawn whole, over the
 // lines; "bytes_per_line_after": the same after the three gestures (goal:
@@ -112,6 +119,7 @@ struct ViewState {
     int stride = 0;          // the toolpath's thinning in the last frame
     double frameMs = 0;      // how long the last frame took to draw
     long picks = 0;          // picking passes done (a mouse move asks for one)
+    long abandoned = 0;      // whole frames left for a newer camera
     std::optional<UiItem> item;
 };
 ViewState ReadView(ProgramSession& program)
@@ -130,6 +138,8 @@ ViewState ReadView(ProgramSession& program)
         state.stride = std::atoi(view->text.c_str() + at + 7);
     if (const size_t at = view->text.find("complete, "); at != std::string::npos)
         state.picks = std::atol(view->text.c_str() + at + 10);
+    if (const size_t at = view->text.find("picks, "); at != std::string::npos)
+        state.abandoned = std::atol(view->text.c_str() + at + 7);
     if (const size_t at = view->text.find(" ms,"); at != std::string::npos) {
         const size_t from = view->text.rfind(' ', at - 1);
         state.frameMs = std::atof(view->text.c_str() + from + 1);
@@ -149,6 +159,9 @@ public:
         running = true;
         worker = std::thread([this] { Run(); });
     }
+    // Milliseconds from Start to the first picture unlike the first one
+    // (-1: none).
+    double FirstChangeMs() const { return firstChangeMs; }
     // With a file name, the last picture grabbed is written there (PPM).
     void KeepLastPicture(const std::string& file) { picture = file; }
     long Stop()
@@ -175,6 +188,7 @@ private:
             return;
         const Window root = DefaultRootWindow(x);
         uint64_t last = 0;
+        const auto started = Clock::now();
         while (running) {
             const auto next = Clock::now() + std::chrono::milliseconds(15);
             if (XImage* image = XGetImage(x, root, area.x, area.y, static_cast<unsigned>(area.w),
@@ -185,6 +199,8 @@ private:
                 XDestroyImage(image);
                 if (hash != last)
                     seen.insert(hash);
+                if (seen.size() == 2 && firstChangeMs < 0)
+                    firstChangeMs = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
                 last = hash;
             }
             std::this_thread::sleep_until(next);
@@ -224,6 +240,7 @@ private:
     std::atomic<bool> running{false};
     std::thread worker;
     std::unordered_set<uint64_t> seen;
+    double firstChangeMs = -1;
     std::string picture;
     std::vector<unsigned char> kept;
     int keptWidth = 0, keptHeight = 0;
@@ -236,13 +253,23 @@ bool Xdotool(const std::vector<std::string>& words)
     return korvtest::RunAndCapture(argv, 120000).exitCode == 0;
 }
 
+// The pointer moved from beside the view to its centre, where it rests for
+// 100 ms: a user who reaches for the view (the moves ask for a whole frame
+// with a pick).
+std::vector<std::string> Enter(const UiItem& view)
+{
+    return {"mousemove", std::to_string(view.x + view.w + 20), std::to_string(view.CentreY()), "mousemove",
+            std::to_string(view.CentreX() + 10), std::to_string(view.CentreY()), "mousemove",
+            std::to_string(view.CentreX()), std::to_string(view.CentreY()), "sleep", "0.1"};
+}
+
 // A drag with button from the view's centre: steps moves of (dx, dy), one
 // every 30 ms, out and back (a quarter of them one way, a half the other,
 // a quarter back), so that it stays inside the view.
 std::vector<std::string> Drag(const UiItem& view, int button, int steps, int dx, int dy)
 {
-    std::vector<std::string> w = {"mousemove", std::to_string(view.CentreX()), std::to_string(view.CentreY()),
-                                  "mousedown", std::to_string(button)};
+    std::vector<std::string> w = Enter(view);
+    w.insert(w.end(), {"mousedown", std::to_string(button)});
     for (int i = 0; i < steps; ++i) {
         const int quarter = 4 * i / steps;
         const int sign = quarter == 1 || quarter == 2 ? -1 : 1;
@@ -255,7 +282,7 @@ std::vector<std::string> Drag(const UiItem& view, int button, int steps, int dx,
 
 std::vector<std::string> Wheel(const UiItem& view, int steps)
 {
-    std::vector<std::string> w = {"mousemove", std::to_string(view.CentreX()), std::to_string(view.CentreY())};
+    std::vector<std::string> w = Enter(view);
     for (int i = 0; i < 2 * steps; ++i)
         w.insert(w.end(), {"click", i < steps ? "4" : "5", "sleep", "0.05"});
     return w;
@@ -286,10 +313,12 @@ bool Measure(benchmark::State& state, ProgramSession& program, const std::string
         return false;
     state.counters[name + "_fps"] = static_cast<double>(after.frames - before.frames) / seconds;
     state.counters[name + "_grab_fps"] = static_cast<double>(distinct) / seconds;
+    state.counters[name + "_first_ms"] = grabs.FirstChangeMs();
     state.counters[name + "_render_cpu"] = cpu / seconds;
     state.counters[name + "_stride"] = after.stride;
     state.counters[name + "_frame_ms"] = after.frameMs;
     state.counters[name + "_picks"] = static_cast<double>(after.picks - before.picks);
+    state.counters[name + "_abandoned"] = static_cast<double>(after.abandoned - before.abandoned);
     return true;
 }
 
@@ -381,7 +410,12 @@ void BM_WindowView(benchmark::State& state)
             state.SkipWithError("the view could not be driven");
             return;
         }
+        // The frame after the view stood still draws the whole path.
+        ViewState still;
+        korvtest::e2e::WaitUntil([&] { return (still = ReadView(program)).stride == 1; }, 60000, 100);
         std::this_thread::sleep_for(std::chrono::seconds(1));
+        state.counters["still_frame_ms"] = still.frameMs;
+        state.counters["still_stride"] = still.stride;
         state.counters["bytes_per_line_after"] = (ResidentBytes(pid) - rssBefore) / static_cast<double>(lines);
         state.counters["view_w"] = view.item->w;
         state.counters["view_h"] = view.item->h;

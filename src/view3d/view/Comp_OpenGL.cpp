@@ -235,7 +235,8 @@ juce::String Comp_OpenGL::DrawnText() const
     const char* toolpath = !r.HasToolpath() ? "none" : r.IsToolpathComplete() ? "complete" : "uploading";
     return juce::String(r.framesDrawn.load()) + " frames, " + juce::String(r.lastPointsDrawn.load()) + " points, stride "
            + juce::String(r.lastStride.load()) + ", " + juce::String(r.lastFrameMs.load(), 1) + " ms, toolpath "
-           + toolpath + ", " + juce::String(r.picksDone.load()) + " picks";
+           + toolpath + ", " + juce::String(r.picksDone.load()) + " picks, " + juce::String(r.abandonedFrames.load())
+           + " abandoned";
 }
 
 std::unique_ptr<juce::AccessibilityHandler> Comp_OpenGL::createAccessibilityHandler()

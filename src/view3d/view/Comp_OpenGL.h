@@ -73,7 +73,7 @@ public:
     // What the view has drawn so far, as its accessible value (and so as its
     // text in the control socket's "ui" reply): "<frames> frames, <points>
     // points, stride <n>, <ms> ms, toolpath complete|uploading|none, <p>
-    // picks".
+    // picks, <a> abandoned".
     juce::String DrawnText() const;
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 

@@ -179,6 +179,7 @@ void OpenGL_Context::SetCamera(const Scene::CameraRecord& camera)
     for (int i = 0; i < 3; ++i)
         angle[i] = camera.angle[i];
     fieldOfView = Scene::ClampFieldOfView(camera.fieldOfView);
+    cameraChanges.fetch_add(1);
 }
 
 void OpenGL_Context::SetRenderSize(int width, int height)
@@ -551,6 +552,7 @@ void OpenGL_Context::renderOpenGL()
     if (extentsRebuildRequest)
         BuildExtents(in);
 
+    const uint32_t cameraAtStart = cameraChanges.load();
     Scene::CameraRecord camera = GetCamera();
     // The view turns about the simulated or the machine position when it
     // follows the position, else about the work zero.
@@ -562,7 +564,7 @@ void OpenGL_Context::renderOpenGL()
     const double scale = context.getRenderingScale();
     const int viewportWidth = juce::roundToInt(std::max(camera.width, 1) * scale);
     const int viewportHeight = juce::roundToInt(std::max(camera.height, 1) * scale);
-    DrawScene(in, camera, viewportWidth, viewportHeight);
+    DrawScene(in, camera, cameraAtStart, viewportWidth, viewportHeight);
     if (contextLive && in.gauges.mask > 0)
         DrawGauges(static_cast<float>(scale), in);
     if (contextLive && in.message.isNotEmpty())
@@ -579,8 +581,8 @@ void OpenGL_Context::renderOpenGL()
     LearnDrawRate(lastPointsDrawn.load(), lastFrameMs.load());
 }
 
-void OpenGL_Context::DrawScene(const FrameInputs& in, const Scene::CameraRecord& camera, int viewportWidth,
-                               int viewportHeight)
+void OpenGL_Context::DrawScene(const FrameInputs& in, const Scene::CameraRecord& camera, uint32_t cameraAtStart,
+                               int viewportWidth, int viewportHeight)
 {
     glViewport(0, 0, viewportWidth, viewportHeight);
     const Scene::Mat4 projection = Scene::ProjectionMatrix(camera);
@@ -672,12 +674,21 @@ void OpenGL_Context::DrawScene(const FrameInputs& in, const Scene::CameraRecord&
         // While chunks are still going up, frames stay short too, so that
         // the upload goes on at its pace.
         frame.stride = Scene::ThinningStride(toolpath->PointCount(), in.viewMoving || !toolpathComplete, rate);
+        if (frame.stride == 1) {
+            frame.cameraChanges = &cameraChanges;
+            frame.cameraAtStart = cameraAtStart;
+        }
         if (in.hover)
             toolpath->DrawHover(frame);
-        lastPointsDrawn = toolpath->Draw(frame);
+        bool abandoned = false;
+        lastPointsDrawn = toolpath->Draw(frame, &abandoned);
         lastStride = frame.stride;
         if (frame.stride > 1)
             ++thinnedFrames;
+        if (abandoned) {
+            ++abandonedFrames;
+            context.triggerRepaint();
+        }
     } else {
         lastPointsDrawn = 0;
         lastStride = 1;

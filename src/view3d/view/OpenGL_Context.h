@@ -93,6 +93,7 @@ public:
     std::atomic<int64_t> lastPointsDrawn{0};             // toolpath points it submitted
     std::atomic<int64_t> toolpathBytes{0};               // vertex data of the toolpath on the graphics card
     std::atomic<int> thinnedFrames{0};                   // frames that drew the toolpath thinned
+    std::atomic<int> abandonedFrames{0};                 // whole frames left unfinished for a newer camera
     // Fixes the drawing speed the thinning reckons with (points per ms)
     // instead of learning it from the frames. Before the next frame.
     void FixDrawRateForTesting(double rate)
@@ -127,7 +128,8 @@ private:
     void UploadChunks();
     void LearnDrawRate(int64_t points, double ms);
     void BuildExtents(const FrameInputs& in);
-    void DrawScene(const FrameInputs& in, const Scene::CameraRecord& camera, int viewportWidth, int viewportHeight);
+    void DrawScene(const FrameInputs& in, const Scene::CameraRecord& camera, uint32_t cameraAtStart,
+                   int viewportWidth, int viewportHeight);
     void BuildMarkers(const FrameInputs& in);
     void DrawMarkers(const FrameInputs& in, const bool (&groups)[3]);
     void ApplyActiveTool(const FrameInputs& in);
@@ -147,6 +149,9 @@ private:
     std::atomic<float> angle[3];
     std::atomic<float> fieldOfView{Scene::kDefaultFieldOfView};
     std::atomic<int> renderWidth{640}, renderHeight{480};
+    // Counts camera changes: a whole frame of a big toolpath that a newer
+    // camera has made stale stops drawing (the next frame draws that camera).
+    std::atomic<uint32_t> cameraChanges{0};
     std::atomic<float> modelRotation[3], modelScale[3];
 
     mutable std::mutex inputsLock;

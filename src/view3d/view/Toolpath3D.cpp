@@ -194,8 +194,10 @@ void Toolpath3D::DrawPieces(const std::vector<Scene::ChunkPiece>& pieces, int ch
     }
 }
 
-int64_t Toolpath3D::Draw(const ToolpathFrame& frame) const
+int64_t Toolpath3D::Draw(const ToolpathFrame& frame, bool* abandoned) const
 {
+    if (abandoned != nullptr)
+        *abandoned = false;
     const Scene::CompletedPoint& done = frame.completed;
     const int lineCount = frame.toolpath != nullptr ? frame.toolpath->LineCount() : 0;
     const int32_t hovered = hoveredLine.load(std::memory_order_relaxed);
@@ -206,6 +208,11 @@ int64_t Toolpath3D::Draw(const ToolpathFrame& frame) const
         if (submitted - flushedAt >= kPointsPerFlush) {
             glFlush();
             flushedAt = submitted;
+            if (frame.cameraChanges != nullptr && frame.cameraChanges->load() != frame.cameraAtStart) {
+                if (abandoned != nullptr)
+                    *abandoned = true;
+                return submitted;
+            }
         }
         const Chunk& chunk = chunks[static_cast<std::size_t>(i)];
         if (chunk.points->IsInert())

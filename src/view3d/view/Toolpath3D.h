@@ -36,6 +36,10 @@ struct ToolpathFrame {
     Scene::CompletedPoint completed;                    // where the completed part ends
     bool groups[3] = {true, false, false};              // XYZ, ABC, UVW drawn
     int stride = 1;                                     // every stride-th point of the path (1: all)
+    // When set, the drawing stops between chunks once the count differs
+    // from cameraAtStart (the camera the frame shows has changed).
+    const std::atomic<uint32_t>* cameraChanges = nullptr;
+    uint32_t cameraAtStart = 0;
 };
 
 // What a chunk's buffers hold besides XYZ.
@@ -61,8 +65,9 @@ public:
     // Releases the chunks, the wire skin and the picking framebuffer.
     void Release();
 
-    // The points it submitted to GL (each group counted).
-    int64_t Draw(const ToolpathFrame& frame) const;
+    // The points it submitted to GL (each group counted); abandoned (when
+    // given) tells whether it stopped for a changed camera.
+    int64_t Draw(const ToolpathFrame& frame, bool* abandoned = nullptr) const;
     void DrawHover(const ToolpathFrame& frame) const;
     void DrawWireSkin(uint32_t skinArgb) const;
     // hoveredLine from the pixel at (x, y), y counted from the bottom of a

@@ -274,6 +274,35 @@ TEST_F(ViewTest, TurningDrawsTheThinnedToolpathAndStandingStillTheWholeOne)
     EXPECT_EQ(R().lastPointsDrawn.load(), whole);
 }
 
+// A whole frame of a big toolpath whose camera changes while it draws stops
+// (the next frame draws the newer camera), and once the camera stands still
+// a frame draws every point.
+TEST_F(ViewTest, AWholeFrameStopsForANewerCameraAndTheNextDrawsIt)
+{
+    // More points than a frame hands over between two looks at the camera.
+    std::string program = "G21 G90 F1000\nG0 X-40 Y-40\n";
+    for (int i = 0; i < 300000; ++i)
+        program += std::string("G1 X") + (i % 2 != 0 ? "40" : "-40") + " Y" + std::to_string(-40 + i * 0.0002) + "\n";
+    Open(program);
+    const int whole = loader->Snapshot()->PointCount();
+    ASSERT_GT(whole, 300000);
+    ASSERT_TRUE(PumpUntil([&] { view->RepaintNow(); return R().IsToolpathComplete(); }, 60000));
+    Scene::CameraRecord camera = view->GetCamera();
+    ASSERT_TRUE(PumpUntil([&] {
+        camera.angle[1] += 0.001f;
+        view->SetCamera(camera);
+        view->RepaintNow();
+        return R().abandonedFrames.load() > 0;
+    }, 60000));
+    EXPECT_FALSE(view->IsViewChanging()) << "whole frames, not thinned ones";
+    const int before = R().framesDrawn.load();
+    ASSERT_TRUE(PumpUntil([&] {
+        view->RepaintNow();
+        return R().framesDrawn.load() > before + 1 && R().lastPointsDrawn.load() == whole;
+    }, 60000));
+    EXPECT_EQ(R().lastStride.load(), 1);
+}
+
 TEST_F(ViewTest, TheFirstFrameAfterContextCreationDrawsNothing)
 {
     Open(kProgram);
