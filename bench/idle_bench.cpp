@@ -13,6 +13,18 @@
 //   cycle), and the process's CPU share meanwhile.
 // - BM_IdleMachine with range(1) = 1: the engine's idle pass paced at 1 ms
 //   as before, for comparison.
+// - BM_CycleLateness: a 500 mm move at 50 mm/s on the simulator, alone
+//   (range(0) = 0: with what else runs on the machine) and with threads
+//   spinning at normal priority beside it (range(0) = 1: KORV_SPINNERS of
+//   them, one per core by default): how late each cycle is played against
+//   the cycle clock (late_*_ms: median, p99, p99.9, max over the played
+//   cycles), how far the points fall behind an uninterrupted 1 ms schedule
+//   from the first (behind_*_ms), the cycles the simulated board found
+//   nothing to play in (starved), the run against the move's own time, and
+//   whether the engine's and the simulator's threads got real-time
+//   scheduling (engine_rt, sim_rt). To measure without real-time
+//   scheduling where the process has CAP_SYS_NICE, run it without that
+//   capability (as root: setpriv --bounding-set=-sys_nice --inh-caps=-sys_nice).
 #include "motion/engine/EngineTestSupport.h"
 #include "motion/interp/run/MotionRun.h"
 #include "ThreadCpu.h"
@@ -21,11 +33,15 @@
 #include <benchmark/benchmark.h>
 
 #include <dirent.h>
+#include <sched.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -33,6 +49,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -50,7 +67,8 @@ double ProcessCpuSeconds()
 // all undone in reverse order.
 class SimulatedMachine {
 public:
-    SimulatedMachine()
+    // `simulator` creates the simulated controller in place of the program's own creator.
+    explicit SimulatedMachine(ControllerCreator simulator = nullptr)
     {
         LoadSettings();
         enginetest::LimitsOff(theSettings); // the run's move goes anywhere
@@ -60,6 +78,8 @@ public:
         Interpreter::PrepareInterpreter(theInterp, juce::File());
         enginetest::Shown::Get().Install();
         RegisterSimulatorDriver();
+        if (simulator != nullptr)
+            SetControllerCreator(DriverChoice::Simulator, simulator);
         machine->ConnectConfigured();
         engine = std::make_unique<MotionEngine>(nullptr);
         ready = machine->isinit && korvtest::WaitFor([&] { return engine->GetPassCount() >= 2; });
@@ -183,8 +203,176 @@ void BM_RunKeepsTheCycle(benchmark::State& state)
     }
 }
 
+// Every cycle the simulated board steps, as it steps it: when it was due on
+// the cycle clock, when it ran and whether it played a record. Written only
+// by the simulation thread; `count` publishes the entries.
+struct StepLog {
+    static constexpr size_t kCapacity = 1 << 21;
+    struct Entry {
+        int64_t dueMs;
+        int64_t ranUs;
+        bool played;
+    };
+    std::vector<Entry> entries = std::vector<Entry>(kCapacity);
+    std::atomic<size_t> count{0};
+    std::atomic<int> policy{-1}; // the simulation thread's scheduling policy
+
+    static StepLog& Get()
+    {
+        static StepLog log;
+        return log;
+    }
+    static void Observe(int64_t dueMs, bool played)
+    {
+        StepLog& log = Get();
+        const size_t n = log.count.load(std::memory_order_relaxed);
+        if (n == 0)
+            log.policy = sched_getscheduler(0);
+        if (n >= kCapacity)
+            return;
+        const int64_t ranUs =
+            std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
+        log.entries[n] = { dueMs, ranUs, played };
+        log.count.store(n + 1, std::memory_order_release);
+    }
+    static std::unique_ptr<ControllerBase> CreateObservedSimulator(const ControllerTarget&)
+    {
+        ControllerSim::Options options;
+        options.onStep = &StepLog::Observe;
+        return std::make_unique<ControllerSim>(options);
+    }
+};
+
+// Threads that spin at normal priority until destroyed: a loaded machine.
+class Load {
+public:
+    explicit Load(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            threads.emplace_back([this] {
+                volatile uint64_t spin = 0;
+                while (!stop.load(std::memory_order_relaxed))
+                    spin = spin + 1;
+            });
+    }
+    ~Load()
+    {
+        stop = true;
+        for (std::thread& t : threads)
+            t.join();
+    }
+    Load(const Load&) = delete;
+    Load& operator=(const Load&) = delete;
+
+private:
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads;
+};
+
+double Quantile(std::vector<double> values, double q)
+{
+    if (values.empty())
+        return 0.0;
+    const size_t at = std::min(values.size() - 1, static_cast<size_t>(q * static_cast<double>(values.size())));
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(at), values.end());
+    return values[at];
+}
+
+void SetDistribution(benchmark::State& state, const std::string& name, const std::vector<double>& values)
+{
+    state.counters[name + "_p50_ms"] = Quantile(values, 0.5);
+    state.counters[name + "_p99_ms"] = Quantile(values, 0.99);
+    state.counters[name + "_p999_ms"] = Quantile(values, 0.999);
+    state.counters[name + "_max_ms"] = values.empty() ? 0.0 : *std::max_element(values.begin(), values.end());
+}
+
+// The played cycles from the first to the last: how late each ran against
+// its due time, how far each fell behind the uninterrupted schedule, and the
+// cycles between them that played nothing.
+void Summarise(benchmark::State& state, const StepLog& log, size_t count, double cycleMs)
+{
+    size_t first = count, last = 0;
+    for (size_t i = 0; i < count; ++i)
+        if (log.entries[i].played) {
+            first = std::min(first, i);
+            last = i;
+        }
+    std::vector<double> late, behind;
+    int64_t starved = 0, played = 0;
+    for (size_t i = first; i <= last && first < count; ++i) {
+        const StepLog::Entry& e = log.entries[i];
+        if (!e.played) {
+            ++starved;
+            continue;
+        }
+        const double ranMs = static_cast<double>(e.ranUs) * 1e-3;
+        late.push_back(ranMs - static_cast<double>(e.dueMs));
+        const double scheduledMs = static_cast<double>(log.entries[first].ranUs) * 1e-3 +
+                                   static_cast<double>(played) * cycleMs;
+        behind.push_back(std::max(0.0, ranMs - scheduledMs));
+        ++played;
+    }
+    SetDistribution(state, "late", late);
+    SetDistribution(state, "behind", behind);
+    // Cycles the sleeping board skipped show only in the schedule: the time
+    // from the first played cycle to the last against the cycles played.
+    const double spanMs = first < count ? static_cast<double>(log.entries[last].ranUs - log.entries[first].ranUs) * 1e-3
+                                        : 0.0;
+    state.counters["starved"] = static_cast<double>(starved);
+    state.counters["lost_cycles"] = std::max(0.0, spanMs / cycleMs + 1.0 - static_cast<double>(played));
+    state.counters["played"] = static_cast<double>(played);
+}
+
+void BM_CycleLateness(benchmark::State& state)
+{
+    static juce::ScopedJuceInitialiser_GUI juceRunning;
+    constexpr const char* kMove = "G91 G1 X500 F3000\nG90\n";
+    const char* const given = std::getenv("KORV_SPINNERS");
+    const int perCore = static_cast<int>(std::thread::hardware_concurrency());
+    const int spinners = state.range(0) == 0 ? 0 : (given != nullptr ? std::atoi(given) : perCore);
+    for (auto _ : state) {
+        MotionRun::Options computing;
+        computing.adjustSettings = [](SettingsData& s) { enginetest::LimitsOff(s); };
+        const MotionRun::Result computed = MotionRun::RunText(kMove, computing, [](const MotionRun::Point&) {});
+        if (computed.Failed()) {
+            state.SkipWithError("the move does not run in computed time");
+            return;
+        }
+        SimulatedMachine m(&StepLog::CreateObservedSimulator);
+        if (!m.Ready()) {
+            state.SkipWithError("the simulator or the engine did not start");
+            return;
+        }
+        theProgram.Clear();
+        theProgram.SetText(kMove, std::strlen(kMove));
+        theProgram.BuildLineIndex();
+        const Load load(spinners);
+        StepLog& log = StepLog::Get();
+        log.count = 0;
+        const auto start = Clock::now();
+        if (!m.engine->StartProgram(&enginetest::CountCompletion, 0, 0, 1, "") ||
+            !korvtest::WaitFor([&] { return m.engine->GetState() != MotionEngine::Idle; }) ||
+            !korvtest::WaitFor([&] { return m.engine->GetState() == MotionEngine::Idle; }, 120000)) {
+            state.SkipWithError("the run did not end");
+            return;
+        }
+        const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+        const size_t count = std::min(log.count.load(std::memory_order_acquire), StepLog::kCapacity);
+        Summarise(state, log, count, computed.cycleTime * 1000.0);
+        state.counters["run_per_move"] = wall / computed.time;
+        state.counters["engine_rt"] = m.engine->IsRealtime() ? 1.0 : 0.0;
+        const int policy = log.policy.load();
+        state.counters["sim_rt"] = policy == SCHED_RR || policy == SCHED_FIFO ? 1.0 : 0.0;
+        state.counters["spinners"] = spinners;
+        double load1 = 0.0;
+        if (getloadavg(&load1, 1) == 1)
+            state.counters["loadavg"] = load1;
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_CycleLateness)->ArgName("loaded")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IdleMachine)->Args({5, 0})->Args({5, 1})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IdleMachineEStop)->Arg(5)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RunKeepsTheCycle)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -112,6 +112,7 @@ ControllerSim::ControllerSim(const Options& options)
       clock(options.clock != nullptr ? options.clock : &Platform::MonotonicMilliseconds),
       runThread(options.runThread),
       idleSleepMs(std::max(1, options.idleSleepMs)),
+      onStep(options.onStep),
       positions(std::make_shared<Positions>()),
       jitter(static_cast<std::minstd_rand::result_type>(juce::Time::currentTimeMillis()))
 {
@@ -212,8 +213,15 @@ bool ControllerSim::Connect()
     positions->retired = false;
     connected = true;
     Update(0);
-    if (runThread)
-        startThread(juce::Thread::Priority::normal);
+    if (runThread) {
+        // The simulated board keeps the cycle only as long as its thread
+        // wakes in time: with more cycles late than the buffer holds, the
+        // cycles beyond it play nothing. Below the engine's level, which
+        // fills the buffer; where real-time scheduling is refused the
+        // engine's own start says so in the log.
+        juce::String refused;
+        Platform::StartThreadPreferRealtime(*this, kThreadLevel, juce::Thread::Priority::normal, refused);
+    }
     return true;
 }
 
@@ -552,24 +560,28 @@ void ControllerSim::Pump()
     if (elapsed <= cycle)
         return;
     const int64_t steps = elapsed / cycle;
-    for (int64_t k = 1; k <= steps; ++k)
-        Step(baseMs + accountedMs + k * cycle);
+    for (int64_t k = 1; k <= steps; ++k) {
+        const int64_t due = baseMs + accountedMs + k * cycle;
+        const bool played = Step(due);
+        if (onStep != nullptr)
+            onStep(due, played);
+    }
     accountedMs += steps * cycle;
 }
 
-void ControllerSim::Step(int64_t stepTime)
+bool ControllerSim::Step(int64_t stepTime)
 {
     if (estop.load() || (PendingCount() == 0 && !holding)) {
         moveVelocity = 0.0;
         moveAcceleration = 0.0;
-        return;
+        return false;
     }
     const juce::ScopedLock held(execLock);
     if (holding) {
         if (stepTime < holdUntil) {
             moveVelocity = 0.0;
             moveAcceleration = 0.0;
-            return;
+            return true;
         }
         // The dwell is over: its record leaves the buffer now.
         holding = false;
@@ -582,7 +594,7 @@ void ControllerSim::Step(int64_t stepTime)
     if (estop.load() || command == nullptr || PendingCount() == 0) {
         moveVelocity = 0.0;
         moveAcceleration = 0.0;
-        return;
+        return false;
     }
     Execute(*command);
     lastId = command->id;
@@ -593,11 +605,12 @@ void ControllerSim::Step(int64_t stepTime)
             holdUntil = stepTime + duration;
             moveVelocity = 0.0;
             moveAcceleration = 0.0;
-            return;
+            return true;
         }
     }
     delete ring[r].exchange(nullptr);
     readIndex.store((r + 1) % kRingSize);
+    return true;
 }
 
 void ControllerSim::Execute(const SimCommand& command)

@@ -91,10 +91,17 @@ SimBufferState SimBufferStateOf(int writeIndex, int readIndex);
 class ControllerSim : public ControllerBase, private juce::Thread {
 public:
     static constexpr int kRingSize = 10;
+    // The thread's level on JUCE's 0..10 scale, real-time where permitted.
+    static constexpr int kThreadLevel = 6;
     static constexpr int32_t kSerial = 65535;
     static constexpr int kPwmOutputs = 3; // on output pins 1, 2 and 6
 
     using ClockFn = int64_t (*)();
+    // Told of every cycle the loop steps: the time on the cycle clock the
+    // cycle was due, and whether it played a record (false: nothing was
+    // queued, the machine stood for that cycle). Called on the thread that
+    // pumps; it must not block.
+    using StepObserver = void (*)(int64_t dueMs, bool played);
 
     struct Options {
         // Millisecond clock the cycles are counted on; monotonic by default.
@@ -106,6 +113,8 @@ public:
         // or a spindle change wakes it at once, and nothing else changes
         // while it sleeps (the status is read from the caller's thread).
         int idleSleepMs = 1000;
+        // Benchmarks measure the cycle's pace through it; none by default.
+        StepObserver onStep = nullptr;
     };
 
     ControllerSim();
@@ -186,7 +195,8 @@ private:
     bool Enqueue(std::unique_ptr<SimCommand> command);
     void ClearRing();
     void PublishBuffer();
-    void Step(int64_t stepTime);
+    // One cycle; false when it found nothing to play (or the emergency stop on).
+    bool Step(int64_t stepTime);
     void Execute(const SimCommand& command);
     void ExecuteMove(const SimCommand& command);
     void ExecuteBacklash(const SimCommand& command);
@@ -207,6 +217,7 @@ private:
     ClockFn clock;
     bool runThread;
     int idleSleepMs;
+    StepObserver onStep;
     std::atomic<bool> connected{false};
     std::atomic<bool> estop{false};
     std::atomic<int32_t> lastId{-1};

@@ -348,8 +348,12 @@ double Interpolator_v1::JunctionVelocity(Data& c, Data& next, bool adjacent)
             const double fc = lpc > 0.0 ? tc / lpc : 0.0;
             const double fn = lpn > 0.0 ? tn / lpn : 0.0;
             if (groupInLength[g] != 0) {
-                if (next.move.length[g] > 0.0 || tc > 0.0)
-                    end = std::min(end, fc > kTiny ? fn * reach / fc : 0.0);
+                // A group that starts or stops at the hand-over (a quill or
+                // a W axis beside XYZ) jumps from or to rest there: the
+                // hand-over limit keeps that jump within its axes' limits,
+                // it need not stop the path.
+                if (fc > kTiny && fn > kTiny)
+                    end = std::min(end, fn * reach / fc);
             } else if (tn > kTiny && tc < kTiny) {
                 // A rotary group starts moving in next: its first step may not
                 // exceed the group's deceleration limit.

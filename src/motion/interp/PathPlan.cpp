@@ -710,6 +710,29 @@ void AxesAtHandover(const Frame& f, const Data& c, const Data& next, const Edge&
     }
 }
 
+// Whether the hand-over lies within one blend arc split between the moves,
+// no main arc beside it and no axis's velocity jumping there (its tangent
+// and the groups' shares go on). Then the cycles beside it, where they fall
+// into the arc, are cycles of that arc like any other: each runs at its own
+// speed's rates, which the arc's bands keep within the limits with its
+// centripetal acceleration. The rates of a speed a cycle's change lower,
+// paired with the centripetal acceleration at the hand-over's speed, would
+// hold the hand-over at the top of the arc's slowest band.
+bool WithinOneBlendArc(const Data& c, const Data& next, const Edge& out, const Edge& in, const AxisAtHandover* axes)
+{
+    double mainArcs[9] = {};
+    MainArcCentripetal(c, true, out.share[0], mainArcs);
+    MainArcCentripetal(next, false, in.share[0], mainArcs);
+    bool onArc = false;
+    for (int j = 0; j < 9; ++j) {
+        const AxisAtHandover& a = axes[j];
+        if (mainArcs[j] > 0.0 || a.jump > kTiny || (!a.arc && (std::fabs(a.out) > kTiny || std::fabs(a.in) > kTiny)))
+            return false;
+        onArc = onArc || a.arc;
+    }
+    return onArc;
+}
+
 } // namespace
 
 double HandoverScale(const Frame& f, const Data& c, const Data& next)
@@ -1135,7 +1158,15 @@ Handover HandoverLimits(const Frame& f, const Data& c, const Data& next, double 
     // axes' velocities there are scaled by k already).
     const double restBefore = TangentialNear(before, 0.0, dt);
     const double restAfter = TangentialNear(after, 0.0, dt) / k;
-    const double e = RaiseThroughBands(before, after, dt, k, solve);
+    const double lastRoom = MoveGeometry::RegionWidth(c, LastRegion(c)) * f.PathLength(c);
+    const double firstRoom = MoveGeometry::RegionWidth(next, FirstRegion(next)) * f.PathLength(next);
+    double e = RaiseThroughBands(before, after, dt, k, solve);
+    if (WithinOneBlendArc(c, next, out, in, axes)) {
+        // Up to where the cycles on both sides of the hand-over still fall
+        // into the arc's halves.
+        const double room = std::min(lastRoom, firstRoom / std::max(1.0, k)) / (2.0 * dt);
+        e = std::max(e, std::min(RaiseThroughBands(before, after, 0.0, k, solve), room));
+    }
     Handover h;
     h.limit = e;
     // With a cycle at constant speed on both sides, the triangle meets no
@@ -1156,8 +1187,6 @@ Handover HandoverLimits(const Frame& f, const Data& c, const Data& next, double 
     // moves take more than a cycle.
     if (std::isfinite(held) && held > e) {
         const double hold = held * dt;
-        const double lastRoom = MoveGeometry::RegionWidth(c, LastRegion(c)) * f.PathLength(c);
-        const double firstRoom = MoveGeometry::RegionWidth(next, FirstRegion(next)) * f.PathLength(next);
         if (hold <= shorter && 2.0 * hold <= lastRoom && 2.0 * hold * std::max(1.0, k) <= firstRoom)
             h.held = held;
     }

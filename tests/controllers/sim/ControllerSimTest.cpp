@@ -5,6 +5,7 @@
 #include "settings/kinematics/Kinematics_Trivial.h"
 #include "interpreter/machine/ControllerSignals.h"
 #include "interpreter/machine/MachineState.h"
+#include "platform/Realtime.h"
 #include "settings/SettingsCopy.h"
 #include "settings/SettingsData.h"
 #include "settings/SettingsIO.h"
@@ -13,6 +14,8 @@
 #include <juce_events/juce_events.h>
 
 #include <gtest/gtest.h>
+
+#include <sched.h>
 
 #include <atomic>
 #include <chrono>
@@ -638,3 +641,78 @@ TEST_F(SimTest, CallersAndTheSimulationThreadShareSafely)
 }
 
 } // namespace
+
+namespace {
+
+// What the step observer saw: every cycle's due time and whether it played,
+// and the scheduling policy of the thread that stepped.
+struct ObservedSteps {
+    std::atomic<int> count{0};
+    std::atomic<int> played{0};
+    std::atomic<int64_t> lastDue{0};
+    std::atomic<int> policy{-1};
+
+    static ObservedSteps& Get()
+    {
+        static ObservedSteps steps;
+        return steps;
+    }
+    static void Observe(int64_t dueMs, bool played)
+    {
+        ObservedSteps& s = Get();
+        s.policy = sched_getscheduler(0);
+        s.lastDue = dueMs;
+        if (played)
+            ++s.played;
+        ++s.count;
+    }
+    void Reset()
+    {
+        count = 0;
+        played = 0;
+        lastDue = 0;
+        policy = -1;
+    }
+};
+
+} // namespace
+
+// Every cycle a pass steps is reported with the time it was due; the cycles
+// after the buffer ran empty are reported as playing nothing.
+TEST_F(SimTest, TheStepObserverSeesEveryCycleAndTheOnesThatFoundNothing)
+{
+    ObservedSteps& seen = ObservedSteps::Get();
+    seen.Reset();
+    ControllerSim::Options options;
+    options.clock = &FakeClock;
+    options.runThread = false;
+    options.onStep = &ObservedSteps::Observe;
+    sim = std::make_unique<ControllerSim>(options);
+    fakeNow = 1000;
+    ASSERT_TRUE(sim->Connect());
+    sim->Pump();
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(Move(i, Steps(i + 1)));
+    At(5); // five cycles late: three play, two find nothing
+    EXPECT_EQ(seen.count.load(), 5);
+    EXPECT_EQ(seen.played.load(), 3);
+    EXPECT_EQ(seen.lastDue.load(), 1005);
+    EXPECT_EQ(sim->AxisSteps(0), 3.0);
+}
+
+// The thread runs with real-time scheduling where the process may use it,
+// as the engine's thread does, so that under load it wakes within the
+// cycles its buffer holds.
+TEST_F(SimTest, TheThreadRunsInRealTimeWherePermitted)
+{
+    ObservedSteps& seen = ObservedSteps::Get();
+    seen.Reset();
+    ControllerSim::Options options;
+    options.onStep = &ObservedSteps::Observe;
+    sim = std::make_unique<ControllerSim>(options);
+    ASSERT_TRUE(sim->Connect());
+    ASSERT_TRUE(Move(1, Steps(1)));
+    ASSERT_TRUE(WaitFor([&] { return seen.played.load() > 0; }));
+    const bool permitted = Platform::PermittedRealtimeLevel(ControllerSim::kThreadLevel) >= 0;
+    EXPECT_EQ(seen.policy.load() == SCHED_RR, permitted) << "policy " << seen.policy.load();
+}

@@ -1,0 +1,114 @@
+// Programs whose hand-overs the plan once passed far slower than the axes
+// allow, through motion-run's computed run on the realistic machine of the
+// property tests: each takes at most a measured share more than a
+// time-optimal traversal of the same path under the same limits, keeps every
+// axis within its limits in every cycle and ends on the programmed end.
+#include "motion/interp/run/MotionRun.h"
+
+#include "support/MotionProgramsRun.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+using namespace motionprograms;
+
+namespace {
+
+struct TimedProgram {
+    const char* name;
+    std::string text;
+    double end[9];
+    // At most this many times the time-optimal traversal's time.
+    double slowest;
+};
+
+// "G1 <a>.. <b>.." and, where given, "<c>.. <d>.." with the same value.
+std::string Line(char a, double va, char b, double vb, const char* coupled = nullptr, double vc = 0.0)
+{
+    char line[96];
+    if (coupled == nullptr)
+        std::snprintf(line, sizeof line, "G1 %c%.4f %c%.4f\n", a, va, b, vb);
+    else
+        std::snprintf(line, sizeof line, "G1 %c%.4f %c%.4f %c%.4f %c%.4f\n", a, va, b, vb, coupled[0], vc, coupled[1],
+                      vc);
+    return line;
+}
+
+// Chords of 1 mm around a circle of 20 mm in YZ, fed faster than the axes
+// go: each blend is one arc split between two chords, and the built-in plan
+// held the hand-over in its middle to the speed of the arc's slowest band
+// (1.178 times the time-optimal traversal; now 1.090, as the kinematic
+// plan).
+TimedProgram ChordsAroundACircle()
+{
+    TimedProgram p{ "chords around a circle", "G21 G90 G17 G64 P0.1\nG0 X0 Y0 Z0\nG1 F225000\n", {}, 1.1 };
+    constexpr double kRadius = 20.0;
+    constexpr double kChord = 1.0;
+    const int chords = static_cast<int>(2.0 * M_PI * kRadius / kChord);
+    double y = 0.0, z = 0.0;
+    for (int i = 1; i <= chords; ++i) {
+        const double a = i * kChord / kRadius;
+        y = std::round(kRadius * std::sin(a) * 1e4) / 1e4;
+        z = std::round(kRadius * (std::cos(a) - 1.0) * 1e4) / 1e4;
+        p.text += Line('Y', y, 'Z', z);
+    }
+    p.text += "M30\n";
+    p.end[1] = y;
+    p.end[2] = z;
+    return p;
+}
+
+// Lines of 1.5 mm in XY where every other one lowers or raises Z and a quill
+// W beside it by 0.01 mm: W starts and stops at every hand-over, where the
+// built-in plan stopped the path (2.43 times the time-optimal traversal;
+// now 1.047, the kinematic plan 1.0002).
+TimedProgram QuillOnEveryOtherLine()
+{
+    TimedProgram p{ "quill on every other line", "G21 G90 G17 G64\nG0 X0 Y0 Z0 W0\nG1 F2000\n", {}, 1.1 };
+    double x = 0.0, y = 0.0, z = 0.0;
+    for (int i = 1; i <= 300; ++i) {
+        x = std::round((x + 1.5 * std::cos(i * 0.03)) * 1e4) / 1e4;
+        y = std::round((y + 1.5 * std::sin(i * 0.03)) * 1e4) / 1e4;
+        if (i % 2 == 0) {
+            z = z == 0.0 ? -0.01 : 0.0;
+            p.text += Line('X', x, 'Y', y, "ZW", z);
+        } else {
+            p.text += Line('X', x, 'Y', y);
+        }
+    }
+    p.text += "M30\n";
+    p.end[0] = x;
+    p.end[1] = y;
+    p.end[2] = p.end[8] = z;
+    return p;
+}
+
+class PathTime : public ::testing::TestWithParam<MotionRun::Interpolator> {};
+
+TEST_P(PathTime, HandOversGoAsFastAsTheAxesAllow)
+{
+    const char* interpolator = GetParam() == MotionRun::Interpolator::Builtin ? "built-in" : "kinematic";
+    for (const TimedProgram& p : { ChordsAroundACircle(), QuillOnEveryOtherLine() }) {
+        const std::string where = std::string(interpolator) + " " + p.name;
+        const MeasuredRun m = RunMeasured(GetParam(), p.text);
+        ASSERT_FALSE(m.result.Failed()) << where << ": " << m.result.errorText;
+        for (int i = 0; i < 9; ++i) {
+            EXPECT_LE(m.axes->accelRatio[i], 1.01) << where << " axis " << i << " worst cycle " << m.axes->worstCycle;
+            EXPECT_LE(m.axes->speedRatio[i], 1.0 + 1e-6) << where << " axis " << i;
+            EXPECT_NEAR(m.last[i], p.end[i], 1e-9) << where << " last point, axis " << i;
+        }
+        EXPECT_EQ(m.axes->cyclesOver, 0) << where;
+        ASSERT_GT(m.optimal, 0.0) << where;
+        EXPECT_LE(m.result.time, p.slowest * m.optimal) << where << ": " << m.result.time << " s against "
+                                                         << m.optimal;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothInterpolators, PathTime,
+                         ::testing::Values(MotionRun::Interpolator::Builtin, MotionRun::Interpolator::Kinematic));
+
+} // namespace
