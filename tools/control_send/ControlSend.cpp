@@ -1,15 +1,25 @@
-// control-send: sends text lines to the running program's control socket
-// and prints the reply of each line that has one (a query or a parameter
-// read), one reply per line of output.
+// control-send: sends text lines to the running program's control socket,
+// one at a time, and reads the reply to each before the next: the answer of
+// a query or parameter read, which it prints (one reply per line of
+// output), or the acknowledgement of an action or parameter write, which it
+// checks.
 //
 //   control-send [--socket PATH] [--timeout MS] LINE...
 //
 // Lines go over as Windows-1252, the protocol's code page (characters it
-// lacks become '_'). Exit status: 0 when every expected reply came, 1 when
-// one did not come in time or the program closed the connection, 2 for bad
-// arguments or no program to talk to (nobody listens, or what listens is
-// not a program of this user: the socket's folder is not private to this
-// user, or the peer runs as another user; nothing is sent to it then).
+// lacks become '_'). A line the protocol does not know is not sent (the
+// program would ignore it without a word). Every line that was not taken is
+// told on standard error, saying what happened: refused (all places taken),
+// not taken (its command disabled, say), dropped as too long, not known,
+// the connection reset or closed, or no answer within the time-out; a
+// refusal, a failed connection or a missing answer ends the run, since what
+// comes back after it could not be told apart.
+//
+// Exit status: 0 when every line was taken (and every answer came), 1 when
+// one was not, 2 for bad arguments or no program to talk to (nobody
+// listens, or what listens is not a program of this user: the socket's
+// folder is not private to this user, or the peer runs as another user;
+// nothing is sent to it then).
 #include "commands/text/LineSplitter.h"
 #include "commands/text/TextLine.h"
 #include "commands/text/TextProcessor.h"
@@ -26,6 +36,11 @@
 namespace {
 
 constexpr int kQuietMs = 20; // a reply written at once arrives at once; this only joins split reads
+// Longer than the program lets a newcomer's line wait for a place, so that a
+// refusal arrives as its text rather than as a time-out.
+constexpr int kDefaultTimeoutMs = 5000;
+const char* const kRefusedPrefix = "Refused: ";
+const char* const kTooLongPrefix = "Line longer than";
 
 int Usage(const char* why)
 {
@@ -40,21 +55,87 @@ std::string LineBytes(const juce::String& line)
     return std::string(buffer.data(), static_cast<size_t>(length));
 }
 
-// What arrives within timeoutMs, then whatever follows without a pause (a
-// "ui" reply: until it is whole). False when nothing came.
-bool ReadReply(Platform::ControlConnection& connection, const juce::String& line, int timeoutMs, std::string& reply)
+bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+std::string WithoutLineEnd(std::string text)
 {
-    if (ParseTextLine(line).keyword == TextKeyword::Ui)
-        return connection.ReadReply(timeoutMs, kQuietMs, reply, &IsWholeUiReply);
-    return connection.ReadReply(timeoutMs, kQuietMs, reply);
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    return text;
 }
+
+enum class Outcome { Taken, NotTaken, Ended };
+
+class Sender {
+public:
+    Sender(Platform::ControlConnection& connection, int timeoutMs) : connection(connection), timeoutMs(timeoutMs) {}
+
+    Outcome Send(const std::string& argument)
+    {
+        const juce::String line = juce::String::fromUTF8(argument.c_str());
+        const std::string bytes = LineBytes(line);
+        const bool tooLong = bytes.size() > LineSplitter::kMaxLineBytes;
+        if (!tooLong && ParseTextLine(line).keyword == TextKeyword::None)
+            return Tell(argument, "is not a line the program knows; not sent", Outcome::NotTaken);
+        if (!connection.SendAll((bytes + "\n").data(), bytes.size() + 1, timeoutMs))
+            return Tell(argument, "could not be sent: " + Failure("the program did not read it in time"),
+                        Outcome::Ended);
+        std::string reply;
+        using End = Platform::ControlConnection::ReplyEnd;
+        const End end = ParseTextLine(line).keyword == TextKeyword::Ui
+                            ? connection.ReadReplyEnd(timeoutMs, kQuietMs, reply, &IsWholeUiReply)
+                            : connection.ReadReplyEnd(timeoutMs, kQuietMs, reply);
+        switch (end) {
+        case End::Answered: return Judge(argument, line, reply);
+        case End::TimedOut:
+            return Tell(argument, "got no answer within " + std::to_string(timeoutMs) + " ms", Outcome::Ended);
+        case End::Closed:
+            return Tell(argument, "got no answer: the program closed the connection", Outcome::Ended);
+        case End::Failed:
+            return Tell(argument, "got no answer: the connection was reset (" + Failure("failed") + ")",
+                        Outcome::Ended);
+        }
+        return Outcome::Ended;
+    }
+
+private:
+    Outcome Judge(const std::string& argument, const juce::String& line, const std::string& reply)
+    {
+        const std::string text = WithoutLineEnd(reply);
+        if (StartsWith(text, kRefusedPrefix))
+            return Tell(argument, "was refused: " + text, Outcome::Ended);
+        if (StartsWith(text, kNotTakenPrefix) || StartsWith(text, kTooLongPrefix))
+            return Tell(argument, "was not taken: " + text, Outcome::NotTaken);
+        if (LineExpectsReply(line) || ParseTextLine(line).keyword == TextKeyword::Ui) {
+            std::cout << text << "\n" << std::flush;
+            return Outcome::Taken;
+        }
+        if (text == kTakenReply)
+            return Outcome::Taken;
+        return Tell(argument, "got an answer that is no acknowledgement: " + text, Outcome::Ended);
+    }
+
+    std::string Failure(const char* otherwise) const
+    {
+        return connection.FailureText().empty() ? std::string(otherwise) : connection.FailureText();
+    }
+
+    static Outcome Tell(const std::string& argument, const std::string& what, Outcome outcome)
+    {
+        std::cerr << "control-send: \"" << argument << "\" " << what << "\n";
+        return outcome;
+    }
+
+    Platform::ControlConnection& connection;
+    int timeoutMs;
+};
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     std::string socketPath = Platform::DefaultControlSocketLocation().path;
-    int timeoutMs = 2000;
+    int timeoutMs = kDefaultTimeoutMs;
     std::vector<std::string> lines;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
@@ -83,26 +164,14 @@ int main(int argc, char** argv)
         std::cerr << "control-send: " << error << "\n";
         return 2;
     }
+    Sender sender(*connection, timeoutMs);
     int status = 0;
     for (const std::string& argument : lines) {
-        const juce::String line = juce::String::fromUTF8(argument.c_str());
-        const std::string bytes = LineBytes(line);
-        if (!connection->SendAll((bytes + "\n").data(), bytes.size() + 1, timeoutMs)) {
-            std::cerr << "control-send: the program did not take \"" << argument << "\"\n";
-            return 1;
-        }
-        // An over-long line is answered with the reason it was dropped.
-        if (!LineExpectsReply(line) && bytes.size() <= LineSplitter::kMaxLineBytes)
-            continue;
-        std::string reply;
-        if (!ReadReply(*connection, line, timeoutMs, reply)) {
-            std::cerr << "control-send: no reply to \"" << argument << "\"\n";
+        const Outcome outcome = sender.Send(argument);
+        if (outcome != Outcome::Taken)
             status = 1;
-            continue;
-        }
-        if (reply.empty() || reply.back() != '\n')
-            reply += "\n";
-        std::cout << reply << std::flush;
+        if (outcome == Outcome::Ended)
+            break;
     }
     return status;
 }

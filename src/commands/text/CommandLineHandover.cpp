@@ -4,6 +4,7 @@
 #include "commands/text/ProgramText.h"
 #include "commands/text/TextActions.h"
 #include "commands/text/TextLine.h"
+#include "commands/text/TextProcessor.h"
 #include "core/Utf8.h"
 #include "platform/control/ControlSocket.h"
 
@@ -17,6 +18,10 @@ constexpr char kHandOverMark[] = "\x01" "commandline ";
 constexpr int kSkipAfterSettings = 10; // ".settings" and the character after it
 constexpr int kConnectTimeoutMs = 1000;
 constexpr int kSendTimeoutMs = 1000;
+// Longer than the running program lets a line wait for a place, so that a
+// refusal arrives as its text.
+constexpr int kAcknowledgeTimeoutMs = 5000;
+constexpr int kQuietMs = 20;
 
 juce::String QuoteArgument(const juce::String& argument)
 {
@@ -122,5 +127,19 @@ bool SendCommandLineToRunningInstance(const std::string& socketPath, const juce:
     const std::string bytes = line + "\n";
     if (!connection->SendAll(bytes.data(), bytes.size(), kSendTimeoutMs))
         return fail("the running program did not take the command line");
+    std::string reply;
+    switch (connection->ReadReplyEnd(kAcknowledgeTimeoutMs, kQuietMs, reply)) {
+    case Platform::ControlConnection::ReplyEnd::Answered: break;
+    case Platform::ControlConnection::ReplyEnd::TimedOut:
+        return fail("the running program did not acknowledge the command line within "
+                    + juce::String(kAcknowledgeTimeoutMs) + " ms");
+    case Platform::ControlConnection::ReplyEnd::Closed:
+        return fail("the running program closed the connection without taking the command line");
+    case Platform::ControlConnection::ReplyEnd::Failed:
+        return fail("the connection to the running program failed (" + juce::String(connection->FailureText())
+                    + ")");
+    }
+    if (reply != kTakenReply)
+        return fail("the running program did not take the command line: " + juce::String(reply).trim());
     return true;
 }

@@ -28,9 +28,10 @@ bool ReadHandOverLine(const std::string& bytes, juce::String& commandLine);
 // A later start's client side: connects to the running program's control
 // socket and hands the arguments over (arguments naming an existing file
 // relative to this process's folder are made absolute first). True when a
-// running program took the line; false with the reason in *error when none
-// listens (this start should then run the program itself) or the line is
-// too long for the socket.
+// running program acknowledged the line; false with the reason in *error
+// when none listens (this start should then run the program itself), the
+// line is too long for the socket, or the program refused it or did not
+// acknowledge it (all its places were taken, say).
 bool SendCommandLineToRunningInstance(const juce::StringArray& arguments, juce::String* error = nullptr);
 bool SendCommandLineToRunningInstance(const std::string& socketPath, const juce::StringArray& arguments,
                                       juce::String* error = nullptr);

@@ -28,17 +28,20 @@ juce::File OpenArgumentToFile(const juce::String& argument)
 
 namespace {
 
-void PostActionWhenAllowed(const TextRequest& request, TextEnvironment& environment)
+juce::String NotTaken(const juce::String& why) { return kNotTakenPrefix + why; }
+
+// The acknowledgement: taken, or why not.
+juce::String PostActionWhenAllowed(const juce::String& line, const TextRequest& request, TextEnvironment& environment)
 {
     const int command = CommandOfAction(request.keyword);
     if (command != 0 && !environment.IsCommandEnabled(command))
-        return;
+        return NotTaken("\"" + line.upToFirstOccurrenceOf(" ", false, false) + "\" is disabled now");
     TextAction action{request.keyword, {}};
     switch (request.keyword) {
     case TextKeyword::Open: {
         const juce::File file = OpenArgumentToFile(request.argument);
         if (file == juce::File() || !file.existsAsFile())
-            return;
+            return NotTaken("no file \"" + request.argument + "\"");
         action.argument = file.getFullPathName();
         break;
     }
@@ -47,6 +50,7 @@ void PostActionWhenAllowed(const TextRequest& request, TextEnvironment& environm
     default: break;
     }
     environment.PostAction(action);
+    return kTakenReply;
 }
 
 juce::String Answer(const juce::String& answer, TextEnvironment& environment)
@@ -75,16 +79,16 @@ juce::String ProcessText(const juce::String& line, TextEnvironment& environment)
     const TextRequest request = ParseTextLine(line);
     if (request.keyword == TextKeyword::None)
         return {};
-    if (IsActionKeyword(request.keyword)) {
-        PostActionWhenAllowed(request, environment);
-        return {};
-    }
+    if (IsActionKeyword(request.keyword))
+        return PostActionWhenAllowed(line, request, environment);
     if (request.keyword == TextKeyword::Param) {
         const ParamArgument argument = ParseParamArgument(request.argument);
-        if (argument.form == ParamArgument::Form::Write)
+        if (argument.form == ParamArgument::Form::Invalid)
+            return NotTaken("a parameter line is \"param NAME\" or \"param NAME=VALUE\"");
+        if (argument.form == ParamArgument::Form::Write) {
             environment.WriteParameter(argument);
-        if (argument.form != ParamArgument::Form::Read)
-            return {};
+            return kTakenReply;
+        }
         const std::optional<double> value = environment.ReadParameter(argument);
         return value.has_value() ? Answer(FormatRealAnswer(*value), environment) : juce::String();
     }

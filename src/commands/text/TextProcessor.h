@@ -8,10 +8,13 @@
 // the keyword decides. An action is posted only when its command is enabled
 // ("start" 230, "stop" 231, "pause" 232, "open " 3 with an existing file,
 // "gcode " 226, "close" 2, "exit" 154; "estop", "estop off", "show", "hide"
-// and "mdi " always). A parameter read is answered, a write answers nothing.
-// A query prints its answer to standard output and gives the same without
-// the final line end as the reply; "ui" (a test's and a tool's look at the
-// windows, often many kilobytes) only replies. Anything else does nothing.
+// and "mdi " always). The socket's reply to an action or a parameter write
+// says whether it was taken: TakenReply when it was posted, NotTakenPrefix
+// and the reason when it was not; a sender thus knows its line was not lost.
+// A parameter read is answered. A query prints its answer to standard output
+// and gives the same without the final line end as the reply; "ui" (a test's
+// and a tool's look at the windows, often many kilobytes) only replies.
+// Anything else does nothing and gets no reply.
 #include "commands/text/TextLine.h"
 #include "commands/text/TextQueries.h"
 
@@ -47,6 +50,11 @@ public:
     // answer).
     virtual std::optional<juce::String> DescribeWindows(const juce::String& filter) { return std::nullopt; }
 };
+
+// The reply to an action or a parameter write that was taken (posted to run).
+inline constexpr const char* kTakenReply = "OK";
+// The start of the reply to one that was not taken, the reason following.
+inline constexpr const char* kNotTakenPrefix = "Not taken: ";
 
 // Whether reply holds the whole reply of a "ui" query: its count line
 // "ui N" and the N lines after it, each with its line end.

@@ -1162,9 +1162,14 @@ Handover HandoverLimits(const Frame& f, const Data& c, const Data& next, double 
     const double firstRoom = MoveGeometry::RegionWidth(next, FirstRegion(next)) * f.PathLength(next);
     double e = RaiseThroughBands(before, after, dt, k, solve);
     if (WithinOneBlendArc(c, next, out, in, axes)) {
-        // Up to where the cycles on both sides of the hand-over still fall
-        // into the arc's halves.
-        const double room = std::min(lastRoom, firstRoom / std::max(1.0, k)) / (2.0 * dt);
+        // Where a main arc lies beyond the blend, up to where the cycles on
+        // both sides of the hand-over still fall into the blend's halves:
+        // a cycle that reaches into the main arcs too meets their curves
+        // besides the blend's.
+        const bool mainArcBeyond = (c.type == MotionCmd::MoveArc && MainLength(c, 0) > kTiny) ||
+                                   (next.type == MotionCmd::MoveArc && MainLength(next, 0) > kTiny);
+        const double room =
+            mainArcBeyond ? std::min(lastRoom, firstRoom / std::max(1.0, k)) / (2.0 * dt) : kNoLimit;
         e = std::max(e, std::min(RaiseThroughBands(before, after, 0.0, k, solve), room));
     }
     Handover h;

@@ -21,7 +21,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kListenBacklog = 16;
+// Connections that may wait to be taken: a crowd of clients that arrive at
+// once waits here rather than in a blocked connect.
+constexpr int kListenBacklog = 128;
 constexpr int kStaleProbeMs = 500;
 
 std::string ErrorText(int error) { return std::strerror(error); }
@@ -208,7 +210,10 @@ long ControlConnection::Receive(void* buffer, size_t capacity)
             return static_cast<long>(got);
         if (errno == EINTR)
             continue;
-        return errno == EAGAIN || errno == EWOULDBLOCK ? -1 : -2;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            return -1;
+        failure = ErrorText(errno);
+        return -2;
     }
 }
 
@@ -231,8 +236,10 @@ bool ControlConnection::SendAll(const void* data, size_t length, int timeoutMs)
         }
         if (sent < 0 && errno == EINTR)
             continue;
-        if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+        if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            failure = ErrorText(errno);
             return false;
+        }
         const int left = RemainingMs(deadline);
         if (left <= 0)
             return false;
@@ -248,22 +255,30 @@ void ControlConnection::ShutdownWrite() { ::shutdown(fd, SHUT_WR); }
 bool ControlConnection::ReadReply(int timeoutMs, int quietMs, std::string& reply,
                                   const std::function<bool(const std::string&)>& complete)
 {
+    return ReadReplyEnd(timeoutMs, quietMs, reply, complete) == ReplyEnd::Answered;
+}
+
+ControlConnection::ReplyEnd ControlConnection::ReadReplyEnd(int timeoutMs, int quietMs, std::string& reply,
+                                                            const std::function<bool(const std::string&)>& complete)
+{
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     char buffer[4096];
     bool any = false;
     for (;;) {
         const int wait = any && !complete ? quietMs : RemainingMs(deadline);
         if (wait <= 0 || !WaitReadable(wait))
-            return any;
+            return any ? ReplyEnd::Answered : ReplyEnd::TimedOut;
         const long got = Receive(buffer, sizeof buffer);
         if (got == -1)
             continue;
-        if (got <= 0)
-            return any;
+        if (got == 0)
+            return any ? ReplyEnd::Answered : ReplyEnd::Closed;
+        if (got < 0)
+            return any ? ReplyEnd::Answered : ReplyEnd::Failed;
         reply.append(buffer, static_cast<size_t>(got));
         any = true;
         if (complete && complete(reply))
-            return true;
+            return ReplyEnd::Answered;
     }
 }
 

@@ -74,6 +74,13 @@ public:
     // out or the peer closed first).
     bool ReadReply(int timeoutMs, int quietMs, std::string& reply,
                    const std::function<bool(const std::string&)>& complete = {});
+    // How a ReadReply ended: with bytes, or why none came.
+    enum class ReplyEnd { Answered, TimedOut, Closed, Failed };
+    ReplyEnd ReadReplyEnd(int timeoutMs, int quietMs, std::string& reply,
+                          const std::function<bool(const std::string&)>& complete = {});
+    // The reason of the last failed Receive or SendAll ("Connection reset by
+    // peer"); empty when none failed.
+    const std::string& FailureText() const { return failure; }
 
 private:
     friend class ControlServer;
@@ -81,6 +88,7 @@ private:
     ControlConnection(int descriptor, uid_t peer) : fd(descriptor), peerUid(peer) {}
     int fd;
     uid_t peerUid;
+    std::string failure;
 };
 
 class ControlServer {

@@ -23,10 +23,17 @@
 #include <mutex>
 #include <random>
 #include <sstream>
+#include <thread>
+
+#include <csignal>
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 using controltest::Client;
 using controltest::FakeShell;
@@ -81,6 +88,8 @@ protected:
             ControlSocketChannel::Options options;
             options.socketPath = socketPath;
             options.idleGraceMs = idleGraceMs;
+            options.halfLineMs = halfLineMs;
+            options.newcomerWaitMs = newcomerWaitMs;
             auto made = std::make_unique<ControlSocketChannel>(options);
             channel = made.get();
             return made;
@@ -139,6 +148,24 @@ protected:
         return seen.substr(0, seen.size() >= marker.size() ? seen.size() - marker.size() : 0);
     }
 
+    // As SendAndSync, but the message loop runs only once the marker came:
+    // an action posted meanwhile (an e-stop refreshes the enabled states)
+    // cannot change what the channel finds for the lines after it.
+    void SendAndSyncHeld(Client& client, const std::string& bytes)
+    {
+        machine.machine[2] = 77.0;
+        client.Send(bytes + "posmachinez\n");
+        const std::string marker = "77.000000";
+        std::string seen;
+        const auto markerCame = [&marker](const std::string& text) {
+            return text.size() >= marker.size() && text.compare(text.size() - marker.size(), marker.size(), marker) == 0;
+        };
+        EXPECT_EQ(client.Connection().ReadReplyEnd(kReplyWaitMs, 20, seen, markerCame),
+                  Platform::ControlConnection::ReplyEnd::Answered);
+        EXPECT_TRUE(markerCame(seen)) << "no reply to the marker line; received: " << seen;
+        PumpPending(); // the actions posted by those lines run, in order
+    }
+
     korvtest::TempDir profile;
     korvtest::TempDir sockets;
     std::string socketPath = sockets.file("control.sock").getFullPathName().toStdString();
@@ -148,6 +175,8 @@ protected:
     std::unique_ptr<Command> command;
     ControlSocketChannel* channel = nullptr;
     int idleGraceMs = ControlSocketChannel::kIdleGraceMs;
+    int halfLineMs = ControlSocketChannel::kHalfLineMs;
+    int newcomerWaitMs = ControlSocketChannel::kNewcomerWaitMs;
     SettingsData savedSettings{};
 };
 
@@ -216,11 +245,12 @@ TEST_F(ControlChannel, WordsAndTheEngineState)
 TEST_F(ControlChannel, ParametersAreSetAndReadOnTheMessageThread)
 {
     Client client(socketPath);
-    EXPECT_EQ(SendAndSync(client, "param 100=2.5\n"), ""); // a write answers nothing
+    EXPECT_EQ(SendAndSync(client, "param 100=2.5\n"), "OK"); // a write is acknowledged
     EXPECT_EQ(theInterp.runtime.numbered[100], 2.5);
     EXPECT_EQ(client.Ask("param 100", 8), "2.500000");
     EXPECT_EQ(client.Ask("param 6000", 8), "0.000000");
-    EXPECT_EQ(SendAndSync(client, "param 6000=1\nparam a=1=2\n"), "");
+    EXPECT_EQ(SendAndSync(client, "param 6000=1\nparam a=1=2\n"),
+              "OKNot taken: a parameter line is \"param NAME\" or \"param NAME=VALUE\"");
     EXPECT_TRUE(std::isnan(theInterp.runtime.frames[0].locals.Get("a")));
 
     theInterp.runtime.workPosition.X = 50.8;
@@ -412,19 +442,29 @@ TEST_F(ControlChannel, BinaryGarbageRunsNothingAndTheChannelGoesOn)
     EXPECT_EQ(client.Ask("posmachinex", 8), "4.000000");
 }
 
-// All places taken by clients that are not idle long enough: newcomers are
-// refused with a reply, and the clients that have places keep them.
+// All places taken by clients that are not idle long enough: the lines of
+// newcomers (and newcomers that send nothing) are refused with a reply once
+// they waited their while, each connection then ends in order (no reset),
+// and the clients that have places keep them.
 TEST_F(ControlChannel, AFloodOfConnectionsIsRefusedWithAReplyAndTheServedKeepTheirPlaces)
 {
     idleGraceMs = 600000;
+    newcomerWaitMs = 200;
     RemakeCommand();
     std::vector<std::unique_ptr<Client>> served = ServedClients(socketPath, 8, machine);
     const std::string refusal = std::string(ControlSocketChannel::RefusedReply()) + "\n";
+    std::vector<std::unique_ptr<Client>> late;
     for (int i = 0; i < 32; ++i) {
-        Client late(socketPath);
-        ASSERT_TRUE(late.Connected());
-        EXPECT_EQ(late.ReadAtLeast(refusal.size()), refusal);
-        EXPECT_TRUE(late.WaitClosed());
+        late.push_back(std::make_unique<Client>(socketPath));
+        ASSERT_TRUE(late.back()->Connected());
+        if (i % 2 == 0) {
+            ASSERT_TRUE(late.back()->Send("posmachinex\n"));
+        }
+    }
+    for (size_t i = 0; i < late.size(); ++i) {
+        EXPECT_EQ(late[i]->ReadAtLeast(refusal.size()), refusal) << "newcomer " << i;
+        EXPECT_TRUE(late[i]->WaitClosed());
+        EXPECT_FALSE(late[i]->WasReset()) << "newcomer " << i;
     }
     EXPECT_TRUE(LogContains("connection(s) refused"));
     machine.machine[0] = 4.0;
@@ -480,16 +520,20 @@ TEST_F(ControlChannel, AFullChannelRefusesNewcomersWithAReplyAndStillCarriesOutA
 {
     rig.machine.MakeReady();
     idleGraceMs = 600000;
+    newcomerWaitMs = 200;
     RemakeCommand();
     std::vector<std::unique_ptr<Client>> served = ServedClients(socketPath, 7, machine);
     Client stopper(socketPath);
     ASSERT_TRUE(stopper.Send("estop\n"));
     const std::string refusal = std::string(ControlSocketChannel::RefusedReply()) + "\n";
+    std::vector<std::unique_ptr<Client>> late;
     for (int i = 0; i < 9; ++i) {
-        Client late(socketPath);
-        ASSERT_TRUE(late.Connected());
-        EXPECT_EQ(late.ReadAtLeast(refusal.size()), refusal) << "newcomer " << i;
-        EXPECT_TRUE(late.WaitClosed());
+        late.push_back(std::make_unique<Client>(socketPath));
+        ASSERT_TRUE(late.back()->Connected());
+    }
+    for (size_t i = 0; i < late.size(); ++i) {
+        EXPECT_EQ(late[i]->ReadAtLeast(refusal.size()), refusal) << "newcomer " << i;
+        EXPECT_TRUE(late[i]->WaitClosed());
     }
     commandtest::CallLog seen;
     EXPECT_TRUE(RigSees(rig, "SetEmergencyStop(true)", seen));
@@ -503,10 +547,10 @@ TEST_F(ControlChannel, AnEStopGoesFirstUnlessItsClientReleasedBeforeIt)
     rig.machine.MakeReady();
     Enable(230);
     Client client(socketPath);
-    SendAndSync(client, "start\nestop\n");
+    SendAndSyncHeld(client, "start\nestop\n");
     EXPECT_EQ(rig.Take(), (commandtest::CallLog{"SetEmergencyStop(true)", "Start()"}));
     rig.machine.ctrl = 9; // engaged
-    SendAndSync(client, "estop off\nestop\n");
+    SendAndSyncHeld(client, "estop off\nestop\n");
     EXPECT_EQ(rig.Take(), (commandtest::CallLog{"SetEmergencyStop(false)", "SetEmergencyStop(true)"}));
 }
 
@@ -523,6 +567,245 @@ TEST_F(ControlChannel, AClientThatTakesNoRepliesIsDisconnectedAndOthersAreServed
     Client polite(socketPath);
     machine.machine[0] = 3.0;
     EXPECT_EQ(polite.Ask("posmachinex", 8), "3.000000");
+}
+
+// ---- What no client or crowd of clients can keep out -------------------------
+
+namespace {
+
+// How a client on a thread of its own fared with one line.
+struct Shot {
+    std::string end; // "answered", "timed out", "closed", "reset", or why it did not get that far
+    std::string reply;
+};
+
+Shot OneShot(const std::string& path, const std::string& line)
+{
+    std::string error;
+    const auto connection = Platform::ConnectControlSocket(path, 30000, error);
+    if (connection == nullptr)
+        return {"no connection: " + error, {}};
+    const std::string bytes = line + "\n";
+    if (!connection->SendAll(bytes.data(), bytes.size(), 30000))
+        return {"not sent: " + connection->FailureText(), {}};
+    Shot shot;
+    using End = Platform::ControlConnection::ReplyEnd;
+    switch (connection->ReadReplyEnd(60000, 20, shot.reply)) {
+    case End::Answered: shot.end = "answered"; break;
+    case End::TimedOut: shot.end = "timed out"; break;
+    case End::Closed: shot.end = "closed"; break;
+    case End::Failed: shot.end = "reset"; break;
+    }
+    return shot;
+}
+
+// A client on a thread of its own that keeps one connection and asks
+// "posmachinex" again and again, a short pause between, until stopped.
+class SteadyPoller {
+public:
+    SteadyPoller(const std::string& path, std::string expected)
+        : answer(std::move(expected)), thread([this, path] { Run(path); })
+    {
+    }
+    ~SteadyPoller() { Stop(); }
+    void Stop()
+    {
+        stop = true;
+        if (thread.joinable())
+            thread.join();
+    }
+    int Answers() const { return answers.load(); }
+    int Wrong() const { return wrong.load(); }
+
+private:
+    void Run(const std::string& path)
+    {
+        std::string error;
+        const auto connection = Platform::ConnectControlSocket(path, 30000, error);
+        if (connection == nullptr) {
+            ++wrong;
+            return;
+        }
+        while (!stop) {
+            std::string reply;
+            if (!connection->SendAll("posmachinex\n", 12, 30000)
+                || connection->ReadReplyEnd(60000, 20, reply) != Platform::ControlConnection::ReplyEnd::Answered
+                || reply != answer) {
+                ++wrong;
+                return;
+            }
+            ++answers;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the pace of a poller, not a wait
+        }
+    }
+
+    const std::string answer;
+    std::atomic<bool> stop{false};
+    std::atomic<int> answers{0};
+    std::atomic<int> wrong{0};
+    std::thread thread;
+};
+
+} // namespace
+
+// Eight clients each stopped in the middle of a line hold every place: an
+// "estop" of a newcomer is carried out at once and acknowledged; with a
+// short limit on half lines the holders are told and closed in order, their
+// complete lines carried out first, and a newcomer's query gets its place.
+TEST_F(ControlChannel, HalfLinesNeverKeepAnEStopOutAndHoldNoPlaceForLong)
+{
+    rig.machine.MakeReady();
+    machine.machine[0] = 77.0;
+    halfLineMs = 600000;
+    newcomerWaitMs = 300;
+    RemakeCommand();
+    {
+        std::vector<std::unique_ptr<Client>> holders;
+        for (int i = 0; i < 8; ++i) {
+            holders.push_back(std::make_unique<Client>(socketPath));
+            ASSERT_TRUE(holders.back()->Send("es"));
+        }
+        ASSERT_TRUE(PumpUntil([&] { return channel->ConnectionCount() == 8; }));
+        Client stopper(socketPath);
+        EXPECT_EQ(stopper.Ask("estop", 2), kTakenReply);
+        commandtest::CallLog seen;
+        EXPECT_TRUE(RigSees(rig, "SetEmergencyStop(true)", seen));
+        Client asker(socketPath); // its query needs a place: none comes
+        const std::string refusal = std::string(ControlSocketChannel::RefusedReply()) + "\n";
+        EXPECT_EQ(asker.Ask("posmachinex", refusal.size()), refusal);
+        EXPECT_TRUE(asker.WaitClosed());
+        EXPECT_FALSE(asker.WasReset());
+    }
+
+    halfLineMs = 300;
+    newcomerWaitMs = 60000;
+    RemakeCommand();
+    std::vector<std::unique_ptr<Client>> holders;
+    for (int i = 0; i < 8; ++i) {
+        holders.push_back(std::make_unique<Client>(socketPath));
+        ASSERT_TRUE(holders.back()->Send(i == 0 ? "mdi A\nes" : "es"));
+    }
+    Client asker(socketPath);
+    EXPECT_EQ(asker.Ask("posmachinex", 9), "77.000000");
+    const std::string told = std::string(ControlSocketChannel::HalfLineReply()) + "\n";
+    EXPECT_EQ(holders[0]->ReadAtLeast(2 + told.size()), kTakenReply + told);
+    for (size_t i = 0; i < holders.size(); ++i) {
+        if (i > 0) {
+            EXPECT_EQ(holders[i]->ReadAtLeast(told.size()), told) << "holder " << i;
+        }
+        EXPECT_TRUE(holders[i]->WaitClosed());
+        EXPECT_FALSE(holders[i]->WasReset()) << "holder " << i;
+    }
+    PumpPending();
+    EXPECT_EQ(shell.calls, (std::vector<std::string>{"Mdi(A)"}));
+    EXPECT_TRUE(LogContains("did not finish a line within 300 ms"));
+}
+
+// Eight clients that poll steadily are never idle long enough to make room:
+// they keep their places and every answer, a newcomer's "estop" is still
+// carried out, and a newcomer's query is refused with the text.
+TEST_F(ControlChannel, SteadyPollersKeepTheirPlacesAndAnEStopStillRuns)
+{
+    rig.machine.MakeReady();
+    machine.machine[0] = 77.0;
+    newcomerWaitMs = 300;
+    RemakeCommand();
+    std::vector<std::unique_ptr<SteadyPoller>> pollers;
+    for (int i = 0; i < 8; ++i)
+        pollers.push_back(std::make_unique<SteadyPoller>(socketPath, "77.000000"));
+    ASSERT_TRUE(PumpUntil([&] {
+        return channel->ConnectionCount() == 8
+               && std::all_of(pollers.begin(), pollers.end(), [](const auto& p) { return p->Answers() > 0; });
+    }));
+
+    Client stopper(socketPath);
+    EXPECT_EQ(stopper.Ask("estop", 2), kTakenReply);
+    commandtest::CallLog seen;
+    EXPECT_TRUE(RigSees(rig, "SetEmergencyStop(true)", seen));
+    Client asker(socketPath);
+    const std::string refusal = std::string(ControlSocketChannel::RefusedReply()) + "\n";
+    EXPECT_EQ(asker.Ask("posmachinex", refusal.size()), refusal);
+    EXPECT_TRUE(asker.WaitClosed());
+    EXPECT_FALSE(asker.WasReset());
+    // An "estop" behind a line that needs a place goes ahead of it.
+    Client behind(socketPath);
+    EXPECT_EQ(behind.Ask("posmachinex\nestop", 2 + refusal.size()), kTakenReply + refusal);
+    seen.clear();
+    EXPECT_TRUE(RigSees(rig, "SetEmergencyStop(true)", seen));
+
+    for (auto& poller : pollers) {
+        poller->Stop();
+        EXPECT_EQ(poller->Wrong(), 0);
+    }
+}
+
+// Crowds of connections that send nothing (fewer than the newcomers the
+// channel keeps, and more): an "estop" that comes after them is carried
+// out, a query is answered or refused with the text, and every silent
+// newcomer is sent away in order.
+TEST_F(ControlChannel, SilentConnectionsNeverKeepAnEStopOut)
+{
+    rig.machine.MakeReady();
+    machine.machine[0] = 77.0;
+    newcomerWaitMs = 300;
+    for (const int crowdSize : {50, 100}) {
+        RemakeCommand();
+        std::vector<std::unique_ptr<Client>> silent;
+        for (int i = 0; i < crowdSize; ++i) {
+            silent.push_back(std::make_unique<Client>(socketPath));
+            ASSERT_TRUE(silent.back()->Connected());
+        }
+        const Shot stop = OneShot(socketPath, "estop");
+        EXPECT_EQ(stop.end, "answered") << crowdSize;
+        EXPECT_EQ(stop.reply, kTakenReply) << crowdSize;
+        commandtest::CallLog seen;
+        EXPECT_TRUE(RigSees(rig, "SetEmergencyStop(true)", seen)) << crowdSize;
+        const Shot ask = OneShot(socketPath, "posmachinex");
+        EXPECT_EQ(ask.end, "answered") << crowdSize;
+        EXPECT_TRUE(ask.reply == "77.000000" || ask.reply == std::string(ControlSocketChannel::RefusedReply()) + "\n")
+            << ask.reply;
+        for (size_t i = 8; i < silent.size(); ++i) { // the first eight have places
+            EXPECT_TRUE(silent[i]->WaitClosed()) << crowdSize << ", connection " << i;
+            EXPECT_FALSE(silent[i]->WasReset()) << crowdSize << ", connection " << i;
+        }
+    }
+}
+
+// 200 clients connect at once, each sends one line and reads its reply; one
+// of them sends "estop". Every client reads text (an answer or the
+// refusal), none meets a reset or silence, and the e-stop is carried out.
+TEST_F(ControlChannel, AFloodOfOneShotClientsAllReadTextAndAnEStopAmongThemRuns)
+{
+    rig.machine.MakeReady();
+    machine.machine[0] = 77.0;
+    constexpr int kClients = 200;
+    constexpr int kStopper = 100;
+    std::vector<Shot> shots(kClients);
+    std::atomic<int> finished{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kClients; ++i)
+        threads.emplace_back([&, i] {
+            shots[static_cast<size_t>(i)] = OneShot(socketPath, i == kStopper ? "estop" : "posmachinex");
+            ++finished;
+        });
+    commandtest::CallLog seen;
+    EXPECT_TRUE(RigSees(rig, "SetEmergencyStop(true)", seen));
+    EXPECT_TRUE(PumpUntil([&] { return finished.load() == kClients; }, 180000));
+    for (auto& thread : threads)
+        thread.join();
+    const std::string refusal = std::string(ControlSocketChannel::RefusedReply()) + "\n";
+    int answered = 0;
+    for (int i = 0; i < kClients; ++i) {
+        const Shot& shot = shots[static_cast<size_t>(i)];
+        EXPECT_EQ(shot.end, "answered") << "client " << i;
+        if (i == kStopper)
+            EXPECT_EQ(shot.reply, kTakenReply);
+        else if (shot.reply == "77.000000")
+            ++answered;
+        else
+            EXPECT_EQ(shot.reply, refusal) << "client " << i;
+    }
+    std::cout << "[ figures  ] " << answered << " of " << kClients - 1 << " queries answered, the rest refused\n";
 }
 
 TEST(ControlChannelStart, ASquattedPathIsRefusedWithAMessageAndTheProgramGoesOn)
@@ -735,23 +1018,170 @@ TEST_F(ControlChannel, CommandLinesFollowTheStartRules)
 
 // ---- The protocol's client tool ----------------------------------------------
 
+namespace {
+
+// control-send run to its end: its exit status and what it wrote where.
+struct ToolRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+ToolRun RunControlSend(const std::vector<std::string>& arguments)
+{
+    korvtest::TempDir folder;
+    const std::string outPath = folder.file("out.txt").getFullPathName().toStdString();
+    const std::string errPath = folder.file("err.txt").getFullPathName().toStdString();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<std::string> words{"control-send"};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    ToolRun run;
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, KORV_CONTROL_SEND, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        run.err = "not started";
+        return run;
+    }
+    int status = 0;
+    // The tool may wait for answers that need the message thread: keep it running.
+    if (!PumpUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 60000)) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.out = juce::File(outPath).loadFileAsString().toStdString();
+    run.err = juce::File(errPath).loadFileAsString().toStdString();
+    return run;
+}
+
+// A program stand-in on the socket that takes one connection and answers
+// nothing: it keeps still, hangs up once the line has come (the client
+// reads the end of the stream), or hangs up leaving the line unread (the
+// client meets a reset).
+class MuteServer {
+public:
+    enum class Mode { KeepsStill, HangsUp, HangsUpUnread };
+
+    MuteServer(const std::string& path, Mode mode) : mode(mode)
+    {
+        std::string error;
+        server = Platform::ControlServer::Listen(path, error);
+        EXPECT_NE(server, nullptr) << error;
+        if (server != nullptr)
+            thread = std::thread([this] { Run(); });
+    }
+    ~MuteServer()
+    {
+        stop = true;
+        if (thread.joinable())
+            thread.join();
+    }
+
+private:
+    void Run()
+    {
+        std::unique_ptr<Platform::ControlConnection> connection;
+        std::vector<bool> ready;
+        std::string refusal;
+        while (!stop && connection == nullptr) {
+            Platform::WaitAnyReadable({server->Descriptor()}, 50, ready);
+            connection = server->Accept(refusal);
+        }
+        while (!stop && connection != nullptr && !connection->WaitReadable(50)) {
+        }
+        if (mode == Mode::HangsUp) {
+            char buffer[256];
+            while (connection != nullptr && connection->Receive(buffer, sizeof buffer) > 0) {
+            }
+        }
+        if (mode != Mode::KeepsStill)
+            connection.reset();
+        while (!stop)
+            Platform::WaitAnyReadable({server->Descriptor()}, 50, ready);
+    }
+
+    const Mode mode;
+    std::unique_ptr<Platform::ControlServer> server;
+    std::atomic<bool> stop{false};
+    std::thread thread;
+};
+
+} // namespace
+
 TEST_F(ControlChannel, ControlSendPrintsOneReplyPerAnsweredLine)
 {
     machine.machine[0] = 1.25;
     machine.input = 0x5;
     Enable(226);
-    StdoutCapture out;
-    Platform::ChildProcess child;
-    std::string error;
-    ASSERT_TRUE(Platform::SpawnProcess(KORV_CONTROL_SEND,
-                                       {"control-send", "--socket", socketPath, "--timeout", "5000", "posx",
-                                        "param 100=3", "param 100", "POSX", "gcode G0 X1|G1 X2", "input",
-                                        "mdi " + std::string(1100, 'z')},
-                                       child, error))
-        << error;
-    out.Restore(); // the program's own answers on standard output are not the tool's
-    // The tool waits for answers that need the message thread: keep it running.
-    ASSERT_TRUE(PumpUntil([&] { return Platform::PollProcessEnded(child); }, 30000));
-    EXPECT_EQ(out.Take(), "1.250000\n3.000000\n00000005\n" + std::string(ControlSocketChannel::TooLongReply()) + "\n");
+    const ToolRun run = RunControlSend({"--socket", socketPath, "--timeout", "5000", "posx", "param 100=3",
+                                        "param 100", "POSX", "gcode G0 X1|G1 X2", "input",
+                                        "mdi " + std::string(1100, 'z')});
+    EXPECT_EQ(run.out, "1.250000\n3.000000\n00000005\n");
+    // Two lines were not taken: the unknown one is not even sent.
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("\"POSX\" is not a line the program knows; not sent"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("was not taken: " + std::string(ControlSocketChannel::TooLongReply())), std::string::npos)
+        << run.err;
     EXPECT_EQ(shell.calls, (std::vector<std::string>{"GCode(G0 X1\nG1 X2)"}));
+
+    const ToolRun taken = RunControlSend({"--socket", socketPath, "estop", "param 101=1", "posx"});
+    EXPECT_EQ(taken.exitCode, 0) << taken.err;
+    EXPECT_EQ(taken.out, "1.250000\n");
+    EXPECT_EQ(taken.err, "");
+    const ToolRun disabled = RunControlSend({"--socket", socketPath, "start", "posx"});
+    EXPECT_EQ(disabled.exitCode, 1);
+    EXPECT_EQ(disabled.err, "control-send: \"start\" was not taken: Not taken: \"start\" is disabled now\n");
+    EXPECT_EQ(disabled.out, "1.250000\n"); // the next line still went
+}
+
+// Every place taken: the tool's query is refused, and it says so instead of
+// printing the refusal as the answer; its "estop" is taken all the same.
+TEST_F(ControlChannel, ControlSendSaysWhenItsLineIsRefused)
+{
+    rig.machine.MakeReady();
+    idleGraceMs = 600000;
+    newcomerWaitMs = 200;
+    RemakeCommand();
+    std::vector<std::unique_ptr<Client>> served = ServedClients(socketPath, 8, machine);
+    const ToolRun refused = RunControlSend({"--socket", socketPath, "isestop", "posx"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err, "control-send: \"isestop\" was refused: " + std::string(ControlSocketChannel::RefusedReply())
+                               + "\n");
+    const ToolRun stop = RunControlSend({"--socket", socketPath, "estop"});
+    EXPECT_EQ(stop.exitCode, 0) << stop.err;
+    commandtest::CallLog seen;
+    EXPECT_TRUE(RigSees(rig, "SetEmergencyStop(true)", seen));
+}
+
+TEST(ControlSend, SaysWhenTheProgramDoesNotAnswerHangsUpOrResets)
+{
+    struct Case {
+        MuteServer::Mode mode;
+        std::string told;
+    };
+    const Case cases[] = {
+        {MuteServer::Mode::KeepsStill, "control-send: \"isestop\" got no answer within 300 ms\n"},
+        {MuteServer::Mode::HangsUp, "control-send: \"isestop\" got no answer: the program closed the connection\n"},
+        {MuteServer::Mode::HangsUpUnread,
+         "control-send: \"isestop\" got no answer: the connection was reset (Connection reset by peer)\n"},
+    };
+    for (const Case& c : cases) {
+        korvtest::TempDir sockets;
+        const std::string path = sockets.file("control.sock").getFullPathName().toStdString();
+        MuteServer server(path, c.mode);
+        const ToolRun run = RunControlSend({"--socket", path, "--timeout", "300", "isestop", "estop"});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, c.told); // and the run ends there: "estop" is not sent into the void
+    }
 }

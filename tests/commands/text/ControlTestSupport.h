@@ -105,6 +105,9 @@ public:
         return text;
     }
 
+    // Whether the connection failed (a reset) rather than ended in order.
+    bool WasReset() const { return reset; }
+
     // Whether the server closed the connection (within the safety net).
     bool WaitClosed(int timeoutMs = 5000)
     {
@@ -128,6 +131,7 @@ private:
             }
             if (got == 0 || got == -2)
                 closed = true;
+            reset = reset || got == -2;
             return;
         }
     }
@@ -135,6 +139,7 @@ private:
     std::unique_ptr<Platform::ControlConnection> connection;
     std::string received;
     bool closed = false;
+    bool reset = false;
 };
 
 } // namespace controltest

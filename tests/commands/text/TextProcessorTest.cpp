@@ -62,13 +62,14 @@ TEST(TextProcessor, ActionsArePostedOnlyWhileTheirCommandIsEnabled)
     };
     for (const Case& c : cases) {
         FakeEnvironment environment;
-        EXPECT_EQ(ProcessText(c.line, environment), "");
+        const juce::String keyword = juce::String(c.line).upToFirstOccurrenceOf(" ", false, false);
+        EXPECT_EQ(ProcessText(c.line, environment), kNotTakenPrefix + ("\"" + keyword + "\" is disabled now"));
         EXPECT_TRUE(environment.posted.empty()) << c.line << " while " << c.command << " is disabled";
         environment.enabled = {c.command};
-        EXPECT_EQ(ProcessText(c.line, environment), "");
+        EXPECT_EQ(ProcessText(c.line, environment), kTakenReply); // acknowledged on the socket
         ASSERT_EQ(environment.posted.size(), 1u) << c.line;
         EXPECT_EQ(environment.posted[0].keyword, c.keyword);
-        EXPECT_TRUE(environment.printed.empty()); // actions answer nothing
+        EXPECT_TRUE(environment.printed.empty()); // nothing on standard output
     }
 }
 
@@ -76,7 +77,7 @@ TEST(TextProcessor, EmergencyStopWindowAndMdiAreAlwaysPosted)
 {
     FakeEnvironment environment; // nothing enabled
     for (const char* line : {"estop", "estop off", "show", "hide", "mdi G1 X\"2\""})
-        ProcessText(line, environment);
+        EXPECT_EQ(ProcessText(line, environment), kTakenReply) << line;
     EXPECT_EQ(Describe(environment.posted),
               std::to_string(static_cast<int>(TextKeyword::EStop)) + ":;"
                   + std::to_string(static_cast<int>(TextKeyword::EStopOff)) + ":;"
@@ -93,7 +94,8 @@ TEST(TextProcessor, OpenNeedsAnExistingFile)
     FakeEnvironment environment;
     environment.enabled = {3};
     ProcessText("open \"" + folder.dir().getFullPathName() + "\"", environment); // a folder
-    ProcessText("open " + folder.file("missing.gcode").getFullPathName(), environment);
+    EXPECT_EQ(ProcessText("open " + folder.file("missing.gcode").getFullPathName(), environment),
+              kNotTakenPrefix + ("no file \"" + folder.file("missing.gcode").getFullPathName() + "\""));
     ProcessText("open ", environment);
     EXPECT_TRUE(environment.posted.empty());
 
@@ -140,10 +142,11 @@ TEST(TextProcessor, ParametersAreReadAndWrittenThroughTheEnvironment)
 {
     FakeEnvironment environment;
     environment.values["100"] = 2.5;
-    EXPECT_EQ(ProcessText("param 100=2.5", environment), ""); // a write answers nothing
+    EXPECT_EQ(ProcessText("param 100=2.5", environment), kTakenReply); // a write is acknowledged
     EXPECT_EQ(ProcessText("param 100", environment), "2.500000");
-    EXPECT_EQ(ProcessText("param a=1=2", environment), "");
-    EXPECT_EQ(ProcessText("param =1", environment), "");
+    const juce::String malformed = kNotTakenPrefix + juce::String("a parameter line is \"param NAME\" or \"param NAME=VALUE\"");
+    EXPECT_EQ(ProcessText("param a=1=2", environment), malformed);
+    EXPECT_EQ(ProcessText("param =1", environment), malformed);
     EXPECT_EQ(ProcessText("param unanswered", environment), ""); // the read was not done in time
     EXPECT_EQ(environment.params,
               (std::vector<std::string>{"write 100=2.5", "read 100", "read unanswered"}));

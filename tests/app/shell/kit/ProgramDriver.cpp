@@ -18,6 +18,7 @@ namespace DriverDetail {
 
 constexpr int kConnectMs = 5000;
 constexpr int kQuietMs = 20;
+constexpr int kAcknowledgeMs = 10000;
 
 std::vector<std::string> Split(const std::string& text, char separator)
 {
@@ -174,6 +175,19 @@ bool ControlClient::Send(const std::string& line, std::string* why) const
             *why = "the program did not take \"" + line + "\"";
         return false;
     }
+    // Every action is acknowledged: taken, or why not.
+    std::string reply;
+    if (!connection->ReadReply(DriverDetail::kAcknowledgeMs, DriverDetail::kQuietMs, reply)) {
+        if (why != nullptr)
+            *why = "no acknowledgement of \"" + line + "\" within " + std::to_string(DriverDetail::kAcknowledgeMs)
+                   + " ms";
+        return false;
+    }
+    if (reply != kTakenReply) {
+        if (why != nullptr)
+            *why = "\"" + line + "\" was not taken: " + reply;
+        return false;
+    }
     return true;
 }
 
@@ -199,6 +213,11 @@ std::optional<std::string> ControlClient::Ask(const std::string& line, int timeo
     if (!got || (ui && !IsWholeUiReply(reply))) {
         if (why != nullptr)
             *why = "no reply to \"" + line + "\" within " + std::to_string(timeoutMs) + " ms";
+        return std::nullopt;
+    }
+    if (reply.rfind("Refused: ", 0) == 0) {
+        if (why != nullptr)
+            *why = "\"" + line + "\" was refused: " + reply;
         return std::nullopt;
     }
     return reply;

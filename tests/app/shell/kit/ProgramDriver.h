@@ -82,8 +82,8 @@ class ControlClient {
 public:
     explicit ControlClient(std::string socketPath) : path(std::move(socketPath)) {}
 
-    // Sends a line that has no reply (an action); false when it could not be
-    // sent.
+    // Sends an action or a parameter write and reads its acknowledgement;
+    // false when it could not be sent or was not taken (why tells).
     bool Send(const std::string& line, std::string* why = nullptr) const;
     // Sends a query or a parameter read and returns its reply; nothing when
     // none came within timeoutMs.

@@ -62,6 +62,28 @@ TimedProgram ChordsAroundACircle()
     return p;
 }
 
+// Lines of 0.25 to 1 mm in Y along a curve in Z, fed faster than the axes
+// go: the blends between them are shorter than the two cycles beside a
+// hand-over, whose cycles reach into the straight lines beyond them
+// (2.15 times the time-optimal traversal built-in, now 1.124; the
+// kinematic plan 1.133).
+TimedProgram ShortLinesAlongACurve()
+{
+    TimedProgram p{ "short lines along a curve", "G21 G90 G17 G64 P0.1\nG0 X0 Y0 Z0\nG1 F225000\n", {}, 1.15 };
+    constexpr double kSteps[4] = { 0.25, 0.5, 1.0, 0.5 };
+    double y = 0.0, z = 0.0, along = 0.0;
+    for (int i = 1; i <= 200; ++i) {
+        along += kSteps[i % 4];
+        y = std::round(along * 1e4) / 1e4;
+        z = std::round(-20.0 * std::sin(along / 15.0) * 1e4) / 1e4;
+        p.text += Line('Y', y, 'Z', z);
+    }
+    p.text += "M30\n";
+    p.end[1] = y;
+    p.end[2] = z;
+    return p;
+}
+
 // Lines of 1.5 mm in XY where every other one lowers or raises Z and a quill
 // W beside it by 0.01 mm: W starts and stops at every hand-over, where the
 // built-in plan stopped the path (2.43 times the time-optimal traversal;
@@ -92,7 +114,7 @@ class PathTime : public ::testing::TestWithParam<MotionRun::Interpolator> {};
 TEST_P(PathTime, HandOversGoAsFastAsTheAxesAllow)
 {
     const char* interpolator = GetParam() == MotionRun::Interpolator::Builtin ? "built-in" : "kinematic";
-    for (const TimedProgram& p : { ChordsAroundACircle(), QuillOnEveryOtherLine() }) {
+    for (const TimedProgram& p : { ChordsAroundACircle(), ShortLinesAlongACurve(), QuillOnEveryOtherLine() }) {
         const std::string where = std::string(interpolator) + " " + p.name;
         const MeasuredRun m = RunMeasured(GetParam(), p.text);
         ASSERT_FALSE(m.result.Failed()) << where << ": " << m.result.errorText;
