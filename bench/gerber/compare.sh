@@ -16,8 +16,10 @@
 # comes from perf stat's task-clock where perf may count, else from
 # /usr/bin/time (10 ms steps). With --instructions each program runs once
 # under callgrind instead and the instructions it executed are compared
-# (slow: about fifty times the run). Exits 0 without measuring when gerbv
-# or its examples are not installed.
+# (slow: about fifty times the run). FLASHES=n adds the generated board of
+# n small flashes (make_many_flashes.py, the benchmark's many-flash board)
+# and tells the peak memory of both programs on it, per flash. Exits 0
+# without measuring when gerbv or its examples are not installed.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -40,6 +42,11 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 [ "$export_format" = rs274x ] || export_to=$work/export.$export_format
+generated=
+if [ -n "${FLASHES:-}" ]; then
+    generated=$work/many_flashes_$FLASHES.gbr
+    /usr/bin/python3 "$here/make_many_flashes.py" "$FLASHES" > "$generated"
+fi
 pin=()
 if [ -n "${CPU:-}" ]; then pin=(taskset -c "$CPU"); fi
 use_perf=0
@@ -77,6 +84,7 @@ worst=0
 worst_board=
 while IFS= read -r file; do
     name=${file#"$examples"/}
+    if [ "$file" = "$generated" ]; then name="generated: $(basename "$file")"; fi
     "$import_run" --kind gerber "$file" >/dev/null 2>"$work/err" || true
     state=$(awk '/^state /{ print $2 }' "$work/err" | tail -1)
     if [ "$state" != 5 ]; then
@@ -103,6 +111,14 @@ while IFS= read -r file; do
         worst=$ratio
         worst_board=$name
     fi
-done < <(grep -rlaZ --exclude='*.txt' --exclude='README*' '%FS' "$examples" | xargs -0 -n1 | sort)
+done < <(grep -rlaZ --exclude='*.txt' --exclude='README*' '%FS' "$examples" | xargs -0 -r -n1 | sort || true
+         if [ -n "$generated" ]; then echo "$generated"; fi)
+if [ -n "$generated" ]; then
+    # Peak resident memory (KB) of one run of each on the generated board.
+    peak_kb() { /usr/bin/time -f "%M" -o "$work/peak" "${pin[@]}" "$@" >/dev/null 2>&1 || true; tail -1 "$work/peak"; }
+    a=$(peak_kb "$import_run" --kind gerber "$generated")
+    g=$(peak_kb gerbv -x "$export_format" -o "$export_to" "$generated")
+    awk -v a="$a" -v g="$g" -v n="$FLASHES" 'BEGIN { printf "peak memory, %d flashes: import %.0f MB (%.0f bytes a flash), gerbv %.0f MB (%.0f bytes a flash), ratio %.2f\n", n, a / 1024, a * 1024 / n, g / 1024, g * 1024 / n, (g > 0 ? a / g : 0) }'
+fi
 echo "largest ratio: $worst ($worst_board)"
 echo "load after: $(uptime)"

@@ -9,6 +9,9 @@
 #include <cstring>
 #include <vector>
 
+#include <map>
+#include <mutex>
+
 #include <dirent.h>
 #include <pthread.h>
 #include <sys/syscall.h>
@@ -126,6 +129,33 @@ PriorityChange ChangeOf(const Move& move, const juce::String& what, int wanted)
     return change;
 }
 
+// The threads SetCurrentThreadPriority gave a level, with its steps below
+// the process's.
+std::mutex ownLevelsLock;
+std::map<pid_t, int> ownLevels;
+
+void RecordOwnLevel(pid_t tid, int below)
+{
+    const std::lock_guard<std::mutex> guard(ownLevelsLock);
+    ownLevels[tid] = below;
+}
+
+// The nice value thread tid should have now that it has nice, or nice.
+int LevelFor(pid_t tid, int nice, int process)
+{
+    {
+        const std::lock_guard<std::mutex> guard(ownLevelsLock);
+        if (const auto found = ownLevels.find(tid); found != ownLevels.end())
+            return std::clamp(process + found->second, kHighestNice, kLowestNice);
+    }
+    // Between normal and below normal: a thread the lowered message thread
+    // started (the preview, a converter) stays as started. At the lowest
+    // level: a thread that asked for it (a driver's cache writer) stays.
+    if ((nice >= process && nice <= process + kNiceStepsPerLevel) || nice == kLowestNice)
+        return nice;
+    return process;
+}
+
 } // namespace
 
 int NiceFloor(bool hasCapSysNice, rlim_t softNiceLimit)
@@ -195,7 +225,24 @@ PriorityChange SetCurrentThreadPriority(ThreadPriority level)
     const int below = level == ThreadPriority::belowNormal ? kNiceStepsPerLevel : 0;
     const int wanted = std::clamp(ProcessNice() + below, kHighestNice, kLowestNice);
     const Move move = MoveThread(CurrentThreadId(), CurrentThreadNice(), wanted, PermittedNiceFloor());
+    RecordOwnLevel(CurrentThreadId(), below);
     return ChangeOf(move, "Thread \"" + CurrentThreadName() + "\" priority", wanted);
+}
+
+int LevelOtherThreads()
+{
+    const int process = ProcessNice();
+    const int floor = PermittedNiceFloor();
+    int moved = 0;
+    for (const pid_t tid : ThreadsOfProcess()) {
+        int nice = 0;
+        if (!ReadNice(tid, nice))
+            continue;
+        const int wanted = LevelFor(tid, nice, process);
+        if (nice != wanted && MoveThread(tid, nice, wanted, floor).changed)
+            ++moved;
+    }
+    return moved;
 }
 
 } // namespace Platform

@@ -56,7 +56,17 @@ int ProcessNice();
 PriorityChange RaiseProcessPriority();
 
 // Gives the calling thread the level relative to ProcessNice(): normal is
-// the process's level, below normal kNiceStepsPerLevel lower.
+// the process's level, below normal kNiceStepsPerLevel lower. The thread
+// keeps that level through LevelOtherThreads.
 PriorityChange SetCurrentThreadPriority(ThreadPriority level);
+
+// Puts every thread of the process at its level relative to ProcessNice()
+// (as far as permitted): a thread given one by SetCurrentThreadPriority at
+// that one, a thread between normal and below normal or at kLowestNice
+// where it is, every other thread at the process's. The framework's threads (its timer
+// thread, the OpenGL context's and the driver's) start with the nice value
+// of the thread that starts them, whatever that one had then (before the
+// raise, say). The number of threads moved.
+int LevelOtherThreads();
 
 } // namespace Platform

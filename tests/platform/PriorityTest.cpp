@@ -202,3 +202,37 @@ TEST(ProcessPriority, ARaiseMovesEveryThreadAndLaterThreadsInheritIt)
         },
         testing::ExitedWithCode(0), "^$");
 }
+
+// Threads the framework started before the raise, or from a thread that
+// stood elsewhere, are put at the process's level; a thread that set its
+// own level keeps it, one between normal and below normal or at the lowest
+// level stays.
+TEST(ProcessPriority, LevellingPutsStrayThreadsAtTheProcesssLevel)
+{
+    if (Platform::PermittedNiceFloor() > Platform::kHighProcessNice)
+        GTEST_SKIP() << "this process may not raise its priority (no CAP_SYS_NICE, RLIMIT_NICE too low)";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ChildChecks check;
+            const pid_t self = ThreadId();
+            ::setpriority(PRIO_PROCESS, static_cast<id_t>(self), 10);
+            check.Note(Platform::RaiseProcessPriority());
+            const int process = Platform::kHighProcessNice;
+            check.Equal("process", Platform::ProcessNice(), process);
+            const WaitingThread farBelow(12);
+            const WaitingThread above(process - 4);
+            const WaitingThread belowNormal(process + Platform::kNiceStepsPerLevel);
+            const WaitingThread lowest(Platform::kLowestNice);
+            check.Note(Platform::SetCurrentThreadPriority(Platform::ThreadPriority::belowNormal));
+            check.Equal("moved", Platform::LevelOtherThreads(), 2);
+            check.Equal("far below", NiceOf(farBelow.Id()), process);
+            check.Equal("above", NiceOf(above.Id()), process);
+            check.Equal("below normal stays", NiceOf(belowNormal.Id()), process + Platform::kNiceStepsPerLevel);
+            check.Equal("lowest stays", NiceOf(lowest.Id()), Platform::kLowestNice);
+            check.Equal("own level kept", NiceOf(self), process + Platform::kNiceStepsPerLevel);
+            check.Equal("again", Platform::LevelOtherThreads(), 0);
+            check.Exit();
+        },
+        testing::ExitedWithCode(0), "^$");
+}

@@ -336,6 +336,12 @@ bool MainForm::ApplyUISizesIfChanged()
     return true;
 }
 
+void MainForm::RepaintTitleBar()
+{
+    if (owner != nullptr)
+        owner->repaint(owner->getTitleBarArea());
+}
+
 void MainForm::ApplyUISizes()
 {
     if (owner != nullptr) {

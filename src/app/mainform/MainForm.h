@@ -97,6 +97,9 @@ public:
     // changed: laying the whole window out again and repainting it holds
     // the message thread for tens of milliseconds and shows nothing new.
     bool ApplyUISizesIfChanged();
+    // Draws the owner's title bar again: its caption names the loaded
+    // program's file, which the window is not told of when it changes.
+    void RepaintTitleBar();
 
     // ---- Floating windows (each opener does nothing while its window is open)
     void ShowSettings();

@@ -8,6 +8,7 @@
 
 #include "hooks/MainFormHooks.h"
 #include "kit/windows/Displays.h"
+#include "kit/windows/MyDocumentWindow.h"
 #include "kit/windows/Placeholder.h"
 #include "parts/ShellParts.h"
 #include "script/ScriptFunctions.h"
@@ -318,6 +319,7 @@ void OpenAlert(int kind, const juce::String& title, const juce::String& text, Ma
 {
     juce::AlertWindow* alert = MakeAlert(kind, title, text).release();
     alert->enterModalState(true, juce::ModalCallbackFunction::create([onClosed](int result) {
+        ActivateWindowBeneath();
         if (onClosed != nullptr)
             onClosed(result == 1 ? 1 : 0);
     }), true);

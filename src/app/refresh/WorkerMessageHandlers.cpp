@@ -23,9 +23,12 @@ public:
             command->RefreshAll();
         }
         // The program changed, not the sizes: they are applied again only
-        // when one of them differs from the last time.
-        if (MainForm* form = theMainForm.load())
+        // when one of them differs from the last time; the caption names
+        // the new program's file.
+        if (MainForm* form = theMainForm.load()) {
             form->ApplyUISizesIfChanged();
+            form->RepaintTitleBar();
+        }
     }
     void CommandRefresh() override
     {

@@ -20,6 +20,7 @@
 #include "app/shell/rules/UiExpressions.h"
 #include "app/toolbar/rules/ButtonFile.h"
 #include "kit/windows/Displays.h"
+#include "kit/windows/MyDocumentWindow.h"
 #include "kit/windows/MyResizableBorder.h"
 #include "kit/windows/Placeholder.h"
 #include "kit/windows/ProgramIcon.h"
@@ -129,6 +130,9 @@ void MainWindow::RaisePriorities()
 void MainWindow::LowerMessageThreadPriority()
 {
     LogRefusal(Platform::SetCurrentThreadPriority(Platform::ThreadPriority::belowNormal));
+    // The threads the framework started before the raise stayed where the
+    // process started.
+    Platform::LevelOtherThreads();
 }
 
 // The stored placement (kept on a display that is there), else 0.6 of the
@@ -551,6 +555,7 @@ void MainWindow::focusOfChildComponentChanged(FocusChangeType)
 void MainWindow::activeWindowStatusChanged()
 {
     juce::DocumentWindow::activeWindowStatusChanged();
+    KeepTitleBarEnabled(*this);
     if (keys != nullptr)
         keys->FocusChanged();
 }

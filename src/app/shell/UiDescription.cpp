@@ -28,13 +28,15 @@ juce::AccessibilityHandler* AccessibilityOf(juce::Component& component)
     return component.isAccessible() ? component.getAccessibilityHandler() : nullptr;
 }
 
-// A window's name; a document window's title bar also shows the program's
-// path after it.
+// A window's name; a document window's the caption its title bar drew last
+// (the program's path after the name), so that a caption left stale on the
+// screen shows here too.
 juce::String TitleOf(juce::TopLevelWindow& window)
 {
-    const juce::String path =
-        dynamic_cast<juce::DocumentWindow*>(&window) != nullptr ? MyLookAndFeel::TitleBarPath(window) : juce::String();
-    return path.isEmpty() ? window.getName() : window.getName() + " - " + path;
+    if (dynamic_cast<juce::DocumentWindow*>(&window) == nullptr)
+        return window.getName();
+    const juce::String drawn = MyLookAndFeel::DrawnCaption(window);
+    return drawn.isNotEmpty() ? drawn : window.getName();
 }
 
 juce::String TextOf(juce::Component& component)

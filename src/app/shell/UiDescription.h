@@ -26,9 +26,10 @@
 // window that is modal now, a the active window.
 // text: what it shows: a button's or a label's text, a text field's (at
 // most 200 characters), a combo box's, a slider's value, a window's name (a
-// document window's followed by " - " and the program path its title bar
-// shows, when it shows one; when the window has a description, "\n" and the
-// description: an alert's message), else its accessible value or title (a
+// document window's caption as its title bar last drew it: the name, and
+// " - " with the program path when it drew one; when the window has a
+// description, "\n" and the description: an alert's message), else its
+// accessible value or title (a
 // listing row: "<number>: <line>"); line ends as "\n", tabs as blanks.
 //
 // With a filter, only the lines whose path holds the filter text.

@@ -55,7 +55,7 @@ int GerberCoverVertexCount(double radius, double reach)
     const double count = std::ceil(M_PI / std::acos(radius / (radius + reach)) / 4) * 4;
     if (!std::isfinite(count) || !(radius > 0.0) || !(reach > 0.0))
         return 12;
-    return static_cast<int>(std::clamp(count, 12.0, static_cast<double>(kGerberMaxCircleVertices)));
+    return static_cast<int>(std::clamp(count, 12.0, static_cast<double>(kGerberMaxCoverVertices)));
 }
 
 namespace {

@@ -35,8 +35,12 @@ void AppendGerberCircle(GerberPointList& points, double radius, double tolerance
 
 // Vertex count of a polygon whose sides touch a circle of radius r and
 // whose corners reach at most `reach` beyond it: a multiple of four, at
-// least 12, at most kGerberMaxCircleVertices.
+// least 12, at most kGerberMaxCoverVertices (beyond which the corners reach
+// further: a micrometre's reach holds up to a radius of 13 mm).
 int GerberCoverVertexCount(double radius, double reach);
+// Many copies of a huge round pen or pad lying over one another cost their
+// union the square of their vertices.
+inline constexpr int kGerberMaxCoverVertices = 256;
 
 // Appends that polygon around (cx, cy), counter-clockwise; its sides touch
 // the circle at +X, +Y, -X and -Y, so it holds the whole circle.

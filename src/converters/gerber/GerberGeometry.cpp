@@ -128,6 +128,20 @@ void UnitePairwise(std::vector<Paths>& parts, Paths& out);
 // its parts (runs of segments, arc sectors and their caps) are few against
 // its steps and overlap only at their ends.
 constexpr size_t kMostLooseTrackParts = 8;
+// A swept track of more vertices than this among its parts is united
+// pairwise first all the same: its parts are arcs of a pen larger than
+// their steps, lying over one another (each pair's union is cheap, all at
+// once they cross each other without end).
+constexpr size_t kMostLooseSweptVertices = 4096;
+
+size_t PartVertices(const PartList& parts)
+{
+    size_t vertices = 0;
+    for (const Paths& part : parts.parts)
+        for (const Path& ring : part)
+            vertices += ring.size();
+    return vertices;
+}
 
 // The parts of a track or region, each one piece of the copper (a longer
 // track's parts united into one); false when the object is not selected.
@@ -140,7 +154,7 @@ bool SelectedParts(const GerberObject& object, const GerberCopperSelection& sele
         if (!selection.useTracks || object.aperture == nullptr)
             return false;
         const bool swept = TrackParts(object, offset, tolerance, parts, pens);
-        if (!swept && parts.parts.size() > kMostLooseTrackParts) {
+        if (parts.parts.size() > kMostLooseTrackParts && (!swept || PartVertices(parts) > kMostLooseSweptVertices)) {
             Paths united;
             UnitePairwise(parts.parts, united);
             parts.Clear();
@@ -581,10 +595,15 @@ void AppendGrownRing(const Path& path, double d, double reach, Paths& out)
                                                       static_cast<double>(kGerberMaxCircleVertices)));
             const double s = sweep / k;
             const double far = d / std::cos(s / 2);
-            const double a1 = std::atan2(n1y, n1x);
+            // The corners' directions turned on from the first normal.
+            const double half = std::cos(s / 2), halfSin = std::sin(s / 2);
+            double dx = n1x * half - n1y * halfSin, dy = n1x * halfSin + n1y * half;
+            const double turnX = std::cos(s), turnY = std::sin(s);
             for (int j = 0; j < k; ++j) {
-                const double a = a1 + (j + 0.5) * s;
-                add(x + far * std::cos(a), y + far * std::sin(a));
+                add(x + far * dx, y + far * dy);
+                const double nx = dx * turnX - dy * turnY;
+                dy = dx * turnY + dy * turnX;
+                dx = nx;
             }
         } else if (turn < 0.0) {
             ring.push_back(points[i]);
@@ -1044,6 +1063,10 @@ size_t DistinctSegments(const GerberPointList& points)
 
 } // namespace
 
+namespace {
+double RoundPenRadius(const GerberAperture& aperture);
+} // namespace
+
 double GerberTrackWork(const GerberObjectList& objects, const GerberCopperSelection& selection, double tolerance)
 {
     if (!selection.useTracks)
@@ -1057,7 +1080,12 @@ double GerberTrackWork(const GerberObjectList& objects, const GerberCopperSelect
         auto found = penVertices.find(object->aperture);
         if (found == penVertices.end()) {
             pen.clear();
-            const size_t vertices = object->aperture->GetStrokeOutline(pen, tolerance) ? pen.size() : 0;
+            size_t vertices = object->aperture->GetStrokeOutline(pen, tolerance) ? pen.size() : 0;
+            // Grown, a round pen sweeps the polygon that touches its circle.
+            const double radius = RoundPenRadius(*object->aperture);
+            if (vertices > 0 && radius > 0.0)
+                vertices = std::max<size_t>(vertices, static_cast<size_t>(GerberCoverVertexCount(
+                                                          radius, GerberGrowTolerance(tolerance))));
             found = penVertices.emplace(object->aperture, vertices).first;
         }
         if (found->second > 0)
@@ -1211,13 +1239,23 @@ private:
     size_t span = 0;
 };
 
+// The most steps a covering arc sector takes for a whole turn: finer than
+// its reach asks up to an outer radius of about 2.6 mm, within a
+// micrometre up to 13 mm.
+constexpr double kMostSectorStepsPerTurn = 256;
+
 // ArcSector's covering ring sector, `reach` the most it lies outside.
 Path CoveringArcSector(const GerberArc& arc, double p, double reach)
 {
     const double outer = arc.r + p + kRoundingReserve / kGerberIntScale, inner = arc.r - p;
     GerberArc outerArc = arc;
     outerArc.r = outer;
-    const size_t steps = FineArcSteps(outerArc, reach, true);
+    // At most kMostSectorStepsPerTurn: the sectors of a large pen along
+    // arcs that overlap one another cost their union the square of their
+    // steps.
+    const size_t most = static_cast<size_t>(std::ceil(std::fabs(arc.sweep) / (2 * M_PI) * kMostSectorStepsPerTurn));
+    const size_t steps = std::max<size_t>(std::min(FineArcSteps(outerArc, reach, true), most),
+                                          static_cast<size_t>(std::ceil(std::fabs(arc.sweep) / (M_PI / 3))));
     const double s = arc.sweep / static_cast<double>(steps);
     auto at = [&arc](double radius, double a) {
         return Vec3{arc.cx + radius * std::cos(a), arc.cy + radius * std::sin(a), 0.0};
@@ -1501,29 +1539,40 @@ private:
     void CoveringChain(const Path& q, size_t s, size_t e, Path& ring) const
     {
         const double radius = r * kGerberIntScale + kGrowReserve;
-        const double most = 2 * std::acos(radius / (radius + reach));
+        const double grid = 2 * M_PI / GerberCoverVertexCount(radius, reach);
         // The angle of a segment's normal to the right of its way.
         auto normal = [&](size_t j) { return std::atan2(-sides[j].ux, sides[j].uy); };
         auto point = [&ring](const IntPoint& c, double distance, double a) {
             ring.emplace_back(static_cast<cInt>(std::llround(static_cast<double>(c.X) + distance * std::cos(a))),
                               static_cast<cInt>(std::llround(static_cast<double>(c.Y) + distance * std::sin(a))));
         };
-        // Round about c from the touching point at angle a on by `sweep`;
-        // an end's half circle in an even count of steps, so that it touches
-        // its circle straight ahead too.
+        // Round about c from the touching point at angle a on by `sweep`,
+        // touching the circle at the pen's own angles (those of its polygon,
+        // AppendGerberCoveringCircle) in between, and an end's half circle
+        // straight ahead too. On the pen's angles the round parts of many
+        // tracks of one pen have sides of the same directions, which cross
+        // one another far less often where they lie over one another.
         auto round = [&](const IntPoint& c, double a, double sweep, bool withLast) {
             point(c, radius, a);
-            double wanted = std::ceil(sweep / std::max(most, 1e-9));
-            if (sweep == M_PI)
-                wanted = 2 * std::ceil(wanted / 2);
-            const int steps = static_cast<int>(
-                std::clamp(std::isfinite(wanted) ? wanted : 1.0, 1.0, static_cast<double>(kGerberMaxCircleVertices)));
-            const double step = sweep / steps;
-            const double far = radius / std::cos(step / 2);
-            for (int k = 0; k < steps; ++k)
-                point(c, far, a + (k + 0.5) * step);
+            const double end = a + sweep;
+            touching.clear();
+            for (double g = (std::floor(a / grid) + 1) * grid; g < end - 1e-9; g += grid)
+                touching.push_back(g);
+            if (sweep == M_PI) {
+                const double ahead = a + M_PI / 2;
+                touching.insert(std::lower_bound(touching.begin(), touching.end(), ahead), ahead);
+            }
+            touching.push_back(end);
+            double from = a;
+            for (const double to : touching) {
+                if (to - from > 1e-9) {
+                    const double half = (to - from) / 2;
+                    point(c, radius / std::cos(half), from + half);
+                }
+                from = to;
+            }
             if (withLast)
-                point(c, radius, a + sweep);
+                point(c, radius, end);
         };
         // Where the sides at the radius on one side of bend i meet.
         auto corner = [&](size_t i, double side) {
@@ -1553,6 +1602,7 @@ private:
     double r;
     bool covering;
     double reach;
+    mutable std::vector<double> touching;
     Path pen;
     std::vector<Sides> sides;
     std::vector<double> turn, cut;
@@ -2531,22 +2581,82 @@ Paths GerberUnite(std::vector<Paths> pieces, double cleanDistance)
 
 namespace {
 
+// Whether two objects draw the same: kind, polarity, aperture, points and arcs.
+bool SameDrawing(const GerberObject& a, const GerberObject& b)
+{
+    auto samePoint = [](const Vec3& p, const Vec3& q) { return p.x == q.x && p.y == q.y; };
+    auto sameArc = [](const GerberArc& p, const GerberArc& q) {
+        return p.first == q.first && p.last == q.last && p.cx == q.cx && p.cy == q.cy && p.r == q.r && p.a0 == q.a0 &&
+               p.sweep == q.sweep;
+    };
+    return a.kind == b.kind && a.clear == b.clear && a.aperture == b.aperture &&
+           std::equal(a.points.begin(), a.points.end(), b.points.begin(), b.points.end(), samePoint) &&
+           std::equal(a.arcs.begin(), a.arcs.end(), b.arcs.begin(), b.arcs.end(), sameArc);
+}
+
+// The dark objects that draw again what a dark object drew since the last
+// clear one: they add no copper, and many copies of one outline lying
+// exactly over one another cost the polygon library's union without end.
+std::vector<bool> RepeatedObjects(const GerberObjectList& objects)
+{
+    // (hash, clear objects before, index), sorted: equal drawings between
+    // the same clear objects end up side by side.
+    std::vector<std::array<uint64_t, 3>> keys;
+    keys.reserve(objects.size());
+    uint64_t clears = 0;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        const GerberObject& object = *objects[i];
+        if (object.clear) {
+            ++clears;
+            continue;
+        }
+        uint64_t h = static_cast<uint64_t>(object.kind) * 0x9E3779B97F4A7C15ull ^
+                     static_cast<uint64_t>(reinterpret_cast<uintptr_t>(object.aperture));
+        for (const Vec3& p : object.points)
+            h = ((h ^ std::hash<double>()(p.x)) * 0x100000001B3ull ^ std::hash<double>()(p.y)) * 0x9E3779B97F4A7C15ull;
+        h ^= object.arcs.size();
+        keys.push_back({h, clears, i});
+    }
+    std::sort(keys.begin(), keys.end());
+    std::vector<bool> repeated(objects.size(), false);
+    for (size_t k = 0; k < keys.size();) {
+        size_t end = k + 1;
+        while (end < keys.size() && keys[end][0] == keys[k][0] && keys[end][1] == keys[k][1])
+            ++end;
+        // Within a run of equal keys (almost always one long), each object
+        // against the earlier ones that are kept.
+        for (size_t a = k + 1; a < end; ++a)
+            for (size_t b = k; b < a; ++b)
+                if (!repeated[keys[b][2]] && SameDrawing(*objects[keys[a][2]], *objects[keys[b][2]])) {
+                    repeated[keys[a][2]] = true;
+                    break;
+                }
+        k = end;
+    }
+    return repeated;
+}
+
 // The pieces of the objects from `first` to `last` (not included), each
 // selected object as clean polygon sets, outer rings counter-clockwise,
 // with its place in the file; `report` is called after each object.
 class PieceMaker {
 public:
+    // Objects that draw again what an earlier one drew are left out, but
+    // where step and repeat blocks are moved as a whole (their first
+    // copy's pieces stand for every copy).
     PieceMaker(const GerberObjectList& objectList, const GerberCopperSelection& chosen, double growBy,
-               double chordTolerance)
+               double chordTolerance, bool leaveOutRepeated)
         : objects(objectList), selection(chosen), offset(growBy), tolerance(chordTolerance),
-          shapes(chosen.usePadsWithHoles, growBy, chordTolerance)
+          shapes(chosen.usePadsWithHoles, growBy, chordTolerance),
+          repeated(leaveOutRepeated ? RepeatedObjects(objectList) : std::vector<bool>(objectList.size(), false))
     {
     }
 
     void Add(size_t first, size_t last, std::vector<Piece>& pieces, const std::function<void()>& report)
     {
         for (size_t i = first; i < last; ++i) {
-            AddObject(i, pieces);
+            if (!repeated[i])
+                AddObject(i, pieces);
             report();
         }
     }
@@ -2595,6 +2705,8 @@ private:
     ShapeCache shapes; // the pieces of flashes point into it
     TrackPenCache pens;
     PartList parts;
+    // Objects that draw again what one drawn since the last clear object drew.
+    std::vector<bool> repeated;
 };
 
 // How far apart (integer units) the boxes of two copies must stay for their
@@ -2719,7 +2831,7 @@ bool BuildGerberCopper(const GerberObjectList& objects, const GerberRepeatList& 
     try {
         std::vector<Piece> pieces;
         pieces.reserve(objects.size());
-        PieceMaker maker(objects, selection, offset, tolerance);
+        PieceMaker maker(objects, selection, offset, tolerance, repeats.empty());
         // The pieces of every object but the later copies of step and
         // repeat blocks; those are made only where the copies may meet.
         std::vector<MovedCopies> moved = RepeatsToMove(repeats, objects.size());

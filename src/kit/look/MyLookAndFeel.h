@@ -49,6 +49,12 @@ public:
     // one, else the source file the open command or an importer recorded,
     // else the loaded program's path; empty for none.
     static juce::String TitleBarPath(const juce::Component& window);
+    // The window property that holds the caption its title bar showed when
+    // it was last drawn: the title, and " - " with the path as drawn (cut
+    // short with "..." where it had to be) when one was drawn.
+    static constexpr const char* kDrawnCaptionProperty = "korvDrawnCaption";
+    // That caption; empty before the title bar was first drawn.
+    static juce::String DrawnCaption(const juce::Component& window);
 
     // Windows
     void fillResizableWindowBackground(juce::Graphics&, int w, int h, const juce::BorderSize<int>&,
@@ -115,6 +121,7 @@ public:
                                     juce::TextEditor* filenameBox, juce::Button* goUpButton) override;
 
 private:
-    void drawProgramPath(juce::Graphics&, const juce::String& path, float titleX, int reserved, int barHeight,
-                         juce::Colour colour);
+    // The path as drawn (empty when nothing was).
+    juce::String drawProgramPath(juce::Graphics&, const juce::String& path, float titleX, int reserved,
+                                 int barHeight, juce::Colour colour);
 };

@@ -154,7 +154,20 @@ void MyLookAndFeel::drawDocumentWindowTitleBar(juce::DocumentWindow& window, juc
     g.setFont(font);
     g.drawText(text, ToJuceRect(place.area), juce::Justification::topLeft, true);
 
-    drawProgramPath(g, TitleBarPath(window), place.area.x, place.reserved, h, textColour);
+    // Painted into a smaller region (the menu bar's, a button's), the text
+    // on the screen stays as it was: only a paint over all of the caption's
+    // part of the bar changes what it shows.
+    const int captionLeft = static_cast<int>(place.area.x);
+    const bool wholeCaption = g.getClipBounds().contains(juce::Rectangle<int>(captionLeft, 0, w - captionLeft, h));
+    const juce::String path = drawProgramPath(g, TitleBarPath(window), place.area.x, place.reserved, h, textColour);
+    if (wholeCaption)
+        window.getProperties().set(kDrawnCaptionProperty, path.isEmpty() ? text : text + " - " + path);
+}
+
+juce::String MyLookAndFeel::DrawnCaption(const juce::Component& window)
+{
+    const juce::var* drawn = window.getProperties().getVarPointer(kDrawnCaptionProperty);
+    return drawn != nullptr ? drawn->toString() : juce::String();
 }
 
 juce::String MyLookAndFeel::TitleBarPath(const juce::Component& window)
@@ -166,12 +179,12 @@ juce::String MyLookAndFeel::TitleBarPath(const juce::Component& window)
     return source.isNotEmpty() ? source : theProgram.GetPath();
 }
 
-void MyLookAndFeel::drawProgramPath(juce::Graphics& g, const juce::String& shownPath, float titleX, int reserved,
-                                    int barHeight, juce::Colour colour)
+juce::String MyLookAndFeel::drawProgramPath(juce::Graphics& g, const juce::String& shownPath, float titleX,
+                                            int reserved, int barHeight, juce::Colour colour)
 {
     juce::String path = shownPath;
     if (path.isEmpty())
-        return;
+        return {};
     const juce::Font font = TitleBarFont(LookMetrics::PathFontHeight(barHeight));
     const float space = LookMetrics::PathSpace(titleX, reserved, LookSettings::DialogTitleSize());
     float width = font.getStringWidthFloat(path);
@@ -182,10 +195,11 @@ void MyLookAndFeel::drawProgramPath(juce::Graphics& g, const juce::String& shown
     }
     const KitRectF area = LookMetrics::PathArea(titleX, reserved, space, width, barHeight, font.getHeight());
     if (area.w <= 0.0f)
-        return;
+        return {};
     g.setColour(colour);
     g.setFont(font);
     g.drawText(path, ToJuceRect(area), juce::Justification::topRight, false);
+    return path;
 }
 
 void MyLookAndFeel::drawAlertBox(juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>& textArea,

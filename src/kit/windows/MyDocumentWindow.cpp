@@ -32,6 +32,8 @@ MyDocumentWindow::MyDocumentWindow(juce::Component* windowContent, bool alwaysOn
 
 MyDocumentWindow::~MyDocumentWindow()
 {
+    if (isActiveWindow() || hasKeyboardFocus(true))
+        ActivateWindowBeneath();
     clearContentComponent();
     content.reset();
 }
@@ -50,6 +52,56 @@ void MyDocumentWindow::CloseWithResult(int result)
 void MyDocumentWindow::closeButtonPressed()
 {
     CloseWithResult(kClosed);
+}
+
+void MyDocumentWindow::activeWindowStatusChanged()
+{
+    juce::DocumentWindow::activeWindowStatusChanged();
+    KeepTitleBarEnabled(*this);
+}
+
+void KeepTitleBarEnabled(juce::DocumentWindow& window)
+{
+    for (juce::Button* button : {window.getCloseButton(), window.getMinimiseButton(), window.getMaximiseButton()})
+        if (button != nullptr)
+            button->setEnabled(true);
+    if (juce::Component* menuBar = window.getMenuBarComponent())
+        menuBar->setEnabled(true);
+}
+
+namespace {
+
+juce::TopLevelWindow* FrontWindow()
+{
+    if (juce::Component* modal = juce::Component::getCurrentlyModalComponent())
+        if (auto* window = dynamic_cast<juce::TopLevelWindow*>(modal->getTopLevelComponent()); window != nullptr && window->isShowing())
+            return window;
+    juce::Desktop& desktop = juce::Desktop::getInstance();
+    // The desktop lists its windows from the back to the front.
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* window = dynamic_cast<juce::TopLevelWindow*>(desktop.getComponent(i)); window != nullptr && window->isShowing())
+            return window;
+    return nullptr;
+}
+
+bool AnyWindowActive()
+{
+    for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
+        if (juce::TopLevelWindow* window = juce::TopLevelWindow::getTopLevelWindow(i); window->isActiveWindow())
+            return true;
+    return false;
+}
+
+} // namespace
+
+void ActivateWindowBeneath()
+{
+    juce::MessageManager::callAsync([] {
+        if (juce::Process::isForegroundProcess() && AnyWindowActive())
+            return;
+        if (juce::TopLevelWindow* window = FrontWindow())
+            window->toFront(true);
+    });
 }
 
 MyDocumentWindow* FindDocumentWindow(juce::Component* component)

@@ -26,6 +26,7 @@ public:
     // the window deletes itself.
     void CloseWithResult(int result);
     void closeButtonPressed() override;
+    void activeWindowStatusChanged() override;
 
     // The file the title bar names in place of the loaded program (an
     // import dialog's drawing); the program's again after ShowProgramPath.
@@ -39,6 +40,20 @@ private:
     std::unique_ptr<juce::Component> content;
     bool dialog;
 };
+
+// Enables the title bar's buttons and menu bar again: the framework
+// disables them while their window is not the active one, so the click that
+// makes it active (the first after a dialog closed) would be lost on them.
+// Called from activeWindowStatusChanged, after the framework's.
+void KeepTitleBarEnabled(juce::DocumentWindow& window);
+
+// After one of the program's windows closed: when none of them is the
+// active window any more, the front one (the modal one, when there is one)
+// is made active, as a window manager would. Without that the X focus goes
+// to the root window, keys reach no window and the toolkit closes a menu
+// the next click opens before the click has activated its window. Posted,
+// so that it runs once the closing window is gone.
+void ActivateWindowBeneath();
 
 // The window that holds component, or null.
 MyDocumentWindow* FindDocumentWindow(juce::Component* component);

@@ -359,6 +359,16 @@ bool Comp_GCode::keyPressed(const juce::KeyPress& key, juce::Component*)
         RedrawView();
         return false;
     }
+    const int code = key.getKeyCode();
+    const ListingRules::JumpKey jump = code == juce::KeyPress::homeKey ? ListingRules::JumpKey::Home
+                                       : code == juce::KeyPress::endKey ? ListingRules::JumpKey::End
+                                                                        : ListingRules::JumpKey::None;
+    const bool ctrlOnly = key.getModifiers().withoutMouseButtons() == juce::ModifierKeys(juce::ModifierKeys::ctrlModifier);
+    const int row = ListingRules::JumpRow(jump, ctrlOnly, isKeyBound && isKeyBound(key), list.getModel()->getNumRows());
+    if (row >= 0) {
+        SelectLine(row);
+        return true;
+    }
     if (passKeyToMainWindow)
         passKeyToMainWindow(key);
     return true;

@@ -67,6 +67,9 @@ public:
     // the listing does not use (key, is a jog key-state change).
     std::function<void()> redrawView;
     std::function<void(const juce::KeyPress& key)> passKeyToMainWindow;
+    // Whether a command is bound to the key (such a key goes to the main
+    // window whatever it is).
+    std::function<bool(const juce::KeyPress& key)> isKeyBound;
 
     void resized() override;
     void paint(juce::Graphics& g) override;

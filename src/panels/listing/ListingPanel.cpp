@@ -74,9 +74,19 @@ std::unique_ptr<ShellParts::ListingPanel> MakeShellListing()
             if (ViewPort* view = command->GetPorts().view)
                 view->Redraw();
     };
-    listing.passKeyToMainWindow = [self](const juce::KeyPress& key) {
+    // The main window handles keys as its own key listener: its component
+    // keyPressed would answer false and run nothing.
+    const auto passKey = [self](const juce::KeyPress& key) {
         if (juce::Component* top = self->getTopLevelComponent(); top != nullptr && top != self)
-            top->keyPressed(key);
+            if (auto* listener = dynamic_cast<juce::KeyListener*>(top))
+                listener->keyPressed(key, self);
+    };
+    listing.passKeyToMainWindow = passKey;
+    listing.GetMdi().passKeyToMainWindow = passKey;
+    listing.isKeyBound = [](const juce::KeyPress& key) {
+        const Command* command = theCommand.load();
+        return command != nullptr
+               && command->FindCommandByJuceKey(key.getKeyCode(), key.getModifiers().getRawFlags()) > 0;
     };
     shellListing = panel.get();
     return panel;

@@ -194,7 +194,10 @@ bool Comp_MDI::KeyDown(const juce::KeyPress& key)
         return false;
     }
     if (code == juce::KeyPress::escapeKey) {
+        // Leaving the line must not swallow the key that stops the machine.
         FocusMainWindow();
+        if (passKeyToMainWindow)
+            passKeyToMainWindow(key);
         return true;
     }
     if (code == juce::KeyPress::upKey || code == juce::KeyPress::downKey || code == juce::KeyPress::tabKey) {

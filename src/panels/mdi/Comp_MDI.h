@@ -77,6 +77,9 @@ public:
     // Where the keyboard focus goes on Escape, Return and Ctrl keys (the
     // main window); nothing when unset.
     std::function<void()> focusMainWindow;
+    // The main window's key handling: Escape, the emergency stop's key, goes
+    // on to it after the line has given it the focus.
+    std::function<void(const juce::KeyPress& key)> passKeyToMainWindow;
     // After every run: the command states and toolbar buttons refreshed.
     std::function<void()> refreshCommands;
     // The parent lays out again when the number of lines changed.

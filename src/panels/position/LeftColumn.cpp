@@ -8,6 +8,8 @@
 #include "settings/Profile.h"
 #include "settings/SettingsData.h"
 
+#include <algorithm>
+
 namespace Panels {
 
 namespace {
@@ -60,6 +62,14 @@ public:
             jog->CreateButtons();
         positionTab.SetValueFontHeight(theSettings.displayPositionSize);
         stateTab.ApplySizes(theSettings.displaySpeedSize, theSettings.displaySpindleSize);
+        // The panels took their decimals when they were made: a changed
+        // number shows at once, the rates' one digit fewer.
+        const int decimals = theSettings.displayNumberOfDecimals;
+        const int rateDecimals = std::max(decimals - 1, 0);
+        positionTab.SetDecimals(decimals);
+        jogPanel.SetDecimals(rateDecimals);
+        stateTab.mainPage.feed->SetDecimals(rateDecimals);
+        stateTab.mainPage.spindle->SetDecimals(rateDecimals);
     }
     void RebuildStateTabs() override { stateTab.RebuildTabs(); }
     void UpdateTabNames() override

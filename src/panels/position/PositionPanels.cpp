@@ -305,6 +305,14 @@ void Comp_PositionTab::SetValueFontHeight(int height)
             c->resized();
 }
 
+void Comp_PositionTab::SetDecimals(int digits)
+{
+    for (auto& c : containers)
+        if (c != nullptr)
+            for (auto& panel : c->panels)
+                panel->SetDecimals(digits);
+}
+
 void Comp_PositionTab::UpdateTabNames()
 {
     for (int i = 0; i < getNumTabs() && i < 4; ++i)

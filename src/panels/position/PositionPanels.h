@@ -50,6 +50,8 @@ public:
     // Every panel's value font height (displayPositionSize), the four
     // containers laid out again.
     void SetValueFontHeight(int height);
+    // Every panel's digits after the point (a settings apply).
+    void SetDecimals(int digits);
 
     std::array<std::unique_ptr<Comp_PositionPanels>, 4> containers;
 

@@ -1,6 +1,7 @@
 #include "view3d/view/OpenGL_Context.h"
 
 #include "platform/Memory.h"
+#include "platform/Priority.h"
 #include "settings/SettingsData.h"
 #include "view3d/glx/GlDriverPin.h"
 #include "view3d/loader/ExtentsBox.h"
@@ -268,6 +269,9 @@ void OpenGL_Context::ReleaseScene()
 void OpenGL_Context::newOpenGLContextCreated()
 {
     KeepGlDriverLoadedForLeakChecks();
+    // This thread and the driver's workers it just started took the nice
+    // value of whichever thread started them.
+    Platform::LevelOtherThreads();
     ReleaseScene();
     // Whatever this context shows must be uploaded to it.
     toolpathUploadRequest = true;

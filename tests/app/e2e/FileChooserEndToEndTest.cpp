@@ -59,11 +59,13 @@ bool ChoosePopupItem(ProgramSession& program, const std::string& text)
 {
     const std::string path = "menu/" + text;
     const std::optional<UiItem> item = program.WaitForItem(path, [](const UiItem& i) { return i.Reachable(); });
+    const auto seen = std::chrono::steady_clock::now();
     if (!item || !Xdo::Move(item->CentreX(), item->CentreY()))
         return false;
     if (!program.WaitUntilUi(path, [](const UiItem& i) { return i.Has('s'); }))
         return false;
-    return program.ClickItemUntil(path, [&] { return korvtest::e2e::MenusClosed(program); }, 1000);
+    korvtest::e2e::WaitOutTheMenusOpeningGuard(seen);
+    return program.ClickItemUntil(path, [&] { return korvtest::e2e::MenusClosed(program); });
 }
 
 bool TypeIntoNameBox(ProgramSession& program, const std::string& chooser, const juce::File& file)

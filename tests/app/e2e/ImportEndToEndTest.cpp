@@ -78,6 +78,18 @@ TEST(ImportEndToEnd, ADxfImportedThroughItsDialogIsTheProgramListedAndPreviewed)
     options.settings = {"<displayDialogNative>0</displayDialogNative>"};
     ProgramSession program(options);
     ASSERT_TRUE(program.Start()) << program.Why();
+    // A program loaded before, named in the caption.
+    const juce::File before = program.Root().getChildFile("before.nc");
+    ASSERT_TRUE(before.replaceWithText("G21 G90\nG0 X1 Y1\nM30\n"));
+    ASSERT_TRUE(program.Control().Send("open " + before.getFullPathName().toStdString()));
+    const auto captionNames = [&](const juce::File& file) {
+        return program.WaitUntilUi("main", [&](const UiItem& window) {
+            return window.path == "main"
+                   && korvtest::e2e::CaptionNames(window.text, program.Title().toStdString(),
+                                                  file.getFullPathName().toStdString());
+        });
+    };
+    ASSERT_TRUE(captionNames(before)) << program.Why();
 
     std::string why;
     ASSERT_TRUE(ImportThroughTheMenu(program, "Import DXF ...", Drawing(), why)) << why;
@@ -111,10 +123,9 @@ TEST(ImportEndToEnd, ADxfImportedThroughItsDialogIsTheProgramListedAndPreviewed)
     }
     EXPECT_GT(rows, 10);
     EXPECT_FALSE(OptionsShow(program));
-    // The main window's title names the drawing imported.
-    const std::string title = program.Title().toStdString() + " - " + Drawing().getFullPathName().toStdString();
-    EXPECT_TRUE(program.WaitUntilUi("main", [&](const UiItem& window) { return window.text == title; }))
-        << program.Why();
+    // The caption the main window's title bar draws names the drawing
+    // imported, no longer the program loaded before.
+    EXPECT_TRUE(captionNames(Drawing())) << program.Why();
 
     EXPECT_EQ(program.Terminate(), 0) << program.Output();
 }

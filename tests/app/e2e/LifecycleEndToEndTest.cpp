@@ -177,10 +177,6 @@ TEST(LifecycleEndToEnd, TheCloseButtonQuitsInOrder)
     ProgramSession program;
     ASSERT_TRUE(program.Start()) << program.Why();
     ASSERT_TRUE(program.ClickItem("main/close")) << program.Why();
-    // A click can come before a new window takes pointer input on a loaded
-    // machine (no window manager): clicked again, a bounded number of times.
-    for (int again = 0; again < 5 && program.Process().Wait(5000) == -1; ++again)
-        program.ClickItem("main/close");
     EXPECT_EQ(program.Process().Wait(korvtest::e2e::kWaitMs), 0) << program.Output();
     EXPECT_FALSE(Crashed(program.Output())) << program.Output();
     EXPECT_EQ(TeardownSteps(program.Output()), FullTeardown()) << program.Output();
@@ -452,4 +448,54 @@ TEST(LifecycleEndToEnd, TheStartRunsTheProcessHighAndTheMessageThreadBelowNormal
     ASSERT_TRUE(refused.Start()) << refused.Why();
     ExpectStartPriorities(refused, base, 20);
     EXPECT_EQ(refused.Terminate(), 0) << refused.Output();
+}
+
+// Started under nice, every thread stands relative to the process's own
+// level once the window and its 3D view are up: the framework's timer
+// thread and the OpenGL threads (the context's and the driver's) too, not
+// where the start left them: at the process's level or, started by the
+// message thread, a level below.
+TEST(LifecycleEndToEnd, StartedUnderNiceEveryThreadStandsRelativeToTheProcess)
+{
+    KORV_REQUIRE_E2E();
+    const std::string nice = OnPath("nice");
+    if (nice.empty())
+        KORV_SKIP_WITHOUT_PACKAGE("coreutils", "nice is missing");
+    const int own = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)));
+    const int base = std::min(own + 10, Platform::kLowestNice);
+    const int floor = Platform::PermittedNiceFloor();
+    const int process = base <= Platform::kHighProcessNice ? base
+                                                           : std::min(base, std::max(Platform::kHighProcessNice, floor));
+    const int message = std::min(Platform::kLowestNice, process + Platform::kNiceStepsPerLevel);
+
+    ProgramSession::Options options;
+    options.launcher = {nice, "-n", "10"};
+    ProgramSession program(options);
+    ASSERT_TRUE(program.Start()) << program.Why();
+    const int pid = program.Process().Pid();
+    const auto hasThread = [](const std::map<int, ThreadState>& threads, const std::string& prefix) {
+        for (const auto& [tid, thread] : threads)
+            if (thread.name.rfind(prefix, 0) == 0)
+                return true;
+        return false;
+    };
+    // The 3D view has drawn: its context and the driver's threads exist.
+    ASSERT_TRUE(korvtest::e2e::WaitUntil([&] { return hasThread(ThreadsOf(pid), "llvmpipe"); }))
+        << Describe(ThreadsOf(pid));
+    const auto inOrder = [&](const std::map<int, ThreadState>& threads) {
+        for (const auto& [tid, thread] : threads) {
+            // A thread that asked for the lowest level (the driver's cache
+            // writer) has it.
+            const bool inBand = (thread.nice >= process && thread.nice <= message) || thread.nice == Platform::kLowestNice;
+            if (tid == pid ? thread.nice != message : !inBand)
+                return false;
+        }
+        return ThreadNiceOf(threads, "MotionEngine") == process && ThreadNiceOf(threads, "Command") == process;
+    };
+    std::map<int, ThreadState> threads;
+    EXPECT_TRUE(korvtest::e2e::WaitUntil([&] {
+        threads = ThreadsOf(pid);
+        return inOrder(threads);
+    })) << "process " << process << ", message thread " << message << "\n" << Describe(threads);
+    EXPECT_EQ(program.Terminate(), 0) << program.Output();
 }

@@ -4,34 +4,40 @@
 // item it has highlighted).
 #include "app/shell/kit/ProgramDriver.h"
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace korvtest::e2e {
 
-// Opens the menu bar's entry menu ("File") and clicks its item (the ui path
-// "menu/<item text>"); false when the item never became reachable.
+// The toolkit's popup menu takes no button release in the first 250 ms
+// after it opened (a press on the menu bar dragged onto an item chooses
+// the item on its release, a quick click does not); a user's click on an
+// item comes later, and so does the kit's: it waits out that span from the
+// moment it first saw the menu.
+inline void WaitOutTheMenusOpeningGuard(std::chrono::steady_clock::time_point seen)
+{
+    std::this_thread::sleep_until(seen + std::chrono::milliseconds(300));
+}
+
+// Opens the menu bar's entry menu ("File") with one click and clicks its
+// item once (the ui path "menu/<item text>"); false when the item never
+// became reachable or the click never closed the menu.
 inline bool ChooseMenuItem(ProgramSession& program, const std::string& menu, const std::string& item)
 {
     const std::string path = "menu/" + item;
-    std::optional<UiItem> shown;
-    // A click the loaded machine's window has not taken yet opens no menu:
-    // the menu bar is clicked again then.
-    for (int attempt = 0; attempt < 5 && !shown; ++attempt) {
-        if (!program.ClickItem(menu))
-            return false;
-        shown = program.WaitForItem(path, [](const UiItem& i) { return i.Reachable(); }, 15000);
-    }
+    if (!program.ClickItem(menu))
+        return false;
+    const std::optional<UiItem> shown = program.WaitForItem(path, [](const UiItem& i) { return i.Reachable(); });
+    const auto seen = std::chrono::steady_clock::now();
     if (!shown || !Xdo::Move(shown->CentreX(), shown->CentreY()))
         return false;
     if (!program.WaitUntilUi(path, [](const UiItem& i) { return i.Has('s'); }))
         return false;
-    // A menu takes no release in its first quarter of a second (a press on
-    // the menu bar dragged onto an item chooses it): a click that came that
-    // early leaves the menu open and is made again.
-    return program.ClickItemUntil(
-        path, [&] { return !program.Ui("menu/").value_or(UiSnapshot{}).Find(path); }, 1000);
+    WaitOutTheMenusOpeningGuard(seen);
+    return program.ClickItemUntil(path, [&] { return !program.Ui("menu/").value_or(UiSnapshot{}).Find(path); });
 }
 
 // A path inside a popup menu's window ("menu/...", "menu#2/...": a submenu
@@ -95,12 +101,9 @@ inline std::optional<UiItem> WaitForMenuText(ProgramSession& program, const std:
 inline std::optional<UiItem> OpenSubmenuItem(ProgramSession& program, const std::string& menu,
                                              const std::string& submenu, const std::string& item)
 {
-    std::optional<UiItem> shown;
-    for (int attempt = 0; attempt < 5 && !shown; ++attempt) {
-        if (!program.ClickItem(menu))
-            return std::nullopt;
-        shown = WaitForMenuText(program, submenu);
-    }
+    if (!program.ClickItem(menu))
+        return std::nullopt;
+    const std::optional<UiItem> shown = WaitForMenuText(program, submenu, {}, kWaitMs);
     if (!shown || !Xdo::Move(shown->CentreX(), shown->CentreY()))
         return std::nullopt;
     if (std::optional<UiItem> found = WaitForMenuText(program, item, {}, 3000))
@@ -119,8 +122,10 @@ inline bool ChooseSubmenuItem(ProgramSession& program, const std::string& menu, 
                               const std::string& item)
 {
     std::optional<UiItem> shown;
+    auto seen = std::chrono::steady_clock::now();
     const bool enabled = WaitUntil([&] {
         shown = OpenSubmenuItem(program, menu, submenu, item);
+        seen = std::chrono::steady_clock::now();
         if (shown && shown->Enabled())
             return true;
         CloseMenus(program);
@@ -130,7 +135,8 @@ inline bool ChooseSubmenuItem(ProgramSession& program, const std::string& menu, 
         return false;
     if (!WaitForMenuText(program, item, [](const UiItem& i) { return i.Has('s'); }))
         return false;
-    return program.ClickTextUntil(item, "menu", [&] { return MenusClosed(program); }, 1000);
+    WaitOutTheMenusOpeningGuard(seen);
+    return program.ClickTextUntil(item, "menu", [&] { return MenusClosed(program); });
 }
 
 } // namespace korvtest::e2e

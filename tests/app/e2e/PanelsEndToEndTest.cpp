@@ -220,14 +220,17 @@ TEST(PanelsEndToEnd, AnImportedSettingsFileGivesTheColumnItsFontSizes)
     EXPECT_TRUE(program.WaitUntilUi("Comp_StateSpeed/spindle", height(48))) << program.Why();
     EXPECT_TRUE(program.WaitUntilUi("Layout_MainLeft/jog", height(72))) << program.Why();
     // The window keeps its name: the title bar adds "(R)" to it once while
-    // the settings are for this run only.
+    // the settings are for this run only (the reply names the caption as
+    // drawn).
+    const std::string named = program.Title().toStdString() + "(R)";
+    EXPECT_TRUE(program.WaitUntilUi("main", [&](const UiItem& i) { return i.path == "main" && i.text.rfind(named, 0) == 0; }))
+        << program.Why();
     const std::optional<UiSnapshot> ui = program.Ui();
     ASSERT_TRUE(ui);
     ASSERT_FALSE(ui->items.empty());
     EXPECT_EQ(ui->items.front().path, "main");
     const std::string& shown = ui->items.front().text;
-    EXPECT_EQ(shown.rfind(program.Title().toStdString(), 0), 0u) << shown;
-    EXPECT_EQ(shown.find("(R)"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("(R)"), shown.rfind("(R)")) << shown;
     EXPECT_TRUE(korvtest::e2e::WaitUntil([&] {
         return program.Output().find("for this run only: changes will not be saved") != std::string::npos;
     })) << program.Output();

@@ -122,3 +122,42 @@ TEST(SettingsEndToEnd, OkWithoutAChangeKeepsTheWorkZero)
 
     EXPECT_EQ(program.Terminate(), 0) << program.Output();
 }
+
+// "Number of Decimals" raised on the Position page: after OK the position
+// panels show the new number at once, not only after a restart.
+TEST(SettingsEndToEnd, TheNumberOfDecimalsShowsInThePositionPanelsAfterOk)
+{
+    KORV_REQUIRE_E2E();
+    ProgramSession program;
+    ASSERT_TRUE(program.Start()) << program.Why();
+    ASSERT_TRUE(PanelShows(program, "X", "0.000")) << program.Why();
+    ASSERT_TRUE(OpenSettings(program)) << program.Why() << UiDump(program);
+
+    // The Position page: the fourth row of the page list.
+    const std::string page = "Korvander Settings/Set\\User Interface:Position";
+    ASSERT_TRUE(program.ClickItemUntil("Korvander Settings/Form_Settings/ListBox/RowComponent#4",
+                                       [&] { return program.Ui("Position").value_or(UiSnapshot{}).Find(page) != nullptr; }))
+        << program.Why();
+    const std::string decimals = page + "/MySlider#2";
+    ASSERT_TRUE(program.WaitUntilUi(page + "/Label#5", [](const UiItem& i) { return i.text == "Number of Decimals:"; }))
+        << program.Why();
+    ASSERT_TRUE(program.WaitUntilUi(decimals + "/MySliderBaseLabelComp", [](const UiItem& i) { return i.text == "3"; }))
+        << program.Why();
+    ASSERT_TRUE(program.ClickItemUntil(decimals + "/+", [&] {
+        const auto ui = program.Ui("Position");
+        const UiItem* value = ui ? ui->Find(decimals + "/MySliderBaseLabelComp") : nullptr;
+        return value != nullptr && value->text == "4";
+    })) << program.Why();
+
+    ASSERT_TRUE(program.ClickItemUntil("Korvander Settings/OK", [&] {
+        return !program.Ui("Korvander Settings").value_or(UiSnapshot{}).Find("Korvander Settings/OK");
+    })) << program.Why();
+    EXPECT_TRUE(PanelShows(program, "X", "0.0000")) << program.Why();
+    EXPECT_TRUE(PanelShows(program, "Z", "0.0000")) << program.Why();
+    ASSERT_TRUE(program.Control().Send("mdi G0 X1.25"));
+    EXPECT_TRUE(PanelShows(program, "X", "1.2500")) << program.Why();
+
+    EXPECT_EQ(program.Terminate(), 0) << program.Output();
+    EXPECT_TRUE(program.Profile().getChildFile("Settings.settings").loadFileAsString().contains(
+        "<displayNumberOfDecimals>4</displayNumberOfDecimals>"));
+}

@@ -703,8 +703,12 @@ TEST(GerberGeometry, TrackWorkCountsSegmentsTimesPenVerticesAndBoundsTheCopper)
     ASSERT_TRUE(h.Read(std::string(kHeader) + "%ADD10C,1*%\n%ADD11C,0.2*%\nD10*\nX0Y0D02*\nX10000Y0D01*\n"
                                               "X10000Y10000D01*\nX10000Y0D01*\nX0Y0D01*\nX0Y0D03*\nD11*\n"
                                               "X20000Y0D01*\n"));
-    const double expected =
-        2.0 * GerberCircleVertexCount(0.5, tolerance) + 1.0 * GerberCircleVertexCount(0.1, tolerance);
+    // A round pen counts the vertices of the pen that sweeps grown copper
+    // where that has more.
+    auto pen = [tolerance](double r) {
+        return std::max(GerberCircleVertexCount(r, tolerance), GerberCoverVertexCount(r, GerberGrowTolerance(tolerance)));
+    };
+    const double expected = 2.0 * pen(0.5) + 1.0 * pen(0.1);
     EXPECT_EQ(GerberTrackWork(h.reader.Objects(), {}, tolerance), expected);
     GerberCopperSelection noTracks;
     noTracks.useTracks = false;
@@ -936,6 +940,38 @@ std::string TrackThrough(const std::vector<std::pair<double, double>>& points)
 }
 
 } // namespace
+
+// Objects drawn again add nothing: 500 copies of one short track under a
+// large pen, of a flash and of a region give the copper of each drawn once
+// (and are left out of the union, where hundreds of outlines lying exactly
+// over one another took the polygon library minutes); a dark object drawn
+// again after a clear one is kept, since it gives back what the clear one
+// took.
+TEST(GerberGeometry, ObjectsDrawnAgainGiveTheCopperOfOneAndAfterAClearOneAreKept)
+{
+    const std::string head = std::string(kHeader) + "%ADD10C,2.54*%\n%ADD11C,1*%\n";
+    const std::string track = "D10*\nX25Y254D02*\nX152Y0D01*\n";
+    const std::string flash = "D11*\nX50000Y0D03*\n";
+    const std::string region = "G36*\nX0Y50000D02*\nX30000Y50000D01*\nX30000Y80000D01*\nX0Y50000D01*\nG37*\n";
+    std::string many = head;
+    for (int i = 0; i < 500; ++i)
+        many += track + flash + region;
+    for (const double offset : {0.0, 0.1}) {
+        ReaderHarness once;
+        ReaderHarness again;
+        const Paths expected = Copper(once, head + track + flash + region, offset);
+        const Paths copper = Copper(again, many, offset);
+        ASSERT_EQ(again.reader.Objects().size(), 1500u);
+        EXPECT_EQ(Areas(copper), Areas(expected)) << offset;
+        EXPECT_LT(XorArea(copper, expected), 1e-9) << offset;
+    }
+    // A clear flash over the pad, then the pad again: the pad is whole.
+    ReaderHarness cut;
+    const Paths whole = Copper(cut, head + flash + "%LPC*%\n" + flash + "%LPD*%\n" + flash, 0.1);
+    ReaderHarness pad;
+    EXPECT_LT(XorArea(whole, Copper(pad, head + flash, 0.1)), 1e-9);
+    EXPECT_FALSE(whole.empty());
+}
 
 // A round pen along straight segments, the outline of each run made at
 // once: bends both ways, sharp and gentle, turns back onto itself, steps

@@ -266,4 +266,11 @@ SimTarget FindSimTarget(const RunSource& runs, int firstRow, int lineCount, doub
     return target;
 }
 
+int JumpRow(JumpKey key, bool ctrlOnly, bool bound, int rowCount)
+{
+    if (key == JumpKey::None || !ctrlOnly || bound || rowCount <= 0)
+        return -1;
+    return key == JumpKey::Home ? 0 : rowCount - 1;
+}
+
 } // namespace ListingRules

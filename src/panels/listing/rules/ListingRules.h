@@ -92,4 +92,11 @@ struct SimTarget {
 // nothing; none within the walk gives a length in proportion to the row.
 SimTarget FindSimTarget(const RunSource& runs, int firstRow, int lineCount, double totalLength);
 
+// Ctrl+Home and Ctrl+End (no other modifier) move the selection to the
+// first and the last row, as in any list of text lines, unless a command
+// is bound to the key. The row to select, or -1 when the key is not such a
+// move (or the listing is empty).
+enum class JumpKey { None, Home, End };
+int JumpRow(JumpKey key, bool ctrlOnly, bool bound, int rowCount);
+
 } // namespace ListingRules

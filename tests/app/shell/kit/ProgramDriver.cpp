@@ -485,39 +485,28 @@ bool ProgramSession::ClickText(const std::string& text, const std::string& withi
     return item && Xdo::Click(item->CentreX(), item->CentreY(), button);
 }
 
-bool ProgramSession::ClickUntil(const std::function<std::optional<UiItem>()>& find, const std::function<bool()>& done,
-                                int takenMs)
+bool ProgramSession::ClickUntil(const std::function<std::optional<UiItem>()>& find, const std::function<bool()>& done)
 {
-    constexpr int kClicks = 3;
-    for (int click = 0; click < kClicks; ++click) {
-        const std::optional<UiItem> item = find();
-        if (!item)
-            return WaitUntil(done);
-        if (!Xdo::Click(item->CentreX(), item->CentreY()))
-            return false;
-        if (WaitUntil(done, takenMs))
-            return true;
-        // Still there at the same place: the click was not taken.
-        const std::optional<UiSnapshot> ui = control->Ui();
-        const UiItem* now = ui ? ui->Find(item->path) : nullptr;
-        if (now == nullptr || now->x != item->x || now->y != item->y || !now->Reachable())
-            return WaitUntil(done);
-    }
+    const std::optional<UiItem> item = find();
+    if (!item)
+        return false;
+    if (!Xdo::Click(item->CentreX(), item->CentreY()))
+        return false;
     if (WaitUntil(done))
         return true;
-    why = "the click never took effect";
+    why = "the click on \"" + item->path + "\" never took effect";
     return false;
 }
 
-bool ProgramSession::ClickItemUntil(const std::string& pattern, const std::function<bool()>& done, int takenMs)
+bool ProgramSession::ClickItemUntil(const std::string& pattern, const std::function<bool()>& done)
 {
-    return ClickUntil([&] { return ClickableByPattern(pattern); }, done, takenMs);
+    return ClickUntil([&] { return ClickableByPattern(pattern); }, done);
 }
 
 bool ProgramSession::ClickTextUntil(const std::string& text, const std::string& within,
-                                    const std::function<bool()>& done, int takenMs)
+                                    const std::function<bool()>& done)
 {
-    return ClickUntil([&] { return ClickableByText(text, within); }, done, takenMs);
+    return ClickUntil([&] { return ClickableByText(text, within); }, done);
 }
 
 bool ProgramSession::FocusMainWindow()
@@ -540,6 +529,15 @@ bool ProgramSession::WaitForReply(const std::string& line, const std::function<b
     if (!seen)
         why = "\"" + line + "\" never answered as wanted; last reply: " + last;
     return seen;
+}
+
+RunResult ProgramSession::HandOver(const std::vector<std::string>& arguments)
+{
+    ProgramProcess second(arguments, runtime.dir(), options.environment);
+    RunResult result;
+    result.exitCode = second.Wait(kWaitMs);
+    result.output = second.Output();
+    return result;
 }
 
 int ProgramSession::Terminate(int timeoutMs)
@@ -571,6 +569,21 @@ const std::vector<std::string>& FullTeardown()
         "listing deleted",              "main form deleted",     "preview loader deleted", "command layer deleted",
         "machine side deleted",         "settings saved",        "done"};
     return steps;
+}
+
+bool CaptionNames(const std::string& caption, const std::string& title, const std::string& path)
+{
+    const std::string start = title + " - ";
+    if (caption.rfind(start, 0) != 0)
+        return false;
+    const std::string shown = caption.substr(start.size());
+    if (shown == path)
+        return true;
+    const std::string cut = "...";
+    if (shown.rfind(cut, 0) != 0 || shown.size() <= cut.size() + 1)
+        return false;
+    const std::string end = shown.substr(cut.size());
+    return end.size() < path.size() && path.compare(path.size() - end.size(), end.size(), end) == 0;
 }
 
 double QueryNumber(ProgramSession& program, const std::string& query)

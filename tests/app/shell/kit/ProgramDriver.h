@@ -190,22 +190,22 @@ public:
     // its centre; false when it never was.
     bool ClickItem(const std::string& pattern, int button = 1);
     bool ClickText(const std::string& text, const std::string& within = {}, int button = 1);
-    // Clicks the item (by path pattern, or by its text within a path) and
-    // waits until done holds. A loaded program sometimes drops the first
-    // click into a window that has just opened (its toolkit still holds the
-    // button of the click that opened it): while the item still shows and
-    // done does not hold a few seconds on, it is clicked again, three times
-    // in all (takenMs: how long a click may take to show). True when done
-    // held within the bound.
-    bool ClickItemUntil(const std::string& pattern, const std::function<bool()>& done, int takenMs = 8000);
-    bool ClickTextUntil(const std::string& text, const std::string& within, const std::function<bool()>& done,
-                        int takenMs = 8000);
+    // Clicks the item (by path pattern, or by its text within a path) once
+    // and waits (bounded) until done holds; whether it did.
+    bool ClickItemUntil(const std::string& pattern, const std::function<bool()>& done);
+    bool ClickTextUntil(const std::string& text, const std::string& within, const std::function<bool()>& done);
     // Gives the main window the keyboard (a click on its title bar's free
     // part and the X input focus).
     bool FocusMainWindow();
     // Waits until a query's reply satisfies accept.
     bool WaitForReply(const std::string& line, const std::function<bool(const std::string&)>& accept,
                       int timeoutMs = kWaitMs);
+
+    // A second start of the program with these arguments alone (a file to
+    // open) and the same runtime folder: it finds the running one there,
+    // hands them over and ends. Its exit code and output (-1 when it did not
+    // end).
+    RunResult HandOver(const std::vector<std::string>& arguments);
 
     // Ends the program by SIGTERM and waits; its exit code (-1: not ended).
     int Terminate(int timeoutMs = kWaitMs);
@@ -216,8 +216,7 @@ private:
     // The item's place on the screen once it shows, enabled and reachable.
     std::optional<UiItem> ClickableByPattern(const std::string& pattern);
     std::optional<UiItem> ClickableByText(const std::string& text, const std::string& within);
-    bool ClickUntil(const std::function<std::optional<UiItem>()>& find, const std::function<bool()>& done,
-                    int takenMs);
+    bool ClickUntil(const std::function<std::optional<UiItem>()>& find, const std::function<bool()>& done);
 
     Options options;
     std::unique_ptr<PrivateDisplay> display;
@@ -237,6 +236,11 @@ private:
 std::vector<std::string> TeardownSteps(const std::string& output);
 // The full teardown of a clean quit.
 const std::vector<std::string>& FullTeardown();
+
+// Whether a document window's caption as drawn (the "ui" reply's text) is
+// title followed by " - " and path, the path whole or, where the title bar
+// had to cut it short, "..." and its end.
+bool CaptionNames(const std::string& caption, const std::string& title, const std::string& path);
 
 // A control query's reply as a number (NaN when none came).
 double QueryNumber(ProgramSession& program, const std::string& query);

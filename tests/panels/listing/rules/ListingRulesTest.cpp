@@ -186,3 +186,24 @@ TEST(ListingSimulation, CommentLineMovesToTheNearestEarlierMove)
 }
 
 } // namespace
+
+TEST(ListingJump, CtrlHomeAndCtrlEndGoToTheFirstAndTheLastRowUnlessBound)
+{
+    using ListingRules::JumpKey;
+    struct Case {
+        JumpKey key;
+        bool ctrlOnly;
+        bool bound;
+        int rows;
+        int row;
+    };
+    const Case cases[] = {
+        {JumpKey::End, true, false, 120, 119}, {JumpKey::Home, true, false, 120, 0},
+        {JumpKey::End, false, false, 120, -1}, {JumpKey::Home, false, false, 120, -1},
+        {JumpKey::End, true, true, 120, -1},   {JumpKey::End, true, false, 0, -1},
+        {JumpKey::None, true, false, 120, -1}, {JumpKey::End, true, false, 1, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ListingRules::JumpRow(c.key, c.ctrlOnly, c.bound, c.rows), c.row)
+            << static_cast<int>(c.key) << " " << c.ctrlOnly << " " << c.bound << " " << c.rows;
+}
