@@ -124,7 +124,27 @@ bool ProgramTextEnvironment::IsCommandEnabled(int id)
     return entry != nullptr && entry->enabled;
 }
 
-void ProgramTextEnvironment::PostAction(const TextAction& action) { PostTextAction(action); }
+namespace {
+
+// The machine's emergency stop, engaged on the thread that read the line.
+// The posted action then does the window's part (the preview's abort, the
+// refresh), but the message thread may be busy for seconds (a big file
+// opening) and the machine must not wait for it.
+void EngageMachineEStopNow()
+{
+    MachineState* machine = theMachineState.load();
+    if (machine != nullptr && machine->IsConnected())
+        machine->SetEStop(true);
+}
+
+} // namespace
+
+void ProgramTextEnvironment::PostAction(const TextAction& action)
+{
+    if (action.keyword == TextKeyword::EStop)
+        EngageMachineEStopNow();
+    PostTextAction(action);
+}
 
 std::optional<double> ProgramTextEnvironment::ReadParameter(const ParamArgument& argument)
 {

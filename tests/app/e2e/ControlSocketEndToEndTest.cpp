@@ -8,6 +8,7 @@
 #include "app/shell/ProgramProcess.h"
 #include "app/shell/kit/ProgramDriver.h"
 #include "platform/control/ControlSocket.h"
+#include "support/ControlShot.h"
 
 #include <gtest/gtest.h>
 
@@ -26,31 +27,8 @@ const char* const kRefused = "Refused: ";
 
 bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
-// How one line on a connection of its own fared.
-struct Shot {
-    std::string end; // "answered", "timed out", "closed", "reset", or why it did not get that far
-    std::string reply;
-};
-
-Shot OneShot(const std::string& path, const std::string& line)
-{
-    std::string error;
-    const auto connection = Platform::ConnectControlSocket(path, 30000, error);
-    if (connection == nullptr)
-        return {"no connection: " + error, {}};
-    const std::string bytes = line + "\n";
-    if (!connection->SendAll(bytes.data(), bytes.size(), 30000))
-        return {"not sent: " + connection->FailureText(), {}};
-    Shot shot;
-    using End = Platform::ControlConnection::ReplyEnd;
-    switch (connection->ReadReplyEnd(30000, 20, shot.reply)) {
-    case End::Answered: shot.end = "answered"; break;
-    case End::TimedOut: shot.end = "timed out"; break;
-    case End::Closed: shot.end = "closed"; break;
-    case End::Failed: shot.end = "reset"; break;
-    }
-    return shot;
-}
+using korvtest::OneShot;
+using korvtest::Shot;
 
 std::unique_ptr<Platform::ControlConnection> Connect(const std::string& path)
 {

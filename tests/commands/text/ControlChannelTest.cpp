@@ -14,6 +14,7 @@
 #include "settings/SettingsData.h"
 #include "settings/Profile.h"
 #include "settings/SettingsIO.h"
+#include "support/ControlShot.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -573,31 +574,8 @@ TEST_F(ControlChannel, AClientThatTakesNoRepliesIsDisconnectedAndOthersAreServed
 
 namespace {
 
-// How a client on a thread of its own fared with one line.
-struct Shot {
-    std::string end; // "answered", "timed out", "closed", "reset", or why it did not get that far
-    std::string reply;
-};
-
-Shot OneShot(const std::string& path, const std::string& line)
-{
-    std::string error;
-    const auto connection = Platform::ConnectControlSocket(path, 30000, error);
-    if (connection == nullptr)
-        return {"no connection: " + error, {}};
-    const std::string bytes = line + "\n";
-    if (!connection->SendAll(bytes.data(), bytes.size(), 30000))
-        return {"not sent: " + connection->FailureText(), {}};
-    Shot shot;
-    using End = Platform::ControlConnection::ReplyEnd;
-    switch (connection->ReadReplyEnd(60000, 20, shot.reply)) {
-    case End::Answered: shot.end = "answered"; break;
-    case End::TimedOut: shot.end = "timed out"; break;
-    case End::Closed: shot.end = "closed"; break;
-    case End::Failed: shot.end = "reset"; break;
-    }
-    return shot;
-}
+using korvtest::OneShot;
+using korvtest::Shot;
 
 // A client on a thread of its own that keeps one connection and asks
 // "posmachinex" again and again, a short pause between, until stopped.
