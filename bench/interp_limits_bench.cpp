@@ -12,10 +12,12 @@
 
 #include "support/InterruptedRun.h"
 #include "support/MotionProgramsRun.h"
+#include "support/SlowAxesRun.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -226,6 +228,57 @@ std::vector<int64_t> PausePeriods()
 BENCHMARK(BM_Pauses)
     ->ArgsProduct({ { 1, 2, 3, 9 }, { 0, 1 }, PausePeriods() })
     ->ArgNames({ "program", "kinematic", "period" })
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+// Blended lines moving X and Y with a slow axis (W or A at the profile's
+// default limits) at feeds from F30 to F6000 and feed overrides from 1 down
+// to the lowest the settings take: the worst acceleration and speed of any
+// axis over its limit, the cycles beyond 1.01x, the farthest point from the
+// programmed path and how far the last point lies from the programmed end.
+void BM_SlowAxes(benchmark::State& state)
+{
+    const char axis = state.range(0) == 0 ? 'W' : 'A';
+    const double feed = static_cast<double>(state.range(1));
+    const double factor = state.range(2) == 0 ? 1.0 : state.range(2) == 1 ? 0.05 : LowestFeedOverride();
+    const auto which = state.range(3) == 0 ? MotionRun::Interpolator::Builtin : MotionRun::Interpolator::Kinematic;
+    const SlowAxisProgram program = SlowAxisLines(axis, 40, feed, 7);
+    double worstAccel = 0.0;
+    double worstSpeed = 0.0;
+    int64_t cyclesOver = 0;
+    double worstOff = 0.0;
+    double endError = 0.0;
+    bool finished = false;
+    for (auto _ : state) {
+        const SlowAxesRun run = RunOnSlowAxes(which, program.text, program.path, factor);
+        finished = !run.result.Failed();
+        worstAccel = run.axes->WorstAccel();
+        worstSpeed = run.axes->WorstSpeed();
+        cyclesOver = run.axes->cyclesOver;
+        worstOff = run.worstOff;
+        if (!finished)
+            std::printf("slow %c F%.0f override %.2f: %s\n", axis, feed, factor, run.result.errorText.toRawUTF8());
+        endError = 0.0;
+        for (int i = 0; i < 9; ++i)
+            endError = std::max(endError, std::fabs(run.last[i] - program.path.end[i]));
+    }
+    state.counters["worstAccel"] = worstAccel;
+    state.counters["worstSpeed"] = worstSpeed;
+    state.counters["cyclesOver"] = static_cast<double>(cyclesOver);
+    state.counters["worstOffPath"] = worstOff;
+    state.counters["endError"] = endError;
+    const char* name = which == MotionRun::Interpolator::Builtin ? "built-in" : "kinematic";
+    std::printf("slow %c F%-5.0f override %.2f %-10s finished %d  worst acceleration %.4f x limit  worst speed %.4f x "
+                "limit  cycles beyond 1.01x %lld  off the path %.4f mm  end %.1e mm\n",
+                axis, feed, factor, name, finished ? 1 : 0, worstAccel, worstSpeed, static_cast<long long>(cyclesOver),
+                worstOff, endError);
+    if (!finished)
+        state.SkipWithError("the run did not reach the program's end");
+}
+
+BENCHMARK(BM_SlowAxes)
+    ->ArgsProduct({ { 0, 1 }, { 30, 150, 600, 3000, 6000 }, { 0, 1, 2 }, { 0, 1 } })
+    ->ArgNames({ "axisA", "feed", "override", "kinematic" })
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 

@@ -31,6 +31,7 @@ option(KORV_TESTS_O0 "Compile the test programs' own sources with -O0" OFF)
 # precompiled header, which is compiled with -O0).
 set(KORV_OPTIMISED_TEST_SOURCES
   tests/motion/kin/MotionLimitsPropertyTest.cpp
+  tests/motion/kin/MotionLimitsSlowAxesTest.cpp
   tests/motion/kin/MotorBacklashTest.cpp
   tests/motion/kin/MotorPlayoutTest.cpp
   tests/interpreter/exec/MotionOutputTest.cpp

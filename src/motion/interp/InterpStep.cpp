@@ -104,7 +104,7 @@ void Interpolator_v1::Interpolate()
     }
     if (setUp && state == StateInterpolate) {
         CalcRatio(interpCmd);
-        MoveGeometry::FollowArcsFrom(*interpCmd, region, position, arcState, arcFollow);
+        MoveGeometry::FollowArcsFrom(*interpCmd, region, position, arcState, velocity, settings->cycleTime, arcFollow);
         if (phase == PhaseSpindleSync && region == 3)
             CheckSpeedMode(interpCmd);
         CalcTimes(interpCmd);

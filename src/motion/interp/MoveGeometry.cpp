@@ -25,18 +25,49 @@ void ArcPoint(const double* rotation, double r, double a, const double* centre, 
         out[i] = rotation[3 * i] * local[0] + rotation[3 * i + 1] * local[1] + centre[i];
 }
 
+// How far along an arc's change of radius the angle u (0 at its start, 1
+// at its end) is: eased in and out by `eased` (0 at a constant rate).
+double RadiusShare(double u, double eased)
+{
+    const double t = std::clamp(u, 0.0, 1.0);
+    return (1.0 - eased) * t + eased * t * t * (3.0 - 2.0 * t);
+}
+
 // The radius an arc is followed with at angle reached: from the radius the
-// group started at to the radius of the arc's end, in proportion to the sweep.
+// group started at to the radius of the arc's end over the arc's sweep. A
+// change at a constant rate leaves the arc at an angle to its own tangent, a
+// kink against the blend into it or out of it that steps the axes' velocity
+// within one cycle; eased in and out, the path's direction goes on and the
+// change bends the path instead, the more the shorter the arc. A follow
+// begun part-way (a region starting within the arc) goes on along the same
+// curve, scaled to end on the end radius.
 double RadiusAt(double radius, const StepFrame& frame, int g, double reached, double start, double sweep)
 {
     if (frame.follow == nullptr || !frame.follow->active[g])
         return radius;
     const ArcFollow& f = *frame.follow;
     const double span = start + sweep - f.fromAngle[g];
-    if (std::fabs(span) <= kTiny)
+    if (std::fabs(span) <= kTiny || std::fabs(sweep) <= kTiny)
         return f.endRadius[g];
-    const double part = std::clamp((reached - f.fromAngle[g]) / span, 0.0, 1.0);
-    return f.startRadius[g] + (f.endRadius[g] - f.startRadius[g]) * part;
+    const double from = RadiusShare((f.fromAngle[g] - start) / sweep, f.eased[g]);
+    const double left = 1.0 - from;
+    if (left <= kTiny)
+        return f.endRadius[g];
+    const double part = (RadiusShare((reached - start) / sweep, f.eased[g]) - from) / left;
+    return f.startRadius[g] + (f.endRadius[g] - f.startRadius[g]) * std::clamp(part, 0.0, 1.0);
+}
+
+// How much of an arc's change of radius is eased, for a follow over `length`
+// at up to v (units per second) in cycles of dt: the kink of a constant rate
+// steps the velocity by v d / L within a cycle, the ease bends the path by
+// up to 6 d v^2 / L^2 all along; over less than six cycles' travel the kink
+// costs less, from twelve on the ease.
+double EasedShare(double length, double v, double dt)
+{
+    const double travel = v * dt;
+    if (!(travel > kTiny))
+        return 1.0;
+    return std::clamp(length / (6.0 * travel) - 1.0, 0.0, 1.0);
 }
 
 // What is left of a transition arc once the machine stands at angle reached on it.
@@ -685,7 +716,8 @@ void ArcRotation(const Data& c, int region, double* rotation)
     Blend::CalcInvRotation(forward, rotation);
 }
 
-void FollowArcsFrom(const Data& c, int region, const double* position, const double* arcState, ArcFollow& follow)
+void FollowArcsFrom(const Data& c, int region, const double* position, const double* arcState, double speed,
+                    double cycleTime, ArcFollow& follow)
 {
     follow = {};
     if (!c.IsMove())
@@ -693,6 +725,9 @@ void FollowArcsFrom(const Data& c, int region, const double* position, const dou
     const MotionCmd::MovePayload& m = c.move;
     const int r = std::clamp<int>(region, 0, 6);
     const GroupSpans spans = SpansOf(c);
+    // The region's speed at its ends, where the plan puts its peaks but for
+    // a cruise between ramps.
+    const double fastest = std::max(speed, m.velocityEnd[r]);
     const auto distance = [](const double* a, const double* b) {
         const double d[3] = { a[0] - b[0], a[1] - b[1], a[2] - b[2] };
         return Norm3(d);
@@ -710,6 +745,8 @@ void FollowArcsFrom(const Data& c, int region, const double* position, const dou
             follow.startRadius[g] = distance(centre, position + 3 * g);
             follow.endRadius[g] = distance(centre, t.point + 3 * g);
             follow.fromAngle[g] = arcState[3 * g + (part == Part::Start ? 0 : 2)];
+            const double left = t.angleStart[g] + t.angle[g] - follow.fromAngle[g];
+            follow.eased[g] = EasedShare(std::fabs(left) * t.radius[g], fastest, cycleTime);
         } else if (g == 0 && c.type == MotionCmd::MoveArc && m.radius > kTiny) {
             // In the arc's plane: the travel along its axis is no part of the radius.
             const MotionCmd::PlaneAxes ax = MotionCmd::AxesOfPlane(m.plane);
@@ -718,6 +755,8 @@ void FollowArcsFrom(const Data& c, int region, const double* position, const dou
                 std::hypot(m.center[ax.first] - position[ax.first], m.center[ax.second] - position[ax.second]);
             follow.endRadius[0] = std::hypot(m.center[ax.first] - m.end[ax.first], m.center[ax.second] - m.end[ax.second]);
             follow.fromAngle[0] = arcState[1];
+            const double left = m.angleStart + m.angle - follow.fromAngle[0];
+            follow.eased[0] = EasedShare(std::fabs(left) * m.radius, fastest, cycleTime);
         }
     }
 }

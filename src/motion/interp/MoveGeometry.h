@@ -144,11 +144,14 @@ void CalcRatio(MotionCmd::Data& c, int region, double longest);
 // Per group, how the arc a region runs on is followed: from the angle
 // `fromAngle`, where the group stands at the distance startRadius from the
 // centre, to the arc's end, at the distance endRadius; the radius changes
-// in proportion to the sweep. The angle advances at the nominal radius.
+// over the sweep, eased in and out by `eased` (0 at a constant rate, 1 wholly
+// eased, so that the path leaves and reaches the ends along the arc's
+// tangent). The angle advances at the nominal radius.
 struct ArcFollow {
     double fromAngle[3];
     double startRadius[3];
     double endRadius[3];
+    double eased[3];
     bool active[3];
 };
 struct StepFrame {
@@ -167,8 +170,11 @@ void ArcRotation(const MotionCmd::Data& c, int region, double* rotation);
 // Where a region starts on an arc (the main arc of XYZ, a transition arc of
 // any group), the arc is followed from where the group stands to the arc's
 // end point. Groups on straight parts are not followed.
+// How much of an arc's change of radius is eased goes by the arc's length
+// against the travel of a cycle at the region's speed (`speed` where it
+// starts, the plan's at its end).
 void FollowArcsFrom(const MotionCmd::Data& c, int region, const double* position, const double* arcState,
-                    ArcFollow& follow);
+                    double speed, double cycleTime, ArcFollow& follow);
 
 // Cuts the remaining geometry of a move at the position reached in region r:
 // parts already passed get no length, the part in progress keeps what is

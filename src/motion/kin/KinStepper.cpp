@@ -295,7 +295,7 @@ void Interpolator_v2::CalcRadius(Data* cmd)
 {
     if (cmd != nullptr)
     {
-        MoveGeometry::FollowArcsFrom(*cmd, region, position, arcState, arcFollow);
+        MoveGeometry::FollowArcsFrom(*cmd, region, position, arcState, velocity, settings->cycleTime, arcFollow);
         for (int g = 0; g < 3; ++g)
             radiusCorrection[g] = arcFollow.active[g] ? arcFollow.endRadius[g] - arcFollow.startRadius[g] : 0.0;
     }

@@ -110,8 +110,10 @@ void MotorInterpolator::StepSpeedToScale()
 bool MotorInterpolator::StartIntervalTiming()
 {
     const int k = pointIndex;
-    // A point without motion lasts what is left of the output step.
-    intervalTime = (pointLength[k] < kTol && pointTime[k] > kTol) ? stepTime : pointTime[k];
+    // A point without motion lasts what is left of the output step, a
+    // sliver of a step (a region's end a hair before the move's) no more
+    // than its own time.
+    intervalTime = (pointLength[k] < kTol && pointTime[k] > kTol) ? std::min(stepTime, pointTime[k]) : pointTime[k];
     if (pointLength[k] > kTol)
         return true;
     intervalAccel = 0.0;
@@ -264,6 +266,16 @@ bool MotorInterpolator::Interpolate()
         totalTime += stepTime;
         stepTime = settings->cycleTime;
         return true;
+    }
+    if (intervalTime < stepTime - kTol) {
+        // A sliver without motion within the output step: the rest of the
+        // step goes on into the next interval, as after an interval that
+        // ends before the output instant (sent at the instant, its rest of
+        // the step would stand still, a dip of the velocity in that cycle).
+        intervalElapsed = intervalTime;
+        totalTime += intervalTime;
+        stepTime -= intervalTime;
+        return false;
     }
     if (intervalTime > kTol || pointTime[k] > kTol) {
         // A point without motion takes the rest of the output step, also

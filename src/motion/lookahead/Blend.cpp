@@ -341,11 +341,16 @@ void Blend::CornerSpeedLimits(const Data& first, const Data& second, int g, doub
             value = limit;
     };
     for (int i = 3 * g; i < 3 * g + 3; ++i) {
-        if (std::fabs(first.move.dirEnd[i]) <= kEps && std::fabs(second.move.dirStart[i]) <= kEps)
+        const double share = std::max(std::fabs(first.move.dirEnd[i]), std::fabs(second.move.dirStart[i]));
+        if (share <= kEps)
             continue;
         tighten(a1, st.motorMaxAcceleration[i]);
         tighten(a2, st.motorMaxDeceleration[i]);
-        tighten(v, st.motorMaxSpeed[i]);
+        // An axis's speed limit holds the path to that over the axis's
+        // share of the direction: an axis that moves a little of the path
+        // lets it go faster than its own limit.
+        if (st.motorMaxSpeed[i] > kEps)
+            tighten(v, st.motorMaxSpeed[i] / share);
     }
     speed = v;
     acceleration = std::max(a1, a2);

@@ -84,6 +84,27 @@ TimedProgram ShortLinesAlongACurve()
     return p;
 }
 
+// Lines of 0.5 mm in Y, each turning a little in Z (up to 0.01 rad), fed faster
+// than the axes go: Z moves at half the path speed, so the path may pass
+// the corners at twice Z's speed limit; blends made only for Z's own limit
+// held it to about the half (1.40 times the time-optimal traversal in both
+// plans; now 1.003).
+TimedProgram LinesWithTinyTurns()
+{
+    TimedProgram p{ "lines with tiny turns", "G21 G90 G17 G64 P0.1\nG0 X0 Y0 Z0\nG1 F225000\n", {}, 1.1 };
+    double y = 0.0, z = 0.0;
+    for (int i = 1; i <= 300; ++i) {
+        const double along = 0.5 * i;
+        y = std::round(along * 1e4) / 1e4;
+        z = std::round((-0.6 * along + 0.09 * std::sin(along / 3.0)) * 1e4) / 1e4;
+        p.text += Line('Y', y, 'Z', z);
+    }
+    p.text += "M30\n";
+    p.end[1] = y;
+    p.end[2] = z;
+    return p;
+}
+
 // Lines of 1.5 mm in XY where every other one lowers or raises Z and a quill
 // W beside it by 0.01 mm: W starts and stops at every hand-over, where the
 // built-in plan stopped the path (2.43 times the time-optimal traversal;
@@ -114,7 +135,7 @@ class PathTime : public ::testing::TestWithParam<MotionRun::Interpolator> {};
 TEST_P(PathTime, HandOversGoAsFastAsTheAxesAllow)
 {
     const char* interpolator = GetParam() == MotionRun::Interpolator::Builtin ? "built-in" : "kinematic";
-    for (const TimedProgram& p : { ChordsAroundACircle(), ShortLinesAlongACurve(), QuillOnEveryOtherLine() }) {
+    for (const TimedProgram& p : { ChordsAroundACircle(), ShortLinesAlongACurve(), LinesWithTinyTurns(), QuillOnEveryOtherLine() }) {
         const std::string where = std::string(interpolator) + " " + p.name;
         const MeasuredRun m = RunMeasured(GetParam(), p.text);
         ASSERT_FALSE(m.result.Failed()) << where << ": " << m.result.errorText;

@@ -1,0 +1,229 @@
+// Both interpolators on a machine whose rotary and auxiliary axes (A B C U V
+// W) keep the profile's own default limits, far below those of X Y Z, and
+// on a piece of a real program: at any feed from F30 to F6000 and any feed
+// override down to the override's lowest, every axis keeps its speed and
+// acceleration limits in every cycle, every point lies on the programmed
+// path within the blend tolerance, and the run ends exactly at the
+// programmed end.
+#include "motion/interp/run/MotionRun.h"
+
+#include "support/InterruptedRun.h"
+#include "support/SlowAxesRun.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace motionprograms;
+
+namespace {
+
+// A numerical margin for the rounding of one cycle, not more.
+constexpr double kMargin = 1.01;
+constexpr double kPi = 3.14159265358979323846;
+
+void ExpectWithinLimitsOnPathAndAtEnd(const SlowAxesRun& run, const ProgrammedPath& path, const std::string& where)
+{
+    ASSERT_FALSE(run.result.Failed()) << where << ": " << run.result.errorText;
+    const AxisMeasure& a = *run.axes;
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_LE(a.accelRatio[i], kMargin) << where << " axis " << i << " worst cycle " << a.worstCycle;
+        EXPECT_LE(a.speedRatio[i], kMargin) << where << " axis " << i;
+    }
+    EXPECT_EQ(a.cyclesOver, 0) << where;
+    EXPECT_EQ(run.pointsOff, 0) << where << ": " << run.worstOff << " mm off the programmed path";
+    EXPECT_LT(run.leftAlong, 1e-9) << where;
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_NEAR(run.last[i], path.end[i], 1e-9) << where << " last point, axis " << i;
+        EXPECT_NEAR(run.result.end[i], path.end[i], 1e-9) << where << " summary end, axis " << i;
+    }
+}
+
+const char* NameOf(MotionRun::Interpolator which)
+{
+    return which == MotionRun::Interpolator::Builtin ? "built-in" : "kinematic";
+}
+
+class SlowAxes : public ::testing::TestWithParam<MotionRun::Interpolator> {};
+
+// F30 to F6000, at the full feed, at 5 % and at the lowest override, W and
+// A along with X and Y.
+TEST_P(SlowAxes, BlendedLinesWithASlowAxisKeepEveryLimitThePathAndTheEnd)
+{
+    const double overrides[] = { 1.0, 0.05, LowestFeedOverride() };
+    ASSERT_LE(overrides[2], 0.01);
+    SettingsData machine = theSettings;
+    SlowAxesMachine(machine, 1.0);
+    for (int i : { 3, 8 }) {
+        ASSERT_LT(machine.motorMaxSpeed[i], machine.motorMaxSpeed[0]) << i;
+        ASSERT_LT(machine.motorMaxAcceleration[i], machine.motorMaxAcceleration[0] / 10.0) << i;
+    }
+    for (char axis : { 'W', 'A' }) {
+        for (double feed : { 30.0, 60.0, 150.0, 300.0, 600.0, 1200.0, 3000.0, 6000.0 }) {
+            for (double factor : overrides) {
+                // The slowest runs take long in computed time: the lowest
+                // override only where the feed leaves a speed to measure.
+                if (feed * factor < 1.0)
+                    continue;
+                for (uint32_t seed : { 0u, 1u, 7u }) {
+                    const SlowAxisProgram p = SlowAxisLines(axis, 8, feed, seed);
+                    const std::string where = std::string(NameOf(GetParam())) + " " + axis + " F" +
+                                              std::to_string(int(feed)) + " override " + std::to_string(factor) +
+                                              " seed " + std::to_string(seed);
+                    ExpectWithinLimitsOnPathAndAtEnd(RunOnSlowAxes(GetParam(), p.text, p.path, factor), p.path, where);
+                }
+            }
+        }
+    }
+}
+
+// The G18 arcs of a real program (inch units): the arcs' programmed
+// centres are rounded, so their end radius differs from their start radius
+// by some micrometres; the motion follows them in the plan's limits.
+ProgrammedPath SmallArcsPath()
+{
+    constexpr double in = 25.4;
+    ProgrammedPath path;
+    double at[9] = {};
+    path.LineTo(at);
+    const auto to = [&](double x, double z) {
+        at[0] = x * in;
+        at[1] = 2.6980 * in;
+        at[2] = z * in;
+        path.LineTo(at);
+    };
+    // Arcs in the Z-X plane from the current point round (x + i, z + k),
+    // the short way, the radius going over to the end's in proportion.
+    const auto arc = [&](double x, double z, double i, double k) {
+        const double cx = at[0] + i * in;
+        const double cz = at[2] + k * in;
+        const double a0 = std::atan2(at[2] - cz, at[0] - cx);
+        double a1 = std::atan2(z * in - cz, x * in - cx);
+        if (a1 - a0 > kPi)
+            a1 -= 2 * kPi;
+        if (a1 - a0 < -kPi)
+            a1 += 2 * kPi;
+        const double r0 = std::hypot(at[0] - cx, at[2] - cz);
+        const double r1 = std::hypot(x * in - cx, z * in - cz);
+        constexpr int kChords = 400;
+        for (int n = 1; n < kChords; ++n) {
+            const double u = double(n) / kChords;
+            const double r = r0 + (r1 - r0) * u;
+            const double a = a0 + (a1 - a0) * u;
+            at[0] = cx + r * std::cos(a);
+            at[2] = cz + r * std::sin(a);
+            path.LineTo(at);
+        }
+        to(x, z);
+    };
+    to(2.8160, -0.1912);
+    to(2.8220, -0.1922);
+    to(2.8280, -0.1971);
+    to(2.8340, -0.1899);
+    to(2.8380, -0.1882);
+    to(2.8440, -0.1912);
+    to(2.8600, -0.1931);
+    to(2.8640, -0.1922);
+    arc(2.8720, -0.1647, -0.1102, 0.0470);
+    arc(2.8880, -0.1569, 0.0272, -0.0350);
+    to(2.8960, -0.1578);
+    to(2.9060, -0.1644);
+    return path;
+}
+
+// Lines 65860 to 65870 of LinuxCNC's stellabee1 trajectory test with its
+// units and modes (failed before: Z 1.323x its acceleration limit in the
+// cycle the G3 arc's main part began, both interpolators: the arc ran from
+// its start radius to its end radius at a constant rate, a kink against the
+// blend into it).
+TEST_P(SlowAxes, SmallArcsOfARealProgramKeepEveryLimitThePathAndTheEnd)
+{
+    const std::string text = korvtest::readFile(korvtest::dataDir().getChildFile("motion/programs/stellabee1-small-arcs.ngc"));
+    ASSERT_FALSE(text.empty());
+    const ProgrammedPath path = SmallArcsPath();
+    for (double factor : { 1.0, 0.5, 0.05 }) {
+        const std::string where = std::string(NameOf(GetParam())) + " override " + std::to_string(factor);
+        ExpectWithinLimitsOnPathAndAtEnd(RunOnSlowAxes(GetParam(), text, path, factor), path, where);
+    }
+}
+
+// Tiny helices (radii of 4 um to 0.2 mm, the feeds and rises of helical
+// drilling) while the feed and traverse overrides are changed at irregular
+// cycles to any factor from the lowest to the highest the settings take:
+// every cycle keeps every axis within its limits and the run ends exactly
+// at the programmed end. The first schedule begins with changes measured
+// to meet a re-planned hand-over (failed before, kinematic: Z 1.45x in the
+// cycle after the change to 2.327, the queue's sliver of a step at the
+// hand-over sent as an output instant of its own).
+struct OverrideChange {
+    int64_t cycle;
+    double factor;
+};
+constexpr OverrideChange kMeasuredChanges[] = {
+    { 319, 0.26651103692484518 }, { 402, 0.50071855963026346 }, { 442, 0.88727381526624505 },
+    { 769, 0.86189026949887149 }, { 1037, 0.92912480807533038 }, { 1111, 0.056806357322717597 },
+    { 1351, 2.3271203906345264 },
+};
+
+TEST_P(SlowAxes, OverrideChangesOnTinyHelicesKeepEveryAxisWithinItsLimits)
+{
+    Writer w;
+    const std::string text = TinyHelicesInto(w);
+    const SettingEntry* row = FindSettingEntry("speedFeedOverride");
+    ASSERT_NE(row, nullptr);
+    const double lowest = row->row->minValue;
+    const double highest = row->row->maxValue;
+    for (uint32_t schedule = 0; schedule < 24; ++schedule) {
+        const std::string where = std::string(NameOf(GetParam())) + " schedule " + std::to_string(schedule);
+        SettingsData machine = theSettings;
+        RealisticMachine(machine);
+        const double start[9] = {};
+        AxisMeasure axes(machine, start, GetParam() == MotionRun::Interpolator::Kinematic);
+        MotionRun::Options options;
+        options.interpolator = GetParam();
+        options.adjustSettings = [](SettingsData& s) { RealisticMachine(s); };
+        uint32_t state = schedule * 2654435761u + 1u;
+        const auto next = [&state]() {
+            state = state * 1664525u + 1013904223u;
+            return (state >> 8) / double(1u << 24);
+        };
+        const size_t measured = schedule == 0 ? std::size(kMeasuredChanges) : 0;
+        int64_t changeAt = measured > 0 ? kMeasuredChanges[0].cycle : 1 + int64_t(next() * 500.0);
+        size_t changes = 0;
+        options.beforeStep = [&](int64_t cycles, int interpState, LocalInterpEngine&) {
+            if (interpState != StateInterpolate || cycles < changeAt)
+                return;
+            const double factor =
+                changes < measured ? kMeasuredChanges[changes].factor : lowest + (highest - lowest) * next();
+            theSettings.speedFeedOverride = theSettings.speedTraverseOverride = factor;
+            ++changes;
+            changeAt = changes < measured ? kMeasuredChanges[changes].cycle : cycles + 1 + int64_t(next() * 500.0);
+        };
+        double last[9] = {};
+        const MotionRun::Result result = MotionRun::RunText(juce::String(text), options, [&](const MotionRun::Point& p) {
+            axes.Add(p.position, p.speed);
+            std::copy(p.position, p.position + 9, last);
+        });
+        axes.Add(last, 0.0);
+        theSettings.speedFeedOverride = theSettings.speedTraverseOverride = 1.0;
+        ASSERT_FALSE(result.Failed()) << where << ": " << result.errorText;
+        EXPECT_GE(changes, 20u) << where;
+        for (int i = 0; i < 9; ++i) {
+            EXPECT_LE(axes.accelRatio[i], kMargin) << where << " axis " << i << " worst cycle " << axes.worstCycle;
+            EXPECT_LE(axes.speedRatio[i], kMargin) << where << " axis " << i;
+            EXPECT_NEAR(last[i], w.pos[i], 1e-9) << where << " last point, axis " << i;
+        }
+        EXPECT_EQ(axes.cyclesOver, 0) << where;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothInterpolators, SlowAxes,
+                         ::testing::Values(MotionRun::Interpolator::Builtin, MotionRun::Interpolator::Kinematic));
+
+} // namespace
