@@ -27,10 +27,12 @@ inline void LogToStandardError(const juce::String& text)
     std::cerr << text.toStdString() << "\n";
 }
 
+// The tools write their records from one thread at a time, and a run writes
+// millions of lines: the stream's lock is not taken for each.
 inline void WriteLine(std::FILE* stream, const std::string& line)
 {
-    std::fwrite(line.data(), 1, line.size(), stream);
-    std::fputc('\n', stream);
+    ::fwrite_unlocked(line.data(), 1, line.size(), stream);
+    ::fputc_unlocked('\n', stream);
 }
 
 // The record stream of a run: taken from standard output and fully

@@ -5,21 +5,23 @@
 #include "core/Utf8.h"
 
 #include <cstring>
+#include <vector>
 
 namespace ScriptFiles {
 
 namespace {
 
-// UTF-16 after its byte-order mark; an odd last byte is dropped and a
-// surrogate without its partner becomes U+FFFD.
+// UTF-16 after its byte-order mark; an odd last byte is dropped, a
+// surrogate without its partner becomes U+FFFD and a NUL unit is left out.
+// The characters are gathered first and make the text in one piece.
 juce::String DecodeUtf16(const uint8_t* bytes, size_t size, bool bigEndian)
 {
     const auto unit = [&](size_t i) {
         return bigEndian ? static_cast<uint32_t>(bytes[i] << 8 | bytes[i + 1])
                          : static_cast<uint32_t>(bytes[i + 1] << 8 | bytes[i]);
     };
-    juce::String text;
-    text.preallocateBytes(size + 1);
+    std::vector<juce::juce_wchar> characters;
+    characters.reserve(size / 2 + 1);
     for (size_t i = 0; i + 1 < size; i += 2) {
         uint32_t c = unit(i);
         if (c >= 0xD800 && c <= 0xDBFF && i + 3 < size) {
@@ -33,9 +35,11 @@ juce::String DecodeUtf16(const uint8_t* bytes, size_t size, bool bigEndian)
         } else if (c >= 0xD800 && c <= 0xDFFF) {
             c = 0xFFFD;
         }
-        text += juce::String::charToString(static_cast<juce::juce_wchar>(c));
+        if (c != 0)
+            characters.push_back(static_cast<juce::juce_wchar>(c));
     }
-    return text;
+    characters.push_back(0);
+    return juce::String(juce::CharPointer_UTF32(characters.data()));
 }
 
 } // namespace

@@ -13,24 +13,35 @@ bool IsHeaderLine(const juce::String& trimmed)
 }
 
 // The pieces of a header between commas; a comma inside double quotes does
-// not split.
+// not split. Each piece is copied once, so a header of any length is split
+// in one pass.
 juce::StringArray SplitAtCommas(const juce::String& text)
 {
     juce::StringArray pieces;
-    juce::String piece;
     bool quoted = false;
-    for (const juce::juce_wchar c : text) {
+    juce::String::CharPointerType pieceStart = text.getCharPointer();
+    for (juce::String::CharPointerType p = pieceStart; !p.isEmpty(); ++p) {
+        const juce::juce_wchar c = *p;
         if (c == '"')
             quoted = !quoted;
         if (c == ',' && !quoted) {
-            pieces.add(piece);
-            piece.clear();
-            continue;
+            pieces.add(juce::String(pieceStart, p));
+            pieceStart = p + 1;
         }
-        piece += juce::String::charToString(c);
     }
-    pieces.add(piece);
+    pieces.add(juce::String(pieceStart));
     return pieces;
+}
+
+// The text without the closing brackets at its end, cut in one piece: ')'
+// is a single byte in UTF-8 and never part of another character.
+juce::String WithoutClosingBrackets(const juce::String& text)
+{
+    const char* const bytes = text.toRawUTF8();
+    size_t length = text.getNumBytesAsUTF8();
+    while (length > 0 && bytes[length - 1] == ')')
+        --length;
+    return juce::String::fromUTF8(bytes, static_cast<int>(length));
 }
 
 // The number at the start of a piece, after its leading blanks; any text
@@ -51,10 +62,7 @@ int LeadingNumber(const juce::String& piece)
 
 void ReadHeader(const juce::String& trimmed, ScriptHeader& header)
 {
-    juce::String rest = trimmed.substring(kHeaderPrefixLength);
-    while (rest.endsWithChar(')'))
-        rest = rest.dropLastCharacters(1);
-    const juce::StringArray pieces = SplitAtCommas(rest);
+    const juce::StringArray pieces = SplitAtCommas(WithoutClosingBrackets(trimmed.substring(kHeaderPrefixLength)));
     header.found = true;
     header.title = pieces[0];
     header.number = pieces.size() >= 2 ? LeadingNumber(pieces[1]) : 0;

@@ -1,8 +1,9 @@
 #include "controllers/hid/UsbTxt.h"
-#include "core/NumberText.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -32,25 +33,35 @@ std::vector<Piece> SplitLines(Piece text)
     return lines;
 }
 
+// At most this many tokens are asked of a line: the seven fields of a
+// "read" line.
+constexpr size_t kMostTokensWanted = 7;
+
+// Tokens of a line, held in place: splitting a line allocates nothing.
+struct Tokens {
+    Piece piece[kMostTokensWanted + 1];
+    size_t count = 0;
+};
+
 // The first `wanted` tokens of text split at separator, not inside double
 // quotes (which stay in the token), and when there are more, the unsplit
 // rest as one further token: the scan stops there. A line is thus never
 // split into more pieces than it can use, however many separators it holds.
-std::vector<Piece> SplitOutsideQuotes(Piece text, char separator, size_t wanted)
+Tokens SplitOutsideQuotes(Piece text, char separator, size_t wanted)
 {
-    std::vector<Piece> tokens;
+    Tokens tokens;
     bool quoted = false;
     size_t start = 0;
-    for (size_t i = 0; i < text.size() && tokens.size() < wanted; ++i) {
+    for (size_t i = 0; i < text.size() && tokens.count < wanted; ++i) {
         const char c = text[i];
         if (c == '"')
             quoted = !quoted;
         else if (c == separator && !quoted) {
-            tokens.push_back(text.substr(start, i - start));
+            tokens.piece[tokens.count++] = text.substr(start, i - start);
             start = i + 1;
         }
     }
-    tokens.push_back(text.substr(start));
+    tokens.piece[tokens.count++] = text.substr(start);
     return tokens;
 }
 
@@ -86,36 +97,51 @@ juce::String ToString(Piece text)
     return juce::String::fromUTF8(text.data(), static_cast<int>(text.size()));
 }
 
+// A decimal number of an optional sign and digits only, 0 when the field is
+// anything else or beyond the 32-bit range. Read in place, as every field of
+// every line is.
 int32_t Number(Piece field)
 {
-    int value = 0;
-    if (!ParseIntStrict(ToString(Trim(field)), value))
-        return 0;
-    return value;
+    field = Trim(field);
+    size_t i = 0;
+    const bool negative = !field.empty() && field[0] == '-';
+    if (!field.empty() && (field[0] == '+' || field[0] == '-'))
+        ++i;
+    const long long limit = static_cast<long long>(INT32_MAX) + (negative ? 1 : 0);
+    long long value = 0;
+    for (; i < field.size(); ++i) {
+        const char c = field[i];
+        if (c < '0' || c > '9')
+            return 0;
+        value = value * 10 + (c - '0');
+        if (value > limit)
+            return 0;
+    }
+    return static_cast<int32_t>(negative ? -value : value);
 }
 
 bool ParseHid(Piece fieldsText, UsbTxtLine& line)
 {
-    const std::vector<Piece> fields = SplitOutsideQuotes(fieldsText, ',', 2);
-    if (fields.size() != 2)
+    const Tokens fields = SplitOutsideQuotes(fieldsText, ',', 2);
+    if (fields.count != 2)
         return false;
     line.kind = UsbTxtLine::Kind::Hid;
-    line.vid = static_cast<uint16_t>(Number(fields[0]));
-    line.pid = static_cast<uint16_t>(Number(fields[1]));
+    line.vid = static_cast<uint16_t>(Number(fields.piece[0]));
+    line.pid = static_cast<uint16_t>(Number(fields.piece[1]));
     return true;
 }
 
 bool ParseRead(Piece fieldsText, UsbTxtLine& line)
 {
-    const std::vector<Piece> fields = SplitOutsideQuotes(fieldsText, ',', 7);
-    if (fields.size() < 7)
+    const Tokens fields = SplitOutsideQuotes(fieldsText, ',', kMostTokensWanted);
+    if (fields.count < kMostTokensWanted)
         return false;
     line.kind = UsbTxtLine::Kind::Read;
-    line.name = ToString(Trim(fields[0]));
-    line.slot.filterPos = Number(fields[1]);
-    line.slot.filterValue = Number(fields[2]);
-    for (int i = 0; i < 4; ++i)
-        line.slot.byteIndex[i] = Number(fields[3 + static_cast<size_t>(i)]);
+    line.name = ToString(Trim(fields.piece[0]));
+    line.slot.filterPos = Number(fields.piece[1]);
+    line.slot.filterValue = Number(fields.piece[2]);
+    for (size_t i = 0; i < 4; ++i)
+        line.slot.byteIndex[i] = Number(fields.piece[3 + i]);
     return true;
 }
 
@@ -141,14 +167,15 @@ std::vector<UsbTxtLine> ParseUsbTxt(const juce::String& text, std::vector<int>* 
         const Piece start = TrimStart(lineText);
         if (start.empty() || start.front() == ';')
             continue;
-        const std::vector<Piece> tokens = SplitOutsideQuotes(lineText, ':', 2);
+        const Tokens tokens = SplitOutsideQuotes(lineText, ':', 2);
         UsbTxtLine line;
-        const bool ok = tokens.size() >= 2 && !tokens[0].empty() &&
-                        (StartsWith(tokens[0], "hid")    ? ParseHid(tokens[1], line)
-                         : StartsWith(tokens[0], "read") ? ParseRead(tokens[1], line)
-                                                         : false);
+        const Piece first = tokens.piece[0];
+        const bool ok = tokens.count >= 2 && !first.empty() &&
+                        (StartsWith(first, "hid")    ? ParseHid(tokens.piece[1], line)
+                         : StartsWith(first, "read") ? ParseRead(tokens.piece[1], line)
+                                                     : false);
         if (ok)
-            accepted.push_back(line);
+            accepted.push_back(std::move(line));
         else if (refusedLines != nullptr)
             refusedLines->push_back(number);
     }

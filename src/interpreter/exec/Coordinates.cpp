@@ -122,6 +122,41 @@ void PlaneAxes(int plane, int& first, int& second)
     }
 }
 
+// The machine target of a move where neither rotation applies and no
+// transformation changes a point: each axis then converts by itself. The
+// operations and their order are those of the general chain in
+// CalcTargetPosition, axis by axis, so the result is the same to the bit.
+void MachineTargetAxisByAxis(const ModalState& m, const Frame& frame, const AxisVector& startMachine,
+                             const AxisVector& words, AxisVector& machineTarget)
+{
+    const double centre[3] = {frame.scaleCentre.x, frame.scaleCentre.y, frame.scaleCentre.z};
+    const double factor[3] = {frame.scaleFactors.x, frame.scaleFactors.y, frame.scaleFactors.z};
+    for (int axis = 0; axis < kAxisCount; ++axis) {
+        const auto member = kAxisMembers[axis];
+        const double coordinateSystem = m.coordinateSystemOffsets.*member;
+        const double g52 = m.axisOffsets.*member;
+        const bool scaled = axis < 3;
+        // Back from the start to the point before the tool and G92 offsets.
+        double unchanged = startMachine.*member - coordinateSystem;
+        if (scaled)
+            unchanged = (unchanged - centre[axis]) / factor[axis] + centre[axis];
+        unchanged = unchanged - g52;
+        const double word = words.*member;
+        const double moved =
+            AxisVector::IsSet(word) ? word + m.toolOffsets.*member + m.workOffsets.*member : unchanged;
+        const auto forward = [&](double p) {
+            p = p + g52;
+            if (scaled)
+                p = (p - centre[axis]) * factor[axis] + centre[axis];
+            return p + coordinateSystem;
+        };
+        const double direct = forward(moved);
+        const double change = direct - forward(unchanged);
+        const double from = startMachine.*member;
+        machineTarget.*member = AxisVector::IsSet(from) && AxisVector::IsSet(change) ? from + change : direct;
+    }
+}
+
 constexpr const char* kCalcTargetName = "Interpreter::UtilsCls::CalcTargetPosition";
 constexpr const char* kCheckPolarName = "Interpreter::UtilsCls::CheckPolarWords";
 
@@ -311,6 +346,10 @@ int UtilsCls::CalcTargetPosition(const AxisVector& startMachine, const AxisVecto
     // An identity matrix changes no point (ApplyTransformation skips it):
     // it is tested once here, not at each of the three conversions.
     const bool transformed = m.transformationEnabled == 1 && MatrixIsNotIdentity(interp->transformation.matrix);
+    if (!transformed && !AnglePresent(m.rotationAngle) && !AnglePresent(m.coordinateSystemRotation)) {
+        MachineTargetAxisByAxis(m, frame, startMachine, t, machineTarget);
+        return 0;
+    }
     AxisVector start = startMachine;
     if (transformed)
         start = ApplyTransformation(start, false);

@@ -20,6 +20,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,9 @@ public:
     // that is a number above 0 is used as is (per second, speed mode 0);
     // otherwise the feed mode decides.
     int MotionCmd_MoveLine(int line, const AxisVector& start, const AxisVector& end, double speed, double F);
+    // Fills record (as constructed) with that line and processes it.
+    int MotionCmd_MoveLineIn(MotionCmd::Data& record, int line, const AxisVector& start, const AxisVector& end,
+                             double speed, double F);
     // Lengths, differences, directions and ratios of a move from its start
     // and end (and arc fields).
     void CalcMoveLength(MotionCmd::Data& move);
@@ -281,7 +285,13 @@ private:
     // command is being emitted a copy of each move, for a flush that outputs
     // them one by one. Its size does not grow with the number of moves.
     long long pendingCount = 0;
-    MotionCmd::Data pendingLast;
+    std::unique_ptr<MotionCmd::Data> pendingLast = std::make_unique<MotionCmd::Data>();
+    // The record a feed line is built in. The chain takes such a line by
+    // exchanging it with its newest move, so that a record (about 2 kB) is
+    // not copied for every line; while it is being built a further line
+    // (none in practice) is built in a record of its own.
+    std::unique_ptr<MotionCmd::Data> spareLine = std::make_unique<MotionCmd::Data>();
+    bool spareLineInUse = false;
     std::vector<MotionCmd::Data> pendingFirstMoves;
     MergeRun mergeRun;
 };

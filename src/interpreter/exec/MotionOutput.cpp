@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace Interpreter {
 
@@ -90,7 +91,7 @@ bool LineExecCls::CanJoinChain(const MotionCmd::Data& move, double& distance) co
     if (modal.pathMode != 0 || !(modal.mergeTolerance > 0.0))
         return false;
 
-    const MotionCmd::MovePayload& newest = pendingLast.move;
+    const MotionCmd::MovePayload& newest = pendingLast->move;
     const MotionCmd::MovePayload& next = move.move;
     for (int axis = 3; axis < kAxisCount; ++axis) {
         if (!(next.end[axis] == newest.end[axis]))
@@ -116,7 +117,10 @@ void LineExecCls::PushPending(const MotionCmd::Data& move, double distance)
     // output every move by itself.
     if (interp->runtime.motionCount == 0)
         pendingFirstMoves.push_back(move);
-    pendingLast = move;
+    if (&move == spareLine.get())
+        std::swap(pendingLast, spareLine);
+    else
+        *pendingLast = move;
     ++pendingCount;
 }
 
@@ -137,7 +141,7 @@ int LineExecCls::MotionCmd_FlushPending(bool separately)
         // Moves that joined after the first motion command went out (none
         // in practice) follow as one line from where the others ended.
         if (result == 0 && pendingCount > static_cast<long long>(pendingFirstMoves.size())) {
-            MotionCmd::Data rest(pendingLast);
+            MotionCmd::Data rest(*pendingLast);
             if (!pendingFirstMoves.empty())
                 std::copy(std::begin(pendingFirstMoves.back().move.end), std::end(pendingFirstMoves.back().move.end),
                           rest.move.start);
@@ -155,11 +159,11 @@ int LineExecCls::MotionCmd_FlushPending(bool separately)
         // start, and MotionCmd_MoveLine, which makes every line that joins a
         // chain, worked its lengths out from its ends.
         if (pendingCount > 1) {
-            CopyAxes(pendingLast.move.start, chainStart);
-            CalcMoveLength(pendingLast);
+            CopyAxes(pendingLast->move.start, chainStart);
+            CalcMoveLength(*pendingLast);
         }
         if (interp->runtime.outputOn)
-            result = MotionCmd_Output(pendingLast);
+            result = MotionCmd_Output(*pendingLast);
     }
     ClearPending();
     if (result != 0)
@@ -170,7 +174,7 @@ int LineExecCls::MotionCmd_FlushPending(bool separately)
 void LineExecCls::ClearPending()
 {
     pendingCount = 0;
-    pendingLast.DataExClear();
+    pendingLast->DataExClear();
     if (pendingFirstMoves.capacity() > kKeptFirstMoves)
         std::vector<MotionCmd::Data>().swap(pendingFirstMoves);
     pendingFirstMoves.clear();
@@ -280,7 +284,24 @@ void LineExecCls::CalcMoveLength(MotionCmd::Data& move)
 int LineExecCls::MotionCmd_MoveLine(int line, const AxisVector& start, const AxisVector& end, double speed,
                                     double F)
 {
-    MotionCmd::Data record;
+    if (spareLineInUse) {
+        MotionCmd::Data record;
+        return MotionCmd_MoveLineIn(record, line, start, end, speed, F);
+    }
+    struct InUse {
+        bool& flag;
+        explicit InUse(bool& f) : flag(f) { flag = true; }
+        ~InUse() { flag = false; }
+    } inUse(spareLineInUse);
+    // The record stays this object while the chain may take it over.
+    MotionCmd::Data& record = *spareLine;
+    record.Initialize();
+    return MotionCmd_MoveLineIn(record, line, start, end, speed, F);
+}
+
+int LineExecCls::MotionCmd_MoveLineIn(MotionCmd::Data& record, int line, const AxisVector& start,
+                                      const AxisVector& end, double speed, double F)
+{
     record.type = MotionCmd::MoveLine;
     record.line = line;
     CopyAxes(record.move.start, start);

@@ -111,3 +111,36 @@ TEST(UsbTxt, NumbersOfAnyLength)
     EXPECT_EQ(lines[0].slot.byteIndex[2], 0);     // not a number: 0
     EXPECT_EQ(lines[0].slot.byteIndex[3], -2147483647 - 1);
 }
+
+TEST(UsbTxt, NumberFieldsOfEveryForm)
+{
+    struct Case {
+        const char* field;
+        int32_t value;
+    };
+    const Case cases[] = {
+        {"12", 12},           {" \t12 ", 12},      {"+12", 12},          {"-12", -12},
+        {"", 0},              {"+", 0},            {"-", 0},             {"+-1", 0},
+        {"1-", 0},            {"1 2", 0},          {"1.5", 0},           {"0x10", 0},
+        {"2147483647", 2147483647},                {"2147483648", 0},    {"-2147483648", -2147483647 - 1},
+        {"-2147483649", 0},   {"\xc3\xa9", 0},     {"\xef\xbc\x91", 0},  {"\"7\"", 0},
+    };
+    for (const Case& c : cases) {
+        const juce::String text = juce::String::fromUTF8("read:_n,") + juce::String::fromUTF8(c.field) + ",0,0,0,0,0\n";
+        const std::vector<UsbTxtLine> lines = ParseUsbTxt(text);
+        ASSERT_EQ(lines.size(), 1u) << c.field;
+        EXPECT_EQ(lines[0].slot.filterPos, c.value) << c.field;
+    }
+}
+
+TEST(UsbTxt, AFileOfOneMegabyteOfShortReadLinesIsReadWhole)
+{
+    std::string text;
+    size_t written = 0;
+    for (; text.size() < (1u << 20) - 40; ++written)
+        text += "read:_v" + std::to_string(written % 97) + ",1,2,3,4,5," + std::to_string(written % 50) + "\n";
+    const std::vector<UsbTxtLine> lines = ParseUsbTxt(juce::String::fromUTF8(text.data(), static_cast<int>(text.size())));
+    ASSERT_EQ(lines.size(), written);
+    EXPECT_EQ(lines.back().name, "_v" + juce::String((written - 1) % 97));
+    EXPECT_EQ(lines.back().slot.byteIndex[3], static_cast<int32_t>((written - 1) % 50));
+}
