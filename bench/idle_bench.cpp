@@ -25,6 +25,18 @@
 //   scheduling (engine_rt, sim_rt). To measure without real-time
 //   scheduling where the process has CAP_SYS_NICE, run it without that
 //   capability (as root: setpriv --bounding-set=-sys_nice --inh-caps=-sys_nice).
+// - BM_IdleWindow: the real program as a user starts it (on an X server of
+//   its own, with a profile of its own, the simulated controller), a
+//   generated program of 100000 lines opened and drawn, then left alone for
+//   range(0) seconds with range(1) threads of this bench keeping as many
+//   cores busy beside it: the program's CPU share of one core in percent
+//   (process_pct, from /proc/<pid>/stat; goal: under 5, also under load),
+//   and for each of its threads that woke up, its voluntary context switches
+//   per second ("<thread>_wakes") and its CPU share ("<thread>_pct"); the
+//   framework's timer thread is "Timer"s, the message thread the program's
+//   own name. Without Xvfb or xdotool it skips.
+#include "CamProgram.h"
+#include "app/shell/kit/ProgramDriver.h"
 #include "motion/engine/EngineTestSupport.h"
 #include "motion/interp/run/MotionRun.h"
 #include "ThreadCpu.h"
@@ -370,9 +382,125 @@ void BM_CycleLateness(benchmark::State& state)
     }
 }
 
+// What one thread of another process has used and how often it gave up
+// its processor of its own accord (it waits, then wakes again).
+struct ThreadUse {
+    double cpuSeconds = 0;
+    long wakes = 0;
+};
+
+// The threads of process pid by name (threads of one name added up).
+std::map<std::string, ThreadUse> ThreadUseOf(int pid)
+{
+    std::map<std::string, ThreadUse> byName;
+    const std::string root = "/proc/" + std::to_string(pid) + "/task";
+    DIR* tasks = opendir(root.c_str());
+    if (tasks == nullptr)
+        return byName;
+    while (const dirent* entry = readdir(tasks)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        const std::string dir = root + "/" + entry->d_name;
+        std::string name;
+        std::getline(std::ifstream(dir + "/comm"), name);
+        ThreadUse& use = byName[name];
+        use.cpuSeconds += std::max(0.0, korvbench::ThreadCpuSecondsOf(dir));
+        std::ifstream status(dir + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                use.wakes += std::atol(line.c_str() + 24);
+    }
+    closedir(tasks);
+    return byName;
+}
+
+// User and system time of the whole process pid in seconds.
+double ProcessCpuSecondsOf(int pid)
+{
+    std::string line;
+    std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/stat"), line);
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos)
+        return 0;
+    std::istringstream fields(line.substr(close + 2));
+    std::string skip;
+    for (int i = 0; i < 11; ++i)
+        fields >> skip; // state .. cmajflt
+    double user = 0;
+    double system = 0;
+    fields >> user >> system;
+    return (user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+void BM_IdleWindow(benchmark::State& state)
+{
+    const Load load(static_cast<int>(state.range(1)));
+    if (!korvtest::e2e::ProgramSession::CanRun()) {
+        state.SkipWithError("Xvfb or xdotool is not installed");
+        return;
+    }
+    constexpr long kLines = 100000;
+    const double seconds = static_cast<double>(state.range(0));
+    for (auto _ : state) {
+        korvtest::e2e::ProgramSession program;
+        if (!program.Start()) {
+            state.SkipWithError(("the program did not start: " + program.Why()).c_str());
+            return;
+        }
+        const std::string file = program.Root().getChildFile("surface.nc").getFullPathName().toStdString();
+        if (!korvbench::WriteCamProgram(file, kLines) || !program.Control().Send("open " + file)) {
+            state.SkipWithError("the program could not be opened");
+            return;
+        }
+        const bool drawn = korvtest::e2e::WaitUntil(
+            [&] {
+                const std::optional<double> counted = program.Control().Param("_linecount");
+                if (!counted || *counted <= 0)
+                    return false;
+                const auto ui = program.Control().Ui("Comp_OpenGL");
+                const korvtest::e2e::UiItem* view = ui ? ui->Find("Comp_OpenGL") : nullptr;
+                return view != nullptr && view->text.find("toolpath complete") != std::string::npos;
+            },
+            120000, 250);
+        if (!drawn) {
+            state.SkipWithError("the program was not drawn in time");
+            return;
+        }
+        // Let what the open started settle (the view's last frames, the
+        // listing, the settings written).
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        const int pid = program.Process().Pid();
+        const std::map<std::string, ThreadUse> before = ThreadUseOf(pid);
+        const double cpu0 = ProcessCpuSecondsOf(pid);
+        const auto start = Clock::now();
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        const double cpu1 = ProcessCpuSecondsOf(pid);
+        const std::map<std::string, ThreadUse> after = ThreadUseOf(pid);
+        const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+        state.counters["process_pct"] = 100.0 * (cpu1 - cpu0) / wall;
+        long wakes = 0;
+        for (const auto& [name, use] : after) {
+            const auto was = before.find(name);
+            const ThreadUse earlier = was != before.end() ? was->second : ThreadUse{};
+            const double perSecond = static_cast<double>(use.wakes - earlier.wakes) / wall;
+            wakes += use.wakes - earlier.wakes;
+            if (perSecond < 0.5)
+                continue;
+            state.counters[name + "_wakes"] = perSecond;
+            state.counters[name + "_pct"] = 100.0 * (use.cpuSeconds - earlier.cpuSeconds) / wall;
+        }
+        state.counters["all_wakes"] = static_cast<double>(wakes) / wall;
+        double load1 = 0.0;
+        if (getloadavg(&load1, 1) == 1)
+            state.counters["loadavg"] = load1;
+        program.Terminate();
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_CycleLateness)->ArgName("loaded")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IdleMachine)->Args({5, 0})->Args({5, 1})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IdleMachineEStop)->Arg(5)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_IdleWindow)->Args({20, 0})->Args({20, 2})->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_RunKeepsTheCycle)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -84,12 +84,19 @@ Comp_GCode::Comp_GCode(MdiRules::Port& mdiPort) : mdi(mdiPort)
     addAndMakeVisible(mdi);
     ApplyRowHeight();
     OnProgramLoaded();
-    startTimer(100);
+    if ((tick = ShellParts::RunningUiRefresh()) != nullptr)
+        tick->Register(this);
+    else
+        startTimer(100);
 }
 
 Comp_GCode::~Comp_GCode()
 {
     stopTimer();
+    // The tick empties its list in the teardown before the panels go; it
+    // may already be gone.
+    if (tick != nullptr && tick == ShellParts::RunningUiRefresh())
+        tick->Unregister(this);
     list.removeMouseListener(this);
     list.removeKeyListener(this);
     list.setModel(nullptr);
@@ -173,6 +180,16 @@ void Comp_GCode::OnProgramLoaded()
 }
 
 void Comp_GCode::timerCallback()
+{
+    LookAtLoader();
+}
+
+void Comp_GCode::refresh()
+{
+    LookAtLoader();
+}
+
+void Comp_GCode::LookAtLoader()
 {
     const GCode_Loader* loader = ListingLoader();
     const bool loaded = loader != nullptr && loader->IsLoaded();

@@ -16,6 +16,7 @@
 #include "core/AxisVector.h"
 #include "panels/listing/rules/ListingRules.h"
 #include "panels/mdi/Comp_MDI.h"
+#include "parts/ShellParts.h"
 #include "view3d/sim/SimSlider.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -25,6 +26,7 @@
 class Comp_GCode final : public juce::Component,
                          private juce::ListBoxModel,
                          private juce::KeyListener,
+                         private UIState,
                          private juce::Timer {
 public:
     // The key listener's keyPressed below does not hide the component's.
@@ -56,6 +58,11 @@ public:
     void SetBookmarks(int first, int end);
     std::vector<int> GetBookmarks() const { return bookmarks.Sorted(); }
 
+    // Whether the listing looks at the loader on a timer of its own: only
+    // where no interface tick runs (tools, tests); else the tick's refresh
+    // does, and an idle window has one timer fewer waking it.
+    bool LooksOnItsOwnTimer() const { return isTimerRunning(); }
+
     int GetRowHeight() const { return rowHeight; }
     float GetGutterWidth() const { return gutterWidth; }
     juce::ListBox& GetList() { return list; }
@@ -85,6 +92,10 @@ private:
     void selectedRowsChanged(int lastRow) override;
     bool keyPressed(const juce::KeyPress& key, juce::Component* origin) override;
     void timerCallback() override;
+    void refresh() override;
+    // Rebuilds the rows when the loader's state differs from what they
+    // were built from.
+    void LookAtLoader();
 
     void ApplyRowHeight();
     void SelectCentred(int line);
@@ -105,8 +116,10 @@ private:
     Comp_Sim sim;
     Comp_MDI mdi;
     // What the rows were last built from. The program-loaded message calls
-    // OnProgramLoaded; a 100 ms look at the loader catches a load that
-    // brings none (a preview cleared or restarted by another path).
+    // OnProgramLoaded; a look at the loader on every interface tick (or
+    // every 100 ms without one) catches a load that brings none (a preview
+    // cleared or restarted by another path).
+    ShellParts::UiRefresh* tick = nullptr;
     uint64_t shownGeneration = 0;
     bool shownLoaded = false;
     int shownLines = -1;

@@ -159,10 +159,13 @@ int Toolpath3D::DrawStrip(const Chunk& chunk, float width, int group, const Scen
                        BufferOffset(static_cast<std::size_t>(first) * kVertexBytes + kColourOffset));
     }
     glPushMatrix();
-    if (stride > 1)
+    if (stride > 1) {
+        // The indices are the client's array, not a buffer's.
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
         glDrawElements(GL_LINES, indices, GL_UNSIGNED_SHORT, StrideIndices(stride).data());
-    else
+    } else {
         glDrawArrays(GL_LINE_STRIP, 0, drawn);
+    }
     glPopMatrix();
     glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -351,3 +352,58 @@ TEST_F(ListingFixture, TheShellsListingAsksTheViewForAFrameWhenTheSliderMoves)
 }
 
 } // namespace
+
+namespace {
+
+// An interface tick that only keeps its list: the test runs its refresh.
+class ListedTick final : public ShellParts::UiRefresh {
+public:
+    ListedTick() { ShellParts::SetRunningUiRefresh(this); }
+    ~ListedTick() override { ShellParts::SetRunningUiRefresh(nullptr); }
+    void Start(int) override {}
+    void Stop() override {}
+    void Clear() override { states.clear(); }
+    void MarkDirty() override {}
+    void Register(UIState* state) override { states.push_back(state); }
+    void Unregister(UIState* state) override { states.erase(std::remove(states.begin(), states.end(), state), states.end()); }
+    void Tick()
+    {
+        for (UIState* state : states)
+            state->refresh();
+    }
+    std::vector<UIState*> states;
+};
+
+} // namespace
+
+TEST_F(ListingFixture, TheLookAtTheLoaderRidesOnTheInterfaceTickWhereOneRuns)
+{
+    // Without a tick (this fixture's listing) the listing keeps its own timer.
+    EXPECT_TRUE(listing.LooksOnItsOwnTimer());
+    {
+        ListedTick tick;
+        Comp_GCode ticked(port);
+        EXPECT_FALSE(ticked.LooksOnItsOwnTimer());
+        ASSERT_EQ(tick.states.size(), 1u);
+        // A preview made by another path, without the program-loaded call:
+        // the next tick brings the rows.
+        {
+            ProgramWriteScope write(ProgramWriteScope::Then::Nothing);
+            ASSERT_TRUE(write.Granted());
+            theProgram.Clear();
+            const std::string text = "G0 X1\nG0 X2\nG0 X3\n";
+            theProgram.SetText(text.data(), text.size());
+            theProgram.BuildLineIndex();
+        }
+        const float emptyGutter = ticked.GetGutterWidth();
+        loader.StartLoading();
+        ASSERT_TRUE(loader.WaitUntilIdle(kWaitMs));
+        EXPECT_EQ(ticked.GetGutterWidth(), emptyGutter);
+        tick.Tick();
+        // The rows were built again: the gutter holds the line numbers.
+        EXPECT_GT(ticked.GetGutterWidth(), emptyGutter);
+    }
+    // A listing made after the tick went keeps its own timer again.
+    Comp_GCode untick(port);
+    EXPECT_TRUE(untick.LooksOnItsOwnTimer());
+}
