@@ -35,6 +35,7 @@
 //   per second ("<thread>_wakes") and its CPU share ("<thread>_pct"); the
 //   framework's timer thread is "Timer"s, the message thread the program's
 //   own name. Without Xvfb or xdotool it skips.
+#include "BusyCores.h"
 #include "CamProgram.h"
 #include "app/shell/kit/ProgramDriver.h"
 #include "motion/engine/EngineTestSupport.h"
@@ -255,31 +256,7 @@ struct StepLog {
     }
 };
 
-// Threads that spin at normal priority until destroyed: a loaded machine.
-class Load {
-public:
-    explicit Load(int count)
-    {
-        for (int i = 0; i < count; ++i)
-            threads.emplace_back([this] {
-                volatile uint64_t spin = 0;
-                while (!stop.load(std::memory_order_relaxed))
-                    spin = spin + 1;
-            });
-    }
-    ~Load()
-    {
-        stop = true;
-        for (std::thread& t : threads)
-            t.join();
-    }
-    Load(const Load&) = delete;
-    Load& operator=(const Load&) = delete;
-
-private:
-    std::atomic<bool> stop{false};
-    std::vector<std::thread> threads;
-};
+using korvbench::BusyCores;
 
 double Quantile(std::vector<double> values, double q)
 {
@@ -358,7 +335,7 @@ void BM_CycleLateness(benchmark::State& state)
         theProgram.Clear();
         theProgram.SetText(kMove, std::strlen(kMove));
         theProgram.BuildLineIndex();
-        const Load load(spinners);
+        const BusyCores load(spinners);
         StepLog& log = StepLog::Get();
         log.count = 0;
         const auto start = Clock::now();
@@ -434,7 +411,7 @@ double ProcessCpuSecondsOf(int pid)
 
 void BM_IdleWindow(benchmark::State& state)
 {
-    const Load load(static_cast<int>(state.range(1)));
+    const BusyCores load(static_cast<int>(state.range(1)));
     if (!korvtest::e2e::ProgramSession::CanRun()) {
         state.SkipWithError("Xvfb or xdotool is not installed");
         return;

@@ -35,6 +35,7 @@
 // at.
 // Run it under xvfb-run or with a DISPLAY (the program gets a display of its
 // own either way); without Xvfb or xdotool it skips.
+#include "BusyCores.h"
 #include "CamProgram.h"
 
 #include "app/shell/kit/ProgramDriver.h"
@@ -322,30 +323,7 @@ bool Measure(benchmark::State& state, ProgramSession& program, const std::string
     return true;
 }
 
-// Threads that keep processors busy until destroyed: the machine's other
-// load.
-class BusyCores {
-public:
-    explicit BusyCores(int count)
-    {
-        for (int i = 0; i < count; ++i)
-            threads.emplace_back([this] {
-                volatile uint64_t spin = 0;
-                while (!stop.load(std::memory_order_relaxed))
-                    spin = spin + 1;
-            });
-    }
-    ~BusyCores()
-    {
-        stop = true;
-        for (std::thread& t : threads)
-            t.join();
-    }
-
-private:
-    std::atomic<bool> stop{false};
-    std::vector<std::thread> threads;
-};
+using korvbench::BusyCores;
 
 void BM_WindowView(benchmark::State& state)
 {

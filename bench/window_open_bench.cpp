@@ -29,6 +29,7 @@
 // own either way); without Xvfb or xdotool it skips. For a loaded two-core
 // machine run the whole of it under taskset -c <two cores> (the program,
 // its X server and the busy threads then share them).
+#include "BusyCores.h"
 #include "CamProgram.h"
 
 #include "app/e2e/MenuSteps.h"
@@ -74,29 +75,7 @@ double LoadAverage()
     return load;
 }
 
-// Threads that keep processors busy until destroyed.
-class BusyCores {
-public:
-    explicit BusyCores(int count)
-    {
-        for (int i = 0; i < count; ++i)
-            threads.emplace_back([this] {
-                volatile uint64_t spin = 0;
-                while (!stop.load(std::memory_order_relaxed))
-                    spin = spin + 1;
-            });
-    }
-    ~BusyCores()
-    {
-        stop = true;
-        for (std::thread& t : threads)
-            t.join();
-    }
-
-private:
-    std::atomic<bool> stop{false};
-    std::vector<std::thread> threads;
-};
+using korvbench::BusyCores;
 
 // One parameter read: when it was sent (from the poller's start) and how
 // long its answer took (kAnswerWaitMs or more: none came).
