@@ -31,18 +31,12 @@ void ForEachThread(Visit visit)
     closedir(tasks);
 }
 
-// CPU seconds of a thread's folder: the time on a processor from
-// schedstat, or user and system time from stat where schedstat is missing;
-// below 0 when neither can be read.
-inline double ThreadCpuSecondsOf(const std::string& dir)
+// User and system time in seconds from a stat file of /proc (a process's
+// or a thread's); below 0 when it cannot be read.
+inline double StatCpuSecondsOf(const std::string& statFile)
 {
-    if (std::ifstream schedstat(dir + "/schedstat"); schedstat) {
-        double ns = 0;
-        if (schedstat >> ns)
-            return ns * 1e-9;
-    }
     std::string line;
-    std::getline(std::ifstream(dir + "/stat"), line);
+    std::getline(std::ifstream(statFile), line);
     const size_t close = line.rfind(')');
     if (close == std::string::npos)
         return -1;
@@ -54,6 +48,19 @@ inline double ThreadCpuSecondsOf(const std::string& dir)
     double system = 0;
     fields >> user >> system;
     return (user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// CPU seconds of a thread's folder: the time on a processor from
+// schedstat, or user and system time from stat where schedstat is missing;
+// below 0 when neither can be read.
+inline double ThreadCpuSecondsOf(const std::string& dir)
+{
+    if (std::ifstream schedstat(dir + "/schedstat"); schedstat) {
+        double ns = 0;
+        if (schedstat >> ns)
+            return ns * 1e-9;
+    }
+    return StatCpuSecondsOf(dir + "/stat");
 }
 
 // CPU seconds of each thread of this process by its name (threads of one

@@ -394,19 +394,7 @@ std::map<std::string, ThreadUse> ThreadUseOf(int pid)
 // User and system time of the whole process pid in seconds.
 double ProcessCpuSecondsOf(int pid)
 {
-    std::string line;
-    std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/stat"), line);
-    const size_t close = line.rfind(')');
-    if (close == std::string::npos)
-        return 0;
-    std::istringstream fields(line.substr(close + 2));
-    std::string skip;
-    for (int i = 0; i < 11; ++i)
-        fields >> skip; // state .. cmajflt
-    double user = 0;
-    double system = 0;
-    fields >> user >> system;
-    return (user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    return std::max(0.0, korvbench::StatCpuSecondsOf("/proc/" + std::to_string(pid) + "/stat"));
 }
 
 void BM_IdleWindow(benchmark::State& state)
