@@ -88,6 +88,17 @@ Vec3 RotateLikeProgram(const ModalState& modal, const Vec3& v)
     return XYZ(p);
 }
 
+// The motion side follows an arc by its angles about the centre in the
+// plane's own machine axes: a rotation of the program may turn the arc
+// within that plane, but one that tilts it out of the plane (the coordinate
+// system's rotation about Z under G18 or G19) or turns it over cannot be
+// followed that way.
+bool RotationTiltsPlane(const ModalState& modal, int plane)
+{
+    const Vec3 normal = OutOfPlane({0.0, 0.0, 1.0}, plane);
+    return Dot(RotateLikeProgram(modal, normal), normal) < 1.0 - 1e-12;
+}
+
 struct ArcAngles {
     double start;
     double end;
@@ -165,7 +176,7 @@ int LineExecCls::Cmd_MoveArc(int line, int code, uint8_t clockwise, const AxisVe
     const bool chordMode =
         theSettings.arcInterpolation != 0 ||
         (!machine && modal.transformationEnabled == 1 && MatrixIsNotIdentity(interp->transformation.matrix)) ||
-        (!machine && WarpApplies(*interp)) ||
+        (!machine && WarpApplies(*interp)) || (!machine && RotationTiltsPlane(modal, plane)) ||
         std::fabs(Component(scale, PlaneComponent(plane, 0)) - Component(scale, PlaneComponent(plane, 1))) >=
             kScaleDifference;
     const int signedTurns = clockwise != 0 ? -turns : turns;
@@ -293,8 +304,6 @@ int LineExecCls::Cmd_MoveArc(int line, int code, uint8_t clockwise, const AxisVe
     Vec3 advanceOut = advance;
     Vec3 centreMachine = centreOut;
     Vec3 axisOut = axis;
-    Vec3 uOut = u;
-    Vec3 vOut = v;
     if (!machine) {
         advanceOut = RotateLikeProgram(modal, advance.Mul(scale));
         AxisVector c;
@@ -303,11 +312,11 @@ int LineExecCls::Cmd_MoveArc(int line, int code, uint8_t clockwise, const AxisVe
             return PassError(*interp, result, kArcName);
         centreMachine = XYZ(c);
         axisOut = RotateLikeProgram(modal, axis);
-        uOut = RotateLikeProgram(modal, u);
-        vOut = RotateLikeProgram(modal, v);
     }
-    const ArcAngles a =
-        SweepOf(XYZ(runtime.machinePosition), XYZ(target.machine), centreMachine, uOut, vOut, signedTurns);
+    // The rotation keeps the arc in its plane (else it went as chords): its
+    // angles are measured in the plane's machine axes, where the motion side
+    // places its points, so a rotated arc starts where the machine stands.
+    const ArcAngles a = SweepOf(XYZ(runtime.machinePosition), XYZ(target.machine), centreMachine, u, v, signedTurns);
 
     MotionCmd::Data record = NewRecord(MotionCmd::MoveArc, line);
     MotionCmd::MovePayload& m = record.move;

@@ -270,6 +270,92 @@ TEST_F(Motion, InverseTimeArcNeedsF)
     EXPECT_EQ(LastArc().move.speedMode, 1);
 }
 
+// Under a coordinate-system rotation (R of G10 L2) or G68 the arc record's
+// start and end angles point, from its centre in the plane's machine axes,
+// at the record's own start and end: the motion places the arc's points by
+// those angles. The rotation turns the sweep's direction not at all.
+TEST_F(Motion, RotatedArcsStartAndEndWhereTheirAnglesPointInTheMachinesPlane)
+{
+    struct Case {
+        const char* name;
+        int plane;
+        double systemRotation; // degrees about Z
+        double g68;            // degrees in the plane
+        bool clockwise;
+        AxisVector words;
+        Vec3 ijk;
+        double sweep; // radians, as without the rotation
+    };
+    const Case cases[] = {
+        // A quarter turn clockwise about work (3, 0) from work (3, 4) to (7, 0).
+        {"R90 G2", 0, 90, 0, true, XY(7, 0), {0, -4, Nan()}, -kPi / 2},
+        {"R20.2 G2", 0, 20.2, 0, true, XY(7, 0), {0, -4, Nan()}, -kPi / 2},
+        {"R-135 G3", 0, -135, 0, false, XY(7, 0), {0, -4, Nan()}, 3 * kPi / 2},
+        {"G68 R30 G2", 0, 0, 30, true, XY(7, 0), {0, -4, Nan()}, -kPi / 2},
+        {"R90 and G68 R45 G2", 0, 90, 45, true, XY(7, 0), {0, -4, Nan()}, -kPi / 2},
+        // G19: Y first, Z second; from work (0, 3, 4) round (0, 3, 0).
+        {"G19 G68 R60 G2", 1, 0, 60, true, Axes({{'Y', 7}, {'Z', 0}}), {Nan(), 0, -4}, -kPi / 2},
+        // G18: Z first, X second; from work (x 4, z 3) round (x 0, z 3).
+        {"G18 G68 R-20 G3", 2, 0, -20, false, Axes({{'Z', 7}, {'X', 0}}), {-4, Nan(), 0}, 3 * kPi / 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        modal().plane = c.plane;
+        modal().arcDistanceMode = 1; // I J K from the start
+        const int first = c.plane;
+        const int second = (c.plane + 1) % 3;
+        AxisVector start = Words();
+        *start.AxisPtr(first) = 3;
+        *start.AxisPtr(second) = 4;
+        modal().coordinateSystemRotation = c.systemRotation;
+        modal().rotationAngle = c.g68;
+        ASSERT_EQ(MoveTo(start), 0) << Message();
+        ASSERT_EQ(Arc(c.clockwise, c.words, c.ijk), 0) << Message();
+        const MotionCmd::Data& r = LastArc();
+        const double* centre = r.move.center;
+        const auto at = [&](double angle, int axis) {
+            return centre[axis] + r.move.radius * (axis == first ? std::cos(angle) : std::sin(angle));
+        };
+        EXPECT_NEAR(r.move.radius, 4.0, 1e-9);
+        EXPECT_NEAR(r.move.angle, c.sweep, 1e-9);
+        for (int axis : {first, second}) {
+            EXPECT_NEAR(at(r.move.angleStart, axis), r.move.start[axis], 1e-9) << "axis " << axis;
+            EXPECT_NEAR(at(r.move.angleEnd, axis), r.move.end[axis], 1e-9) << "axis " << axis;
+        }
+        EXPECT_NEAR(r.move.normal[(c.plane + 2) % 3], 1.0, 1e-12);
+    }
+}
+
+// The coordinate-system rotation turns about Z: it tilts a G18 or G19 arc
+// out of its machine plane, so the arc leaves as chords on the turned
+// circle.
+TEST_F(Motion, ASystemRotationTiltingTheArcsPlaneSendsItAsChords)
+{
+    theSettings.displayResolution = 0.05;
+    modal().plane = 1; // YZ
+    modal().coordinateSystemRotation = 30;
+    ASSERT_EQ(exec().Cmd_StopAndSync(1), 0) << Message();
+    ASSERT_EQ(Arc(true, Axes({{'Y', 10}, {'Z', 0}}), {Nan(), 5, 0}), 0) << Message();
+    Flush();
+    EXPECT_TRUE(OfType(MotionCmd::MoveArc).empty());
+    const auto lines = OfType(MotionCmd::MoveLine);
+    ASSERT_EQ(int(lines.size()), int(std::ceil(kPi / std::acos(1 - 0.05 / 5))));
+    const double c = std::cos(30 * kPi / 180);
+    const double s = std::sin(30 * kPi / 180);
+    for (const auto& line : lines) {
+        // Back into work coordinates: turn X and Y by -30 degrees.
+        const double* m = line.move.end;
+        const double wx = m[0] * c + m[1] * s;
+        const double wy = -m[0] * s + m[1] * c;
+        EXPECT_NEAR(wx, 0.0, 1e-9);
+        EXPECT_NEAR(std::hypot(wy - 5, m[2]), 5.0, 1e-9);
+        EXPECT_GE(m[2], -1e-9); // clockwise about +X from (y 0, z 0) goes up
+    }
+    EXPECT_NEAR(lines.back().move.end[0], -10 * s, 1e-12);
+    EXPECT_NEAR(lines.back().move.end[1], 10 * c, 1e-12);
+}
+
 TEST_F(Motion, UnevenScalingSendsTheArcAsChordsOnTheScaledCurve)
 {
     ASSERT_EQ(exec().Cmd_AxisScale(1, {0, 0, 0}, {2, 1, 1}), 0);

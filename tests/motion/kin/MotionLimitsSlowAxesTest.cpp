@@ -153,6 +153,73 @@ TEST_P(SlowAxes, SmallArcsOfARealProgramKeepEveryLimitThePathAndTheEnd)
     }
 }
 
+// Clockwise arcs and lines of a real program in a coordinate system that
+// G10 L2 turns by 90 degrees about Z: in work coordinates, the words scaled
+// by 0.7, then turned into the machine's (x, y) -> (-y, x).
+ProgrammedPath RotatedSystemPath()
+{
+    constexpr double scale = 0.7;
+    ProgrammedPath path;
+    double work[3] = {};
+    double at[9] = {};
+    path.LineTo(at);
+    const auto place = [&]() {
+        at[0] = -work[1];
+        at[1] = work[0];
+        at[2] = work[2];
+        path.LineTo(at);
+    };
+    const auto to = [&](double x, double y) {
+        work[0] = x * scale;
+        work[1] = y * scale;
+        place();
+    };
+    // The short way round the centre, clockwise.
+    const auto arc = [&](double x, double y, double i, double j) {
+        const double cx = work[0] + i * scale;
+        const double cy = work[1] + j * scale;
+        const double r = std::hypot(work[0] - cx, work[1] - cy);
+        const double a0 = std::atan2(work[1] - cy, work[0] - cx);
+        double a1 = std::atan2(y * scale - cy, x * scale - cx);
+        while (a1 > a0)
+            a1 -= 2 * kPi;
+        constexpr int kChords = 400;
+        for (int n = 1; n < kChords; ++n) {
+            const double a = a0 + (a1 - a0) * double(n) / kChords;
+            work[0] = cx + r * std::cos(a);
+            work[1] = cy + r * std::sin(a);
+            place();
+        }
+        to(x, y);
+    };
+    to(74.845, 114.166);
+    to(6.886, 101.058);
+    to(8.421, 102.985);
+    arc(11.765, 106.375, 19.526, -15.915);
+    arc(15.204, 108.741, 14.436, -17.299);
+    arc(19.878, 111.637, 13.058, -15.857);
+    arc(20.982, 112.115, 11.434, -24.89);
+    arc(23.688, 113.163, 24.885, -60.239);
+    work[2] = 5.0 * scale;
+    place();
+    return path;
+}
+
+// Failed before, both interpolators: the arcs' start and end angles were
+// measured in the rotated frame while the motion places an arc's points in
+// the machine's own axes, a quarter turn apart: the position jumped by
+// 169,150x the acceleration limit in the built-in interpolator.
+TEST_P(SlowAxes, ArcsInARotatedCoordinateSystemKeepEveryLimitThePathAndTheEnd)
+{
+    const std::string text = korvtest::readFile(korvtest::dataDir().getChildFile("motion/programs/rotated-system-arcs.ngc"));
+    ASSERT_FALSE(text.empty());
+    const ProgrammedPath path = RotatedSystemPath();
+    for (double factor : { 1.0, 0.05 }) {
+        const std::string where = std::string(NameOf(GetParam())) + " override " + std::to_string(factor);
+        ExpectWithinLimitsOnPathAndAtEnd(RunOnSlowAxes(GetParam(), text, path, factor), path, where);
+    }
+}
+
 // Tiny helices (radii of 4 um to 0.2 mm, the feeds and rises of helical
 // drilling) while the feed and traverse overrides are changed at irregular
 // cycles to any factor from the lowest to the highest the settings take:
