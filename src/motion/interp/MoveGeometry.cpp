@@ -192,6 +192,47 @@ double CurveShare(double x, bool vector)
     return vector ? std::sqrt(std::max(0.0, 1.0 - q * q)) : std::max(0.0, 1.0 - q);
 }
 
+double ArcCurveSpeed(const Data& c, double most, double cycleTime)
+{
+    const MotionCmd::MovePayload& m = c.move;
+    const double r = m.radius;
+    const double circle = std::sqrt(most * r);
+    const MotionCmd::PlaneAxes ax = MotionCmd::AxesOfPlane(m.plane);
+    const double endRadius = std::hypot(m.center[ax.first] - m.end[ax.first], m.center[ax.second] - m.end[ax.second]);
+    const double d = std::fabs(endRadius - r);
+    const double length = std::fabs(m.angle) * r;
+    if (!(d > kTiny) || !(length > kTiny) || !(cycleTime > 0.0) || !std::isfinite(circle))
+        return circle;
+    // The acceleration at v: v^2 / r, plus the kink's step of v d / L
+    // within a cycle for the part at a constant rate and the ease's bend of
+    // 6 d v^2 / L^2 for the rest, at the share the follow eases at v.
+    const auto needed = [&](double v) {
+        const double eased = EasedShare(length, v, cycleTime);
+        return v * v / r + (1.0 - eased) * v * d / (length * cycleTime) + eased * 6.0 * d * v * v / (length * length);
+    };
+    // The eased share falls as v grows, so what v needs need not grow with
+    // it: the first speed that needs more than `most`, found on a grid and
+    // narrowed down between its neighbours.
+    constexpr int kSteps = 64;
+    double low = 0.0;
+    double high = circle;
+    for (int k = 1; k <= kSteps; ++k) {
+        const double v = circle * k / kSteps;
+        if (needed(v) > most) {
+            high = v;
+            break;
+        }
+        low = v;
+    }
+    if (low == high)
+        return circle;
+    for (int k = 0; k < 40; ++k) {
+        const double mid = 0.5 * (low + high);
+        (needed(mid) > most ? high : low) = mid;
+    }
+    return low;
+}
+
 RegionRates RatesOf(const Data& c, int r)
 {
     const MotionCmd::MovePayload& m = c.move;

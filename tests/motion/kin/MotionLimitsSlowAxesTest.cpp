@@ -83,6 +83,33 @@ TEST_P(SlowAxes, BlendedLinesWithASlowAxisKeepEveryLimitThePathAndTheEnd)
     }
 }
 
+// An arc the short way from the path's last point `at` to the end (first,
+// second) in the plane of axes i and j round the centre (ci, cj), in fine
+// chords, the radius going over to the end's in proportion to the sweep.
+void ShortArcTo(ProgrammedPath& path, double* at, int i, int j, double first, double second, double ci, double cj)
+{
+    const double a0 = std::atan2(at[j] - cj, at[i] - ci);
+    double a1 = std::atan2(second - cj, first - ci);
+    if (a1 - a0 > kPi)
+        a1 -= 2 * kPi;
+    if (a1 - a0 < -kPi)
+        a1 += 2 * kPi;
+    const double r0 = std::hypot(at[i] - ci, at[j] - cj);
+    const double r1 = std::hypot(first - ci, second - cj);
+    constexpr int kChords = 400;
+    for (int n = 1; n < kChords; ++n) {
+        const double u = double(n) / kChords;
+        const double r = r0 + (r1 - r0) * u;
+        const double a = a0 + (a1 - a0) * u;
+        at[i] = ci + r * std::cos(a);
+        at[j] = cj + r * std::sin(a);
+        path.LineTo(at);
+    }
+    at[i] = first;
+    at[j] = second;
+    path.LineTo(at);
+}
+
 // The G18 arcs of a real program (inch units): the arcs' programmed
 // centres are rounded, so their end radius differs from their start radius
 // by some micrometres; the motion follows them in the plan's limits.
@@ -98,29 +125,9 @@ ProgrammedPath SmallArcsPath()
         at[2] = z * in;
         path.LineTo(at);
     };
-    // Arcs in the Z-X plane from the current point round (x + i, z + k),
-    // the short way, the radius going over to the end's in proportion.
+    // Arcs in the Z-X plane from the current point round (x + i, z + k).
     const auto arc = [&](double x, double z, double i, double k) {
-        const double cx = at[0] + i * in;
-        const double cz = at[2] + k * in;
-        const double a0 = std::atan2(at[2] - cz, at[0] - cx);
-        double a1 = std::atan2(z * in - cz, x * in - cx);
-        if (a1 - a0 > kPi)
-            a1 -= 2 * kPi;
-        if (a1 - a0 < -kPi)
-            a1 += 2 * kPi;
-        const double r0 = std::hypot(at[0] - cx, at[2] - cz);
-        const double r1 = std::hypot(x * in - cx, z * in - cz);
-        constexpr int kChords = 400;
-        for (int n = 1; n < kChords; ++n) {
-            const double u = double(n) / kChords;
-            const double r = r0 + (r1 - r0) * u;
-            const double a = a0 + (a1 - a0) * u;
-            at[0] = cx + r * std::cos(a);
-            at[2] = cz + r * std::sin(a);
-            path.LineTo(at);
-        }
-        to(x, z);
+        ShortArcTo(path, at, 0, 2, x * in, z * in, at[0] + i * in, at[2] + k * in);
     };
     to(2.8160, -0.1912);
     to(2.8220, -0.1922);
@@ -148,6 +155,47 @@ TEST_P(SlowAxes, SmallArcsOfARealProgramKeepEveryLimitThePathAndTheEnd)
     ASSERT_FALSE(text.empty());
     const ProgrammedPath path = SmallArcsPath();
     for (double factor : { 1.0, 0.5, 0.05 }) {
+        const std::string where = std::string(NameOf(GetParam())) + " override " + std::to_string(factor);
+        ExpectWithinLimitsOnPathAndAtEnd(RunOnSlowAxes(GetParam(), text, path, factor), path, where);
+    }
+}
+
+// Three arcs round one centre whose rounded I and J give radii of 3.5995
+// and 3.5990 mm in turn; the middle one is 0.1 mm long, under three
+// cycles' travel at the speed the circle allows.
+ProgrammedPath ArcsRoundOneCentrePath()
+{
+    ProgrammedPath path;
+    double at[9] = {};
+    path.LineTo(at);
+    const auto to = [&](double x, double y, double z) {
+        at[0] = x;
+        at[1] = y;
+        at[2] = z;
+        path.LineTo(at);
+    };
+    const auto arc = [&](double x, double y, double i, double j) {
+        ShortArcTo(path, at, 0, 1, x, y, at[0] + i, at[1] + j);
+    };
+    to(54.834, -52.151, 0);
+    to(55.038, -59.286, 0);
+    arc(58.636, -62.782, 3.598, .103);
+    arc(58.739, -62.781, 0, 3.599);
+    arc(62.104, -60.15, -.103, 3.598);
+    to(62.158, -59.927, -3.31);
+    return path;
+}
+
+// Failed before, both interpolators: Y 1.32x (built-in) and 1.27x
+// (kinematic) its acceleration limit at the short arc, planned at the
+// speed the circle allows while its change of radius, over less than three
+// cycles at a constant rate, turned the path by v d / L within a cycle.
+TEST_P(SlowAxes, ArcsRoundOneCentreWithRoundedRadiiKeepEveryLimitThePathAndTheEnd)
+{
+    const std::string text = korvtest::readFile(korvtest::dataDir().getChildFile("motion/programs/one-centre-arcs.ngc"));
+    ASSERT_FALSE(text.empty());
+    const ProgrammedPath path = ArcsRoundOneCentrePath();
+    for (double factor : { 1.0, 0.5 }) {
         const std::string where = std::string(NameOf(GetParam())) + " override " + std::to_string(factor);
         ExpectWithinLimitsOnPathAndAtEnd(RunOnSlowAxes(GetParam(), text, path, factor), path, where);
     }
