@@ -14,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -75,7 +76,8 @@ struct SlowAxesRun {
 // every cycle (the standstill after the last point included) and followed
 // along the programmed path.
 inline SlowAxesRun RunOnSlowAxes(MotionRun::Interpolator which, const std::string& program,
-                                 const ProgrammedPath& path, double feedOverride)
+                                 const ProgrammedPath& path, double feedOverride,
+                                 const std::function<void(MotionRun::Options&)>& moreOptions = {})
 {
     SlowAxesRun run;
     SettingsData machine = theSettings;
@@ -95,6 +97,8 @@ inline SlowAxesRun RunOnSlowAxes(MotionRun::Interpolator which, const std::strin
     MotionRun::Options options;
     options.interpolator = which;
     options.adjustSettings = [feedOverride](SettingsData& s) { SlowAxesMachine(s, feedOverride); };
+    if (moreOptions)
+        moreOptions(options);
     run.result = MotionRun::RunText(juce::String(program), options, [&](const MotionRun::Point& p) {
         run.axes->Add(p.position, p.speed);
         follower.Follow(p.position, p.cycle);

@@ -231,6 +231,9 @@ private:
     void RestartQueue(bool setOffset);
     bool Send(bool backlashOnly);
     bool SendStandstill();
+    // The command of a point the output step ran through in motion, with
+    // the position sent last: the machine does not move for it.
+    bool SendPassedCommand();
     void ResetMotorBacklash(bool setOffset);
     void AxisPositionOf(const double* motor, const double* offset, double* axis);
     void TakeOriginFromQueue();

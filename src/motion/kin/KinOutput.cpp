@@ -94,6 +94,8 @@ void Interpolator_v2::MotorInterpolate()
         more = q.IncreaseInterpolationInterval();
         if (!more || q.Interpolate())
             break;
+        if (q.passedInMotion && !SendPassedCommand())
+            return;
         if (q.pointSpeed[q.pointIndex] < kTol)
             MotionUpdate(); // a point passed at standstill is booked, not sent
     }
@@ -101,6 +103,22 @@ void Interpolator_v2::MotorInterpolate()
     if (state != StateInterpolate)
         return; // a backlash-state point was refused
     SendPosition(more);
+}
+
+bool Interpolator_v2::SendPassedCommand()
+{
+    motorInterp.passedInMotion = false;
+    const RingPos at = motorInterp.pointRef[motorInterp.pointIndex].pos;
+    MotionCmd::Data* command = EntryAt(at);
+    if (command == nullptr || command->IsMove() || outputCB == nullptr)
+        return true;
+    double sent[kAxes];
+    std::copy(sentPosition, sentPosition + kAxes, sent);
+    if (!outputCB(at.index, command, sent, false)) {
+        state = StateOutputFailed;
+        return false;
+    }
+    return true;
 }
 
 void Interpolator_v2::MotorInterpolatorUpdatePoint()

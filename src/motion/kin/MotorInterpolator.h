@@ -175,6 +175,11 @@ public:
     // none; the driver sets pendingSpeedStep for the next point it appends.
     double pointSpeedStep[kCapacity] = {};
     double pendingSpeedStep = 1.0;
+    // Set by Interpolate when the output step ran on through a point
+    // without motion in the middle of the queue (a command between moves
+    // the motion does not stop for): the driver sends the point's command
+    // with the position of the last output instant.
+    bool passedInMotion = false;
 
 private:
     // The nominal duration of interval pointIndex; false (no acceleration)

@@ -267,6 +267,17 @@ bool MotorInterpolator::Interpolate()
         stepTime = settings->cycleTime;
         return true;
     }
+    if (!AtRest() && k < lastIndex && stepTime > kTol) {
+        // A point the motion runs through (a spindle command, an output
+        // between two moves) within an output step takes no time of its
+        // own: sent at an output instant of its own, the rest of that step
+        // would stand still, a dip of the velocity. The step runs on into
+        // the next interval and the command goes out with the last instant's
+        // position, as in the built-in interpolator.
+        intervalElapsed = intervalTime;
+        passedInMotion = true;
+        return false;
+    }
     if (intervalTime < stepTime - kTol) {
         // A sliver without motion within the output step: the rest of the
         // step goes on into the next interval, as after an interval that

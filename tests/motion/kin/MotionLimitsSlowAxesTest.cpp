@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -265,6 +266,56 @@ TEST_P(SlowAxes, ArcsInARotatedCoordinateSystemKeepEveryLimitThePathAndTheEnd)
     for (double factor : { 1.0, 0.05 }) {
         const std::string where = std::string(NameOf(GetParam())) + " override " + std::to_string(factor);
         ExpectWithinLimitsOnPathAndAtEnd(RunOnSlowAxes(GetParam(), text, path, factor), path, where);
+    }
+}
+
+// The programmed path of a program of G0 and G1 lines with absolute X and
+// Y words in inches, from the origin.
+ProgrammedPath InchLinesPath(const std::string& text)
+{
+    ProgrammedPath path;
+    double at[9] = {};
+    path.LineTo(at);
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty() || line[0] != 'G')
+            continue;
+        bool moved = false;
+        for (int axis = 0; axis < 2; ++axis) {
+            const size_t word = line.find("XY"[axis]);
+            if (word != std::string::npos) {
+                at[axis] = std::stod(line.substr(word + 1)) * 25.4;
+                moved = true;
+            }
+        }
+        if (moved)
+            path.LineTo(at);
+    }
+    return path;
+}
+
+// Failed before, kinematic: X 14x its acceleration limit in the cycle the
+// motion ran through the M3 (151.9x in the whole program): the command's
+// point took an output instant of its own in the middle of a step, and
+// the rest of that step stood still. The spindle is still switched on and
+// off where the program says.
+TEST_P(SlowAxes, SpindleCommandsBetweenBlendedLinesKeepEveryLimitThePathAndTheEnd)
+{
+    const std::string text =
+        korvtest::readFile(korvtest::dataDir().getChildFile("motion/programs/spindle-between-moves.ngc"));
+    ASSERT_FALSE(text.empty());
+    const ProgrammedPath path = InchLinesPath(text);
+    ASSERT_GT(path.points.size(), 30u);
+    for (double factor : { 1.0, 0.3 }) {
+        const std::string where = std::string(NameOf(GetParam())) + " override " + std::to_string(factor);
+        double fastestSpindle = 0.0;
+        const SlowAxesRun run = RunOnSlowAxes(GetParam(), text, path, factor, [&](MotionRun::Options& options) {
+            options.beforeStep = [&](int64_t, int, LocalInterpEngine& engine) {
+                fastestSpindle = std::max(fastestSpindle, std::fabs(engine.GetSpindleRPM()));
+            };
+        });
+        ExpectWithinLimitsOnPathAndAtEnd(run, path, where);
+        EXPECT_GT(fastestSpindle, 100.0) << where << ": the M3 did not reach the spindle";
     }
 }
 

@@ -178,6 +178,45 @@ TEST(MotorPlayout, CommandAfterAMoveEndingOnAnOutputInstantIsDue)
     EXPECT_NEAR(q.outPos[0], 0.03, 1e-12);
 }
 
+// A command between two moves the motion runs through, the first move
+// ending within an output step: the command takes no time (it goes out with
+// the last instant's position), and the step runs on into the next move, a
+// whole step's travel at the next instant (sent at the command's own place,
+// the rest of that step would stand still).
+TEST(MotorPlayout, CommandPassedInMotionWithinAStepTakesNoTime)
+{
+    Queue t;
+    MotorInterpolator& q = *t.q;
+    // A step and a half at 10 per second, the command, two more steps.
+    q.pointLength[1] = 0.015;
+    q.pointPos[1][0] = q.pointPos[2][0] = 0.015;
+    q.pointTime[1] = 0.0015;
+    q.pointTime[2] = 0.001; // the command's point: no motion
+    q.pointLength[3] = 0.02;
+    q.pointPos[3][0] = 0.035;
+    q.pointTime[3] = 0.002;
+    q.pointDir[1][0] = q.pointDir[3][0] = 1.0;
+    q.pointSpeed[1] = q.pointSpeed[2] = q.pointSpeed[3] = 10.0;
+    q.pathSpeed = 10.0;
+    q.lastIndex = 3;
+    q.stepTime = 0.001;
+
+    ASSERT_TRUE(q.IncreaseInterpolationInterval());
+    ASSERT_TRUE(q.Interpolate());
+    EXPECT_NEAR(q.outPos[0], 0.01, 1e-12);
+    ASSERT_TRUE(q.IncreaseInterpolationInterval());
+    EXPECT_FALSE(q.Interpolate()); // the move ends half a step on
+    ASSERT_TRUE(q.IncreaseInterpolationInterval());
+    ASSERT_EQ(q.pointIndex, 2);
+    EXPECT_FALSE(q.Interpolate()) << "the command's point is no output instant";
+    EXPECT_TRUE(q.passedInMotion);
+    ASSERT_TRUE(q.IncreaseInterpolationInterval());
+    ASSERT_EQ(q.pointIndex, 3);
+    ASSERT_TRUE(q.Interpolate());
+    EXPECT_NEAR(q.outPos[0], 0.02, 1e-12);
+    EXPECT_NEAR(q.totalTime, 0.002, 1e-15);
+}
+
 TEST(MotorPlayout, PlayedOutputFollowsTheMotorLimits)
 {
     // A fast line: the queue ramps up and down within the acceleration
