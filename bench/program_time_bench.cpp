@@ -20,8 +20,10 @@
 // tolerance), without limits and backlash. With KORV_LOST_LINES=N the N program
 // lines whose moves lose the most time against the reference are printed
 // under each row, with the time lost there: where to look for what costs
-// the time. With KORV_PROFILE_LINE=N the run's path speed and the
-// reference's are printed at every point of line N and its neighbours.
+// the time. With KORV_OVER_CYCLES=N the first N cycles beyond 1.01x of a
+// limit are listed with their program line and axis. With
+// KORV_PROFILE_LINE=N the run's path speed and the reference's are printed
+// at every point of line N and its neighbours.
 #include "motion/interp/run/MotionRun.h"
 
 #include "support/MotionProgramsRun.h"
@@ -83,6 +85,8 @@ RecordedRun Record(MotionRun::Interpolator which, const juce::String& program)
         Machine(s);
         r.dt = s.cycleTime;
         r.axes = std::make_unique<AxisMeasure>(s, start, allGroups);
+        if (const char* const over = std::getenv("KORV_OVER_CYCLES"))
+            r.axes->keptOver = static_cast<size_t>(std::max(0, std::atoi(over)));
     };
     r.result = MotionRun::RunText(program, options, [&r](const MotionRun::Point& p) {
         r.axes->Add(p.position, p.speed);
@@ -189,6 +193,9 @@ void BM_ProgramTime(benchmark::State& state, const std::string& file, MotionRun:
                     t.profile.time, ratio, r.axes->WorstAccel(), r.axes->worstAxis,
                     static_cast<long long>(r.axes->worstCycle), LineAtCycle(r, r.axes->worstCycle), r.axes->WorstSpeed(),
                     static_cast<long long>(r.axes->cyclesOver));
+        for (const AxisMeasure::OverCycle& o : r.axes->overCycles)
+            std::printf("  beyond 1.01x: cycle %lld line %d axis %d %.4f x limit\n", static_cast<long long>(o.cycle),
+                        LineAtCycle(r, o.cycle), o.axis, o.ratio);
         if (const char* const profiled = std::getenv("KORV_PROFILE_LINE"))
             PrintProfile(r, path, t, std::atoi(profiled));
         if (shownLines > 0) {

@@ -448,6 +448,15 @@ struct AxisMeasure {
     double speedLimit[9] = {};
     double accelLimit[9] = {};
     bool allGroupsInLength = false; // how the path length counts the groups
+    // The first keptOver cycles beyond 1.01x: the cycle, the axis most over
+    // and its ratio (acceleration or speed, whichever is larger).
+    struct OverCycle {
+        int64_t cycle;
+        int axis;
+        double ratio;
+    };
+    size_t keptOver = 0;
+    std::vector<OverCycle> overCycles;
 
     AxisMeasure(const SettingsData& s, const double* start, bool allGroups)
         : dt(s.cycleTime), allGroupsInLength(allGroups)
@@ -462,6 +471,7 @@ struct AxisMeasure {
     {
         ++cycles;
         bool over = false;
+        OverCycle most{ cycles, -1, 0.0 };
         double v[9];
         for (int i = 0; i < 9; ++i) {
             v[i] = (p[i] - last[i]) / dt;
@@ -474,7 +484,11 @@ struct AxisMeasure {
             speedRatio[i] = std::max(speedRatio[i], sr);
             accelRatio[i] = std::max(accelRatio[i], ar);
             over = over || sr > 1.01 || ar > 1.01;
+            if (std::max(sr, ar) > most.ratio)
+                most = { cycles, i, std::max(sr, ar) };
         }
+        if (over && overCycles.size() < keptOver)
+            overCycles.push_back(most);
         // A cycle in which one move hands over to the next covers both: the
         // faster of their feeds holds for it.
         const double path = PathLength(p, last) / dt;
