@@ -192,23 +192,28 @@ double CurveShare(double x, bool vector)
     return vector ? std::sqrt(std::max(0.0, 1.0 - q * q)) : std::max(0.0, 1.0 - q);
 }
 
-double ArcCurveSpeed(const Data& c, double most, double cycleTime)
+double ArcCurveSpeed(const Data& c, double most, double cycleTime, double pathRadius)
 {
     const MotionCmd::MovePayload& m = c.move;
     const double r = m.radius;
-    const double circle = std::sqrt(most * r);
+    const double circle = std::sqrt(most * pathRadius);
     const MotionCmd::PlaneAxes ax = MotionCmd::AxesOfPlane(m.plane);
     const double endRadius = std::hypot(m.center[ax.first] - m.end[ax.first], m.center[ax.second] - m.end[ax.second]);
     const double d = std::fabs(endRadius - r);
     const double length = std::fabs(m.angle) * r;
-    if (!(d > kTiny) || !(length > kTiny) || !(cycleTime > 0.0) || !std::isfinite(circle))
+    if (!(d > kTiny) || !(length > kTiny) || !(cycleTime > 0.0) || !(pathRadius >= r) || !std::isfinite(circle))
         return circle;
-    // The acceleration at v: v^2 / r, plus the kink's step of v d / L
-    // within a cycle for the part at a constant rate and the ease's bend of
-    // 6 d v^2 / L^2 for the rest, at the share the follow eases at v.
+    // Along a helix the circle takes the share r / pathRadius of the path
+    // speed v. In the units of `most` (per part of the normal at that
+    // share) the acceleration at v is v^2 / pathRadius, plus the kink's step
+    // of v d / L within a cycle for the part of the change at a constant
+    // rate and the ease's bend of 6 d share v^2 / L^2 for the rest (L the
+    // arc's length in its plane), at the share the follow eases at v.
+    const double share = r / pathRadius;
     const auto needed = [&](double v) {
         const double eased = EasedShare(length, v, cycleTime);
-        return v * v / r + (1.0 - eased) * v * d / (length * cycleTime) + eased * 6.0 * d * v * v / (length * length);
+        return v * v / pathRadius + (1.0 - eased) * v * d / (length * cycleTime) +
+               eased * 6.0 * d * share * v * v / (length * length);
     };
     // The eased share falls as v grows, so what v needs need not grow with
     // it: the first speed that needs more than `most`, found on a grid and

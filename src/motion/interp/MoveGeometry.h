@@ -75,11 +75,13 @@ constexpr double kCurveBandTop[kCurveBands] = { 0.3, 0.5, 0.65, 0.77, 0.86, 0.92
 // fraction x of its curve speed (vector: the whole-circle form).
 double CurveShare(double x, bool vector);
 
-// The speed at which an XYZ arc's centripetal acceleration together with
-// what its change of radius adds (the kink of a constant rate at its ends,
-// the bend of an eased change along it) reaches `most`; an arc whose end
-// radius is its start radius keeps sqrt(most x radius).
-double ArcCurveSpeed(const MotionCmd::Data& c, double most, double cycleTime);
+// The path speed at which an XYZ arc's centripetal acceleration together
+// with what its change of radius adds (the kink of a constant rate at its
+// ends, the bend of an eased change along it) reaches `most`; pathRadius is
+// the radius the path speed sees (the arc's radius over its in-plane share
+// along a helix). An arc whose end radius is its start radius keeps
+// sqrt(most x pathRadius).
+double ArcCurveSpeed(const MotionCmd::Data& c, double most, double cycleTime, double pathRadius);
 
 // The rates of region r as the plan stored them.
 RegionRates RatesOf(const MotionCmd::Data& c, int r);

@@ -286,7 +286,7 @@ PartCurve CurveOf(const Frame& f, const Data& c, int g, int slot)
     RestValues(a, s.motorMaxAcceleration, g, pathAcc, accLinear, accWhole);
     RestValues(a, s.motorMaxDeceleration, g, pathDec, decLinear, decWhole);
     curve.arc = true;
-    curve.speed = slot == 1 ? MoveGeometry::ArcCurveSpeed(c, cmax, s.cycleTime) : std::sqrt(cmax * a.radius);
+    curve.speed = slot == 1 ? MoveGeometry::ArcCurveSpeed(c, cmax, s.cycleTime, a.radius) : std::sqrt(cmax * a.radius);
     // The whole-circle form holds where cmax reaches no further than the
     // form's value at rest.
     const double slack = 1.0 + 1e-9;
