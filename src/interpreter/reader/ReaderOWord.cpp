@@ -343,6 +343,39 @@ int LineReaderCls::ReadSubs(const char* lineText)
     return 0;
 }
 
+bool LineReaderCls::PassOverPlainLine(std::string_view bytes)
+{
+    ParsedLine& line = interp->parsedLine;
+    RuntimeState& runtime = interp->runtime;
+    // Longer lines and lines with a NUL get their messages from the copy
+    // that ReadSubs reads; an empty line is not read at all.
+    if (bytes.empty() || bytes.size() >= static_cast<std::size_t>(kLineTextSize) ||
+        std::memchr(bytes.data(), '\0', bytes.size()) != nullptr)
+        return false;
+    if (runtime.readerState != 0 && runtime.readerState != 1)
+        return false;
+    std::size_t first = 0;
+    while (first < bytes.size() && IsSpace(bytes[first]))
+        ++first;
+    const bool blank = first == bytes.size();
+    if (!blank) {
+        const char c = bytes[first];
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte > 0x7D || c == '%' || c == '!')
+            return false;
+        if (IsLetter(c) && (ToUpper(c) == 'O' || MayBeginKeyword(ToLower(c))))
+            return false;
+    }
+    // What ReadSubs leaves: a reset line, read up to its first character,
+    // and a reader that has begun the text unless the line was blank.
+    line.Reset();
+    line.pos = static_cast<int32_t>(first);
+    nesting = 0;
+    if (!blank)
+        runtime.readerState = 1;
+    return true;
+}
+
 int LineReaderCls::ScanSubs()
 {
     ParsedLine& line = interp->parsedLine;
