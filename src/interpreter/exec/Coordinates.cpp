@@ -142,8 +142,10 @@ void MachineTargetAxisByAxis(const ModalState& m, const Frame& frame, const Axis
         const bool scaled = axis < 3;
         // Back from the start to the point before the tool and G92 offsets.
         double unchanged = startMachine.*member - coordinateSystem;
+        // A division by 1.0 changes no value: most programs scale nothing.
         if (scaled)
-            unchanged = (unchanged - centre[axis]) / factor[axis] + centre[axis];
+            unchanged = (factor[axis] == 1.0 ? unchanged - centre[axis] : (unchanged - centre[axis]) / factor[axis]) +
+                        centre[axis];
         unchanged = unchanged - g52;
         const double word = words.*member;
         const auto forward = [&](double p) {
