@@ -36,8 +36,7 @@ constexpr OKeyword kOKeywords[] = {
 
 constexpr const char* kMissingONumber = "O-word '%s' without O-number";
 
-// Bit n set: a keyword begins with the letter 'a' + n. Most lines begin with
-// a letter that begins none (G, M, X...) and need no look at the keywords.
+// Bit n set: a keyword of the table begins with the letter 'a' + n.
 constexpr std::uint32_t KeywordInitials()
 {
     std::uint32_t bits = 0;
@@ -45,12 +44,7 @@ constexpr std::uint32_t KeywordInitials()
         bits |= std::uint32_t(1) << (keyword.text[0] - 'a');
     return bits;
 }
-constexpr std::uint32_t kKeywordInitials = KeywordInitials();
-
-bool MayBeginKeyword(char lower)
-{
-    return lower >= 'a' && lower <= 'z' && ((kKeywordInitials >> (lower - 'a')) & 1u) != 0;
-}
+static_assert(KeywordInitials() == kOKeywordInitials, "the initials of the keywords are those the reader knows");
 
 bool EndsOWordLine(char c)
 {
@@ -73,7 +67,7 @@ bool SameNameNoCase(const OwnedString& a, const OwnedString& b)
 const char* LineReaderCls::OWordKeywordAt() const
 {
     const char first = ToLower(Current());
-    if (!MayBeginKeyword(first))
+    if (!MayBeginOWordKeyword(first))
         return nullptr;
     for (const OKeyword& keyword : kOKeywords) {
         if (keyword.text[0] != first)
@@ -363,7 +357,7 @@ bool LineReaderCls::PassOverPlainLine(std::string_view bytes)
         const unsigned char byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte > 0x7D || c == '%' || c == '!')
             return false;
-        if (IsLetter(c) && (ToUpper(c) == 'O' || MayBeginKeyword(ToLower(c))))
+        if (IsLetter(c) && (ToUpper(c) == 'O' || MayBeginOWordKeyword(c)))
             return false;
     }
     // What ReadSubs leaves: a reset line, read up to its first character,
