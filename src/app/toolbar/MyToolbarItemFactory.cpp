@@ -68,17 +68,6 @@ juce::ToolbarItemComponent* MyToolbarItemFactory::CreateFileItem(int itemId, con
     return button;
 }
 
-// The bars are filled again when the colours or the pictures change: a new
-// button shows its command's state at once, not only once that next changes.
-void MyToolbarItemFactory::ShowCommandState(juce::ToolbarButton& button, int itemId) const
-{
-    const CommandEntry* entry = itemId >= 0 && command != nullptr ? command->GetEntry(ToolbarItems::CommandOf(itemId)) : nullptr;
-    if (entry == nullptr)
-        return;
-    button.setEnabled(entry->enabled.load());
-    button.setToggleState(entry->ticked.load(), juce::dontSendNotification);
-}
-
 juce::ToolbarItemComponent* MyToolbarItemFactory::createItem(int itemId)
 {
     const juce::String fullName =
@@ -97,6 +86,5 @@ juce::ToolbarItemComponent* MyToolbarItemFactory::createItem(int itemId)
     }
     if (listener != nullptr)
         button->addListener(listener);
-    ShowCommandState(*button, itemId);
     return button;
 }

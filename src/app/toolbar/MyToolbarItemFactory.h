@@ -47,7 +47,6 @@ private:
     // The first definition with this id, or an empty one.
     ToolbarItemDef DefinitionOf(int itemId) const;
     juce::ToolbarItemComponent* CreateFileItem(int itemId, const juce::String& fullName);
-    void ShowCommandState(juce::ToolbarButton& button, int itemId) const;
 
     ButtonFile::Bar bar;
     juce::Button::Listener* listener;
