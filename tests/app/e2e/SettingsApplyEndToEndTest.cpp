@@ -39,6 +39,14 @@ struct Shown {
     bool ok = false;
 };
 
+// The status bar's lamp shows the controller's connection, which the apply
+// makes again and a start makes at its own pace: not a value of the
+// settings.
+bool IsLamp(const UiItem& item)
+{
+    return item.type == "StatusLamp";
+}
+
 // An item's line, without the keyboard focus and the active-window marks
 // (which window holds the focus depends on how the values arrived), the
 // main window's caption (an applied file adds its run-only mark), and the
@@ -50,12 +58,20 @@ std::string Line(const UiItem& item)
         if (c != 'f' && c != 'a')
             flags += c;
     std::string text = item.text;
-    if (item.path == "main" || text.find(" frames, ") != std::string::npos)
+    if (item.path == "main" || text.find(" frames, ") != std::string::npos || IsLamp(item))
         text.clear();
     std::ostringstream out;
     out << item.path << '\t' << item.type << '\t' << item.x << ' ' << item.y << ' ' << item.w << ' ' << item.h << '\t'
         << flags << '\t' << text;
     return out.str();
+}
+
+void Blank(ScreenPicture& picture, const UiItem& item)
+{
+    for (int py = std::max(item.y, picture.y); py < std::min(item.y + item.h, picture.y + picture.h); ++py)
+        for (int px = std::max(item.x, picture.x); px < std::min(item.x + item.w, picture.x + picture.w); ++px)
+            picture.pixels[static_cast<size_t>(py - picture.y) * static_cast<size_t>(picture.w)
+                           + static_cast<size_t>(px - picture.x)] = 0;
 }
 
 // Blanks the title bar's own drawing above the form (its caption names the
@@ -117,6 +133,9 @@ Shown Look(ProgramSession& program)
     shown.ok = !shown.picture.Empty();
     if (const UiItem* form = ui->Find("main/MainForm"))
         HideCaption(shown.picture, *ui, form->y);
+    for (const UiItem& item : ui->items)
+        if (IsLamp(item))
+            Blank(shown.picture, item);
     return shown;
 }
 
