@@ -1,9 +1,14 @@
 // Program files through motion-run's computed run with both interpolators on
 // the realistic machine of the interpolator benchmarks (X/Y 100 mm/s and
 // 500 mm/s^2, Z 50 mm/s and 250 mm/s^2, 0.05 mm blend tolerance, 1 ms
-// cycle): per run the machine time against the time a time-optimal
-// traversal of the same path needs under the same per-axis limits, and the
-// worst speed and acceleration of any axis over its limit.
+// cycle, path limits 100 mm/s and 500 mm/s^2): per run the machine time
+// against the time a time-optimal traversal of the same path needs under
+// the same limits, and the worst speed and acceleration of any axis over
+// its limit. The same limits: every axis's, and the path's own speed and
+// acceleration limits where a group that counts in the path length moves;
+// the traversal rests where the plan must (at the end of every traverse).
+// The time against a traversal under the axes' limits alone is printed
+// beside it.
 //
 // The reference (tests/support/TimeOptimalPath.h): the run's points are
 // joined into a smooth path (cubics within a move, corners where moves meet
@@ -45,10 +50,11 @@ namespace {
 struct RecordedRun {
     MotionRun::Result result;
     std::unique_ptr<AxisMeasure> axes;
-    std::unique_ptr<PathRecorder> path;
+    std::unique_ptr<RunPath> path;
     std::vector<int64_t> cycle; // per path sample
     std::vector<int> line;      // per path sample
     double dt = 0.001;
+    timeoptimal::PathLimits pathLimits; // the machine's own path limits
 };
 
 // The machine the programs run on.
@@ -73,7 +79,7 @@ RecordedRun Record(MotionRun::Interpolator which, const juce::String& program)
     // The kinematic interpolator counts every group in the path length.
     const bool allGroups = which == MotionRun::Interpolator::Kinematic;
     const double start[9] = {};
-    r.path = std::make_unique<PathRecorder>(start);
+    r.path = std::make_unique<RunPath>(start);
     r.cycle.push_back(0);
     r.line.push_back(-1);
     MotionRun::Options options;
@@ -82,13 +88,13 @@ RecordedRun Record(MotionRun::Interpolator which, const juce::String& program)
     options.adjustSettings = [&r, &start, allGroups](SettingsData& s) {
         Machine(s);
         r.dt = s.cycleTime;
+        r.pathLimits.speed = s.motionMaxSpeed;
+        r.pathLimits.accel = std::min(s.motionMaxAcceleration, s.motionMaxDeceleration);
         r.axes = std::make_unique<AxisMeasure>(s, start, allGroups);
     };
     r.result = MotionRun::RunText(program, options, [&r](const MotionRun::Point& p) {
         r.axes->Add(p.position, p.speed);
-        const size_t before = r.path->samples.size();
-        r.path->Add(p.position, p.speed, p.ringIndex);
-        if (r.path->samples.size() > before) {
+        if (r.path->Add(p)) {
             r.cycle.push_back(p.cycle);
             r.line.push_back(p.line);
         }
@@ -102,7 +108,7 @@ std::vector<std::pair<double, int>> LostPerLine(const RecordedRun& r, const time
                                                 const Traversal& t)
 {
     // The reference's time at every sample of the run that is a node.
-    std::vector<double> optimalAt(r.path->samples.size(), -1.0);
+    std::vector<double> optimalAt(r.path->path.samples.size(), -1.0);
     double time = 0.0;
     for (size_t i = 0; i < t.nodes.size(); ++i) {
         if (i > 0) {
@@ -143,7 +149,7 @@ int LineAtCycle(const RecordedRun& r, int64_t cycle)
 // reference's cap there.
 void PrintProfile(const RecordedRun& r, const timeoptimal::Geometry& path, const Traversal& t, int line)
 {
-    std::vector<long> nodeOf(r.path->samples.size(), -1);
+    std::vector<long> nodeOf(r.path->path.samples.size(), -1);
     for (size_t i = 0; i < t.nodes.size(); ++i)
         if (path.nodes[i].point >= 0)
             nodeOf[static_cast<size_t>(path.nodes[i].point)] = static_cast<long>(i);
@@ -154,7 +160,7 @@ void PrintProfile(const RecordedRun& r, const timeoptimal::Geometry& path, const
         const size_t i = static_cast<size_t>(nodeOf[k]);
         const double ds = t.nodes[i].s - t.nodes[static_cast<size_t>(nodeOf[k - 1])].s;
         const double run = ds / (static_cast<double>(r.cycle[k] - r.cycle[k - 1]) * r.dt);
-        const double* q = r.path->samples[k].pos;
+        const double* q = r.path->path.samples[k].pos;
         std::printf("    line %d cycle %lld s %.4f run %.3f optimal %.3f cap %.3f%s  at %.5f %.5f %.5f\n", at,
                     static_cast<long long>(r.cycle[k]), t.nodes[i].s, run, std::sqrt(t.profile.x[i]),
                     std::sqrt(t.nodes[i].cap), t.nodes[i].corner ? " corner" : "", q[0], q[1], q[2]);
@@ -173,10 +179,15 @@ void BM_ProgramTime(benchmark::State& state, const std::string& file, MotionRun:
     for (auto _ : state) {
         const RecordedRun r = Record(which, program);
         const bool allGroups = which == MotionRun::Interpolator::Kinematic;
-        const timeoptimal::Geometry path(r.path->samples, allGroups);
-        const Traversal t = TimeOptimalTraversal(path, r.axes->speedLimit, r.axes->accelLimit, r.dt);
+        const timeoptimal::Geometry path(r.path->path.samples, allGroups);
+        const Traversal t = TimeOptimalTraversal(path, r.axes->speedLimit, r.axes->accelLimit, r.dt, r.pathLimits);
         const double ratio = t.profile.time > 0.0 ? r.result.time / t.profile.time : 0.0;
+        // Against a traversal that keeps the axes' limits alone (without the
+        // path's own, still at rest after every traverse): how much the
+        // path's own limits account for.
+        const double axesOnly = TimeOptimalTraversal(path, r.axes->speedLimit, r.axes->accelLimit, r.dt).profile.time;
         state.counters["timeRatio"] = ratio;
+        state.counters["axesOnlyRatio"] = axesOnly > 0.0 ? r.result.time / axesOnly : 0.0;
         state.counters["machineTime"] = r.result.time;
         state.counters["optimalTime"] = t.profile.time;
         state.counters["worstAccel"] = r.axes->WorstAccel();
@@ -184,11 +195,12 @@ void BM_ProgramTime(benchmark::State& state, const std::string& file, MotionRun:
         state.counters["cyclesOver"] = static_cast<double>(r.axes->cyclesOver);
         const char* name = which == MotionRun::Interpolator::Builtin ? "built-in" : "kinematic";
         std::printf("%s %s: finished %d  time %.3f s against time-optimal %.3f s: %.4f  worst acceleration %.4f x "
-                    "limit (axis %d, cycle %lld, line %d)  worst speed %.4f x limit  cycles beyond 1.01x %lld\n",
+                    "limit (axis %d, cycle %lld, line %d)  worst speed %.4f x limit  cycles beyond 1.01x %lld  axes alone %.3f s: "
+                    "%.4f\n",
                     juce::File(file).getFileName().toRawUTF8(), name, r.result.Failed() ? 0 : 1, r.result.time,
                     t.profile.time, ratio, r.axes->WorstAccel(), r.axes->worstAxis,
                     static_cast<long long>(r.axes->worstCycle), LineAtCycle(r, r.axes->worstCycle), r.axes->WorstSpeed(),
-                    static_cast<long long>(r.axes->cyclesOver));
+                    static_cast<long long>(r.axes->cyclesOver), axesOnly, axesOnly > 0.0 ? r.result.time / axesOnly : 0.0);
         if (const char* const profiled = std::getenv("KORV_PROFILE_LINE"))
             PrintProfile(r, path, t, std::atoi(profiled));
         if (shownLines > 0) {

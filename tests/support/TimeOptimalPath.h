@@ -16,7 +16,8 @@
 // the fastest traversal is solved on (TimeOptimalSolve.h): at every sample
 // each axis's acceleration, tangential and centripetal together, is within
 // its limit; every axis keeps its speed limit and the path its programmed
-// speed; a corner's velocity jump fits into one cycle's acceleration; the
+// speed (and, where given, the path's own speed and acceleration limits,
+// tangential and centripetal each); a corner's velocity jump fits into one cycle's acceleration; the
 // traversal starts and ends at rest, and passes at rest where the path
 // stops.
 #include <algorithm>
@@ -257,6 +258,10 @@ public:
     // its neighbours: the bend the cycles see that pass it.
     std::vector<std::array<double, 9>> pointBend;
     int corners = 0;
+
+    // Whether a group counts in the path length, and so takes the path's
+    // own limits.
+    bool Counted(int group) const { return allGroups || group != 1; }
 
 private:
     bool allGroups;
@@ -581,9 +586,38 @@ inline void PieceDerivatives(const Geometry& path, size_t k, double s, double* d
 // half its speed. Jumps too small to matter at the sample's top speed
 // (1e-3 of an acceleration limit) are left out.
 inline std::vector<Node> BuildNodes(const Geometry& path, const double* speedLimit, const double* accelLimit,
-                                    double dt)
+                                    double dt, const PathLimits& pathLimits = {})
 {
     std::vector<Node> nodes(path.nodes.size());
+    // Where a group that counts in the path length moves, the path keeps
+    // its own speed and acceleration limits (a pure ABC move of an
+    // interpolator that measures XYZ and UVW does not).
+    const auto applyPath = [&](Node& n) {
+        double bend = 0.0;
+        bool counted = false;
+        for (int g = 0; g < 3; ++g) {
+            if (!path.Counted(g))
+                continue;
+            double t2 = 0.0, b2 = 0.0, bb2 = 0.0;
+            for (int k = 3 * g; k < 3 * g + 3; ++k) {
+                t2 += n.tangent[k] * n.tangent[k];
+                b2 += n.bend[k] * n.bend[k];
+                bb2 += n.bendBefore[k] * n.bendBefore[k];
+            }
+            if (t2 > 1e-18) {
+                counted = true;
+                bend = std::max({ bend, std::sqrt(b2), std::sqrt(bb2) });
+            }
+        }
+        if (!counted)
+            return;
+        if (pathLimits.speed > 0.0)
+            n.cap = std::min(n.cap, pathLimits.speed * pathLimits.speed);
+        if (pathLimits.accel > 0.0) {
+            n.pathAccel = pathLimits.accel;
+            n.pathBend = bend;
+        }
+    };
     const auto capFrom = [&](const Piece& piece, const double* tangent, double cap) {
         if (piece.feed > 1e-9)
             cap = std::min(cap, piece.feed * piece.feed);
@@ -618,6 +652,7 @@ inline std::vector<Node> BuildNodes(const Geometry& path, const double* speedLim
         if (g.kind == Geometry::Kind::AfterCorner && i > 0)
             for (int j = 0; j < 9; ++j)
                 turn[i][j] = n.tangent[j] - nodes[i - 1].tangent[j];
+        applyPath(n);
         if (g.stop)
             n.cap = 0.0;
     }
@@ -663,12 +698,13 @@ struct Traversal {
 };
 
 inline Traversal TimeOptimalTraversal(const timeoptimal::Geometry& path, const double* speedLimit,
-                                      const double* accelLimit, double dt)
+                                      const double* accelLimit, double dt,
+                                      const timeoptimal::PathLimits& pathLimits = {})
 {
     Traversal t;
     if (path.pieces.empty())
         return t;
-    t.nodes = timeoptimal::BuildNodes(path, speedLimit, accelLimit, dt);
+    t.nodes = timeoptimal::BuildNodes(path, speedLimit, accelLimit, dt, pathLimits);
     timeoptimal::Limits limits;
     std::copy(accelLimit, accelLimit + 9, limits.accel);
     limits.dt = dt;

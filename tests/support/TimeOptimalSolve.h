@@ -59,6 +59,17 @@ struct Node {
     double bendBefore[9] = {}; // the bend where the piece before ends here
     double jump[9] = {};
     bool corner = false; // jump holds
+    // The path's own acceleration limit where it applies (0 none): the
+    // tangential acceleration within it, and the centripetal one of the
+    // most bent group that counts in the path (its bend, pathBend).
+    double pathAccel = 0.0;
+    double pathBend = 0.0;
+};
+
+// The path's own speed and acceleration limits, beside the axes' (0 none).
+struct PathLimits {
+    double speed = 0.0;
+    double accel = 0.0;
 };
 
 struct Limits {
@@ -193,6 +204,12 @@ inline void StepRows(const Node& n, const Limits& limits, double ds, double next
     if (!(ds > 0.0))
         return; // two samples at one place: the state goes on
     const double v = std::sqrt(x);
+    if (n.pathAccel > 0.0) {
+        rows.Add(1.0, 0.0, n.pathAccel);
+        rows.Add(-1.0, 0.0, n.pathAccel);
+        if (n.pathBend > 0.0)
+            rows.CapZ(n.pathAccel / n.pathBend);
+    }
     for (int j = 0; j < 9; ++j) {
         if (n.tangent[j] != 0.0 || n.bend[j] != 0.0) {
             rows.Add(n.tangent[j], n.bend[j], limits.accel[j]);
@@ -258,7 +275,7 @@ inline double StepTime(const Node& n, const Limits& limits, double ds, double x0
     if (!(ds > 0.0))
         return 0.0;
     const double v = std::sqrt(x0) + std::sqrt(x1);
-    double most = 1e300;
+    double most = n.pathAccel > 0.0 ? n.pathAccel : 1e300;
     for (int j = 0; j < 9; ++j)
         if (std::fabs(n.tangent[j]) > 1e-9)
             most = std::min(most, limits.accel[j] / std::fabs(n.tangent[j]));

@@ -160,6 +160,16 @@ ArcShares SharesOnPlane(const double* e1, const double* e2, double from, double 
     return a;
 }
 
+// The share of a main arc's travel that runs along its circle (1 for a
+// flat arc, less along a helix).
+double ArcInPlaneShare(const MotionCmd::MovePayload& m)
+{
+    const double around = std::fabs(m.radius * m.angle);
+    if (!(m.length[0] > kTiny) || !(around > kTiny))
+        return 1.0;
+    return std::min(1.0, around / m.length[0]);
+}
+
 // The shares of the arc that part `slot` (0 start transition, 1 main part,
 // 2 end transition) of group g runs on; arc false for a straight part.
 ArcShares SharesOf(const Data& c, int g, int slot)
@@ -169,13 +179,18 @@ ArcShares SharesOf(const Data& c, int g, int slot)
         if (g != 0 || c.type != MotionCmd::MoveArc || !(m.radius > kTiny))
             return {};
         const MotionCmd::PlaneAxes axes = MotionCmd::AxesOfPlane(m.plane);
+        // Along a helix the circle takes only its in-plane share of the
+        // path: the plane's axes move that share of the path speed, and the
+        // centripetal acceleration is that share squared of a circle's at
+        // the path speed (the shares scaled, the radius over the share).
+        const double inPlane = ArcInPlaneShare(m);
         double e1[3] = {};
         double e2[3] = {};
         double rise[3] = {};
-        e1[axes.first] = 1.0;
-        e2[axes.second] = 1.0;
+        e1[axes.first] = inPlane;
+        e2[axes.second] = inPlane;
         rise[axes.normal] = m.dirStart[axes.normal];
-        return SharesOnPlane(e1, e2, m.angleStart, m.angle, m.radius, rise);
+        return SharesOnPlane(e1, e2, m.angleStart, m.angle, m.radius / inPlane, rise);
     }
     const MotionCmd::TransitionBlock& t = slot == 0 ? m.transitionStart : m.transitionEnd;
     if (!(t.radius[g] > kTiny) || !((slot == 0 ? StartLength(c, g) : EndLength(c, g)) > kTiny))
@@ -505,8 +520,9 @@ void MainArcCentripetal(const Data& c, bool atEnd, double share, double* out)
         return;
     const MotionCmd::PlaneAxes axes = MotionCmd::AxesOfPlane(m.plane);
     const double* p = atEnd ? m.end : m.start;
+    const double along = share * ArcInPlaneShare(m);
     for (int j : { axes.first, axes.second })
-        out[j] = std::max(out[j], share * share * std::fabs(m.center[j] - p[j]) / (m.radius * m.radius));
+        out[j] = std::max(out[j], along * along * std::fabs(m.center[j] - p[j]) / (m.radius * m.radius));
 }
 
 // The hand-over speed at which one axis's velocity jump `jump` (per unit of

@@ -29,9 +29,58 @@ struct MotorRef {
     int32_t region = 0;
 };
 
-class MotorInterpolator {
-public:
+// The queue's storage per point. Slots from usedSlots on hold the values a
+// reset gives them (ResetSlots), so a reset or a copy touches only the slots
+// used since the last reset: the whole storage is tens of megabytes, and a
+// run that queues a few points would otherwise spend most of its time
+// clearing or copying it. Slots are written only at and below the queue's
+// next free slot plus the few an append may touch, and every append first
+// counts those as used (NoteSlotsUsed).
+struct MotorSlots {
     static constexpr int kCapacity = 100000;
+
+    MotorSlots();
+    MotorSlots(const MotorSlots& other) = default;
+    MotorSlots& operator=(const MotorSlots& other);
+
+    // Counts the slots below `end` as used.
+    void NoteSlotsUsed(int end);
+    // Gives every used slot its reset value; then none is used.
+    void ResetSlots();
+
+    double pointTime[kCapacity];
+    double pointSpeed[kCapacity];
+    MotorRef pointRef[kCapacity];
+    double pointPos[kCapacity][9];
+    double pointDir[kCapacity][9];
+    double pointLength[kCapacity];
+    double pointArc[kCapacity][9];
+    // Per point the planned speed in motor space, below 0 when not known.
+    double pointPlanSpeed[kCapacity];
+    // Per point the motor path length of its interval per path length of the
+    // driver's step to it, below 0 when not known. Where it changes from one
+    // interval to the next (a move hands over to one whose groups share the
+    // path differently), the motor-space path speed steps with it: played at
+    // the speed the interval before ended with, the interval would lag
+    // behind the plan and the motors would make the time up with an
+    // acceleration beyond what was planned.
+    double pointScale[kCapacity];
+    // Per point the step of the driver's path speed where its interval
+    // starts (a hand-over that scales the speed of the next move), 1 where
+    // none.
+    double pointSpeedStep[kCapacity];
+
+private:
+    // Gives slots [from, to) their reset values.
+    void ResetRange(int from, int to);
+    // Copies slots [0, count) from other.
+    void CopySlots(const MotorSlots& other, int count);
+
+    int32_t usedSlots = 0;
+};
+
+class MotorInterpolator : public MotorSlots {
+public:
     // Slots one append may touch from the next free slot on: the point, the
     // two points of a backlash move and up to two slots that stop-to-stop
     // splits shift into. An append is refused unless this many are left.
@@ -122,13 +171,6 @@ public:
     double stepTime = 0.0;
     double totalTime = 0.0;
     double pendingPointTime = 0.0;
-    double pointTime[kCapacity] = {};
-    double pointSpeed[kCapacity] = {};
-    MotorRef pointRef[kCapacity] = {};
-    double pointPos[kCapacity][9] = {};
-    double pointDir[kCapacity][9] = {};
-    double pointLength[kCapacity] = {};
-    double pointArc[kCapacity][9] = {};
     bool replanPending = true;
     int32_t pointIndex = 0;
     int32_t lastIndex = 0;
@@ -158,22 +200,10 @@ public:
     // the play-out would accelerate the motors beyond what was planned.
     double pendingPointSpeed = -1.0;
     double pendingStepLength = 0.0;
-    // Per point the planned speed in motor space, below 0 when not known.
-    double pointPlanSpeed[kCapacity] = {};
-    // Per point the motor path length of its interval per path length of the
-    // driver's step to it, below 0 when not known. Where it changes from one
-    // interval to the next (a move hands over to one whose groups share the
-    // path differently), the motor-space path speed steps with it: played at
-    // the speed the interval before ended with, the interval would lag
-    // behind the plan and the motors would make the time up with an
-    // acceleration beyond what was planned.
-    double pointScale[kCapacity] = {};
     // The scale of the interval played last that had one, below 0 when none.
     double playScale = -1.0;
-    // Per point the step of the driver's path speed where its interval
-    // starts (a hand-over that scales the speed of the next move), 1 where
-    // none; the driver sets pendingSpeedStep for the next point it appends.
-    double pointSpeedStep[kCapacity] = {};
+    // The driver sets pendingSpeedStep for the next point it appends (see
+    // pointSpeedStep).
     double pendingSpeedStep = 1.0;
 
 private:

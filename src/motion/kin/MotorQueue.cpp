@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 using namespace KinMath;
 
@@ -16,24 +15,72 @@ constexpr double kScaleStep = 1e-7;
 constexpr int kUnknownScales = 4;
 } // namespace
 
+MotorSlots::MotorSlots()
+{
+    ResetRange(0, kCapacity);
+}
+
+MotorSlots& MotorSlots::operator=(const MotorSlots& other)
+{
+    // The slots neither side has used hold the reset values on both.
+    if (this != &other) {
+        CopySlots(other, std::max(usedSlots, other.usedSlots));
+        usedSlots = other.usedSlots;
+    }
+    return *this;
+}
+
+void MotorSlots::NoteSlotsUsed(int end)
+{
+    usedSlots = std::clamp(end, usedSlots, kCapacity);
+}
+
+void MotorSlots::ResetSlots()
+{
+    ResetRange(0, usedSlots);
+    usedSlots = 0;
+}
+
+void MotorSlots::ResetRange(int from, int to)
+{
+    const auto n = static_cast<size_t>(to - from);
+    std::fill_n(pointTime + from, n, 0.0);
+    std::fill_n(pointSpeed + from, n, 0.0);
+    std::fill_n(pointRef + from, n, MotorRef{});
+    std::fill_n(pointPos[from], n * kAxes, 0.0);
+    std::fill_n(pointDir[from], n * kAxes, 0.0);
+    std::fill_n(pointLength + from, n, 0.0);
+    std::fill_n(pointArc[from], n * kAxes, 0.0);
+    std::fill_n(pointPlanSpeed + from, n, -1.0);
+    std::fill_n(pointScale + from, n, -1.0);
+    std::fill_n(pointSpeedStep + from, n, 1.0);
+}
+
+void MotorSlots::CopySlots(const MotorSlots& other, int count)
+{
+    const auto n = static_cast<size_t>(count);
+    std::copy_n(other.pointTime, n, pointTime);
+    std::copy_n(other.pointSpeed, n, pointSpeed);
+    std::copy_n(other.pointRef, n, pointRef);
+    std::copy_n(other.pointPos[0], n * kAxes, pointPos[0]);
+    std::copy_n(other.pointDir[0], n * kAxes, pointDir[0]);
+    std::copy_n(other.pointLength, n, pointLength);
+    std::copy_n(other.pointArc[0], n * kAxes, pointArc[0]);
+    std::copy_n(other.pointPlanSpeed, n, pointPlanSpeed);
+    std::copy_n(other.pointScale, n, pointScale);
+    std::copy_n(other.pointSpeedStep, n, pointSpeedStep);
+}
+
 MotorInterpolator::MotorInterpolator()
     : settings(&theSettings)
 {
-    std::fill(std::begin(pointSpeedStep), std::end(pointSpeedStep), 1.0);
 }
 
 void MotorInterpolator::Init()
 {
-    std::memset(pointTime, 0, sizeof pointTime);
-    std::memset(pointSpeed, 0, sizeof pointSpeed);
-    std::fill(std::begin(pointRef), std::end(pointRef), MotorRef{});
-    std::memset(pointPos, 0, sizeof pointPos);
-    std::memset(pointDir, 0, sizeof pointDir);
-    std::memset(pointLength, 0, sizeof pointLength);
-    std::memset(pointArc, 0, sizeof pointArc);
-    std::fill(std::begin(pointPlanSpeed), std::end(pointPlanSpeed), -1.0);
-    std::fill(std::begin(pointScale), std::end(pointScale), -1.0);
-    std::fill(std::begin(pointSpeedStep), std::end(pointSpeedStep), 1.0);
+    // Slots a caller filled by hand below the queue's end count too.
+    NoteSlotsUsed(std::max(pointIndex, lastIndex) + kAppendSlots);
+    ResetSlots();
     pendingSpeedStep = 1.0;
     playScale = -1.0;
     pendingPointSpeed = -1.0;
@@ -54,6 +101,7 @@ void MotorInterpolator::addInitialPoint(const double motor[9], const double arc[
     const int k = pointIndex;
     if (k < 0 || !HasRoom())
         return;
+    NoteSlotsUsed(k + kAppendSlots);
     const SettingsData& st = *settings;
     pointCmd = CommandOf(ref);
     for (int i = 0; i < kAxes; ++i)
@@ -87,6 +135,7 @@ bool MotorInterpolator::AnalyzeNewPoint(const double point[9], const double arc[
     const int k = pointIndex;
     if (k < 1 || !HasRoom())
         return RefusePoint(k);
+    NoteSlotsUsed(k + kAppendSlots);
     const SettingsData& st = *settings;
 
     if (!SamePos(ref, pointRef[k - 1].pos))

@@ -2,11 +2,67 @@
 // stop-to-stop splits, the play-out window and what the queue refuses.
 #include "KinTestSupport.h"
 
+#include <algorithm>
+
 using namespace kintest;
 
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// The first slot in which two queues' storage differs, -1 when none.
+int FirstDifferentSlot(const MotorSlots& a, const MotorSlots& b)
+{
+    const auto same9 = [](const double* x, const double* y) { return std::equal(x, x + 9, y); };
+    for (int k = 0; k < MotorSlots::kCapacity; ++k) {
+        const bool same = a.pointTime[k] == b.pointTime[k] && a.pointSpeed[k] == b.pointSpeed[k] &&
+                          a.pointRef[k].pos.index == b.pointRef[k].pos.index &&
+                          a.pointRef[k].pos.sub == b.pointRef[k].pos.sub &&
+                          a.pointRef[k].region == b.pointRef[k].region && same9(a.pointPos[k], b.pointPos[k]) &&
+                          same9(a.pointDir[k], b.pointDir[k]) && a.pointLength[k] == b.pointLength[k] &&
+                          same9(a.pointArc[k], b.pointArc[k]) && a.pointPlanSpeed[k] == b.pointPlanSpeed[k] &&
+                          a.pointScale[k] == b.pointScale[k] && a.pointSpeedStep[k] == b.pointSpeedStep[k];
+        if (!same)
+            return k;
+    }
+    return -1;
+}
+
+// Ways of filling a queue, each touching other slots.
+struct QueueFill {
+    const char* name;
+    int backlashType;
+    int points; // 0: until the queue is full
+};
+
+// X runs back and forth in legs of ten points (a backlash move at every
+// reversal when the settings take up the slack).
+void FillBackAndForth(Queue& t, int points)
+{
+    t.Start();
+    for (int n = 1; points == 0 ? t.q->HasRoom() : n <= points; ++n) {
+        const int leg = (n / 10) % 2;
+        const int step = n % 10;
+        t.Add(XYZ(0.001 * (leg == 0 ? step : 10 - step), 0));
+    }
+}
+
+SettingsData FillSettings(int backlashType)
+{
+    SettingsData s = QuietSettings();
+    s.motorBacklashType = backlashType;
+    s.motorBacklash[0] = backlashType != 0 ? 0.05 : 0.0;
+    return s;
+}
+
+const QueueFill kFills[] = {
+    { "a few points", 0, 25 },
+    { "a few points ending in a backlash move", 2, 11 },
+    { "a few points ending at a reversal the controller takes up", 1, 11 },
+    { "the whole queue", 0, 0 },
+    { "the whole queue with backlash moves", 2, 0 },
+    { "the whole queue with the slack taken up by the controller", 1, 0 },
+};
 
 TEST(MotorQueue, StraightLineKeepsItsDirectionAndAverageSpeed)
 {
@@ -357,6 +413,56 @@ TEST(MotorQueue, CommandOfAReferenceFollowsTheSubRecords)
     EXPECT_EQ(t.q->CommandOf({ -1, 0 }), nullptr);
     t.q->SetRing(nullptr);
     EXPECT_EQ(t.q->CommandOf({ 1, 0 }), nullptr);
+}
+
+TEST(MotorQueue, InitAfterAnyRunLeavesEverySlotAsANewQueueHasIt)
+{
+    Queue fresh;
+    fresh.q->Init();
+    for (const QueueFill& fill : kFills) {
+        Queue t(FillSettings(fill.backlashType));
+        FillBackAndForth(t, fill.points);
+        ASSERT_GE(t.q->pointIndex, fill.points) << fill.name;
+        t.q->Init();
+        EXPECT_EQ(FirstDifferentSlot(*t.q, *fresh.q), -1) << fill.name;
+
+        // The next run queues what a new queue would (where no backlash
+        // state, which outlives Init, tells them apart).
+        if (fill.backlashType != 0)
+            continue;
+        Queue other(FillSettings(fill.backlashType));
+        FillBackAndForth(t, 25);
+        FillBackAndForth(other, 25);
+        EXPECT_EQ(FirstDifferentSlot(*t.q, *other.q), -1) << fill.name;
+    }
+}
+
+TEST(MotorQueue, AssignedQueueHoldsTheSameSlotsWhateverEitherSideUsed)
+{
+    for (const QueueFill& fill : kFills) {
+        Queue used(FillSettings(fill.backlashType));
+        FillBackAndForth(used, fill.points);
+
+        // A new queue over a used one, as a run takes a kept interpolator.
+        const std::unique_ptr<MotorInterpolator> blank(new MotorInterpolator);
+        const std::unique_ptr<MotorInterpolator> reused(new MotorInterpolator);
+        *reused = *used.q;
+        *reused = *blank;
+        EXPECT_EQ(FirstDifferentSlot(*reused, *blank), -1) << fill.name;
+
+        // A used queue over a new one and over one that used other slots.
+        Queue few;
+        FillBackAndForth(few, 5);
+        *few.q = *used.q;
+        EXPECT_EQ(FirstDifferentSlot(*few.q, *used.q), -1) << fill.name;
+        *reused = *used.q;
+        EXPECT_EQ(FirstDifferentSlot(*reused, *used.q), -1) << fill.name;
+        EXPECT_EQ(reused->pointIndex, used.q->pointIndex) << fill.name;
+
+        // Both sides reset alike afterwards.
+        reused->Init();
+        EXPECT_EQ(FirstDifferentSlot(*reused, *blank), -1) << fill.name;
+    }
 }
 
 } // namespace

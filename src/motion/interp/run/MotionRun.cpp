@@ -360,6 +360,7 @@ private:
             point.ringIndex = ringIndex;
             point.line = cmd->line;
             point.speed = cmd->move.speed;
+            point.traverse = cmd->type == MotionCmd::MoveTraverse;
             std::copy(position, position + 9, point.position);
             sink(point);
         }

@@ -61,6 +61,7 @@ struct Point {
     int ringIndex = -1;
     int line = -1; // program line from 0, -1 none
     double speed = 0.0; // the programmed path speed of the move, units per second
+    bool traverse = false; // the move is a traverse (G0), which ends at rest
     double position[9] = {};
 };
 

@@ -130,25 +130,56 @@ TimedProgram QuillOnEveryOtherLine()
     return p;
 }
 
+// Helices in XZ of 1 mm radius that advance 80 mm along Y over a part of a
+// turn, and one whole turn of 2 mm radius over 60 mm in X around a Y/Z
+// circle, fed faster than the axes go: the circle takes a few hundredths of
+// the path, so its centripetal acceleration is small at the path's full
+// speed. Both plans held the path to the speed a flat arc of that radius
+// allows (sqrt(250 mm/s^2 x 1 mm) = 15.8 mm/s on the first two: 4.71 times
+// the time-optimal traversal; now 1.084).
+TimedProgram SteepHelices()
+{
+    TimedProgram p{ "steep helices",
+                    "G21 G90 G17 G64\nG0 X0 Y0 Z0\nG18 G2 X1 Y80 Z-1 I1 K0 F9000\nG3 X0 Y160 Z0 I0 K1\n"
+                    "G19 G2 X60 Y160 Z0 J0 K2 P1\nM30\n",
+                    { 60, 160, 0, 0, 0, 0, 0, 0, 0 },
+                    1.1 };
+    return p;
+}
+
 class PathTime : public ::testing::TestWithParam<MotionRun::Interpolator> {};
+
+// The run takes at most the program's share more than a time-optimal
+// traversal (optimalOf: of what the reference keeps), keeps every axis within
+// its limits in every cycle and ends on the programmed end.
+void ExpectFastWithinLimits(MotionRun::Interpolator which, const TimedProgram& p, double MeasuredRun::*optimalOf)
+{
+    const char* interpolator = which == MotionRun::Interpolator::Builtin ? "built-in" : "kinematic";
+    const std::string where = std::string(interpolator) + " " + p.name;
+    const MeasuredRun m = RunMeasured(which, p.text);
+    ASSERT_FALSE(m.result.Failed()) << where << ": " << m.result.errorText;
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_LE(m.axes->accelRatio[i], 1.01) << where << " axis " << i << " worst cycle " << m.axes->worstCycle;
+        EXPECT_LE(m.axes->speedRatio[i], 1.0 + 1e-6) << where << " axis " << i;
+        EXPECT_NEAR(m.last[i], p.end[i], 1e-9) << where << " last point, axis " << i;
+    }
+    EXPECT_EQ(m.axes->cyclesOver, 0) << where;
+    const double optimal = m.*optimalOf;
+    ASSERT_GT(optimal, 0.0) << where;
+    EXPECT_LE(m.result.time, p.slowest * optimal) << where << ": " << m.result.time << " s against " << optimal;
+}
 
 TEST_P(PathTime, HandOversGoAsFastAsTheAxesAllow)
 {
-    const char* interpolator = GetParam() == MotionRun::Interpolator::Builtin ? "built-in" : "kinematic";
-    for (const TimedProgram& p : { ChordsAroundACircle(), ShortLinesAlongACurve(), LinesWithTinyTurns(), QuillOnEveryOtherLine() }) {
-        const std::string where = std::string(interpolator) + " " + p.name;
-        const MeasuredRun m = RunMeasured(GetParam(), p.text);
-        ASSERT_FALSE(m.result.Failed()) << where << ": " << m.result.errorText;
-        for (int i = 0; i < 9; ++i) {
-            EXPECT_LE(m.axes->accelRatio[i], 1.01) << where << " axis " << i << " worst cycle " << m.axes->worstCycle;
-            EXPECT_LE(m.axes->speedRatio[i], 1.0 + 1e-6) << where << " axis " << i;
-            EXPECT_NEAR(m.last[i], p.end[i], 1e-9) << where << " last point, axis " << i;
-        }
-        EXPECT_EQ(m.axes->cyclesOver, 0) << where;
-        ASSERT_GT(m.optimal, 0.0) << where;
-        EXPECT_LE(m.result.time, p.slowest * m.optimal) << where << ": " << m.result.time << " s against "
-                                                         << m.optimal;
-    }
+    for (const TimedProgram& p : { ChordsAroundACircle(), ShortLinesAlongACurve(), LinesWithTinyTurns(), QuillOnEveryOtherLine() })
+        ExpectFastWithinLimits(GetParam(), p, &MeasuredRun::optimal);
+}
+
+// Against a traversal that keeps the path's own limits too.
+TEST_P(PathTime, ArcsGoAsFastAsTheAxesAndThePathAllow)
+{
+    for (const TimedProgram& p : { SteepHelices() })
+        ExpectFastWithinLimits(GetParam(), p, &MeasuredRun::optimalInFull);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothInterpolators, PathTime,

@@ -199,6 +199,45 @@ TEST(TimeOptimalReference, FindsThePathFromTheRunsPoints)
     }
 }
 
+// The path's own limits bind where a group that counts in the path length
+// moves: a diagonal XY line runs at most at the path speed and speeds up at
+// the path acceleration (the two axes alone would allow 1.41 times both);
+// an arc keeps its centripetal acceleration within the path's; a move of A
+// alone (not counted in the path length) keeps only its axis's limits.
+TEST(TimeOptimalReference, KeepsThePathsOwnLimitsWhereTheyApply)
+{
+    const timeoptimal::PathLimits pathLimits{ 80.0, 200.0 };
+    const auto timeOf = [&](const std::function<void(double, double*)>& at, double length, int steps,
+                            const timeoptimal::PathLimits& limits) {
+        double q[9] = {};
+        at(0.0, q);
+        PathRecorder points(q);
+        for (int i = 1; i <= steps; ++i) {
+            std::fill(q, q + 9, 0.0);
+            at(length * i / steps, q);
+            points.Add(q, 1000.0, 0);
+        }
+        const timeoptimal::Geometry path(points.samples, false);
+        return TimeOptimalTraversal(path, kSpeed, kAccel, kCycle, limits);
+    };
+    const double length = 100.0;
+    const auto diagonal = [](double s, double* q) { q[0] = q[1] = s / std::sqrt(2.0); };
+    const Traversal line = timeOf(diagonal, length, 2000, pathLimits);
+    // Up to 80 mm/s at 200 mm/s^2, on at 80, down again.
+    const double v = pathLimits.speed, a = pathLimits.accel;
+    EXPECT_NEAR(line.profile.time, length / v + v / a, 2e-3);
+    const double r = 5.0;
+    const auto arc = [r](double s, double* q) { q[0] = r * std::cos(s / r), q[1] = r * std::sin(s / r); };
+    const Traversal bent = timeOf(arc, M_PI * r, 600, pathLimits);
+    double top = 0.0;
+    for (double x : bent.profile.x)
+        top = std::max(top, x);
+    EXPECT_NEAR(std::sqrt(top), std::sqrt(a * r), 1e-3 * std::sqrt(a * r));
+    const auto rotary = [](double s, double* q) { q[3] = s; };
+    EXPECT_DOUBLE_EQ(timeOf(rotary, length, 2000, pathLimits).profile.time,
+                     timeOf(rotary, length, 2000, {}).profile.time);
+}
+
 // ---------------------------------------------------------------------------
 // The traversal's own profile followed in time
 
