@@ -14,7 +14,7 @@
 //   under the pointer highlighted).
 // "<gesture>_settle_ms" (zoom, hover): from the end of the gesture until the
 // view drew its last frame for it (its frame and pick counts then stand
-// still for a second), and "<gesture>_settle_frame_ms" that frame's time:
+// still for 3 s), and "<gesture>_settle_frame_ms" that frame's time:
 // how long the view lags behind the pointer.
 // range(1): threads that keep as many cores busy beside it meanwhile (0 or
 // 2), for the machine's other load.
@@ -345,8 +345,9 @@ bool Measure(benchmark::State& state, ProgramSession& program, const std::string
 }
 
 // After the pointer's last move over the view: how long until the view has
-// drawn what that move asked for (its frame count stands still for a second
-// and no frame is being drawn), and the picks done meanwhile.
+// drawn what that move asked for (its frame and pick counts then stand still
+// for longer than a whole frame at 10M lines takes), and that frame's time.
+constexpr double kQuietSeconds = 3.0;
 bool MeasureSettle(benchmark::State& state, ProgramSession& program, const std::string& name)
 {
     const auto start = Clock::now();
@@ -359,7 +360,7 @@ bool MeasureSettle(benchmark::State& state, ProgramSession& program, const std::
                 last = now;
                 lastChange = Clock::now();
             }
-            return SecondsSince(lastChange) >= 1.0;
+            return SecondsSince(lastChange) >= kQuietSeconds;
         },
         120000, 20);
     if (!settled)
