@@ -8,7 +8,14 @@
 // - turn: a right-button drag of 200 steps of 3 pixels, one every 30 ms,
 //   out and back inside the view;
 // - pan: a left-button drag of 200 steps likewise;
-// - zoom: 60 wheel steps, one every 50 ms, in and then out.
+// - zoom: 60 wheel steps, one every 50 ms, in and then out;
+// - hover: 40 pointer moves of (3, 2) pixels without a button, one every
+//   50 ms, out and back (each asks for a pick and a frame with the line
+//   under the pointer highlighted).
+// "<gesture>_settle_ms" (zoom, hover): from the end of the gesture until the
+// view drew its last frame for it (its frame and pick counts then stand
+// still for 3 s), and "<gesture>_settle_frame_ms" that frame's time:
+// how long the view lags behind the pointer.
 // range(1): threads that keep as many cores busy beside it meanwhile (0 or
 // 2), for the machine's other load.
 // Counters per gesture: "<gesture>_fps", the frames the view drew meanwhile
@@ -289,6 +296,20 @@ std::vector<std::string> Wheel(const UiItem& view, int steps)
     return w;
 }
 
+// The pointer moved over the view without a button: steps moves of (dx, dy),
+// one every 50 ms (each asks for a pick and a frame with the line under the
+// pointer highlighted).
+std::vector<std::string> Hover(const UiItem& view, int steps, int dx, int dy)
+{
+    std::vector<std::string> w = Enter(view);
+    for (int i = 0; i < steps; ++i) {
+        const int sign = i < steps / 2 ? 1 : -1;
+        w.insert(w.end(), {"mousemove_relative", "--", std::to_string(sign * dx), std::to_string(sign * dy), "sleep",
+                           "0.05"});
+    }
+    return w;
+}
+
 // One gesture: its frame rate by the view's count and by distinct grabs,
 // and the drawing threads' CPU share.
 bool Measure(benchmark::State& state, ProgramSession& program, const std::string& name,
@@ -320,6 +341,32 @@ bool Measure(benchmark::State& state, ProgramSession& program, const std::string
     state.counters[name + "_frame_ms"] = after.frameMs;
     state.counters[name + "_picks"] = static_cast<double>(after.picks - before.picks);
     state.counters[name + "_abandoned"] = static_cast<double>(after.abandoned - before.abandoned);
+    return true;
+}
+
+// After the pointer's last move over the view: how long until the view has
+// drawn what that move asked for (its frame and pick counts then stand still
+// for longer than a whole frame at 10M lines takes), and that frame's time.
+constexpr double kQuietSeconds = 3.0;
+bool MeasureSettle(benchmark::State& state, ProgramSession& program, const std::string& name)
+{
+    const auto start = Clock::now();
+    ViewState last = ReadView(program);
+    auto lastChange = Clock::now();
+    const bool settled = korvtest::e2e::WaitUntil(
+        [&] {
+            const ViewState now = ReadView(program);
+            if (now.frames != last.frames || now.picks != last.picks) {
+                last = now;
+                lastChange = Clock::now();
+            }
+            return SecondsSince(lastChange) >= kQuietSeconds;
+        },
+        120000, 20);
+    if (!settled)
+        return false;
+    state.counters[name + "_settle_ms"] = 1000.0 * std::chrono::duration<double>(lastChange - start).count();
+    state.counters[name + "_settle_frame_ms"] = last.frameMs;
     return true;
 }
 
@@ -384,7 +431,10 @@ void BM_WindowView(benchmark::State& state)
         const ViewState view = ReadView(program);
         if (!view.item || !Measure(state, program, "turn", Drag(*view.item, 3, 200, 3, 1))
             || !Measure(state, program, "pan", Drag(*view.item, 1, 200, 2, 1))
-            || !Measure(state, program, "zoom", Wheel(*view.item, 30))) {
+            || !Measure(state, program, "zoom", Wheel(*view.item, 30))
+            || !MeasureSettle(state, program, "zoom")
+            || !Measure(state, program, "hover", Hover(*view.item, 40, 3, 2))
+            || !MeasureSettle(state, program, "hover")) {
             state.SkipWithError("the view could not be driven");
             return;
         }

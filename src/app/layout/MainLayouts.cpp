@@ -7,6 +7,7 @@
 #include "kit/windows/Displays.h"
 #include "kit/windows/Placeholder.h"
 #include "commands/dispatch/Command.h"
+#include "commands/table/CommandIds.h"
 #include "interpreter/Interp.h"
 #include "settings/SettingsData.h"
 
@@ -215,7 +216,26 @@ void Layout_Main::paint(juce::Graphics&)
     lastToolbarButtons = theSettings.displayToolbarButtons;
     ShowToolbarsInUse();
     FillToolbars();
+    ShowCommandStates();
     resized();
+}
+
+// The buttons of bars filled again are new: they show their commands'
+// states at once, not only once those next change.
+void Layout_Main::ShowCommandStates()
+{
+    if (command == nullptr)
+        return;
+    for (juce::Toolbar& toolbar : toolbars)
+        for (int i = 0; i < toolbar.getNumItems(); ++i) {
+            juce::ToolbarItemComponent* item = toolbar.getItemComponent(i);
+            const int id = CommandId::OfToolbarItem(toolbar.getItemId(i));
+            const CommandEntry* entry = id >= 0 ? command->GetEntry(id) : nullptr;
+            if (item == nullptr || entry == nullptr)
+                continue;
+            item->setEnabled(entry->enabled.load());
+            item->setToggleState(entry->ticked.load(), juce::dontSendNotification);
+        }
 }
 
 void Layout_Main::resized()

@@ -92,6 +92,7 @@ private:
     // Visibility of the four toolbars from the settings and the files.
     void ShowToolbarsInUse();
     void FillToolbars();
+    void ShowCommandStates();
 
     Command* command;
     HintHost* hints;

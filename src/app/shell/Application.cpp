@@ -11,6 +11,7 @@
 #include "app/shell/rules/CommandLine.h"
 #include "platform/StartRecords.h"
 #include "parts/ShellParts.h"
+#include "kit/look/rules/ColorTables.h"
 #include "kit/windows/Splash.h"
 #include "kit/windows/rules/SplashTexts.h"
 #include "commands/dispatch/Command.h"
@@ -55,6 +56,8 @@ void KorvanderApplication::initialise(const juce::String& commandLine)
     };
     DisplayLoss::Install(std::move(lossHandlers));
     InstallMainFormHooks();
+    // The settings' custom colours make the custom colour set as they load.
+    InstallColourPaletteHook();
     InitProfile(Entry::Startup());
     LogSettingsAtStart();
     juce::Desktop::setScreenSaverEnabled(false);

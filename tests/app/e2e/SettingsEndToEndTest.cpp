@@ -5,6 +5,7 @@
 // and prepares the interpreter again, the G92 offsets stay.
 #include "MenuSteps.h"
 #include "app/shell/kit/ProgramDriver.h"
+#include "app/shell/kit/ScreenGrab.h"
 
 #include <gtest/gtest.h>
 
@@ -160,4 +161,62 @@ TEST(SettingsEndToEnd, TheNumberOfDecimalsShowsInThePositionPanelsAfterOk)
     EXPECT_EQ(program.Terminate(), 0) << program.Output();
     EXPECT_TRUE(program.Profile().getChildFile("Settings.settings").loadFileAsString().contains(
         "<displayNumberOfDecimals>4</displayNumberOfDecimals>"));
+}
+
+// The colour set chosen on the Colors page: after OK the window takes the
+// new colours at once, and the toolbar buttons, made again in the new
+// colours, still show their commands' states (without a program, Start
+// cannot be clicked).
+TEST(SettingsEndToEnd, AColourSetChosenInTheWindowRecoloursItAndKeepsTheButtonsStates)
+{
+    KORV_REQUIRE_E2E();
+    ProgramSession program;
+    ASSERT_TRUE(program.Start()) << program.Why();
+    const std::optional<UiItem> start = program.WaitForItem("Toolbar/Start", [](const UiItem& i) { return !i.Enabled(); });
+    ASSERT_TRUE(start) << program.Why() << UiDump(program);
+    // A point of the tool bar beside its last button: its background.
+    const std::optional<UiItem> bar = program.WaitForItem("Layout_Main/Toolbar");
+    ASSERT_TRUE(bar) << program.Why();
+    const auto background = [&] {
+        const korvtest::e2e::ScreenPicture p =
+            korvtest::e2e::GrabScreen(program.Display()->Name(), bar->x + bar->w - 3, bar->y + bar->h / 2, 1, 1);
+        return p.Empty() ? 0u : p.At(0, 0);
+    };
+    const uint32_t before = background();
+    ASSERT_TRUE(OpenSettings(program)) << program.Why() << UiDump(program);
+
+    const std::string page = "Korvander Settings/Set\\User Interface:Colors";
+    ASSERT_TRUE(program.ClickItemUntil("Korvander Settings/Form_Settings/ListBox/RowComponent#6",
+                                       [&] { return program.Ui("Colors").value_or(UiSnapshot{}).Find(page) != nullptr; }))
+        << program.Why() << UiDump(program);
+    const std::string choice = page + "/MyComboBox";
+    ASSERT_TRUE(program.WaitUntilUi(choice, [](const UiItem& i) { return i.text == "Medium"; })) << program.Why() << UiDump(program);
+    ASSERT_TRUE(program.ClickItemUntil(choice, [&] { return program.Ui("menu/").value_or(UiSnapshot{}).Find("menu/Light"); }))
+        << program.Why() << UiDump(program);
+    korvtest::e2e::WaitOutTheMenusOpeningGuard(std::chrono::steady_clock::now());
+    ASSERT_TRUE(program.ClickItemUntil("menu/Light", [&] {
+        const auto ui = program.Ui("Colors");
+        const UiItem* item = ui ? ui->Find(choice) : nullptr;
+        return item != nullptr && item->text == "Light";
+    })) << program.Why() << UiDump(program);
+
+    ASSERT_TRUE(program.ClickItemUntil("Korvander Settings/OK", [&] {
+        return !program.Ui("Korvander Settings").value_or(UiSnapshot{}).Find("Korvander Settings/OK");
+    })) << program.Why();
+    EXPECT_TRUE(korvtest::e2e::WaitUntil([&] { return background() != before; })) << std::hex << before;
+    // The bars were filled again: Start is a new button, still disabled.
+    EXPECT_TRUE(program.WaitUntilUi("Layout_Main/Toolbar", [&](const UiItem&) {
+        const auto ui = program.Ui("Toolbar");
+        const UiItem* button = ui ? ui->Find("Toolbar/Start") : nullptr;
+        return button != nullptr && !button->Enabled() && background() != before;
+    })) << program.Why() << UiDump(program);
+    const std::optional<UiSnapshot> ui = program.Ui("Toolbar");
+    ASSERT_TRUE(ui);
+    const UiItem* after = ui->Find("Toolbar/Start");
+    ASSERT_NE(after, nullptr);
+    EXPECT_FALSE(after->Enabled()) << after->flags;
+
+    EXPECT_EQ(program.Terminate(), 0) << program.Output();
+    EXPECT_TRUE(program.Profile().getChildFile("Settings.settings").loadFileAsString().contains(
+        "<displayColorSet>2</displayColorSet>"));
 }
