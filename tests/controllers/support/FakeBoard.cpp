@@ -38,6 +38,10 @@ FakeBoard::FakeBoard(Identity identity) : model(identity)
     udpPort = udp->LocalEndpoint().port;
     tcpPort = listener->LocalEndpoint().port;
     thread = std::thread([this] { Loop(); });
+    // A new thread starts at normal priority: on a loaded host it could wait
+    // longer than an exchange listens before it first runs and raises itself.
+    // The board is there once its thread serves (the bound is a safety net).
+    serving.get_future().wait_for(std::chrono::seconds(60));
 }
 
 FakeBoard::~FakeBoard()
@@ -133,6 +137,7 @@ void FakeBoard::Loop()
     // A board is a machine of its own: the host's load does not hold up its
     // answers. Where the process may, its thread runs in real time.
     const Platform::ScopedRealtime ownMachine(9);
+    serving.set_value();
     uint8_t buffer[2048];
     while (!stop) {
         AdvanceClock();

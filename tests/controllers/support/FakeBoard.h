@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -114,6 +115,7 @@ private:
     int udpPort = 0;
     int tcpPort = 0;
     std::atomic<bool> stop{false};
+    std::promise<void> serving; // the board's thread runs (in real time where permitted)
     std::thread thread;
 };
 
