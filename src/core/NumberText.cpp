@@ -53,26 +53,33 @@ constexpr char kDigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
+// The number of decimal digits of value (1 for 0).
+int DigitCount(std::uint64_t value)
+{
+    int count = 1;
+    while (value >= 10000) {
+        value /= 10000;
+        count += 4;
+    }
+    return count + (value >= 10) + (value >= 100) + (value >= 1000);
+}
+
 // The decimal digits of value into out (no terminator); their count. Two
-// digits a step: a coordinate's digits cost a division each otherwise.
+// digits a step, written in place from the last: a coordinate's digits cost
+// a division each otherwise, and a copy through a buffer a call.
 int WriteDigits(char* out, std::uint64_t value)
 {
-    char digits[20];
-    char* const end = digits + sizeof digits;
-    char* first = end;
+    const int count = DigitCount(value);
+    char* at = out + count;
     while (value >= 100) {
-        first -= 2;
-        std::memcpy(first, kDigitPairs + 2 * (value % 100), 2);
+        at -= 2;
+        std::memcpy(at, kDigitPairs + 2 * (value % 100), 2);
         value /= 100;
     }
-    if (value >= 10) {
-        first -= 2;
-        std::memcpy(first, kDigitPairs + 2 * value, 2);
-    } else {
-        *--first = static_cast<char>('0' + value);
-    }
-    const int count = static_cast<int>(end - first);
-    std::memcpy(out, first, static_cast<std::size_t>(count));
+    if (value >= 10)
+        std::memcpy(at - 2, kDigitPairs + 2 * value, 2);
+    else
+        at[-1] = static_cast<char>('0' + value);
     return count;
 }
 

@@ -37,7 +37,8 @@ bool Differs(double currentValue, double value, double tolerance)
 AxisVector Scaled(const ImportVertex& vertex, double scale)
 {
     AxisVector axes = vertex.Axes();
-    axes.Scale(scale);
+    if (scale != 1.0) // times 1 changes no value, not even NaN or -0
+        axes.Scale(scale);
     return axes;
 }
 
@@ -181,6 +182,13 @@ char ImportWriter::AxisLetter(char letter) const
     return kPlaneLetters[Plane][mapped - kPlaneLetters[0]];
 }
 
+const char* ImportWriter::MoveLetters(int plane)
+{
+    // The machine letters of X to W for each plane (AxisLetter).
+    static const char kLetters[3][kAxisCount + 1] = {"XYZABCUVW", "ZXYABCUVW", "YZXABCUVW"};
+    return kLetters[plane == 1 || plane == 2 ? plane : 0];
+}
+
 void ImportWriter::AppendAxisLetter(char letter)
 {
     AppendChar(AxisLetter(letter));
@@ -188,14 +196,19 @@ void ImportWriter::AppendAxisLetter(char letter)
 
 void ImportWriter::FlushLine()
 {
+    EndLine(line.data(), line.size());
+    line.clear();
+}
+
+void ImportWriter::EndLine(const char* text, size_t length)
+{
     // A line the interpreter would refuse fails the import instead: the
     // program is then not loaded at all rather than refused when it runs.
-    if (output != nullptr && line.size() > static_cast<size_t>(kMaxLineBytes))
-        Fail("A program line of " + juce::String(static_cast<juce::int64>(line.size())) +
+    if (output != nullptr && length > static_cast<size_t>(kMaxLineBytes))
+        Fail("A program line of " + juce::String(static_cast<juce::int64>(length)) +
              " characters was written; a program line holds at most " + juce::String(kMaxLineBytes));
-    else if (output != nullptr && output->AddLine(static_cast<int>(line.size()), line.data()) == 0)
+    else if (output != nullptr && output->AddLine(static_cast<int>(length), text) == 0)
         Fail("Out of memory while the program was written");
-    line.clear();
 }
 
 void ImportWriter::WriteLine(const juce::String& text)
@@ -635,11 +648,18 @@ void ImportWriter::MoveDown(const AxisVector* target)
 
 void ImportWriter::MoveLine(bool traverse, const AxisVector& target)
 {
-    const AxisVector t = TargetToOutput(target);
+    // Without inch output the target is written as it is: no copy per move.
+    AxisVector converted;
+    if (inchOutput)
+        converted = TargetToOutput(target);
+    const AxisVector& t = inchOutput ? converted : target;
     const double feed = ToOutput(FeedSpeed);
-    if (ScriptMove(traverse ? "onImportMoveTraverse" : "onImportMoveFeed", t))
+    if (script != nullptr && ScriptMove(traverse ? "onImportMoveTraverse" : "onImportMoveFeed", t))
         return;
 
+    const double values[kAxisCount] = {t.X, t.Y, t.Z, t.A, t.B, t.C, t.U, t.V, t.W};
+    double* const written[kAxisCount] = {&current.X, &current.Y, &current.Z, &current.A, &current.B,
+                                          &current.C, &current.U, &current.V, &current.W};
     bool due[kAxisCount] = {};
     bool anyDue = false;
     const bool groupWritten[3] = {AxesXYZ, AxesABC, AxesUVW};
@@ -648,10 +668,10 @@ void ImportWriter::MoveLine(bool traverse, const AxisVector& target)
         if (!groupWritten[group])
             continue;
         for (int axis = 3 * group; axis < 3 * group + 3; ++axis) {
-            const double value = t.GetAxis(axis);
+            const double value = values[axis];
             if (!Known(value))
                 continue; // a word without a number would be no move at all
-            const bool moves = Differs(current.GetAxis(axis), value, kPositionTolerance);
+            const bool moves = Differs(*written[axis], value, kPositionTolerance);
             switch (axis) {
             case 0: case 1: due[axis] = moves || forceXY; break;
             case 2: due[axis] = Mode == 1 && moves; break;
@@ -667,7 +687,7 @@ void ImportWriter::MoveLine(bool traverse, const AxisVector& target)
         return;
     }
     // The words go to the line at once: a move is most of a program's lines.
-    static const char kLetters[] = "XYZABCUVW";
+    const char* const letters = MoveLetters(Plane);
     char words[kMoveWordsSize];
     char* at = words;
     std::memcpy(at, traverse ? "G00" : "G01", 3);
@@ -680,17 +700,25 @@ void ImportWriter::MoveLine(bool traverse, const AxisVector& target)
     for (int axis = 0; axis < kAxisCount; ++axis) {
         if (!due[axis])
             continue;
-        const double value = t.GetAxis(axis);
-        word(AxisLetter(kLetters[axis]), value);
-        *current.AxisPtr(axis) = value;
+        word(letters[axis], values[axis]);
+        *written[axis] = values[axis];
     }
     if (!traverse && feed != lastFeed) {
         word('F', feed);
         lastFeed = feed;
     }
-    if (output != nullptr)
-        line.append(words, static_cast<size_t>(at - words));
-    FlushLine();
+    if (output != nullptr) {
+        // A move alone on its line goes to the program without the line
+        // buffer.
+        if (line.empty()) {
+            EndLine(words, static_cast<size_t>(at - words));
+        } else {
+            line.append(words, static_cast<size_t>(at - words));
+            FlushLine();
+        }
+    } else {
+        FlushLine();
+    }
     forceXY = false;
 }
 

@@ -230,6 +230,10 @@ private:
     bool ScriptHook(const char* hook);
     bool ScriptMove(const char* hook, const AxisVector& target, const double* values = nullptr, int count = 0);
     bool EndScriptAfterFailure(bool result);
+    // Appends a finished line of that text to the output program (FlushLine).
+    void EndLine(const char* text, size_t length);
+    // The letters MoveLine writes for the axes X to W in that plane.
+    static const char* MoveLetters(int plane);
 
     Interpreter::LineListCls* output = nullptr;
     bool inchOutput = false;
