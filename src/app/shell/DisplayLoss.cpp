@@ -155,17 +155,24 @@ int OnIOError(::Display* display)
     const int state = end.load();
     if (state == kProgramEnds || (state == kInPlace && endingThread.load() == std::this_thread::get_id()))
         return 0;
-    // This thread goes no further into the display's libraries.
+    // The message thread (or its stand-in) goes no further into the
+    // display's libraries.
     if (StandsInForTheMessageThread()) {
         // The lock Xlib took for its exit is given back.
         juce::X11Symbols::getInstance()->xUnlockDisplay(display);
         EndHere();
         Park();
     }
+    // Any other thread (the 3D view's render thread) hands the end to the
+    // message thread and goes back: parked here it would keep the
+    // framework's locks it holds around the failed call, such as the render
+    // thread's own, which the message thread takes to stop the view when a
+    // layout hides it; the message thread would wait on them for ever and
+    // never come to the end. The failed call returns, and so does every
+    // later call on the broken connection.
     if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
         juce::MessageManager::callAsync([] { EndHere(); });
-    GiveBackTheDisplayLock(display);
-    Park();
+    return 0;
 }
 
 // Instead of Xlib's exit(), where its call comes back: the display's user
@@ -222,9 +229,20 @@ bool Lost()
 
 bool EndIfTheDisplayWent()
 {
-    // A crash during an end already under way stays a crash: nothing would
-    // go on with that end.
-    if (!State::installed || State::end.load() != State::kRunning || !State::ConnectionClosed())
+    if (!State::installed || !State::ConnectionClosed())
+        return false;
+    // A thread that went back into the display's libraries after the loss
+    // (the render thread) may crash there while the end without the display
+    // runs on another thread: it stops here and the end goes on.
+    if (State::end.load() == State::kInPlace && State::endingThread.load() != std::this_thread::get_id()) {
+        juce::XWindowSystem* system = juce::XWindowSystem::getInstanceWithoutCreating();
+        if (::Display* display = system != nullptr ? system->getDisplay() : nullptr)
+            State::GiveBackTheDisplayLock(display);
+        State::Park();
+    }
+    // Any other crash during an end already under way stays a crash:
+    // nothing would go on with that end.
+    if (State::end.load() != State::kRunning)
         return false;
     if (!State::lost.exchange(true)) {
         State::Write("korvander: the connection to the X display was lost (a crash inside the display's libraries "

@@ -5,13 +5,16 @@
 //
 // Xlib's default answer to a broken connection is exit() from inside the
 // failing call, which would run the process's static destructors while the
-// motion engine's thread still runs. Once installed, the thread that finds
-// the broken connection never goes back into the display's libraries:
+// motion engine's thread still runs. Once installed:
 // - the message thread (or a thread that holds the message manager's lock,
-//   which stands in for it) ends the program in place (endInPlace);
-// - any other thread (the 3D view's render thread) gives the display's lock
-//   back, hands the end to the message thread and waits there until the
-//   process ends.
+//   which stands in for it) finding the broken connection never goes back
+//   into the display's libraries: it ends the program in place (endInPlace);
+// - any other thread (the 3D view's render thread) hands the end to the
+//   message thread and returns from the failed call (Xlib's calls on the
+//   broken connection do nothing from then on): waiting there, it would
+//   keep the framework's locks that the message thread may need before it
+//   comes to the end. Should it crash in the display's libraries later, while
+//   the end goes on, it waits there until the process ends.
 // A watch bounds it all: should the end not have begun kBeginMs after the
 // loss, it stops the machine (stopMachine, from its own thread) and ends the
 // process; once begun, the end has kEndMs to finish before the process ends

@@ -248,6 +248,13 @@ bool ControllerSim::Update(int)
     if (ControllerSignals::EngineControlWord() == kStopHard)
         HardStopOutputs();
 
+    // The buffer and the last command played are read before the positions:
+    // the simulator moves the axes before it lets a command go, so a status
+    // that shows the buffer empty (or a command's id) never comes with the
+    // positions from before that command (a probing move's end read where
+    // the move began).
+    PublishBuffer();
+    state->sourceidx = lastId.load();
     double motor[kAxisCount];
     for (int i = 0; i < kAxisCount; ++i) {
         motor[i] = positions->axisPos[i].load() / stepsPerUnit[i];
@@ -265,8 +272,6 @@ bool ControllerSim::Update(int)
     state->speed = moveVelocity.load();
     state->accel = moveAcceleration.load();
     state->spindle = spindleDir.load() * spindleRpm.load();
-    PublishBuffer();
-    state->sourceidx = lastId.load();
 
     state->output = outputs.load();
     state->output_freq1 = static_cast<uint32_t>(pwmFreq[0].load());

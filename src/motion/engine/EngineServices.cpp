@@ -106,6 +106,8 @@ bool MotionEngine::StartProgram(CompletionFn callback, int firstLine, int lastLi
     runFirstLine = firstLine;
     endOutcome = 0;
     interpreterDone = false;
+    const MachineState* machine = theMachineState;
+    armedConnection = machine != nullptr ? static_cast<int64_t>(machine->connectTime) : 0;
     state = Armed;
     Wake();
     return true;

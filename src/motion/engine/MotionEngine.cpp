@@ -255,7 +255,9 @@ void MotionEngine::WatchConnection()
         return;
     }
     if (connection != connectionStamp.load()) {
-        if (state.load() != Idle)
+        // A run armed on the new connection (started just after a reconnect
+        // that this thread had not seen yet) keeps going, as on a first one.
+        if (state.load() != Idle && armedConnection.load() != connection)
             LoseRun();
         connectionStamp = connection;
     }

@@ -395,6 +395,7 @@ private:
     std::vector<MotionCmd::Data*> immediate; // guarded by immediateLock
     std::atomic<int32_t> immediateQueued{0};
     std::atomic<int64_t> connectionStamp{0}; // written by the engine thread
+    std::atomic<int64_t> armedConnection{0}; // the connection the last run was armed on
     std::FILE* logFile = nullptr;            // engine thread (and ResetRun while idle)
     std::FILE* probeFile = nullptr;
     juce::String statusMessage;              // guarded by textLock

@@ -148,9 +148,16 @@ TEST(ImportEndToEnd, ABoardThatYieldsNoMoveFailsWithItsAlertAndKeepsTheLoadedPro
 
     ASSERT_TRUE(program.Control().Send("open " + loaded.getFullPathName().toStdString()));
     ASSERT_TRUE(program.WaitForReply("linecount", [](const std::string& r) { return r == "5"; })) << program.Why();
-    const std::string title = program.Title().toStdString() + " - " + loaded.getFullPathName().toStdString();
-    ASSERT_TRUE(program.WaitUntilUi("main", [&](const UiItem& window) { return window.text == title; }))
-        << program.Why();
+    // The caption names the loaded program (its path cut short with "..."
+    // where the title bar has no room for all of it).
+    const auto captionNamesLoaded = [&] {
+        return program.WaitUntilUi("main", [&](const UiItem& window) {
+            return window.path == "main"
+                   && korvtest::e2e::CaptionNames(window.text, program.Title().toStdString(),
+                                                  loaded.getFullPathName().toStdString());
+        });
+    };
+    ASSERT_TRUE(captionNamesLoaded()) << program.Why();
 
     std::string why;
     ASSERT_TRUE(ImportThroughTheMenu(program, "Import Gerber ...", board, why)) << why;
@@ -165,8 +172,7 @@ TEST(ImportEndToEnd, ABoardThatYieldsNoMoveFailsWithItsAlertAndKeepsTheLoadedPro
     EXPECT_TRUE(program.WaitUntilUi("Comp_GCode/RowComponent", [](const UiItem& row) {
         return row.text == "1: G21 G90";
     })) << program.Why();
-    EXPECT_TRUE(program.WaitUntilUi("main", [&](const UiItem& window) { return window.text == title; }))
-        << program.Why();
+    EXPECT_TRUE(captionNamesLoaded()) << program.Why();
 
     // Closed with its button, the program is still the one loaded.
     const std::optional<UiItem> ok = program.WaitForItem("Error in import file!/OK");

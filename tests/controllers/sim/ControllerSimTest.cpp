@@ -20,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <string>
 #include <thread>
 
 namespace {
@@ -638,6 +639,59 @@ TEST_F(SimTest, CallersAndTheSimulationThreadShareSafely)
     done = true;
     poller.join();
     EXPECT_GT(sent, 0);
+}
+
+// A status is never older than what it reports played: while the simulator
+// plays move after move (move k to k + 1 steps on X), every status read
+// beside it that names move k as the last one played shows X at least at
+// k + 1 steps, and one that shows the buffer empty shows X at least where
+// the last move sent before the read went (a probing move's end is read
+// from that status).
+TEST_F(SimTest, AStatusShowsThePositionOfEveryMoveItReportsPlayed)
+{
+    Manual();
+    constexpr int kMoves = 1000;
+    const double unit = 1.0 / theSettings.motorStepsPerUnit[0];
+    std::atomic<int> sent{0};
+    std::atomic<bool> done{false};
+    std::atomic<int> looks{0};
+    std::atomic<int> stale{0};
+    std::string first;
+    std::thread poller([&] {
+        while (!done) {
+            const int sentBefore = sent.load();
+            const MachineLock::ScopedLock held(state.lock);
+            sim->Update(0);
+            const int played = state.sourceidx;
+            const double x = state.machine[0];
+            const bool namedStale = played >= 0 && x < (played + 1) * unit - 1e-9;
+            const bool emptyStale = state.bufferempty && x < sentBefore * unit - 1e-9;
+            if ((namedStale || emptyStale) && stale++ == 0)
+                first = "move " + std::to_string(played) + " played, " + std::to_string(sentBefore) + " sent, empty "
+                        + std::to_string(state.bufferempty) + ", X at " + std::to_string(x / unit) + " steps";
+            ++looks;
+        }
+    });
+    // Each cycle is played while the poller looks: one look at least
+    // between two cycles (the deadline is a safety net only).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int64_t now = 0;
+    while (sim->LastId() < kMoves - 1 && std::chrono::steady_clock::now() < deadline) {
+        if (sent.load() < kMoves) {
+            const MachineLock::ScopedLock held(state.lock);
+            if (Move(sent.load(), Steps(sent.load() + 1)))
+                ++sent;
+        }
+        const int seen = looks.load();
+        while (looks.load() == seen && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        now += 2;
+        At(now);
+    }
+    done = true;
+    poller.join();
+    EXPECT_EQ(sim->LastId(), kMoves - 1);
+    EXPECT_EQ(stale.load(), 0) << "first: " << first;
 }
 
 } // namespace

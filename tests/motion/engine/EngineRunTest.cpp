@@ -238,6 +238,25 @@ TEST_F(EngineHeld, AControllerReplacedDuringARunEndsIt)
     EXPECT_EQ(completions, 2);
 }
 
+// A run started at once after a reconnect (a settings apply), before the
+// engine's thread has looked at the new connection, runs on it: it is not
+// taken for a run the reconnect cut off.
+TEST_F(EngineHeld, ARunStartedRightAfterAReconnectRunsOnTheNewConnection)
+{
+    {
+        // The engine's thread waits for the machine's lock at its next look.
+        const MachineLock::ScopedLock held(machine->lock);
+        machine->ConnectConfigured();
+        ASSERT_TRUE(engine->StartProgram(&CountCompletion, 0, 0, 1, "G0 X1"));
+    }
+    driver = RecordingDriver::current;
+    ASSERT_TRUE(WaitFor([&] { return engine->GetState() == MotionEngine::Running || completions > 0; }));
+    EXPECT_EQ(engine->GetState(), MotionEngine::Running);
+    FinishHeld();
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(AlertCount("Controller disconnected!"), 0);
+}
+
 TEST_F(EngineHeld, TheInterpolatorsErrorsEndTheRunWithTheirAlert)
 {
     struct Case {

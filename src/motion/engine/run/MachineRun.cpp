@@ -99,6 +99,8 @@ bool ReadPosition(double (&position)[9])
     return true;
 }
 
+constexpr int kSamplingLevel = 4; // real-time level of the sampling thread, below the simulator's
+
 constexpr int kAbortSignalProbe = 201; // the abort word of a touch with its probe result
 
 // The simulator has no probe input: a probing move touches as soon as the
@@ -293,6 +295,10 @@ Result RunFile(const juce::File& program, const Options& options, const SampleSi
     int furthestLine = -1;
     bool stopAsked = false;
     Operator watcher(*engine, options.keepStops);
+    // The positions are sampled in real time where the process may (below
+    // the engine's and the simulator's threads): on a busy host a normal
+    // thread's look every millisecond can miss whole moves.
+    const Platform::ScopedRealtime sampling(kSamplingLevel);
     while (engine->GetState() != MotionEngine::Idle || Reports::Get().completions.load() == 0) {
         Pause1ms();
         watcher.Look(result);
