@@ -3,8 +3,11 @@
 // on a stream of their own, anything else on standard error.
 #include <juce_core/juce_core.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <iostream>
+#include <string>
+#include <string_view>
 #include <unistd.h>
 
 namespace ToolOutput {
@@ -50,15 +53,39 @@ public:
 
     bool IsOpen() const { return stream != nullptr; }
     void Write(const std::string& line) { WriteLine(stream, line); }
+    // Text of whole lines, each with its line end. Blocks of many lines go
+    // to the file as they are, after what the stream holds, without a copy
+    // into the stream's buffer.
+    void WriteLines(std::string_view lines)
+    {
+        if (lines.size() < sizeof buffer)
+            ::fwrite_unlocked(lines.data(), 1, lines.size(), stream);
+        else if (std::fflush(stream) != 0 || !WriteWhole(::fileno(stream), lines))
+            writeFailed = true;
+    }
     // Flushes everything; false when some of it could not be written.
     bool Finish()
     {
         std::fflush(stdout);
-        return std::fflush(stream) == 0 && std::ferror(stream) == 0;
+        return std::fflush(stream) == 0 && std::ferror(stream) == 0 && !writeFailed;
     }
 
 private:
+    static bool WriteWhole(int fd, std::string_view bytes)
+    {
+        while (!bytes.empty()) {
+            const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                return false;
+            bytes.remove_prefix(static_cast<std::size_t>(written));
+        }
+        return true;
+    }
+
     std::FILE* stream;
+    bool writeFailed = false;
     char buffer[1 << 16];
 };
 

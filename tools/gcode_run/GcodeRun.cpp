@@ -59,8 +59,9 @@ int main(int argc, char** argv)
     }
     Interpreter::Hooks::SetPostLog(&ToolOutput::LogToStandardError);
 
-    const Interpreter::HeadlessRunResult run = Interpreter::RunProgramHeadless(
-        ToolArguments::ArgumentFile(programPath), options, [](const std::string& line) { records.Write(line); });
+    const Interpreter::HeadlessRunResult run =
+        Interpreter::RunProgramHeadlessText(ToolArguments::ArgumentFile(programPath), options,
+                                            [](std::string_view lines) { records.WriteLines(lines); });
     records.Write(run.SummaryJson());
     const bool written = records.Finish();
     Interpreter::Hooks::SetPostLog(nullptr);

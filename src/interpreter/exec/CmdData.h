@@ -10,6 +10,7 @@
 // no axis word was given.
 #include "core/AxisVector.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -321,10 +322,10 @@ struct CmdCycleArgs {
 
 struct CmdData {
     // Zero-filled arguments.
-    CmdData() : type(kCmdNone), line(-1) { std::memset(&args, 0, sizeof args); }
+    CmdData() : type(kCmdNone), line(-1) { ZeroArguments(); }
     CmdData(int32_t commandType, int32_t programLine) : type(commandType), line(programLine)
     {
-        std::memset(&args, 0, sizeof args);
+        ZeroArguments();
     }
 
     int32_t type;   // CmdType, 0..73
@@ -369,6 +370,20 @@ struct CmdData {
         CmdProbeArgs probe;
         CmdCycleArgs cycle;
     } args;
+
+private:
+    // Eight bytes a store, unrolled: every line makes a command or more, and
+    // a block fill of this size becomes a string instruction that costs
+    // more to start than the stores themselves.
+    void ZeroArguments()
+    {
+        static_assert(sizeof args % sizeof(std::uint64_t) == 0, "the arguments are whole words");
+        constexpr std::uint64_t zero = 0;
+        auto* const bytes = reinterpret_cast<unsigned char*>(&args);
+#pragma GCC unroll 32
+        for (std::size_t at = 0; at < sizeof args; at += sizeof zero)
+            std::memcpy(bytes + at, &zero, sizeof zero);
+    }
 };
 
 static_assert(std::is_trivially_copyable_v<CmdData>, "a command record is a plain value");

@@ -42,10 +42,14 @@ Vec3 Plus(const Vec3& a, const Vec3& b)
     return {a.x + b.x, a.y + b.y, a.z + b.z};
 }
 
-// The centre shift C: X, Y, Z of tool + G92 + G52 offsets.
+// The centre shift C: X, Y, Z of tool + G92 + G52 offsets (only the three
+// axes it needs, summed in the order of the nine-axis sums elsewhere).
 Vec3 CentreShift(const ModalState& m)
 {
-    return XYZOf(Sum(Sum(m.toolOffsets, m.workOffsets), m.axisOffsets));
+    const AxisVector& tool = m.toolOffsets;
+    const AxisVector& work = m.workOffsets;
+    const AxisVector& axis = m.axisOffsets;
+    return {(tool.X + work.X) + axis.X, (tool.Y + work.Y) + axis.Y, (tool.Z + work.Z) + axis.Z};
 }
 
 void RotateXY(AxisVector& p, double degrees)
@@ -138,20 +142,24 @@ void MachineTargetAxisByAxis(const ModalState& m, const Frame& frame, const Axis
         const bool scaled = axis < 3;
         // Back from the start to the point before the tool and G92 offsets.
         double unchanged = startMachine.*member - coordinateSystem;
+        // A division by 1.0 changes no value: most programs scale nothing.
         if (scaled)
-            unchanged = (unchanged - centre[axis]) / factor[axis] + centre[axis];
+            unchanged = (factor[axis] == 1.0 ? unchanged - centre[axis] : (unchanged - centre[axis]) / factor[axis]) +
+                        centre[axis];
         unchanged = unchanged - g52;
         const double word = words.*member;
-        const double moved =
-            AxisVector::IsSet(word) ? word + m.toolOffsets.*member + m.workOffsets.*member : unchanged;
         const auto forward = [&](double p) {
             p = p + g52;
             if (scaled)
                 p = (p - centre[axis]) * factor[axis] + centre[axis];
             return p + coordinateSystem;
         };
-        const double direct = forward(moved);
-        const double change = direct - forward(unchanged);
+        // An axis without a word moves from the start to the start: the one
+        // conversion serves as both ends.
+        const double round = forward(unchanged);
+        const double direct =
+            AxisVector::IsSet(word) ? forward(word + m.toolOffsets.*member + m.workOffsets.*member) : round;
+        const double change = direct - round;
         const double from = startMachine.*member;
         machineTarget.*member = AxisVector::IsSet(from) && AxisVector::IsSet(change) ? from + change : direct;
     }

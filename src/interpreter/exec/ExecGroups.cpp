@@ -9,6 +9,7 @@
 #include "interpreter/exec/LineWords.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 namespace Interpreter {
@@ -16,10 +17,29 @@ namespace Interpreter {
 using namespace LineWords;
 using namespace ExecGroups;
 
+namespace {
+
+// True when the line holds no code but its motion and no F, S or T word,
+// as most lines of a program: every step before the motion would find its
+// slot empty. An empty slot has all bits set, so the slots AND to -1.
+bool OnlyMotion(const ParsedLine& line)
+{
+    static_assert(kSlotEmpty == -1, "empty slots have all bits set");
+    static_assert(kSlotNonModal == 0 && kSlotMotion == 1, "the motion slot is the second");
+    std::int32_t all = line.slots[kSlotNonModal];
+    for (int slot = kSlotMotion + 1; slot < kSlotCount; ++slot)
+        all &= line.slots[slot];
+    return all == kSlotEmpty && line.F.present == 0 && line.S.present == 0 && line.T.present == 0;
+}
+
+} // namespace
+
 int LineExecCls::ExecModalGroups(bool& handedOver)
 {
     ParsedLine& line = interp->parsedLine;
     int* const slots = line.slots;
+    if (OnlyMotion(line))
+        return slots[kSlotMotion] != kSlotEmpty ? ExecMotion() : 0;
     const int programLine = interp->runtime.GetProgramLine();
 
     if (const int result = ExecModalStore())

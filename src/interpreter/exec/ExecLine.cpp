@@ -192,7 +192,12 @@ int LineExecCls::CheckLineWords()
     // holds no code and no word.
     if (line.itemCount == 0)
         return 0;
-    WordUseCounts used{};
+    // Zeroed counter by counter, unrolled: a block fill becomes a string
+    // instruction that costs more to start than the stores.
+    WordUseCounts used;
+#pragma GCC unroll 28
+    for (int32_t& count : used.counts)
+        count = 0;
 
     // Most slots of a line are empty: only the taken ones are checked, and
     // none on a line without codes (an O-word line).

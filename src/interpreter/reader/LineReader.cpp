@@ -285,7 +285,7 @@ int LineReaderCls::ReadLine(const char* lineText, bool fromScript)
         // An O-word keyword without its "O100" (a bare "endsub") is refused
         // even while lines are skipped: passed over, it would leave the
         // sub or block it should close open until the end of the text.
-        if (line.itemCount == 0 && IsLetter(c)) {
+        if (line.itemCount == 0 && MayBeginOWordKeyword(c)) {
             if (OWordKeywordAt() != nullptr)
                 return PassOn(FailMissingONumber(kReadLine), kReadLine);
         }

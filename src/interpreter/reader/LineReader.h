@@ -94,6 +94,13 @@ public:
     // numbered programs of the main program. 0, -1 at a closing '%' (the
     // pre-pass ends there), or an error code.
     int ReadSubs(const char* line);
+    // The pre-pass of a line it has nothing to do with, read where the text
+    // holds it: a line of plain bytes (at most 511, no NUL) whose first
+    // character cannot begin an O-word, a keyword, a script block or a '%'
+    // mark. Such a line leaves the reader exactly as ReadSubs leaves it, and
+    // true is returned; false (nothing changed) for every other line, which
+    // then goes through ReadSubs.
+    bool PassOverPlainLine(std::string_view bytes);
 
     // Shows the pending G-code dialog request (if any) and frees it. 0 when
     // it was confirmed or none was needed, 2 otherwise.

@@ -27,22 +27,22 @@ void ParsedLine::ResetScalars()
     itemCount = 0;
     commandCount = 0;
     // Every line starts here. The slots are filled as a block (an empty
-    // slot is -1, all bits set). The words get plain stores, one run
-    // without a loop: a block fill of their size becomes a string
-    // instruction whose start-up costs more than the stores themselves.
+    // slot is -1, all bits set). Each word is one copy of an empty word, a
+    // single 16-byte store, in one run without a loop: a block fill of their
+    // size becomes a string instruction whose start-up costs more than the
+    // stores themselves, and two stores a word were twice the work.
     static_assert(kSlotEmpty == -1, "empty slots are filled with set bits");
     std::memset(slots, 0xff, sizeof slots);
     static_assert(kWordCount == 21, "the unroll count is the number of words");
+    static constexpr WordSlot kEmptyWord{};
 #pragma GCC unroll 21
-    for (WordSlot& word : words) {
-        word.present = 0;
-        word.value = 0.0;
-    }
+    for (WordSlot& word : words)
+        std::memcpy(&word, &kEmptyWord, sizeof word);
     N = {0, 0};
-    F = {0, 0.0};
-    S = {0, 0.0};
-    T = {0, 0.0};
-    M = {0, 0.0};
+    std::memcpy(&F, &kEmptyWord, sizeof F);
+    std::memcpy(&S, &kEmptyWord, sizeof S);
+    std::memcpy(&T, &kEmptyWord, sizeof T);
+    std::memcpy(&M, &kEmptyWord, sizeof M);
     commentCount = 0;
     commentInParens = 0;
     scriptComplete = 0;

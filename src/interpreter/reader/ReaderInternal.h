@@ -6,6 +6,7 @@
 #include "interpreter/reader/LineReader.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace Interpreter {
@@ -57,6 +58,19 @@ inline bool IsSpace(char c)
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Bit n set: an O-word keyword begins with the letter 'a' + n (b, c, d, e,
+// i, r, s, w; ReaderOWord.cpp checks it against its keyword table).
+inline constexpr std::uint32_t kOKeywordInitials = (1u << ('b' - 'a')) | (1u << ('c' - 'a')) | (1u << ('d' - 'a')) |
+                                                   (1u << ('e' - 'a')) | (1u << ('i' - 'a')) | (1u << ('r' - 'a')) |
+                                                   (1u << ('s' - 'a')) | (1u << ('w' - 'a'));
+// Whether a keyword may begin with the letter c (either case). Most lines
+// begin with one that begins none (G, M, X...) and need no look at them.
+inline bool MayBeginOWordKeyword(char c)
+{
+    const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    return lower >= 'a' && lower <= 'z' && ((kOKeywordInitials >> (lower - 'a')) & 1u) != 0;
+}
 inline bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 inline char ToUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 inline char ToLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }

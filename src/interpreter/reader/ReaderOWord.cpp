@@ -36,8 +36,7 @@ constexpr OKeyword kOKeywords[] = {
 
 constexpr const char* kMissingONumber = "O-word '%s' without O-number";
 
-// Bit n set: a keyword begins with the letter 'a' + n. Most lines begin with
-// a letter that begins none (G, M, X...) and need no look at the keywords.
+// Bit n set: a keyword of the table begins with the letter 'a' + n.
 constexpr std::uint32_t KeywordInitials()
 {
     std::uint32_t bits = 0;
@@ -45,12 +44,7 @@ constexpr std::uint32_t KeywordInitials()
         bits |= std::uint32_t(1) << (keyword.text[0] - 'a');
     return bits;
 }
-constexpr std::uint32_t kKeywordInitials = KeywordInitials();
-
-bool MayBeginKeyword(char lower)
-{
-    return lower >= 'a' && lower <= 'z' && ((kKeywordInitials >> (lower - 'a')) & 1u) != 0;
-}
+static_assert(KeywordInitials() == kOKeywordInitials, "the initials of the keywords are those the reader knows");
 
 bool EndsOWordLine(char c)
 {
@@ -73,7 +67,7 @@ bool SameNameNoCase(const OwnedString& a, const OwnedString& b)
 const char* LineReaderCls::OWordKeywordAt() const
 {
     const char first = ToLower(Current());
-    if (!MayBeginKeyword(first))
+    if (!MayBeginOWordKeyword(first))
         return nullptr;
     for (const OKeyword& keyword : kOKeywords) {
         if (keyword.text[0] != first)
@@ -341,6 +335,39 @@ int LineReaderCls::ReadSubs(const char* lineText)
             return PassOn(result, kReadSubs);
     }
     return 0;
+}
+
+bool LineReaderCls::PassOverPlainLine(std::string_view bytes)
+{
+    ParsedLine& line = interp->parsedLine;
+    RuntimeState& runtime = interp->runtime;
+    // Longer lines and lines with a NUL get their messages from the copy
+    // that ReadSubs reads; an empty line is not read at all.
+    if (bytes.empty() || bytes.size() >= static_cast<std::size_t>(kLineTextSize) ||
+        std::memchr(bytes.data(), '\0', bytes.size()) != nullptr)
+        return false;
+    if (runtime.readerState != 0 && runtime.readerState != 1)
+        return false;
+    std::size_t first = 0;
+    while (first < bytes.size() && IsSpace(bytes[first]))
+        ++first;
+    const bool blank = first == bytes.size();
+    if (!blank) {
+        const char c = bytes[first];
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte > 0x7D || c == '%' || c == '!')
+            return false;
+        if (IsLetter(c) && (ToUpper(c) == 'O' || MayBeginOWordKeyword(c)))
+            return false;
+    }
+    // What ReadSubs leaves: a reset line, read up to its first character,
+    // and a reader that has begun the text unless the line was blank.
+    line.Reset();
+    line.pos = static_cast<int32_t>(first);
+    nesting = 0;
+    if (!blank)
+        runtime.readerState = 1;
+    return true;
 }
 
 int LineReaderCls::ScanSubs()

@@ -433,12 +433,25 @@ double Norm3(const double* v)
     return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
 }
 
+// The length of one group's travel. Most moves leave two of the three
+// groups where they are: their length is 0.0 without a square root.
+double GroupLength(const double* delta)
+{
+    if (delta[0] == 0.0 && delta[1] == 0.0 && delta[2] == 0.0)
+        return 0.0;
+    return Norm3(delta);
+}
+
 // Direction of one group's travel: the delta divided by its length, zero
-// when the group does not move.
+// when the group does not move (without the divisions).
 void GroupDirection(const double* delta, double length, double* dir)
 {
+    if (!(length > 0.0)) {
+        std::fill(dir, dir + 3, 0.0);
+        return;
+    }
     for (int i = 0; i < 3; ++i)
-        dir[i] = length > 0.0 ? delta[i] / length : 0.0;
+        dir[i] = delta[i] / length;
 }
 
 void Normalise3(double* v)
@@ -482,7 +495,7 @@ void Data::CalcLength()
     for (int i = 0; i < 9; ++i)
         move.delta[i] = move.end[i] - move.start[i];
     for (int g = 0; g < 3; ++g) {
-        move.length[g] = Norm3(move.delta + 3 * g);
+        move.length[g] = GroupLength(move.delta + 3 * g);
         GroupDirection(move.delta + 3 * g, move.length[g], move.dirStart + 3 * g);
     }
     // A straight move leaves in the direction it starts in.

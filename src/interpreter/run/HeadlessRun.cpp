@@ -14,20 +14,41 @@ namespace Interpreter {
 
 namespace {
 
+// Hands the records on, one line at a time or gathered in blocks.
 struct Collector {
-    const RecordLineSink* sink;
+    const RecordLineSink* lineSink = nullptr;
+    const RecordTextSink* textSink = nullptr;
     int count = 0;
-    std::string line; // each record's text in turn, in one storage
+    std::string text; // one record's line, or the block being gathered
+
+    // Blocks of about this size: few calls, and the block stays in the cache.
+    static constexpr std::size_t kBlockBytes = 1 << 16;
+
+    void Take(const MotionCmd::Data& record)
+    {
+        ++count;
+        if (lineSink != nullptr && *lineSink) {
+            WriteRecordJson(record, text);
+            (*lineSink)(text);
+        } else if (textSink != nullptr && *textSink) {
+            AppendRecordJson(record, text);
+            text += '\n';
+            if (text.size() >= kBlockBytes)
+                Pass();
+        }
+    }
+    // The gathered block to the text sink.
+    void Pass()
+    {
+        if (textSink != nullptr && *textSink && !text.empty())
+            (*textSink)(text);
+        text.clear();
+    }
 };
 
 bool OnRecord(void* user, const MotionCmd::Data* record)
 {
-    auto* collector = static_cast<Collector*>(user);
-    ++collector->count;
-    if (*collector->sink) {
-        WriteRecordJson(*record, collector->line);
-        (*collector->sink)(collector->line);
-    }
+    static_cast<Collector*>(user)->Take(*record);
     return true;
 }
 
@@ -117,8 +138,10 @@ juce::String RunErrorText(InterpCls& interp)
     return text.isEmpty() ? juce::String("Unknown error!") : text;
 }
 
-HeadlessRunResult RunProgramHeadless(const juce::File& program, const HeadlessRunOptions& options,
-                                     const RecordLineSink& sink)
+namespace {
+
+HeadlessRunResult RunWithCollector(const juce::File& program, const HeadlessRunOptions& options,
+                                   Collector& collector)
 {
     HeadlessRunResult out;
     SettingsRestorer restorer;
@@ -146,11 +169,12 @@ HeadlessRunResult RunProgramHeadless(const juce::File& program, const HeadlessRu
         return out;
     }
 
-    Collector collector{&sink, 0, {}};
+    collector.text.reserve(collector.textSink != nullptr ? Collector::kBlockBytes * 2 : 0);
     interp->motionUser = &collector;
     interp->motionCallback = &OnRecord;
 
     const int result = interp->RunToEnd();
+    collector.Pass();
     out.result = result;
     out.recordCount = collector.count;
     out.linesRead = interp->runtime.linesRead;
@@ -158,6 +182,24 @@ HeadlessRunResult RunProgramHeadless(const juce::File& program, const HeadlessRu
     if (result > 0)
         out.errorText = RunErrorText(*interp);
     return out;
+}
+
+} // namespace
+
+HeadlessRunResult RunProgramHeadless(const juce::File& program, const HeadlessRunOptions& options,
+                                     const RecordLineSink& sink)
+{
+    Collector collector;
+    collector.lineSink = &sink;
+    return RunWithCollector(program, options, collector);
+}
+
+HeadlessRunResult RunProgramHeadlessText(const juce::File& program, const HeadlessRunOptions& options,
+                                         const RecordTextSink& sink)
+{
+    Collector collector;
+    collector.textSink = &sink;
+    return RunWithCollector(program, options, collector);
 }
 
 } // namespace Interpreter

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 struct SettingsData;
 class MySettings;
@@ -52,6 +53,9 @@ struct HeadlessRunResult {
 };
 
 using RecordLineSink = std::function<void(const std::string& jsonLine)>;
+// Receives the records' JSON text many lines at a time, each line ended by
+// '\n', in program order.
+using RecordTextSink = std::function<void(std::string_view jsonLines)>;
 
 class InterpCls;
 
@@ -93,5 +97,9 @@ juce::String RunErrorText(InterpCls& interp);
 // Runs the program; sink receives each record's JSON text in program order.
 HeadlessRunResult RunProgramHeadless(const juce::File& program, const HeadlessRunOptions& options,
                                      const RecordLineSink& sink);
+// The same run for writers of long outputs: sink receives the same lines
+// gathered into blocks of some kilobytes, the last block when the run ends.
+HeadlessRunResult RunProgramHeadlessText(const juce::File& program, const HeadlessRunOptions& options,
+                                         const RecordTextSink& sink);
 
 } // namespace Interpreter

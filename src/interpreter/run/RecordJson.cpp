@@ -5,7 +5,6 @@
 #include "core/NumberText.h"
 #include "interpreter/run/NumberTextCache.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -32,17 +31,40 @@ struct RecentTexts {
     AxisArrayText axes;
 };
 
+// utf8 as a JSON string: in quotes, with quotes, backslashes and control
+// characters escaped.
+std::string QuotedText(std::string_view utf8)
+{
+    std::string quoted;
+    quoted.reserve(utf8.size() + 2);
+    quoted += '"';
+    for (const char c : utf8) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            quoted += '\\';
+            quoted += c;
+        } else if (u < 0x20) {
+            char escaped[8];
+            const int length = std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
+            quoted.append(escaped, static_cast<std::size_t>(length));
+        } else {
+            quoted += c;
+        }
+    }
+    quoted += '"';
+    return quoted;
+}
+
 // Builds one object in one string. A long program turns into millions of
 // these: the text is put together in a buffer on the stack and goes into
 // the string in a few large pieces. Keys are string literals, their lengths
 // known when compiling.
 class JsonObject {
 public:
-    // The object replaces out's text; out keeps its storage.
+    // The object goes after out's text, which it keeps.
     JsonObject(RecentTexts& recentTexts, std::string& out)
         : numbers(recentTexts.numbers), lastAxes(recentTexts.axes), text(out)
     {
-        text.clear();
         Put('{');
     }
 
@@ -52,6 +74,12 @@ public:
         Flush();
     }
 
+    // Text that is already a whole member ("key":value), the first one.
+    void FirstMember(std::string_view member)
+    {
+        empty = false;
+        Put(member.data(), member.size());
+    }
     template <std::size_t N>
     void Raw(const char (&key)[N], std::string_view value)
     {
@@ -135,28 +163,8 @@ public:
     void String(const char (&key)[N], std::string_view utf8)
     {
         Key(key);
-        Put('"');
-        // Type names and most texts need no escape: in one piece.
-        auto needsEscape = [](char c) { return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20; };
-        if (std::none_of(utf8.begin(), utf8.end(), needsEscape)) {
-            Put(utf8.data(), utf8.size());
-            Put('"');
-            return;
-        }
-        for (const char c : utf8) {
-            const auto u = static_cast<unsigned char>(c);
-            if (c == '"' || c == '\\') {
-                Put('\\');
-                Put(c);
-            } else if (u < 0x20) {
-                char escaped[8];
-                const int length = std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
-                Put(escaped, static_cast<std::size_t>(length));
-            } else {
-                Put(c);
-            }
-        }
-        Put('"');
+        const std::string quoted = QuotedText(utf8);
+        Put(quoted.data(), quoted.size());
     }
 
 private:
@@ -274,14 +282,15 @@ private:
 
 thread_local RecentTexts recentTexts;
 
-// The names of the record types, converted once: every record asks. Every
-// value outside the table has the one name of an unknown type.
+// The "type" members of the record types ("type":"MoveLine"), made once:
+// every record starts with one. Every value outside the table has the one
+// name of an unknown type.
 class TypeNames {
 public:
-    TypeNames() : unknown(Convert(static_cast<MotionCmd::Type>(-1)))
+    TypeNames() : unknown(Member(static_cast<MotionCmd::Type>(-1)))
     {
         for (int type = 0; type < kNamed; ++type)
-            names[type] = Convert(static_cast<MotionCmd::Type>(type));
+            names[type] = Member(static_cast<MotionCmd::Type>(type));
     }
     std::string_view Get(MotionCmd::Type type) const
     {
@@ -290,16 +299,17 @@ public:
     }
 
 private:
-    static std::string Convert(MotionCmd::Type type)
+    static std::string Member(MotionCmd::Type type)
     {
-        return type == MotionCmd::Marker ? "Marker" : MotionCmd::Typ2Str(type).toStdString();
+        const std::string name = type == MotionCmd::Marker ? "Marker" : MotionCmd::Typ2Str(type).toStdString();
+        return "\"type\":" + QuotedText(name);
     }
     static constexpr int kNamed = MotionCmd::Comment + 1;
     std::string names[kNamed];
     std::string unknown;
 };
 
-std::string_view TypeName(MotionCmd::Type type)
+std::string_view TypeMember(MotionCmd::Type type)
 {
     static const TypeNames names;
     return names.Get(type);
@@ -425,8 +435,14 @@ std::string JsonNumber(double value)
 
 void WriteRecordJson(const MotionCmd::Data& record, std::string& out)
 {
+    out.clear();
+    AppendRecordJson(record, out);
+}
+
+void AppendRecordJson(const MotionCmd::Data& record, std::string& out)
+{
     JsonObject json(recentTexts, out);
-    json.String("type", TypeName(record.type));
+    json.FirstMember(TypeMember(record.type));
     if (record.line >= 0)
         json.Int("line", static_cast<long long>(record.line) + 1);
     else

@@ -22,6 +22,9 @@ std::string RecordToJson(const MotionCmd::Data& record);
 // The same text in place of out's, in out's storage: a writer of many
 // records keeps one string.
 void WriteRecordJson(const MotionCmd::Data& record, std::string& out);
+// The same text after out's (no line end): a writer of long runs gathers
+// many records in one string.
+void AppendRecordJson(const MotionCmd::Data& record, std::string& out);
 
 // A number as the JSON text uses it ("null" when not finite).
 std::string JsonNumber(double value);

@@ -89,6 +89,12 @@ int InterpCls::ScanLine()
     const LineListCls* const text = main.text;
     if (text == nullptr || main.lineCounter < 0 || main.lineCounter >= text->GetLineCount())
         return -1;
+    // Most lines mean nothing to the pre-pass: they are looked at where
+    // they are, not copied and read.
+    if (reader.PassOverPlainLine(text->GetLineView(main.lineCounter))) {
+        ++main.lineCounter;
+        return 0;
+    }
     char buffer[kLineTextSize];
     if (const int result = FetchLine(*text, main.lineCounter, buffer, "Interpreter::InterpCls::ScanLine"))
         return result;

@@ -218,6 +218,63 @@ TEST(LineReaderOWords, KeywordWithoutItsNumberIsRefusedOnlyWhereAKeywordBegins)
     }
 }
 
+// A line passed over leaves the reader as the pre-pass reading of the same
+// line does; every other line is left alone for that reading.
+TEST(LineReaderOWords, APlainLineIsPassedOverAsThePrePassWouldReadIt)
+{
+    struct Case {
+        std::string text;
+        bool plain;
+    };
+    const std::string longLine(600, 'X');
+    const Case cases[] = {
+        {"G1 X1", true},          {"  X3.2100 Z-0.1530", true}, {"F999.0000", true},
+        {"(comment) G0", true},   {"; note", true},             {"#1=2", true},
+        {"N10 G0 X1", true},      {"/G1 X2", true},             {" \t\r", true},
+        {"M30", true},            {"[1]", true},                {std::string(511, 'G'), true},
+        {"O100 sub", false},      {"o<name> sub", false},       {" O1", false},
+        {"endsub", false},        {"If [1]", false},            {"do", false},
+        {"Continue", false},      {"%", false},                 {"!{", false},
+        {"! x", false},           {"\x01G1", false},           {"\x7eG1", false},
+        {"\xef\xbb\xbfG1", false}, {std::string("G1\0X2", 5), false},
+        {std::string("G1\0 ", 4), false}, {longLine, false},        {std::string(512, 'G'), false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        for (const int readerState : {0, 1, 2, 3}) {
+            SCOPED_TRACE(c.text.substr(0, 40) + " in state " + std::to_string(readerState));
+            auto passed = NewInterp();
+            auto read = NewInterp();
+            for (InterpCls* interp : {passed.get(), read.get()}) {
+                interp->reader.ReadLine("G1 X5 (left from before)", false);
+                interp->runtime.readerState = readerState;
+            }
+            const std::string before = Interpreter::DescribeParsedLine(passed->parsedLine);
+            const int posBefore = passed->parsedLine.pos;
+            const bool plain = passed->reader.PassOverPlainLine(c.text);
+            EXPECT_EQ(plain, c.plain && readerState <= 1);
+            if (!plain) {
+                EXPECT_EQ(passed->runtime.readerState, readerState);
+                EXPECT_EQ(passed->parsedLine.pos, posBefore);
+                EXPECT_EQ(Interpreter::DescribeParsedLine(passed->parsedLine), before);
+                continue;
+            }
+            // The pre-pass reads a copy with a terminator, as the run cycle
+            // hands it over.
+            char buffer[Interpreter::kLineTextSize];
+            std::memcpy(buffer, c.text.data(), c.text.size());
+            buffer[c.text.size()] = '\0';
+            EXPECT_EQ(read->reader.ReadSubs(buffer), 0);
+            EXPECT_EQ(passed->runtime.readerState, read->runtime.readerState);
+            EXPECT_EQ(passed->parsedLine.pos, read->parsedLine.pos);
+            EXPECT_EQ(passed->parsedLine.errorCode, read->parsedLine.errorCode);
+            EXPECT_EQ(Interpreter::DescribeParsedLine(passed->parsedLine),
+                      Interpreter::DescribeParsedLine(read->parsedLine));
+            EXPECT_EQ(passed->runtime.subs.IsEmpty(), read->runtime.subs.IsEmpty());
+        }
+    }
+}
+
 TEST(ParsedLineCopy, CopyKeepsTheJoinedCommentAndItsCount)
 {
     auto interp = NewInterp();

@@ -19,6 +19,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -119,6 +120,51 @@ TEST(HeadlessRun, LoopsRunToTheirEndUnlessALimitIsAsked)
     EXPECT_EQ(cut.result.loopsCut, 1u);
     EXPECT_NE(LastMove(cut).find("\"end\":[100.0,"), std::string::npos) << LastMove(cut);
     EXPECT_NE(cut.result.SummaryJson().find("\"loops_cut\": 1"), std::string::npos) << cut.result.SummaryJson();
+}
+
+// The block writer's lines are the line writer's, in blocks of whole lines,
+// up to an error that ends the run.
+TEST(HeadlessRun, TheTextSinkGetsTheSameLinesInBlocksOfWholeLines)
+{
+    korvtest::TempDir dir;
+    struct Case {
+        const char* name;
+        std::string program;
+        int result;
+    };
+    const std::string loop = "#1=0\no1 while [#1 lt 3000]\n#1=[#1+1]\nG1 X[#1] Y[[#1 MOD 2] * 5] F100\no1 endwhile\n";
+    const Case cases[] = {
+        {"long", loop + "M30\n", -1},
+        {"error after many moves", loop + "G1 X[1/0]\nM30\n", 1},
+        {"one move", "G0 X1\nM30\n", -1},
+        {"no move", "M30\n", -1},
+    };
+    for (const Case& c : cases) {
+        korvtest::writeFile(dir.file("main.gcode"), c.program);
+        const Output byLine = RunFile(dir.file("main.gcode"));
+        ASSERT_EQ(byLine.result.result, c.result) << c.name;
+        std::vector<std::string> blocks;
+        const HeadlessRunResult byBlock = RunProgramHeadlessText(
+            dir.file("main.gcode"), {}, [&](std::string_view text) { blocks.emplace_back(text); });
+        EXPECT_EQ(byBlock.result, c.result) << c.name;
+        EXPECT_EQ(byBlock.recordCount, byLine.result.recordCount) << c.name;
+        EXPECT_EQ(byBlock.errorText, byLine.result.errorText) << c.name;
+        std::string joined;
+        for (const std::string& block : blocks) {
+            ASSERT_FALSE(block.empty()) << c.name;
+            EXPECT_EQ(block.back(), '\n') << c.name;
+            joined += block;
+        }
+        std::string expected;
+        for (const std::string& line : byLine.lines)
+            expected += line + "\n";
+        EXPECT_EQ(joined, expected) << c.name;
+    }
+    // 3000 moves of some 200 bytes do not fit one block.
+    korvtest::writeFile(dir.file("main.gcode"), cases[0].program);
+    int blockCount = 0;
+    RunProgramHeadlessText(dir.file("main.gcode"), {}, [&](std::string_view) { ++blockCount; });
+    EXPECT_GT(blockCount, 1);
 }
 
 TEST(HeadlessRun, AFileThatIsNotARegularFileIsRefusedNotRead)

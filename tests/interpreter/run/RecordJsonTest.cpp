@@ -266,3 +266,13 @@ TEST(RecordJson, WriteRecordJsonReplacesTheTextInPlace)
     Interpreter::WriteRecordJson(marker, text);
     EXPECT_EQ(text, "{\"type\":\"Marker\",\"line\":null}");
 }
+
+TEST(RecordJson, AppendRecordJsonKeepsTheTextBefore)
+{
+    std::string text = "before\n";
+    const MotionCmd::Data move = LineMove();
+    Interpreter::AppendRecordJson(move, text);
+    MotionCmd::Data marker;
+    Interpreter::AppendRecordJson(marker, text);
+    EXPECT_EQ(text, "before\n" + RecordToJson(move) + RecordToJson(marker));
+}
