@@ -129,10 +129,14 @@ void UnitePairwise(std::vector<Paths>& parts, Paths& out);
 // its steps and overlap only at their ends.
 constexpr size_t kMostLooseTrackParts = 8;
 // A swept track of more vertices than this among its parts is united
-// pairwise first all the same: its parts are arcs of a pen larger than
-// their steps, lying over one another (each pair's union is cheap, all at
-// once they cross each other without end).
+// pairwise first all the same when its parts lie over one another, arcs of
+// a pen larger than their steps (each pair's union is cheap, all at once
+// they cross each other without end): when their boxes cover the box of
+// them all more than kMostLooseOverlap times over. A long board trace of
+// many arcs covers its box less than once; united pairwise, its whole
+// outline would pass through the polygon library once a round.
 constexpr size_t kMostLooseSweptVertices = 4096;
+constexpr double kMostLooseOverlap = 4.0;
 
 size_t PartVertices(const PartList& parts)
 {
@@ -142,6 +146,8 @@ size_t PartVertices(const PartList& parts)
             vertices += ring.size();
     return vertices;
 }
+
+bool PartsLieOverOneAnother(const PartList& parts);
 
 // The parts of a track or region, each one piece of the copper (a longer
 // track's parts united into one); false when the object is not selected.
@@ -154,7 +160,8 @@ bool SelectedParts(const GerberObject& object, const GerberCopperSelection& sele
         if (!selection.useTracks || object.aperture == nullptr)
             return false;
         const bool swept = TrackParts(object, offset, tolerance, parts, pens);
-        if (parts.parts.size() > kMostLooseTrackParts && (!swept || PartVertices(parts) > kMostLooseSweptVertices)) {
+        if (parts.parts.size() > kMostLooseTrackParts &&
+            (!swept || (PartVertices(parts) > kMostLooseSweptVertices && PartsLieOverOneAnother(parts)))) {
             Paths united;
             UnitePairwise(parts.parts, united);
             parts.Clear();
@@ -343,6 +350,27 @@ Box BoxOf(const Paths& polygons)
         for (const IntPoint& p : path)
             box.Add(p);
     return box;
+}
+
+// Whether the boxes of the parts cover the box of them all more than
+// kMostLooseOverlap times over: parts of a pen larger than the track's
+// steps, each reaching over most of the others. The parts of a long track
+// follow it and meet only their neighbours.
+bool PartsLieOverOneAnother(const PartList& parts)
+{
+    Box all;
+    double covered = 0.0;
+    for (const Paths& part : parts.parts) {
+        const Box box = BoxOf(part);
+        if (box.Empty())
+            continue;
+        all.Add(box);
+        covered += static_cast<double>(box.maxX - box.minX) * static_cast<double>(box.maxY - box.minY);
+    }
+    if (all.Empty())
+        return false;
+    const double area = static_cast<double>(all.maxX - all.minX) * static_cast<double>(all.maxY - all.minY);
+    return covered > kMostLooseOverlap * area;
 }
 
 // Position of the box's centre on the Z curve over `all` (16 bits a side).

@@ -354,41 +354,48 @@ TEST(GerberGeometry, ARoundPenAlongArcsKeepsWithinItsSweep)
 // turns of 1 mm radius both ways round, a tight bend and a full circle:
 // its many parts (runs, arc sectors and their caps) go into the copper's
 // union as they are, and the copper is still what the round pen sweeps.
+// With 40 turns the parts hold more vertices than a track whose parts lie
+// over one another may give loose; following the track, they meet only
+// their neighbours and are given loose all the same.
 TEST(GerberGeometry, AWindingRoundTrackOfManyArcsKeepsWithinItsSweep)
 {
     const double tolerance = 0.01;
-    std::string text = std::string(kHeader) + "%ADD10C,0.4*%\nD10*\nG75*\nX0Y0D02*\n";
-    ClipperLib::Path line;
-    auto along = [&line](double x, double y) { line.emplace_back(GerberToInt(x), GerberToInt(y)); };
-    auto straight = [&](double x0, double y0, double x1, double y1) {
-        for (int k = 1; k <= 100; ++k)
-            along(x0 + (x1 - x0) * k / 100, y0 + (y1 - y0) * k / 100);
-    };
-    auto arc = [&](double cx, double cy, double r, double from, double sweep) {
-        for (int k = 1; k <= 2000; ++k)
-            along(cx + r * std::cos(from + sweep * k / 2000), cy + r * std::sin(from + sweep * k / 2000));
-    };
-    along(0, 0);
-    double y = 0;
-    for (int turn = 0; turn < 6; ++turn) {
-        // Out along y, half a turn up, back: 5 mm runs, 1 mm turns.
-        const bool out = turn % 2 == 0;
-        const double x0 = out ? 0.0 : 5.0, x1 = out ? 5.0 : 0.0;
-        text += "G01*\nX" + std::to_string(static_cast<int>(x1 * 10000)) + "Y" + std::to_string(static_cast<int>(y * 10000)) + "D01*\n";
-        straight(x0, y, x1, y);
-        text += std::string(out ? "G03" : "G02") + "X" + std::to_string(static_cast<int>(x1 * 10000)) + "Y" +
-                std::to_string(static_cast<int>((y + 2) * 10000)) + "I0J10000D01*\n";
-        arc(x1, y + 1, 1.0, -M_PI / 2, out ? M_PI : -M_PI);
-        y += 2;
-    }
-    // A bend tighter than the pen, then a whole circle.
-    text += "G03X3000Y120000I1500J0D01*\nG02X3000Y120000I5000J0D01*\n";
-    arc(0.15, 12, 0.15, M_PI, M_PI);
-    arc(0.8, 12, 0.5, M_PI, -2 * M_PI);
-    for (const double offset : {0.0, 0.1}) {
-        SCOPED_TRACE(offset);
-        ReaderHarness h(tolerance);
-        ExpectTheSweepOfARoundPen(Copper(h, text, offset), line, 0.2 + offset, tolerance, offset > 0.0);
+    for (const int turns : {6, 40}) {
+        SCOPED_TRACE(turns);
+        std::string text = std::string(kHeader) + "%ADD10C,0.4*%\nD10*\nG75*\nX0Y0D02*\n";
+        ClipperLib::Path line;
+        auto along = [&line](double x, double y) { line.emplace_back(GerberToInt(x), GerberToInt(y)); };
+        auto straight = [&](double x0, double y0, double x1, double y1) {
+            for (int k = 1; k <= 100; ++k)
+                along(x0 + (x1 - x0) * k / 100, y0 + (y1 - y0) * k / 100);
+        };
+        auto arc = [&](double cx, double cy, double r, double from, double sweep) {
+            for (int k = 1; k <= 2000; ++k)
+                along(cx + r * std::cos(from + sweep * k / 2000), cy + r * std::sin(from + sweep * k / 2000));
+        };
+        along(0, 0);
+        double y = 0;
+        for (int turn = 0; turn < turns; ++turn) {
+            // Out along y, half a turn up, back: 5 mm runs, 1 mm turns.
+            const bool out = turn % 2 == 0;
+            const double x0 = out ? 0.0 : 5.0, x1 = out ? 5.0 : 0.0;
+            text += "G01*\nX" + std::to_string(static_cast<int>(x1 * 10000)) + "Y" + std::to_string(static_cast<int>(y * 10000)) + "D01*\n";
+            straight(x0, y, x1, y);
+            text += std::string(out ? "G03" : "G02") + "X" + std::to_string(static_cast<int>(x1 * 10000)) + "Y" +
+                    std::to_string(static_cast<int>((y + 2) * 10000)) + "I0J10000D01*\n";
+            arc(x1, y + 1, 1.0, -M_PI / 2, out ? M_PI : -M_PI);
+            y += 2;
+        }
+        // A bend tighter than the pen, then a whole circle.
+        const std::string endY = std::to_string(static_cast<int>(y * 10000));
+        text += "G03X3000Y" + endY + "I1500J0D01*\nG02X3000Y" + endY + "I5000J0D01*\n";
+        arc(0.15, y, 0.15, M_PI, M_PI);
+        arc(0.8, y, 0.5, M_PI, -2 * M_PI);
+        for (const double offset : {0.0, 0.1}) {
+            SCOPED_TRACE(offset);
+            ReaderHarness h(tolerance);
+            ExpectTheSweepOfARoundPen(Copper(h, text, offset), line, 0.2 + offset, tolerance, offset > 0.0);
+        }
     }
 }
 
