@@ -21,8 +21,8 @@
 //
 // The programs are the files named in KORV_PROGRAMS (separated by ':'); each
 // becomes one row per interpolator. KORV_MACHINE=default runs them on the
-// default settings instead (every axis 40 mm/s and 25 mm/s^2, 1.5 mm blend
-// tolerance), without limits and backlash. With KORV_LOST_LINES=N the N program
+// default settings instead (every axis and the path 40 mm/s and 25 mm/s^2,
+// 1.5 mm blend tolerance), without limits and backlash. With KORV_LOST_LINES=N the N program
 // lines whose moves lose the most time against the reference are printed
 // under each row, with the time lost there: where to look for what costs
 // the time. With KORV_OVER_CYCLES=N the first N cycles beyond 1.01x of a

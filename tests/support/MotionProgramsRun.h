@@ -58,6 +58,9 @@ inline MeasuredRun RunMeasured(MotionRun::Interpolator which, const std::string&
     MeasuredRun m;
     SettingsData machine = theSettings;
     RealisticMachine(machine);
+    // The limits are measured against the settings the run has.
+    if (adjust)
+        adjust(machine);
     // The kinematic interpolator counts every group in the path length.
     const bool allGroups = which == MotionRun::Interpolator::Kinematic;
     const double start[9] = {};
