@@ -335,8 +335,10 @@ TEST_F(ViewTest, AContextRecreationUploadsTheToolpathAgain)
 TEST_F(ViewTest, ARequestInsideTheThrottleIntervalGetsOneTrailingFrame)
 {
     Open(kProgram);
-    view->RepaintNow();
+    // Counted before the request: the render thread may draw the frame
+    // before this thread reads the count.
     const int drawn = R().framesDrawn.load();
+    view->RepaintNow();
     ASSERT_TRUE(PumpUntil([&] { return R().framesDrawn.load() > drawn; }, 30000));
     // Right after a frame began: not drawn now, but not lost.
     const int after = R().framesDrawn.load();
