@@ -141,6 +141,25 @@ TEST(MotorPlayout, PointWithoutMotionTakesTheRestOfTheStep)
     EXPECT_FALSE(q.IncreaseInterpolationInterval());
 }
 
+// Two moves along X at 10 per second with a command's point (no motion, a
+// step's nominal time) between them, output steps of 1 ms.
+void FillMoveCommandMove(MotorInterpolator& q, double firstLength, double secondLength)
+{
+    const double speed = 10.0;
+    q.pointLength[1] = firstLength;
+    q.pointPos[1][0] = q.pointPos[2][0] = firstLength;
+    q.pointTime[1] = firstLength / speed;
+    q.pointTime[2] = 0.001; // the command's point: no motion
+    q.pointLength[3] = secondLength;
+    q.pointPos[3][0] = firstLength + secondLength;
+    q.pointTime[3] = secondLength / speed;
+    q.pointDir[1][0] = q.pointDir[3][0] = 1.0;
+    q.pointSpeed[1] = q.pointSpeed[2] = q.pointSpeed[3] = speed;
+    q.pathSpeed = speed;
+    q.lastIndex = 3;
+    q.stepTime = 0.001;
+}
+
 // A move that ends exactly on an output instant, a command between it and
 // the next move: the instant is the command's, so that the command is sent,
 // and the next move plays a whole step from there.
@@ -149,18 +168,7 @@ TEST(MotorPlayout, CommandAfterAMoveEndingOnAnOutputInstantIsDue)
     Queue t;
     MotorInterpolator& q = *t.q;
     // Two steps at 10 per second, the command, two more steps at 10.
-    q.pointLength[1] = 0.02;
-    q.pointPos[1][0] = q.pointPos[2][0] = 0.02;
-    q.pointTime[1] = 0.002;
-    q.pointTime[2] = 0.001; // the command's point: no motion
-    q.pointLength[3] = 0.02;
-    q.pointPos[3][0] = 0.04;
-    q.pointTime[3] = 0.002;
-    q.pointDir[1][0] = q.pointDir[3][0] = 1.0;
-    q.pointSpeed[1] = q.pointSpeed[2] = q.pointSpeed[3] = 10.0;
-    q.pathSpeed = 10.0;
-    q.lastIndex = 3;
-    q.stepTime = 0.001;
+    FillMoveCommandMove(q, 0.02, 0.02);
 
     ASSERT_TRUE(q.IncreaseInterpolationInterval());
     ASSERT_TRUE(q.Interpolate());
@@ -188,18 +196,7 @@ TEST(MotorPlayout, CommandPassedInMotionWithinAStepTakesNoTime)
     Queue t;
     MotorInterpolator& q = *t.q;
     // A step and a half at 10 per second, the command, two more steps.
-    q.pointLength[1] = 0.015;
-    q.pointPos[1][0] = q.pointPos[2][0] = 0.015;
-    q.pointTime[1] = 0.0015;
-    q.pointTime[2] = 0.001; // the command's point: no motion
-    q.pointLength[3] = 0.02;
-    q.pointPos[3][0] = 0.035;
-    q.pointTime[3] = 0.002;
-    q.pointDir[1][0] = q.pointDir[3][0] = 1.0;
-    q.pointSpeed[1] = q.pointSpeed[2] = q.pointSpeed[3] = 10.0;
-    q.pathSpeed = 10.0;
-    q.lastIndex = 3;
-    q.stepTime = 0.001;
+    FillMoveCommandMove(q, 0.015, 0.02);
 
     ASSERT_TRUE(q.IncreaseInterpolationInterval());
     ASSERT_TRUE(q.Interpolate());
