@@ -28,7 +28,25 @@ juce::File OpenArgumentToFile(const juce::String& argument)
 
 namespace {
 
-juce::String NotTaken(const juce::String& why) { return kNotTakenPrefix + why; }
+// A refusal names what it refused, a file name or a word of the line; in
+// UTF-8 that may be up to three times the line's bytes, so its end is cut
+// where the reply would no longer fit the reply buffer.
+juce::String NotTaken(const juce::String& why)
+{
+    const juce::String reply = kNotTakenPrefix + why;
+    if (reply.getNumBytesAsUTF8() < static_cast<size_t>(kReplyBufferBytes))
+        return reply;
+    const juce::String cutMark = "...";
+    const size_t room = static_cast<size_t>(kReplyBufferBytes) - 1 - cutMark.getNumBytesAsUTF8();
+    size_t bytes = 0;
+    int kept = 0;
+    for (auto c = reply.getCharPointer(); !c.isEmpty(); ++c, ++kept) {
+        bytes += juce::CharPointer_UTF8::getBytesRequiredFor(*c);
+        if (bytes > room)
+            break;
+    }
+    return reply.substring(0, kept) + cutMark;
+}
 
 // The acknowledgement: taken, or why not.
 juce::String PostActionWhenAllowed(const juce::String& line, const TextRequest& request, TextEnvironment& environment)

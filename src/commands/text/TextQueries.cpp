@@ -6,7 +6,6 @@
 namespace {
 
 constexpr double kMmPerInch = 25.4;
-constexpr int kReplyBufferBytes = 1024;
 constexpr int kEStopBegin = 8, kEStopDone = 9;
 constexpr int kPauseBegin = 1, kPauseDone = 2;
 

@@ -56,6 +56,9 @@ juce::String FormatWordAnswer(uint32_t value);
 // "%lf" without the line end.
 std::string FormatFixed6(double value);
 
+// What one reply may hold, its line end included.
+constexpr int kReplyBufferBytes = 1024;
+
 // The socket's form of an answer: without its final '\n'; empty when the
 // rest would not fit the 1024-byte reply buffer.
 juce::String ReplyTextOf(const juce::String& answer);

@@ -86,6 +86,24 @@ TEST(TextProcessor, EmergencyStopWindowAndMdiAreAlwaysPosted)
                   + std::to_string(static_cast<int>(TextKeyword::Mdi)) + ":G1 X\"2;");
 }
 
+// A line of 1023 bytes may name a file of 1000 characters that take two
+// or three bytes each in UTF-8: the refusal still fits the reply buffer.
+TEST(TextProcessor, ARefusalNamingALongNameFitsTheReplyBuffer)
+{
+    FakeEnvironment environment;
+    environment.enabled = {3};
+    const juce::String wide = juce::String::repeatedString(juce::String::fromUTF8("\xc3\xa5"), 1000);
+    const juce::String widest = juce::String::repeatedString(juce::String::fromUTF8("\xe2\x82\xac"), 1000);
+    for (const juce::String& name : {wide, widest}) {
+        const juce::String reply = ProcessText("open /" + name, environment);
+        EXPECT_TRUE(reply.startsWith(juce::String(kNotTakenPrefix) + "no file \"/"));
+        EXPECT_TRUE(reply.endsWith("..."));
+        EXPECT_LT(reply.getNumBytesAsUTF8(), static_cast<size_t>(kReplyBufferBytes));
+        EXPECT_GT(reply.getNumBytesAsUTF8(), static_cast<size_t>(kReplyBufferBytes) - 8);
+    }
+    EXPECT_TRUE(environment.posted.empty());
+}
+
 TEST(TextProcessor, OpenNeedsAnExistingFile)
 {
     korvtest::TempDir folder;
