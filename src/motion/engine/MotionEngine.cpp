@@ -19,6 +19,7 @@ std::atomic<MotionEngine*> theMotionEngine{nullptr};
 namespace {
 
 constexpr int kStopTimeoutMs = 1000;
+constexpr int kEndWaitMs = 10000;
 constexpr int kEnginePriority = 10;
 
 void SignalEStopIndicated(bool active)
@@ -111,7 +112,11 @@ void MotionEngine::StartEngineThread()
         MainFormHooks::PostLog(note);
 }
 
-void MotionEngine::StopEngineThread() { stopThread(kStopTimeoutMs); }
+// A step is short, but a thread just started may not have run at all yet on
+// a loaded host. Ended by force, it would still begin its step later, on an
+// interpolator its stopper deleted meanwhile: so the force comes only after
+// a long wait.
+void MotionEngine::StopEngineThread() { stopThread(kEndWaitMs); }
 
 void MotionEngine::RegisterInterpolator(MotionInterp* given, bool external)
 {
