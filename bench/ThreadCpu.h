@@ -12,23 +12,38 @@
 
 namespace korvbench {
 
-// Calls visit(id, dir, name) for each thread of this process: its id, its
-// folder under /proc/self/task and its name.
+// Calls visit(id, dir, name) for each thread of the process whose task
+// folder is root ("/proc/self/task" or "/proc/<pid>/task"): its id, its
+// folder and its name.
 template <typename Visit>
-void ForEachThread(Visit visit)
+void ForEachThreadIn(const std::string& root, Visit visit)
 {
-    DIR* tasks = opendir("/proc/self/task");
+    DIR* tasks = opendir(root.c_str());
     if (tasks == nullptr)
         return;
     while (const dirent* entry = readdir(tasks)) {
         if (entry->d_name[0] == '.')
             continue;
-        const std::string dir = std::string("/proc/self/task/") + entry->d_name;
+        const std::string dir = root + "/" + entry->d_name;
         std::string name;
         std::getline(std::ifstream(dir + "/comm"), name);
         visit(std::atoi(entry->d_name), dir, name);
     }
     closedir(tasks);
+}
+
+// The same for each thread of this process.
+template <typename Visit>
+void ForEachThread(Visit visit)
+{
+    ForEachThreadIn("/proc/self/task", visit);
+}
+
+// The same for each thread of process pid.
+template <typename Visit>
+void ForEachThreadOf(int pid, Visit visit)
+{
+    ForEachThreadIn("/proc/" + std::to_string(pid) + "/task", visit);
 }
 
 // User and system time in seconds from a stat file of /proc (a process's

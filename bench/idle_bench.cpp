@@ -45,7 +45,6 @@
 #include <juce_events/juce_events.h>
 #include <benchmark/benchmark.h>
 
-#include <dirent.h>
 #include <sched.h>
 #include <time.h>
 #include <unistd.h>
@@ -370,24 +369,14 @@ struct ThreadUse {
 std::map<std::string, ThreadUse> ThreadUseOf(int pid)
 {
     std::map<std::string, ThreadUse> byName;
-    const std::string root = "/proc/" + std::to_string(pid) + "/task";
-    DIR* tasks = opendir(root.c_str());
-    if (tasks == nullptr)
-        return byName;
-    while (const dirent* entry = readdir(tasks)) {
-        if (entry->d_name[0] == '.')
-            continue;
-        const std::string dir = root + "/" + entry->d_name;
-        std::string name;
-        std::getline(std::ifstream(dir + "/comm"), name);
+    korvbench::ForEachThreadOf(pid, [&](int, const std::string& dir, const std::string& name) {
         ThreadUse& use = byName[name];
         use.cpuSeconds += std::max(0.0, korvbench::ThreadCpuSecondsOf(dir));
         std::ifstream status(dir + "/status");
         for (std::string line; std::getline(status, line);)
             if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
                 use.wakes += std::atol(line.c_str() + 24);
-    }
-    closedir(tasks);
+    });
     return byName;
 }
 

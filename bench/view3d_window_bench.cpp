@@ -44,6 +44,7 @@
 // own either way); without Xvfb or xdotool it skips.
 #include "BusyCores.h"
 #include "CamProgram.h"
+#include "ThreadCpu.h"
 
 #include "app/shell/kit/ProgramDriver.h"
 
@@ -51,7 +52,6 @@
 #include <X11/Xutil.h>
 #include <benchmark/benchmark.h>
 
-#include <dirent.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -98,24 +98,14 @@ double ResidentBytes(int pid)
 // render thread and Mesa's llvmpipe threads.
 double DrawingCpuSeconds(int pid)
 {
-    const std::string root = "/proc/" + std::to_string(pid) + "/task";
-    DIR* tasks = opendir(root.c_str());
-    if (tasks == nullptr)
-        return 0;
     double seconds = 0;
-    while (const dirent* entry = readdir(tasks)) {
-        if (entry->d_name[0] == '.')
-            continue;
-        const std::string dir = root + "/" + entry->d_name;
-        std::string name;
-        std::getline(std::ifstream(dir + "/comm"), name);
+    korvbench::ForEachThreadOf(pid, [&](int, const std::string& dir, const std::string& name) {
         if (name.rfind("OpenGL", 0) != 0 && name.rfind("llvmpipe", 0) != 0)
-            continue;
+            return;
         double ns = 0;
         if (std::ifstream(dir + "/schedstat") >> ns)
             seconds += ns * 1e-9;
-    }
-    closedir(tasks);
+    });
     return seconds;
 }
 
