@@ -45,6 +45,7 @@
 #include "BusyCores.h"
 #include "CamProgram.h"
 #include "ThreadCpu.h"
+#include "WindowSession.h"
 
 #include "app/shell/kit/ProgramDriver.h"
 
@@ -372,18 +373,11 @@ void BM_WindowView(benchmark::State& state)
     const long lines = static_cast<long>(state.range(0));
     for (auto _ : state) {
         ProgramSession::Options options;
-        options.settings = {"<displayLineLimit>0</displayLineLimit>", "<displayTimeLimit>0</displayTimeLimit>",
-                            "<displayLoopLimit>0</displayLoopLimit>"};
+        options.settings = korvbench::WholePreviewSettings();
         ProgramSession program(options);
-        if (!program.Start()) {
-            state.SkipWithError(("the program did not start: " + program.Why()).c_str());
+        const std::string file = korvbench::StartWithCamProgram(program, lines, state);
+        if (file.empty())
             return;
-        }
-        const std::string file = program.Root().getChildFile("surface.nc").getFullPathName().toStdString();
-        if (!korvbench::WriteCamProgram(file, lines)) {
-            state.SkipWithError("the program file could not be written");
-            return;
-        }
         const int pid = program.Process().Pid();
         const ViewState empty = ReadView(program);
         const double rssBefore = ResidentBytes(pid);

@@ -31,6 +31,7 @@
 // its X server and the busy threads then share them).
 #include "BusyCores.h"
 #include "CamProgram.h"
+#include "WindowSession.h"
 
 #include "app/e2e/MenuSteps.h"
 #include "app/shell/kit/ProgramDriver.h"
@@ -240,18 +241,11 @@ void BM_OpenAnswers(benchmark::State& state)
     for (auto _ : state) {
         ProgramSession::Options options;
         if (state.range(3) == 0)
-            options.settings = {"<displayLineLimit>0</displayLineLimit>", "<displayTimeLimit>0</displayTimeLimit>",
-                                "<displayLoopLimit>0</displayLoopLimit>"};
+            options.settings = korvbench::WholePreviewSettings();
         ProgramSession program(options);
-        if (!program.Start()) {
-            state.SkipWithError(("the program did not start: " + program.Why()).c_str());
+        const std::string file = korvbench::StartWithCamProgram(program, lines, state);
+        if (file.empty())
             return;
-        }
-        const std::string file = program.Root().getChildFile("surface.nc").getFullPathName().toStdString();
-        if (!korvbench::WriteCamProgram(file, lines)) {
-            state.SkipWithError("the program file could not be written");
-            return;
-        }
         Poller poller(program.Control().Path());
         bool handed = false;
         if (way == 0) {
